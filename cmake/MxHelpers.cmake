@@ -1,0 +1,43 @@
+# Small helpers shared by every folder's build file.
+
+# Registers VTK's object factories (rendering back ends and the like) for a target that uses VTK.
+function(mx_vtk_autoinit target)
+  vtk_module_autoinit(TARGETS ${target} MODULES ${VTK_LIBRARIES})
+endfunction()
+
+# mx_add_gtest(NAME <name> LABEL <label> SOURCES <files...> [LIBS <libs...>] [QT_FREE] [TIMEOUT <s>])
+# Builds the test program test_<name> and registers it with ctest under the layer's label.
+# Test programs use the shared harness (QApplication, virtual clock, scripted alerts, temporary
+# home, config and database folders); QT_FREE programs use GoogleTest's plain main instead.
+function(mx_add_gtest)
+  cmake_parse_arguments(T "QT_FREE" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_NAME OR NOT T_LABEL)
+    message(FATAL_ERROR "mx_add_gtest needs NAME and LABEL")
+  endif()
+  set(exe test_${T_NAME})
+  add_executable(${exe} ${T_SOURCES})
+  if(T_QT_FREE)
+    target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  else()
+    target_link_libraries(${exe} PRIVATE mx_testmain GTest::gmock ${T_LIBS})
+  endif()
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  mx_vtk_autoinit(${exe})
+  add_test(NAME ${T_NAME} COMMAND ${exe})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "MX_SOURCE_DIR=${CMAKE_SOURCE_DIR};MX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# mx_add_bench(NAME <name> SOURCES <files...> [LIBS <libs...>])
+# Builds the Google Benchmark program bench_<name>; `./run bench` runs every one.
+function(mx_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  set(exe bench_${B_NAME})
+  add_executable(${exe} ${B_SOURCES})
+  target_link_libraries(${exe} PRIVATE benchmark::benchmark ${B_LIBS})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  mx_vtk_autoinit(${exe})
+endfunction()
