@@ -1,0 +1,51 @@
+#pragma once
+// What the volume toolkit reads from the 3D view that calls it. The toolkit keeps no state of its
+// own; every input that lives in the 3D view (memory budget, physical memory, cancel flags, the
+// alert sink, the scan direction of the undercut fill, the guide type) comes in through this
+// context, so that tests can inject a small budget and a deterministic cancel.
+// Qt-free.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace mx {
+
+// The largest voxel count (floats) a grid may have on a machine with up to 16,000,000,000 bytes
+// of physical memory; twice that above.
+inline constexpr int64_t MXVolumeDataMaxExtent = 700000000;
+// Finest spacing a guide grid may use, in mm (used when a caller passes maxRes 0).
+inline constexpr double MXTSDrillGuideMaxResolution = 0.02;
+
+// Voxel value codes shared by the toolkit and its callers.
+namespace VoxelCode {
+inline constexpr float Outside = 0.0f;
+inline constexpr float Inside = 2000.0f;
+inline constexpr float InsideBoth = 2001.0f;
+inline constexpr float WaxUpMask = 10000.0f;
+inline constexpr float Forbidden = 100000.0f;
+inline constexpr double IsoValue = 1000.0;
+}  // namespace VoxelCode
+
+struct MXVolumeContext {
+    // Largest voxel count on machines with up to 16e9 bytes; tests inject a small one.
+    int64_t maxExtent = MXVolumeDataMaxExtent;
+    // Bytes of physical memory; defaults to the platform's reading.
+    std::function<uint64_t()> physicalMemory;
+    // Cancel flags of the guide build and of the undercut computation, polled at least once per
+    // plane by every long loop. Owned by the caller; null means "never cancelled".
+    const std::atomic<bool>* cancelDrillGuide = nullptr;
+    const std::atomic<bool>* cancelUndercuts = nullptr;
+    // Shows a modal alert with a title and a message on the main thread without waiting for it
+    // (the 3D view's alertWithLocalizedTitle:message:). Null: the alert is only logged.
+    std::function<void(const std::string& title, const std::string& message)> alert;
+    // The undercut fill scans from the top when set (the 3D view's reverse-scan state).
+    bool reverseUndercutVolumeDataScan = false;
+    // Guide type the caller builds for (0 none, 1 tooth-supported, 2 bone-supported).
+    int drillGuideType = 0;
+
+    bool drillGuideCancelled() const { return cancelDrillGuide && cancelDrillGuide->load(std::memory_order_relaxed); }
+    bool undercutsCancelled() const { return cancelUndercuts && cancelUndercuts->load(std::memory_order_relaxed); }
+};
+
+}  // namespace mx
