@@ -32,11 +32,13 @@ function(mx_add_gtest)
 endfunction()
 
 # mx_add_bench(NAME <name> SOURCES <files...> [LIBS <libs...>])
-# Builds the Google Benchmark program bench_<name>; `./run bench` runs every one.
+# Builds the Google Benchmark program bench_<name>; `./run bench` builds and runs every one.
+# Benchmarks stay out of the default build so that `./run test` does not compile them.
 function(mx_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   set(exe bench_${B_NAME})
-  add_executable(${exe} ${B_SOURCES})
+  add_executable(${exe} EXCLUDE_FROM_ALL ${B_SOURCES})
+  add_dependencies(benchmarks ${exe})
   target_link_libraries(${exe} PRIVATE benchmark::benchmark ${B_LIBS})
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   mx_vtk_autoinit(${exe})
