@@ -1,0 +1,668 @@
+// The jaw phantom: voxel values at known anatomy, the DICOM series it writes (read back with
+// DCMTK and dcmdump), determinism, uneven slices, and refusal of bad parameters.
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "tools/phantom/Phantom.h"
+
+namespace fs = std::filesystem;
+using namespace mx::phantom;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "mx_phantom_test_XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string path(const std::string& sub = {}) const { return sub.empty() ? path_ : (fs::path(path_) / sub).string(); }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+QJsonObject readJson(const std::string& path) {
+    const std::string text = readFile(path);
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<int>(text.size())), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return doc.object();
+}
+
+Point3 jsonPoint(const QJsonValue& value) {
+    const QJsonArray a = value.toArray();
+    return {a[0].toDouble(), a[1].toDouble(), a[2].toDouble()};
+}
+
+Point3 midpoint(const Point3& a, const Point3& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}; }
+
+// One slice as a DICOM reader sees it.
+struct Slice {
+    std::string fileName, modality, sopClass, sopInstance, studyUid, seriesUid, patientName, patientId;
+    Uint16 rows = 0, columns = 0, bitsAllocated = 0, pixelRepresentation = 0;
+    double pixelSpacing[2] = {0, 0}, position[3] = {0, 0, 0}, orientation[6] = {0, 0, 0, 0, 0, 0};
+    double thickness = 0, location = 0, intercept = 0, slope = 0;
+    long instance = 0;
+    std::vector<Sint16> pixels;
+
+    double hu(int x, int y) const { return pixels[static_cast<size_t>(y) * columns + x] * slope + intercept; }
+};
+
+std::vector<Slice> loadSeries(const std::string& folder) {
+    std::vector<Slice> slices;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".dcm") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& path : files) {
+        DcmFileFormat file;
+        OFCondition status = file.loadFile(path.c_str());
+        EXPECT_TRUE(status.good()) << path << ": " << status.text();
+        if (status.bad()) continue;
+        DcmDataset* d = file.getDataset();
+        Slice s;
+        s.fileName = path.filename().string();
+        OFString text;
+        auto str = [&](const DcmTagKey& tag) {
+            text.clear();
+            EXPECT_TRUE(d->findAndGetOFStringArray(tag, text).good()) << tag.toString() << " in " << s.fileName;
+            return std::string(text.c_str());
+        };
+        auto real = [&](const DcmTagKey& tag, unsigned long pos) {
+            Float64 v = 0;
+            EXPECT_TRUE(d->findAndGetFloat64(tag, v, pos).good()) << tag.toString() << " in " << s.fileName;
+            return v;
+        };
+        auto us = [&](const DcmTagKey& tag) {
+            Uint16 v = 0;
+            EXPECT_TRUE(d->findAndGetUint16(tag, v).good()) << tag.toString() << " in " << s.fileName;
+            return v;
+        };
+        s.modality = str(DCM_Modality);
+        s.sopClass = str(DCM_SOPClassUID);
+        s.sopInstance = str(DCM_SOPInstanceUID);
+        s.studyUid = str(DCM_StudyInstanceUID);
+        s.seriesUid = str(DCM_SeriesInstanceUID);
+        s.patientName = str(DCM_PatientName);
+        s.patientId = str(DCM_PatientID);
+        s.rows = us(DCM_Rows);
+        s.columns = us(DCM_Columns);
+        s.bitsAllocated = us(DCM_BitsAllocated);
+        s.pixelRepresentation = us(DCM_PixelRepresentation);
+        for (unsigned long i = 0; i < 2; ++i) s.pixelSpacing[i] = real(DCM_PixelSpacing, i);
+        for (unsigned long i = 0; i < 3; ++i) s.position[i] = real(DCM_ImagePositionPatient, i);
+        for (unsigned long i = 0; i < 6; ++i) s.orientation[i] = real(DCM_ImageOrientationPatient, i);
+        s.thickness = real(DCM_SliceThickness, 0);
+        s.location = real(DCM_SliceLocation, 0);
+        s.intercept = real(DCM_RescaleIntercept, 0);
+        s.slope = real(DCM_RescaleSlope, 0);
+        Sint32 instance = 0;
+        EXPECT_TRUE(d->findAndGetSint32(DCM_InstanceNumber, instance).good());
+        s.instance = instance;
+        const Uint16* pixels = nullptr;
+        unsigned long count = 0;
+        EXPECT_TRUE(d->findAndGetUint16Array(DCM_PixelData, pixels, &count).good());
+        EXPECT_EQ(count, static_cast<unsigned long>(s.rows) * s.columns);
+        if (pixels) {
+            s.pixels.resize(count);
+            std::memcpy(s.pixels.data(), pixels, count * sizeof(Uint16));
+        }
+        slices.push_back(std::move(s));
+    }
+    return slices;
+}
+
+// HU of the voxel nearest to a patient point, located through the files' own geometry.
+std::optional<double> sampleSeries(const std::vector<Slice>& series, const Point3& p) {
+    if (series.empty()) return std::nullopt;
+    const Slice* best = &series.front();
+    for (const Slice& s : series)
+        if (std::abs(s.position[2] - p.z) < std::abs(best->position[2] - p.z)) best = &s;
+    const long x = std::lround((p.x - best->position[0]) / best->pixelSpacing[1]);  // column spacing
+    const long y = std::lround((p.y - best->position[1]) / best->pixelSpacing[0]);  // row spacing
+    if (x < 0 || y < 0 || x >= best->columns || y >= best->rows) return std::nullopt;
+    return best->hu(static_cast<int>(x), static_cast<int>(y));
+}
+
+// A field of view that holds the anatomy at full size, with 0.8 mm voxels.
+Parameters fullSizeSmall(Jaw jaw) {
+    Parameters p;
+    p.columns = 96;
+    p.rows = 96;
+    p.slices = 48;
+    p.pixelSpacing = 0.8;
+    p.sliceSpacing = 0.8;
+    p.jaw = jaw;
+    return p;
+}
+
+Volume generated(const Parameters& p) {
+    std::string error;
+    std::optional<Volume> v = generate(p, &error);
+    EXPECT_TRUE(v.has_value()) << error;
+    return v ? std::move(*v) : Volume{};
+}
+
+void writeTo(const Volume& v, const std::string& folder) {
+    std::string error;
+    ASSERT_TRUE(writeSeries(v, folder, &error)) << error;
+}
+
+struct Probe {
+    std::string what;
+    Point3 point;
+    double expected;
+};
+
+// Points of known anatomy, taken from the geometry file only.
+std::vector<Probe> probesFromJson(const QJsonObject& json) {
+    const QJsonObject hu = json["hu"].toObject(), bone = json["bone"].toObject(), teeth = json["teeth"].toObject();
+    const double dir = jsonPoint(teeth["direction"]).z;
+    const double crestZ = bone["crestZ"].toDouble(), cortical = bone["corticalThickness"].toDouble();
+    const double soft = bone["softTissueThickness"].toDouble();
+    const double baseZ = dir > 0 ? bone["bottomZ"].toDouble() : bone["topZ"].toDouble();  // border opposite the crest
+    std::vector<Probe> probes;
+    probes.push_back({"air at the first voxel", jsonPoint(json["volume"].toObject()["origin"]), hu["air"].toDouble()});
+    for (const QJsonValue& value : teeth["list"].toArray()) {
+        const QJsonObject t = value.toObject();
+        const std::string name = "tooth " + std::to_string(t["number"].toInt());
+        const bool present = t["present"].toBool();
+        const Point3 crest = jsonPoint(t["crest"]);
+        probes.push_back({name + " crown", midpoint(crest, jsonPoint(t["crownTip"])),
+                          present ? hu["tooth"].toDouble() : hu["air"].toDouble()});
+        probes.push_back({name + " root", midpoint(crest, jsonPoint(t["rootTip"])),
+                          present ? hu["tooth"].toDouble() : hu["cancellous"].toDouble()});
+        if (!present) {
+            probes.push_back({name + " socket below the crest cortex", {crest.x, crest.y, crestZ - dir * (cortical + 2)},
+                              hu["cancellous"].toDouble()});
+            probes.push_back({name + " cortex opposite the crest", {crest.x, crest.y, baseZ + dir * cortical / 2},
+                              hu["cortical"].toDouble()});
+            probes.push_back({name + " soft tissue beyond the cortex", {crest.x, crest.y, baseZ - dir * soft / 2},
+                              hu["softTissue"].toDouble()});
+        }
+    }
+    for (const QJsonValue& value : json["canals"].toArray()) {
+        const QJsonObject c = value.toObject();
+        const double r = c["radius"].toDouble();
+        const QJsonArray line = c["centreLine"].toArray();
+        // Leave out the rounded start and the open end, where the nearest voxel may fall outside.
+        for (int i = 1; i + 1 < line.size(); ++i) {
+            const Point3 p = jsonPoint(line[i]);
+            const std::string name = c["side"].toString().toStdString() + " canal point " + std::to_string(i);
+            probes.push_back({name, p, hu["canal"].toDouble()});
+            // Above and below the canal is cancellous bone, away from the cortical end of the bone.
+            const Point3 end = jsonPoint(line[line.size() - 1]);
+            if (std::hypot(end.x - p.x, end.y - p.y) < cortical + 1) continue;
+            probes.push_back({name + " above", {p.x, p.y, p.z + r + 0.8}, hu["cancellous"].toDouble()});
+            probes.push_back({name + " below", {p.x, p.y, p.z - r - 0.8}, hu["cancellous"].toDouble()});
+        }
+    }
+    return probes;
+}
+
+}  // namespace
+
+TEST(PhantomAnatomy, KnownPointsOfTheGeometryFileHaveTheirHuInMemoryAndInTheSeries) {
+    for (Jaw jaw : {Jaw::Mandible, Jaw::Maxilla}) {
+        SCOPED_TRACE(jawName(jaw));
+        Parameters p = fullSizeSmall(jaw);
+        p.missingTeeth = jaw == Jaw::Mandible ? std::vector<int>{36, 41, 47} : std::vector<int>{11, 24};
+        const Volume v = generated(p);
+        ASSERT_EQ(v.geometry.scale, 1.0);
+        TempFolder folder;
+        writeTo(v, folder.path());
+        const QJsonObject json = readJson(folder.path("phantom.json"));
+        const std::vector<Slice> series = loadSeries(folder.path());
+        ASSERT_EQ(series.size(), 48u);
+
+        const std::vector<Probe> probes = probesFromJson(json);
+        EXPECT_EQ(json["canals"].toArray().size(), jaw == Jaw::Mandible ? 2 : 0);
+        EXPECT_EQ(json["teeth"].toObject()["list"].toArray().size(), 14);
+        EXPECT_GT(probes.size(), 30u);
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(probe.what);
+            const std::optional<float> inMemory = v.sample(probe.point);
+            ASSERT_TRUE(inMemory.has_value());
+            EXPECT_EQ(*inMemory, probe.expected);
+            const std::optional<double> inFiles = sampleSeries(series, probe.point);
+            ASSERT_TRUE(inFiles.has_value());
+            EXPECT_EQ(*inFiles, probe.expected);
+        }
+    }
+}
+
+TEST(PhantomAnatomy, TeethAreNumberedFromTheMidlineOnTheirSideAndMissingOnesAreListed) {
+    for (Jaw jaw : {Jaw::Mandible, Jaw::Maxilla}) {
+        SCOPED_TRACE(jawName(jaw));
+        const Volume v = generated(fullSizeSmall(jaw));  // default missing teeth: the first molars
+        const Geometry& g = v.geometry;
+        const int right = jaw == Jaw::Mandible ? 4 : 1, left = jaw == Jaw::Mandible ? 3 : 2;
+        ASSERT_EQ(g.teeth.size(), 14u);
+        for (const Tooth& t : g.teeth) {
+            SCOPED_TRACE(t.number);
+            const int quadrant = t.number / 10, index = t.number % 10;
+            ASSERT_TRUE(quadrant == right || quadrant == left);
+            // The patient's right is -x; incisors lie at the front (small y), molars behind.
+            EXPECT_EQ(t.crest.x < g.frontCentre.x, quadrant == right);
+            EXPECT_EQ(t.arcPosition < 0, quadrant == right);
+            EXPECT_EQ(t.present, index != 6);
+            EXPECT_NEAR(t.crest.z, g.crestZ, 1e-9);
+            EXPECT_NEAR(t.crownTip.z - t.crest.z, g.toothDirection * g.crownHeight, 1e-9);
+            if (index > 1) {
+                const Tooth* front = g.tooth(quadrant * 10 + index - 1);
+                ASSERT_NE(front, nullptr);
+                EXPECT_GT(t.crest.y, front->crest.y);
+                EXPECT_GT(std::abs(t.arcPosition), std::abs(front->arcPosition) + (t.mesioDistal + front->mesioDistal) / 2);
+            }
+        }
+        EXPECT_EQ(g.toothDirection, jaw == Jaw::Mandible ? 1.0 : -1.0);
+        EXPECT_EQ(g.crestZ, jaw == Jaw::Mandible ? g.boneTopZ : g.boneBottomZ);
+    }
+}
+
+TEST(PhantomAnatomy, ArchCoordinatesInvertArchPoints) {
+    const Volume v = generated(fullSizeSmall(Jaw::Mandible));
+    const Geometry& g = v.geometry;
+    for (double s = -g.halfLength; s <= g.halfLength; s += g.halfLength / 17) {
+        for (double u : {-g.boneWidth, -2.0, 0.0, 3.0, g.boneWidth}) {
+            const Point3 p = g.archPoint(s, u, 1.5);
+            double s2 = 0, u2 = 0;
+            g.archCoordinates(p.x, p.y, s2, u2);
+            EXPECT_NEAR(s2, s, 1e-9) << "s " << s << " u " << u;
+            EXPECT_NEAR(u2, u, 1e-9) << "s " << s << " u " << u;
+        }
+        const Point3 t = g.archTangent(s), b = g.archBuccal(s);
+        EXPECT_NEAR(std::hypot(t.x, t.y), 1.0, 1e-12);
+        EXPECT_NEAR(t.x * b.x + t.y * b.y, 0.0, 1e-12);
+        // Buccal points away from the inside of the horseshoe (the front arc's centre).
+        const Point3 p = g.archPoint(s, 0, 0);
+        EXPECT_GT((p.x - g.frontCentre.x) * b.x + (p.y - g.frontCentre.y) * b.y, 0.0);
+    }
+    // The centre line of the geometry file runs from the right end to the left end.
+    ASSERT_GE(g.archCentreLine.size(), 2u);
+    EXPECT_LT(g.archCentreLine.front().x, g.archCentreLine.back().x);
+}
+
+TEST(PhantomAnatomy, SmallFieldOfViewScalesTheWholeJawDown) {
+    Parameters p = fullSizeSmall(Jaw::Mandible);
+    p.pixelSpacing = 0.4;  // half the field of view
+    const Volume v = generated(p);
+    const Geometry& g = v.geometry;
+    EXPECT_LT(g.scale, 0.6);
+    EXPECT_GT(g.scale, 0.4);
+    EXPECT_NEAR(g.boneWidth, 10 * g.scale, 1e-9);
+    ASSERT_EQ(g.canals.size(), 2u);
+    EXPECT_NEAR(g.canals[0].radius, 1.25 * g.scale, 1e-9);
+    // The scaled jaw stays inside the volume: every voxel of the outer frame is air.
+    for (int k = 0; k < v.slices; ++k)
+        for (int j = 0; j < v.rows; ++j)
+            for (int i = 0; i < v.columns; ++i) {
+                const bool frame = i == 0 || j == 0 || k == 0 || i == v.columns - 1 || j == v.rows - 1 ||
+                                   k == v.slices - 1;
+                if (frame) {
+                    ASSERT_EQ(v.at(i, j, k), g.hu.air) << i << " " << j << " " << k;
+                }
+            }
+}
+
+struct SliceLayout {
+    const char* name;
+    std::function<void(Parameters&)> apply;
+};
+
+TEST(PhantomSeries, ReadsBackWithTheRequestedGeometryForEvenAndUnevenSlices) {
+    const SliceLayout layouts[] = {
+        {"even", [](Parameters&) {}},
+        {"jittered", [](Parameters& p) { p.sliceJitter = 0.3; }},
+        {"explicit with a gap and a repeat",
+         [](Parameters& p) {
+             p.slicePositions = {-5, -4, -3, -2, -1, 0, 1, 2, 4, 5, 5, 6};
+             p.slices = 12;
+         }},
+    };
+    for (const SliceLayout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Parameters p;
+        p.columns = 48;
+        p.rows = 64;
+        p.slices = 20;
+        p.pixelSpacing = 0.5;
+        p.sliceSpacing = 1.0;
+        p.noiseSigma = 15;
+        p.seed = 3;
+        p.patientName = "DOE^JANE";
+        p.patientId = "P-17";
+        layout.apply(p);
+        const Volume v = generated(p);
+        TempFolder folder;
+        writeTo(v, folder.path());
+        const std::vector<Slice> series = loadSeries(folder.path());
+        ASSERT_EQ(series.size(), static_cast<size_t>(p.slices));
+        ASSERT_EQ(v.sliceZ.size(), static_cast<size_t>(p.slices));
+
+        std::set<std::string> instances;
+        for (int k = 0; k < p.slices; ++k) {
+            const Slice& s = series[k];
+            SCOPED_TRACE(s.fileName);
+            EXPECT_EQ(s.modality, "CT");
+            EXPECT_EQ(s.sopClass, UID_CTImageStorage);
+            EXPECT_EQ(s.studyUid, series[0].studyUid);
+            EXPECT_EQ(s.seriesUid, series[0].seriesUid);
+            EXPECT_NE(s.studyUid, s.seriesUid);
+            EXPECT_EQ(s.sopInstance, v.instanceUid(k));
+            instances.insert(s.sopInstance);
+            EXPECT_EQ(s.patientName, "DOE^JANE");
+            EXPECT_EQ(s.patientId, "P-17");
+            EXPECT_EQ(s.rows, 64);
+            EXPECT_EQ(s.columns, 48);
+            EXPECT_EQ(s.bitsAllocated, 16);
+            EXPECT_DOUBLE_EQ(s.pixelSpacing[0], 0.5);
+            EXPECT_DOUBLE_EQ(s.pixelSpacing[1], 0.5);
+            const double orientation[6] = {1, 0, 0, 0, 1, 0};
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(s.orientation[i], orientation[i]);
+            EXPECT_NEAR(s.position[0], -23.5 * 0.5, 1e-9);
+            EXPECT_NEAR(s.position[1], -31.5 * 0.5, 1e-9);
+            EXPECT_NEAR(s.position[2], v.sliceZ[k], 1e-6);
+            EXPECT_NEAR(s.location, v.sliceZ[k], 1e-6);
+            if (!p.slicePositions.empty()) {
+                EXPECT_EQ(v.sliceZ[k], p.slicePositions[k]);
+            }
+            EXPECT_DOUBLE_EQ(s.thickness, 1.0);
+            EXPECT_EQ(s.instance, k + 1);
+            // Every voxel of the files, rescaled, equals the in-memory volume.
+            int mismatches = 0;
+            for (int y = 0; y < s.rows; ++y)
+                for (int x = 0; x < s.columns; ++x) mismatches += s.hu(x, y) != v.at(x, y, k);
+            EXPECT_EQ(mismatches, 0);
+        }
+        EXPECT_EQ(instances.size(), static_cast<size_t>(p.slices));
+
+        const QJsonObject volume = readJson(folder.path("phantom.json"))["volume"].toObject();
+        EXPECT_EQ(volume["size"].toArray(), (QJsonArray{48, 64, p.slices}));
+        const QJsonArray positions = volume["slicePositions"].toArray();
+        ASSERT_EQ(positions.size(), p.slices);
+        for (int k = 0; k < p.slices; ++k) EXPECT_NEAR(positions[k].toDouble(), series[k].position[2], 1e-6);
+
+        if (p.sliceJitter > 0) {
+            // Inner slices move by at most the jitter, the ends stay, and the spacing varies.
+            double smallest = 1e9, largest = 0;
+            for (int k = 0; k < p.slices; ++k) {
+                const double even = (k - (p.slices - 1) / 2.0) * p.sliceSpacing;
+                EXPECT_LE(std::abs(v.sliceZ[k] - even), p.sliceJitter * p.sliceSpacing + 1e-6);
+                if (k == 0 || k == p.slices - 1) {
+                    EXPECT_NEAR(v.sliceZ[k], even, 1e-6);
+                }
+                if (k > 0) {
+                    smallest = std::min(smallest, v.sliceZ[k] - v.sliceZ[k - 1]);
+                    largest = std::max(largest, v.sliceZ[k] - v.sliceZ[k - 1]);
+                }
+            }
+            EXPECT_GT(smallest, 0.0);
+            EXPECT_GT(largest - smallest, 0.1);
+        }
+    }
+}
+
+TEST(PhantomSeries, RewritingAFolderRemovesOnlyStaleSlicesOfTheSameNaming) {
+    TempFolder folder;
+    Parameters p;
+    p.columns = p.rows = 16;
+    p.slices = 10;
+    writeTo(generated(p), folder.path());
+    std::ofstream(folder.path("notes.txt")) << "keep";
+    std::ofstream(folder.path("CT1.dcm")) << "keep";
+    p.slices = 6;
+    writeTo(generated(p), folder.path());
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"CT0001.dcm", "CT0002.dcm", "CT0003.dcm", "CT0004.dcm", "CT0005.dcm",
+                                            "CT0006.dcm", "CT1.dcm", "notes.txt", "phantom.json"}));
+}
+
+TEST(PhantomDeterminism, SameParametersGiveIdenticalFilesAndOtherSeedsOtherNoise) {
+    Parameters p;
+    p.columns = 40;
+    p.rows = 36;
+    p.slices = 16;
+    p.pixelSpacing = 1.2;
+    p.sliceSpacing = 1.5;
+    p.noiseSigma = 25;
+    p.seed = 7;
+    p.sliceJitter = 0.2;
+    TempFolder first, second;
+    writeTo(generated(p), first.path());
+    writeTo(generated(p), second.path());
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(first.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(readFile(entry.path().string()), readFile(second.path(name))) << name;
+        ++files;
+    }
+    EXPECT_EQ(files, 17u);
+
+    // Another seed: other noise and other identifiers on the same anatomy.
+    const Volume a = generated(p);
+    Parameters other = p;
+    other.seed = 8;
+    other.sliceJitter = 0;
+    p.sliceJitter = 0;
+    const Volume b = generated(other), withoutJitter = generated(p);
+    EXPECT_NE(a.studyUid, b.studyUid);
+    EXPECT_NE(a.instanceUid(0), b.instanceUid(0));
+    size_t differing = 0;
+    for (size_t i = 0; i < b.hu.size(); ++i) differing += b.hu[i] != withoutJitter.hu[i];
+    EXPECT_GT(differing, b.hu.size() * 9 / 10);
+
+    // The noise is Gaussian with the requested sigma around the noise-free values.
+    p.noiseSigma = 0;
+    const Volume clean = generated(p);
+    double sum = 0, squares = 0;
+    for (size_t i = 0; i < clean.hu.size(); ++i) {
+        const double d = withoutJitter.hu[i] - clean.hu[i];
+        sum += d;
+        squares += d * d;
+    }
+    const double n = static_cast<double>(clean.hu.size());
+    EXPECT_NEAR(sum / n, 0.0, 0.5);
+    EXPECT_NEAR(std::sqrt(squares / n - (sum / n) * (sum / n)), 25.0, 1.0);
+}
+
+TEST(PhantomSeries, DcmdumpReadsAWrittenFile) {
+    const char* dcmdump = "/usr/bin/dcmdump";
+    if (!fs::exists(dcmdump)) GTEST_SKIP() << "dcmdump is not installed";
+    Parameters p;
+    p.columns = p.rows = 24;
+    p.slices = 4;
+    TempFolder folder;
+    writeTo(generated(p), folder.path());
+    const std::string output = folder.path("dump.txt");
+    const std::string command =
+        std::string(dcmdump) + " '" + folder.path("CT0002.dcm") + "' > '" + output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(output);
+    const std::string dump = readFile(output);
+    EXPECT_NE(dump.find("=CTImageStorage"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(0008,0060) CS [CT]"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(0020,0013) IS [2]"), std::string::npos) << dump;
+    // No warning or error lines ("W: ...", "E: ...").
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_FALSE(line.rfind("W: ", 0) == 0 || line.rfind("E: ", 0) == 0) << line;
+}
+
+TEST(PhantomParameters, UnusableParametersAreRefusedWithTheFault) {
+    const struct {
+        const char* fragment;
+        std::function<void(Parameters&)> spoil;
+    } cases[] = {
+        {"columns must be between", [](Parameters& p) { p.columns = 4; }},
+        {"rows must be between", [](Parameters& p) { p.rows = 5000; }},
+        {"slices must be between", [](Parameters& p) { p.slices = 1; }},
+        {"too large", [](Parameters& p) { p.columns = p.rows = p.slices = 4096; }},
+        {"pixel spacing", [](Parameters& p) { p.pixelSpacing = 0; }},
+        {"pixel spacing", [](Parameters& p) { p.pixelSpacing = std::nan(""); }},
+        {"slice spacing", [](Parameters& p) { p.sliceSpacing = -1; }},
+        {"slice jitter", [](Parameters& p) { p.sliceJitter = 0.5; }},
+        {"cannot be combined", [](Parameters& p) { p.sliceJitter = 0.1; p.slicePositions.assign(p.slices, 0); }},
+        {"slice positions for", [](Parameters& p) { p.slicePositions = {0, 1, 2}; }},
+        {"must not decrease", [](Parameters& p) { p.slices = 3; p.slicePositions = {0, 2, 1}; }},
+        {"span a distance", [](Parameters& p) { p.slices = 3; p.slicePositions = {1, 1, 1}; }},
+        {"not a usable number", [](Parameters& p) { p.slices = 2; p.slicePositions = {0, INFINITY}; }},
+        {"noise sigma", [](Parameters& p) { p.noiseSigma = -1; }},
+        {"tooth 16 is not a modelled tooth of the mandible", [](Parameters& p) { p.missingTeeth = std::vector<int>{16}; }},
+        {"tooth 38 is not", [](Parameters& p) { p.missingTeeth = std::vector<int>{36, 38}; }},
+        {"tooth 36 is not a modelled tooth of the maxilla", [](Parameters& p) { p.jaw = Jaw::Maxilla; p.missingTeeth = std::vector<int>{36}; }},
+        {"patient name", [](Parameters& p) { p.patientName = "A\\B"; }},
+        {"patient name", [](Parameters& p) { p.patientName = std::string(65, 'A'); }},
+        {"patient ID", [](Parameters& p) { p.patientId = ""; }},
+        {"patient ID", [](Parameters& p) { p.patientId = "line\nbreak"; }},
+    };
+    EXPECT_EQ(validate(Parameters{}), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        Parameters p;
+        c.spoil(p);
+        const std::string message = validate(p);
+        EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+        std::string error;
+        EXPECT_FALSE(generate(p, &error).has_value());
+        EXPECT_EQ(error, message);
+    }
+}
+
+TEST(PhantomCommandLine, ParsesEveryOption) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine({"--out", "dir", "--jaw", "maxilla", "--size", "64x48x30", "--spacing", "0.5",
+                                  "--uneven", "--noise=20", "--seed", "9", "--missing", "11,27", "--patient-name",
+                                  "DOE^JANE", "--patient-id", "X1"},
+                                 c, error))
+        << error;
+    const Parameters& p = c.parameters;
+    EXPECT_EQ(c.outputFolder, "dir");
+    EXPECT_FALSE(c.help);
+    EXPECT_EQ(p.jaw, Jaw::Maxilla);
+    EXPECT_EQ(p.columns, 64);
+    EXPECT_EQ(p.rows, 48);
+    EXPECT_EQ(p.slices, 30);
+    EXPECT_EQ(p.pixelSpacing, 0.5);
+    EXPECT_EQ(p.sliceSpacing, 0.5);  // follows the pixel spacing unless given
+    EXPECT_EQ(p.sliceJitter, 0.25);
+    EXPECT_EQ(p.noiseSigma, 20);
+    EXPECT_EQ(p.seed, 9u);
+    EXPECT_EQ(p.missingTeeth, (std::vector<int>{11, 27}));
+    EXPECT_EQ(p.patientName, "DOE^JANE");
+    EXPECT_EQ(p.patientId, "X1");
+
+    ASSERT_TRUE(parseCommandLine({"--out", "d", "--slice-positions", "0,1,2,4,5", "--slice-spacing", "1",
+                                  "--missing", "none"},
+                                 c, error))
+        << error;
+    EXPECT_EQ(c.parameters.slices, 5);
+    EXPECT_EQ(c.parameters.slicePositions, (std::vector<double>{0, 1, 2, 4, 5}));
+    EXPECT_EQ(c.parameters.sliceSpacing, 1.0);
+    EXPECT_EQ(c.parameters.missingTeeth, std::vector<int>{});
+
+    ASSERT_TRUE(parseCommandLine({"--help"}, c, error));
+    EXPECT_TRUE(c.help);
+}
+
+TEST(PhantomCommandLine, RejectsBadInputWithAMessage) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* fragment;
+    } cases[] = {
+        {{}, "--out DIR is required"},
+        {{"--jaw", "mandible"}, "--out DIR is required"},
+        {{"--out"}, "--out needs a value"},
+        {{"--out", "d", "--size", "64x64"}, "COLUMNSxROWSxSLICES"},
+        {{"--out", "d", "--size", "64x64x0"}, "slices must be between"},
+        {{"--out", "d", "--size", "64x-64x10"}, "rows must be between"},
+        {{"--out", "d", "--jaw", "skull"}, "mandible or maxilla"},
+        {{"--out", "d", "--spacing", "abc"}, "bad value 'abc' for --spacing"},
+        {{"--out", "d", "--spacing", "0.3mm"}, "bad value '0.3mm' for --spacing"},
+        {{"--out", "d", "--spacing", "inf"}, "bad value 'inf'"},
+        {{"--out", "d", "--noise", "-5"}, "noise sigma"},
+        {{"--out", "d", "--seed", "-1"}, "bad value '-1' for --seed"},
+        {{"--out", "d", "--missing", "36,x"}, "tooth numbers"},
+        {{"--out", "d", "--missing", "16"}, "tooth 16 is not a modelled tooth of the mandible"},
+        {{"--out", "d", "--colour", "red"}, "unknown option '--colour'"},
+        {{"--out", "d", "extra"}, "unknown option 'extra'"},
+        {{"--out", "d", "--uneven=yes"}, "--uneven takes no value"},
+        {{"--out", "d", "--uneven", "--slice-positions", "0,1,2"}, "cannot be combined"},
+        {{"--out", "d", "--size", "8x8x3", "--slice-positions", "0,1"}, "lists 2 positions but --size asks for 3"},
+        {{"--out", "d", "--slice-positions", "0,2,1"}, "must not decrease"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        CommandLine parsed;
+        std::string error;
+        EXPECT_FALSE(parseCommandLine(c.arguments, parsed, error));
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+}
+
+TEST(PhantomProgram, WritesTheSeriesAndExitsNonZeroOnBadArguments) {
+    TempFolder folder;
+    const std::string program = MX_PHANTOM_PROGRAM;
+    auto run = [&](const std::string& arguments) {
+        const std::string command = "'" + program + "' " + arguments + " > '" + folder.path("out.txt") + "' 2> '" +
+                                    folder.path("err.txt") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status));
+        return WEXITSTATUS(status);
+    };
+    EXPECT_EQ(run("--out '" + folder.path("series") + "' --size 32x24x6 --spacing 1.5 --uneven --noise 10"), 0)
+        << readFile(folder.path("err.txt"));
+    for (int k = 1; k <= 6; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CT%04d.dcm", k);
+        EXPECT_TRUE(fs::exists(fs::path(folder.path("series")) / name)) << name;
+    }
+    EXPECT_EQ(readJson(folder.path("series/phantom.json"))["volume"].toObject()["size"].toArray(),
+              (QJsonArray{32, 24, 6}));
+
+    EXPECT_EQ(run("--out '" + folder.path("bad") + "' --size 32x24"), 2);
+    EXPECT_NE(readFile(folder.path("err.txt")).find("mx_phantom: bad value '32x24' for --size"), std::string::npos)
+        << readFile(folder.path("err.txt"));
+    EXPECT_FALSE(fs::exists(folder.path("bad")));
+    EXPECT_EQ(run("--size 32x24x6"), 2);
+
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(readFile(folder.path("out.txt")).find("Usage: mx_phantom --out DIR"), std::string::npos);
+
+    // A folder that cannot be created is a write failure.
+    std::ofstream(folder.path("file")) << "x";
+    EXPECT_EQ(run("--out '" + folder.path("file/sub") + "' --size 16x16x2"), 1);
+    EXPECT_NE(readFile(folder.path("err.txt")).find("cannot create the folder"), std::string::npos);
+}

@@ -1,0 +1,484 @@
+// Geometry, validation and voxel generation of the jaw phantom.
+#include "tools/phantom/Phantom.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <thread>
+
+#include "tools/phantom/PhantomInternal.h"
+
+namespace mx::phantom {
+
+namespace {
+
+// Adult sizes in mm before scaling.
+struct Anatomy {
+    double frontRadius = 20.0;
+    double splayDegrees = 8.0;
+    double armLength = 24.0;
+    double boneWidth = 10.0;
+    double cornerRadius = 3.0;
+    double softTissue = 3.0;
+    double boneHeight = 0;
+    double cortical = 0;
+    double crownHeight = 9.0;
+    double rootLength = 0;
+    double canalRadius = 1.25;
+    double canalHeight = 7.0;   // canal centre above the inferior border (mandible)
+    double endMargin = 1.5;     // free ridge behind the last tooth
+    double toothGapFraction = 0.8;    // crown diameter along the arch / tooth slot
+    double toothBuccoLingual = 6.0;
+};
+
+Anatomy anatomyOf(Jaw jaw) {
+    Anatomy a;
+    if (jaw == Jaw::Mandible) {
+        a.boneHeight = 20.0;
+        a.cortical = 2.0;
+        a.rootLength = 9.0;
+    } else {
+        a.boneHeight = 18.0;
+        a.cortical = 1.5;
+        a.rootLength = 10.0;
+    }
+    return a;
+}
+
+// Mesio-distal widths of teeth 1..7 of a quadrant (central incisor to second molar).
+constexpr double kLowerWidths[7] = {5.4, 5.9, 6.9, 7.0, 7.2, 11.2, 10.5};
+constexpr double kUpperWidths[7] = {8.6, 6.6, 7.6, 7.0, 6.7, 10.4, 9.8};
+
+double round6(double v) {
+    const double r = std::round(v * 1e6) / 1e6;
+    return r == 0.0 ? 0.0 : r;  // no negative zero
+}
+
+// Quadrant of the patient's right and left side of a jaw.
+int rightQuadrant(Jaw jaw) { return jaw == Jaw::Mandible ? 4 : 1; }
+int leftQuadrant(Jaw jaw) { return jaw == Jaw::Mandible ? 3 : 2; }
+
+// Builds the geometry at the given scale with the front centre at (0, 0) and the lowest point of
+// the anatomy (soft tissue or crown tips) at z = 0, then shifts it by `offset`.
+Geometry buildGeometry(Jaw jaw, const std::vector<int>& missing, double scale, const Point3& offset) {
+    const Anatomy a = anatomyOf(jaw);
+    Geometry g;
+    g.jaw = jaw;
+    g.scale = scale;
+    g.frontRadius = a.frontRadius * scale;
+    g.splay = a.splayDegrees * std::numbers::pi / 180.0;
+    g.armLength = a.armLength * scale;
+    g.halfLength = g.frontRadius * (std::numbers::pi / 2 - g.splay) + g.armLength;
+    g.boneWidth = a.boneWidth * scale;
+    g.boneHeight = a.boneHeight * scale;
+    g.cornerRadius = a.cornerRadius * scale;
+    g.corticalThickness = a.cortical * scale;
+    g.softTissueThickness = a.softTissue * scale;
+    g.crownHeight = a.crownHeight * scale;
+    g.rootLength = a.rootLength * scale;
+    g.toothDirection = jaw == Jaw::Mandible ? 1.0 : -1.0;
+
+    // Below the bone: soft tissue (mandible) or the crowns (maxilla).
+    const double below = jaw == Jaw::Mandible ? g.softTissueThickness : g.crownHeight;
+    g.boneBottomZ = offset.z + below;
+    g.boneTopZ = g.boneBottomZ + g.boneHeight;
+    g.crestZ = jaw == Jaw::Mandible ? g.boneTopZ : g.boneBottomZ;
+    g.frontCentre = {offset.x, offset.y, (g.boneBottomZ + g.boneTopZ) / 2};
+
+    const int count = static_cast<int>(std::ceil(2 * g.halfLength / 1.0)) + 1;
+    for (int i = 0; i < count; ++i) {
+        const double s = -g.halfLength + 2 * g.halfLength * i / (count - 1);
+        g.archCentreLine.push_back(g.archPoint(s, 0, g.frontCentre.z));
+    }
+
+    // Teeth: the quadrant's widths stretched to fill the half arch up to the end margin.
+    const double* widths = jaw == Jaw::Mandible ? kLowerWidths : kUpperWidths;
+    double sum = 0;
+    for (int i = 0; i < 7; ++i) sum += widths[i];
+    const double stretch = (g.halfLength - a.endMargin * scale) / sum;
+    double centres[7], slot[7], boundary45 = 0, cumulative = 0;
+    for (int i = 0; i < 7; ++i) {
+        slot[i] = widths[i] * stretch;
+        centres[i] = cumulative + slot[i] / 2;
+        cumulative += slot[i];
+        if (i == 3) boundary45 = cumulative;
+    }
+    auto makeTooth = [&](int quadrant, int index, double sign) {
+        Tooth t;
+        t.number = quadrant * 10 + index + 1;
+        t.present = std::find(missing.begin(), missing.end(), t.number) == missing.end();
+        t.arcPosition = sign * centres[index];
+        t.crest = g.archPoint(t.arcPosition, 0, g.crestZ);
+        t.crownTip = t.crest;
+        t.crownTip.z = g.crestZ + g.toothDirection * g.crownHeight;
+        t.rootTip = t.crest;
+        t.rootTip.z = g.crestZ - g.toothDirection * g.rootLength;
+        t.mesioDistal = slot[index] * a.toothGapFraction;
+        t.buccoLingual = a.toothBuccoLingual * scale;
+        return t;
+    };
+    for (int i = 6; i >= 0; --i) g.teeth.push_back(makeTooth(rightQuadrant(jaw), i, -1.0));
+    for (int i = 0; i < 7; ++i) g.teeth.push_back(makeTooth(leftQuadrant(jaw), i, 1.0));
+
+    // Nerve canals: from below the premolars (between teeth 4 and 5) to the posterior end.
+    if (jaw == Jaw::Mandible) {
+        for (double sign : {-1.0, 1.0}) {
+            Canal c;
+            c.side = sign < 0 ? "right" : "left";
+            c.radius = a.canalRadius * scale;
+            c.arcStart = boundary45;
+            c.arcEnd = g.halfLength;
+            c.z = g.boneBottomZ + a.canalHeight * scale;
+            const int n = static_cast<int>(std::ceil((c.arcEnd - c.arcStart) / 1.0)) + 1;
+            for (int i = 0; i < n; ++i) {
+                const double s = c.arcStart + (c.arcEnd - c.arcStart) * i / (n - 1);
+                c.centreLine.push_back(g.archPoint(sign * s, 0, c.z));
+            }
+            g.canals.push_back(std::move(c));
+        }
+    }
+    return g;
+}
+
+// Bounding box of the anatomy (bone with its soft tissue, crowns) of a geometry.
+void boundingBox(const Geometry& g, Point3& low, Point3& high) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    low = {inf, inf, inf};
+    high = {-inf, -inf, -inf};
+    auto add = [&](const Point3& p) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    };
+    const double reach = g.boneWidth / 2 + g.softTissueThickness;
+    const int n = 400;
+    for (int i = 0; i <= n; ++i) {
+        const double s = -g.halfLength + 2 * g.halfLength * i / n;
+        for (double u : {-reach, reach}) add(g.archPoint(s, u, g.boneBottomZ));
+    }
+    for (double sign : {-1.0, 1.0}) {
+        const Point3 end = g.archPoint(sign * g.halfLength, 0, 0);
+        const Point3 t = g.archTangent(sign * g.halfLength);
+        for (double u : {-reach, reach}) {
+            const Point3 b = g.archBuccal(sign * g.halfLength);
+            add({end.x + sign * t.x * g.softTissueThickness + u * b.x,
+                 end.y + sign * t.y * g.softTissueThickness + u * b.y, 0});
+        }
+    }
+    const double zLow = std::min({g.boneBottomZ - g.softTissueThickness,
+                                  g.crestZ - g.crownHeight * (g.toothDirection < 0 ? 1 : 0)});
+    const double zHigh = std::max({g.boneTopZ + g.softTissueThickness,
+                                   g.crestZ + g.crownHeight * (g.toothDirection > 0 ? 1 : 0)});
+    low.z = zLow;
+    high.z = zHigh;
+}
+
+// Small, fast, well-mixed generator (splitmix64); the same seed gives the same numbers everywhere.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
+};
+
+std::uint64_t mix(std::uint64_t v) {
+    Random r{v};
+    return r.next();
+}
+
+bool printable(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    return true;
+}
+
+}  // namespace
+
+const char* jawName(Jaw jaw) { return jaw == Jaw::Mandible ? "mandible" : "maxilla"; }
+
+std::vector<int> missingTeethOf(const Parameters& p) {
+    if (p.missingTeeth) return *p.missingTeeth;
+    if (p.jaw == Jaw::Mandible) return {36, 46};
+    return {16, 26};
+}
+
+// ---- Geometry -------------------------------------------------------------------------------
+
+Point3 Geometry::archPoint(double s, double u, double z) const {
+    const double arcHalf = frontRadius * (std::numbers::pi / 2 - splay);
+    if (std::abs(s) <= arcHalf) {
+        const double phi = s / frontRadius;
+        return {frontCentre.x + (frontRadius + u) * std::sin(phi),
+                frontCentre.y - (frontRadius + u) * std::cos(phi), z};
+    }
+    const double sign = s < 0 ? -1.0 : 1.0;
+    const double lambda = std::abs(s) - arcHalf;
+    const double ex = frontCentre.x + sign * frontRadius * std::cos(splay);
+    const double ey = frontCentre.y - frontRadius * std::sin(splay);
+    const double tx = sign * std::sin(splay), ty = std::cos(splay);   // away from the front
+    const double nx = sign * std::cos(splay), ny = -std::sin(splay);  // buccal
+    return {ex + lambda * tx + u * nx, ey + lambda * ty + u * ny, z};
+}
+
+Point3 Geometry::archTangent(double s) const {
+    const double arcHalf = frontRadius * (std::numbers::pi / 2 - splay);
+    if (std::abs(s) <= arcHalf) {
+        const double phi = s / frontRadius;
+        return {std::cos(phi), std::sin(phi), 0};
+    }
+    return {std::sin(splay), (s < 0 ? -1.0 : 1.0) * std::cos(splay), 0};
+}
+
+Point3 Geometry::archBuccal(double s) const {
+    const double arcHalf = frontRadius * (std::numbers::pi / 2 - splay);
+    if (std::abs(s) <= arcHalf) {
+        const double phi = s / frontRadius;
+        return {std::sin(phi), -std::cos(phi), 0};
+    }
+    return {(s < 0 ? -1.0 : 1.0) * std::cos(splay), -std::sin(splay), 0};
+}
+
+void Geometry::archCoordinates(double x, double y, double& s, double& u) const {
+    const double arcHalfAngle = std::numbers::pi / 2 - splay;
+    const double arcHalf = frontRadius * arcHalfAngle;
+    const double dx = x - frontCentre.x, dy = y - frontCentre.y;
+
+    // Front arc, with the angle clamped to the arc.
+    const double phi = std::clamp(std::atan2(dx, -dy), -arcHalfAngle, arcHalfAngle);
+    const double fx = std::sin(phi), fy = -std::cos(phi);
+    double bestDistance = std::hypot(dx - frontRadius * fx, dy - frontRadius * fy);
+    s = frontRadius * phi;
+    u = dx * fx + dy * fy - frontRadius;
+
+    // The two arms, extended without end behind the arch.
+    for (double sign : {-1.0, 1.0}) {
+        const double ex = sign * frontRadius * std::cos(splay);
+        const double ey = -frontRadius * std::sin(splay);
+        const double tx = sign * std::sin(splay), ty = std::cos(splay);
+        const double nx = sign * std::cos(splay), ny = -std::sin(splay);
+        const double px = dx - ex, py = dy - ey;
+        const double lambda = std::max(0.0, px * tx + py * ty);
+        const double distance = std::hypot(px - lambda * tx, py - lambda * ty);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            s = sign * (arcHalf + lambda);
+            u = px * nx + py * ny;
+        }
+    }
+}
+
+float Geometry::noiseFreeHu(const Point3& p) const {
+    double s, u;
+    archCoordinates(p.x, p.y, s, u);
+    return noiseFreeHu(s, u, p.z);
+}
+
+float Geometry::noiseFreeHu(double s, double u, double z) const {
+    // Teeth: elliptic cross-section in (s, u), full in the crown, narrowing to half in the root.
+    const double zRel = (z - crestZ) * toothDirection;
+    if (zRel >= -rootLength && zRel <= crownHeight) {
+        const double k = zRel >= 0 ? 1.0 : 1.0 - 0.5 * (-zRel / rootLength);
+        for (const Tooth& t : teeth) {
+            if (!t.present) continue;
+            const double a = t.mesioDistal / 2 * k, b = t.buccoLingual / 2 * k;
+            const double ds = s - t.arcPosition;
+            if (std::abs(ds) > a || std::abs(u) > b) continue;
+            if ((ds / a) * (ds / a) + (u / b) * (u / b) <= 1.0) return hu.tooth;
+        }
+    }
+
+    // Bone: signed distance to the rounded rectangle, closed by flat ends.
+    const double zMid = (boneBottomZ + boneTopZ) / 2;
+    const double qx = std::abs(u) - (boneWidth / 2 - cornerRadius);
+    const double qz = std::abs(z - zMid) - (boneHeight / 2 - cornerRadius);
+    const double section = std::hypot(std::max(qx, 0.0), std::max(qz, 0.0)) +
+                           std::min(std::max(qx, qz), 0.0) - cornerRadius;
+    const double d = std::max(section, std::abs(s) - halfLength);
+    if (d > softTissueThickness) return hu.air;
+    if (d > 0) return hu.softTissue;
+
+    for (const Canal& c : canals) {
+        if ((c.side == "right") != (s < 0)) continue;
+        const double as = std::abs(s);
+        const double ds = as < c.arcStart ? c.arcStart - as : (as > c.arcEnd ? as - c.arcEnd : 0.0);
+        const double dz = z - c.z;
+        if (u * u + dz * dz + ds * ds <= c.radius * c.radius) return hu.canal;
+    }
+    return d > -corticalThickness ? hu.cortical : hu.cancellous;
+}
+
+const Tooth* Geometry::tooth(int number) const {
+    for (const Tooth& t : teeth)
+        if (t.number == number) return &t;
+    return nullptr;
+}
+
+// ---- Volume ---------------------------------------------------------------------------------
+
+std::optional<float> Volume::sample(const Point3& p) const {
+    if (sliceZ.empty()) return std::nullopt;
+    const long i = std::lround((p.x - origin.x) / pixelSpacing);
+    const long j = std::lround((p.y - origin.y) / pixelSpacing);
+    if (i < 0 || j < 0 || i >= columns || j >= rows) return std::nullopt;
+    if (p.z < sliceZ.front() - sliceSpacing / 2 || p.z > sliceZ.back() + sliceSpacing / 2) return std::nullopt;
+    auto it = std::lower_bound(sliceZ.begin(), sliceZ.end(), p.z);
+    size_t k = static_cast<size_t>(it - sliceZ.begin());
+    if (k == sliceZ.size() || (k > 0 && p.z - sliceZ[k - 1] <= sliceZ[k] - p.z)) --k;
+    return at(static_cast<int>(i), static_cast<int>(j), static_cast<int>(k));
+}
+
+// ---- Validation -----------------------------------------------------------------------------
+
+std::string validate(const Parameters& p) {
+    auto between = [](const char* what, int v, int lo, int hi) -> std::string {
+        if (v >= lo && v <= hi) return {};
+        return std::string(what) + " must be between " + std::to_string(lo) + " and " +
+               std::to_string(hi) + " (got " + std::to_string(v) + ")";
+    };
+    for (std::string e : {between("columns", p.columns, 8, 4096), between("rows", p.rows, 8, 4096),
+                          between("slices", p.slices, 2, 4096)})
+        if (!e.empty()) return e;
+    if (static_cast<double>(p.columns) * p.rows * p.slices > double(1 << 28))
+        return "the volume is too large (at most 268435456 voxels)";
+    if (!std::isfinite(p.pixelSpacing) || p.pixelSpacing <= 0 || p.pixelSpacing > 10)
+        return "pixel spacing must be above 0 and at most 10 mm (got " + formatNumber(p.pixelSpacing) + ")";
+    if (!std::isfinite(p.sliceSpacing) || p.sliceSpacing <= 0 || p.sliceSpacing > 50)
+        return "slice spacing must be above 0 and at most 50 mm (got " + formatNumber(p.sliceSpacing) + ")";
+    if (!std::isfinite(p.sliceJitter) || p.sliceJitter < 0 || p.sliceJitter > 0.45)
+        return "slice jitter must be between 0 and 0.45 of the slice spacing (got " + formatNumber(p.sliceJitter) + ")";
+    if (!p.slicePositions.empty()) {
+        if (p.sliceJitter > 0) return "slice jitter and explicit slice positions cannot be combined";
+        if (static_cast<int>(p.slicePositions.size()) != p.slices)
+            return "there are " + std::to_string(p.slicePositions.size()) + " slice positions for " +
+                   std::to_string(p.slices) + " slices";
+        for (size_t k = 0; k < p.slicePositions.size(); ++k) {
+            if (!std::isfinite(p.slicePositions[k]) || std::abs(p.slicePositions[k]) > 1e5)
+                return "slice position " + std::to_string(k + 1) + " is not a usable number";
+            if (k > 0 && p.slicePositions[k] < p.slicePositions[k - 1])
+                return "slice positions must not decrease (position " + std::to_string(k + 1) + ")";
+        }
+        if (p.slicePositions.back() <= p.slicePositions.front())
+            return "the slice positions must span a distance above 0";
+    }
+    if (!std::isfinite(p.noiseSigma) || p.noiseSigma < 0 || p.noiseSigma > 1000)
+        return "noise sigma must be between 0 and 1000 HU (got " + formatNumber(p.noiseSigma) + ")";
+    for (int number : missingTeethOf(p)) {
+        const int quadrant = number / 10, index = number % 10;
+        const bool jawMatches = p.jaw == Jaw::Mandible ? (quadrant == 3 || quadrant == 4)
+                                                       : (quadrant == 1 || quadrant == 2);
+        if (!jawMatches || index < 1 || index > 7)
+            return "tooth " + std::to_string(number) + " is not a modelled tooth of the " + jawName(p.jaw) +
+                   " (" + (p.jaw == Jaw::Mandible ? "31-37, 41-47" : "11-17, 21-27") + ")";
+    }
+    if (p.patientName.size() > 64 || !printable(p.patientName))
+        return "the patient name must be at most 64 printable ASCII characters without '\\'";
+    if (p.patientId.empty() || p.patientId.size() > 64 || !printable(p.patientId))
+        return "the patient ID must be 1 to 64 printable ASCII characters without '\\'";
+    return {};
+}
+
+// ---- Generation -----------------------------------------------------------------------------
+
+std::string formatNumber(double v) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10);
+    return std::string(buffer, result.ptr);
+}
+
+std::optional<Volume> generate(const Parameters& p, std::string* error) {
+    if (std::string problem = validate(p); !problem.empty()) {
+        if (error) *error = problem;
+        return std::nullopt;
+    }
+    Volume v;
+    v.parameters = p;
+    v.columns = p.columns;
+    v.rows = p.rows;
+    v.slices = p.slices;
+    v.pixelSpacing = p.pixelSpacing;
+    v.sliceSpacing = p.sliceSpacing;
+
+    // Slice positions: explicit, or even around z = 0 with an optional seeded jitter inside.
+    if (!p.slicePositions.empty()) {
+        v.sliceZ = p.slicePositions;
+    } else {
+        Random jitter{mix(p.seed ^ 0x51CE7177E5ull)};
+        for (int k = 0; k < p.slices; ++k) {
+            double z = (k - (p.slices - 1) / 2.0) * p.sliceSpacing;
+            if (p.sliceJitter > 0 && k > 0 && k < p.slices - 1)
+                z += p.sliceJitter * p.sliceSpacing * (2 * jitter.uniform() - 1);
+            v.sliceZ.push_back(round6(z));
+        }
+    }
+    v.origin = {round6(-(p.columns - 1) / 2.0 * p.pixelSpacing), round6(-(p.rows - 1) / 2.0 * p.pixelSpacing),
+                v.sliceZ.front()};
+
+    // Fit the anatomy into the field of view (92 % of the span of voxel centres), centred.
+    const std::vector<int> missing = missingTeethOf(p);
+    Point3 low, high;
+    boundingBox(buildGeometry(p.jaw, missing, 1.0, {}), low, high);
+    const double spanX = (p.columns - 1) * p.pixelSpacing, spanY = (p.rows - 1) * p.pixelSpacing;
+    const double spanZ = v.sliceZ.back() - v.sliceZ.front();
+    const double scale = std::min({1.0, 0.92 * spanX / (high.x - low.x), 0.92 * spanY / (high.y - low.y),
+                                   0.92 * spanZ / (high.z - low.z)});
+    const Point3 centre{v.origin.x + spanX / 2, v.origin.y + spanY / 2, v.sliceZ.front() + spanZ / 2};
+    const Point3 offset{centre.x - scale * (low.x + high.x) / 2, centre.y - scale * (low.y + high.y) / 2,
+                        centre.z - scale * (low.z + high.z) / 2};
+    v.geometry = buildGeometry(p.jaw, missing, scale, offset);
+    assignUids(v);
+
+    // Arch coordinates are the same in every slice: compute them once per column.
+    const size_t plane = static_cast<size_t>(p.columns) * p.rows;
+    std::vector<float> archS(plane), archU(plane);
+    for (int j = 0; j < p.rows; ++j)
+        for (int i = 0; i < p.columns; ++i) {
+            double s, u;
+            v.geometry.archCoordinates(v.origin.x + i * p.pixelSpacing, v.origin.y + j * p.pixelSpacing, s, u);
+            archS[j * static_cast<size_t>(p.columns) + i] = static_cast<float>(s);
+            archU[j * static_cast<size_t>(p.columns) + i] = static_cast<float>(u);
+        }
+
+    v.hu.assign(plane * p.slices, 0.0f);
+    const Geometry& g = v.geometry;
+    const double reach = g.boneWidth / 2 + g.softTissueThickness;
+    const double lowest = -32768 * kRescaleSlope + kRescaleIntercept;
+    const double highest = 32767 * kRescaleSlope + kRescaleIntercept;
+    auto fillSlice = [&](int k) {
+        float* out = v.hu.data() + plane * k;
+        const double z = v.sliceZ[k];
+        for (size_t c = 0; c < plane; ++c) {
+            const double s = archS[c], u = archU[c];
+            out[c] = (std::abs(u) > reach || std::abs(s) > g.halfLength + g.softTissueThickness)
+                         ? g.hu.air
+                         : g.noiseFreeHu(s, u, z);
+        }
+        // Noise from a stream of its own per slice, so that threads do not change the result.
+        if (p.noiseSigma > 0) {
+            Random r{mix(p.seed) ^ mix(0xC0FFEEull + static_cast<std::uint64_t>(k))};
+            for (size_t c = 0; c < plane; c += 2) {
+                const double radius = std::sqrt(-2.0 * std::log(1.0 - r.uniform()));
+                const double angle = 2 * std::numbers::pi * r.uniform();
+                out[c] += static_cast<float>(p.noiseSigma * radius * std::cos(angle));
+                if (c + 1 < plane) out[c + 1] += static_cast<float>(p.noiseSigma * radius * std::sin(angle));
+            }
+        }
+        for (size_t c = 0; c < plane; ++c)
+            out[c] = static_cast<float>(std::clamp(std::round(static_cast<double>(out[c])), lowest, highest));
+    };
+
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(16, p.slices));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int k = t; k < p.slices; k += threads) fillSlice(k);
+        });
+    for (auto& w : workers) w.join();
+    return v;
+}
+
+}  // namespace mx::phantom
