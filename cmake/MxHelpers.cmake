@@ -27,8 +27,14 @@ function(mx_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "MX_SOURCE_DIR=${CMAKE_SOURCE_DIR};MX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set(env "MX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "MX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(MX_SANITIZE)
+    # Full stacks for leak reports, so that the suppressions of Qt's own leaks match by library.
+    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0:detect_leaks=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 # mx_add_bench(NAME <name> SOURCES <files...> [LIBS <libs...>])
