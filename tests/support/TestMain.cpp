@@ -1,6 +1,6 @@
 // Shared main of the Qt test programs: one QApplication (offscreen unless a program asks for a
-// real display with MX_TEST_DISPLAY=1), and for every test a fresh temporary home, config folder
-// and database folder.
+// real display with MX_TEST_DISPLAY=1), and around every test the harness of TestSupport.h:
+// temporary folders, the virtual clock, the scripted dialog responder and the URL recorder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,9 +8,18 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "TestHarness.h"
+#include "TestSupport.h"
+#include "platform/Alerts.h"
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/Events.h"
+#include "platform/Hooks.h"
+#include "platform/Network.h"
+
 namespace {
 
-class TemporaryFolders : public testing::EmptyTestEventListener {
+class TestHarness : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override {
         dir_ = std::make_unique<QTemporaryDir>();
@@ -19,8 +28,30 @@ public:
         qputenv("HOME", (root + "/home").toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit());
         qputenv("MX_DATABASE_DIR", (root + "/database").toLocal8Bit());
+
+        platform::Dispatch::useVirtualClock(true);
+        platform::Dialogs::setResponder(&mxtest::harness::freshResponder());
+        mxtest::harness::clearUrls();
+        platform::Workspace::setURLOpener([](const QUrl& url) {
+            mxtest::harness::recordUrl(url);
+            return true;
+        });
+        platform::Event::clearCurrent();
+        platform::Event::resetModifierKeys();
+        platform::Bundle::setPluginResourcesDir(QString());
     }
-    void OnTestEnd(const testing::TestInfo&) override { dir_.reset(); }
+
+    void OnTestEnd(const testing::TestInfo&) override {
+        // Failures raised here still belong to the test that just ended.
+        if (!platform::Dispatch::waitForWorkers(30000)) ADD_FAILURE() << "worker tasks still running at the end of the test";
+        for (const QString& problem : mxtest::responder().verify()) ADD_FAILURE() << "Dialogs: " << problem.toStdString();
+        platform::Dispatch::reset();
+        platform::Hooks::removeAll();
+        // Real dialogs stay disabled between tests: a fresh responder catches strays.
+        platform::Dialogs::setResponder(&mxtest::harness::freshResponder());
+        platform::Dispatch::useVirtualClock(true);
+        dir_.reset();
+    }
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -33,6 +64,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    testing::UnitTest::GetInstance()->listeners().Append(new TemporaryFolders);
+    testing::UnitTest::GetInstance()->listeners().Append(new TestHarness);
     return RUN_ALL_TESTS();
 }

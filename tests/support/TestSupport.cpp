@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <memory>
+#include <mutex>
+
+#include "TestHarness.h"
+#include "platform/Dispatch.h"
 
 namespace mxtest {
 
@@ -9,5 +14,60 @@ QString configDir() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 QString databaseDir() { return qEnvironmentVariable("MX_DATABASE_DIR"); }
 QString sourceDir() { return qEnvironmentVariable("MX_SOURCE_DIR", QDir::currentPath()); }
 QString binaryDir() { return qEnvironmentVariable("MX_BINARY_DIR", QDir::currentPath()); }
+
+namespace {
+std::unique_ptr<ScriptedResponder> gResponder;
+std::mutex gUrlMutex;
+QList<QUrl> gUrls;
+}  // namespace
+
+ScriptedResponder& responder() {
+    if (!gResponder) gResponder = std::make_unique<ScriptedResponder>();
+    return *gResponder;
+}
+DialogExpectation& expectAlert() { return responder().expectAlert(); }
+DialogExpectation& expectOpenPanel() { return responder().expectOpenPanel(); }
+DialogExpectation& expectSavePanel() { return responder().expectSavePanel(); }
+
+void VirtualClock::advance(double seconds) const { platform::Dispatch::advance(seconds); }
+int VirtualClock::drain() const { return platform::Dispatch::drainMainQueue(); }
+double VirtualClock::now() const { return platform::Dispatch::now(); }
+QDateTime VirtualClock::currentDateTime() const { return platform::Dispatch::currentDateTime(); }
+void VirtualClock::setCurrentDateTime(const QDateTime& dateTime) const {
+    platform::Dispatch::setVirtualDateTime(dateTime);
+}
+bool VirtualClock::runUntil(const std::function<bool()>& done, int timeoutMs) const {
+    return platform::Dispatch::runMainQueueUntil(done, timeoutMs);
+}
+bool VirtualClock::waitForWorkers(int timeoutMs) const { return platform::Dispatch::waitForWorkers(timeoutMs); }
+
+const VirtualClock& clock() {
+    static const VirtualClock c;
+    return c;
+}
+
+QList<QUrl> openedUrls() {
+    std::lock_guard<std::mutex> lock(gUrlMutex);
+    return gUrls;
+}
+
+namespace harness {
+
+ScriptedResponder& freshResponder() {
+    gResponder = std::make_unique<ScriptedResponder>();
+    return *gResponder;
+}
+
+void recordUrl(const QUrl& url) {
+    std::lock_guard<std::mutex> lock(gUrlMutex);
+    gUrls << url;
+}
+
+void clearUrls() {
+    std::lock_guard<std::mutex> lock(gUrlMutex);
+    gUrls.clear();
+}
+
+}  // namespace harness
 
 }  // namespace mxtest

@@ -1,7 +1,29 @@
 #pragma once
-// Helpers every Qt test program can use. The shared main gives each test an empty temporary
-// home, config folder and database folder (HOME, XDG_CONFIG_HOME, MX_DATABASE_DIR).
+// Helpers every Qt test program can use.
+//
+// The shared main (TestMain.cpp) runs one QApplication (offscreen unless MX_TEST_DISPLAY=1) and,
+// around every test:
+// - a fresh temporary home, config folder and database folder (HOME, XDG_CONFIG_HOME,
+//   MX_DATABASE_DIR);
+// - the virtual clock (platform::Dispatch): nothing queued or delayed runs unless the test drains
+//   the main queue or advances the clock (clock() below);
+// - the scripted dialog responder (responder(), expectAlert() ...): every alert, sheet and panel
+//   is answered from the test's script; a dialog the test did not script, or a scripted one that
+//   never showed, fails the test;
+// - a URL recorder in place of the desktop (openedUrls());
+// - no current event, no method hooks left over, the default plug-in bundle folder.
+// After the test the harness waits for worker tasks (serving the main queue meanwhile) and drops
+// whatever is still queued or scheduled.
+//
+// A test that needs the real event loop and real dialogs switches them itself:
+// platform::Dispatch::useVirtualClock(false) and platform::Dialogs::setResponder(nullptr).
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QUrl>
+#include <functional>
+
+#include "ScriptedResponder.h"
 
 namespace mxtest {
 
@@ -13,5 +35,32 @@ QString databaseDir();
 // The source tree and the build tree (for resources and generated data).
 QString sourceDir();
 QString binaryDir();
+
+// The dialog responder of the running test, and shorthands for its script.
+ScriptedResponder& responder();
+DialogExpectation& expectAlert();
+DialogExpectation& expectOpenPanel();
+DialogExpectation& expectSavePanel();
+
+// The virtual clock of the running test.
+class VirtualClock {
+public:
+    // Moves time forward, firing what falls due in order and draining the main queue after each.
+    void advance(double seconds) const;
+    // Runs everything queued on the main queue; answers how many tasks ran.
+    int drain() const;
+    // Seconds since the test started (virtual).
+    double now() const;
+    QDateTime currentDateTime() const;
+    void setCurrentDateTime(const QDateTime& dateTime) const;
+    // Serves the main queue until `done` holds or `timeoutMs` of real time passed (workers).
+    bool runUntil(const std::function<bool()>& done, int timeoutMs = 10000) const;
+    // Waits for every worker task, serving the main queue meanwhile.
+    bool waitForWorkers(int timeoutMs = 30000) const;
+};
+const VirtualClock& clock();
+
+// The URLs handed to the desktop during the running test, in order.
+QList<QUrl> openedUrls();
 
 }  // namespace mxtest

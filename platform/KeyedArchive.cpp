@@ -1,0 +1,708 @@
+#include "KeyedArchive.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "AtomicFile.h"
+#include "QtLog.h"
+
+namespace platform {
+
+namespace {
+
+const QString kArchiveName = QStringLiteral("Maxillon keyed archive");
+constexpr int kArchiveVersion = 1;
+constexpr int kMaxDepth = 200;
+
+// ---- number text ---------------------------------------------------------------------------
+
+template <class T>
+QString numberText(T value) {
+    if (std::isnan(value)) return QStringLiteral("nan");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);  // shortest round-trip form
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+template <class T>
+std::optional<T> parseNumberText(const QJsonValue& json) {
+    if (!json.isString()) return std::nullopt;
+    const QByteArray text = json.toString().toLatin1();
+    if (text == "nan") return std::numeric_limits<T>::quiet_NaN();
+    if (text == "inf") return std::numeric_limits<T>::infinity();
+    if (text == "-inf") return -std::numeric_limits<T>::infinity();
+    T value{};
+    auto result = std::from_chars(text.constData(), text.constData() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.constData() + text.size() || text.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+// ---- record class registry -----------------------------------------------------------------
+
+struct Registry {
+    std::mutex mutex;
+    QHash<QString, std::function<RecordPtr()>> factories;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+RecordPtr makeRecord(const QString& className) {
+    std::function<RecordPtr()> factory;
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        factory = registry().factories.value(className);
+    }
+    return factory ? factory() : nullptr;
+}
+
+const bool metaTypesRegistered = [] {
+    qRegisterMetaType<RecordPtr>("platform::RecordPtr");
+    QMetaType::registerEqualsComparator<RecordPtr>();
+    return true;
+}();
+
+// The name of a decoded value's kind, for messages.
+QString kindName(const QVariant& value) {
+    switch (value.userType()) {
+    case QMetaType::Bool: return QStringLiteral("bool");
+    case QMetaType::Int: return QStringLiteral("int32");
+    case QMetaType::LongLong: return QStringLiteral("int64");
+    case QMetaType::Float: return QStringLiteral("float");
+    case QMetaType::Double: return QStringLiteral("double");
+    case QMetaType::QString: return QStringLiteral("string");
+    case QMetaType::QByteArray: return QStringLiteral("data");
+    case QMetaType::QVariantList: return QStringLiteral("array");
+    case QMetaType::QVariantMap: return QStringLiteral("dictionary");
+    default: break;
+    }
+    if (value.userType() == qMetaTypeId<Point2D>()) return QStringLiteral("2D point");
+    if (value.userType() == qMetaTypeId<Point3D>()) return QStringLiteral("3D point");
+    if (value.userType() == qMetaTypeId<RecordPtr>()) {
+        RecordPtr record = value.value<RecordPtr>();
+        return QStringLiteral("record (%1)").arg(record ? record->archiveClassName() : QStringLiteral("none"));
+    }
+    return QString::fromLatin1(value.typeName() ? value.typeName() : "unknown value");
+}
+
+bool isNumber(const QVariant& value) {
+    switch (value.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Float:
+    case QMetaType::Double: return true;
+    default: return false;
+    }
+}
+
+// An integer from a number value: exact for integers, truncated toward zero for reals; nullopt
+// when the value does not fit (or is NaN).
+template <class Int>
+std::optional<Int> integerFrom(const QVariant& value) {
+    switch (value.userType()) {
+    case QMetaType::Bool: return Int(value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        const qint64 v = value.toLongLong();
+        if (v < qint64(std::numeric_limits<Int>::min()) || v > qint64(std::numeric_limits<Int>::max()))
+            return std::nullopt;
+        return Int(v);
+    }
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double v = std::trunc(value.toDouble());
+        // The bounds as doubles: min is exact; max + 1 is a power of two and exact too.
+        const double lo = double(std::numeric_limits<Int>::min());
+        const double hiExclusive = -lo;
+        if (!(v >= lo && v < hiExclusive)) return std::nullopt;
+        return Int(v);
+    }
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Gives the value coder access to the archivers' private constructors and state.
+class KeyedArchiveAccess {
+public:
+    static QJsonValue encode(const QVariant& value, const std::shared_ptr<KeyedArchiver::State>& state, int depth);
+    static QJsonValue encodeRecord(const ArchivableRecord& record, const std::shared_ptr<KeyedArchiver::State>& state,
+                                   int depth);
+    static QVariant decode(const QJsonValue& json, const std::shared_ptr<KeyedUnarchiver::State>& state, int depth);
+    static std::shared_ptr<KeyedArchiver::State> newArchiverState();
+    static std::shared_ptr<KeyedUnarchiver::State> newUnarchiverState();
+    static bool failed(const std::shared_ptr<KeyedArchiver::State>& state, QString* error);
+    static bool failed(const std::shared_ptr<KeyedUnarchiver::State>& state, QString* error);
+};
+
+struct KeyedArchiver::State {
+    bool ok = true;
+    bool logs = true;  // false when the caller reports failures itself
+    QString error;
+    void fail(const QString& message) {
+        if (logs) logError(QStringLiteral("Keyed archive: %1").arg(message));
+        if (ok) error = message;
+        ok = false;
+    }
+};
+
+struct KeyedUnarchiver::State {
+    bool ok = true;
+    bool logs = true;  // false when the caller reports failures itself
+    QString error;
+    void fail(const QString& message) {
+        if (logs) logError(QStringLiteral("Keyed archive: %1").arg(message));
+        if (ok) error = message;
+        ok = false;
+    }
+};
+
+// ---- value coder ---------------------------------------------------------------------------
+
+namespace {
+
+QJsonObject tagged(const char* tag, const QJsonValue& value) { return QJsonObject{{QLatin1String(tag), value}}; }
+
+QJsonArray coordinates(std::initializer_list<double> values) {
+    QJsonArray array;
+    for (double v : values) array.append(numberText(v));
+    return array;
+}
+
+}  // namespace
+
+std::shared_ptr<KeyedArchiver::State> KeyedArchiveAccess::newArchiverState() {
+    return std::make_shared<KeyedArchiver::State>();
+}
+
+std::shared_ptr<KeyedUnarchiver::State> KeyedArchiveAccess::newUnarchiverState() {
+    return std::make_shared<KeyedUnarchiver::State>();
+}
+
+bool KeyedArchiveAccess::failed(const std::shared_ptr<KeyedArchiver::State>& state, QString* error) {
+    if (error) *error = state->error;
+    return !state->ok;
+}
+
+bool KeyedArchiveAccess::failed(const std::shared_ptr<KeyedUnarchiver::State>& state, QString* error) {
+    if (error) *error = state->error;
+    return !state->ok;
+}
+
+QJsonValue KeyedArchiveAccess::encodeRecord(const ArchivableRecord& record,
+                                            const std::shared_ptr<KeyedArchiver::State>& state, int depth) {
+    if (depth > kMaxDepth) {
+        state->fail(QStringLiteral("records nested too deeply (a cycle?)"));
+        return QJsonValue::Null;
+    }
+    const QString className = record.archiveClassName();
+    if (className.isEmpty()) {
+        state->fail(QStringLiteral("a record without a class name cannot be archived"));
+        return QJsonValue::Null;
+    }
+    KeyedArchiver child(state, depth + 1);
+    record.encode(child);
+    return QJsonObject{{QStringLiteral("record"), className}, {QStringLiteral("fields"), child.fields_}};
+}
+
+QJsonValue KeyedArchiveAccess::encode(const QVariant& value, const std::shared_ptr<KeyedArchiver::State>& state,
+                                      int depth) {
+    if (depth > kMaxDepth) {
+        state->fail(QStringLiteral("values nested too deeply"));
+        return QJsonValue::Null;
+    }
+    if (!value.isValid()) return QJsonValue::Null;
+    const int type = value.userType();
+    switch (type) {
+    case QMetaType::Bool: return tagged("bool", value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return tagged("int32", QString::number(value.toInt()));
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return tagged("int64", QString::number(value.toLongLong()));
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong v = value.toULongLong();
+        if (v > qulonglong(std::numeric_limits<qint64>::max())) {
+            state->fail(QStringLiteral("unsigned integer %1 does not fit a 64-bit signed integer").arg(v));
+            return QJsonValue::Null;
+        }
+        return tagged("int64", QString::number(qint64(v)));
+    }
+    case QMetaType::Float: return tagged("float", numberText(value.toFloat()));
+    case QMetaType::Double: return tagged("double", numberText(value.toDouble()));
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(tagged("string", text));
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray data = value.toByteArray();
+        if (data.isNull()) return QJsonValue::Null;
+        return tagged("data", QString::fromLatin1(data.toBase64()));
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const QVariant& item : value.toList()) array.append(encode(item, state, depth + 1));
+        return tagged("array", array);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QJsonObject dict;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) dict.insert(it.key(), encode(it.value(), state, depth + 1));
+        return tagged("dict", dict);
+    }
+    case QMetaType::QPointF:
+    case QMetaType::QPoint: {
+        const QPointF p = value.toPointF();
+        return tagged("point", coordinates({p.x(), p.y()}));
+    }
+    default: break;
+    }
+    if (type == qMetaTypeId<Point2D>()) {
+        const Point2D p = value.value<Point2D>();
+        return tagged("point", coordinates({p.x, p.y}));
+    }
+    if (type == qMetaTypeId<Point3D>()) {
+        const Point3D p = value.value<Point3D>();
+        return tagged("[3d]", coordinates({p.x, p.y, p.z}));
+    }
+    if (type == qMetaTypeId<RecordPtr>()) {
+        const RecordPtr record = value.value<RecordPtr>();
+        return record ? encodeRecord(*record, state, depth) : QJsonValue(QJsonValue::Null);
+    }
+    state->fail(QStringLiteral("a value of type %1 cannot be archived").arg(kindName(value)));
+    return QJsonValue::Null;
+}
+
+QVariant KeyedArchiveAccess::decode(const QJsonValue& json, const std::shared_ptr<KeyedUnarchiver::State>& state,
+                                    int depth) {
+    if (json.isNull()) return QVariant();
+    auto malformed = [&](const QString& what) {
+        state->fail(QStringLiteral("malformed value (%1)").arg(what));
+        return QVariant();
+    };
+    if (depth > kMaxDepth) return malformed(QStringLiteral("nested too deeply"));
+    if (!json.isObject()) return malformed(QStringLiteral("not a tagged value"));
+    const QJsonObject object = json.toObject();
+    if (object.contains(QLatin1String("record"))) {
+        const QString className = object.value(QLatin1String("record")).toString();
+        const QJsonValue fields = object.value(QLatin1String("fields"));
+        if (object.size() != 2 || className.isEmpty() || !fields.isObject())
+            return malformed(QStringLiteral("record"));
+        RecordPtr record = makeRecord(className);
+        if (!record) {
+            state->fail(QStringLiteral("unknown record class \"%1\"").arg(className));
+            return QVariant();
+        }
+        KeyedUnarchiver child(state, fields.toObject(), depth + 1);
+        record->decode(child);
+        return QVariant::fromValue(record);
+    }
+    if (object.size() != 1) return malformed(QStringLiteral("not a tagged value"));
+    const QString tag = object.constBegin().key();
+    const QJsonValue body = object.constBegin().value();
+    if (tag == QLatin1String("bool")) {
+        if (!body.isBool()) return malformed(tag);
+        return QVariant(body.toBool());
+    }
+    if (tag == QLatin1String("int32") || tag == QLatin1String("int64")) {
+        if (!body.isString()) return malformed(tag);
+        const QByteArray text = body.toString().toLatin1();
+        qint64 v = 0;
+        auto result = std::from_chars(text.constData(), text.constData() + text.size(), v);
+        if (text.isEmpty() || result.ec != std::errc() || result.ptr != text.constData() + text.size())
+            return malformed(tag);
+        if (tag == QLatin1String("int64")) return QVariant(qlonglong(v));
+        if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) return malformed(tag);
+        return QVariant(int(v));
+    }
+    if (tag == QLatin1String("float")) {
+        auto v = parseNumberText<float>(body);
+        return v ? QVariant(*v) : malformed(tag);
+    }
+    if (tag == QLatin1String("double")) {
+        auto v = parseNumberText<double>(body);
+        return v ? QVariant(*v) : malformed(tag);
+    }
+    if (tag == QLatin1String("string")) {
+        if (!body.isString()) return malformed(tag);
+        return QVariant(body.toString());
+    }
+    if (tag == QLatin1String("data")) {
+        if (!body.isString()) return malformed(tag);
+        auto decoded = QByteArray::fromBase64Encoding(body.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return malformed(tag);
+        QByteArray data = *decoded;
+        if (data.isNull()) data = QByteArray("");  // empty, but not "no object"
+        return QVariant(data);
+    }
+    if (tag == QLatin1String("array")) {
+        if (!body.isArray()) return malformed(tag);
+        QVariantList list;
+        for (const QJsonValue& item : body.toArray()) {
+            list.append(decode(item, state, depth + 1));
+            if (!state->ok) return QVariant();
+        }
+        return list;
+    }
+    if (tag == QLatin1String("dict")) {
+        if (!body.isObject()) return malformed(tag);
+        QVariantMap map;
+        const QJsonObject dict = body.toObject();
+        for (auto it = dict.constBegin(); it != dict.constEnd(); ++it) {
+            map.insert(it.key(), decode(it.value(), state, depth + 1));
+            if (!state->ok) return QVariant();
+        }
+        return map;
+    }
+    if (tag == QLatin1String("point") || tag == QLatin1String("[3d]")) {
+        const int count = tag == QLatin1String("point") ? 2 : 3;
+        if (!body.isArray() || body.toArray().size() != count) return malformed(tag);
+        double v[3] = {0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            auto c = parseNumberText<double>(body.toArray().at(i));
+            if (!c) return malformed(tag);
+            v[i] = *c;
+        }
+        if (count == 2) return QVariant::fromValue(Point2D(v[0], v[1]));
+        return QVariant::fromValue(Point3D(v[0], v[1], v[2]));
+    }
+    return malformed(QStringLiteral("unknown tag \"%1\"").arg(tag));
+}
+
+// ---- registry and helpers ------------------------------------------------------------------
+
+void registerRecordClass(const QString& className, std::function<RecordPtr()> factory) {
+    (void)metaTypesRegistered;
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    registry().factories.insert(className, std::move(factory));
+}
+
+bool isRecordClassRegistered(const QString& className) {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    return registry().factories.contains(className);
+}
+
+QJsonValue archiveValue(const QVariant& value, QString* error) {
+    auto state = KeyedArchiveAccess::newArchiverState();
+    state->logs = error == nullptr;
+    QJsonValue json = KeyedArchiveAccess::encode(value, state, 0);
+    if (KeyedArchiveAccess::failed(state, error)) return QJsonValue::Null;
+    return json;
+}
+
+QVariant valueFromArchive(const QJsonValue& json, QString* error) {
+    auto state = KeyedArchiveAccess::newUnarchiverState();
+    state->logs = error == nullptr;
+    QVariant value = KeyedArchiveAccess::decode(json, state, 0);
+    if (KeyedArchiveAccess::failed(state, error)) return QVariant();
+    return value;
+}
+
+RecordPtr copyRecord(const ArchivableRecord& record) {
+    auto encodeState = KeyedArchiveAccess::newArchiverState();
+    const QJsonValue json = KeyedArchiveAccess::encodeRecord(record, encodeState, 0);
+    if (KeyedArchiveAccess::failed(encodeState, nullptr)) return nullptr;
+    QString error;
+    const QVariant copy = valueFromArchive(json, &error);
+    if (!error.isEmpty()) {
+        logError(QStringLiteral("Keyed archive: cannot copy a %1 record: %2").arg(record.archiveClassName(), error));
+        return nullptr;
+    }
+    return copy.value<RecordPtr>();
+}
+
+// ---- KeyedArchiver -------------------------------------------------------------------------
+
+KeyedArchiver::KeyedArchiver() : state_(KeyedArchiveAccess::newArchiverState()) {}
+KeyedArchiver::KeyedArchiver(std::shared_ptr<State> state, int depth) : state_(std::move(state)), depth_(depth) {}
+KeyedArchiver::~KeyedArchiver() = default;
+
+void KeyedArchiver::encodeBool(bool value, const QString& key) { encodeObject(QVariant(value), key); }
+void KeyedArchiver::encodeInt32(qint32 value, const QString& key) { encodeObject(QVariant(int(value)), key); }
+void KeyedArchiver::encodeInt64(qint64 value, const QString& key) { encodeObject(QVariant(qlonglong(value)), key); }
+void KeyedArchiver::encodeFloat(float value, const QString& key) { encodeObject(QVariant(value), key); }
+void KeyedArchiver::encodeDouble(double value, const QString& key) { encodeObject(QVariant(value), key); }
+void KeyedArchiver::encodeString(const QString& value, const QString& key) { encodeObject(QVariant(value), key); }
+void KeyedArchiver::encodeData(const QByteArray& value, const QString& key) { encodeObject(QVariant(value), key); }
+void KeyedArchiver::encodePoint2D(const Point2D& value, const QString& key) { encodeObject(QVariant::fromValue(value), key); }
+void KeyedArchiver::encodePoint3D(const Point3D& value, const QString& key) { encodeObject(QVariant::fromValue(value), key); }
+
+void KeyedArchiver::encodeRecord(const ArchivableRecord* record, const QString& key) {
+    fields_.insert(key, record ? KeyedArchiveAccess::encodeRecord(*record, state_, depth_)
+                               : QJsonValue(QJsonValue::Null));
+}
+
+void KeyedArchiver::encodeObject(const QVariant& value, const QString& key) {
+    fields_.insert(key, KeyedArchiveAccess::encode(value, state_, depth_));
+}
+
+bool KeyedArchiver::ok() const { return state_->ok; }
+QString KeyedArchiver::errorString() const { return state_->error; }
+
+QByteArray KeyedArchiver::encodedData() const {
+    const QJsonObject document{{QStringLiteral("archive"), kArchiveName},
+                               {QStringLiteral("version"), kArchiveVersion},
+                               {QStringLiteral("top"), fields_}};
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+bool KeyedArchiver::writeToFile(const QString& path, QString* error) const {
+    auto failWith = [&](const QString& message) {
+        logError(QStringLiteral("Keyed archive: cannot write %1: %2").arg(path, message));
+        if (error) *error = message;
+        return false;
+    };
+    if (!state_->ok) return failWith(QStringLiteral("the archive is incomplete (%1)").arg(state_->error));
+    QString why;
+    if (!writeFileAtomically(path, encodedData(), &why)) return failWith(why);
+    if (error) error->clear();
+    return true;
+}
+
+QByteArray KeyedArchiver::archivedData(const QVariant& rootObject) {
+    KeyedArchiver archiver;
+    archiver.encodeObject(rootObject, QStringLiteral("root"));
+    return archiver.ok() ? archiver.encodedData() : QByteArray();
+}
+
+bool KeyedArchiver::archiveRootObjectToFile(const QVariant& rootObject, const QString& path, QString* error) {
+    KeyedArchiver archiver;
+    archiver.encodeObject(rootObject, QStringLiteral("root"));
+    return archiver.writeToFile(path, error);
+}
+
+// ---- KeyedUnarchiver -----------------------------------------------------------------------
+
+KeyedUnarchiver::KeyedUnarchiver(std::shared_ptr<State> state, QJsonObject fields, int depth)
+    : state_(std::move(state)), fields_(std::move(fields)), depth_(depth) {}
+KeyedUnarchiver::KeyedUnarchiver(const KeyedUnarchiver&) = default;
+KeyedUnarchiver& KeyedUnarchiver::operator=(const KeyedUnarchiver&) = default;
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::open(const QByteArray& data, QString* error) {
+    auto reject = [&](const QString& message) -> std::optional<KeyedUnarchiver> {
+        logError(QStringLiteral("Keyed archive: %1").arg(message));
+        if (error) *error = message;
+        return std::nullopt;
+    };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return reject(QStringLiteral("not a keyed archive (%1 at offset %2)")
+                          .arg(parseError.errorString())
+                          .arg(parseError.offset));
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QLatin1String("archive")).toString() != kArchiveName ||
+        !root.value(QLatin1String("top")).isObject())
+        return reject(QStringLiteral("not a keyed archive"));
+    const int version = root.value(QLatin1String("version")).toInt(0);
+    if (version < 1 || version > kArchiveVersion)
+        return reject(QStringLiteral("keyed archive version %1 is not supported").arg(version));
+    if (error) error->clear();
+    return KeyedUnarchiver(KeyedArchiveAccess::newUnarchiverState(), root.value(QLatin1String("top")).toObject(), 0);
+}
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::openFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A missing file is an ordinary case (nothing stored yet): no log line.
+        if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return open(file.readAll(), error);
+}
+
+QVariant KeyedUnarchiver::unarchiveObject(const QByteArray& data, QString* error) {
+    auto unarchiver = open(data, error);
+    if (!unarchiver) return QVariant();
+    QVariant root = unarchiver->decodeObjectForKey(QStringLiteral("root"));
+    if (!unarchiver->ok()) {
+        if (error) *error = unarchiver->errorString();
+        return QVariant();
+    }
+    return root;
+}
+
+QVariant KeyedUnarchiver::unarchiveObjectFromFile(const QString& path, QString* error) {
+    auto unarchiver = openFile(path, error);
+    if (!unarchiver) return QVariant();
+    QVariant root = unarchiver->decodeObjectForKey(QStringLiteral("root"));
+    if (!unarchiver->ok()) {
+        if (error) *error = unarchiver->errorString();
+        return QVariant();
+    }
+    return root;
+}
+
+bool KeyedUnarchiver::containsValueForKey(const QString& key) const { return fields_.contains(key); }
+QStringList KeyedUnarchiver::allKeys() const { return fields_.keys(); }
+
+void KeyedUnarchiver::fail(const QString& message) const { state_->fail(message); }
+bool KeyedUnarchiver::ok() const { return state_->ok; }
+QString KeyedUnarchiver::errorString() const { return state_->error; }
+
+void KeyedUnarchiver::wrongType(const QString& key, const char* expected) const {
+    logError(QStringLiteral("Keyed archive: the value for key \"%1\" is not a %2")
+                 .arg(key, QString::fromLatin1(expected)));
+}
+
+QVariant KeyedUnarchiver::decodeObjectForKey(const QString& key) const {
+    auto it = fields_.constFind(key);
+    if (it == fields_.constEnd()) return QVariant();
+    return KeyedArchiveAccess::decode(it.value(), state_, depth_);
+}
+
+namespace {
+
+// Logs the kind mismatch in the same words for every typed read.
+void logKindMismatch(const QString& key, const QVariant& value, const char* expected) {
+    logError(QStringLiteral("Keyed archive: the value for key \"%1\" is a %2, not a %3")
+                 .arg(key, kindName(value), QString::fromLatin1(expected)));
+}
+
+}  // namespace
+
+bool KeyedUnarchiver::decodeBoolForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return false;
+    if (!isNumber(value)) {
+        logKindMismatch(key, value, "bool");
+        return false;
+    }
+    return value.userType() == QMetaType::Bool ? value.toBool() : value.toDouble() != 0.0;
+}
+
+qint32 KeyedUnarchiver::decodeInt32ForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return 0;
+    if (!isNumber(value)) {
+        logKindMismatch(key, value, "int32");
+        return 0;
+    }
+    auto v = integerFrom<qint32>(value);
+    if (!v) logError(QStringLiteral("Keyed archive: the value for key \"%1\" does not fit a 32-bit integer").arg(key));
+    return v.value_or(0);
+}
+
+qint64 KeyedUnarchiver::decodeInt64ForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return 0;
+    if (!isNumber(value)) {
+        logKindMismatch(key, value, "int64");
+        return 0;
+    }
+    auto v = integerFrom<qint64>(value);
+    if (!v) logError(QStringLiteral("Keyed archive: the value for key \"%1\" does not fit a 64-bit integer").arg(key));
+    return v.value_or(0);
+}
+
+double KeyedUnarchiver::decodeDoubleForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return 0.0;
+    if (!isNumber(value)) {
+        logKindMismatch(key, value, "double");
+        return 0.0;
+    }
+    switch (value.userType()) {
+    case QMetaType::Float: return double(value.toFloat());  // the float widened, not re-rounded
+    case QMetaType::LongLong: return double(value.toLongLong());
+    default: return value.toDouble();
+    }
+}
+
+float KeyedUnarchiver::decodeFloatForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return 0.0f;
+    if (!isNumber(value)) {
+        logKindMismatch(key, value, "float");
+        return 0.0f;
+    }
+    switch (value.userType()) {
+    case QMetaType::Float: return value.toFloat();
+    case QMetaType::LongLong: return float(value.toLongLong());
+    default: return float(value.toDouble());
+    }
+}
+
+QString KeyedUnarchiver::decodeStringForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return QString();
+    if (value.userType() != QMetaType::QString) {
+        logKindMismatch(key, value, "string");
+        return QString();
+    }
+    return value.toString();
+}
+
+QByteArray KeyedUnarchiver::decodeDataForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return QByteArray();
+    if (value.userType() != QMetaType::QByteArray) {
+        logKindMismatch(key, value, "data");
+        return QByteArray();
+    }
+    return value.toByteArray();
+}
+
+Point2D KeyedUnarchiver::decodePoint2DForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return Point2D();
+    if (value.userType() != qMetaTypeId<Point2D>()) {
+        logKindMismatch(key, value, "2D point");
+        return Point2D();
+    }
+    return value.value<Point2D>();
+}
+
+Point3D KeyedUnarchiver::decodePoint3DForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return Point3D();
+    if (value.userType() != qMetaTypeId<Point3D>()) {
+        logKindMismatch(key, value, "3D point");
+        return Point3D();
+    }
+    return value.value<Point3D>();
+}
+
+QVariantList KeyedUnarchiver::decodeArrayForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return QVariantList();
+    if (value.userType() != QMetaType::QVariantList) {
+        logKindMismatch(key, value, "array");
+        return QVariantList();
+    }
+    return value.toList();
+}
+
+QVariantMap KeyedUnarchiver::decodeDictionaryForKey(const QString& key) const {
+    const QVariant value = decodeObjectForKey(key);
+    if (!value.isValid()) return QVariantMap();
+    if (value.userType() != QMetaType::QVariantMap) {
+        logKindMismatch(key, value, "dictionary");
+        return QVariantMap();
+    }
+    return value.toMap();
+}
+
+}  // namespace platform

@@ -1,0 +1,344 @@
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "AtomicFile.h"
+#include "BoxedValues.h"
+#include "KeyedArchive.h"
+#include "QtLog.h"
+
+namespace platform {
+
+namespace {
+
+const QString kLanguagesKey = QStringLiteral("AppleLanguages");
+
+// True for the kinds a preference may hold (recursively for arrays and dictionaries).
+bool isPreferenceValue(const QVariant& value) {
+    switch (value.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray: return true;
+    case QMetaType::QVariantList:
+        for (const QVariant& item : value.toList())
+            if (!isPreferenceValue(item)) return false;
+        return true;
+    case QMetaType::QVariantMap:
+        for (const QVariant& item : value.toMap())
+            if (!isPreferenceValue(item)) return false;
+        return true;
+    default: return false;
+    }
+}
+
+// The value in the form it has after a write and a read (QStringList -> list of strings, unsigned
+// -> int64, ...). An invalid QVariant with `error` empty for "no value" (an invalid QVariant, a null
+// string or data), with `error` set when the value cannot be a preference.
+QVariant canonicalValue(const QVariant& value, QString* error) {
+    error->clear();
+    const QJsonValue json = archiveValue(value, error);
+    if (!error->isEmpty() || json.isNull()) return QVariant();
+    const QVariant canonical = valueFromArchive(json, error);
+    if (error->isEmpty() && !isPreferenceValue(canonical))
+        *error = QStringLiteral("values of type %1 cannot be stored")
+                     .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "none"));
+    return error->isEmpty() ? canonical : QVariant();
+}
+
+// The number at the start of a text, as the platform's string-to-number reads do: leading blanks,
+// an optional sign, then as much of a decimal number as is there; 0 without one.
+double leadingDouble(const QString& text) {
+    const QByteArray bytes = text.trimmed().toLatin1();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    bool negative = false;
+    if (begin != end && (*begin == '+' || *begin == '-')) negative = *begin++ == '-';
+    if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '.')) return 0.0;
+    double value = 0.0;
+    auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+    else if (result.ec != std::errc()) return 0.0;
+    return negative ? -value : value;
+}
+
+qint64 leadingInteger(const QString& text) {
+    const QByteArray bytes = text.trimmed().toLatin1();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    bool negative = false;
+    if (begin != end && (*begin == '+' || *begin == '-')) negative = *begin++ == '-';
+    quint64 magnitude = 0;
+    auto result = std::from_chars(begin, end, magnitude);
+    if (result.ec == std::errc::result_out_of_range || magnitude > quint64(std::numeric_limits<qint64>::max()))
+        return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    if (result.ec != std::errc()) return 0;
+    return negative ? -qint64(magnitude) : qint64(magnitude);
+}
+
+double numberOf(const QVariant& value) {
+    switch (value.userType()) {
+    case QMetaType::Bool: return value.toBool() ? 1.0 : 0.0;
+    case QMetaType::Int:
+    case QMetaType::LongLong: return double(value.toLongLong());
+    case QMetaType::Float: return double(value.toFloat());
+    case QMetaType::Double: return value.toDouble();
+    case QMetaType::QString: return leadingDouble(value.toString());
+    default: return 0.0;
+    }
+}
+
+qint64 integerOf(const QVariant& value) {
+    switch (value.userType()) {
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong: return value.toLongLong();
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double v = std::trunc(numberOf(value));
+        if (std::isnan(v)) return 0;
+        if (v <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+        if (v >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+        return qint64(v);
+    }
+    case QMetaType::QString: return leadingInteger(value.toString());
+    default: return 0;
+    }
+}
+
+QString shortestText(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+QString shortestText(float value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+QVariant systemLanguages() {
+    QVariantList languages;
+    for (const QString& tag : QLocale::system().uiLanguages()) languages << QString(tag).replace('_', '-');
+    return languages;
+}
+
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults instance(standardFilePath(), true);
+    return instance;
+}
+
+UserDefaults::UserDefaults(const QString& filePath) : UserDefaults(filePath, false) {}
+
+UserDefaults::UserDefaults(const QString& filePath, bool followsEnvironment)
+    : filePath_(filePath), followsEnvironment_(followsEnvironment) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadLocked();
+}
+
+QString UserDefaults::standardFilePath() {
+    const QString overridden = qEnvironmentVariable("MX_DEFAULTS_FILE");
+    if (!overridden.isEmpty()) return overridden;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/Maxillon/defaults.json");
+}
+
+QString UserDefaults::filePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reloadIfMovedLocked();
+    return filePath_;
+}
+
+void UserDefaults::reloadIfMovedLocked() const {
+    if (!followsEnvironment_) return;
+    const QString path = standardFilePath();
+    if (path == filePath_) return;
+    filePath_ = path;
+    loadLocked();
+}
+
+void UserDefaults::loadLocked() const {
+    persistent_.clear();
+    dirty_ = false;
+    QFile file(filePath_);
+    if (!file.exists()) return;
+    auto damaged = [&](const QString& why) {
+        logError(QStringLiteral("User defaults: %1 is damaged (%2); reading it as empty").arg(filePath_, why));
+        persistent_.clear();
+    };
+    if (!file.open(QIODevice::ReadOnly)) {
+        logError(QStringLiteral("User defaults: cannot read %1: %2").arg(filePath_, file.errorString()));
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) return damaged(parseError.errorString());
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QLatin1String("defaults")).toInt() != 1 ||
+        !root.value(QLatin1String("values")).isObject())
+        return damaged(QStringLiteral("not a defaults file"));
+    const QJsonObject values = root.value(QLatin1String("values")).toObject();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        QString error;
+        const QVariant value = valueFromArchive(it.value(), &error);
+        if (!error.isEmpty() || !isPreferenceValue(value))
+            return damaged(QStringLiteral("bad value for key \"%1\"").arg(it.key()));
+        persistent_.insert(it.key(), value);
+    }
+}
+
+bool UserDefaults::writeLocked() const {
+    QJsonObject values;
+    for (auto it = persistent_.constBegin(); it != persistent_.constEnd(); ++it)
+        values.insert(it.key(), archiveValue(it.value()));
+    const QJsonObject root{{QStringLiteral("defaults"), 1}, {QStringLiteral("values"), values}};
+    const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
+
+    auto fail = [&](const QString& why) {
+        logError(QStringLiteral("User defaults: cannot write %1: %2").arg(filePath_, why));
+        dirty_ = true;
+        return false;
+    };
+    if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) return fail(QStringLiteral("cannot create the folder"));
+    QString why;
+    if (!writeFileAtomically(filePath_, data, &why)) return fail(why);
+    dirty_ = false;
+    return true;
+}
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
+        QString error;
+        const QVariant value = canonicalValue(it.value(), &error);
+        if (!error.isEmpty()) {
+            logError(QStringLiteral("User defaults: cannot register \"%1\": %2").arg(it.key(), error));
+            continue;
+        }
+        if (value.isValid()) registered_.insert(it.key(), value);
+        else registered_.remove(it.key());
+    }
+}
+
+QVariant UserDefaults::lookupLocked(const QString& key) const {
+    reloadIfMovedLocked();
+    auto it = persistent_.constFind(key);
+    if (it != persistent_.constEnd()) return it.value();
+    it = registered_.constFind(key);
+    if (it != registered_.constEnd()) return it.value();
+    if (key == kLanguagesKey) return systemLanguages();
+    return QVariant();
+}
+
+QVariant UserDefaults::objectForKey(const QString& key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lookupLocked(key);
+}
+
+bool UserDefaults::boolForKey(const QString& key) const {
+    const QVariant value = objectForKey(key);
+    if (value.userType() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 ||
+            text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        return leadingInteger(text) != 0;
+    }
+    if (value.userType() == QMetaType::Float || value.userType() == QMetaType::Double) return numberOf(value) != 0.0;
+    return integerOf(value) != 0;
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const { return integerOf(objectForKey(key)); }
+
+float UserDefaults::floatForKey(const QString& key) const { return float(numberOf(objectForKey(key))); }
+
+double UserDefaults::doubleForKey(const QString& key) const { return numberOf(objectForKey(key)); }
+
+QString UserDefaults::stringForKey(const QString& key) const {
+    const QVariant value = objectForKey(key);
+    switch (value.userType()) {
+    case QMetaType::QString: return value.toString();
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::LongLong: return QString::number(value.toLongLong());
+    case QMetaType::Float: return shortestText(value.toFloat());
+    case QMetaType::Double: return shortestText(value.toDouble());
+    default: return QString();
+    }
+}
+
+QByteArray UserDefaults::dataForKey(const QString& key) const {
+    const QVariant value = objectForKey(key);
+    return value.userType() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+QVariantList UserDefaults::arrayForKey(const QString& key) const {
+    const QVariant value = objectForKey(key);
+    return value.userType() == QMetaType::QVariantList ? value.toList() : QVariantList();
+}
+
+QVariantMap UserDefaults::dictionaryForKey(const QString& key) const {
+    const QVariant value = objectForKey(key);
+    return value.userType() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+}
+
+bool UserDefaults::storeLocked(const QString& key, const QVariant& value) {
+    reloadIfMovedLocked();
+    QString error;
+    const QVariant canonical = canonicalValue(value, &error);
+    if (!error.isEmpty()) {
+        logError(QStringLiteral("User defaults: cannot store \"%1\": %2").arg(key, error));
+        return false;
+    }
+    if (!canonical.isValid()) {  // no value: remove the key
+        if (!persistent_.contains(key) && !dirty_) return true;
+        persistent_.remove(key);
+        return writeLocked();
+    }
+    persistent_.insert(key, canonical);
+    return writeLocked();
+}
+
+bool UserDefaults::setObject(const QVariant& value, const QString& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return storeLocked(key, value);
+}
+
+bool UserDefaults::setBool(bool value, const QString& key) { return setObject(QVariant(value), key); }
+bool UserDefaults::setInteger(qint64 value, const QString& key) { return setObject(QVariant(qlonglong(value)), key); }
+bool UserDefaults::setFloat(float value, const QString& key) { return setObject(QVariant(value), key); }
+bool UserDefaults::setDouble(double value, const QString& key) { return setObject(QVariant(value), key); }
+bool UserDefaults::setString(const QString& value, const QString& key) { return setObject(QVariant(value), key); }
+bool UserDefaults::setData(const QByteArray& value, const QString& key) { return setObject(QVariant(value), key); }
+
+bool UserDefaults::removeObjectForKey(const QString& key) { return setObject(QVariant(), key); }
+
+bool UserDefaults::synchronize() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reloadIfMovedLocked();
+    return dirty_ ? writeLocked() : true;
+}
+
+QVariantMap UserDefaults::persistentValues() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reloadIfMovedLocked();
+    return persistent_;
+}
+
+}  // namespace platform

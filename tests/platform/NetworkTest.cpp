@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+#include "TestSupport.h"
+#include "platform/Dispatch.h"
+#include "platform/Network.h"
+
+using platform::HttpResponse;
+using platform::Network;
+
+namespace {
+
+// A one-thread HTTP server on 127.0.0.1 that hands each request to a handler.
+class LoopbackServer : public QThread {
+public:
+    using Handler = std::function<void(QTcpSocket& socket, const std::atomic<bool>& stopping)>;
+
+    explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+        start();
+        ready_.acquire();
+    }
+    ~LoopbackServer() override {
+        stopping_ = true;
+        wait();
+    }
+
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
+    QStringList requestLines() const {
+        QMutexLocker lock(&mutex_);
+        return requestLines_;
+    }
+
+    static Handler answer(int status, const QByteArray& body) {
+        return [status, body](QTcpSocket& s, const std::atomic<bool>&) {
+            s.write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
+                    "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\nConnection: close\r\n\r\n" + body);
+        };
+    }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port_ = server.serverPort();
+        ready_.release();
+        while (!stopping_) {
+            if (!server.waitForNewConnection(10)) continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000)) request += socket->readAll();
+            {
+                QMutexLocker lock(&mutex_);
+                requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
+            }
+            handler_(*socket, stopping_);
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->waitForBytesWritten(2000);
+                socket->disconnectFromHost();
+                if (socket->state() != QAbstractSocket::UnconnectedState) socket->waitForDisconnected(2000);
+            }
+        }
+    }
+
+private:
+    Handler handler_;
+    QSemaphore ready_;
+    std::atomic<bool> stopping_{false};
+    quint16 port_ = 0;
+    mutable QMutex mutex_;
+    QStringList requestLines_;
+};
+
+}  // namespace
+
+TEST(Network, GetReturnsTheBody) {
+    LoopbackServer server(LoopbackServer::answer(200, "7.1.2"));
+    const HttpResponse r = Network::get(server.url("/maxillon/version.txt"), 5000);
+    EXPECT_TRUE(r.ok()) << r.errorString.toStdString();
+    EXPECT_EQ(r.statusCode, 200);
+    EXPECT_EQ(r.body, "7.1.2");
+    EXPECT_EQ(server.requestLines(), QStringList{"GET /maxillon/version.txt HTTP/1.1"});
+}
+
+TEST(Network, ErrorStatusIsAnErrorWithItsBody) {
+    LoopbackServer server(LoopbackServer::answer(404, "not here"));
+    const HttpResponse r = Network::get(server.url("/maxillon/version.txt"), 5000);
+    EXPECT_EQ(r.error, HttpResponse::Error::HttpStatus);
+    EXPECT_EQ(r.statusCode, 404);
+    EXPECT_EQ(r.body, "not here");
+}
+
+TEST(Network, ASilentServerTimesOut) {
+    LoopbackServer server([](QTcpSocket&, const std::atomic<bool>& stopping) {
+        while (!stopping) QThread::msleep(5);  // accepts, never answers
+    });
+    QElapsedTimer t;
+    t.start();
+    const HttpResponse r = Network::get(server.url("/slow"), 300);
+    EXPECT_EQ(r.error, HttpResponse::Error::Timeout);
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(Network, ClosedConnectionsAndRefusedPortsAreNetworkErrors) {
+    {
+        LoopbackServer server([](QTcpSocket& s, const std::atomic<bool>&) { s.abort(); });
+        const HttpResponse r = Network::get(server.url("/closed"), 5000);
+        EXPECT_EQ(r.error, HttpResponse::Error::Network);
+        EXPECT_TRUE(r.body.isEmpty());
+    }
+    QUrl refused;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        refused = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort()));
+    }
+    const HttpResponse r = Network::get(refused, 5000);
+    EXPECT_EQ(r.error, HttpResponse::Error::Network);
+    EXPECT_FALSE(r.errorString.isEmpty());
+}
+
+TEST(Network, OnlyHttpUrlsAreFetched) {
+    for (const char* url : {"ftp://127.0.0.1/version.txt", "file:///etc/hostname", "http://", "not a url"})
+        EXPECT_EQ(Network::get(QUrl(url), 1000).error, HttpResponse::Error::InvalidUrl) << url;
+}
+
+TEST(Network, TheCallersEventLoopDoesNotRunDuringARequest) {
+    platform::Dispatch::useVirtualClock(false);
+    LoopbackServer server(LoopbackServer::answer(200, "ok"));
+    bool queuedRan = false;
+    platform::Dispatch::mainAsync([&] { queuedRan = true; });
+    EXPECT_TRUE(Network::get(server.url("/maxillon/version/7-0-0.txt"), 5000).ok());
+    EXPECT_FALSE(queuedRan);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(queuedRan);
+
+    // And a worker may fetch too.
+    std::atomic<bool> workerOk{false};
+    platform::Dispatch::globalAsync([&] { workerOk = Network::get(server.url("/w"), 5000).ok(); });
+    EXPECT_TRUE(platform::Dispatch::waitForWorkers());
+    EXPECT_TRUE(workerOk);
+}
+
+TEST(Workspace, OpenedUrlsAreRecordedInOrder) {
+    const QUrl help("http://www.example.org/software/maxillon/help");
+    const QUrl mail("mailto:support@example.org?SUBJECT=Bug%20report&BODY=x");
+    EXPECT_TRUE(platform::Workspace::openURL(help));
+    EXPECT_TRUE(platform::Workspace::openURL(mail));
+    EXPECT_FALSE(platform::Workspace::openURL(QUrl()));
+    EXPECT_EQ(mxtest::openedUrls(), (QList<QUrl>{help, mail}));
+
+    // From a worker the request is handed to the main thread.
+    platform::Dispatch::globalAsync([] { platform::Workspace::openURL(QUrl("http://www.example.org/a")); });
+    EXPECT_TRUE(mxtest::clock().waitForWorkers());
+    EXPECT_EQ(mxtest::openedUrls().size(), 3);
+}
