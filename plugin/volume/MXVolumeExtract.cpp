@@ -1,0 +1,299 @@
+// Grids to meshes: smoothing, iso-surface, normals and decimation to a point budget.
+//
+// The grid is handed to VTK in place through vtkImageImport (never copied). The iso-surface comes
+// from Flying Edges by default, or from Marching Cubes (setUseFlyingEdges(false)): the same surface
+// in another point order. Each extractor polls both cancel flags between its stages (the box blurs
+// poll them once per plane as well) and releases the grid on every path when it owns it.
+#include <vtkAlgorithmOutput.h>
+#include <vtkDecimatePro.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkImageData.h>
+#include <vtkImageGaussianSmooth.h>
+#include <vtkImageImport.h>
+#include <vtkMarchingCubes.h>
+#include <vtkMassProperties.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/Log.h"
+#include "plugin/volume/MXVolumeFiltersInternal.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+#include "plugin/volume/vtkMXImageExport.h"
+
+namespace mx {
+
+namespace {
+
+using volume_detail::format;
+
+// Releases a grid handed over with freeData, exactly once.
+class GridRelease {
+public:
+    GridRelease(float*& data, bool owned) : data_(data), owned_(owned) {}
+    ~GridRelease() { release(); }
+    void release() {
+        if (owned_ && data_) std::free(data_);
+        if (owned_) data_ = nullptr;
+        owned_ = false;
+    }
+    GridRelease(const GridRelease&) = delete;
+    GridRelease& operator=(const GridRelease&) = delete;
+
+private:
+    float*& data_;
+    bool owned_;
+};
+
+// Reads slices z0 to z1 of the grid in place: `first` points at voxel (0, 0, z0).
+vtkSmartPointer<vtkImageImport> importSlices(float* first, int nx, int ny, int z0, int z1, const GridGeometry& g) {
+    auto import = vtkSmartPointer<vtkImageImport>::New();
+    import->SetImportVoidPointer(first, 1);
+    import->SetDataScalarTypeToFloat();
+    import->SetNumberOfScalarComponents(1);
+    import->SetDataExtent(0, nx - 1, 0, ny - 1, z0, z1);
+    import->SetWholeExtent(0, nx - 1, 0, ny - 1, z0, z1);
+    const std::array<double, 3> origin = g.imageOrigin();
+    import->SetDataOrigin(origin[0], origin[1], origin[2]);
+    import->SetDataSpacing(g.spacing[0], g.spacing[1], g.spacing[2]);
+    return import;
+}
+
+vtkSmartPointer<vtkImageGaussianSmooth> gaussian(vtkAlgorithmOutput* input, double sigma) {
+    auto smooth = vtkSmartPointer<vtkImageGaussianSmooth>::New();
+    smooth->SetInputConnection(input);
+    smooth->SetDimensionality(3);
+    smooth->SetStandardDeviations(sigma, sigma, sigma);
+    smooth->SetRadiusFactors(sigma, sigma, sigma);
+    return smooth;
+}
+
+// A mesh detached from the pipeline that made it.
+vtkSmartPointer<vtkPolyData> detach(vtkPolyData* output) {
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->ShallowCopy(output);
+    return mesh;
+}
+
+vtkSmartPointer<vtkPolyData> isoSurface(vtkAlgorithmOutput* input, float contourValue, bool flyingEdges) {
+    if (flyingEdges) {
+        vtkNew<vtkFlyingEdges3D> iso;
+        iso->SetInputConnection(input);
+        iso->ComputeNormalsOn();
+        iso->ComputeScalarsOn();
+        iso->SetValue(0, contourValue);
+        iso->Update();
+        return detach(iso->GetOutput());
+    }
+    vtkNew<vtkMarchingCubes> iso;
+    iso->SetInputConnection(input);
+    iso->ComputeNormalsOn();
+    iso->SetValue(0, contourValue);
+    iso->Update();
+    return detach(iso->GetOutput());
+}
+
+vtkSmartPointer<vtkPolyData> normals(vtkPolyData* mesh) {
+    vtkNew<vtkPolyDataNormals> filter;
+    filter->SetInputData(mesh);
+    filter->ComputePointNormalsOn();
+    filter->ComputeCellNormalsOn();
+    filter->SetFeatureAngle(120.0);
+    filter->FlipNormalsOff();
+    filter->Update();
+    return detach(filter->GetOutput());
+}
+
+// Copies `count` floats into a new working buffer; null when it cannot be allocated.
+std::unique_ptr<float[]> copyOf(const float* from, int64_t count) {
+    std::unique_ptr<float[]> copy(new (std::nothrow) float[size_t(std::max<int64_t>(count, 1))]);
+    if (copy && count > 0) std::memcpy(copy.get(), from, sizeof(float) * size_t(count));
+    return copy;
+}
+
+}  // namespace
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* data, const double bounds[6],
+                                                                      const double spacing[3], float contourValue,
+                                                                      bool freeData) {
+    GridRelease release(data, freeData);
+    platform::log("Start _polydataFromVolumeData");
+    const double sigma = _standardDeviationFromSpacing(spacing);
+    const GridGeometry g(bounds, spacing);
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
+    const int64_t S = int64_t(nx) * ny;
+    const int h = (nz + 1) / 2;
+    // The lower pass reaches o slices above the middle; a grid too thin for the full overlap
+    // gives what it has, so that no pass reads past its end.
+    const int o = static_cast<int>(std::min<double>(std::ceil(1.0 / spacing[2]), nz - h));
+    const int keptSlices = (o + 1) / 2;
+
+    std::unique_ptr<float[]> saved = copyOf(data + h * S, int64_t(o) * S);
+    if (!saved) return nullptr;
+
+    {
+        auto lower = importSlices(data, nx, ny, 0, h + o - 1, g);
+        platform::log("Start image data smoothing 1");
+        auto smooth = gaussian(lower->GetOutputPort(), sigma);
+        smooth->Update();
+        platform::log("End image data smoothing 1");
+        if (cancelRequested()) {
+            platform::logError("_polydataFromVolumeData : Cancel 1");
+            return nullptr;
+        }
+        vtkNew<vtkMXImageExport> exporter;
+        exporter->SetInputConnection(smooth->GetOutputPort());
+        exporter->ImageLowerLeftOn();
+        exporter->Update();
+        exporter->Export(data);
+    }
+
+    std::unique_ptr<float[]> kept = copyOf(data + h * S, int64_t(keptSlices) * S);
+    if (!kept) return nullptr;
+    if (o > 0) std::memcpy(data + h * S, saved.get(), sizeof(float) * size_t(int64_t(o) * S));
+
+    if (h < nz) {
+        auto upper = importSlices(data + h * S, nx, ny, h, nz - 1, g);
+        platform::log("Start image data smoothing 2");
+        auto smooth = gaussian(upper->GetOutputPort(), sigma);
+        smooth->Update();
+        platform::log("End image data smoothing 2");
+        if (cancelRequested()) {
+            platform::logError("_polydataFromVolumeData : Cancel 2");
+            return nullptr;
+        }
+        vtkNew<vtkMXImageExport> exporter;
+        exporter->SetInputConnection(smooth->GetOutputPort());
+        exporter->ImageLowerLeftOn();
+        exporter->Update();
+        exporter->BooleanToUnionOn();
+        exporter->Export(data + h * S);
+    }
+
+    if (keptSlices > 0) std::memcpy(data + h * S, kept.get(), sizeof(float) * size_t(int64_t(keptSlices) * S));
+    saved.reset();
+    kept.reset();
+
+    vtkSmartPointer<vtkPolyData> surface;
+    {
+        auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
+        surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);
+    }
+    release.release();
+    if (cancelRequested()) {
+        platform::logError("_polydataFromVolumeData : Cancel 3");
+        return nullptr;
+    }
+    return _polyDataDecimatePolyDataToMaxNumberOfPoints(normals(surface), 400000, true);
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData2(float* data, const double bounds[6],
+                                                                       const double spacing[3], float contourValue,
+                                                                       bool freeData) {
+    GridRelease release(data, freeData);
+    platform::log("Start _polydataFromVolumeData2");
+    const GridGeometry g(bounds, spacing);
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
+    _fastBlurBoxVolumeData(data, bounds, spacing, spacing[2] <= 0.4 ? 2 : 1);
+    if (cancelRequested()) return nullptr;
+    vtkSmartPointer<vtkPolyData> surface;
+    {
+        auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
+        surface = normals(isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_));
+    }
+    release.release();
+    if (cancelRequested()) return nullptr;
+    return _polyDataDecimateDrillGuide(surface);
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData3(float* data, const double bounds[6],
+                                                                       const double spacing[3], float contourValue,
+                                                                       bool freeData) {
+    GridRelease release(data, freeData);
+    assert(spacing[2] >= 0.1 && "Maxillon : Spacing too low (under 0.1)");
+    platform::log("Start _polydataFromVolumeData3");
+    const GridGeometry g(bounds, spacing);
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
+    _fastBlurBoxVolumeData(data, bounds, spacing, 2);
+    if (cancelRequested()) return nullptr;
+    vtkSmartPointer<vtkPolyData> surface;
+    {
+        auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
+        surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);
+    }
+    release.release();
+    if (cancelRequested()) return nullptr;
+    return _polyDataDecimateDrillGuide(surface);
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeDataLR(float* data, const double bounds[6],
+                                                                        const double spacing[3], float contourValue,
+                                                                        bool freeData) {
+    GridRelease release(data, freeData);
+    platform::log("Start _polydataFromVolumeDataLR");
+    const double sigma = _standardDeviationFromSpacing(spacing);
+    const GridGeometry g(bounds, spacing);
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
+    vtkSmartPointer<vtkPolyData> surface;
+    {
+        auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
+        auto smooth = gaussian(whole->GetOutputPort(), sigma);
+        smooth->Update();
+        if (cancelRequested()) return nullptr;
+        surface = normals(isoSurface(smooth->GetOutputPort(), contourValue, useFlyingEdges_));
+    }
+    release.release();
+    if (cancelRequested()) return nullptr;
+    return surface;
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
+                                                                                          int maxNumberOfPoints,
+                                                                                          bool preserveTopology) {
+    if (!polyData) return nullptr;
+    const vtkIdType n = polyData->GetNumberOfPoints();
+    double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
+    if (!(reduction > 0)) reduction = 0;
+    platform::log(format("Polydata numberOfPoints : %lld", static_cast<long long>(n)));
+    platform::log(format("Total reduction : %f", reduction));
+    if (reduction <= 0.05) return polyData;
+    vtkNew<vtkDecimatePro> decimate;
+    decimate->SetInputData(polyData);
+    decimate->SetTargetReduction(reduction);
+    decimate->SetPreserveTopology(preserveTopology ? 1 : 0);
+    decimate->Update();
+    platform::log(format("Polydata numberOfPoints after decimate : %lld",
+                         static_cast<long long>(decimate->GetOutput()->GetNumberOfPoints())));
+    return detach(decimate->GetOutput());
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polyDataDecimateDrillGuide(vtkPolyData* polyData) {
+    if (!polyData) return nullptr;
+    double area = 0.0;
+    if (polyData->GetNumberOfCells() > 0) {
+        vtkNew<vtkMassProperties> mass;
+        mass->SetInputData(polyData);
+        mass->Update();
+        area = mass->GetSurfaceArea();
+    }
+    constexpr double kPointsPerMm2 = 200.0;
+    constexpr double kCap = 400000.0;
+    double budget = kPointsPerMm2 * area;
+    if (!(budget < kCap)) budget = kCap;
+    platform::log(format("Polydata maxPoints:%f for area:%f", budget, area));
+    return _polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, static_cast<int>(budget), true);
+}
+
+}  // namespace mx
