@@ -15,13 +15,13 @@
 // (CurrentEventScope), or trackApplicationEvents() follows every input event of the application.
 #include <QPointF>
 #include <QPointer>
+#include <QWidget>  // QPointer<QWidget> members need the complete type wherever an Event is copied
 #include <QString>
 #include <QtGlobal>
 
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
-class QWidget;
 
 namespace platform {
 

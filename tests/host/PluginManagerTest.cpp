@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
-#include <QWidget>
 
 #include "host/HostInfo.h"
 #include "host/PluginManager.h"
