@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/N3Geometry.h"
+#include "host/RegionStatistics.h"
 #include "platform/Log.h"
 
 std::shared_ptr<PixelData> PixelData::allocate(size_t count) {
@@ -144,4 +145,14 @@ std::shared_ptr<DCMPix> DCMPix::copy() const {
         }
     }
     return twin;
+}
+
+void DCMPix::computeROI(const ROI* roi, float* mean, float* total, float* dev, float* min, float* max) const {
+    RegionStatistics stats;
+    if (roi) stats = computeRegionStatistics(*this, *roi);
+    if (mean) *mean = float(stats.mean);
+    if (total) *total = float(stats.total);
+    if (dev) *dev = float(stats.dev);
+    if (min) *min = float(stats.min);
+    if (max) *max = float(stats.max);
 }

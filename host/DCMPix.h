@@ -39,6 +39,7 @@ private:
 };
 
 class DCMPix;
+class ROI;
 // A slice list in viewing order (the viewers' pixList).
 using DCMPixList = std::vector<std::shared_ptr<DCMPix>>;
 
@@ -130,6 +131,13 @@ public:
     // + (x * pixelSpacingX, y * pixelSpacingY) in the plane's coordinates. For an axial image it
     // is (originX, originY).
     static QPointF originCorrectedAccordingToOrientation(const DCMPix& pix);
+
+    // ---- Region statistics ----
+    // Mean, total, standard deviation, minimum and maximum of the values of the pixels `roi`
+    // covers on this image (coverage as in RegionStatistics.h), written through the pointers that
+    // are not null; the fifth output is the maximum. All five are 0 when the region covers no
+    // pixel, the image has no pixels or `roi` is null.
+    void computeROI(const ROI* roi, float* mean, float* total, float* dev, float* min, float* max) const;
 
     // A deep copy: the same size, geometry and place in the series, with pixels of its own (a new
     // block; none when this image has none). The copy belongs to no list (see setArrayPix).

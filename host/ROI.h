@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/HostNotifications.h"  // OsirixROIChangeNotification
 #include "host/MyPoint.h"
 #include "host/RGBColor.h"
 #include "platform/KeyedArchive.h"
@@ -41,9 +42,6 @@ class ROI;
 
 using ROIPtr = std::shared_ptr<ROI>;
 using ROIList = std::vector<ROIPtr>;
-
-// The name of the notification posted when a region changes (object: the region, a ROI*).
-inline constexpr char OsirixROIChangeNotification[] = "OsirixROIChangeNotification";
 
 // Region types.
 enum ROIType : long {

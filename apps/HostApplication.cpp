@@ -1,0 +1,151 @@
+#include "HostApplication.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QWidget>
+
+#include "host/BrowserController.h"
+#include "host/DatabaseIndex.h"
+#include "host/DatabaseWindow.h"
+#include "host/DicomSeriesReader.h"
+#include "host/PluginManager.h"
+#include "host/ViewerController.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+
+// Every study of the index (added after the epoch).
+static DatabasePredicate allStudies() { return DatabasePredicate::dateAddedAfter(QDateTime::fromSecsSinceEpoch(0)); }
+
+bool parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error) {
+    HostOptions result;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        auto value = [&](QString* out) {
+            if (i + 1 >= arguments.size()) {
+                *error = QStringLiteral("%1 needs a value").arg(arg);
+                return false;
+            }
+            *out = arguments[++i];
+            return true;
+        };
+        QString text;
+        if (arg == QLatin1String("--database")) {
+            if (!value(&result.databaseFolder)) return false;
+        } else if (arg == QLatin1String("--plugins")) {
+            if (!value(&result.pluginsFolder)) return false;
+        } else if (arg == QLatin1String("--import")) {
+            if (!value(&text)) return false;
+            result.importPaths << text;
+        } else if (arg == QLatin1String("--screenshots")) {
+            if (!value(&result.screenshotFolder)) return false;
+        } else if (arg == QLatin1String("--open-first")) {
+            result.openFirstSeries = true;
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(arg);
+            return false;
+        }
+    }
+    *options = result;
+    return true;
+}
+
+QString hostUsage() {
+    return QStringLiteral(
+        "usage: maxillon [--database DIR] [--plugins DIR] [--import PATH]... [--open-first] [--screenshots DIR]\n"
+        "  --database DIR     the database folder (default: the user's data folder)\n"
+        "  --plugins DIR      the folder of plug-in libraries\n"
+        "  --import PATH      import a DICOM file or folder when the database holds no study yet\n"
+        "  --open-first       open the first series of the database in a 2D viewer\n"
+        "  --screenshots DIR  open the first series, save pictures of the windows to DIR and quit\n");
+}
+
+HostApplication::HostApplication(HostOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+
+HostApplication::~HostApplication() = default;
+
+bool HostApplication::start() {
+    if (!options_.databaseFolder.isEmpty()) BrowserController::setDatabaseFolderOption(options_.databaseFolder);
+    ViewerController::registerHostDefaults();
+    BrowserController* browser = BrowserController::currentBrowser();
+    platform::log(QStringLiteral("Database folder : %1").arg(browser->databaseFolder()));
+
+    const QString plugins = options_.pluginsFolder.isEmpty() ? QStringLiteral(MX_BUILD_PLUGINS_DIR) : options_.pluginsFolder;
+    const int loaded = PluginManager::shared().loadPluginsFromFolder(plugins);
+    platform::log(QStringLiteral("Plug-ins loaded : %1").arg(loaded));
+
+    connect(browser, &BrowserController::seriesOpenRequested, this, [this](qint64 id) { openSeries(id); });
+    browser->window()->show();
+
+    const bool empty = browser->database()
+                           ->objectsForEntity(browser->database()->studyEntity(), allStudies())
+                           .empty();
+    if (empty && !options_.importPaths.isEmpty()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(browser, &BrowserController::importDidFinish, this, [this, connection] {
+            disconnect(*connection);
+            afterImport();
+        });
+        browser->addFilesAndFolderToDatabase(options_.importPaths);
+    } else {
+        platform::Dispatch::mainAsync([this] { afterImport(); });
+    }
+    return true;
+}
+
+void HostApplication::afterImport() {
+    if (options_.screenshotFolder.isEmpty() && !options_.openFirstSeries) return;
+    BrowserController* browser = BrowserController::currentBrowser();
+    const auto studies = browser->database()->objectsForEntity(browser->database()->studyEntity(), allStudies());
+    ViewerController* viewer = nullptr;
+    for (const auto& study : studies) {
+        if (!study.series.empty()) {
+            viewer = openSeries(study.series.front().id);
+            break;
+        }
+    }
+    if (options_.screenshotFolder.isEmpty()) return;
+    if (!viewer) {
+        platform::logError("No series to show in the database");
+        emit finished(1);
+        return;
+    }
+    // Let the windows lay themselves out and paint before they are captured.
+    platform::Dispatch::after(0.5, [this, viewer] { saveScreenshots(viewer); });
+}
+
+ViewerController* HostApplication::openSeries(qint64 seriesId) {
+    const QStringList files = BrowserController::currentBrowser()->imagePathsOfSeries(seriesId);
+    DicomSeries series = DicomSeriesReader::readFiles(files);
+    if (series.isEmpty()) {
+        platform::AlertSpec alert;
+        alert.messageText = QStringLiteral("Cannot open the series");
+        alert.informativeText = QStringLiteral("None of its %1 files could be read as a CT image.").arg(files.size());
+        platform::Alert::runModal(alert);
+        return nullptr;
+    }
+    auto viewer = std::make_unique<ViewerController>(std::move(series));
+    viewer->showWindow();
+    viewers_.push_back(std::move(viewer));
+    return viewers_.back().get();
+}
+
+static bool grabTo(QWidget* widget, const QString& path) {
+    if (!widget) return false;
+    const QPixmap picture = widget->grab();
+    const bool ok = !picture.isNull() && picture.save(path, "PNG");
+    if (ok) platform::log(QStringLiteral("Screenshot saved : %1").arg(path));
+    else platform::logError(QStringLiteral("Screenshot not saved : %1").arg(path));
+    return ok;
+}
+
+void HostApplication::saveScreenshots(ViewerController* viewer) {
+    QDir().mkpath(options_.screenshotFolder);
+    const QDir dir(options_.screenshotFolder);
+    bool ok = grabTo(BrowserController::currentBrowser()->window(), dir.filePath(QStringLiteral("database-window.png")));
+    ok = grabTo(viewer->window(), dir.filePath(QStringLiteral("viewer-2d.png"))) && ok;
+    emit finished(ok ? 0 : 1);
+}

@@ -1,0 +1,28 @@
+// maxillon: the host application. Starts the database window, loads the plug-ins and opens
+// series in 2D viewers; see hostUsage() for the options.
+#include <QApplication>
+#include <QTextStream>
+
+#include "HostApplication.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Maxillon"));
+    QApplication::setOrganizationName(QStringLiteral("Maxillon"));
+
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        QTextStream(stdout) << hostUsage();
+        return 0;
+    }
+    HostOptions options;
+    QString error;
+    if (!parseHostOptions(arguments, &options, &error)) {
+        QTextStream(stderr) << "maxillon: " << error << "\n" << hostUsage();
+        return 2;
+    }
+    HostApplication host(options);
+    QObject::connect(&host, &HostApplication::finished, &app, [](int code) { QApplication::exit(code); });
+    if (!host.start()) return 1;
+    return app.exec();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Names of the notifications the host posts on the default notification centre
+// (platform::NotificationCenter), and of those that plug-ins post for the host.
+//
+// Posted by the host (main thread, synchronously):
+// - OsirixROISelectedNotification, object: the region (a ROI*). A region was selected on a view
+//   (a click on it with a region tool, ViewerController::selectROI) or a region drawn with the mouse
+//   is finished.
+// - OsirixROIChangeNotification, object: the region (a ROI*). A setter of the region changed its
+//   geometry, name, comments or drawing attributes (ROI.h), or a view moved its points with the
+//   mouse.
+// - OsirixROIRemovedFromArrayNotification, object: the region (a ROI*). The USER removed the region
+//   from its image: the delete key on a view's selected regions, or ViewerController::deleteROI
+//   (the host's delete command). Removals that callers make for their own purposes post nothing:
+//   ViewerController::roiIntDeleteAllROIsWithSameName, edits of the region lists themselves, a
+//   click that ends without drawing a region, and the lists dropped by changeImageData. Plug-ins
+//   may post it themselves with no object.
+// - OsirixDrawObjectsNotification, object: the view being drawn (a DCMView*), at every draw of a
+//   view, after its image and regions are painted.
+// Posted by plug-ins for the host:
+// - OsirixUpdateVolumeDataNotification: the voxels or the curve of a series were replaced.
+// - OsirixDeletedCurvedPathNotification: the curve of a curved reformation was deleted.
+
+inline constexpr char OsirixROISelectedNotification[] = "OsirixROISelectedNotification";
+inline constexpr char OsirixROIChangeNotification[] = "OsirixROIChangeNotification";
+inline constexpr char OsirixROIRemovedFromArrayNotification[] = "OsirixROIRemovedFromArrayNotification";
+inline constexpr char OsirixDrawObjectsNotification[] = "OsirixDrawObjectsNotification";
+inline constexpr char OsirixUpdateVolumeDataNotification[] = "OsirixUpdateVolumeDataNotification";
+inline constexpr char OsirixDeletedCurvedPathNotification[] = "OsirixDeletedCurvedPathNotification";

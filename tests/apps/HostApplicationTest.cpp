@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "HostApplication.h"
+#include "TestSupport.h"
+#include "host/BrowserController.h"
+#include "host/DCMView.h"
+#include "host/ViewerController.h"
+#include "tools/phantom/Phantom.h"
+
+TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {
+    struct Case {
+        QStringList args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"maxillon"}, true},
+        {{"maxillon", "--database", "/tmp/db", "--import", "a", "--import", "b", "--open-first"}, true},
+        {{"maxillon", "--screenshots", "/tmp/s", "--plugins", "/tmp/p"}, true},
+        {{"maxillon", "--database"}, false},
+        {{"maxillon", "--frobnicate"}, false},
+    };
+    for (const Case& c : cases) {
+        HostOptions options;
+        QString error;
+        EXPECT_EQ(parseHostOptions(c.args, &options, &error), c.ok) << c.args.join(' ').toStdString();
+        EXPECT_EQ(error.isEmpty(), c.ok);
+    }
+    HostOptions options;
+    QString error;
+    ASSERT_TRUE(parseHostOptions({"maxillon", "--import", "a", "--import", "b", "--screenshots", "s"}, &options, &error));
+    EXPECT_EQ(options.importPaths, QStringList({"a", "b"}));
+    EXPECT_EQ(options.screenshotFolder, QStringLiteral("s"));
+}
+
+// The whole start of the application on a small phantom: import into a fresh database, open the
+// first series in a 2D viewer and save pictures of both windows.
+TEST(HostApplication, ImportsTheSampleOpensItsSeriesAndSavesScreenshots) {
+    mx::phantom::Parameters parameters;
+    parameters.columns = 64;
+    parameters.rows = 64;
+    parameters.slices = 24;
+    parameters.pixelSpacing = 0.8;
+    parameters.sliceSpacing = 0.8;
+    std::string error;
+    auto volume = mx::phantom::generate(parameters, &error);
+    ASSERT_TRUE(volume) << error;
+    const QString sample = mxtest::homeDir() + QStringLiteral("/sample");
+    ASSERT_TRUE(mx::phantom::writeSeries(*volume, sample.toStdString(), &error)) << error;
+
+    HostOptions options;
+    options.importPaths << sample;
+    options.screenshotFolder = mxtest::homeDir() + QStringLiteral("/shots");
+    options.pluginsFolder = mxtest::homeDir() + QStringLiteral("/no-plugins");
+    HostApplication host(options);
+    std::vector<int> finished;
+    QObject::connect(&host, &HostApplication::finished, [&](int code) { finished.push_back(code); });
+    ASSERT_TRUE(host.start());
+    // The import runs on a worker; the pictures are taken half a second after the viewer opened.
+    for (int step = 0; step < 200 && finished.size() == 0; ++step) {
+        mxtest::clock().runUntil([&] { return finished.size() > 0; }, 100);
+        mxtest::clock().advance(0.1);
+    }
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0], 0);
+    for (const char* name : {"database-window.png", "viewer-2d.png"})
+        EXPECT_GT(QFileInfo(options.screenshotFolder + QLatin1Char('/') + QLatin1String(name)).size(), 1000) << name;
+
+    ViewerController* viewer = ViewerController::frontMostDisplayed2DViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->getNumberOfImages(), 24);
+}
