@@ -1,14 +1,14 @@
 // Grids to meshes: smoothing, iso-surface, normals and decimation to a point budget.
 //
-// The grid is handed to VTK in place through vtkImageImport (never copied). The iso-surface comes
+// The Gaussian smoothing is the toolkit's own (MXVolumeGaussian.h), which gives exactly the values
+// of VTK's vtkImageGaussianSmooth, in place and many times faster. The grid is handed to VTK's
+// iso-surface filters in place through vtkImageImport (never copied). The iso-surface comes
 // from Flying Edges by default, or from Marching Cubes (setUseFlyingEdges(false)): the same surface
 // in another point order. Each extractor polls both cancel flags between its stages (the box blurs
 // poll them once per plane as well) and releases the grid on every path when it owns it.
 #include <vtkAlgorithmOutput.h>
 #include <vtkDecimatePro.h>
 #include <vtkFlyingEdges3D.h>
-#include <vtkImageData.h>
-#include <vtkImageGaussianSmooth.h>
 #include <vtkImageImport.h>
 #include <vtkMarchingCubes.h>
 #include <vtkMassProperties.h>
@@ -26,8 +26,8 @@
 
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeFiltersInternal.h"
+#include "plugin/volume/MXVolumeGaussian.h"
 #include "plugin/volume/MXVolumeToolkit.h"
-#include "plugin/volume/vtkMXImageExport.h"
 
 namespace mx {
 
@@ -65,15 +65,6 @@ vtkSmartPointer<vtkImageImport> importSlices(float* first, int nx, int ny, int z
     import->SetDataOrigin(origin[0], origin[1], origin[2]);
     import->SetDataSpacing(g.spacing[0], g.spacing[1], g.spacing[2]);
     return import;
-}
-
-vtkSmartPointer<vtkImageGaussianSmooth> gaussian(vtkAlgorithmOutput* input, double sigma) {
-    auto smooth = vtkSmartPointer<vtkImageGaussianSmooth>::New();
-    smooth->SetInputConnection(input);
-    smooth->SetDimensionality(3);
-    smooth->SetStandardDeviations(sigma, sigma, sigma);
-    smooth->SetRadiusFactors(sigma, sigma, sigma);
-    return smooth;
 }
 
 // A mesh detached from the pipeline that made it.
@@ -136,47 +127,42 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
     // gives what it has, so that no pass reads past its end.
     const int o = static_cast<int>(std::min<double>(std::ceil(1.0 / spacing[2]), nz - h));
     const int keptSlices = (o + 1) / 2;
+    auto cancelled = [this] { return cancelRequested(); };
 
     std::unique_ptr<float[]> saved = copyOf(data + h * S, int64_t(o) * S);
     if (!saved) return nullptr;
 
-    {
-        auto lower = importSlices(data, nx, ny, 0, h + o - 1, g);
-        platform::log("Start image data smoothing 1");
-        auto smooth = gaussian(lower->GetOutputPort(), sigma);
-        smooth->Update();
-        platform::log("End image data smoothing 1");
-        if (cancelRequested()) {
-            platform::logError("_polydataFromVolumeData : Cancel 1");
-            return nullptr;
-        }
-        vtkNew<vtkMXImageExport> exporter;
-        exporter->SetInputConnection(smooth->GetOutputPort());
-        exporter->ImageLowerLeftOn();
-        exporter->Update();
-        exporter->Export(data);
+    // Lower half: slices 0 to h + o - 1 smoothed on their own and written back over them.
+    platform::log("Start image data smoothing 1");
+    gaussianSmoothGrid(data, data, nx, ny, h + o, sigma, sigma, cancelled);
+    platform::log("End image data smoothing 1");
+    if (cancelRequested()) {
+        platform::logError("_polydataFromVolumeData : Cancel 1");
+        return nullptr;
     }
 
     std::unique_ptr<float[]> kept = copyOf(data + h * S, int64_t(keptSlices) * S);
     if (!kept) return nullptr;
     if (o > 0) std::memcpy(data + h * S, saved.get(), sizeof(float) * size_t(int64_t(o) * S));
 
+    // Upper half: slices h to nz - 1 smoothed on their own; every positive smoothed value
+    // replaces the voxel (the union of the grid export filter).
     if (h < nz) {
-        auto upper = importSlices(data + h * S, nx, ny, h, nz - 1, g);
+        const int64_t upperCount = int64_t(nz - h) * S;
+        std::unique_ptr<float[]> upper(new (std::nothrow) float[size_t(upperCount)]);
+        if (!upper) return nullptr;
         platform::log("Start image data smoothing 2");
-        auto smooth = gaussian(upper->GetOutputPort(), sigma);
-        smooth->Update();
+        gaussianSmoothGrid(data + h * S, upper.get(), nx, ny, nz - h, sigma, sigma, cancelled);
         platform::log("End image data smoothing 2");
         if (cancelRequested()) {
             platform::logError("_polydataFromVolumeData : Cancel 2");
             return nullptr;
         }
-        vtkNew<vtkMXImageExport> exporter;
-        exporter->SetInputConnection(smooth->GetOutputPort());
-        exporter->ImageLowerLeftOn();
-        exporter->Update();
-        exporter->BooleanToUnionOn();
-        exporter->Export(data + h * S);
+        float* grid = data + h * S;
+        const float* smoothed = upper.get();
+        for (int64_t i = 0; i < upperCount; ++i) {
+            if (smoothed[i] > 0.0f) grid[i] = smoothed[i];
+        }
     }
 
     if (keptSlices > 0) std::memcpy(data + h * S, kept.get(), sizeof(float) * size_t(int64_t(keptSlices) * S));
@@ -246,14 +232,17 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeDataLR(float* d
     const GridGeometry g(bounds, spacing);
     const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
     if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
+    std::unique_ptr<float[]> smoothed(new (std::nothrow) float[size_t(g.voxelCount())]);
+    if (!smoothed) return nullptr;
+    if (!gaussianSmoothGrid(data, smoothed.get(), nx, ny, nz, sigma, sigma, [this] { return cancelRequested(); }) ||
+        cancelRequested())
+        return nullptr;
     vtkSmartPointer<vtkPolyData> surface;
     {
-        auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
-        auto smooth = gaussian(whole->GetOutputPort(), sigma);
-        smooth->Update();
-        if (cancelRequested()) return nullptr;
-        surface = normals(isoSurface(smooth->GetOutputPort(), contourValue, useFlyingEdges_));
+        auto image = importSlices(smoothed.get(), nx, ny, 0, nz - 1, g);
+        surface = normals(isoSurface(image->GetOutputPort(), contourValue, useFlyingEdges_));
     }
+    smoothed.reset();
     release.release();
     if (cancelRequested()) return nullptr;
     return surface;

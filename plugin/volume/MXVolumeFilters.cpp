@@ -5,8 +5,9 @@
 // single-precision additions truncated toward zero, integer averages), so their result is defined
 // voxel for voxel. They are computed in place: the x and y passes plane by plane, the z pass one
 // xz plane at a time, many lines swept together from a small per-worker copy of their input, the
-// planes spread over the toolkit's worker threads. Every line sees exactly the arithmetic of a straightforward
-// line-by-line pass, in the same order, so the result does not depend on the thread count.
+// planes spread over the toolkit's worker threads. Every line sees exactly the arithmetic of a
+// straightforward line-by-line pass, in the same order, so the result does not depend on the
+// thread count, and no temporary grid is needed.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
