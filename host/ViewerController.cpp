@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "host/BrowserController.h"
+#include "host/CPRController.h"
 #include "host/DCMView.h"
 #include "host/HostNotifications.h"
 #include "host/N3Geometry.h"
@@ -296,9 +297,16 @@ void ViewerController::displayWarningIfGantryTitled() {
 }
 
 CPRController* ViewerController::openCPRViewer() {
-    // The curved-reformation window provides this when it is part of the host.
-    platform::log(QStringLiteral("Viewer : no curved-reformation window is available"));
-    return nullptr;
+    // A new curved-reformation window on this series, placed over the viewer's window; the caller
+    // shows it. It belongs to this viewer.
+    if (pixList_->empty()) {
+        platform::log(QStringLiteral("Viewer : no images for a curved-reformation window"));
+        return nullptr;
+    }
+    auto* controller = new CPRController(pixList_, volumeData_, this);
+    controller->setParent(this);
+    place3DViewerWindow(controller->window());
+    return controller;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,71 @@
+#pragma once
+// A window toolbar whose items are made on request by a delegate and known by identifiers.
+//
+// Items are actions (plain buttons) or widget actions (an item with a view, such as a button
+// matrix). insertItemWithItemIdentifier asks the delegate for a new item for the identifier, tags
+// it with the identifier and inserts it; the toolbar owns its items and deletes an item it
+// removes. The flexible space identifier is answered by the toolbar itself (a stretching spacer).
+//
+// Main thread only.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QToolBar>
+
+class QAction;
+class Toolbar;
+
+class ToolbarDelegate {
+public:
+    virtual ~ToolbarDelegate() = default;
+    // A new item for the identifier (the toolbar takes it over), or null when there is none.
+    virtual QAction* toolbarItemForItemIdentifier(Toolbar* toolbar, const QString& identifier) = 0;
+};
+
+class Toolbar : public QToolBar {
+    Q_OBJECT
+
+public:
+    // Display modes: what the items show.
+    enum DisplayMode { DisplayModeDefault = 0, DisplayModeIconAndLabel = 1, DisplayModeIconOnly = 2, DisplayModeLabelOnly = 3 };
+
+    static QString flexibleSpaceItemIdentifier();
+
+    explicit Toolbar(const QString& identifier, QWidget* parent = nullptr);
+    ~Toolbar() override;
+
+    QString identifier() const { return identifier_; }
+
+    void setDelegate(ToolbarDelegate* delegate) { delegate_ = delegate; }
+    ToolbarDelegate* delegate() const { return delegate_; }
+
+    void setAllowsUserCustomization(bool allows) { allowsUserCustomization_ = allows; }
+    bool allowsUserCustomization() const { return allowsUserCustomization_; }
+    void setAutosavesConfiguration(bool autosaves) { autosavesConfiguration_ = autosaves; }
+    bool autosavesConfiguration() const { return autosavesConfiguration_; }
+    void setDisplayMode(int mode);
+    int displayMode() const { return displayMode_; }
+
+    // The items in order, and their identifiers.
+    QList<QAction*> items() const { return items_; }
+    QStringList itemIdentifiers() const;
+    // Inserts a new item for the identifier at `index` (clamped to 0 .. number of items); false
+    // when the delegate has no item for it (or there is no delegate).
+    bool insertItemWithItemIdentifier(const QString& identifier, int index);
+    // Removes and deletes the item at `index` (nothing outside the range).
+    void removeItemAtIndex(int index);
+
+    // The identifier an item was inserted under (empty for an action that is no item).
+    static QString itemIdentifier(const QAction* item);
+    // The view of an item: the widget that shows a widget action in this toolbar (null for a plain
+    // action or a foreign item).
+    QWidget* viewOfItem(QAction* item) const;
+
+private:
+    QString identifier_;
+    ToolbarDelegate* delegate_ = nullptr;
+    bool allowsUserCustomization_ = false;
+    bool autosavesConfiguration_ = false;
+    int displayMode_ = DisplayModeDefault;
+    QList<QAction*> items_;
+};
