@@ -1,6 +1,11 @@
 #include "HostApplication.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
 #include <QDir>
 #include <QImage>
 #include <QMainWindow>
@@ -8,6 +13,8 @@
 #include <QWidget>
 
 #include "host/BrowserController.h"
+#include "host/CPRController.h"
+#include "host/CPRCurvedPath.h"
 #include "host/DatabaseIndex.h"
 #include "host/DatabaseWindow.h"
 #include "host/DicomSeriesReader.h"
@@ -42,6 +49,8 @@ bool parseHostOptions(const QStringList& arguments, HostOptions* options, QStrin
             result.importPaths << text;
         } else if (arg == QLatin1String("--screenshots")) {
             if (!value(&result.screenshotFolder)) return false;
+        } else if (arg == QLatin1String("--cpr-curve")) {
+            if (!value(&result.cprCurveFile)) return false;
         } else if (arg == QLatin1String("--open-first")) {
             result.openFirstSeries = true;
         } else {
@@ -55,11 +64,14 @@ bool parseHostOptions(const QStringList& arguments, HostOptions* options, QStrin
 
 QString hostUsage() {
     return QStringLiteral(
-        "usage: maxillon [--database DIR] [--plugins DIR] [--import PATH]... [--open-first] [--screenshots DIR]\n"
+        "usage: maxillon [--database DIR] [--plugins DIR] [--import PATH]... [--open-first] [--cpr-curve FILE]\n"
+        "                [--screenshots DIR]\n"
         "  --database DIR     the database folder (default: the user's data folder)\n"
         "  --plugins DIR      the folder of plug-in libraries\n"
         "  --import PATH      import a DICOM file or folder when the database holds no study yet\n"
         "  --open-first       open the first series of the database in a 2D viewer\n"
+        "  --cpr-curve FILE   also open it in the curved-reformation window with the curve of FILE\n"
+        "                     (JSON: \"arch\": {\"centreLine\": [[x, y, z], ...]}, patient mm)\n"
         "  --screenshots DIR  open the first series, save pictures of the windows to DIR and quit\n");
 }
 
@@ -107,6 +119,7 @@ void HostApplication::afterImport() {
             break;
         }
     }
+    CPRController* cpr = viewer && !options_.cprCurveFile.isEmpty() ? openCurvedReformation(viewer) : nullptr;
     if (options_.screenshotFolder.isEmpty()) return;
     if (!viewer) {
         platform::logError("No series to show in the database");
@@ -114,7 +127,7 @@ void HostApplication::afterImport() {
         return;
     }
     // Let the windows lay themselves out and paint before they are captured.
-    platform::Dispatch::after(0.5, [this, viewer] { saveScreenshots(viewer); });
+    platform::Dispatch::after(0.5, [this, viewer, cpr] { saveScreenshots(viewer, cpr); });
 }
 
 ViewerController* HostApplication::openSeries(qint64 seriesId) {
@@ -133,6 +146,46 @@ ViewerController* HostApplication::openSeries(qint64 seriesId) {
     return viewers_.back().get();
 }
 
+std::vector<std::array<double, 3>> readCurvePoints(const QString& file, int count, QString* error) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(file);
+        return {};
+    }
+    const QJsonArray line = QJsonDocument::fromJson(in.readAll()).object().value(QStringLiteral("arch")).toObject().value(QStringLiteral("centreLine")).toArray();
+    std::vector<std::array<double, 3>> all;
+    for (const QJsonValue& v : line) {
+        const QJsonArray p = v.toArray();
+        if (p.size() != 3) continue;
+        all.push_back({p[0].toDouble(), p[1].toDouble(), p[2].toDouble()});
+    }
+    if (all.size() < 2 || count < 2) {
+        *error = QStringLiteral("%1 holds no arch centre line").arg(file);
+        return {};
+    }
+    std::vector<std::array<double, 3>> chosen;
+    const int n = std::min<int>(count, int(all.size()));
+    for (int i = 0; i < n; ++i) chosen.push_back(all[size_t(std::lround(double(i) * double(all.size() - 1) / double(n - 1)))]);
+    return chosen;
+}
+
+CPRController* HostApplication::openCurvedReformation(ViewerController* viewer) {
+    QString error;
+    const auto points = readCurvePoints(options_.cprCurveFile, 9, &error);
+    if (points.empty()) {
+        platform::logError(QStringLiteral("No curve for the curved reformation: %1").arg(error));
+        return nullptr;
+    }
+    CPRController* cpr = viewer->openCPRViewer();
+    if (!cpr) return nullptr;
+    CPRCurvedPath path;
+    for (const auto& p : points) path.addPatientNode(N3VectorMake(p[0], p[1], p[2]));
+    path.setTransverseSectionPosition(0.5f);
+    cpr->setCurvedPath(path);
+    cpr->showWindow();
+    return cpr;
+}
+
 static bool grabTo(QWidget* widget, const QString& path) {
     if (!widget) return false;
     const QPixmap picture = widget->grab();
@@ -142,10 +195,11 @@ static bool grabTo(QWidget* widget, const QString& path) {
     return ok;
 }
 
-void HostApplication::saveScreenshots(ViewerController* viewer) {
+void HostApplication::saveScreenshots(ViewerController* viewer, CPRController* cpr) {
     QDir().mkpath(options_.screenshotFolder);
     const QDir dir(options_.screenshotFolder);
     bool ok = grabTo(BrowserController::currentBrowser()->window(), dir.filePath(QStringLiteral("database-window.png")));
     ok = grabTo(viewer->window(), dir.filePath(QStringLiteral("viewer-2d.png"))) && ok;
+    if (cpr) ok = grabTo(cpr->window(), dir.filePath(QStringLiteral("cpr-window.png"))) && ok;
     emit finished(ok ? 0 : 1);
 }

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <vector>
 
+class CPRController;
 class ViewerController;
 
 struct HostOptions {
@@ -16,7 +18,14 @@ struct HostOptions {
     QStringList importPaths;  // --import PATH (imported unless the database already holds studies)
     QString screenshotFolder; // --screenshots DIR: open the first series, save pictures, quit
     bool openFirstSeries = false;  // --open-first
+    // --cpr-curve FILE: a JSON file whose "arch" "centreLine" lists patient points (mm); the first
+    // series then also opens in the curved-reformation window with a curve through those points.
+    QString cprCurveFile;
 };
+
+// Up to `count` evenly chosen points of the "arch" "centreLine" of a JSON file; empty (with an
+// error) when the file has none.
+std::vector<std::array<double, 3>> readCurvePoints(const QString& file, int count, QString* error);
 
 // Parses the command line; an error message (and no options) for bad input.
 bool parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error);
@@ -40,7 +49,8 @@ signals:
 
 private:
     void afterImport();
-    void saveScreenshots(ViewerController* viewer);
+    CPRController* openCurvedReformation(ViewerController* viewer);
+    void saveScreenshots(ViewerController* viewer, CPRController* cpr);
 
     HostOptions options_;
     std::vector<std::unique_ptr<ViewerController>> viewers_;

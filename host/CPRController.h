@@ -42,6 +42,7 @@
 #include <memory>
 
 #include "host/CPRGenerator.h"
+#include "host/DCMView.h"  // QPointer<DCMView> needs the complete type
 #include "host/DCMPix.h"
 #include "host/Toolbar.h"
 #include "platform/Observable.h"
@@ -53,7 +54,6 @@ class CPRMPRDCMView;
 class CPRStraightenedView;
 class CPRTransverseView;
 class CPRView;
-class DCMView;
 class QComboBox;
 class QMainWindow;
 class SplitView;

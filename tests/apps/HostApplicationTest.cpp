@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "HostApplication.h"
@@ -36,7 +37,8 @@ TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {
 }
 
 // The whole start of the application on a small phantom: import into a fresh database, open the
-// first series in a 2D viewer and save pictures of both windows.
+// first series in a 2D viewer and in the curved-reformation window along the phantom's arch, and
+// save pictures of the windows.
 TEST(HostApplication, ImportsTheSampleOpensItsSeriesAndSavesScreenshots) {
     mx::phantom::Parameters parameters;
     parameters.columns = 64;
@@ -53,6 +55,7 @@ TEST(HostApplication, ImportsTheSampleOpensItsSeriesAndSavesScreenshots) {
     HostOptions options;
     options.importPaths << sample;
     options.screenshotFolder = mxtest::homeDir() + QStringLiteral("/shots");
+    options.cprCurveFile = sample + QStringLiteral("/phantom.json");
     options.pluginsFolder = mxtest::homeDir() + QStringLiteral("/no-plugins");
     HostApplication host(options);
     std::vector<int> finished;
@@ -65,10 +68,26 @@ TEST(HostApplication, ImportsTheSampleOpensItsSeriesAndSavesScreenshots) {
     }
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0], 0);
-    for (const char* name : {"database-window.png", "viewer-2d.png"})
+    for (const char* name : {"database-window.png", "viewer-2d.png", "cpr-window.png"})
         EXPECT_GT(QFileInfo(options.screenshotFolder + QLatin1Char('/') + QLatin1String(name)).size(), 1000) << name;
 
     ViewerController* viewer = ViewerController::frontMostDisplayed2DViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->getNumberOfImages(), 24);
+}
+
+TEST(HostApplication, CurvePointsAreChosenEvenlyAndBadFilesRefused) {
+    const QString file = mxtest::homeDir() + QStringLiteral("/curve.json");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"arch": {"centreLine": [[0,0,0],[1,0,0],[2,0,0],[3,0,0],[4,0,0]]}})");
+    out.close();
+    QString error;
+    const auto points = readCurvePoints(file, 3, &error);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0][0], 0);
+    EXPECT_EQ(points[1][0], 2);
+    EXPECT_EQ(points[2][0], 4);
+    EXPECT_TRUE(readCurvePoints(mxtest::homeDir() + QStringLiteral("/missing.json"), 3, &error).empty());
+    EXPECT_FALSE(error.isEmpty());
 }
