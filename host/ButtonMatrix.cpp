@@ -107,3 +107,59 @@ void ButtonMatrix::cellTriggered(QAction* cell) {
         action(this);
     }
 }
+
+// ---- Column editing ----
+
+QAction* ButtonMatrix::cellAtRow(int row, int column) const { return row == 0 ? cellAtColumn(column) : nullptr; }
+
+bool ButtonMatrix::removeColumn(int column) {
+    if (column < 0 || column >= cells_.size()) return false;
+    QAction* cell = cells_.takeAt(column);
+    QToolButton* button = buttons_.takeAt(column);
+    layout_->removeWidget(button);
+    delete button;
+    group_->removeAction(cell);
+    delete cell;
+    if (selectedColumn_ == column)
+        selectedColumn_ = -1;
+    else if (selectedColumn_ > column)
+        --selectedColumn_;
+    return true;
+}
+
+bool ButtonMatrix::insertColumn(int column) {
+    if (column < 0 || column > cells_.size()) return false;
+    auto* cell = new QAction(this);
+    cell->setCheckable(true);
+    cell->setEnabled(false);
+    group_->addAction(cell);
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(cell);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout_->insertWidget(column, button);
+    cells_.insert(column, cell);
+    buttons_.insert(column, button);
+    if (selectedColumn_ >= column) ++selectedColumn_;
+    return true;
+}
+
+bool ButtonMatrix::putCell(QAction* cell, int row, int column) {
+    if (row != 0 || column < 0 || column >= cells_.size()) return false;
+    if (cell == cells_[column]) return true;
+    if (!cell) {
+        cell = new QAction(this);
+        cell->setEnabled(false);
+    } else {
+        cell->setParent(this);
+    }
+    cell->setCheckable(true);
+    QAction* old = cells_[column];
+    group_->removeAction(old);
+    group_->addAction(cell);
+    cells_[column] = cell;
+    buttons_[column]->setDefaultAction(cell);
+    buttons_[column]->setToolButtonStyle(cell->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    delete old;
+    return true;
+}

@@ -71,4 +71,21 @@ private:
     QList<QToolButton*> buttons_;
     int selectedColumn_ = -1;
     Action action_;
+
+public:
+    // ---- Column editing ----
+    // The matrix has one row: row 0. Positions outside the matrix change nothing (false / null).
+    int numberOfRows() const { return 1; }
+    QAction* cellAtRow(int row, int column) const;
+    // Removes the column and its cell (deleted). The selection moves with the cells after it; it is
+    // lost (-1) when its own column goes.
+    bool removeColumn(int column);
+    // Inserts a column holding a new empty cell (no title, no tag: tagOfCell answers -1, so no
+    // tag look-up finds it; disabled) before `column` (0 .. numberOfColumns; numberOfColumns
+    // appends).
+    bool insertColumn(int column);
+    // Puts `cell` at the position in place of the cell there (deleted); the matrix takes the cell
+    // over. A null cell puts a new empty cell (as insertColumn makes). A cell without a tag is
+    // never found by a tag. The selection stays on the column.
+    bool putCell(QAction* cell, int row, int column);
 };

@@ -414,7 +414,12 @@ void CPRController::setCprType(int type) {
 }
 
 void CPRController::setStraightenedCPRAngle(double angle) {
+    if (!std::isfinite(angle)) {
+        platform::logError(QStringLiteral("CPR : refused straightened angle %1").arg(angle));
+        return;
+    }
     setObserved(QStringLiteral("straightenedCPRAngle"), straightenedCPRAngle_, angle);
+    updatePanoramicImage();
 }
 
 void CPRController::setClippingRangeThickness(double thickness) {
@@ -487,6 +492,7 @@ void CPRController::updatePanoramicImage() {
     g.heightSpacing = sp;
     g.slabThickness = clippingRangeThickness_;
     g.mode = slabModeFromNumber(clippingRangeMode_);
+    g.angleDegrees = straightenedCPRAngle_;
     showImage(view, generator_->panoramicImage(curve.bezierPath(), g));
 }
 

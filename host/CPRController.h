@@ -123,10 +123,13 @@ public:
     bool saveBezierPathToFile(const QString& file, QString* error = nullptr) const;
 
     // ---- Reformation settings ----
+    // The reformation type: 0, the straightened (panoramic) image, is the only type this window
+    // draws; another number is stored and answered, and the straightened image is shown.
     int cprType() const { return cprType_; }
     void setCprType(int type);
+    // Degrees the panoramic image's sampling frame is turned about the curve (CPRGenerator::
+    // PanoramicGeometry::angleDegrees); observable, and the image is recomputed inside the setter.
     double straightenedCPRAngle() const { return straightenedCPRAngle_; }
-    // Stored and observable; the panoramic image is always cut across the horizontal normal.
     void setStraightenedCPRAngle(double angle);
     double clippingRangeThickness() const { return clippingRangeThickness_; }
     void setClippingRangeThickness(double thickness);

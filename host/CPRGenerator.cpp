@@ -20,6 +20,27 @@ N3Vector add(N3Vector a, N3Vector b) { return N3VectorAdd(a, b); }
 N3Vector scale(N3Vector v, double s) { return N3VectorScalarMultiply(v, s); }
 double dot(N3Vector a, N3Vector b) { return N3VectorDotProduct(a, b); }
 
+// v turned by `radians` about the unit axis k (Rodrigues' formula, right-handed).
+N3Vector rotateAbout(N3Vector v, N3Vector k, double radians) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    return add(add(scale(v, c), scale(N3VectorCrossProduct(k, v), s)), scale(k, dot(k, v) * (1.0 - c)));
+}
+
+// The slab and height directions of column frame f turned by `radians` about its tangent.
+void turnedFrame(const SectionFrame& f, double radians, N3Vector& across, N3Vector& up) {
+    const double t = std::sqrt(dot(f.tangent, f.tangent));
+    if (radians == 0.0 || !(t > 1e-12)) {
+        across = f.horizontal;
+        up = kUp;
+        return;
+    }
+    const N3Vector axis = scale(f.tangent, 1.0 / t);
+    across = rotateAbout(f.horizontal, axis, radians);
+    up = rotateAbout(kUp, axis, radians);
+}
+
+constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+
 // A new image of width x height pixels on `block` (null: memory failed, and so is the image).
 std::shared_ptr<DCMPix> newImage(std::shared_ptr<PixelData> block, long width, long height, double spacingX,
                                  double spacingY, N3Vector origin, N3Vector row, N3Vector column) {
@@ -251,17 +272,26 @@ std::shared_ptr<DCMPix> CPRGenerator::panoramicImage(const N3BezierPath& path, c
     auto pix = newImage(pixelBlock(size_t(width) * size_t(height)), width, height, spacingX, spacingY, origin,
                         startRow, scale(kUp, -1.0));
     if (!pix) return nullptr;
-    // Projections of every slab sample of the top row; a row further down adds j * rowShift.
+    // Projections of every slab sample of the top row; a row further down adds j * rowShift (the
+    // same for every column without a turn, one per column with one).
     const int samples = slabSampleCount(g.slabThickness);
     pix->setSliceThickness(samples > 1 ? g.slabThickness : 0.0);
+    const double turn = std::isfinite(g.angleDegrees) ? g.angleDegrees * kDegrees : 0.0;
+    const bool turned = turn != 0.0;
     std::vector<VolumeSampler::Projection> top(size_t(width) * size_t(samples));
+    std::vector<VolumeSampler::Projection> columnShifts(turned ? size_t(width) : 0);
     for (long i = 0; i < width; ++i) {
         const SectionFrame f = sectionFrame(path, double(i) / double(width));
-        const N3Vector columnTop = add(f.point, scale(kUp, height / 2.0 * spacingY));
+        N3Vector across = f.horizontal, up = kUp;
+        if (turned) {
+            turnedFrame(f, turn, across, up);
+            columnShifts[size_t(i)] = sampler_.projectDirection(scale(up, -spacingY));
+        }
+        const N3Vector columnTop = add(f.point, scale(up, height / 2.0 * spacingY));
         for (int k = 0; k < samples; ++k) {
             const double offset =
                 samples == 1 ? 0.0 : -g.slabThickness / 2 + g.slabThickness * double(k) / double(samples - 1);
-            top[size_t(i) * samples + k] = sampler_.project(add(columnTop, scale(f.horizontal, offset)));
+            top[size_t(i) * samples + k] = sampler_.project(add(columnTop, scale(across, offset)));
         }
     }
     const VolumeSampler::Projection rowShift = sampler_.projectDirection(scale(kUp, -spacingY));
@@ -272,10 +302,25 @@ std::shared_ptr<DCMPix> CPRGenerator::panoramicImage(const N3BezierPath& path, c
         height,
         [&](long j) {
             const double t = double(j);
-            const VolumeSampler::Projection shift{rowShift.r * t, rowShift.c * t, rowShift.w * t};
             thread_local std::vector<float> values;
             values.resize(top.size());
-            sampler_.samplePoints(top.data(), static_cast<long>(top.size()), shift, values.data());
+            if (turned) {
+                // Every column moves down its own height direction.
+                thread_local std::vector<VolumeSampler::Projection> points;
+                points.resize(top.size());
+                for (long i = 0; i < width; ++i) {
+                    const VolumeSampler::Projection& d = columnShifts[size_t(i)];
+                    for (int k = 0; k < samples; ++k) {
+                        const VolumeSampler::Projection& p = top[size_t(i) * samples + k];
+                        points[size_t(i) * samples + k] = {p.r + d.r * t, p.c + d.c * t, p.w + d.w * t};
+                    }
+                }
+                sampler_.samplePoints(points.data(), static_cast<long>(points.size()), VolumeSampler::Projection{},
+                                      values.data());
+            } else {
+                const VolumeSampler::Projection shift{rowShift.r * t, rowShift.c * t, rowShift.w * t};
+                sampler_.samplePoints(top.data(), static_cast<long>(top.size()), shift, values.data());
+            }
             float* line = out + j * width;
             const float* v = values.data();
             for (long i = 0; i < width; ++i, v += samples) {
@@ -304,6 +349,17 @@ N3Vector CPRGenerator::panoramicPoint(const N3BezierPath& path, const DCMPix& pa
     const double s = width > 0 ? x / width : 0.0;
     const N3Vector c = path.vectorAtRelativePosition(s);
     return add(c, scale(kUp, (double(panoramic.pheight()) / 2.0 - y) * panoramic.pixelSpacingY()));
+}
+
+N3Vector CPRGenerator::panoramicPoint(const N3BezierPath& path, const DCMPix& panoramic, double x, double y,
+                                      double angleDegrees) {
+    const double turn = std::isfinite(angleDegrees) ? angleDegrees * kDegrees : 0.0;
+    if (turn == 0.0) return panoramicPoint(path, panoramic, x, y);
+    const double width = double(panoramic.pwidth());
+    const SectionFrame f = sectionFrame(path, width > 0 ? x / width : 0.0);
+    N3Vector across, up;
+    turnedFrame(f, turn, across, up);
+    return add(f.point, scale(up, (double(panoramic.pheight()) / 2.0 - y) * panoramic.pixelSpacingY()));
 }
 
 std::shared_ptr<DCMPix> CPRGenerator::mprImage(MprOrientation orientation, N3Vector point,

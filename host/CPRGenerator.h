@@ -32,6 +32,12 @@
 //   (origin the point of pixel (0, 0), row direction the horizontal part of the start tangent,
 //   column direction -z), so convertPixX is exact only for a straight horizontal curve;
 //   panoramicPoint maps any point of the image to the patient point it shows.
+// - A non-zero angle a (PanoramicGeometry::angleDegrees) turns, at every column, the slab
+//   direction n(s) and the height direction z about the unit tangent t(s) by a degrees
+//   (right-handed: a positive angle turns n towards t x n): row y then shows
+//   C(s) + (H/2 - y) * spY * R(z) and the slab lies along R(n). The picture is a surface through
+//   the curve tilted about it; with a = 0 the image is exactly the one described above. The
+//   DCMPix's frame stays that of the untilted start; panoramicPoint with the angle maps its points.
 //
 // MPR images through a patient point, covering the volume's patient-space box at the volume's
 // natural step along each image axis:
@@ -116,6 +122,8 @@ public:
         double heightSpacing = 0;    // mm per row
         double slabThickness = 0;    // mm across the curve
         SlabMode mode = SlabMode::Mean;
+        // Turn of the sampling frame about the curve, in degrees (see below); 0: the frame above.
+        double angleDegrees = 0;
     };
     // The panoramic image of the path. Null for a path shorter than 1e-6 mm, a size or spacing
     // that is not positive, when memory fails or when cancelled.
@@ -126,6 +134,9 @@ public:
     // The patient point that the image point (x, y) of a panoramic image of `path` shows (on the
     // curve's surface, at the slab's centre).
     static N3Vector panoramicPoint(const N3BezierPath& path, const DCMPix& panoramic, double x, double y);
+    // The same for an image made with the turn `angleDegrees`.
+    static N3Vector panoramicPoint(const N3BezierPath& path, const DCMPix& panoramic, double x, double y,
+                                   double angleDegrees);
 
     // An MPR image through `point`. Null for an empty volume, when memory fails or when cancelled.
     std::shared_ptr<DCMPix> mprImage(MprOrientation orientation, N3Vector point,

@@ -24,11 +24,96 @@ void CPRObservableFrame::frameMayHaveChanged(const QRect& frame) {
     setObserved(QStringLiteral("frame"), frame_, frame);
 }
 
+namespace {
+
+// `base` with the picture mirrored about the image centre (drawn frame: x -> w - x, y -> h - y).
+QTransform mirrored(const QTransform& base, const DCMPix* pix, bool x, bool y) {
+    if (!pix || (!x && !y)) return base;
+    const double w = double(pix->pwidth()), h = double(pix->pheight());
+    const QTransform flip(x ? -1.0 : 1.0, 0.0, 0.0, y ? -1.0 : 1.0, x ? w : 0.0, y ? h : 0.0);
+    return flip * base;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CPRCamera
+
+void CPRCamera::setWindowCenterX(double x) { setWindowCenter(x, windowCenterY_); }
+void CPRCamera::setWindowCenterY(double y) { setWindowCenter(windowCenterX_, y); }
+
+void CPRCamera::setWindowCenter(double x, double y) {
+    windowCenterX_ = std::isfinite(x) ? x : 0.0;
+    windowCenterY_ = std::isfinite(y) ? y : 0.0;
+    if (view_) view_->update();
+}
+
+void CPRCamera::setForceUpdate(bool flag) {
+    forceUpdate_ = flag;
+    if (flag && view_) view_->update();
+}
+
+Point3D CPRCamera::defaultViewUp(MprOrientation orientation) {
+    // The screen's up in the patient frame of each MPR image (see CPRGenerator::mprImage).
+    return orientation == MprOrientation::Axial ? Point3D(0.0f, -1.0f, 0.0f) : Point3D(0.0f, 0.0f, 1.0f);
+}
+
+void CPRCamera::reset() {
+    viewUp_ = defaultViewUp(view_ ? view_->orientation() : MprOrientation::Axial);
+    rollAngle_ = 0.0;
+    setWindowCenter(0.0, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CPRVRView
+
+int CPRVRView::currentTool() const { return view_->currentTool(); }
+
+void CPRVRView::setCurrentTool(int tool) { view_->setCurrentTool(tool); }
+
+void CPRVRView::setWindowCenter(const QPointF& backingPoint) {
+    windowCenter_ = backingPoint;
+    const double ratio = view_->devicePixelRatioF();
+    const QPointF v = backingPoint / (ratio > 0.0 ? ratio : 1.0);
+    const QPointF centre(view_->width() / 2.0, view_->height() / 2.0);
+    // View pixels per image pixel along x and y (rows drawn in the image's true proportions).
+    const DCMPix* pix = view_->curDCM();
+    const double sx = view_->scaleValue();
+    const double sy = pix && pix->pixelSpacingX() > 0.0 && pix->pixelSpacingY() > 0.0
+                          ? sx * pix->pixelSpacingY() / pix->pixelSpacingX()
+                          : sx;
+    if (!(sx > 0.0) || !(sy > 0.0) || !std::isfinite(v.x()) || !std::isfinite(v.y())) return;
+    const QPointF delta = centre - v;
+    view_->setOrigin(view_->origin() + QPointF(delta.x() / sx, delta.y() / sy));
+}
+
+void CPRVRView::resetImage(QObject* sender) {
+    (void)sender;
+    view_->setAngleMPR(0.0f);
+    view_->camera()->reset();
+    view_->restoreCamera();
+    view_->update();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CPRMPRDCMView
 
-CPRMPRDCMView::CPRMPRDCMView(QWidget* parent) : DCMView(parent) {}
+CPRMPRDCMView::CPRMPRDCMView(QWidget* parent)
+    : DCMView(parent), camera_(std::make_unique<CPRCamera>(this)), vrView_(std::make_unique<CPRVRView>(this)) {}
 CPRMPRDCMView::~CPRMPRDCMView() = default;
+
+void CPRMPRDCMView::setOrientation(MprOrientation orientation) {
+    orientation_ = orientation;
+    camera_->reset();
+}
+
+QTransform CPRMPRDCMView::imageToView() const {
+    const QTransform base = DCMView::imageToView();
+    const double dx = camera_->windowCenterX() * width() / 2.0;
+    const double dy = -camera_->windowCenterY() * height() / 2.0;
+    if (dx == 0.0 && dy == 0.0) return base;
+    return base * QTransform::fromTranslate(dx, dy);
+}
 
 CPRCurvedPath* CPRMPRDCMView::curvedPath() const { return controller_ ? controller_->curvedPath() : nullptr; }
 
@@ -131,6 +216,7 @@ void CPRMPRDCMView::keyDownHandler(const platform::Event& event) {
 
 void CPRMPRDCMView::drawRect(const QRectF& rect) {
     DCMView::drawRect(rect);
+    camera_->didDraw();
     if (!controller_ || !curDCM()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -211,6 +297,10 @@ void CPRStraightenedView::drawRect(const QRectF& rect) {
     }
 }
 
+QTransform CPRStraightenedView::imageToView() const {
+    return mirrored(DCMView::imageToView(), curDCM(), xFlipped_, yFlipped_);
+}
+
 void CPRStraightenedView::moveEvent(QMoveEvent* event) {
     DCMView::moveEvent(event);
     frameMayHaveChanged(geometry());
@@ -264,6 +354,10 @@ void CPRTransverseView::setSectionImage(std::shared_ptr<DCMPix> pix, double s) {
 void CPRTransverseView::setScaleValueCentered(float scale) {
     previousScale = scaleValue();
     setScaleValue(scale);
+}
+
+QTransform CPRTransverseView::imageToView() const {
+    return mirrored(DCMView::imageToView(), curDCM(), false, yFlipped_);
 }
 
 void CPRTransverseView::drawRect(const QRectF& rect) {

@@ -33,10 +33,81 @@
 
 #include "host/CPRGenerator.h"
 #include "host/DCMView.h"
+#include "host/Point3D.h"
 #include "platform/Observable.h"
 
 class CPRController;
 class CPRCurvedPath;
+class CPRMPRDCMView;
+
+// The camera of an MPR view: where its picture sits in the view and which way is up.
+// - Window centre (x, y), in units of half the view's width and height, x to the right and y up:
+//   the picture is drawn moved by (x * width / 2, -y * height / 2) view pixels, and the view's
+//   conversions move with it. (0, 0) by default.
+// - View-up vector (patient space) and roll angle (degrees): stored and read back as set. The
+//   picture is drawn in its orientation's fixed frame, whose view-up reset() restores: (0, -1, 0)
+//   for the axial view, (0, 0, 1) for the coronal and sagittal views.
+// - Force update: setForceUpdate(true) asks the view to redraw; the flag stays set until that
+//   drawing has happened.
+class CPRCamera {
+public:
+    explicit CPRCamera(CPRMPRDCMView* view) : view_(view) {}
+
+    double windowCenterX() const { return windowCenterX_; }
+    double windowCenterY() const { return windowCenterY_; }
+    void setWindowCenterX(double x);
+    void setWindowCenterY(double y);
+    void setWindowCenter(double x, double y);
+
+    Point3D viewUp() const { return viewUp_; }
+    void setViewUp(const Point3D& up) { viewUp_ = up; }
+    double rollAngle() const { return rollAngle_; }
+    void setRollAngle(double degrees) { rollAngle_ = degrees; }
+
+    bool forceUpdate() const { return forceUpdate_; }
+    void setForceUpdate(bool flag);
+    // Called by the view once it has drawn.
+    void didDraw() { forceUpdate_ = false; }
+
+    // The orientation's view-up, roll 0 and window centre (0, 0).
+    void reset();
+    static Point3D defaultViewUp(MprOrientation orientation);
+
+private:
+    CPRMPRDCMView* view_;
+    double windowCenterX_ = 0.0;
+    double windowCenterY_ = 0.0;
+    Point3D viewUp_{0.0f, -1.0f, 0.0f};
+    double rollAngle_ = 0.0;
+    bool forceUpdate_ = false;
+};
+
+// The renderer behind an MPR view (the view draws its picture itself; this object carries the
+// renderer's settings and commands):
+// - setCurrentTool / currentTool: the view's tool (CPRMPRDCMView::setCurrentTool).
+// - setWindowCenter(p): p in the view's backing-store pixels (convertPointToBacking); pans the view
+//   so that the picture point shown at p comes to the centre of the view. windowCenter() answers
+//   the last point set.
+// - resetImage: the view's picture back to its start: angle 0, camera reset, zoom and pan to fit.
+// - lowResLODFactor: how much coarser the renderer draws at low detail; 1 (the view always draws
+//   at full resolution) unless set.
+class CPRVRView {
+public:
+    explicit CPRVRView(CPRMPRDCMView* view) : view_(view) {}
+
+    int currentTool() const;
+    void setCurrentTool(int tool);
+    QPointF windowCenter() const { return windowCenter_; }
+    void setWindowCenter(const QPointF& backingPoint);
+    void resetImage(QObject* sender = nullptr);
+    float lowResLODFactor() const { return lowResLODFactor_; }
+    void setLowResLODFactor(float factor) { lowResLODFactor_ = factor; }
+
+private:
+    CPRMPRDCMView* view_;
+    QPointF windowCenter_;
+    float lowResLODFactor_ = 1.0f;
+};
 
 // The host tool that draws and edits the curve on the MPR views.
 inline constexpr int CPRCurvedPathTool = 28;
@@ -65,7 +136,8 @@ public:
     // Set by the controller when the view is placed in its window.
     void setWindowController(CPRController* controller) { controller_ = controller; }
     CPRController* windowController() const { return controller_; }
-    void setOrientation(MprOrientation orientation) { orientation_ = orientation; }
+    // Sets the orientation and resets the camera to it.
+    void setOrientation(MprOrientation orientation);
     MprOrientation orientation() const { return orientation_; }
 
     // The window's curve (null without a controller).
@@ -86,8 +158,12 @@ public:
     void setLOD(float lod) { lod_ = lod; }
     void setDontUseAutoLOD(bool flag) { dontUseAutoLOD_ = flag; }
     bool dontUseAutoLOD() const { return dontUseAutoLOD_; }
-    // Zoom and pan back to the whole image.
+    // Zoom and pan back to the whole image (the camera's window centre and view-up stay).
     void restoreCamera();
+    CPRVRView* vrView() const { return vrView_.get(); }
+    CPRCamera* camera() const { return camera_.get(); }
+    // A point of the view in backing-store pixels (times the device pixel ratio).
+    QPointF convertPointToBacking(const QPointF& point) const { return point * devicePixelRatioF(); }
     // Redraws with the window's current MPR image.
     void updateViewMPR();
     DCMPix* pix() const { return curDCM(); }
@@ -98,9 +174,14 @@ protected:
     void mouseUpHandler(const std::optional<platform::Event>& event) override;
     void keyDownHandler(const platform::Event& event) override;
     void drawRect(const QRectF& rect) override;
+    // The picture moved by the camera's window centre.
+    QTransform imageToView() const override;
 
 private:
     void deleteCurrentCurvedPathImpl();
+
+    std::unique_ptr<CPRCamera> camera_;
+    std::unique_ptr<CPRVRView> vrView_;
 
     CPRController* controller_ = nullptr;
     MprOrientation orientation_ = MprOrientation::Axial;
@@ -131,7 +212,10 @@ public:
     // Recomputes the panoramic image of the view's curve now.
     void waitUntilPixUpdate();
 
-    // Flip flags of the picture. Stored and answered only: the image is drawn unflipped.
+    // Mirrors of the picture: xFlipped draws it mirrored left to right, yFlipped upside down,
+    // each about the image centre. The conversions between view and image follow, so a region
+    // (kept in image coordinates) stays on the same anatomy and a click lands on the image point
+    // drawn under it.
     bool xFlipped() const { return xFlipped_; }
     bool yFlipped() const { return yFlipped_; }
     void setXFlipped(bool flag);
@@ -143,6 +227,7 @@ protected:
     void drawRect(const QRectF& rect) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QTransform imageToView() const override;
 
 private:
     CPRController* controller_ = nullptr;
@@ -197,13 +282,15 @@ public:
     void setScaleValueCentered(float scale);
     void applyNewScaleValue() { update(); }
 
-    // Vertical flip flag; stored and answered only (the image is drawn unflipped).
+    // Vertical mirror of the picture about the image centre (upside down); the conversions follow
+    // as in CPRStraightenedView.
     bool yFlipped() const { return yFlipped_; }
-    void flipVertical(QObject* sender = nullptr) { (void)sender; yFlipped_ = !yFlipped_; update(); }
+    void flipVertical(QObject* sender = nullptr) { (void)sender; setYFlipped(!yFlipped_); }
     void setYFlipped(bool flag) { yFlipped_ = flag; update(); }
 
 protected:
     void drawRect(const QRectF& rect) override;
+    QTransform imageToView() const override;
 
 private:
     CPRController* controller_ = nullptr;

@@ -211,8 +211,10 @@ protected:
     // Offers an event to the plug-ins; true when one consumed it.
     bool offerToPlugins(const platform::Event& event);
 
-    // Image (drawn frame: pixel (i, j) covers [i, i + 1)) -> view.
-    QTransform imageToView() const;
+    // Image (drawn frame: pixel (i, j) covers [i, i + 1)) -> view. The drawing, the conversions
+    // and the region handling all go through it, so a subclass that mirrors or shifts the picture
+    // here keeps them consistent.
+    virtual QTransform imageToView() const;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
