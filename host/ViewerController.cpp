@@ -23,6 +23,7 @@
 
 #include "host/BrowserController.h"
 #include "host/CPRController.h"
+#include "host/SRController.h"
 #include "host/DCMView.h"
 #include "host/HostNotifications.h"
 #include "host/N3Geometry.h"
@@ -305,6 +306,19 @@ CPRController* ViewerController::openCPRViewer() {
     }
     auto* controller = new CPRController(pixList_, volumeData_, this);
     controller->setParent(this);
+    place3DViewerWindow(controller->window());
+    return controller;
+}
+
+SRController* ViewerController::openSRViewer() {
+    if (pixList_->empty()) {
+        platform::log(QStringLiteral("Viewer : no images for a 3D surface window"));
+        return nullptr;
+    }
+    // The study's name is the patient's name, as the 3D window's reports print it.
+    QString studyName;
+    if (!fileList_.empty() && fileList_.front()) studyName = fileList_.front()->patientName;
+    auto* controller = new SRController(pixList_, this, studyName, this);
     place3DViewerWindow(controller->window());
     return controller;
 }

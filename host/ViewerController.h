@@ -48,6 +48,7 @@
 #include "host/ROI.h"
 
 class CPRController;
+class SRController;
 class DCMView;
 class QMainWindow;
 class QWidget;
@@ -97,6 +98,9 @@ public:
     // The curved-reformation window on this series. It is provided by the curved-reformation
     // window when that part of the host is present; without it the answer is null, with a log line.
     CPRController* openCPRViewer();
+    // A new 3D surface window on this series (surfaces rendered, window hidden: the caller shows
+    // it), placed over this viewer's window; it belongs to this viewer. Null without images.
+    SRController* openSRViewer();
     // The image view (null for a bare viewer).
     DCMView* imageView() const;
 

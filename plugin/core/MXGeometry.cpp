@@ -1,0 +1,129 @@
+#include "MXGeometry.h"
+
+#include <cmath>
+
+#include "platform/Formatting.h"
+#include "platform/QtLog.h"
+
+namespace mx {
+
+double MXGeometry::lengthFrom3DPoint(const double* a, const double* b) {
+    return N3VectorLength(N3VectorSubtract(N3VectorFromPoint(b), N3VectorFromPoint(a)));
+}
+
+double MXGeometry::lengthFromN3Vector(N3Vector a, N3Vector b) {
+    return N3VectorLength(N3VectorSubtract(b, a));
+}
+
+double MXGeometry::angleBetweenVector(const double* u, const double* v) {
+    const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+    const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    double cosine = dot / std::sqrt(uu * vv);
+    // Rounding can push the cosine of (anti)parallel vectors just past +-1, where acos has no
+    // value; pull it back. A NaN cosine (a zero vector) fails both tests and stays NaN.
+    if (cosine > 1.0)
+        cosine = 1.0;
+    else if (cosine < -1.0)
+        cosine = -1.0;
+    return std::acos(cosine);
+}
+
+void MXGeometry::pointBetweenPoint(double* out, const double* a, const double* b) {
+    const double x = (a[0] + b[0]) / 2.0;
+    const double y = (a[1] + b[1]) / 2.0;
+    const double z = (a[2] + b[2]) / 2.0;
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+N3Vector MXGeometry::vectorBetween(N3Vector a, N3Vector b) {
+    return N3VectorMake((a.x + b.x) / 2.0, (a.y + b.y) / 2.0, (a.z + b.z) / 2.0);
+}
+
+N3Vector MXGeometry::vectorBetween(N3Vector a, N3Vector b, double ratio) {
+    const double keep = 1.0 - ratio;
+    return N3VectorMake(a.x * keep + b.x * ratio, a.y * keep + b.y * ratio, a.z * keep + b.z * ratio);
+}
+
+void MXGeometry::multiplyScalar(double scalar, const double* from, double* to) {
+    to[0] = from[0] * scalar;
+    to[1] = from[1] * scalar;
+    to[2] = from[2] * scalar;
+}
+
+void MXGeometry::pointFromPoint(double* out, const double* in) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+}
+
+void MXGeometry::pointFromN3Vector(double* out, N3Vector v) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+N3Vector MXGeometry::N3VectorFromPoint(const double* p) {
+    return N3VectorMake(p[0], p[1], p[2]);
+}
+
+MXTransform3D MXGeometry::makeTranslation(const double* t) {
+    return N3AffineTransformMakeTranslation(t[0], t[1], t[2]);
+}
+
+MXTransform3D MXGeometry::makeRotation(const double* axis, double angle) {
+    return N3AffineTransformMakeRotationAroundVector(angle, N3VectorFromPoint(axis));
+}
+
+void MXGeometry::applyTransformFromVector(const MXTransform3D& t, const double* from, double* to) {
+    // All three results come from the old values, so the call also works in place.
+    const double x = from[0];
+    const double y = from[1];
+    const double z = from[2];
+    to[0] = x * t.m11 + y * t.m21 + z * t.m31 + t.m41;
+    to[1] = x * t.m12 + y * t.m22 + z * t.m32 + t.m42;
+    to[2] = x * t.m13 + y * t.m23 + z * t.m33 + t.m43;
+}
+
+void MXGeometry::applyTransformToVector(const MXTransform3D& transform, double* p) {
+    applyTransformFromVector(transform, p, p);
+}
+
+double MXGeometry::toDegrees(double radians) {
+    return 180.0 * radians / kPi;
+}
+
+double MXGeometry::toRadians(double degrees) {
+    return kPi * degrees / 180.0;
+}
+
+void MXGeometry::laplacianSmoothZ3DPoints(QList<platform::Point3D>& points, double coefficient) {
+    const int n = points.size();
+    if (coefficient == 0.0 || n <= 2) return;
+
+    QList<platform::Point3D> smoothed;
+    smoothed.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const platform::Point3D& p = points.at(i);
+        // The neighbourhood is read from the untouched input list, so every point is smoothed
+        // from the heights as they were before this pass.
+        double sum = 0.0;
+        int count = 0;
+        for (int j = i - 1; j <= i + 1; ++j) {
+            if (j < 0 || j >= n) continue;
+            sum += points.at(j).z;
+            ++count;
+        }
+        const double mean = sum / count;
+        const platform::Point3D next(p.x, p.y, p.z + coefficient * (mean - p.z));
+        platform::log(platform::formatC("MX before: x:%f y:%f z:%f", p.x, p.y, p.z));
+        platform::log(platform::formatC("MX after: x:%f y:%f z:%f", next.x, next.y, next.z));
+        smoothed.append(next);
+    }
+    points.clear();
+    points.append(smoothed);
+}
+
+}  // namespace mx

@@ -1,0 +1,75 @@
+#pragma once
+// Small 3D computations shared by the 3D-view features: distances, angles, midpoints,
+// interpolation, scaling, conversions between point arrays and N3Vector, affine transforms,
+// degree/radian conversion and a one-pass Laplacian smoothing of the heights of a point list.
+//
+// Point arrays are three consecutive doubles x, y, z owned by the caller; methods that write into
+// a point overwrite its three values. Angles are in radians unless a method says otherwise.
+//
+// Transforms use the row-vector convention: a point (x, y, z, 1) is multiplied on the left of the
+// matrix, so the translation lies in m41, m42, m43. The fourth column is ignored when a point is
+// transformed and there is no perspective division.
+//
+// The class is stateless; every method may be called from any thread.
+#include <QList>
+
+#include "host/N3Geometry.h"
+#include "platform/BoxedValues.h"
+
+namespace mx {
+
+// A 4x4 transform with fields m11 ... m44, row-vector convention (see above). The host's affine
+// transform has exactly this layout and convention, so it is used directly.
+using MXTransform3D = N3AffineTransform;
+
+class MXGeometry {
+public:
+    MXGeometry() = delete;
+
+    static constexpr double kPi = 3.141592653589793;
+
+    // |b - a| of two point arrays.
+    static double lengthFrom3DPoint(const double* a, const double* b);
+    // |b - a| of two vectors.
+    static double lengthFromN3Vector(N3Vector a, N3Vector b);
+    // The angle between u and v taken as vectors, 0 ... pi. A zero vector gives NaN.
+    static double angleBetweenVector(const double* u, const double* v);
+
+    // Writes the midpoint (a + b) / 2 into out.
+    static void pointBetweenPoint(double* out, const double* a, const double* b);
+    // The midpoint (a + b) / 2.
+    static N3Vector vectorBetween(N3Vector a, N3Vector b);
+    // a * (1 - ratio) + b * ratio; a ratio outside 0 ... 1 extrapolates.
+    static N3Vector vectorBetween(N3Vector a, N3Vector b, double ratio);
+    // Writes from * scalar into to.
+    static void multiplyScalar(double scalar, const double* from, double* to);
+
+    // Copies the three values of in into out.
+    static void pointFromPoint(double* out, const double* in);
+    // Writes v.x, v.y, v.z into out.
+    static void pointFromN3Vector(double* out, N3Vector v);
+    // (p[0], p[1], p[2]) as a vector.
+    static N3Vector N3VectorFromPoint(const double* p);
+
+    // The translation by (t[0], t[1], t[2]).
+    static MXTransform3D makeTranslation(const double* t);
+    // The rotation by angle radians about the axis through the origin (right-handed: a quarter
+    // turn about +z maps +x onto +y). The axis need not be unit length; a zero axis gives the
+    // identity.
+    static MXTransform3D makeRotation(const double* axis, double angle);
+    // Writes (x, y, z, 1) * T (first three components) into to. from and to may be the same array.
+    static void applyTransformFromVector(const MXTransform3D& transform, const double* from, double* to);
+    // Transforms p in place: (x, y, z, 1) * T.
+    static void applyTransformToVector(const MXTransform3D& transform, double* p);
+
+    static double toDegrees(double radians);
+    static double toRadians(double degrees);
+
+    // One pass of Laplacian smoothing of the z values: every point moves coefficient of the way
+    // from its height to the mean height of itself and its direct neighbours, all read from the
+    // list as it was before the pass; x and y stay. Lists of at most two points and a coefficient
+    // of exactly 0 are left untouched. The list object is updated in place.
+    static void laplacianSmoothZ3DPoints(QList<platform::Point3D>& points, double coefficient);
+};
+
+}  // namespace mx

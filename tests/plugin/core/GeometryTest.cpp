@@ -1,0 +1,341 @@
+// The shared 3D geometry helpers: distances, angles, midpoints, interpolation, conversions, the
+// row-vector affine transforms and the one-pass height smoothing of point lists.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "platform/Log.h"
+#include "plugin/core/MXGeometry.h"
+
+using mx::MXGeometry;
+using mx::MXTransform3D;
+using platform::Point3D;
+
+namespace {
+
+using P = std::array<double, 3>;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kEps = 1e-12;
+
+void expectPoint(const P& actual, const P& expected, double eps = kEps) {
+    EXPECT_NEAR(actual[0], expected[0], eps);
+    EXPECT_NEAR(actual[1], expected[1], eps);
+    EXPECT_NEAR(actual[2], expected[2], eps);
+}
+
+void expectVector(N3Vector actual, const P& expected, double eps = kEps) {
+    expectPoint({actual.x, actual.y, actual.z}, expected, eps);
+}
+
+QList<Point3D> listWithHeights(std::initializer_list<double> heights) {
+    QList<Point3D> list;
+    double x = 0.0;
+    for (double z : heights) {
+        list.append(Point3D(x, 10.0 - x, z));
+        x += 1.0;
+    }
+    return list;
+}
+
+}  // namespace
+
+TEST(GeometryTest, distances) {
+    struct Case {
+        P a, b;
+        double expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {3, 4, 0}, 5.0},
+        {{1, 2, 3}, {1, 2, 3}, 0.0},
+        {{-1, -2, -2}, {0, 0, 0}, 3.0},
+        {{1, 1, 1}, {3, 4, 7}, 7.0},  // (2, 3, 6)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a[0] << "," << c.a[1] << "," << c.a[2]);
+        EXPECT_DOUBLE_EQ(MXGeometry::lengthFrom3DPoint(c.a.data(), c.b.data()), c.expected);
+        EXPECT_DOUBLE_EQ(MXGeometry::lengthFrom3DPoint(c.b.data(), c.a.data()), c.expected);
+        const N3Vector a{c.a[0], c.a[1], c.a[2]};
+        const N3Vector b{c.b[0], c.b[1], c.b[2]};
+        EXPECT_DOUBLE_EQ(MXGeometry::lengthFromN3Vector(a, b), c.expected);
+    }
+}
+
+TEST(GeometryTest, anglesBetweenVectors) {
+    struct Case {
+        P u, v;
+        double expected;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 1, 0}, kPi / 2},
+        {{1, 0, 0}, {-1, 0, 0}, kPi},
+        {{2, 0, 0}, {5, 0, 0}, 0.0},
+        {{1, 0, 0}, {1, 1, 0}, kPi / 4},
+        {{0, 0, 3}, {0, 1, -1}, 3 * kPi / 4},
+        {{1, 1, 0}, {0, 1, 1}, kPi / 3},  // cos = 1/2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "expected " << c.expected);
+        EXPECT_NEAR(MXGeometry::angleBetweenVector(c.u.data(), c.v.data()), c.expected, 1e-12);
+        EXPECT_NEAR(MXGeometry::angleBetweenVector(c.v.data(), c.u.data()), c.expected, 1e-12);
+    }
+}
+
+TEST(GeometryTest, angleWithZeroVectorIsNaN) {
+    const P zero{0, 0, 0};
+    const P x{1, 0, 0};
+    EXPECT_TRUE(std::isnan(MXGeometry::angleBetweenVector(zero.data(), x.data())));
+    EXPECT_TRUE(std::isnan(MXGeometry::angleBetweenVector(x.data(), zero.data())));
+    EXPECT_TRUE(std::isnan(MXGeometry::angleBetweenVector(zero.data(), zero.data())));
+}
+
+// For these (anti)parallel pairs the raw cosine rounds to just beyond +-1, where acos has no value;
+// the angle must still be 0 or pi.
+TEST(GeometryTest, angleOfParallelVectorsSurvivesRounding) {
+    const P u{0.1, 0.1, 0.1};
+    for (double scale : {3.0, -3.0}) {
+        SCOPED_TRACE(scale);
+        const P v{u[0] * scale, u[1] * scale, u[2] * scale};
+        const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+        const double raw = dot / std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) *
+                                           (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+        ASSERT_GT(std::fabs(raw), 1.0) << "the pair no longer shows the rounding overshoot";
+        const double angle = MXGeometry::angleBetweenVector(u.data(), v.data());
+        EXPECT_FALSE(std::isnan(angle));
+        EXPECT_DOUBLE_EQ(angle, scale > 0 ? 0.0 : kPi);
+    }
+}
+
+TEST(GeometryTest, midpointsAndInterpolation) {
+    // The midpoint, not the difference.
+    expectVector(MXGeometry::vectorBetween(N3Vector{0, 0, 0}, N3Vector{2, 4, 6}), {1, 2, 3});
+    expectVector(MXGeometry::vectorBetween(N3Vector{-1, 5, 2}, N3Vector{3, -5, 2}), {1, 0, 2});
+
+    struct Case {
+        double ratio;
+        P expected;
+    };
+    const N3Vector a{0, 0, 0};
+    const N3Vector b{4, 8, 12};
+    const Case cases[] = {
+        {0.0, {0, 0, 0}}, {1.0, {4, 8, 12}}, {0.25, {1, 2, 3}}, {0.5, {2, 4, 6}},
+        {-0.5, {-2, -4, -6}}, {1.5, {6, 12, 18}},  // outside 0..1 extrapolates
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        expectVector(MXGeometry::vectorBetween(a, b, c.ratio), c.expected);
+    }
+    // r = 0 and r = 1 give the end points themselves, not only the direction.
+    expectVector(MXGeometry::vectorBetween(N3Vector{1, 1, 1}, N3Vector{3, 5, 7}, 0.0), {1, 1, 1});
+    expectVector(MXGeometry::vectorBetween(N3Vector{1, 1, 1}, N3Vector{3, 5, 7}, 1.0), {3, 5, 7});
+
+    P out{9, 9, 9};
+    const P p{1, 2, 3};
+    const P q{3, -2, 7};
+    MXGeometry::pointBetweenPoint(out.data(), p.data(), q.data());
+    expectPoint(out, {2, 0, 5});
+    // Writing over one of the inputs still gives the midpoint.
+    P inPlace = p;
+    MXGeometry::pointBetweenPoint(inPlace.data(), inPlace.data(), q.data());
+    expectPoint(inPlace, {2, 0, 5});
+}
+
+TEST(GeometryTest, scalingAndConversions) {
+    const P from{1, -2, 0.5};
+    P to{0, 0, 0};
+    MXGeometry::multiplyScalar(-2.0, from.data(), to.data());
+    expectPoint(to, {-2, 4, -1});
+    MXGeometry::multiplyScalar(0.0, from.data(), to.data());
+    expectPoint(to, {0, 0, 0});
+
+    P copy{0, 0, 0};
+    MXGeometry::pointFromPoint(copy.data(), from.data());
+    expectPoint(copy, from, 0.0);
+
+    P fromVector{0, 0, 0};
+    MXGeometry::pointFromN3Vector(fromVector.data(), N3Vector{7, 8, 9});
+    expectPoint(fromVector, {7, 8, 9}, 0.0);
+
+    expectVector(MXGeometry::N3VectorFromPoint(from.data()), from, 0.0);
+}
+
+TEST(GeometryTest, degreesAndRadians) {
+    struct Case {
+        double degrees, radians;
+    };
+    const Case cases[] = {{0, 0}, {180, kPi}, {90, kPi / 2}, {-45, -kPi / 4}, {360, 2 * kPi}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        EXPECT_NEAR(MXGeometry::toRadians(c.degrees), c.radians, 1e-15);
+        EXPECT_NEAR(MXGeometry::toDegrees(c.radians), c.degrees, 1e-12);
+    }
+}
+
+TEST(GeometryTest, translationAddsItsOffset) {
+    const P t{1, 2, 3};
+    const MXTransform3D translation = MXGeometry::makeTranslation(t.data());
+    EXPECT_EQ(translation.m41, 1.0);
+    EXPECT_EQ(translation.m42, 2.0);
+    EXPECT_EQ(translation.m43, 3.0);
+
+    P p{10, -20, 30};
+    MXGeometry::applyTransformToVector(translation, p.data());
+    expectPoint(p, {11, -18, 33}, 0.0);
+
+    const P from{0, 0, 0};
+    P to{5, 5, 5};
+    MXGeometry::applyTransformFromVector(translation, from.data(), to.data());
+    expectPoint(to, {1, 2, 3}, 0.0);
+}
+
+TEST(GeometryTest, rotationsAreRightHanded) {
+    struct Case {
+        P axis;
+        double angle;
+        P point, expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, kPi / 2, {1, 0, 0}, {0, 1, 0}},
+        {{0, 0, 5}, kPi / 2, {1, 0, 0}, {0, 1, 0}},  // the axis need not be unit length
+        {{0, 0, 1}, -kPi / 2, {1, 0, 0}, {0, -1, 0}},
+        {{1, 0, 0}, kPi / 2, {0, 1, 0}, {0, 0, 1}},
+        {{0, 1, 0}, kPi / 2, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 1}, kPi, {1, 2, 3}, {-1, -2, 3}},
+        {{1, 1, 1}, 2 * kPi / 3, {1, 0, 0}, {0, 1, 0}},  // cycles the axes
+        {{0, 0, 0}, 1.0, {1, 2, 3}, {1, 2, 3}},           // no axis: identity
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "axis " << c.axis[0] << "," << c.axis[1] << "," << c.axis[2]
+                                        << " angle " << c.angle);
+        const MXTransform3D rotation = MXGeometry::makeRotation(c.axis.data(), c.angle);
+        P inPlace = c.point;
+        MXGeometry::applyTransformToVector(rotation, inPlace.data());
+        expectPoint(inPlace, c.expected, 1e-12);
+        P out{0, 0, 0};
+        MXGeometry::applyTransformFromVector(rotation, c.point.data(), out.data());
+        expectPoint(out, c.expected, 1e-12);
+    }
+}
+
+TEST(GeometryTest, transformUsesRowVectorsAndIgnoresFourthColumn) {
+    MXTransform3D t;
+    t.m11 = 1;  t.m12 = 2;  t.m13 = 3;  t.m14 = 100;
+    t.m21 = 4;  t.m22 = 5;  t.m23 = 6;  t.m24 = 200;
+    t.m31 = 7;  t.m32 = 8;  t.m33 = 9;  t.m34 = 300;
+    t.m41 = 10; t.m42 = 20; t.m43 = 30; t.m44 = 0;  // no perspective division, even by 0
+    const P p{1, 1, 2};
+    // x' = 1*1 + 1*4 + 2*7 + 10, y' = 1*2 + 1*5 + 2*8 + 20, z' = 1*3 + 1*6 + 2*9 + 30
+    const P expected{29, 43, 57};
+    P out{0, 0, 0};
+    MXGeometry::applyTransformFromVector(t, p.data(), out.data());
+    expectPoint(out, expected, 0.0);
+    P inPlace = p;
+    MXGeometry::applyTransformToVector(t, inPlace.data());
+    expectPoint(inPlace, expected, 0.0);
+    // The same array as source and target: every result is computed from the old values.
+    P aliased = p;
+    MXGeometry::applyTransformFromVector(t, aliased.data(), aliased.data());
+    expectPoint(aliased, expected, 0.0);
+}
+
+// With row vectors, concatenating A then B applies A first: rotating (1, 0, 0) a quarter turn
+// about z and then translating by (1, 2, 3) gives (1, 3, 3); the other order gives (-2, 2, 3).
+TEST(GeometryTest, transformOrder) {
+    const P zAxis{0, 0, 1};
+    const P offset{1, 2, 3};
+    const MXTransform3D rotation = MXGeometry::makeRotation(zAxis.data(), kPi / 2);
+    const MXTransform3D translation = MXGeometry::makeTranslation(offset.data());
+
+    P p{1, 0, 0};
+    MXGeometry::applyTransformToVector(N3AffineTransformConcat(rotation, translation), p.data());
+    expectPoint(p, {1, 3, 3});
+
+    P q{1, 0, 0};
+    MXGeometry::applyTransformToVector(N3AffineTransformConcat(translation, rotation), q.data());
+    expectPoint(q, {-2, 2, 3});
+
+    // Applying the two one after the other agrees with the concatenation.
+    P r{1, 0, 0};
+    MXGeometry::applyTransformToVector(rotation, r.data());
+    MXGeometry::applyTransformToVector(translation, r.data());
+    expectPoint(r, {1, 3, 3});
+}
+
+TEST(GeometryTest, smoothingAveragesHeightsFromBeforeThePass) {
+    struct Case {
+        std::initializer_list<double> heights;
+        double coefficient;
+        std::initializer_list<double> expected;
+    };
+    const Case cases[] = {
+        // Ends average two heights, interior points three, all from before the pass.
+        {{0, 3, 0, 3}, 1.0, {1.5, 1, 2, 1.5}},
+        {{0, 3, 0, 3}, 0.5, {0.75, 2, 1, 2.25}},
+        {{0, 6, 0}, 1.0, {3, 2, 3}},
+        {{1, 1, 1, 1, 1}, 1.0, {1, 1, 1, 1, 1}},
+        // A coefficient of 2 overshoots the mean by the same amount again.
+        {{0, 6, 0}, 2.0, {6, -2, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coefficient);
+        QList<Point3D> list = listWithHeights(c.heights);
+        const QList<Point3D> before = list;
+        platform::LogCapture capture;
+        MXGeometry::laplacianSmoothZ3DPoints(list, c.coefficient);
+        ASSERT_EQ(list.size(), before.size());
+        int i = 0;
+        for (double z : c.expected) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list[i].x, before[i].x);
+            EXPECT_EQ(list[i].y, before[i].y);
+            EXPECT_NEAR(list[i].z, z, 1e-12);
+            ++i;
+        }
+        EXPECT_EQ(capture.lines().size(), 2 * before.size());
+    }
+}
+
+TEST(GeometryTest, smoothingLogsEachPointBeforeAndAfter) {
+    QList<Point3D> list{Point3D(1, 2, 0), Point3D(1.5, 2.5, 3), Point3D(2, 3, 0)};
+    platform::LogCapture capture;
+    MXGeometry::laplacianSmoothZ3DPoints(list, 1.0);
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].text, platform::logLine(platform::LogLevel::Info, "MX before: x:1.000000 y:2.000000 z:0.000000"));
+    EXPECT_EQ(lines[1].text, platform::logLine(platform::LogLevel::Info, "MX after: x:1.000000 y:2.000000 z:1.500000"));
+    EXPECT_EQ(lines[2].text, platform::logLine(platform::LogLevel::Info, "MX before: x:1.500000 y:2.500000 z:3.000000"));
+    EXPECT_EQ(lines[3].text, platform::logLine(platform::LogLevel::Info, "MX after: x:1.500000 y:2.500000 z:1.000000"));
+    EXPECT_EQ(lines[5].text, platform::logLine(platform::LogLevel::Info, "MX after: x:2.000000 y:3.000000 z:1.500000"));
+}
+
+TEST(GeometryTest, smoothingLeavesShortListsAndZeroCoefficientAlone) {
+    struct Case {
+        std::initializer_list<double> heights;
+        double coefficient;
+    };
+    const Case cases[] = {{{0, 5}, 1.0}, {{7}, 1.0}, {{}, 1.0}, {{0, 3, 0, 3}, 0.0}, {{0, 3, 0, 3}, -0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heights.size() << " points, c = " << c.coefficient);
+        QList<Point3D> list = listWithHeights(c.heights);
+        const QList<Point3D> before = list;
+        platform::LogCapture capture;
+        MXGeometry::laplacianSmoothZ3DPoints(list, c.coefficient);
+        EXPECT_EQ(list, before);
+        EXPECT_TRUE(capture.lines().empty());
+    }
+}
+
+TEST(GeometryTest, smoothingKeepsTheCallersListAndRepeats) {
+    QList<Point3D> list = listWithHeights({0, 3, 0, 3});
+    platform::LogCapture capture;
+    MXGeometry::laplacianSmoothZ3DPoints(list, 1.0);
+    // One pass per call: a second call smooths the smoothed heights 1.5, 1, 2, 1.5.
+    MXGeometry::laplacianSmoothZ3DPoints(list, 1.0);
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_NEAR(list[0].z, 1.25, 1e-12);
+    EXPECT_NEAR(list[1].z, 1.5, 1e-12);
+    EXPECT_NEAR(list[2].z, 1.5, 1e-12);
+    EXPECT_NEAR(list[3].z, 1.75, 1e-12);
+}
