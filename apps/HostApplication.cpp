@@ -19,6 +19,7 @@
 #include "host/DatabaseWindow.h"
 #include "host/DicomSeriesReader.h"
 #include "host/PluginManager.h"
+#include "host/SRController.h"
 #include "host/ViewerController.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -51,6 +52,8 @@ bool parseHostOptions(const QStringList& arguments, HostOptions* options, QStrin
             if (!value(&result.screenshotFolder)) return false;
         } else if (arg == QLatin1String("--cpr-curve")) {
             if (!value(&result.cprCurveFile)) return false;
+        } else if (arg == QLatin1String("--surface")) {
+            result.openSurfaceWindow = true;
         } else if (arg == QLatin1String("--open-first")) {
             result.openFirstSeries = true;
         } else {
@@ -65,13 +68,14 @@ bool parseHostOptions(const QStringList& arguments, HostOptions* options, QStrin
 QString hostUsage() {
     return QStringLiteral(
         "usage: maxillon [--database DIR] [--plugins DIR] [--import PATH]... [--open-first] [--cpr-curve FILE]\n"
-        "                [--screenshots DIR]\n"
+        "                [--surface] [--screenshots DIR]\n"
         "  --database DIR     the database folder (default: the user's data folder)\n"
         "  --plugins DIR      the folder of plug-in libraries\n"
         "  --import PATH      import a DICOM file or folder when the database holds no study yet\n"
         "  --open-first       open the first series of the database in a 2D viewer\n"
         "  --cpr-curve FILE   also open it in the curved-reformation window with the curve of FILE\n"
         "                     (JSON: \"arch\": {\"centreLine\": [[x, y, z], ...]}, patient mm)\n"
+        "  --surface          also open it in the 3D surface window\n"
         "  --screenshots DIR  open the first series, save pictures of the windows to DIR and quit\n");
 }
 
@@ -120,6 +124,8 @@ void HostApplication::afterImport() {
         }
     }
     CPRController* cpr = viewer && !options_.cprCurveFile.isEmpty() ? openCurvedReformation(viewer) : nullptr;
+    SRController* surface = viewer && options_.openSurfaceWindow ? viewer->openSRViewer() : nullptr;
+    if (surface) surface->showWindow();
     if (options_.screenshotFolder.isEmpty()) return;
     if (!viewer) {
         platform::logError("No series to show in the database");
@@ -127,7 +133,7 @@ void HostApplication::afterImport() {
         return;
     }
     // Let the windows lay themselves out and paint before they are captured.
-    platform::Dispatch::after(0.5, [this, viewer, cpr] { saveScreenshots(viewer, cpr); });
+    platform::Dispatch::after(0.5, [this, viewer, cpr, surface] { saveScreenshots(viewer, cpr, surface); });
 }
 
 ViewerController* HostApplication::openSeries(qint64 seriesId) {
@@ -195,11 +201,12 @@ static bool grabTo(QWidget* widget, const QString& path) {
     return ok;
 }
 
-void HostApplication::saveScreenshots(ViewerController* viewer, CPRController* cpr) {
+void HostApplication::saveScreenshots(ViewerController* viewer, CPRController* cpr, SRController* surface) {
     QDir().mkpath(options_.screenshotFolder);
     const QDir dir(options_.screenshotFolder);
     bool ok = grabTo(BrowserController::currentBrowser()->window(), dir.filePath(QStringLiteral("database-window.png")));
     ok = grabTo(viewer->window(), dir.filePath(QStringLiteral("viewer-2d.png"))) && ok;
     if (cpr) ok = grabTo(cpr->window(), dir.filePath(QStringLiteral("cpr-window.png"))) && ok;
+    if (surface) ok = grabTo(surface->window(), dir.filePath(QStringLiteral("surface-window.png"))) && ok;
     emit finished(ok ? 0 : 1);
 }

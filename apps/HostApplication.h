@@ -10,6 +10,7 @@
 #include <vector>
 
 class CPRController;
+class SRController;
 class ViewerController;
 
 struct HostOptions {
@@ -21,6 +22,7 @@ struct HostOptions {
     // --cpr-curve FILE: a JSON file whose "arch" "centreLine" lists patient points (mm); the first
     // series then also opens in the curved-reformation window with a curve through those points.
     QString cprCurveFile;
+    bool openSurfaceWindow = false;  // --surface: the first series also opens in the 3D window
 };
 
 // Up to `count` evenly chosen points of the "arch" "centreLine" of a JSON file; empty (with an
@@ -50,7 +52,7 @@ signals:
 private:
     void afterImport();
     CPRController* openCurvedReformation(ViewerController* viewer);
-    void saveScreenshots(ViewerController* viewer, CPRController* cpr);
+    void saveScreenshots(ViewerController* viewer, CPRController* cpr, SRController* surface);
 
     HostOptions options_;
     std::vector<std::unique_ptr<ViewerController>> viewers_;

@@ -19,7 +19,8 @@ TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {
     const Case cases[] = {
         {{"maxillon"}, true},
         {{"maxillon", "--database", "/tmp/db", "--import", "a", "--import", "b", "--open-first"}, true},
-        {{"maxillon", "--screenshots", "/tmp/s", "--plugins", "/tmp/p"}, true},
+        {{"maxillon", "--screenshots", "/tmp/s", "--plugins", "/tmp/p", "--surface"}, true},
+        {{"maxillon", "--cpr-curve"}, false},
         {{"maxillon", "--database"}, false},
         {{"maxillon", "--frobnicate"}, false},
     };
