@@ -22,30 +22,8 @@ namespace {
 
 using mx::phantom::Geometry;
 
-mx::phantom::Parameters phantomParameters() {
-    mx::phantom::Parameters p;
-    p.columns = 160;
-    p.rows = 160;
-    p.slices = 70;
-    p.pixelSpacing = 0.5;
-    p.sliceSpacing = 0.5;
-    return p;
-}
-
-struct Phantom {
-    DicomSeries series;
-    mx::phantom::Volume volume;
-};
-const Phantom& phantom() {
-    static const Phantom p = [] {
-        Phantom out;
-        out.series = viewerfx::phantomSeries(phantomParameters(), &out.volume);
-        return out;
-    }();
-    return p;
-}
-
-N3Vector toN3(const mx::phantom::Point3& p) { return N3VectorMake(p.x, p.y, p.z); }
+using viewerfx::toN3;
+const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom(); }
 
 class CPRWindowDetailsTest : public ::testing::Test {
 protected:

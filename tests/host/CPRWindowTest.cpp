@@ -26,31 +26,8 @@ namespace {
 
 using mx::phantom::Geometry;
 
-mx::phantom::Parameters phantomParameters() {
-    mx::phantom::Parameters p;
-    p.columns = 160;
-    p.rows = 160;
-    p.slices = 70;
-    p.pixelSpacing = 0.5;
-    p.sliceSpacing = 0.5;
-    return p;
-}
-
-// One phantom series for the whole file (generating it is the slow part).
-struct Phantom {
-    DicomSeries series;
-    mx::phantom::Volume volume;
-};
-const Phantom& phantom() {
-    static const Phantom p = [] {
-        Phantom out;
-        out.series = viewerfx::phantomSeries(phantomParameters(), &out.volume);
-        return out;
-    }();
-    return p;
-}
-
-N3Vector toN3(const mx::phantom::Point3& p) { return N3VectorMake(p.x, p.y, p.z); }
+using viewerfx::toN3;
+const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom(); }
 
 bool sameNodes(const std::vector<N3Vector>& a, const std::vector<N3Vector>& b) {
     if (a.size() != b.size()) return false;
@@ -104,7 +81,7 @@ TEST_F(CPRWindowTest, OpensFromTheViewerWithItsViewsAndNoCurve) {
     EXPECT_EQ(c->verticalSplit->widget(1), c->horizontalSplit2);
     // The axial view shows the axial image through the volume centre; no curve, no reformation.
     ASSERT_NE(c->mprView2->curDCM(), nullptr);
-    EXPECT_EQ(c->mprView2->curDCM()->pwidth(), phantomParameters().columns);
+    EXPECT_EQ(c->mprView2->curDCM()->pwidth(), viewerfx::cprPhantomParameters().columns);
     EXPECT_EQ(c->cprView->reformationView()->curDCM(), nullptr);
     EXPECT_EQ(c->middleTransverseView->curDCM(), nullptr);
 }

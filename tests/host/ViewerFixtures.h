@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/DicomSeriesReader.h"
+#include "host/N3Geometry.h"
 #include "tools/phantom/Phantom.h"
 
 namespace viewerfx {
@@ -85,5 +86,33 @@ inline DicomSeries phantomSeries(const mx::phantom::Parameters& parameters, mx::
     if (volumeOut) *volumeOut = std::move(*volume);
     return series;
 }
+
+// The phantom of the curved-reformation tests: 160 x 160 x 70 voxels at 0.5 mm, generated once per
+// test program (generating it is the slow part).
+inline mx::phantom::Parameters cprPhantomParameters() {
+    mx::phantom::Parameters p;
+    p.columns = 160;
+    p.rows = 160;
+    p.slices = 70;
+    p.pixelSpacing = 0.5;
+    p.sliceSpacing = 0.5;
+    return p;
+}
+
+struct SharedPhantom {
+    DicomSeries series;
+    mx::phantom::Volume volume;
+};
+
+inline const SharedPhantom& cprPhantom() {
+    static const SharedPhantom p = [] {
+        SharedPhantom out;
+        out.series = phantomSeries(cprPhantomParameters(), &out.volume);
+        return out;
+    }();
+    return p;
+}
+
+inline N3Vector toN3(const mx::phantom::Point3& p) { return N3VectorMake(p.x, p.y, p.z); }
 
 }  // namespace viewerfx
