@@ -712,14 +712,15 @@ void DCMView::finishDrag() {
     } else if (roi->type() == ROITypeOval) {
         empty = !(roi->rect().size.width() > 0.0) || !(roi->rect().size.height() > 0.0);
     }
-    if (empty) {
-        removeFromCurrentList(roi);
-        update();
-        return;
-    }
-    roi->setROIMode(ROIModeSelected);
+    keepNewRegion(roi, !empty);
+}
+
+void DCMView::keepNewRegion(const ROIPtr& roi, bool keep) {
+    // A region just drawn is selected and announced; one too small to mean anything is dropped.
+    if (keep) roi->setROIMode(ROIModeSelected);
+    else removeFromCurrentList(roi);
     update();
-    postSelected(roi);
+    if (keep) postSelected(roi);
 }
 
 void DCMView::finishPolygon() {
@@ -732,14 +733,7 @@ void DCMView::finishPolygon() {
                           [](const MyPointPtr& a, const MyPointPtr& b) { return a->point() == b->point(); }),
               pts.end());
     const size_t needed = roi->type() == ROITypeClosedPolygon ? 3 : 2;
-    if (pts.size() < needed) {
-        removeFromCurrentList(roi);
-        update();
-        return;
-    }
-    roi->setROIMode(ROIModeSelected);
-    update();
-    postSelected(roi);
+    keepNewRegion(roi, pts.size() >= needed);
 }
 
 void DCMView::cancelPolygon() {

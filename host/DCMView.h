@@ -252,6 +252,7 @@ private:
     void dragRegion(const QPointF& viewPoint);
     void finishDrag();
     void finishPolygon();
+    void keepNewRegion(const ROIPtr& roi, bool keep);
     void cancelPolygon();
     void removeFromCurrentList(const ROIPtr& roi);
     void selectOnly(const ROIPtr& roi);

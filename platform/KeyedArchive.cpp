@@ -593,28 +593,26 @@ bool KeyedUnarchiver::decodeBoolForKey(const QString& key) const {
     return value.userType() == QMetaType::Bool ? value.toBool() : value.toDouble() != 0.0;
 }
 
-qint32 KeyedUnarchiver::decodeInt32ForKey(const QString& key) const {
+template <class Int>
+Int KeyedUnarchiver::decodeIntegerForKey(const QString& key, const char* kind, int bits) const {
     const QVariant value = decodeObjectForKey(key);
     if (!value.isValid()) return 0;
     if (!isNumber(value)) {
-        logKindMismatch(key, value, "int32");
+        logKindMismatch(key, value, kind);
         return 0;
     }
-    auto v = integerFrom<qint32>(value);
-    if (!v) logError(QStringLiteral("Keyed archive: the value for key \"%1\" does not fit a 32-bit integer").arg(key));
+    auto v = integerFrom<Int>(value);
+    if (!v)
+        logError(QStringLiteral("Keyed archive: the value for key \"%1\" does not fit a %2-bit integer").arg(key).arg(bits));
     return v.value_or(0);
 }
 
+qint32 KeyedUnarchiver::decodeInt32ForKey(const QString& key) const {
+    return decodeIntegerForKey<qint32>(key, "int32", 32);
+}
+
 qint64 KeyedUnarchiver::decodeInt64ForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return 0;
-    if (!isNumber(value)) {
-        logKindMismatch(key, value, "int64");
-        return 0;
-    }
-    auto v = integerFrom<qint64>(value);
-    if (!v) logError(QStringLiteral("Keyed archive: the value for key \"%1\" does not fit a 64-bit integer").arg(key));
-    return v.value_or(0);
+    return decodeIntegerForKey<qint64>(key, "int64", 64);
 }
 
 double KeyedUnarchiver::decodeDoubleForKey(const QString& key) const {

@@ -228,6 +228,8 @@ private:
     struct State;
     KeyedUnarchiver(std::shared_ptr<State> state, QJsonObject fields, int depth);
     void wrongType(const QString& key, const char* expected) const;
+    template <class Int>
+    Int decodeIntegerForKey(const QString& key, const char* kind, int bits) const;
 
     std::shared_ptr<State> state_;
     QJsonObject fields_;
