@@ -1,5 +1,9 @@
 #include "HostApplication.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QRegularExpression>
+
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -52,6 +56,8 @@ bool parseHostOptions(const QStringList& arguments, HostOptions* options, QStrin
             if (!value(&result.screenshotFolder)) return false;
         } else if (arg == QLatin1String("--cpr-curve")) {
             if (!value(&result.cprCurveFile)) return false;
+        } else if (arg == QLatin1String("--start-plugin")) {
+            if (!value(&result.startPluginTitle)) return false;
         } else if (arg == QLatin1String("--surface")) {
             result.openSurfaceWindow = true;
         } else if (arg == QLatin1String("--open-first")) {
@@ -68,7 +74,7 @@ bool parseHostOptions(const QStringList& arguments, HostOptions* options, QStrin
 QString hostUsage() {
     return QStringLiteral(
         "usage: maxillon [--database DIR] [--plugins DIR] [--import PATH]... [--open-first] [--cpr-curve FILE]\n"
-        "                [--surface] [--screenshots DIR]\n"
+        "                [--surface] [--start-plugin TITLE] [--screenshots DIR]\n"
         "  --database DIR     the database folder (default: the user's data folder)\n"
         "  --plugins DIR      the folder of plug-in libraries\n"
         "  --import PATH      import a DICOM file or folder when the database holds no study yet\n"
@@ -76,6 +82,8 @@ QString hostUsage() {
         "  --cpr-curve FILE   also open it in the curved-reformation window with the curve of FILE\n"
         "                     (JSON: \"arch\": {\"centreLine\": [[x, y, z], ...]}, patient mm)\n"
         "  --surface          also open it in the 3D surface window\n"
+        "  --start-plugin TITLE  start that plug-in from the series' Plugins menu (after the curve of\n"
+        "                     --cpr-curve was drawn and its window closed)\n"
         "  --screenshots DIR  open the first series, save pictures of the windows to DIR and quit\n");
 }
 
@@ -126,6 +134,18 @@ void HostApplication::afterImport() {
     CPRController* cpr = viewer && !options_.cprCurveFile.isEmpty() ? openCurvedReformation(viewer) : nullptr;
     SRController* surface = viewer && options_.openSurfaceWindow ? viewer->openSRViewer() : nullptr;
     if (surface) surface->showWindow();
+    QList<QWidget*> pluginWindows;
+    if (viewer && !options_.startPluginTitle.isEmpty()) {
+        // The user drew the curve in the host's window, closed it and starts the plug-in.
+        if (cpr && cpr->window()) cpr->window()->close();
+        cpr = nullptr;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        if (!startPluginFromMenu(viewer, options_.startPluginTitle)) {
+            platform::logError(QStringLiteral("No plug-in named %1 in the Plugins menu").arg(options_.startPluginTitle));
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible() && qobject_cast<QMainWindow*>(w)) pluginWindows << w;
+    }
     if (options_.screenshotFolder.isEmpty()) return;
     if (!viewer) {
         platform::logError("No series to show in the database");
@@ -133,7 +153,9 @@ void HostApplication::afterImport() {
         return;
     }
     // Let the windows lay themselves out and paint before they are captured.
-    platform::Dispatch::after(0.5, [this, viewer, cpr, surface] { saveScreenshots(viewer, cpr, surface); });
+    platform::Dispatch::after(0.5, [this, viewer, cpr, surface, pluginWindows] {
+        saveScreenshots(viewer, cpr, surface, pluginWindows);
+    });
 }
 
 ViewerController* HostApplication::openSeries(qint64 seriesId) {
@@ -201,12 +223,32 @@ static bool grabTo(QWidget* widget, const QString& path) {
     return ok;
 }
 
-void HostApplication::saveScreenshots(ViewerController* viewer, CPRController* cpr, SRController* surface) {
+bool HostApplication::startPluginFromMenu(ViewerController* viewer, const QString& title) {
+    QMainWindow* window = viewer->window();
+    QMenu* menu = window ? window->findChild<QMenu*>(QStringLiteral("pluginsMenu")) : nullptr;
+    if (!menu) return false;
+    emit menu->aboutToShow();  // the menu lists the loaded plug-ins when it opens
+    for (QAction* action : menu->actions()) {
+        if (action->text() == title) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+void HostApplication::saveScreenshots(ViewerController* viewer, CPRController* cpr, SRController* surface,
+                                      const QList<QWidget*>& pluginWindows) {
     QDir().mkpath(options_.screenshotFolder);
     const QDir dir(options_.screenshotFolder);
     bool ok = grabTo(BrowserController::currentBrowser()->window(), dir.filePath(QStringLiteral("database-window.png")));
     ok = grabTo(viewer->window(), dir.filePath(QStringLiteral("viewer-2d.png"))) && ok;
     if (cpr) ok = grabTo(cpr->window(), dir.filePath(QStringLiteral("cpr-window.png"))) && ok;
     if (surface) ok = grabTo(surface->window(), dir.filePath(QStringLiteral("surface-window.png"))) && ok;
+    const QString stem = options_.startPluginTitle.toLower().remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    for (int i = 0; i < pluginWindows.size(); ++i) {
+        const QString name = i == 0 ? QStringLiteral("%1-workspace.png").arg(stem) : QStringLiteral("%1-window-%2.png").arg(stem).arg(i + 1);
+        ok = grabTo(pluginWindows.at(i), dir.filePath(name)) && ok;
+    }
     emit finished(ok ? 0 : 1);
 }

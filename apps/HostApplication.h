@@ -2,6 +2,7 @@
 // The host application: the database window, the 2D viewers it opens, and the plug-ins loaded
 // from the plug-ins folder. In screenshot mode it opens the first series of the database once the
 // import asked for on the command line is done, saves pictures of its windows and quits.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 
 class CPRController;
 class SRController;
+class QWidget;
 class ViewerController;
 
 struct HostOptions {
@@ -23,6 +25,9 @@ struct HostOptions {
     // series then also opens in the curved-reformation window with a curve through those points.
     QString cprCurveFile;
     bool openSurfaceWindow = false;  // --surface: the first series also opens in the 3D window
+    // --start-plugin TITLE: the plug-in of that menu title is started from the first series'
+    // Plugins menu (after the curve of --cpr-curve was drawn in the host's curved reformation).
+    QString startPluginTitle;
 };
 
 // Up to `count` evenly chosen points of the "arch" "centreLine" of a JSON file; empty (with an
@@ -52,7 +57,9 @@ signals:
 private:
     void afterImport();
     CPRController* openCurvedReformation(ViewerController* viewer);
-    void saveScreenshots(ViewerController* viewer, CPRController* cpr, SRController* surface);
+    void saveScreenshots(ViewerController* viewer, CPRController* cpr, SRController* surface, const QList<QWidget*>& pluginWindows);
+    // Starts the plug-in of `title` from the viewer's Plugins menu, as the user does.
+    bool startPluginFromMenu(ViewerController* viewer, const QString& title);
 
     HostOptions options_;
     std::vector<std::unique_ptr<ViewerController>> viewers_;

@@ -22,7 +22,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     HostApplication host(options);
-    QObject::connect(&host, &HostApplication::finished, &app, [](int code) { QApplication::exit(code); });
+    QObject::connect(&host, &HostApplication::finished, &app, [](int code) {
+        // Windows close as the user would close them, so that plug-ins end their runs and save.
+        QApplication::closeAllWindows();
+        QApplication::exit(code);
+    });
     if (!host.start()) return 1;
     return app.exec();
 }

@@ -1,5 +1,8 @@
 #include "host/CPRController.h"
 
+#include "host/HostNotifications.h"
+#include "platform/NotificationCenter.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,6 +40,8 @@ protected:
             event->ignore();
             return;
         }
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(NSWindowWillCloseNotification),
+                                                           static_cast<const void*>(static_cast<QMainWindow*>(this)));
         QMainWindow::closeEvent(event);
     }
 

@@ -17,6 +17,8 @@
 //   may post it themselves with no object.
 // - OsirixDrawObjectsNotification, object: the view being drawn (a DCMView*), at every draw of a
 //   view, after its image and regions are painted.
+// - NSWindowWillCloseNotification, object: the window (a QMainWindow*). The curved-reformation
+//   window or the 3D window is closing (after its controller agreed).
 // Posted by plug-ins for the host:
 // - OsirixUpdateVolumeDataNotification: the voxels or the curve of a series were replaced.
 // - OsirixDeletedCurvedPathNotification: the curve of a curved reformation was deleted.
@@ -27,3 +29,4 @@ inline constexpr char OsirixROIRemovedFromArrayNotification[] = "OsirixROIRemove
 inline constexpr char OsirixDrawObjectsNotification[] = "OsirixDrawObjectsNotification";
 inline constexpr char OsirixUpdateVolumeDataNotification[] = "OsirixUpdateVolumeDataNotification";
 inline constexpr char OsirixDeletedCurvedPathNotification[] = "OsirixDeletedCurvedPathNotification";
+inline constexpr char NSWindowWillCloseNotification[] = "NSWindowWillCloseNotification";

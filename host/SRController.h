@@ -37,6 +37,8 @@
 // Main thread only.
 #include <QColor>
 #include <QObject>
+
+#include "host/HostNotifications.h"
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -58,7 +60,6 @@ class SRController;
 class ViewerController;
 class vtkImageData;
 
-inline constexpr char NSWindowWillCloseNotification[] = "NSWindowWillCloseNotification";
 
 // Answers of the 3D window's delegate (a plug-in object). The defaults are the host's own.
 class SRWindowDelegate {

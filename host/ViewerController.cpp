@@ -23,6 +23,7 @@
 
 #include "host/BrowserController.h"
 #include "host/CPRController.h"
+#include "host/CPRCurvedPath.h"
 #include "host/SRController.h"
 #include "host/DCMView.h"
 #include "host/HostNotifications.h"
@@ -299,12 +300,20 @@ void ViewerController::displayWarningIfGantryTitled() {
 
 CPRController* ViewerController::openCPRViewer() {
     // A new curved-reformation window on this series, placed over the viewer's window; the caller
-    // shows it. It belongs to this viewer.
+    // shows it. It belongs to this viewer and starts with a copy of the curve of the viewer's last
+    // curved-reformation window that has one (the curve the user drew on this series before).
     if (pixList_->empty()) {
         platform::log(QStringLiteral("Viewer : no images for a curved-reformation window"));
         return nullptr;
     }
+    const QList<CPRController*> earlier = findChildren<CPRController*>(QString(), Qt::FindDirectChildrenOnly);
     auto* controller = new CPRController(pixList_, volumeData_, this);
+    for (auto it = earlier.crbegin(); it != earlier.crend(); ++it) {
+        if ((*it)->curvedPath() && (*it)->curvedPath()->nodeCount() > 0) {
+            controller->setCurvedPath(*(*it)->curvedPath());
+            break;
+        }
+    }
     controller->setParent(this);
     place3DViewerWindow(controller->window());
     return controller;

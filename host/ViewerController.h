@@ -95,8 +95,9 @@ public:
     // Shows the host's gantry-tilt warning when the slices are stacked off their normal by more
     // than 0.5 degrees (a tilted acquisition, which distorts 3D views and measurements).
     void displayWarningIfGantryTitled();
-    // The curved-reformation window on this series. It is provided by the curved-reformation
-    // window when that part of the host is present; without it the answer is null, with a log line.
+    // A new curved-reformation window on this series (built, not shown; owned by this viewer). It
+    // starts with a copy of the curve of the viewer's most recent curved-reformation window that
+    // has one. Null, with a log line, for a viewer without images.
     CPRController* openCPRViewer();
     // A new 3D surface window on this series (surfaces rendered, window hidden: the caller shows
     // it), placed over this viewer's window; it belongs to this viewer. Null without images.

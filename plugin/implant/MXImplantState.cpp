@@ -16,6 +16,9 @@ struct State {
     QString currentImplant;
     float currentImplantDrillWidth = 0.0f;
     QString currentImplantNumber;
+    float currentImplantLength = 0.0f;
+    float currentImplantWidth = 0.0f;
+    float currentMDAngle = 0.0f;
     std::shared_ptr<ROI> currentROIVolume;
 };
 
@@ -46,6 +49,12 @@ void MXImplant::setCurrentImplantDrillWidth(float width) { state().currentImplan
 float MXImplant::currentImplantDrillWidth() { return state().currentImplantDrillWidth; }
 void MXImplant::setCurrentImplantNumber(const QString& number) { state().currentImplantNumber = number; }
 QString MXImplant::currentImplantNumber() { return state().currentImplantNumber; }
+void MXImplant::setCurrentImplantLength(float length) { state().currentImplantLength = length; }
+float MXImplant::currentImplantLength() { return state().currentImplantLength; }
+void MXImplant::setCurrentImplantWidth(float width) { state().currentImplantWidth = width; }
+float MXImplant::currentImplantWidth() { return state().currentImplantWidth; }
+void MXImplant::setCurrentMDAngle(float angle) { state().currentMDAngle = angle; }
+float MXImplant::currentMDAngle() { return state().currentMDAngle; }
 
 void MXImplant::setCurrentROIVolume(std::shared_ptr<ROI> region) { state().currentROIVolume = std::move(region); }
 std::shared_ptr<ROI> MXImplant::currentROIVolume() { return state().currentROIVolume; }

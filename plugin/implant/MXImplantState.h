@@ -37,6 +37,13 @@ public:
     static float currentImplantDrillWidth();
     static void setCurrentImplantNumber(const QString& number);
     static QString currentImplantNumber();
+    // Its length and width (diameter) in cm and its mesio-distal angle in degrees.
+    static void setCurrentImplantLength(float length);
+    static float currentImplantLength();
+    static void setCurrentImplantWidth(float width);
+    static float currentImplantWidth();
+    static void setCurrentMDAngle(float angle);
+    static float currentMDAngle();
 
     // The drill or hole volume region burned into the CT for the current implant; null when none.
     // The state holds a reference and drops the previous one.

@@ -1,0 +1,37 @@
+#pragma once
+// Names shared by the plug-in's parts: the stored items of the planning archives by arch position,
+// and the comments that tag the plug-in's regions.
+#include <QString>
+
+namespace mx {
+
+// Arch positions.
+inline constexpr qint64 MXCurvedPathPositionUndefined = 0;
+inline constexpr qint64 MXCurvedPathPositionMaxilla = 1;
+inline constexpr qint64 MXCurvedPathPositionMandible = 2;
+
+// The arch-position file (one for all positions).
+inline constexpr char MXCurvedPathPositionName[] = "DENTAL-CPT";
+
+// The objects item of an arch position: "DENTAL-MAX-OBJECTS", "DENTAL-MAND-OBJECTS", else
+// "DENTAL-OBJECTS".
+inline QString pathNameForPluginObjectsForCPP(qint64 position) {
+    return position == MXCurvedPathPositionMaxilla    ? QStringLiteral("DENTAL-MAX-OBJECTS")
+           : position == MXCurvedPathPositionMandible ? QStringLiteral("DENTAL-MAND-OBJECTS")
+                                                      : QStringLiteral("DENTAL-OBJECTS");
+}
+
+// The curve item of an arch position: "DENTAL-MAX-CP", "DENTAL-MAND-CP", else "DENTAL-CP".
+inline QString pathNameForCPForCPP(qint64 position) {
+    return position == MXCurvedPathPositionMaxilla    ? QStringLiteral("DENTAL-MAX-CP")
+           : position == MXCurvedPathPositionMandible ? QStringLiteral("DENTAL-MAND-CP")
+                                                      : QStringLiteral("DENTAL-CP");
+}
+
+// Comments of the plug-in's regions.
+inline constexpr char MXROICommentImplantGuideTitle[] = "Maxillon Implant Guide";
+inline constexpr char MXROICommentImplantTitle[] = "Maxillon Implant";
+inline constexpr char MXROICommentImplantContourTitle[] = "Maxillon Implant Contour";
+inline constexpr char MXROICommentCPRViewImplantTitle[] = "Implant-TSP:";
+
+}  // namespace mx

@@ -1,0 +1,165 @@
+#pragma once
+// The drill sleeve (guide tube) of one planned implant: the tube the surgical guide holds above the
+// implant site, through which the drill is led.
+//
+// Every section record that holds an implant owns one sleeve; the sleeve travels with the record
+// through copies, undo snapshots and the planning archive (record class "MXDrillSleeve"). The
+// sleeve keeps its sizes, enforces their limits and derives its length and outer radius:
+//
+//     outerRadius = innerRadius * fitFactor + thickness
+//     ordinary sleeve (neither kind flag set):  distanceFromCollar + length + implantLength = drillLength
+//
+// A bone-screw or anchor-pin sleeve has a set length (at most 0.75 x implant length), a free drill
+// length and a distance from the collar of 0 while its flag is set.
+//
+// The collar point and the axis direction (patient millimetres) are set by the 3D view when it
+// draws the implant; they are zero until then and are not archived. All lengths are millimetres.
+//
+// Preferences: the inner diameter ("MPRDrillSleeveDefaultInnerDiameter", a float diameter) and the
+// fit factor ("MPRDrillSleeveInnerFitFactorKey", a float) are the defaults of new sleeves. They are
+// read by the constructor and by decoding, and written only by setInnerRadius and setFitFactor,
+// which the guide window calls when the user changes a sleeve. Copying a sleeve writes nothing.
+//
+// Used on the main thread; the guide build reads sleeves from its worker queue. No locking.
+#include <QString>
+
+#include <memory>
+
+#include "platform/KeyedArchive.h"
+
+namespace mx {
+
+// Fit factor of new sleeves while no preference is stored.
+inline constexpr float MXDefaultDrillSleeveInnerFitFactor = 1.05f;
+// Smallest inner radius (mm) of a sleeve that is not a bone-screw sleeve; also the inner radius of
+// new sleeves while no preference is stored.
+inline constexpr float MXDrillSleeveMinInnerRadius = 0.75f;
+
+class MXDrillSleeve;
+using MXDrillSleevePtr = std::shared_ptr<MXDrillSleeve>;
+
+class MXDrillSleeve : public platform::ArchivableRecord {
+public:
+    // Preference keys (see above).
+    static const QString kDefaultInnerDiameterKey;  // "MPRDrillSleeveDefaultInnerDiameter"
+    static const QString kInnerFitFactorKey;        // "MPRDrillSleeveInnerFitFactorKey"
+
+    // An empty sleeve, every value 0: the instance that decoding fills. Use the constructor with an
+    // implant length for a usable sleeve.
+    MXDrillSleeve();
+    // A new sleeve for an implant of `implantLengthInMm`: inner radius from the preferred inner
+    // diameter / 2 (0.75 without the preference, taken without limits), fit factor from its
+    // preference (1.05 without it), distance from the collar 1, thickness 3, drill length 17 (no
+    // limits applied), zero collar point and axis, not locked, ordinary kind; then the derived
+    // sizes. Reads the preferences, never writes them.
+    explicit MXDrillSleeve(float implantLengthInMm);
+    ~MXDrillSleeve() override;
+    MXDrillSleeve& operator=(const MXDrillSleeve&) = delete;
+
+    // An independent sleeve with exactly this sleeve's fields (sizes, flags, implant length, collar
+    // point and axis). The fields are copied as they are, without the setters: no limit is applied
+    // again and no preference is written.
+    MXDrillSleevePtr copy() const;
+
+    // ---- Sizes (plain reads) ----
+    double innerRadius() const { return innerRadius_; }
+    double outerRadius() const { return outerRadius_; }
+    double length() const { return length_; }
+    double distanceFromCollar() const { return distanceFromCollar_; }
+    double drillLength() const { return drillLength_; }
+    double implantLength() const { return implantLength_; }
+    double thickness() const { return thickness_; }
+    float fitFactor() const { return fitFactor_; }
+    bool drillLengthLocked() const { return drillLengthLocked_; }
+    bool isBoneScrewSleeve() const { return isBoneScrewSleeve_; }
+    bool isAnchorPinSleeve() const { return isAnchorPinSleeve_; }
+
+    // ---- Limits (single precision; the setters widen them to double before comparing) ----
+    float maxInnerRadius() const;        // 4
+    float minDrillLength() const;        // implantLength + 1 + 4
+    float maxDrillLength() const;        // 30
+    float minDistanceFromCollar() const; // 0 for a bone-screw or anchor-pin sleeve, else 1
+    float maxDistanceFromCollar() const; // drillLength - implantLength - 4
+    float minThickness() const;          // 2
+    float maxThickness() const;          // 4
+
+    // ---- Setters ----
+    // Setters that take a number ignore a value that is not finite (nothing changes, nothing is
+    // written), so that a bad entry cannot reach the sleeve or the preferences.
+    //
+    // Limited from above by maxInnerRadius, then from below by the smallest inner radius (0.04 for a
+    // bone-screw sleeve, else 0.75; the lower limit wins). Unless this is a bone-screw sleeve,
+    // stores 2 x the REQUESTED value as the preferred inner diameter. Then recomputes.
+    void setInnerRadius(double innerRadius);
+    // Bone-screw or anchor-pin sleeve: stored as given. Otherwise limited from below by
+    // minDrillLength, then from above by maxDrillLength (the upper limit wins). Then recomputes.
+    void setDrillLength(double drillLength);
+    // Stores the implant length, applies setDrillLength with the current drill length (so it
+    // follows the new lower limit), recomputes.
+    void setImplantLength(double implantLength);
+    // Limited from above by maxDistanceFromCollar, then from below by minDistanceFromCollar (the
+    // lower limit wins). Then recomputes.
+    void setDistanceFromCollar(double distanceFromCollar);
+    // Limited to [minThickness, maxThickness]. Then recomputes.
+    void setThickness(double thickness);
+    // Stored without limits; recomputes; stores the value as the preferred fit factor.
+    void setFitFactor(float fitFactor);
+    // Bone-screw or anchor-pin sleeve only: the smaller of the value and 0.75 x implant length.
+    // An ordinary sleeve ignores it (its length is derived). No recomputation.
+    void setLength(double length);
+    // Store the kind flag and set the distance from the collar to 0 when the flag is set, to 1 when
+    // it is cleared (whatever the other flag holds). No recomputation.
+    void setIsBoneScrewSleeve(bool isBoneScrewSleeve);
+    void setIsAnchorPinSleeve(bool isAnchorPinSleeve);
+    void setDrillLengthLocked(bool locked) { drillLengthLocked_ = locked; }
+
+    // Collar point and axis direction: three doubles in, three doubles out.
+    void setCollarPoint(const double collarPoint[3]);
+    void getCollarPoint(double collarPoint[3]) const;
+    void setTangent(const double tangent[3]);
+    void getTangent(double tangent[3]) const;
+
+    // ---- Presets of the guide window (mm), from the plug-in's typed preferences ----
+    static double smallDrillLength();
+    static double mediumDrillLength();
+    static double longDrillLength();
+    static double narrowInnerDiameter();
+    static double wideInnerDiameter();
+
+    // ---- Keyed archiving ----
+    // Writes "innerRadius", "distanceFromCollar", "drillLength", "thickness", "drillLengthLockedKey",
+    // "isBoneScrewSleeve", "isAnchorPinSleeve", "fitFactor" and "length", in this order. The
+    // implant length, collar point, axis and outer radius are not written.
+    // Decoding reads the nine values without limits, sets the implant length and outer radius to
+    // 0, repairs an inner radius, fit factor, thickness or drill length of 0 (preferences or the
+    // defaults above; thickness 3, drill length 17), zeroes the collar point and axis and
+    // recomputes. The owning record then sets the implant length.
+    static QString archiveName() { return QStringLiteral("MXDrillSleeve"); }
+    QString archiveClassName() const override { return archiveName(); }
+    void encode(platform::KeyedArchiver& archiver) const override;
+    void decode(const platform::KeyedUnarchiver& unarchiver) override;
+
+private:
+    MXDrillSleeve(const MXDrillSleeve&) = default;  // field-by-field; copy() uses it
+
+    // 0.04 for a bone-screw sleeve, else 0.75.
+    float _minInnerRadius() const;
+    // Derived sizes: the length of an ordinary sleeve, then the outer radius.
+    void _configure();
+
+    double collarPoint_[3] = {0.0, 0.0, 0.0};
+    double tangent_[3] = {0.0, 0.0, 0.0};
+    bool drillLengthLocked_ = false;
+    bool isBoneScrewSleeve_ = false;
+    bool isAnchorPinSleeve_ = false;
+    float fitFactor_ = 0.0f;
+    double innerRadius_ = 0.0;
+    double outerRadius_ = 0.0;
+    double length_ = 0.0;
+    double distanceFromCollar_ = 0.0;
+    double drillLength_ = 0.0;
+    double implantLength_ = 0.0;
+    double thickness_ = 0.0;
+};
+
+}  // namespace mx

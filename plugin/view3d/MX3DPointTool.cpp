@@ -1,0 +1,58 @@
+#include "plugin/view3d/MX3DPointTool.h"
+
+#include <vtkActor.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+
+#include "host/SRView.h"
+#include "platform/BoxedValues.h"
+
+namespace mx {
+
+MX3DPointTool::MX3DPointTool(SRView* view) : view_(view) {}
+
+MX3DPointTool::~MX3DPointTool() = default;
+
+void MX3DPointTool::restorePoint3DPositionArrayWithArray(const QVariantList& points) {
+    deleteAll3DPointsActors();
+    QVariantList kept;
+    for (const QVariant& value : points)
+        if (value.userType() == qMetaTypeId<platform::Point3D>()) kept.append(value);
+    points_ = kept;
+    displayAll3DPoints();
+    if (restoreCallback_) restoreCallback_(this);
+}
+
+void MX3DPointTool::deleteAll3DPointsActors() {
+    vtkRenderer* renderer = view_ ? view_->aRenderer() : nullptr;
+    if (renderer)
+        for (const auto& actor : actors_) renderer->RemoveActor(actor);
+    actors_.clear();
+}
+
+void MX3DPointTool::displayAll3DPoints() {
+    vtkRenderer* renderer = view_ ? view_->aRenderer() : nullptr;
+    if (!renderer) return;
+    for (const QVariant& value : points_) {
+        const auto p = value.value<platform::Point3D>();
+        auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+        sphere->SetCenter(p.x, p.y, p.z);
+        sphere->SetRadius(radius_);
+        sphere->SetThetaResolution(16);
+        sphere->SetPhiResolution(16);
+        sphere->Update();
+        auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        mapper->SetInputData(sphere->GetOutput());
+        auto actor = vtkSmartPointer<vtkActor>::New();
+        actor->SetMapper(mapper);
+        actor->GetProperty()->SetColor(red_, green_, blue_);
+        actor->GetProperty()->SetOpacity(opacity_);
+        renderer->AddActor(actor);
+        actors_.push_back(actor);
+    }
+    view_->setNeedsDisplay(true);
+}
+
+}  // namespace mx

@@ -1,0 +1,250 @@
+#include "plugin/view3d/SRControllerMXAdd.h"
+
+#include <QAction>
+#include <QColor>
+
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
+#include "host/ButtonMatrix.h"
+#include "host/SRController.h"
+#include "host/SRView.h"
+#include "host/Toolbar.h"
+#include "platform/QtLog.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx {
+
+namespace {
+
+// The opacity between opaque and hidden in the iso-surface cycle.
+constexpr float MXISOSurfaceOpacityMedium = 0.2f;
+
+// The button matrices of the tools items of a toolbar (the first subview of each item's view).
+QList<ButtonMatrix*> toolsMatrices(Toolbar* toolbar) {
+    QList<ButtonMatrix*> matrices;
+    if (!toolbar) return matrices;
+    for (QAction* item : toolbar->items()) {
+        if (Toolbar::itemIdentifier(item) != QLatin1String(MXSRMiniTbTools)) continue;
+        QWidget* itemView = toolbar->viewOfItem(item);
+        auto* matrix = qobject_cast<ButtonMatrix*>(itemView);
+        if (!matrix && itemView) matrix = itemView->findChild<ButtonMatrix*>();
+        if (matrix)
+            matrices << matrix;
+        else
+            platform::log("view does not respond to selectCellWithTag:");
+    }
+    return matrices;
+}
+
+}  // namespace
+
+SRControllerMXAdd::SRControllerMXAdd(SRController* controller) : controller_(controller) { Q_ASSERT(controller); }
+
+// ---- Surface presets -----------------------------------------------------------------------------
+
+void SRControllerMXAdd::surfacePresetDefault() {
+    SRController* c = controller_;
+    c->setUseFirstSurface(true);
+    c->setFirstTransparency(1.0f);
+    c->setFirstSurface(500.0f);
+    c->setFirstColor(Qt::white);
+    c->setResolution(0.6f);
+    c->setDecimate(0.2f);
+    c->setSmooth(10);
+    c->setUseSecondSurface(true);
+    c->setSecondTransparency(1.0f);
+    c->setSecondSurface(1100.0f);
+    c->setSecondColor(Qt::white);
+    _mx_saveSettings();
+    c->renderSurfaces();
+}
+
+void SRControllerMXAdd::surfacePresetBone() {
+    SRController* c = controller_;
+    c->setUseFirstSurface(true);
+    c->setFirstTransparency(1.0f);
+    c->setFirstSurface(450.0f);
+    c->setFirstColor(Qt::white);
+    c->setResolution(0.5f);
+    c->setDecimate(0.2f);
+    c->setSmooth(10);
+    c->setUseSecondSurface(false);
+    _mx_saveSettings();
+    c->renderSurfaces();
+}
+
+void SRControllerMXAdd::surfacePresetArtifacts() {
+    SRController* c = controller_;
+    c->setUseFirstSurface(true);
+    c->setFirstTransparency(1.0f);
+    c->setFirstSurface(500.0f);
+    c->setFirstColor(Qt::white);
+    c->setResolution(0.5f);
+    c->setDecimate(0.2f);
+    c->setSmooth(10);
+    c->setUseSecondSurface(true);
+    c->setSecondTransparency(1.0f);
+    c->setSecondSurface(1200.0f);
+    c->setSecondColor(Qt::white);
+    _mx_saveSettings();
+    c->renderSurfaces();
+}
+
+void SRControllerMXAdd::surfacePresetDuplicate() {
+    SRController* c = controller_;
+    c->setUseFirstSurface(true);
+    c->setFirstTransparency(1.0f);
+    c->setFirstSurface(-550.0f);
+    c->setResolution(1.0f);
+    c->setDecimate(0.1f);
+    c->setFirstColor(Qt::white);
+    c->setUseSecondSurface(false);
+    _mx_saveSettings();
+    c->renderSurfaces();
+}
+
+void SRControllerMXAdd::_mx_saveSettings() {
+    SRController* c = controller_;
+    QVariantMap& settings = c->fusionSettingsWindow() ? c->blendingSettings() : c->settings();
+    settings.insert(QStringLiteral("resolution"), c->resolution());
+    settings.insert(QStringLiteral("shouldDecimate"), c->shouldDecimate());
+    settings.insert(QStringLiteral("shouldSmooth"), c->shouldSmooth());
+    settings.insert(QStringLiteral("firstSurface"), c->firstSurface());
+    settings.insert(QStringLiteral("secondSurface"), c->secondSurface());
+    settings.insert(QStringLiteral("firstTransparency"), c->firstTransparency());
+    settings.insert(QStringLiteral("secondTransparency"), c->secondTransparency());
+    settings.insert(QStringLiteral("decimate"), c->decimate());
+    settings.insert(QStringLiteral("smooth"), c->smooth());
+    settings.insert(QStringLiteral("firstColor"), c->firstColor());
+    settings.insert(QStringLiteral("secondColor"), c->secondColor());
+    settings.insert(QStringLiteral("useFirstSurface"), c->useFirstSurface());
+    settings.insert(QStringLiteral("useSecondSurface"), c->useSecondSurface());
+}
+
+// ---- 3D tools ------------------------------------------------------------------------------------
+
+void SRControllerMXAdd::mx_setMxCurrentTool(long tool) {
+    SRView* view = controller_->view();
+    if (!view) return;
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    if (tool == s.previousTool) return;
+    if (tool >= 0 && tool < 100) {
+        SRViewMXAdd(view).mx_setCurrentTool(int(tool));
+    } else if (tool >= 100) {
+        switch (tool) {
+        case MXSRToolRuler: logNotAvailableYet("ruler panel"); break;
+        case MXSRToolDrillGuide: logNotAvailableYet("drill guide design"); break;
+        case MXSRToolGlassBall: logNotAvailableYet("radiographic markers"); break;
+        case MXSRToolSmileLine: logNotAvailableYet("smile line"); break;
+        case MXSRToolOrthodonticRuler: logNotAvailableYet("orthodontic ruler panel"); break;
+        default: break;
+        }
+        view->setCurrentTool(SRTool3DPoint);
+    }
+    s.mxCurrentTool = tool;
+    s.previousTool = tool;
+}
+
+long SRControllerMXAdd::mx_getMXCurrentTool() {
+    SRView* view = controller_->view();
+    if (!view) return -1;
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    if (s.mxCurrentTool > 0) return s.mxCurrentTool;
+    const QList<ButtonMatrix*> matrices = toolsMatrices(controller_->toolbar());
+    if (matrices.isEmpty()) return -1;
+    s.mxCurrentTool = matrices.first()->selectedTag();
+    return s.mxCurrentTool;
+}
+
+void SRControllerMXAdd::mx_selectToolsMatrixCellWithTag(int tag) {
+    SRView* view = controller_->view();
+    if (!view) return;
+    MXSRViewPlanState::forView(view).mxCurrentTool = tag;
+    if (tag == MXSRToolOcclusalPoint) {
+        view->setCurrentTool(SRTool3DPoint);
+        return;
+    }
+    for (ButtonMatrix* matrix : toolsMatrices(controller_->toolbar())) matrix->selectCellWithTag(tag);
+    mx_setMxCurrentTool(tag);
+}
+
+// ---- Toolbar actions ---------------------------------------------------------------------------
+
+void SRControllerMXAdd::mx_setDefaultTool(ButtonMatrix* sender) {
+    if (sender) mx_setMxCurrentTool(sender->selectedTag());
+}
+
+void SRControllerMXAdd::mx_setMode(ButtonMatrix* sender) {
+    SRView* view = controller_->view();
+    if (!sender || !view) return;
+    SRViewMXAdd add(view);
+    switch (sender->selectedTag()) {
+    case 1:
+        add.setICPMode(0);
+        add.mx_setMode(MXSRModeICP);
+        break;
+    case 2:
+        add.setICPMode(1);
+        add.mx_setMode(MXSRModeICP);
+        break;
+    case 3: add.mx_setMode(MXSRModeToothSupportedDrillGuide); break;
+    case 20: add.mx_setMode(MXSRModeBoneSupportedDrillGuide); break;
+    default: break;
+    }
+}
+
+void SRControllerMXAdd::mx_setOrientation(ButtonMatrix* sender) {
+    SRView* view = controller_->view();
+    if (!sender || !view) return;
+    switch (sender->selectedTag()) {
+    case 0: view->axView(controller_); break;
+    case 1: view->coView(controller_); break;
+    case 2: view->saView(controller_); break;
+    case 3: view->saViewOpposite(controller_); break;
+    case 9: SRViewMXAdd(view).mx_axViewOpposite(); break;
+    default: break;
+    }
+}
+
+void SRControllerMXAdd::mx_toggleTransparency(ButtonMatrix* sender) {
+    SRView* view = controller_->view();
+    if (!sender || !view) return;
+    switch (sender->selectedTag()) {
+    case 1: _toggleIsoSurfaceTransparency(); break;
+    case 2: logNotAvailableYet("toggleImportedActorOpacity"); break;
+    case 3: logNotAvailableYet("toggleImportedActor2Opacity"); break;
+    case 4: logNotAvailableYet("toggleOpacityForActorAtIndex"); break;
+    default: break;
+    }
+    SRViewMXAdd(view).setTransparencyPreset(0);
+}
+
+void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
+    SRView* view = controller_->view();
+    if (!sender || !view) return;
+    switch (sender->selectedTag()) {
+    case 1: SRViewMXAdd(view).showOpacityPanel(); break;
+    case 2: logNotAvailableYet("toogleImplantInformationPanel"); break;
+    case 3: SRViewMXTooth(view).openAddToothWindowController(); break;
+    default: break;
+    }
+}
+
+void SRControllerMXAdd::_toggleIsoSurfaceTransparency() {
+    SRView* view = controller_->view();
+    if (!view) return;
+    vtkActor* first = view->iso(0);
+    vtkActor* second = view->iso(1);
+    if (!first && !second) return;
+    const float current = float((first ? first : second)->GetProperty()->GetOpacity());
+    const float next = current == 1.0f ? MXISOSurfaceOpacityMedium : current == MXISOSurfaceOpacityMedium ? 0.0f : 1.0f;
+    if (first) first->GetProperty()->SetOpacity(next);
+    if (second) second->GetProperty()->SetOpacity(next);
+    controller_->setFirstTransparency(next);
+    view->setNeedsDisplay(true);
+}
+
+}  // namespace mx

@@ -1,0 +1,317 @@
+// The plan of a series written to and restored from "3DSTATE" by real starts and stops of the
+// plug-in on the jaw phantom, the arch positions, the planarity check and the safety of the files.
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <cmath>
+
+#include "PluginFixture.h"
+#include "host/CPRViews.h"
+#include "platform/Log.h"
+#include "plugin/cpr/TransverseViewData.h"
+#include "plugin/implant/MXImplantState.h"
+#include "plugin/view3d/MX3DPoint.h"
+
+namespace {
+
+using pluginfx::archNodes;
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class PlanArchive : public pluginfx::PluginRunTest {
+protected:
+    // A section record holding one region and an implant of catalogue system `implantId`.
+    mx::TransverseViewDataPtr implantRecord(float position, qint64 implantId) {
+        auto regions = std::make_shared<ROIList>();
+        regions->push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+        auto record = std::make_shared<mx::TransverseViewData>(regions, position);
+        record->setImplantId(implantId);
+        record->setImplantName(QStringLiteral("Stored implant"));
+        record->setImplantLength(1.2f);
+        record->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
+        return record;
+    }
+    // Starts on a stored curve, fills a plan, stops: the files of position 0 are written.
+    void writePlan() {
+        storeCurve(archNodes(5));
+        start();
+        ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+        filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+        filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+        filter->nerve3DPointsDicLeft().insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
+        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.300000"), 2.0f);
+        filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
+        stop();
+    }
+};
+
+TEST_F(PlanArchive, StopWritesTheObjectsFileWithItsElevenKeysInOrder) {
+    writePlan();
+    const QByteArray text = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    ASSERT_FALSE(text.isEmpty());
+    const char* keys[] = {"MXSessionIdKey", "MXCPRXFlippedKey", "MXCPRYFlippedKey", "MXTransverseViewDataDicKey",
+                          "MXRightNervePointDicKey", "MXLeftNervePointDicKey", "MXNerveRadiusDicKey", "MX3DPointsRightNerveDicKey",
+                          "MX3DPointsLeftNerveDicKey", "MXModelsDicKey", "MXPlaneClippingArrayKey"};
+    int at = 0;
+    for (const char* key : keys) {
+        const int found = text.indexOf(QByteArray("\"") + key + "\":", at);
+        ASSERT_GE(found, 0) << key << " missing or out of order";
+        at = found;
+    }
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    EXPECT_EQ(objects.size(), 11);  // no 3D window was shown... the prepared one holds no 3D objects yet
+    EXPECT_EQ(objects.value(QStringLiteral("MXSessionIdKey")).userType(), int(QMetaType::Int));
+    EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
+}
+
+TEST_F(PlanArchive, NextStartRestoresThePlan) {
+    writePlan();
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    ASSERT_EQ(filter->transverseViewDataDic().size(), 1);
+    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->containsImplant());
+    EXPECT_FLOAT_EQ(record->implantLength(), 1.2f);
+    ASSERT_NE(record->drillSleeve(), nullptr);
+    EXPECT_DOUBLE_EQ(record->drillSleeve()->implantLength(), double(1.2f * 10.0f));
+    EXPECT_EQ(record->roiList()->size(), 1u);
+    EXPECT_EQ(filter->nervePointDicLeft().value(QStringLiteral("0.300000")), (platform::Point2D{1.5, -2.5}));
+    ASSERT_TRUE(filter->nerve3DPointsDicLeft().value(QStringLiteral("0.300000")));
+    EXPECT_DOUBLE_EQ(filter->nerve3DPointsDicLeft().value(QStringLiteral("0.300000"))->z(), 3.0);
+    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    EXPECT_EQ(filter->modelsDictionary().value(QStringLiteral("slot0")).toString(), QStringLiteral("/models/study.stl"));
+    EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
+}
+
+TEST_F(PlanArchive, CurveOfOneNodeIsNeverWritten) {
+    startWithoutCurve();
+    filter->cprController()->curvedPath()->addPatientNode(archNodes(1).front());
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    platform::LogCapture log;
+    stop();
+    EXPECT_TRUE(log.contains("Maxillon : *** CurvedPath.nodes.count == 0 : nothing to archive"));
+    EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
+    EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+}
+
+TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
+    storeCurve(archNodes(5));
+    start();
+    filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("model"));
+    filter->mutableNerveRadiusDic().insert(QStringLiteral("0.500000"), 3.0f);
+    QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
+    ASSERT_TRUE(platform::writeFileAtomically(
+        stateFile(QStringLiteral("DENTAL-OBJECTS")), mx::orderedDictionaryArchive({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
+    filter->unarchivePluginObjectsForCurvedPathPosition(0);
+    EXPECT_TRUE(filter->modelsDictionary().isEmpty());
+    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.500000")), 3.0f);
+}
+
+TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
+    writePlan();
+    // Rewrite the stored record with a system the catalogue does not have.
+    QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    QVariantMap records;
+    records.insert(QStringLiteral("0.250000"), platform::recordVariant(implantRecord(0.25f, 9999)));
+    records.insert(QStringLiteral("0.600000"), platform::recordVariant(implantRecord(0.6f, 0)));
+    objects.insert(QStringLiteral("MXTransverseViewDataDicKey"), records);
+    std::vector<std::pair<QString, QVariant>> entries;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) entries.emplace_back(it.key(), it.value());
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), mx::orderedDictionaryArchive(entries)));
+
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + mx::MXImplant::defaultImplant())
+        .buttons({QStringLiteral("OK")});
+    start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const mx::TransverseViewDataPtr replaced = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->implantId(), mx::MXImplant::defaultImplantId());
+    EXPECT_TRUE(replaced->implantName().isEmpty());
+    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.600000"))->implantName(), QStringLiteral("Stored implant"));
+}
+
+TEST_F(PlanArchive, CorruptObjectsFileIsSkippedAndKeptOnDisk) {
+    storeCurve(archNodes(5));
+    QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
+    const QByteArray damaged = QByteArrayLiteral("{\"archive\":\"Maxillon keyed archive\",\"version\":1,\"top\":{\"root\":{\"dict\":{\"MXT");
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), damaged));
+    platform::LogCapture log;
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_TRUE(log.contains("skipped (kept on disk)"));
+    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    stop();
+    EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), damaged);
+    // A foreign file (a keyed archive of something else) is treated the same way.
+    const QByteArray foreign = platform::KeyedArchiver::archivedData(QVariant(QStringLiteral("not a plan")));
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), foreign));
+    start();
+    stop();
+    EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), foreign);
+}
+
+TEST_F(PlanArchive, NewPlanAfterACorruptFileReplacesIt) {
+    storeCurve(archNodes(5));
+    QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), QByteArrayLiteral("garbage")));
+    start();
+    filter->transverseViewDataDic().insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+    stop();
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    EXPECT_TRUE(objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.400000")));
+}
+
+TEST_F(PlanArchive, CraftedUniqueFileNameStaysInsideTheArchiveFolder) {
+    DicomSeries series = pluginfx::phantom().series;
+    auto first = std::make_shared<DicomImageFile>(*series.fileList.front());
+    first->uniqueFilename = QStringLiteral("../../../escaped/x");
+    series.fileList.front() = first;
+    viewer = std::make_unique<ViewerController>(series);
+    storeCurveUnder(archNodes(5), QStringLiteral("DENTAL-CP-.._.._.._escaped_x"));
+    start();
+    ASSERT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);  // found under the safe name
+    stop();
+    const QString folder = QDir(documents()).filePath(QStringLiteral("3DSTATE"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/DENTAL-OBJECTS-.._.._.._escaped_x")));
+    EXPECT_FALSE(QDir(documents()).exists(QStringLiteral("escaped")));
+    EXPECT_FALSE(QDir(QDir(documents()).filePath(QStringLiteral(".."))).exists(QStringLiteral("escaped")));
+    EXPECT_EQ(mx::sanitizedUniqueFileName(QStringLiteral("a/b\\c d:e..f")), QStringLiteral("a_b_c_d_e..f"));
+}
+
+TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
+    writePlan();
+    start();
+    ASSERT_EQ(filter->currentCurvedPathPosition(), 0);
+    platform::LogCapture log;
+    filter->setCurrentCurvedPathPosition(0);  // the position shown: nothing happens
+    EXPECT_FALSE(log.contains("archivePluginObjectsForCurvedPathPosition"));
+
+    // The mandible has no curve yet: the curve on screen is offered for it ("Yes" keeps it).
+    mxtest::expectAlert()
+        .message(QStringLiteral("There is no Curved Path for that position. Do you want to use a copy of the current Curved Path as new path ?"))
+        .informative(QStringLiteral("Select No if you want to draw a new curved path."))
+        .buttons({QStringLiteral("YES"), QStringLiteral("NO")})  // the English table's entries for the keys
+        .press(QStringLiteral("YES"));
+    filter->setCurrentCurvedPathPosition(2);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
+    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
+    stop();
+    EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-MAND-CP"))));
+    EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-MAND-OBJECTS"))));
+    EXPECT_EQ(platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-CPT"))).toLongLong(), 2);
+    // The undefined position's plan is still on disk, and the next start comes back to the mandible.
+    EXPECT_TRUE(platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS")))
+                    .toMap()
+                    .value(QStringLiteral("MXTransverseViewDataDicKey"))
+                    .toMap()
+                    .contains(QStringLiteral("0.250000")));
+    start();
+    EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
+    filter->setCurrentCurvedPathPosition(0);
+    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+}
+
+TEST_F(PlanArchive, AnsweringNoForANewPositionClearsTheCurve) {
+    storeCurve(archNodes(5));
+    start();
+    mxtest::expectAlert().press(QStringLiteral("NO"));
+    filter->setCurrentCurvedPathPosition(1);
+    EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 0);
+    EXPECT_EQ(filter->cprController()->toolIndex(), 28);
+}
+
+TEST_F(PlanArchive, CurveDeletionRemovesTheStoredPlanOfThatPositionOnly) {
+    writePlan();
+    start();
+    // "DENTAL-CPT" stores position 0, the current one: it goes with the plan.
+    filter->resetArchivedPluginObjects();
+    EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
+    EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+    EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CPT"))));
+    // A position file naming another position stays.
+    ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(QVariant(qlonglong(2)), stateFile(QStringLiteral("DENTAL-CPT"))));
+    filter->resetArchivedPluginObjects();
+    EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-CPT"))));
+}
+
+std::vector<N3Vector> tiltedNodes() {
+    std::vector<N3Vector> nodes = archNodes(5);
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].z += 3.0 * double(i);  // rises along the arch
+    return nodes;
+}
+
+TEST_F(PlanArchive, NotPlanarCurveIsOfferedTheFixAndKeepsThePlan) {
+    writePlan();
+    storeCurve(tiltedNodes());
+    mxtest::expectAlert()
+        .message(QStringLiteral("Panoramic Curve error"))
+        .informative(QStringLiteral("The Panoramic Curve is not planar. Fix the curve to enable plugin features, or draw a new Panoramic Curve."))
+        .buttons({QStringLiteral("Fix"), QStringLiteral("Ok")})
+        .press(QStringLiteral("Fix"));
+    start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const auto& nodes = filter->cprController()->curvedPath()->nodes();
+    ASSERT_EQ(nodes.size(), 5u);
+    for (const N3Vector& node : nodes) EXPECT_NEAR(node.z, nodes.front().z, 1e-9);
+    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);  // the plan stays after the fix
+    // The check passes on the fixed curve.
+    EXPECT_TRUE(filter->isCurvedPathAPlaneCurve());
+}
+
+TEST_F(PlanArchive, NotPlanarCurveClearsThePlanOnlyWithConsentAndKeepsTheFiles) {
+    writePlan();
+    storeCurve(tiltedNodes());
+    const QByteArray stored = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).press(QStringLiteral("Ok"));
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).buttons({QStringLiteral("Keep"), QStringLiteral("Clear")}).press(
+        QStringLiteral("Clear"));
+    start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->storedPlanProtected());
+    stop();
+    EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
+}
+
+TEST_F(PlanArchive, EmptyCurvePassesThePlanarityCheck) {
+    startWithoutCurve();
+    EXPECT_TRUE(filter->isCurvedPathAPlaneCurve());
+}
+
+TEST_F(PlanArchive, DelayedArchiveWritesAtMostOnceEveryTenSecondsFromASnapshot) {
+    storeCurve(archNodes(5));
+    start();
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    const QString path = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+    filter->_archivePluginObjectsAfterDelay();
+    // The snapshot was taken now: a change made before the background write lands is not in it.
+    filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->setImplantName(QStringLiteral("changed later"));
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    ASSERT_TRUE(QFile::exists(path));
+    auto written = [&] {
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(path).toMap();
+        return platform::recordCast<mx::TransverseViewData>(
+            objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().value(QStringLiteral("0.250000")));
+    };
+    ASSERT_NE(written(), nullptr);
+    EXPECT_EQ(written()->implantName(), QStringLiteral("Stored implant"));
+    // Within 10 s nothing more is written; afterwards the next request writes.
+    mxtest::clock().advance(5.0);
+    filter->_archivePluginObjectsAfterDelay();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    EXPECT_EQ(written()->implantName(), QStringLiteral("Stored implant"));
+    mxtest::clock().advance(6.0);
+    filter->_archivePluginObjectsAfterDelay();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    EXPECT_EQ(written()->implantName(), QStringLiteral("changed later"));
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#pragma once
+// The real host with the plug-in library loaded by the host's plug-in manager, a 2D viewer on the
+// jaw phantom, and helpers to start and stop planning runs and to read the files they write.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+#include "host/BrowserController.h"
+#include "host/CPRController.h"
+#include "host/CPRCurvedPath.h"
+#include "host/PluginManager.h"
+#include "host/ViewerController.h"
+#include "platform/AtomicFile.h"
+#include "platform/Dispatch.h"
+#include "platform/Hooks.h"
+#include "platform/UserDefaults.h"
+#include "plugin/core/MaxillonPluginFilter.h"
+#include "tests/host/ViewerFixtures.h"
+#include "tests/support/TestSupport.h"
+
+namespace pluginfx {
+
+// Loads build/plugins/libMaxillon.so once per test program, as the host does at start-up, and runs
+// the load's queued blocks.
+inline mx::MaxillonPluginFilter* loadedPlugin() {
+    static bool loaded = [] {
+        const QString library = mxtest::binaryDir() + QStringLiteral("/plugins/libMaxillon.so");
+        return PluginManager::shared().loadPlugin(library);
+    }();
+    mxtest::clock().drain();
+    return loaded ? mx::MaxillonPluginFilter::plugin() : nullptr;
+}
+
+// Lets the window system deliver its events (paints, resizes) until `done` answers true.
+inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    return mxtest::clock().runUntil([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }, timeoutMs);
+}
+
+inline const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom(); }
+
+// Nodes across the phantom's arch at the bone's mid-height, right end to left end.
+inline std::vector<N3Vector> archNodes(int count, double zOffset = 0.0) {
+    const auto& g = phantom().volume.geometry;
+    const double z = (g.boneBottomZ + g.boneTopZ) / 2.0 + zOffset;
+    const double half = g.halfLength * 0.9;
+    std::vector<N3Vector> nodes;
+    for (int i = 0; i < count; ++i) {
+        const double s = count == 1 ? 0.0 : -half + 2.0 * half * i / (count - 1);
+        nodes.push_back(viewerfx::toN3(g.archPoint(s, 0.0, z)));
+    }
+    return nodes;
+}
+
+class PluginRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        filter = loadedPlugin();
+        ASSERT_NE(filter, nullptr);
+        viewer = std::make_unique<ViewerController>(phantom().series);
+    }
+    void TearDown() override {
+        if (mx::MaxillonPluginFilter::isPluginON()) stop();
+        mxtest::clock().drain();
+        viewer.reset();
+        platform::Hooks::removeAll();
+    }
+
+    long start() { return PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), viewer.get()); }
+    // Starts expecting the no-curve panel.
+    long startWithoutCurve() {
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("Please build a curvedPath.")).press(
+            QStringLiteral("OK"));
+        return start();
+    }
+    void stop() {
+        if (filter->cprController() && filter->cprController()->window()) filter->cprController()->window()->close();
+        mxtest::clock().drain();
+    }
+
+    QString documents() const { return BrowserController::currentBrowser()->documentsDirectory(); }
+    QString uniqueName() const { return phantom().series.fileList.front()->uniqueFilename; }
+    QString stateFile(const QString& item) const {
+        return QDir(documents()).filePath(QStringLiteral("3DSTATE/%1-%2").arg(item, uniqueName()));
+    }
+    QString crashFlag(const QString& name = QStringLiteral("crashFlag.tmp")) const {
+        QFile file(QDir(documents()).filePath(QStringLiteral("MAXILLON/") + name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Stores a curve for an arch position as a previous run would have.
+    void storeCurve(const std::vector<N3Vector>& nodes, const QString& item = QStringLiteral("DENTAL-CP")) {
+        QDir().mkpath(QDir(documents()).filePath(QStringLiteral("3DSTATE")));
+        CPRCurvedPath curve(nodes);
+        ASSERT_TRUE(CPRCurvedPath::saveBezierPathToFile(curve, stateFile(item)));
+    }
+    void storeCurveUnder(const std::vector<N3Vector>& nodes, const QString& fileName) {
+        const QString folder = QDir(documents()).filePath(QStringLiteral("3DSTATE"));
+        QDir().mkpath(folder);
+        CPRCurvedPath curve(nodes);
+        ASSERT_TRUE(CPRCurvedPath::saveBezierPathToFile(curve, QDir(folder).filePath(fileName)));
+    }
+    void setHostVersion(const QString& version) {
+        platform::UserDefaults::standard().setString(version, QStringLiteral("HostVersion"));
+    }
+
+    mx::MaxillonPluginFilter* filter = nullptr;
+    std::unique_ptr<ViewerController> viewer;
+};
+
+}  // namespace pluginfx

@@ -1,0 +1,378 @@
+// The drill sleeve record: defaults from the preferences, limits and derived sizes, copies that
+// leave the preferences alone, and the keyed archive with its repairs.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "platform/KeyedArchive.h"
+#include "platform/UserDefaults.h"
+#include "plugin/guide/MXDrillSleeve.h"
+
+using mx::MXDrillSleeve;
+using mx::MXDrillSleevePtr;
+using platform::KeyedArchiver;
+using platform::KeyedUnarchiver;
+
+namespace {
+
+platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
+
+const QString kDiameterKey = QStringLiteral("MPRDrillSleeveDefaultInnerDiameter");
+const QString kFitKey = QStringLiteral("MPRDrillSleeveInnerFitFactorKey");
+
+// Every field of a sleeve, for comparisons.
+struct SleeveValues {
+    double innerRadius, outerRadius, length, distanceFromCollar, drillLength, implantLength, thickness;
+    float fitFactor;
+    bool locked, boneScrew, anchorPin;
+    double collar[3], tangent[3];
+
+    static SleeveValues of(const MXDrillSleeve& s) {
+        SleeveValues v{s.innerRadius(), s.outerRadius(), s.length(), s.distanceFromCollar(), s.drillLength(),
+                       s.implantLength(), s.thickness(), s.fitFactor(), s.drillLengthLocked(), s.isBoneScrewSleeve(),
+                       s.isAnchorPinSleeve(), {}, {}};
+        s.getCollarPoint(v.collar);
+        s.getTangent(v.tangent);
+        return v;
+    }
+};
+
+void expectSameSleeve(const MXDrillSleeve& a, const MXDrillSleeve& b) {
+    const SleeveValues x = SleeveValues::of(a), y = SleeveValues::of(b);
+    EXPECT_EQ(x.innerRadius, y.innerRadius);
+    EXPECT_EQ(x.outerRadius, y.outerRadius);
+    EXPECT_EQ(x.length, y.length);
+    EXPECT_EQ(x.distanceFromCollar, y.distanceFromCollar);
+    EXPECT_EQ(x.drillLength, y.drillLength);
+    EXPECT_EQ(x.implantLength, y.implantLength);
+    EXPECT_EQ(x.thickness, y.thickness);
+    EXPECT_EQ(x.fitFactor, y.fitFactor);
+    EXPECT_EQ(x.locked, y.locked);
+    EXPECT_EQ(x.boneScrew, y.boneScrew);
+    EXPECT_EQ(x.anchorPin, y.anchorPin);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(x.collar[i], y.collar[i]);
+        EXPECT_EQ(x.tangent[i], y.tangent[i]);
+    }
+}
+
+// Decodes a sleeve from an archive whose fields are written by `write`.
+MXDrillSleevePtr decodeSleeve(const std::function<void(KeyedArchiver&)>& write) {
+    KeyedArchiver archiver;
+    write(archiver);
+    std::optional<KeyedUnarchiver> unarchiver = KeyedUnarchiver::open(archiver.encodedData());
+    if (!unarchiver) return nullptr;
+    auto sleeve = std::make_shared<MXDrillSleeve>();
+    sleeve->decode(*unarchiver);
+    return unarchiver->ok() ? sleeve : nullptr;
+}
+
+class DrillSleeveTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(store().persistentValues().isEmpty()); }
+};
+
+// ---- Creation ------------------------------------------------------------------------------
+
+TEST_F(DrillSleeveTest, NewSleeveWithoutPreferencesTakesTheBuiltInSizesAndWritesNothing) {
+    const MXDrillSleeve sleeve(10.0f);
+    EXPECT_EQ(sleeve.innerRadius(), 0.75);
+    EXPECT_EQ(sleeve.fitFactor(), 1.05f);
+    EXPECT_EQ(sleeve.distanceFromCollar(), 1.0);
+    EXPECT_EQ(sleeve.thickness(), 3.0);
+    EXPECT_EQ(sleeve.drillLength(), 17.0);
+    EXPECT_EQ(sleeve.implantLength(), 10.0);
+    EXPECT_EQ(sleeve.length(), 6.0);
+    EXPECT_DOUBLE_EQ(sleeve.outerRadius(), 0.75 * static_cast<double>(1.05f) + 3.0);
+    EXPECT_FALSE(sleeve.drillLengthLocked());
+    EXPECT_FALSE(sleeve.isBoneScrewSleeve());
+    EXPECT_FALSE(sleeve.isAnchorPinSleeve());
+    const SleeveValues v = SleeveValues::of(sleeve);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(v.collar[i], 0.0);
+        EXPECT_EQ(v.tangent[i], 0.0);
+    }
+    EXPECT_TRUE(store().persistentValues().isEmpty());
+}
+
+TEST_F(DrillSleeveTest, NewSleeveTakesThePreferredDiameterAndFitFactorWithoutLimits) {
+    store().setFloat(20.0f, kDiameterKey);  // radius 10, beyond the setter's upper limit 4
+    store().setFloat(1.1f, kFitKey);
+    const MXDrillSleeve sleeve(12.0f);
+    EXPECT_EQ(sleeve.innerRadius(), 10.0);
+    EXPECT_EQ(sleeve.fitFactor(), 1.1f);
+    EXPECT_DOUBLE_EQ(sleeve.outerRadius(), 10.0 * static_cast<double>(1.1f) + 3.0);
+    EXPECT_EQ(sleeve.length(), 17.0 - 12.0 - 1.0);
+}
+
+// ---- Limits and derived sizes --------------------------------------------------------------
+
+TEST_F(DrillSleeveTest, ImplantLengthPushesTheDrillLengthAndLimitsTheDistance) {
+    MXDrillSleeve sleeve(10.0f);
+    sleeve.setImplantLength(14.0);
+    EXPECT_EQ(sleeve.drillLength(), 19.0);  // raised to implant length + 5
+    EXPECT_EQ(sleeve.length(), 19.0 - 14.0 - 1.0);
+
+    // 26 mm: the lower drill-length limit 31 exceeds the upper 30, the upper wins.
+    sleeve.setImplantLength(26.0);
+    EXPECT_EQ(sleeve.drillLength(), 30.0);
+    // The distance's upper limit (0) falls below its lower limit (1): the lower wins.
+    sleeve.setDistanceFromCollar(0.2);
+    EXPECT_EQ(sleeve.distanceFromCollar(), 1.0);
+    EXPECT_EQ(sleeve.length(), 3.0);
+
+    MXDrillSleeve other(10.0f);
+    other.setDrillLength(40.0);
+    EXPECT_EQ(other.drillLength(), 30.0);
+    other.setDrillLength(2.0);
+    EXPECT_EQ(other.drillLength(), 15.0);
+    other.setDistanceFromCollar(50.0);
+    EXPECT_EQ(other.distanceFromCollar(), 1.0);  // 15 - 10 - 4
+    other.setThickness(9.0);
+    EXPECT_EQ(other.thickness(), 4.0);
+    other.setThickness(0.5);
+    EXPECT_EQ(other.thickness(), 2.0);
+    EXPECT_DOUBLE_EQ(other.outerRadius(), 0.75 * static_cast<double>(1.05f) + 2.0);
+}
+
+TEST_F(DrillSleeveTest, InnerRadiusIsLimitedButTheRequestBecomesTheDefaultOfLaterSleeves) {
+    MXDrillSleeve sleeve(10.0f);
+    sleeve.setInnerRadius(10.0);
+    EXPECT_EQ(sleeve.innerRadius(), 4.0);
+    EXPECT_EQ(store().objectForKey(kDiameterKey), QVariant(20.0f));
+    EXPECT_EQ(MXDrillSleeve(10.0f).innerRadius(), 10.0);
+
+    sleeve.setInnerRadius(0.1);
+    EXPECT_EQ(sleeve.innerRadius(), 0.75);
+}
+
+TEST_F(DrillSleeveTest, BoneScrewSleeveAcceptsSmallRadiiAndWritesNoDiameter) {
+    MXDrillSleeve sleeve(10.0f);
+    sleeve.setIsBoneScrewSleeve(true);
+    EXPECT_EQ(sleeve.distanceFromCollar(), 0.0);
+    sleeve.setInnerRadius(0.05);
+    EXPECT_EQ(sleeve.innerRadius(), 0.05);
+    sleeve.setInnerRadius(0.01);
+    EXPECT_EQ(sleeve.innerRadius(), static_cast<double>(0.04f));
+    EXPECT_FALSE(store().objectForKey(kDiameterKey).isValid());
+
+    // Clearing the other flag sets the distance back to 1 on its own.
+    sleeve.setIsAnchorPinSleeve(false);
+    EXPECT_EQ(sleeve.distanceFromCollar(), 1.0);
+}
+
+TEST_F(DrillSleeveTest, OnlyBoneScrewAndAnchorPinSleevesTakeASetLength) {
+    MXDrillSleeve ordinary(10.0f);
+    ordinary.setLength(2.0);
+    EXPECT_EQ(ordinary.length(), 6.0);
+
+    MXDrillSleeve pin(10.0f);
+    pin.setIsAnchorPinSleeve(true);
+    pin.setLength(5.0);
+    EXPECT_EQ(pin.length(), 5.0);
+    pin.setLength(9.0);
+    EXPECT_EQ(pin.length(), 7.5);  // 0.75 x implant length
+    pin.setDrillLength(8.0);       // free for a pin
+    EXPECT_EQ(pin.drillLength(), 8.0);
+    EXPECT_EQ(pin.length(), 7.5);  // not derived
+}
+
+TEST_F(DrillSleeveTest, FitFactorIsStoredAndBecomesTheDefault) {
+    MXDrillSleeve sleeve(10.0f);
+    sleeve.setFitFactor(1.2f);
+    EXPECT_EQ(sleeve.fitFactor(), 1.2f);
+    EXPECT_DOUBLE_EQ(sleeve.outerRadius(), 0.75 * static_cast<double>(1.2f) + 3.0);
+    EXPECT_EQ(store().objectForKey(kFitKey), QVariant(1.2f));
+    EXPECT_EQ(MXDrillSleeve(10.0f).fitFactor(), 1.2f);
+}
+
+TEST_F(DrillSleeveTest, NumbersThatAreNotFiniteChangeNothing) {
+    MXDrillSleeve sleeve(10.0f);
+    const SleeveValues before = SleeveValues::of(sleeve);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    sleeve.setInnerRadius(nan);
+    sleeve.setDrillLength(std::numeric_limits<double>::infinity());
+    sleeve.setImplantLength(nan);
+    sleeve.setDistanceFromCollar(nan);
+    sleeve.setThickness(nan);
+    sleeve.setFitFactor(std::numeric_limits<float>::quiet_NaN());
+    const SleeveValues after = SleeveValues::of(sleeve);
+    EXPECT_EQ(after.innerRadius, before.innerRadius);
+    EXPECT_EQ(after.drillLength, before.drillLength);
+    EXPECT_EQ(after.implantLength, before.implantLength);
+    EXPECT_EQ(after.distanceFromCollar, before.distanceFromCollar);
+    EXPECT_EQ(after.thickness, before.thickness);
+    EXPECT_EQ(after.fitFactor, before.fitFactor);
+    EXPECT_TRUE(store().persistentValues().isEmpty());
+}
+
+// ---- Copies --------------------------------------------------------------------------------
+
+TEST_F(DrillSleeveTest, CopyHasEveryFieldAndLeavesThePreferencesUntouched) {
+    store().setFloat(3.0f, kDiameterKey);
+    store().setFloat(1.1f, kFitKey);
+    const QVariantMap preferences = store().persistentValues();
+
+    MXDrillSleeve source(11.0f);
+    source.setIsAnchorPinSleeve(true);
+    source.setDrillLength(9.0);  // below implant length + 5: kept for a pin
+    source.setLength(6.0);
+    source.setThickness(2.5);
+    source.setDrillLengthLocked(true);
+    const double collar[3] = {12.5, -30.25, 41.0};
+    const double tangent[3] = {0.1, 0.2, 0.97};
+    source.setCollarPoint(collar);
+    source.setTangent(tangent);
+    // The user's defaults change after this sleeve was made; copying must not undo that.
+    store().setFloat(4.0f, kDiameterKey);
+    store().setFloat(1.08f, kFitKey);
+    const QVariantMap changed = store().persistentValues();
+    ASSERT_NE(changed, preferences);
+
+    const MXDrillSleevePtr copy = source.copy();
+    ASSERT_TRUE(copy);
+    expectSameSleeve(*copy, source);
+    EXPECT_EQ(copy->distanceFromCollar(), 0.0);
+    EXPECT_EQ(copy->drillLength(), 9.0);
+    EXPECT_EQ(store().persistentValues(), changed);
+
+    // Independent of the source.
+    const double moved[3] = {1.0, 2.0, 3.0};
+    copy->setCollarPoint(moved);
+    copy->setThickness(4.0);
+    copy->setIsAnchorPinSleeve(false);
+    double sourceCollar[3];
+    source.getCollarPoint(sourceCollar);
+    EXPECT_EQ(sourceCollar[0], 12.5);
+    EXPECT_EQ(source.thickness(), 2.5);
+    EXPECT_TRUE(source.isAnchorPinSleeve());
+}
+
+TEST_F(DrillSleeveTest, CopyOfADecodedSleeveKeepsValuesOutsideTheSetterLimits) {
+    // An archive may hold sizes that the setters would limit; a copy (an undo snapshot) must not
+    // change the plan.
+    const MXDrillSleevePtr decoded = decodeSleeve([](KeyedArchiver& a) {
+        a.encodeDouble(0.5, "innerRadius");
+        a.encodeDouble(0.2, "distanceFromCollar");
+        a.encodeDouble(40.0, "drillLength");
+        a.encodeDouble(5.0, "thickness");
+        a.encodeFloat(1.05f, "fitFactor");
+    });
+    ASSERT_TRUE(decoded);
+    const MXDrillSleevePtr copy = decoded->copy();
+    expectSameSleeve(*copy, *decoded);
+    EXPECT_EQ(copy->innerRadius(), 0.5);
+    EXPECT_EQ(copy->drillLength(), 40.0);
+    EXPECT_TRUE(store().persistentValues().isEmpty());
+}
+
+// ---- Keyed archive -------------------------------------------------------------------------
+
+TEST_F(DrillSleeveTest, ArchiveWritesTheNineSizesAndFlagsWithTheirTypes) {
+    MXDrillSleeve sleeve(10.0f);
+    KeyedArchiver archiver;
+    sleeve.encode(archiver);
+    const QJsonObject top = QJsonDocument::fromJson(archiver.encodedData()).object().value("top").toObject();
+    const std::pair<const char*, const char*> expected[] = {
+        {"innerRadius", "double"},       {"distanceFromCollar", "double"}, {"drillLength", "double"},
+        {"thickness", "double"},         {"drillLengthLockedKey", "bool"}, {"isBoneScrewSleeve", "bool"},
+        {"isAnchorPinSleeve", "bool"},   {"fitFactor", "float"},          {"length", "double"},
+    };
+    EXPECT_EQ(top.size(), static_cast<int>(std::size(expected)));
+    for (const auto& [key, type] : expected) {
+        EXPECT_TRUE(top.value(key).toObject().contains(type)) << key << " should be a " << type;
+    }
+}
+
+TEST_F(DrillSleeveTest, ArchiveRoundTripKeepsSizesAndDropsImplantLengthCollarAndAxis) {
+    MXDrillSleeve source(12.0f);
+    source.setIsBoneScrewSleeve(true);
+    source.setInnerRadius(0.3);
+    source.setDrillLength(8.0);
+    source.setLength(7.0);
+    source.setThickness(2.25);
+    source.setFitFactor(1.07f);
+    source.setDrillLengthLocked(true);
+    const double collar[3] = {1.0, 2.0, 3.0};
+    const double tangent[3] = {0.0, 0.0, 1.0};
+    source.setCollarPoint(collar);
+    source.setTangent(tangent);
+
+    const QByteArray data = KeyedArchiver::archivedData(platform::recordVariant(source.copy()));
+    const auto back = platform::recordCast<MXDrillSleeve>(KeyedUnarchiver::unarchiveObject(data));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->innerRadius(), 0.3);
+    EXPECT_EQ(back->drillLength(), 8.0);
+    EXPECT_EQ(back->length(), 7.0);
+    EXPECT_EQ(back->distanceFromCollar(), 0.0);
+    EXPECT_EQ(back->thickness(), 2.25);
+    EXPECT_EQ(back->fitFactor(), 1.07f);
+    EXPECT_TRUE(back->drillLengthLocked());
+    EXPECT_TRUE(back->isBoneScrewSleeve());
+    EXPECT_FALSE(back->isAnchorPinSleeve());
+    EXPECT_EQ(back->implantLength(), 0.0);
+    EXPECT_DOUBLE_EQ(back->outerRadius(), 0.3 * static_cast<double>(1.07f) + 2.25);
+    const SleeveValues v = SleeveValues::of(*back);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(v.collar[i], 0.0);
+        EXPECT_EQ(v.tangent[i], 0.0);
+    }
+}
+
+TEST_F(DrillSleeveTest, DecodingRepairsZeroSizesFromPreferencesOrDefaults) {
+    struct Case {
+        const char* what;
+        QVariantMap preferences;
+        double innerRadius;
+        float fitFactor;
+    };
+    const Case cases[] = {
+        {"no preferences", {}, 0.75, 1.05f},
+        {"stored preferences", {{kDiameterKey, 5.0f}, {kFitKey, 1.1f}}, 2.5, 1.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto it = c.preferences.begin(); it != c.preferences.end(); ++it) store().setObject(it.value(), it.key());
+        // Old archive: zero sizes, and the distance and length are taken as they are.
+        const MXDrillSleevePtr sleeve = decodeSleeve([](KeyedArchiver& a) {
+            a.encodeDouble(0.0, "innerRadius");
+            a.encodeDouble(0.0, "thickness");
+            a.encodeDouble(0.0, "drillLength");
+            a.encodeFloat(0.0f, "fitFactor");
+            a.encodeDouble(0.0, "distanceFromCollar");
+        });
+        ASSERT_TRUE(sleeve);
+        EXPECT_EQ(sleeve->innerRadius(), c.innerRadius);
+        EXPECT_EQ(sleeve->fitFactor(), c.fitFactor);
+        EXPECT_EQ(sleeve->thickness(), 3.0);
+        EXPECT_EQ(sleeve->drillLength(), 17.0);
+        EXPECT_EQ(sleeve->distanceFromCollar(), 0.0);
+        EXPECT_EQ(sleeve->length(), 17.0);  // recomputed with implant length 0 and distance 0
+        for (auto it = c.preferences.begin(); it != c.preferences.end(); ++it) store().removeObjectForKey(it.key());
+    }
+    EXPECT_TRUE(store().persistentValues().isEmpty());
+}
+
+TEST_F(DrillSleeveTest, DecodingReadsValuesOfTheWrongTypeAsMissing) {
+    const MXDrillSleevePtr sleeve = decodeSleeve([](KeyedArchiver& a) {
+        a.encodeString(QStringLiteral("wide"), "innerRadius");
+        a.encodeString(QStringLiteral("thick"), "thickness");
+        a.encodeObject(QVariantList{1, 2}, "drillLength");
+        a.encodeString(QStringLiteral("yes"), "isBoneScrewSleeve");
+        a.encodeDouble(1.5, "distanceFromCollar");
+    });
+    ASSERT_TRUE(sleeve);
+    EXPECT_EQ(sleeve->innerRadius(), 0.75);
+    EXPECT_EQ(sleeve->thickness(), 3.0);
+    EXPECT_EQ(sleeve->drillLength(), 17.0);
+    EXPECT_FALSE(sleeve->isBoneScrewSleeve());
+    EXPECT_EQ(sleeve->distanceFromCollar(), 1.5);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The jaw of the working model: asked once while undefined (on the main thread at once, from a
+// worker through the main queue), then given back; and the model-slot change check around a guide.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+
+#include "../view3d/SRViewFixture.h"
+#include "TestSupport.h"
+#include "host/SRView.h"
+#include "platform/Dispatch.h"
+#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+using namespace mx;
+
+namespace {
+
+const QString kJawQuestion = QStringLiteral("Working Model Orientation Undefined");
+
+TEST(Jaw, UndefinedJawIsAskedOnceOnTheMainThread) {
+    const struct {
+        const char* button;
+        bool maxillary;
+    } answers[] = {{"Maxillary", true}, {"Mandibular", false}};
+    for (const auto& answer : answers) {
+        auto controller = mxtest::blockController();
+        SRViewMXAdd add(controller->view());
+        add.setIsMaxillary(!answer.maxillary);
+        add.setIsMaxillaryUndefined(true);
+        mxtest::expectAlert()
+            .message(kJawQuestion)
+            .informative(QStringLiteral("Please select the Working Model orientation. You can change this setting in "
+                                        "Working Model > Mode Orientation."))
+            .buttons({QStringLiteral("Maxillary"), QStringLiteral("Mandibular")})
+            .press(QLatin1String(answer.button));
+        EXPECT_EQ(add.getIsMaxillary(), answer.maxillary) << answer.button;
+        EXPECT_FALSE(add.getIsMaxillaryUndefined());
+        // Defined now: no second question (an unexpected alert fails the test).
+        EXPECT_EQ(add.getIsMaxillary(), answer.maxillary) << answer.button;
+    }
+}
+
+TEST(Jaw, DefinedJawIsNotAsked) {
+    auto controller = mxtest::blockController();
+    SRViewMXAdd add(controller->view());
+    add.setIsMaxillaryUndefined(true);
+    add.setIsMaxillary(true);  // sets the jaw and marks it defined
+    EXPECT_FALSE(add.getIsMaxillaryUndefined());
+    EXPECT_TRUE(add.getIsMaxillary());
+}
+
+TEST(Jaw, WorkerGetsTheCurrentValueAndTheQuestionComesOnTheMainQueue) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXAdd(view).setIsMaxillary(true);
+    SRViewMXAdd(view).setIsMaxillaryUndefined(true);
+
+    std::atomic<int> fromWorker{-1};
+    platform::Dispatch::globalAsync([view, &fromWorker] { fromWorker = SRViewMXAdd(view).getIsMaxillary() ? 1 : 0; });
+    // Two requests queue two questions; the first answer makes the second one moot.
+    platform::Dispatch::globalAsync([view] { SRViewMXAdd(view).getIsMaxillary(); });
+    mxtest::expectAlert().message(kJawQuestion).press(QStringLiteral("Mandibular"));
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    EXPECT_EQ(fromWorker.load(), 1);  // the value from before the answer, without waiting
+    EXPECT_FALSE(SRViewMXAdd(view).getIsMaxillaryUndefined());
+    EXPECT_FALSE(SRViewMXAdd(view).getIsMaxillary());
+}
+
+TEST(Jaw, QuestionForAViewThatWentAwayIsDropped) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXAdd(view).setIsMaxillaryUndefined(true);
+    std::atomic<bool> asked{false};
+    platform::Dispatch::globalAsync([view, &asked] {
+        SRViewMXAdd(view).getIsMaxillary();
+        asked = true;
+    });
+    // The worker only queues the question; the view goes before the main queue runs it.
+    while (!asked) QThread::msleep(1);
+    controller.reset();
+    mxtest::clock().drain();  // no alert expected
+}
+
+TEST(Models, SlotCarryingAGuideOfTwoNodesMayNotChangeYet) {
+    auto controller = mxtest::blockController();
+    SRViewMXAdd add(controller->view());
+    EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
+    auto guide = std::make_shared<MXDrillGuide>();
+    guide->point3DPositionArray = {platform::boxed(platform::Point3D(0, 0, 0))};
+    add.setDrillGuide(guide);
+    EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
+    guide->point3DPositionArray << platform::boxed(platform::Point3D(1, 0, 0));
+    // Without a working model the guide rests on the wax-up slot.
+    EXPECT_FALSE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
+    EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorStudyModel));
+    EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorAntagonist));
+}
+
+}  // namespace

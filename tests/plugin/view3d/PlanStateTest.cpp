@@ -1,0 +1,199 @@
+// The plug-in's state of a host 3D view: one per view, given back to every extension made on that
+// view, gone with the view; the point tools' spheres in the view's renderer.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include <vtkActor.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+
+#include "SRViewFixture.h"
+#include "host/SRView.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
+#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/teeth/MX3DTeeth.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/view3d/MX3DPointTool.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+using namespace mx;
+using platform::Point3D;
+
+namespace {
+
+QVariantList points(std::initializer_list<Point3D> list) {
+    QVariantList values;
+    for (const Point3D& p : list) values << platform::boxed(p);
+    return values;
+}
+
+int actorCount(SRView* view) { return view->aRenderer()->GetActors()->GetNumberOfItems(); }
+
+QObject* stateHolder(SRView* view) { return view->findChild<QObject*>(QStringLiteral("MXSRViewPlanState"), Qt::FindDirectChildrenOnly); }
+
+TEST(PlanState, OneStatePerViewGoneWithTheView) {
+    auto first = mxtest::blockController();
+    auto second = mxtest::blockController();
+    SRView* a = first->view();
+    SRView* b = second->view();
+
+    EXPECT_EQ(MXSRViewPlanState::existingForView(a), nullptr);
+    MXSRViewPlanState& stateA = MXSRViewPlanState::forView(a);
+    EXPECT_EQ(&MXSRViewPlanState::forView(a), &stateA);
+    EXPECT_EQ(MXSRViewPlanState::existingForView(a), &stateA);
+    EXPECT_EQ(stateA.view, a);
+    EXPECT_NE(&MXSRViewPlanState::forView(b), &stateA);
+    EXPECT_EQ(a->findChildren<QObject*>(QStringLiteral("MXSRViewPlanState")).size(), 1);
+
+    // What is set on one view stays with it.
+    SRViewMXAdd(a).lockWaxUp(true);
+    SRViewMXAdd(a).setIsMaxillary(true);
+    EXPECT_TRUE(SRViewMXAdd(a).isWaxUpLocked());
+    EXPECT_FALSE(SRViewMXAdd(b).isWaxUpLocked());
+    EXPECT_TRUE(SRViewMXAdd(a).getIsMaxillary());
+    EXPECT_FALSE(SRViewMXAdd(b).getIsMaxillary());
+
+    QPointer<QObject> holder = stateHolder(b);
+    ASSERT_TRUE(holder);
+    second.reset();
+    EXPECT_TRUE(holder.isNull());
+}
+
+TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+
+    auto guide = std::make_shared<MXDrillGuide>();
+    guide->point3DPositionArray = points({{1, 2, 3}, {4, 5, 6}});
+    SRViewMXAdd(view).setDrillGuide(guide);
+    auto teeth = std::make_shared<MX3DTeeth>();
+    SRViewMXTooth(view).set3DTeeth(teeth);
+    SRViewMXAdd(view).lockStudyModel(true);
+    SRViewMXAdd(view).lockAntagonist(true);
+    SRViewMXAdd(view).setIsMaxillaryUndefined(false);
+    SRViewMXAdd(view).setIsMaxillary(false);
+    QVariantList markers = points({{7, 8, 9}});
+    markers << QStringLiteral("not a point");
+    SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(markers);
+
+    // Fresh extensions on the same view read the same state.
+    SRViewMXAdd add(view);
+    EXPECT_EQ(add.getDrillGuide(), guide);
+    EXPECT_TRUE(add.mx_isDrillGuide());
+    EXPECT_FALSE(add.isRenderedDrillGuide());
+    guide->renderMode = 0;
+    EXPECT_TRUE(add.isRenderedDrillGuide());
+    EXPECT_EQ(SRViewMXTooth(view).get3DTeeth(), teeth);
+    EXPECT_TRUE(add.isStudyModelLocked());
+    EXPECT_FALSE(add.isWaxUpLocked());
+    EXPECT_TRUE(add.isAntagonistLocked());
+    EXPECT_FALSE(add.getIsMaxillaryUndefined());
+    EXPECT_FALSE(add.getIsMaxillary());
+    EXPECT_EQ(SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray(), points({{7, 8, 9}}));
+    EXPECT_FALSE(SRViewMXTooth(view).getAllToothPropsDictionary());
+
+    // Removing the guide and the arch.
+    add.setDrillGuide(nullptr);
+    SRViewMXTooth(view).set3DTeeth(nullptr);
+    EXPECT_FALSE(add.getDrillGuide());
+    EXPECT_FALSE(add.mx_isDrillGuide());
+    EXPECT_FALSE(add.isRenderedDrillGuide());
+    EXPECT_FALSE(SRViewMXTooth(view).get3DTeeth());
+
+    // A guide of one node is not a guide for the queries; nor is any guide while the window closes.
+    auto single = std::make_shared<MXDrillGuide>();
+    single->point3DPositionArray = points({{1, 2, 3}});
+    add.setDrillGuide(single);
+    EXPECT_FALSE(add.mx_isDrillGuide());
+    add.setDrillGuide(guide);
+    add.mx_windowWillClose();
+    EXPECT_FALSE(add.mx_isDrillGuide());
+    add.mx_configure();
+    EXPECT_TRUE(add.mx_isDrillGuide());
+}
+
+TEST(PlanState, PointListsRestoreWithTheirSpheres) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    const int before = actorCount(view);
+
+    MX3DPointTool* path = SRViewMXToothPath(view).teethPathPointTool();
+    ASSERT_TRUE(path);
+    int restored = 0;
+    path->setRestoreCallback([&restored, path](MX3DPointTool* tool) {
+        EXPECT_EQ(tool, path);
+        ++restored;
+    });
+
+    QVariantList stored = points({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
+    stored.insert(1, 42);
+    SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(stored);
+    EXPECT_EQ(SRViewMXToothPath(view).getTeethPathPoint3DPositionArray(), points({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}));
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(actorCount(view), before + 3);
+    ASSERT_EQ(path->point3DActorArray().size(), 3u);
+    double bounds[6];
+    path->point3DActorArray()[1]->GetBounds(bounds);
+    EXPECT_NEAR((bounds[0] + bounds[1]) / 2, 2.0, 1e-6);
+    EXPECT_NEAR(bounds[1] - bounds[0], 0.8, 0.05);  // radius 0.4
+
+    // A second restore replaces the spheres; the smile line has a list of its own.
+    SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(points({{5, 5, 5}}));
+    SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(points({{6, 6, 6}, {7, 7, 7}}));
+    EXPECT_EQ(restored, 2);
+    EXPECT_EQ(actorCount(view), before + 3);
+    EXPECT_EQ(SRViewMXToothPath(view).getTeethPathPoint3DPositionArray()->size(), 1);
+    EXPECT_EQ(SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray(), points({{6, 6, 6}, {7, 7, 7}}));
+
+    // Deleting the plan's actors removes the spheres and keeps the points.
+    platform::LogCapture capture;
+    SRViewMXAdd(view).mx_deleteAllActors();
+    EXPECT_TRUE(capture.contains("Maxillon : Delete all actors"));
+    EXPECT_EQ(actorCount(view), before);
+    EXPECT_EQ(SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray()->size(), 2);
+}
+
+TEST(PlanState, RemoveAll3DPointsEmptiesTheHostPoints) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    const int before = actorCount(view);
+    view->add3DPoint(0, 0, 3);
+    view->add3DPoint(1, 0, 3);
+    view->add3DPoint(2, 0, 3);
+    view->select3DPointAtIndex(2);
+    ASSERT_EQ(actorCount(view), before + 3);
+    SRViewMXAdd(view).removeAll3DPoints();
+    EXPECT_TRUE(view->point3DActorArray().isEmpty());
+    EXPECT_TRUE(view->point3DPositionsArray().isEmpty());
+    EXPECT_EQ(view->selected3DPointIndex(), -1);
+    EXPECT_EQ(actorCount(view), before);
+}
+
+TEST(PlanState, WorkspaceStartAndEndAreAnnounced) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    QStringList names;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto open = center.addObserver(QString::fromLatin1(MXSRViewDidOpenNotification), static_cast<const void*>(view),
+                                         this, [&names](const platform::Notification& n) { names << n.name; });
+    const auto close = center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), static_cast<const void*>(view),
+                                          this, [&names](const platform::Notification& n) { names << n.name; });
+    SRViewMXAdd add(view);
+    add.mx_setMode(MXSRModeToothSupportedDrillGuide);
+    add.setICPMode(2);
+    add.mx_configure();
+    EXPECT_EQ(add.mx_getMode(), MXSRModeNone);
+    EXPECT_EQ(add.icpMode(), 0);
+    add.mx_windowWillClose();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("SRViewDidOpenNotification"), QStringLiteral("SRViewDidCloseNotification")}));
+    center.removeObserver(open);
+    center.removeObserver(close);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The 3D window controller's extension: orientation, mode and transparency tags of the toolbar
+// matrices, the plug-in's 3D tool number, and the surface presets.
+#include <gtest/gtest.h>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkProperty.h>
+
+#include "SRViewFixture.h"
+#include "host/ButtonMatrix.h"
+#include "host/SRView.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+using namespace mx;
+
+namespace {
+
+// A matrix whose selected cell has `tag`.
+struct Matrix {
+    explicit Matrix(std::initializer_list<int> tags) {
+        for (int tag : tags) matrix.addCell(tag, QString::number(tag));
+    }
+    ButtonMatrix* select(int tag) {
+        EXPECT_TRUE(matrix.selectCellWithTag(tag)) << tag;
+        return &matrix;
+    }
+    ButtonMatrix matrix;
+};
+
+struct Direction {
+    double d[3];
+};
+
+Direction directionOf(SRView* view) {
+    Direction direction;
+    view->aCamera()->GetDirectionOfProjection(direction.d);
+    return direction;
+}
+
+void expectDirection(SRView* view, const Direction& expected, const char* what) {
+    const Direction actual = directionOf(view);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual.d[i], expected.d[i], 1e-9) << what << " component " << i;
+}
+
+TEST(SRControllerMXAdd, OrientationTagsChooseTheStandardViews) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRControllerMXAdd add(controller.get());
+    Matrix orientation({0, 1, 2, 3, 9, 5});
+    const struct {
+        int tag;
+        Direction direction;
+        Direction viewUp;
+    } cases[] = {
+        {0, {{0, 0, 1}}, {{0, -1, 0}}},   // axial, from below
+        {1, {{0, 1, 0}}, {{0, 0, 1}}},    // coronal, from the front
+        {2, {{-1, 0, 0}}, {{0, 0, 1}}},   // sagittal, from the patient's left
+        {3, {{1, 0, 0}}, {{0, 0, 1}}},    // opposite sagittal
+        {9, {{0, 0, -1}}, {{0, 1, 0}}},   // opposite axial, from above
+    };
+    for (const auto& c : cases) {
+        view->aCamera()->Azimuth(33.0);  // start from somewhere else
+        view->aCamera()->OrthogonalizeViewUp();
+        add.mx_setOrientation(orientation.select(c.tag));
+        const std::string what = "tag " + std::to_string(c.tag);
+        expectDirection(view, c.direction, what.c_str());
+        double up[3];
+        view->aCamera()->GetViewUp(up);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(up[i], c.viewUp.d[i], 1e-9) << what << " view-up " << i;
+    }
+
+    // Another tag leaves the camera where it is.
+    view->aCamera()->Azimuth(20.0);
+    const Direction before = directionOf(view);
+    add.mx_setOrientation(orientation.select(5));
+    expectDirection(view, before, "tag 5");
+    add.mx_setOrientation(nullptr);
+    expectDirection(view, before, "no sender");
+}
+
+TEST(SRControllerMXAdd, OppositeAxialKeepsTheCameraDistance) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    vtkCamera* camera = view->aCamera();
+    camera->Dolly(0.5);
+    const double distance = camera->GetDistance();
+    SRViewMXAdd(view).mx_axViewOpposite();
+    EXPECT_NEAR(camera->GetDistance(), distance, 1e-6 * distance);
+    double position[3], focal[3];
+    camera->GetPosition(position);
+    camera->GetFocalPoint(focal);
+    SRViewMXAdd(view).mx_axViewOpposite();
+    double position2[3], focal2[3];
+    camera->GetPosition(position2);
+    camera->GetFocalPoint(focal2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(position2[i], position[i], 1e-6);
+        EXPECT_NEAR(focal2[i], focal[i], 1e-6);
+    }
+}
+
+TEST(SRControllerMXAdd, ModeTagsSetTheMatchingPairAndTheViewMode) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRControllerMXAdd add(controller.get());
+    Matrix modes({1, 2, 3, 20, 7});
+    const struct {
+        int tag;
+        long icpMode;
+        long lastIcpMode;
+        long mode;
+    } cases[] = {{1, 0, 2, MXSRModeICP},
+                 {2, 1, 2, MXSRModeICP},
+                 {3, 2, 4, MXSRModeToothSupportedDrillGuide},
+                 {20, 2, 4, MXSRModeBoneSupportedDrillGuide},
+                 {7, 2, 4, MXSRModeNone}};
+    for (const auto& c : cases) {
+        MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
+        state.mode = MXSRModeNone;
+        state.icpMode = 2;
+        state.lastIcpMode = 4;
+        add.mx_setMode(modes.select(c.tag));
+        EXPECT_EQ(state.icpMode, c.icpMode) << "tag " << c.tag;
+        EXPECT_EQ(state.lastIcpMode, c.lastIcpMode) << "tag " << c.tag;
+        EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), c.mode) << "tag " << c.tag;
+    }
+}
+
+TEST(SRControllerMXAdd, ToolNumbers) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRControllerMXAdd add(controller.get());
+    const MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
+
+    // No tool yet and no tools matrix in the host's toolbar.
+    EXPECT_EQ(add.mx_getMXCurrentTool(), -1);
+
+    // A host tool becomes the view's tool.
+    add.mx_setMxCurrentTool(SRToolMove);
+    EXPECT_EQ(view->currentTool(), SRToolMove);
+    EXPECT_TRUE(view->cursorSet());
+    EXPECT_EQ(add.mx_getMXCurrentTool(), SRToolMove);
+
+    // A plug-in tool puts the view on the host's 3D point tool.
+    add.mx_setMxCurrentTool(MXSRToolRuler);
+    EXPECT_EQ(view->currentTool(), SRTool3DPoint);
+    EXPECT_EQ(add.mx_getMXCurrentTool(), MXSRToolRuler);
+
+    // The same tool again changes nothing, even after the host tool changed.
+    view->setCurrentTool(SRToolZoom);
+    add.mx_setMxCurrentTool(MXSRToolRuler);
+    EXPECT_EQ(view->currentTool(), SRToolZoom);
+
+    // Occlusal points: the number and the host's 3D point tool, the tool set last unchanged.
+    add.mx_selectToolsMatrixCellWithTag(int(MXSRToolOcclusalPoint));
+    EXPECT_EQ(add.mx_getMXCurrentTool(), MXSRToolOcclusalPoint);
+    EXPECT_EQ(view->currentTool(), SRTool3DPoint);
+    EXPECT_EQ(state.previousTool, MXSRToolRuler);
+
+    // Any other tag is applied.
+    add.mx_selectToolsMatrixCellWithTag(SRToolRotate);
+    EXPECT_EQ(view->currentTool(), SRToolRotate);
+    EXPECT_EQ(state.previousTool, SRToolRotate);
+
+    // The tools matrix action.
+    Matrix tools({SRToolMove, SRToolZoom});
+    add.mx_setDefaultTool(tools.select(SRToolZoom));
+    EXPECT_EQ(view->currentTool(), SRToolZoom);
+    EXPECT_EQ(add.mx_getMXCurrentTool(), SRToolZoom);
+}
+
+TEST(SRControllerMXAdd, IsoSurfaceTransparencyCycles) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    ASSERT_TRUE(view->iso(0));
+    ASSERT_TRUE(view->iso(1));
+    SRControllerMXAdd add(controller.get());
+    Matrix transparency({1, 2, 3, 4});
+    const float cycle[] = {0.2f, 0.0f, 1.0f, 0.2f};
+    for (float expected : cycle) {
+        SRViewMXAdd(view).setTransparencyPreset(3);
+        add.mx_toggleTransparency(transparency.select(1));
+        EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), expected);
+        EXPECT_FLOAT_EQ(float(view->iso(1)->GetProperty()->GetOpacity()), expected);
+        EXPECT_FLOAT_EQ(controller->firstTransparency(), expected);
+        EXPECT_EQ(SRViewMXAdd(view).transparencyPreset(), 0);
+    }
+    // A model tag changes no surface but still resets the preset.
+    SRViewMXAdd(view).setTransparencyPreset(2);
+    add.mx_toggleTransparency(transparency.select(3));
+    EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), 0.2f);
+    EXPECT_EQ(SRViewMXAdd(view).transparencyPreset(), 0);
+
+    // With only the second surface, its opacity drives the cycle.
+    controller->setUseFirstSurface(false);
+    controller->renderSurfaces();
+    ASSERT_FALSE(view->iso(0));
+    ASSERT_TRUE(view->iso(1));
+    view->iso(1)->GetProperty()->SetOpacity(0.2);
+    add._toggleIsoSurfaceTransparency();
+    EXPECT_FLOAT_EQ(float(view->iso(1)->GetProperty()->GetOpacity()), 0.0f);
+}
+
+TEST(SRControllerMXAdd, SurfacePresetsSetStoreAndRender) {
+    auto controller = mxtest::blockController();
+    SRControllerMXAdd add(controller.get());
+    controller->setSmooth(7);
+    controller->setSecondColor(Qt::red);
+
+    add.surfacePresetDuplicate();
+    EXPECT_FLOAT_EQ(controller->firstSurface(), -550.0f);
+    EXPECT_FLOAT_EQ(controller->resolution(), 1.0f);
+    EXPECT_FLOAT_EQ(controller->decimate(), 0.1f);
+    EXPECT_EQ(controller->smooth(), 7);  // left as it was
+    EXPECT_FALSE(controller->useSecondSurface());
+    EXPECT_TRUE(controller->view()->iso(0));
+    EXPECT_FALSE(controller->view()->iso(1));
+    EXPECT_EQ(controller->settings().value(QStringLiteral("smooth")), QVariant(7));
+    EXPECT_EQ(controller->settings().value(QStringLiteral("firstSurface")), QVariant(-550.0f));
+
+    add.surfacePresetDefault();
+    const QVariantMap& settings = controller->settings();
+    EXPECT_EQ(settings.value(QStringLiteral("firstSurface")), QVariant(500.0f));
+    EXPECT_EQ(settings.value(QStringLiteral("secondSurface")), QVariant(1100.0f));
+    EXPECT_EQ(settings.value(QStringLiteral("resolution")), QVariant(0.6f));
+    EXPECT_EQ(settings.value(QStringLiteral("decimate")), QVariant(0.2f));
+    EXPECT_EQ(settings.value(QStringLiteral("smooth")), QVariant(10));
+    EXPECT_EQ(settings.value(QStringLiteral("useSecondSurface")), QVariant(true));
+    EXPECT_EQ(settings.value(QStringLiteral("secondColor")).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(settings.value(QStringLiteral("firstTransparency")), QVariant(1.0f));
+    EXPECT_TRUE(controller->view()->iso(1));
+
+    // While the fusion settings window is up, the blending settings take the values.
+    controller->setFusionSettingsWindow(true);
+    add.surfacePresetBone();
+    EXPECT_EQ(controller->blendingSettings().value(QStringLiteral("firstSurface")), QVariant(450.0f));
+    EXPECT_EQ(controller->blendingSettings().value(QStringLiteral("useSecondSurface")), QVariant(false));
+    EXPECT_EQ(controller->settings().value(QStringLiteral("firstSurface")), QVariant(500.0f));
+}
+
+}  // namespace
