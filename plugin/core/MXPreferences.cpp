@@ -35,7 +35,9 @@ QVariantMap MXPreferences::registeredDefaults() {
     defaults.insert(QString::fromLatin1(MXImplantIdKey), QVariant::fromValue<qlonglong>(0));
     defaults.insert(QString::fromLatin1(MXOsiriXToolBarKey),
                     platform::KeyedArchiver::archivedData(QVariant(defaultToolbarPluginItemIdentifiers())));
-    defaults.insert(QString::fromLatin1(MXClippingRangeThicknessModeKey), QVariant(1));
+    // The host reads this key as a keyed archive of an integer, and the stop writes it in that form:
+    // the default has the same form.
+    defaults.insert(QString::fromLatin1(MXClippingRangeThicknessModeKey), platform::KeyedArchiver::archivedData(QVariant(qint32(1))));
     defaults.insert(QString::fromLatin1(MXNewFeatureImplantToolbarItemKey), QVariant(QStringLiteral("0")));
     defaults.insert(QString::fromLatin1(MXFirstPluginSessionKey), QVariant(true));
     defaults.insert(QString::fromLatin1(MXImplantInfoPanelAutoDisplayOn), QVariant(true));

@@ -13,7 +13,7 @@ namespace mx {
 // Preference keys registered at load.
 inline constexpr char MXImplantIdKey[] = "MPRImplantIdKey";                        // integer, 0
 inline constexpr char MXOsiriXToolBarKey[] = "MPROsiriXToolBarKey";                // data
-inline constexpr char MXClippingRangeThicknessModeKey[] = "MPRClippingRangeThicknessMode";  // int, 1
+inline constexpr char MXClippingRangeThicknessModeKey[] = "MPRClippingRangeThicknessMode";  // keyed archive of int 1
 inline constexpr char MXNewFeatureImplantToolbarItemKey[] = "MPRNewFeatureImplantToolbarItem";  // string, "0"
 inline constexpr char MXFirstPluginSessionKey[] = "MPRFirstPluginSession";        // bool, YES
 inline constexpr char MXImplantInfoPanelAutoDisplayOn[] = "MPRImplantInfoPanelAutoDisplayOn";  // bool, YES

@@ -322,6 +322,8 @@ void MaxillonPluginFilter::configurePlugin() {
         controller->setROIToolTag(5);
         _checkCurvedPath(curve);
     }
+    // The current section follows the curve's section position from now on.
+    observeValueForKeyPath(QStringLiteral("self.curvedPath.transverseSectionPosition"));
     // 13.
     controller->setClippingRangeThickness(1.0);
     // 14.

@@ -142,6 +142,23 @@ public:
     void OsirixDeletedCurvedPathNotificationOberver(const platform::Notification& notification);
     void undoManagerCheckpointNotificationObserver(const platform::Notification& notification);
     void observeValueForKeyPath(const QString& keyPath);
+    // ---- Implant planning entries ----
+    // The relative coordinates (mm from the transverse image centre) of the region's first two
+    // points; nullopt (logged) when a value is not a number or all four are 0.
+    std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROIPtr& roi) const;
+    // Stores `roi` as the implant axis of the current section, relative to the section centre.
+    void _saveImplantParentROI(const ROIPtr& roi);
+    void roiEditingWarning();
+    bool checkDrillGuideRenderingAllowsEditing();
+    void alertDeleteAllROI();
+    void moveXTransverseViewRoiWithDistance(float distance);
+    void moveYTransverseViewRoiWithDistance(float distance);
+    bool moveXCPRViewRoisWithDistance(float step);
+    void rotateImplantWithDeltaBLAngle(float delta);
+    void rotateImplantWithDeltaMDAngle(float delta);
+    void flip();
+    float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const;
+    void displayTransverseViewICPModelUniqueOutline();
     // Redraws the implant marks of the panoramic view, section by section.
     void cprViewRoiRefresh();
     // Redraws the current section's regions on the middle transverse view.
@@ -298,6 +315,8 @@ private:
     void showMaxillonPanel(const QString& informativeText);
     void removeObservers();
     QByteArray planFingerprint();
+    void moveTransverseViewRoi(double dx, double dy);
+    void rotateImplant(float deltaBL, float deltaMD);
     void protectStoredPlan();
     // True while the stored plan is protected and the plan in memory is still the one it was then.
     bool storedPlanStillProtected();

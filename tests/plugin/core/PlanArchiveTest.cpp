@@ -10,7 +10,10 @@
 #include "platform/Log.h"
 #include "plugin/cpr/TransverseViewData.h"
 #include "plugin/implant/MXImplantState.h"
+#include "plugin/analysis/MXRuler.h"
+#include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/view3d/MX3DPoint.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace {
 
@@ -48,23 +51,80 @@ protected:
     }
 };
 
-TEST_F(PlanArchive, StopWritesTheObjectsFileWithItsElevenKeysInOrder) {
-    writePlan();
-    const QByteArray text = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
-    ASSERT_FALSE(text.isEmpty());
-    const char* keys[] = {"MXSessionIdKey", "MXCPRXFlippedKey", "MXCPRYFlippedKey", "MXTransverseViewDataDicKey",
-                          "MXRightNervePointDicKey", "MXLeftNervePointDicKey", "MXNerveRadiusDicKey", "MX3DPointsRightNerveDicKey",
-                          "MX3DPointsLeftNerveDicKey", "MXModelsDicKey", "MXPlaneClippingArrayKey"};
+const char* const kAlwaysWritten[] = {"MXSessionIdKey", "MXCPRXFlippedKey", "MXCPRYFlippedKey", "MXTransverseViewDataDicKey",
+                                      "MXRightNervePointDicKey", "MXLeftNervePointDicKey", "MXNerveRadiusDicKey",
+                                      "MX3DPointsRightNerveDicKey", "MX3DPointsLeftNerveDicKey", "MXModelsDicKey",
+                                      "MXPlaneClippingArrayKey"};
+
+// Position of each key in the file text, in order; -1 when one is missing or out of order.
+int lastKeyInOrder(const QByteArray& text, const std::vector<const char*>& keys) {
     int at = 0;
     for (const char* key : keys) {
         const int found = text.indexOf(QByteArray("\"") + key + "\":", at);
-        ASSERT_GE(found, 0) << key << " missing or out of order";
+        if (found < 0) return -1;
         at = found;
     }
+    return at;
+}
+
+TEST_F(PlanArchive, WithoutA3DWindowTheObjectsFileHoldsTheElevenKeysInOrder) {
+    startWithoutCurve();  // no curve at start: no 3D window is prepared
+    ASSERT_EQ(filter->srController(), nullptr);
+    for (const N3Vector& node : archNodes(5)) filter->cprController()->curvedPath()->addPatientNode(node);
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    stop();
+    const QByteArray text = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    EXPECT_GE(lastKeyInOrder(text, std::vector<const char*>(std::begin(kAlwaysWritten), std::end(kAlwaysWritten))), 0) << text.constData();
     const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
-    EXPECT_EQ(objects.size(), 11);  // no 3D window was shown... the prepared one holds no 3D objects yet
+    EXPECT_EQ(objects.size(), 11);
     EXPECT_EQ(objects.value(QStringLiteral("MXSessionIdKey")).userType(), int(QMetaType::Int));
     EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
+}
+
+TEST_F(PlanArchive, WithA3DWindowThe3DObjectsFollowInOrder) {
+    writePlan();  // the stored curve prepares a (hidden) 3D window at start
+    const QByteArray text = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    std::vector<const char*> keys(std::begin(kAlwaysWritten), std::end(kAlwaysWritten));
+    for (const char* key : {"MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key", "MXLockStudyModelKey",
+                            "MXLockWaxUpKey", "MXLockAntagonistKey", "MXIsMaxillaryUndefinedKey", "MXIsMaxillaryKey"})
+        keys.push_back(key);
+    EXPECT_GE(lastKeyInOrder(text, keys), 0) << text.constData();
+}
+
+TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    mx::SRViewMXAdd(filter->getSRView()).lockStudyModel(true);
+    mx::SRViewMXAdd(filter->getSRView()).setIsMaxillary(true);
+    mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
+    stop();
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    mx::SRViewMXAdd add(filter->getSRView());
+    EXPECT_TRUE(add.isStudyModelLocked());
+    EXPECT_FALSE(add.isWaxUpLocked());
+    EXPECT_FALSE(add.getIsMaxillaryUndefined());
+    EXPECT_TRUE(add.getIsMaxillary());
+    const QVariantList points = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(points.front().value<platform::Point3D>(), (platform::Point3D{1, 2, 3}));
+}
+
+TEST_F(PlanArchive, APlanSavedWithoutA3DWindowLeavesTheJawUndefined) {
+    startWithoutCurve();
+    for (const N3Vector& node : archNodes(5)) filter->cprController()->curvedPath()->addPatientNode(node);
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    stop();
+    start();  // the stored curve prepares the 3D window, which restores its side of the plan
+    ASSERT_NE(filter->getSRView(), nullptr);
+    EXPECT_TRUE(mx::SRViewMXAdd(filter->getSRView()).getIsMaxillaryUndefined());
+    // Saving asks which jaw it is while it is undefined; the answer is kept as a defined jaw.
+    mxtest::expectAlert().message(QStringLiteral("Working Model Orientation Undefined")).press(QStringLiteral("Mandibular"));
+    stop();
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    EXPECT_FALSE(objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey")).toBool());
+    EXPECT_FALSE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
 }
 
 TEST_F(PlanArchive, NextStartRestoresThePlan) {

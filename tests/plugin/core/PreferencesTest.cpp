@@ -46,7 +46,7 @@ struct RegisteredCase {
 TEST_F(PreferencesTest, RegistersEveryDefaultWithItsTypeAndValue) {
     const RegisteredCase cases[] = {
         {"MPRImplantIdKey", QMetaType::LongLong, QVariant::fromValue<qlonglong>(0)},
-        {"MPRClippingRangeThicknessMode", QMetaType::Int, QVariant(1)},
+        {"MPRClippingRangeThicknessMode", QMetaType::QByteArray, QVariant()},  // checked below
         {"MPRNewFeatureImplantToolbarItem", QMetaType::QString, QVariant(QStringLiteral("0"))},
         {"MPRFirstPluginSession", QMetaType::Bool, QVariant(true)},
         {"MPRImplantInfoPanelAutoDisplayOn", QMetaType::Bool, QVariant(true)},
@@ -65,7 +65,8 @@ TEST_F(PreferencesTest, RegistersEveryDefaultWithItsTypeAndValue) {
         EXPECT_EQ(table.value(QString::fromLatin1(c.key)), value);
     }
     // Typed reads see the registered values.
-    EXPECT_EQ(store().integerForKey("MPRClippingRangeThicknessMode"), 1);
+    // The clipping mode has one form, registered and written alike: a keyed archive of the integer.
+    EXPECT_EQ(platform::KeyedUnarchiver::unarchiveObject(store().dataForKey("MPRClippingRangeThicknessMode")), QVariant(qint32(1)));
     EXPECT_EQ(store().stringForKey("MPRNewFeatureImplantToolbarItem"), "0");
     EXPECT_TRUE(store().boolForKey("MPRFirstPluginSession"));
     EXPECT_TRUE(store().boolForKey("MPRImplantInfoPanelAutoDisplayOn"));

@@ -57,13 +57,19 @@ TEST(Jaw, WorkerGetsTheCurrentValueAndTheQuestionComesOnTheMainQueue) {
     SRViewMXAdd(view).setIsMaxillary(true);
     SRViewMXAdd(view).setIsMaxillaryUndefined(true);
 
+    // The worker asks twice before the main queue runs: two questions are queued, the first answer
+    // makes the second one moot.
     std::atomic<int> fromWorker{-1};
-    platform::Dispatch::globalAsync([view, &fromWorker] { fromWorker = SRViewMXAdd(view).getIsMaxillary() ? 1 : 0; });
-    // Two requests queue two questions; the first answer makes the second one moot.
-    platform::Dispatch::globalAsync([view] { SRViewMXAdd(view).getIsMaxillary(); });
+    std::atomic<bool> done{false};
+    platform::Dispatch::globalAsync([view, &fromWorker, &done] {
+        fromWorker = SRViewMXAdd(view).getIsMaxillary() ? 1 : 0;
+        SRViewMXAdd(view).getIsMaxillary();
+        done = true;
+    });
+    while (!done) QThread::msleep(1);  // without serving the main queue
+    EXPECT_TRUE(SRViewMXAdd(view).getIsMaxillaryUndefined());
     mxtest::expectAlert().message(kJawQuestion).press(QStringLiteral("Mandibular"));
-    ASSERT_TRUE(mxtest::clock().waitForWorkers());
-    mxtest::clock().drain();
+    mxtest::clock().drain();  // one question only (a second alert would fail the test)
     EXPECT_EQ(fromWorker.load(), 1);  // the value from before the answer, without waiting
     EXPECT_FALSE(SRViewMXAdd(view).getIsMaxillaryUndefined());
     EXPECT_FALSE(SRViewMXAdd(view).getIsMaxillary());

@@ -1,0 +1,176 @@
+// Small services of the principal class: number and key formats, version comparison, the hub's
+// alerts with their texts and answers, the diagnostic message, the update check without a server.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <functional>
+
+#include "TestSupport.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "plugin/core/MaxillonPluginFilter.h"
+#include "plugin/cpr/TransverseViewData.h"
+
+namespace {
+
+using mx::MaxillonPluginFilter;
+
+TEST(HubServices, FormatFloatUsesTwoDecimalsAndAPointInEveryLocale) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(MaxillonPluginFilter::formatFloat(1234.5f), QStringLiteral("1234.50"));
+    EXPECT_EQ(MaxillonPluginFilter::formatFloat(0.0f), QStringLiteral("0.00"));
+    EXPECT_EQ(MaxillonPluginFilter::formatFloat(-3.456f), QStringLiteral("-3.46"));
+    // 2.005 sits on the rounding edge: whichever way it rounds, two decimals after a point.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2\\.0[01]$")).match(MaxillonPluginFilter::formatFloat(2.005f)).hasMatch());
+    QLocale::setDefault(previous);
+}
+
+TEST(HubServices, SectionKeysRoundHalfAwayFromZeroToTwoDecimals) {
+    const struct {
+        float position;
+        const char* key;
+    } cases[] = {{0.25f, "0.250000"}, {0.0f, "0.000000"}, {1.0f, "1.000000"}, {0.126f, "0.130000"},
+                 {0.124f, "0.120000"}, {0.995f, "1.000000"}, {-0.126f, "-0.130000"}, {0.5f, "0.500000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(MaxillonPluginFilter::ftspKeyWithFtsp(c.position), QString::fromLatin1(c.key));
+    }
+}
+
+TEST(HubServices, VersionComparisonIsNumericPerComponent) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool lower;
+    } cases[] = {
+        {"14.0.0", "14.0.1", true},  {"14.0.1", "14.0.1", false}, {"14.1.1", "14.1.0", false}, {"14.1.0", "14.1.1", true},
+        {"9.5", "14.0.1", true},     {"14.10.0", "14.9.0", false}, {"14.1", "14.1.5", false},  // patch only when both have one
+        {"13", "14.0.1", true},      {"7.0.0", "7.1.2", true},     {"7.1.2", "7.0.0", false},  {"7.0.0b2", "7.0.1", true},
+        {"", "0.0.1", false},        {"x.y", "0.1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " < " + c.b);
+        EXPECT_EQ(MaxillonPluginFilter::_isVersion(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.lower);
+    }
+}
+
+TEST(HubServices, MessageShowsTheTextVerbatimWithItsNumbers) {
+    MaxillonPluginFilter filter;
+    mxtest::expectAlert()
+        .message(QStringLiteral("Info"))
+        .informative(QStringLiteral("100% %s %n %@ float:1.500 integer:7"))
+        .buttons({QStringLiteral("OK")});
+    filter.message(QStringLiteral("100% %s %n %@"), 1.5f, 7);
+}
+
+struct HubAlertCase {
+    const char* name;
+    std::function<void(MaxillonPluginFilter&)> call;
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+TEST(HubServices, HubAlertsShowTheirExactTexts) {
+    const QStringList ok = {QStringLiteral("OK")};
+    const HubAlertCase cases[] = {
+        {"update available", [](MaxillonPluginFilter& f) { f._alertPluginUpdateAvailable(QStringLiteral("7.1.2")); },
+         QStringLiteral("New Version Available"), QStringLiteral("A new version of Maxillon is available: version 7.1.2."), ok},
+        {"up to date", [](MaxillonPluginFilter& f) { f._alertPluginIsUpToDate(); }, QStringLiteral("No Update Available"),
+         QStringLiteral("Maxillon is up to date."), ok},
+        {"update error", [](MaxillonPluginFilter& f) { f._alertPluginUpdateError(); }, QStringLiteral("Unable to Check for Update"),
+         QStringLiteral("An error occured while checking for update. Please check your internet connection, or try again later."), ok},
+        {"single nerve point", [](MaxillonPluginFilter& f) { f._alertSingleNervePoint(); }, QStringLiteral("Invalid Nerve Point"),
+         QStringLiteral("You can draw only one nerve per transverse view."), ok},
+        {"cross nerves", [](MaxillonPluginFilter& f) { f._alertCrossNerves(); }, QStringLiteral("Invalid Nerve Point"),
+         QStringLiteral("You can't cross the nerves."), ok},
+        {"horos", [](MaxillonPluginFilter& f) { f._alertHoros(); }, QStringLiteral("Maxillon for OsiriX"),
+         QStringLiteral("This version of Maxillon is not compatible with Horos. Please uninstall the plugin and install Maxillon "
+                        "for Horos instead."),
+         ok},
+        {"pixel data", [](MaxillonPluginFilter& f) { f._alertChangePixDataError(); }, QStringLiteral("Error"),
+         QStringLiteral("Slice interval can't be fixed. Distortion in 3D representations and in measurements still remain."), ok},
+        {"3D view", [](MaxillonPluginFilter& f) { f._alertSRControllerShouldOpen(); }, QStringLiteral("No 3D View"),
+         QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"), {QStringLiteral("Yes"), QStringLiteral("No")}},
+    };
+    MaxillonPluginFilter filter;
+    for (const HubAlertCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mxtest::expectAlert().message(c.title).informative(c.text).buttons(c.buttons).press(c.buttons.last());
+        c.call(filter);
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    }
+    // "No" to the 3D question opens nothing.
+    EXPECT_EQ(filter.srController(), nullptr);
+    EXPECT_EQ(filter.getSRView(), nullptr);
+}
+
+TEST(HubServices, ImplantDeletionAsksAndDeletesOnlyOnYesAfterTheAlert) {
+    MaxillonPluginFilter filter;
+    const QString key = QStringLiteral("0.250000");
+    auto record = std::make_shared<mx::TransverseViewData>(nullptr, 0.25f);
+    record->parentROIRelativePoints() = {platform::Point2D{0, 0}, platform::Point2D{0, 10}};
+    filter.transverseViewDataDic().insert(key, record);
+
+    mxtest::expectAlert()
+        .message(QStringLiteral("Delete Implant"))
+        .informative(QStringLiteral("Are you sure you want to delete this Implant?"))
+        .buttons({QStringLiteral("Yes"), QStringLiteral("No")})
+        .press(QStringLiteral("No"));
+    filter._alertImplantDeletionForTspKey(key);
+    mxtest::clock().drain();
+    EXPECT_TRUE(filter.transverseViewDataDic().contains(key));
+
+    QString changed;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(mx::MXImplantDidChangeNotification), nullptr, &filter,
+        [&](const platform::Notification& n) { changed = n.object.toString(); });
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+    filter._alertImplantDeletionForTspKey(key);
+    EXPECT_TRUE(filter.transverseViewDataDic().contains(key));  // deleted after the alert, on the main queue
+    mxtest::clock().drain();
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_FALSE(filter.transverseViewDataDic().contains(key));
+    EXPECT_EQ(changed, key);
+    EXPECT_TRUE(filter.implant3DKeysToDelete().contains(key));
+}
+
+TEST(HubServices, ImplantDeletionKeepsTheSectionOfOtherRegions) {
+    MaxillonPluginFilter filter;
+    auto regions = std::make_shared<ROIList>();
+    regions->push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+    auto record = std::make_shared<mx::TransverseViewData>(regions, 0.4f);
+    record->parentROIRelativePoints() = {platform::Point2D{0, 0}, platform::Point2D{0, 10}};
+    filter.transverseViewDataDic().insert(QStringLiteral("0.400000"), record);
+    filter._deleteImplantParentROIForTspKey(QStringLiteral("0.400000"));
+    ASSERT_TRUE(filter.transverseViewDataDic().contains(QStringLiteral("0.400000")));
+    EXPECT_FALSE(record->containsImplant());
+    EXPECT_EQ(record->roiList()->size(), 1u);
+}
+
+TEST(HubServices, UpdateCheckWithoutAServerShowsNothingAndChecksAgainNextTime) {
+    MaxillonPluginFilter filter;
+    filter.initPlugin();
+    mxtest::clock().drain();
+    auto& defaults = platform::UserDefaults::standard();
+    // A fresh installation stores its version and does not ask.
+    filter._checkPluginUpdate();
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionUpdateWarningFlagKey")), QStringLiteral("7.0.0"));
+    // After an update of the plug-in the check runs; without a server it fails silently and keeps
+    // the old value so that the next start checks again.
+    defaults.setString(QStringLiteral("6.9.0"), QStringLiteral("pluginVersionUpdateWarningFlagKey"));
+    int error = -1;
+    EXPECT_FALSE(filter._pluginRequiredUpdateWithError(&error).has_value());
+    EXPECT_EQ(error, 1);
+    filter._checkPluginUpdate();
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionUpdateWarningFlagKey")), QStringLiteral("6.9.0"));
+    // The usage ping records the first session.
+    filter._stats();
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("MPRFirstPluginSession")));
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionAtFirstSessionKey")), QStringLiteral("7.0.0"));
+}
+
+}  // namespace
