@@ -94,4 +94,16 @@ TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {
     EXPECT_TRUE(log.contains("Maxillon : End reset data"));
 }
 
+TEST_F(ImplantEntries, UndoRestoreReplacesTheRecordsAndSelectsTheKey) {
+    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    mx::TransverseViewDataDic snapshot;
+    auto record = std::make_shared<mx::TransverseViewData>(nullptr, 0.7f);
+    snapshot.insert(QStringLiteral("0.700000"), record);
+    filter->restoreTVDWithTVD(snapshot, QStringLiteral("0.700000"), nullptr);
+    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.700000")), record);
+    EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.700000"));
+    EXPECT_FALSE(filter->isRestoringTVD());
+}
+
 }  // namespace

@@ -176,6 +176,18 @@ TEST_F(PluginStartStop, StopWithoutCurveStoresPositionZeroAndNoObjects) {
     EXPECT_EQ(position.toLongLong(), 0);
 }
 
+TEST_F(PluginStartStop, QuitItemOfTheMenuStopsTheRun) {
+    startWithoutCurve();
+    ASSERT_NE(filter->applicationMenu(), nullptr);
+    const QList<QAction*> items = filter->applicationMenu()->actions();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.first()->text(), QStringLiteral("Quit Maxillon"));
+    items.first()->trigger();
+    mxtest::clock().drain();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_EQ(crashFlag(), QStringLiteral("NO"));
+}
+
 TEST_F(PluginStartStop, ClosingAnotherWindowDoesNotStopTheRun) {
     startWithoutCurve();
     QMainWindow other;
