@@ -1,5 +1,7 @@
 #include "MaxillonPluginFilter.h"
 
+#include "plugin/core/MaxillonPluginFilterInternal.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -66,10 +68,8 @@ namespace {
 using platform::log;
 using platform::logError;
 
-QString L(const QString& englishText) { return MXLocalization::localizedString(englishText); }
-QString LK(const QString& key, const QString& englishDefault) {
-    return MXLocalization::localizedStringForKey(key, englishDefault);
-}
+using hub::L;
+using hub::LK;
 
 }  // namespace
 

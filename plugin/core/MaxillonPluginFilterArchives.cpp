@@ -43,6 +43,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MaxillonPluginFilter.h"
+#include "plugin/core/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
@@ -58,10 +59,8 @@ namespace {
 using platform::log;
 using platform::logError;
 
-QString L(const QString& englishText) { return MXLocalization::localizedString(englishText); }
-QString LK(const QString& key, const QString& englishDefault) {
-    return MXLocalization::localizedStringForKey(key, englishDefault);
-}
+using hub::L;
+using hub::LK;
 
 // The JSON text of one archived value (compact).
 QByteArray valueText(const QJsonValue& value) {

@@ -16,6 +16,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MaxillonPluginFilter.h"
+#include "plugin/core/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/TransverseViewData.h"
 #include "plugin/implant/MXImplantState.h"
@@ -28,7 +29,7 @@ namespace {
 using platform::log;
 using platform::logError;
 
-QString L(const QString& englishText) { return MXLocalization::localizedString(englishText); }
+using hub::L;
 
 }  // namespace
 

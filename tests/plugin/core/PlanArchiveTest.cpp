@@ -279,6 +279,23 @@ TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
 }
 
+TEST_F(PlanArchive, SwitchingDeletesTheOldLayoutFilesOfTheNewPosition) {
+    storeCurve(archNodes(5));
+    storeCurve(archNodes(5), QStringLiteral("DENTAL-MAND-CP"));
+    const QStringList old = {QStringLiteral("DENTAL-MAND-TVDD"), QStringLiteral("DENTAL-MAND-CPR-XF"), QStringLiteral("DENTAL-MAND-NDR"),
+                             QStringLiteral("DENTAL-MAND-NDL"), QStringLiteral("DENTAL-MAND-3DNDR"), QStringLiteral("DENTAL-MAND-3DNDL"),
+                             QStringLiteral("DENTAL-MAND-CPR-YF")};
+    for (const QString& item : old) ASSERT_TRUE(platform::writeFileAtomically(stateFile(item), QByteArrayLiteral("old")));
+    start();
+    platform::LogCapture log;
+    filter->setCurrentCurvedPathPosition(2);
+    for (const QString& item : old.mid(0, 6)) EXPECT_FALSE(QFile::exists(stateFile(item))) << item.toStdString();
+    // The mandible never had a vertical-flip item: a file of that name is not one of its layouts.
+    EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-MAND-CPR-YF"))));
+    EXPECT_TRUE(log.contains("Maxillon : depreciated tvPath deleted"));
+    EXPECT_TRUE(log.contains("Maxillon : depreciated left3DNervePath deleted"));
+}
+
 TEST_F(PlanArchive, AnsweringNoForANewPositionClearsTheCurve) {
     storeCurve(archNodes(5));
     start();
