@@ -358,6 +358,20 @@ TEST_F(PlanArchive, NotPlanarCurveClearsThePlanOnlyWithConsentAndKeepsTheFiles) 
     EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
 }
 
+TEST_F(PlanArchive, PlanarCurveThePanoramicViewCannotMeasureShowsTheFixAlert) {
+    // Nodes in one plane tilted well away from the horizontal.
+    std::vector<N3Vector> nodes = archNodes(5);
+    for (N3Vector& node : nodes) node.z += 1.5 * (node.y - nodes.front().y);
+    storeCurve(nodes);
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).press(QStringLiteral("Ok"));
+    start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    // Every planning operation asks again; "Fix" flattens the curve, the operation still stops.
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).press(QStringLiteral("Fix"));
+    EXPECT_FALSE(filter->isCurvedPathAPlaneCurve());
+    EXPECT_TRUE(filter->isCurvedPathAPlaneCurve());
+}
+
 TEST_F(PlanArchive, EmptyCurvePassesThePlanarityCheck) {
     startWithoutCurve();
     EXPECT_TRUE(filter->isCurvedPathAPlaneCurve());
