@@ -36,7 +36,7 @@ int PluginManager::loadPluginsFromFolder(const QString& folder) {
     return count;
 }
 
-static QString bundleFolderFor(const QString& libraryPath) {
+QString PluginManager::bundleFolderForLibrary(const QString& libraryPath) {
     const QFileInfo info(libraryPath);
     QString base = info.completeBaseName();  // libMaxillon
     if (base.startsWith(QLatin1String("lib"))) base = base.mid(3);
@@ -59,7 +59,7 @@ bool PluginManager::loadPlugin(const QString& libraryPath) {
         library->unload();
         return false;
     }
-    const QString bundlePath = bundleFolderFor(libraryPath);
+    const QString bundlePath = bundleFolderForLibrary(libraryPath);
     if (bundlePath.isEmpty()) {
         platform::logError(QStringLiteral("Plug-in %1 has no bundle (Info.json)").arg(libraryPath));
         library->unload();

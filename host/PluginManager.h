@@ -35,6 +35,9 @@ public:
 
     // Loads every plug-in library of `folder`; returns how many were loaded.
     int loadPluginsFromFolder(const QString& folder);
+    // The bundle folder of a plug-in library "lib<Name>.so": "<Name>.resources" beside it, else
+    // "resources" beside it, whichever holds an Info.json; empty when neither does.
+    static QString bundleFolderForLibrary(const QString& libraryPath);
     // Loads one library; false (with a log line) when it cannot be used.
     bool loadPlugin(const QString& libraryPath);
     // Registers a filter made in-process (the host's own tools, tests) under `menuTitles`.

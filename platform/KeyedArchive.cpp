@@ -486,6 +486,29 @@ QByteArray KeyedArchiver::archivedData(const QVariant& rootObject) {
     return archiver.ok() ? archiver.encodedData() : QByteArray();
 }
 
+QByteArray KeyedArchiver::archivedDataWithOrderedDictionary(const std::vector<std::pair<QString, QVariant>>& entries,
+                                                            QString* error) {
+    // The document is assembled as text: JSON objects of Qt keep their keys sorted.
+    auto text = [](const QJsonValue& value) {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return wrapped.mid(1, wrapped.size() - 2);
+    };
+    QByteArray body;
+    for (const auto& [key, value] : entries) {
+        QString valueError;
+        const QJsonValue json = archiveValue(value, &valueError);
+        if (!valueError.isEmpty()) {
+            if (error) *error = QStringLiteral("%1: %2").arg(key, valueError);
+            return QByteArray();
+        }
+        if (!body.isEmpty()) body += ',';
+        body += text(QJsonValue(key)) + ':' + text(json);
+    }
+    const QByteArray header = text(QJsonObject{{QStringLiteral("archive"), kArchiveName}, {QStringLiteral("version"), kArchiveVersion}});
+    // header is {"archive":...,"version":...}: the top-level object continues after its last field.
+    return header.left(header.size() - 1) + QByteArrayLiteral(",\"top\":{\"root\":{\"dict\":{") + body + QByteArrayLiteral("}}}}");
+}
+
 bool KeyedArchiver::archiveRootObjectToFile(const QVariant& rootObject, const QString& path, QString* error) {
     KeyedArchiver archiver;
     archiver.encodeObject(rootObject, QStringLiteral("root"));

@@ -75,6 +75,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "BoxedValues.h"
 
@@ -163,6 +165,11 @@ public:
 
     // An archive whose single key "root" holds `rootObject`.
     static QByteArray archivedData(const QVariant& rootObject);
+    // The same for a root dictionary whose keys are written in the order given (a QVariantMap
+    // would sort them); reads back as the QVariantMap of the entries. Empty, with `error` set, when
+    // a value cannot be archived.
+    static QByteArray archivedDataWithOrderedDictionary(const std::vector<std::pair<QString, QVariant>>& entries,
+                                                         QString* error = nullptr);
     static bool archiveRootObjectToFile(const QVariant& rootObject, const QString& path, QString* error = nullptr);
 
 private:

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -162,22 +161,14 @@ void MaxillonPluginFilter::initPlugin() {
 
 // ---- Start -------------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::showMaxillonPanel(const QString& informativeText) {
-    platform::AlertSpec spec;
-    spec.messageText = QStringLiteral("Maxillon");
-    spec.informativeText = informativeText;
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    spec.style = platform::AlertStyle::Informational;
-    platform::Alert::runModal(spec);
-}
-
 long MaxillonPluginFilter::filterImage(const QString& menuName) {
     (void)menuName;
     if (_isOsiriX != MXPluginRequiresOsiriX) return 0;
     // A second start while a run is active leaves that run exactly as it is (its workspace, its
     // catalogue, its implant options, its kept curve, its language and its crash flag).
     if (MXGlobals::isPluginON) {
-        showMaxillonPanel(LK(QStringLiteral("ONE_INSTANCE_MESSAGE"), QStringLiteral("You can run only one instance of Maxillon.")));
+        hub::maxillonAlert(LK(QStringLiteral("ONE_INSTANCE_MESSAGE"), QStringLiteral("You can run only one instance of Maxillon.")),
+                           platform::AlertStyle::Informational);
         return 0;
     }
 
@@ -206,11 +197,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
         versionMessage = stringWithFormat(versionMessage, {QStringLiteral("OsiriX")});
     }
     if (!versionMessage.isNull()) {
-        platform::AlertSpec spec;
-        spec.messageText = QStringLiteral("Maxillon");
-        spec.informativeText = versionMessage;
-        spec.buttons = QStringList{QStringLiteral("OK")};
-        platform::Alert::runModal(spec);
+        hub::maxillonAlert(versionMessage);
         flags.runWasRefused();
         return 0;
     }
@@ -259,11 +246,7 @@ void MaxillonPluginFilter::configurePlugin() {
     _cprController = controller;
     if (!controller) {
         log(QStringLiteral("cprController is nil"));
-        platform::AlertSpec spec;
-        spec.messageText = QStringLiteral("Maxillon");
-        spec.informativeText = L(QStringLiteral("Unable to launch the CPR Viewer."));
-        spec.buttons = QStringList{QStringLiteral("OK")};
-        platform::Alert::runModal(spec);
+        hub::maxillonAlert(L(QStringLiteral("Unable to launch the CPR Viewer.")));
         MXGlobals::isPluginON = false;
         // No run took place: the run flag goes back to "NO" so that the next start reports no crash.
         MXCrashFlags::forCurrentBrowser().runWasRefused();
@@ -311,7 +294,8 @@ void MaxillonPluginFilter::configurePlugin() {
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
         _cprExtensions->selectToolsMatrixCellWithTag(28);
-        showMaxillonPanel(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")));
+        hub::maxillonAlert(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")),
+                           platform::AlertStyle::Informational);
     } else if (curve->nodeCount() < 3) {
         _cprExtensions->splitViewForNoCurvedPath();
         controller->setToolIndex(28);
@@ -467,9 +451,14 @@ void MaxillonPluginFilter::_restoreROIVolumesPixels() {
         const TransverseViewDataPtr& record = it.value();
         if (!record || !record->ROIVolume()) continue;
         log(QStringLiteral("Restore pixel volumes"));
-        record->ROIVolume()->setROIMode(2);
-        if (viewerController) viewerController->roiSetPixels(record->ROIVolume(), 0, false, false, 0.0f, 0.0f, 0.0f, true);
+        revertROIVolume(*record);
     }
+}
+
+void MaxillonPluginFilter::revertROIVolume(const TransverseViewData& record) {
+    if (!record.ROIVolume() || !viewerController) return;
+    record.ROIVolume()->setROIMode(2);
+    viewerController->roiSetPixels(record.ROIVolume(), 0, false, false, 0.0f, 0.0f, 0.0f, true);
 }
 
 void MaxillonPluginFilter::close() {
@@ -608,11 +597,9 @@ void MaxillonPluginFilter::_alertHoros() {
 }
 
 void MaxillonPluginFilter::_alertSRControllerShouldOpen() {
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("No 3D View"));
-    spec.informativeText = L(QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"));
-    spec.buttons = QStringList{L(QStringLiteral("Yes")), L(QStringLiteral("No"))};
-    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) openSRViewer();
+    if (_alertWithLocalizedTitle(QStringLiteral("No 3D View"), QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"),
+                                 QStringLiteral("Yes"), QStringLiteral("No")) == platform::AlertFirstButton)
+        openSRViewer();
 }
 
 void MaxillonPluginFilter::_alertChangePixDataError() {
@@ -621,11 +608,8 @@ void MaxillonPluginFilter::_alertChangePixDataError() {
 }
 
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey) {
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("Delete Implant"));
-    spec.informativeText = L(QStringLiteral("Are you sure you want to delete this Implant?"));
-    spec.buttons = QStringList{L(QStringLiteral("Yes")), L(QStringLiteral("No"))};
-    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton)
+    if (_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
+                                 QStringLiteral("Yes"), QStringLiteral("No")) == platform::AlertFirstButton)
         platform::Dispatch::mainAsync([this, tspKey] { _deleteImplantParentROIForTspKey(tspKey); });
 }
 
@@ -655,15 +639,8 @@ void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKe
 extern "C" __attribute__((visibility("default"))) PluginFilter* mx_createPluginFilter() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&mx_createPluginFilter), &info) && info.dli_fname) {
-        const QFileInfo library(QString::fromLocal8Bit(info.dli_fname));
-        QString base = library.completeBaseName();
-        if (base.startsWith(QLatin1String("lib"))) base = base.mid(3);
-        for (const QString& candidate : {library.dir().filePath(base + QStringLiteral(".resources")), library.dir().filePath(QStringLiteral("resources"))}) {
-            if (QFileInfo::exists(QDir(candidate).filePath(QStringLiteral("Info.json")))) {
-                platform::Bundle::setPluginResourcesDir(QDir(candidate).absolutePath());
-                break;
-            }
-        }
+        const QString bundle = PluginManager::bundleFolderForLibrary(QString::fromLocal8Bit(info.dli_fname));
+        if (!bundle.isEmpty()) platform::Bundle::setPluginResourcesDir(QDir(bundle).absolutePath());
     }
     return new mx::MaxillonPluginFilter();
 }

@@ -108,6 +108,8 @@ public:
     void windowWillCloseNotificationObserver(const platform::Notification& notification);
     // Puts back the CT voxels changed by drill and hole volumes.
     void _restoreROIVolumesPixels();
+    // Puts back the CT voxels under a section's burned drill or hole volume.
+    void revertROIVolume(const TransverseViewData& record);
     // Closes the CPR window, which stops the run.
     void close();
 
@@ -312,7 +314,6 @@ public:
 private:
     void createRunContainers();
     void releaseRunState();
-    void showMaxillonPanel(const QString& informativeText);
     void removeObservers();
     QByteArray planFingerprint();
     void moveTransverseViewRoi(double dx, double dy);
@@ -391,8 +392,6 @@ private:
 // The series' unique file name reduced to [A-Za-z0-9._-] (every other character becomes "_"), so
 // that it can be part of a file name inside the archive folder.
 QString sanitizedUniqueFileName(const QString& name);
-// A keyed archive whose root is a dictionary with `entries`, written in the order given.
-QByteArray orderedDictionaryArchive(const std::vector<std::pair<QString, QVariant>>& entries, QString* error = nullptr);
 
 // Replaces each "%@" of `format` by the next argument, in order.
 QString stringWithFormat(const QString& format, const QStringList& arguments);

@@ -22,8 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMainWindow>
 #include <QRegularExpression>
 
@@ -62,12 +60,6 @@ using platform::logError;
 using hub::L;
 using hub::LK;
 
-// The JSON text of one archived value (compact).
-QByteArray valueText(const QJsonValue& value) {
-    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
-}
-
 }  // namespace
 
 QString sanitizedUniqueFileName(const QString& name) {
@@ -80,22 +72,6 @@ QString sanitizedUniqueFileName(const QString& name) {
         safe += allowed ? c : QLatin1Char('_');
     }
     return safe;
-}
-
-QByteArray orderedDictionaryArchive(const std::vector<std::pair<QString, QVariant>>& entries, QString* error) {
-    QByteArray body;
-    for (const auto& [key, value] : entries) {
-        QString valueError;
-        const QJsonValue json = platform::archiveValue(value, &valueError);
-        if (!valueError.isEmpty()) {
-            if (error) *error = QStringLiteral("%1: %2").arg(key, valueError);
-            return QByteArray();
-        }
-        if (!body.isEmpty()) body += ',';
-        body += valueText(QJsonValue(key)) + ':' + valueText(json);
-    }
-    return QByteArrayLiteral("{\"archive\":\"Maxillon keyed archive\",\"version\":1,\"top\":{\"root\":{\"dict\":{") + body +
-           QByteArrayLiteral("}}}}");
 }
 
 // ---- Paths ---------------------------------------------------------------------------------------
@@ -217,7 +193,7 @@ QByteArray MaxillonPluginFilter::planFingerprint() {
         if (entries.size() == 8) break;  // the 3D window's objects are not part of it
         entries.push_back(std::move(entry));
     }
-    return QCryptographicHash::hash(orderedDictionaryArchive(entries), QCryptographicHash::Sha1);
+    return QCryptographicHash::hash(platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries), QCryptographicHash::Sha1);
 }
 
 void MaxillonPluginFilter::protectStoredPlan() {
@@ -245,7 +221,7 @@ void MaxillonPluginFilter::_archivePluginObjectsDictionaryForCurrentCurvedPathPo
 
 bool MaxillonPluginFilter::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path) {
     QString error;
-    const QByteArray data = orderedDictionaryArchive(entries, &error);
+    const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
     if (data.isEmpty()) {
         logError(QStringLiteral("objects archive not written : %1").arg(error));
         return false;
@@ -368,12 +344,8 @@ void MaxillonPluginFilter::unarchiveCurvedPathForCurvedPathPosition(qint64 posit
             if (position != 0) noCurvedPathForPositionAlert();
         } else {
             log(QStringLiteral("curved path is not valid"));
-            platform::AlertSpec spec;
-            spec.messageText = QStringLiteral("Maxillon");
-            spec.informativeText = L(QStringLiteral("The 3D Curved Path drawn with OsiriX 3D Curved-MPR is not plane and can't be imported "
-                                                    "as a new Panoramic Curve. Please draw a new Panoramic Curve."));
-            spec.buttons = QStringList{QStringLiteral("OK")};
-            platform::Alert::runModal(spec);
+            hub::maxillonAlert(L(QStringLiteral("The 3D Curved Path drawn with OsiriX 3D Curved-MPR is not plane and can't be imported "
+                                                "as a new Panoramic Curve. Please draw a new Panoramic Curve.")));
             clearPath();
             if (_cprExtensions) _cprExtensions->splitViewForNoCurvedPath();
         }
@@ -391,12 +363,11 @@ void MaxillonPluginFilter::restoredCurveNotPlanar() {
     if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(_cprController.data()) &&
         panoramicCurve(_cprController.data())->isPlaneMeasurable())
         return;  // fixed: the plan stays as it is
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("Panoramic Curve error"));
-    spec.informativeText = L(QStringLiteral("The restored plan lies on a Panoramic Curve that is not planar. Clear the plan from the "
-                                            "workspace? The stored plan is kept until you make a new one."));
-    spec.buttons = QStringList{L(QStringLiteral("Keep")), L(QStringLiteral("Clear"))};
-    if (platform::Alert::runModal(spec).response != platform::AlertSecondButton) return;
+    const qint64 answer = _alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
+                                                   QStringLiteral("The restored plan lies on a Panoramic Curve that is not planar. Clear the "
+                                                                  "plan from the workspace? The stored plan is kept until you make a new one."),
+                                                   QStringLiteral("Keep"), QStringLiteral("Clear"));
+    if (answer != platform::AlertSecondButton) return;
     resetData();
     protectStoredPlan();
 }
@@ -474,13 +445,9 @@ void MaxillonPluginFilter::_checkIfImplantExist() {
     for (const TransverseViewDataPtr& record : std::as_const(_transverseViewDataDic)) {
         if (!record || !record->containsImplant() || _catalogue->implantIdExist(record->implantId())) continue;
         log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
-        platform::AlertSpec spec;
-        spec.messageText = QStringLiteral("Maxillon");
-        spec.informativeText = stringWithFormat(
+        hub::maxillonAlert(stringWithFormat(
             LK(QStringLiteral("SAVED_IMPLANT_NOT_FOUND_MESSAGE"), QStringLiteral("Saved implant not found. It will be replaced by %@")),
-            {MXImplant::defaultImplant()});
-        spec.buttons = QStringList{QStringLiteral("OK")};
-        platform::Alert::runModal(spec);
+            {MXImplant::defaultImplant()}));
         record->setImplantName(QString(""));
         record->setImplantId(MXImplant::defaultImplantId());
     }
@@ -585,12 +552,10 @@ bool MaxillonPluginFilter::isCurvedPathAPlaneCurve() {
 
 bool MaxillonPluginFilter::_alertShouldFixCurvedPathNotPlanar(bool notPlanar) {
     (void)notPlanar;
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("Panoramic Curve error"));
-    spec.informativeText =
-        L(QStringLiteral("The Panoramic Curve is not planar. Fix the curve to enable plugin features, or draw a new Panoramic Curve."));
-    spec.buttons = QStringList{L(QStringLiteral("Fix")), L(QStringLiteral("Ok"))};
-    return platform::Alert::runModal(spec).response == platform::AlertFirstButton;
+    return _alertWithLocalizedTitle(
+               QStringLiteral("Panoramic Curve error"),
+               QStringLiteral("The Panoramic Curve is not planar. Fix the curve to enable plugin features, or draw a new Panoramic Curve."),
+               QStringLiteral("Fix"), QStringLiteral("Ok")) == platform::AlertFirstButton;
 }
 
 void MaxillonPluginFilter::_checkCurvedPath(CPRCurvedPath*) {

@@ -16,6 +16,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MaxillonPluginFilter.h"
+#include "plugin/core/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/TransverseViewData.h"
 
@@ -26,8 +27,7 @@ namespace {
 using platform::log;
 using platform::logError;
 
-// Notification names of the window system that the host posts.
-constexpr char NSWindowWillCloseNotificationName[] = "NSWindowWillCloseNotification";
+// Notification names of the window system (the window-will-close name is the host's).
 constexpr char NSWindowDidBecomeKeyNotificationName[] = "NSWindowDidBecomeKeyNotification";
 constexpr char NSViewFrameDidChangeNotificationName[] = "NSViewFrameDidChangeNotification";
 constexpr char NSUndoManagerCheckpointNotificationName[] = "NSUndoManagerCheckpointNotification";
@@ -141,7 +141,7 @@ void MaxillonPluginFilter::addNotificationsObservers() {
         {QString::fromLatin1(MXDeletedCurvedPathNotification), &MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver},
         {QString::fromLatin1(NSWindowDidBecomeKeyNotificationName), &MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver},
         {QString::fromLatin1(NSUndoManagerCheckpointNotificationName), &MaxillonPluginFilter::undoManagerCheckpointNotificationObserver},
-        {QString::fromLatin1(NSWindowWillCloseNotificationName), &MaxillonPluginFilter::windowWillCloseNotificationObserver},
+        {QString::fromLatin1(NSWindowWillCloseNotification), &MaxillonPluginFilter::windowWillCloseNotificationObserver},
     };
     for (const auto& [name, handler] : observations)
         center.addObserver(name, nullptr, this, [this, handler](const platform::Notification& n) { (this->*handler)(n); });
@@ -207,9 +207,9 @@ void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const plat
     resetArchivedPluginObjects();
     if (hadRecords) {
         platform::AlertSpec spec;
-        spec.messageText = MXLocalization::localizedStringForKey(QStringLiteral("CURVE_DELETION_TITLE"), QStringLiteral("Curve Deletion"));
+        spec.messageText = hub::LK(QStringLiteral("CURVE_DELETION_TITLE"), QStringLiteral("Curve Deletion"));
         spec.informativeText =
-            MXLocalization::localizedStringForKey(QStringLiteral("CURVE_DELETION_MESSAGE"), QStringLiteral("All your ROI have been deleted."));
+            hub::LK(QStringLiteral("CURVE_DELETION_MESSAGE"), QStringLiteral("All your ROI have been deleted."));
         spec.buttons = QStringList{QStringLiteral("OK")};
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
@@ -247,7 +247,7 @@ void MaxillonPluginFilter::addMenu() {
     QMainWindow* window = _window.data();
     if (!window) return;
     auto* menu = new QMenu(QStringLiteral("Maxillon"), window->menuBar());
-    QAction* quit = menu->addAction(MXLocalization::localizedStringForKey(QStringLiteral("APP_MENU_QUIT"), QStringLiteral("Quit Maxillon")));
+    QAction* quit = menu->addAction(hub::LK(QStringLiteral("APP_MENU_QUIT"), QStringLiteral("Quit Maxillon")));
     QObject::connect(quit, &QAction::triggered, [this] { close(); });
     QList<QAction*> actions = window->menuBar()->actions();
     window->menuBar()->insertMenu(actions.isEmpty() ? nullptr : actions.first(), menu);

@@ -30,6 +30,7 @@ using platform::log;
 using platform::logError;
 
 using hub::L;
+using hub::LK;
 
 }  // namespace
 
@@ -69,16 +70,13 @@ void MaxillonPluginFilter::_saveImplantParentROI(const ROIPtr& roi) {
 
 void MaxillonPluginFilter::roiEditingWarning() {
     if (_ROIVolumeIsComputing) return;
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("Drill Volume"));
-    spec.informativeText = L(QStringLiteral("Implant editing will delete Drill Volume. Continue ?"));
-    spec.buttons = QStringList{L(QStringLiteral("No")), L(QStringLiteral("Yes"))};
-    if (platform::Alert::runModal(spec).response != platform::AlertSecondButton) return;
+    if (_alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
+                                 QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
+        return;
     // The burned volumes of the current section go back to the CT values.
     TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey);
     if (record && record->ROIVolume() && viewerController) {
-        record->ROIVolume()->setROIMode(2);
-        viewerController->roiSetPixels(record->ROIVolume(), 0, false, false, 0.0f, 0.0f, 0.0f, true);
+        revertROIVolume(*record);
         record->setROIVolume(nullptr);
     }
 }
@@ -86,21 +84,19 @@ void MaxillonPluginFilter::roiEditingWarning() {
 bool MaxillonPluginFilter::checkDrillGuideRenderingAllowsEditing() {
     SRView* view = getSRView();
     if (!view || !SRViewMXAdd(view).getDrillGuide()) return true;
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("Built Drill Guide found"));
-    spec.informativeText = L(QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide rendering will be set "
-                                            "to preview mode. Drill Guide Nodes won't be deleted. Continue ?"));
-    spec.buttons = QStringList{L(QStringLiteral("No")), L(QStringLiteral("Yes"))};
-    return platform::Alert::runModal(spec).response == platform::AlertSecondButton;
+    return _alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
+                                    QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide rendering will "
+                                                   "be set to preview mode. Drill Guide Nodes won't be deleted. Continue ?"),
+                                    QStringLiteral("No"), QStringLiteral("Yes")) == platform::AlertSecondButton;
 }
 
 void MaxillonPluginFilter::alertDeleteAllROI() {
     platform::AlertSpec spec;
     spec.messageText = L(QStringLiteral("Reset"));
-    spec.informativeText = MXLocalization::localizedStringForKey(
+    spec.informativeText = LK(
         QStringLiteral("ALL_ROI_DELETE_MESSAGE"), QStringLiteral("This will delete all your ROI (Implant, Length, Nerve, etc.). Continue ?"));
-    spec.buttons = QStringList{MXLocalization::localizedStringForKey(QStringLiteral("NO"), QStringLiteral("No")),
-                               MXLocalization::localizedStringForKey(QStringLiteral("YES"), QStringLiteral("Yes"))};
+    spec.buttons = QStringList{LK(QStringLiteral("NO"), QStringLiteral("No")),
+                               LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
     if (platform::Alert::runModal(spec).response == platform::AlertSecondButton) resetData();
 }
 

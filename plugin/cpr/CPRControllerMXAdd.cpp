@@ -10,15 +10,15 @@ CPRControllerMXAdd::CPRControllerMXAdd(CPRController* controller) : controller_(
 
 CPRControllerMXAdd::~CPRControllerMXAdd() { pluginWillClose(); }
 
-void CPRControllerMXAdd::configure() { layoutWithCurve_ = false; }
+void CPRControllerMXAdd::configure() {}
 
 void CPRControllerMXAdd::reorderSplitViews() {}
 
 void CPRControllerMXAdd::swapToolbars() {}
 
-void CPRControllerMXAdd::splitViewForNoCurvedPath() { layoutWithCurve_ = false; }
+void CPRControllerMXAdd::splitViewForNoCurvedPath() {}
 
-void CPRControllerMXAdd::splitViewForCurvedPath() { layoutWithCurve_ = true; }
+void CPRControllerMXAdd::splitViewForCurvedPath() {}
 
 void CPRControllerMXAdd::centerViews() {}
 

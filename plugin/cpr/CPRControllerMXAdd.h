@@ -60,7 +60,6 @@ public:
 private:
     QPointer<CPRController> controller_;
     int currentMXTool_ = 1000;
-    bool layoutWithCurve_ = false;
     qint64 curvedPathPosition_ = 0;
     std::vector<platform::HookToken> hookTokens_;
 };

@@ -20,6 +20,8 @@ TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {
         {{"maxillon"}, true},
         {{"maxillon", "--database", "/tmp/db", "--import", "a", "--import", "b", "--open-first"}, true},
         {{"maxillon", "--screenshots", "/tmp/s", "--plugins", "/tmp/p", "--surface"}, true},
+        {{"maxillon", "--cpr-curve", "c.json", "--start-plugin", "Maxillon"}, true},
+        {{"maxillon", "--start-plugin"}, false},
         {{"maxillon", "--cpr-curve"}, false},
         {{"maxillon", "--database"}, false},
         {{"maxillon", "--frobnicate"}, false},
@@ -35,6 +37,8 @@ TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {
     ASSERT_TRUE(parseHostOptions({"maxillon", "--import", "a", "--import", "b", "--screenshots", "s"}, &options, &error));
     EXPECT_EQ(options.importPaths, QStringList({"a", "b"}));
     EXPECT_EQ(options.screenshotFolder, QStringLiteral("s"));
+    ASSERT_TRUE(parseHostOptions({"maxillon", "--start-plugin", "Maxillon"}, &options, &error));
+    EXPECT_EQ(options.startPluginTitle, QStringLiteral("Maxillon"));
 }
 
 // The whole start of the application on a small phantom: import into a fresh database, open the

@@ -86,6 +86,23 @@ TEST_F(CPRWindowTest, OpensFromTheViewerWithItsViewsAndNoCurve) {
     EXPECT_EQ(c->middleTransverseView->curDCM(), nullptr);
 }
 
+TEST_F(CPRWindowTest, NextWindowOfTheViewerStartsWithTheLastCurveDrawn) {
+    ViewerController viewer(phantom().series);
+    CPRController* first = viewer.openCPRViewer();
+    ASSERT_NE(first, nullptr);
+    CPRController* empty = viewer.openCPRViewer();  // the first window has no curve yet
+    EXPECT_EQ(empty->curvedPath()->nodeCount(), 0);
+    first->curvedPath()->addPatientNode(N3VectorMake(1, 2, 3));
+    first->curvedPath()->addPatientNode(N3VectorMake(11, 2, 3));
+    first->window()->close();  // a closed window still counts: its curve is the user's last one
+    CPRController* next = viewer.openCPRViewer();
+    ASSERT_EQ(next->curvedPath()->nodeCount(), 2);
+    EXPECT_TRUE(sameNodes(next->curvedPath()->nodes(), first->curvedPath()->nodes()));
+    // A copy: editing the new window's curve leaves the old one alone.
+    next->curvedPath()->addPatientNode(N3VectorMake(21, 2, 3));
+    EXPECT_EQ(first->curvedPath()->nodeCount(), 2);
+}
+
 TEST_F(CPRWindowTest, ArchCurveGivesPanoramicAndSectionsOfExpectedSizes) {
     drawArchCurve();
     const double sp = controller->sectionPixelSpacing();

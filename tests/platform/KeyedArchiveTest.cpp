@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSize>
 
 #include <csignal>
 #include <functional>
@@ -411,4 +412,31 @@ TEST_F(KeyedArchiveTest, FailedWritesLeaveTheOldFile) {
         EXPECT_EQ(KeyedUnarchiver::unarchiveObjectFromFile(file).toInt(), 2) << c.what;
     }
     EXPECT_EQ(QDir(mxtest::databaseDir()).entryList(QDir::Files), QStringList{"DENTAL-CPT-1.2.3"});
+}
+
+// A root dictionary written with its keys in a chosen order reads back as the same dictionary;
+// the file keeps that order, with keys that need escaping, and refuses values it cannot hold.
+TEST(KeyedArchiveOrderedDictionary, KeepsTheOrderAndReadsBack) {
+    const std::vector<std::pair<QString, QVariant>> entries = {
+        {QStringLiteral("zeta"), QVariant(qint32(1))},
+        {QStringLiteral("alpha \"quoted\""), QVariant(QStringLiteral("text"))},
+        {QStringLiteral("mid"), QVariantMap{{QStringLiteral("inner"), QVariant(2.5)}}},
+    };
+    QString error;
+    const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
+    ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+    const int zeta = data.indexOf("\"zeta\"");
+    const int alpha = data.indexOf("\"alpha \\\"quoted\\\"\"");
+    const int mid = data.indexOf("\"mid\"");
+    EXPECT_TRUE(zeta >= 0 && zeta < alpha && alpha < mid) << data.constData();
+    const QVariantMap back = platform::KeyedUnarchiver::unarchiveObject(data).toMap();
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back.value(QStringLiteral("zeta")), QVariant(qint32(1)));
+    EXPECT_EQ(back.value(QStringLiteral("alpha \"quoted\"")).toString(), QStringLiteral("text"));
+    EXPECT_EQ(back.value(QStringLiteral("mid")).toMap().value(QStringLiteral("inner")), QVariant(2.5));
+    // A value of a type the archive cannot hold fails the whole document.
+    const QByteArray refused = platform::KeyedArchiver::archivedDataWithOrderedDictionary(
+        {{QStringLiteral("bad"), QVariant(QSize(1, 2))}}, &error);
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
 }

@@ -165,7 +165,7 @@ TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
     filter->mutableNerveRadiusDic().insert(QStringLiteral("0.500000"), 3.0f);
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(
-        stateFile(QStringLiteral("DENTAL-OBJECTS")), mx::orderedDictionaryArchive({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
+        stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
     filter->unarchivePluginObjectsForCurvedPathPosition(0);
     EXPECT_TRUE(filter->modelsDictionary().isEmpty());
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.500000")), 3.0f);
@@ -181,7 +181,7 @@ TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
     objects.insert(QStringLiteral("MXTransverseViewDataDicKey"), records);
     std::vector<std::pair<QString, QVariant>> entries;
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) entries.emplace_back(it.key(), it.value());
-    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), mx::orderedDictionaryArchive(entries)));
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
 
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))

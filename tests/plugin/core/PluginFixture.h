@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 
 #include <memory>
@@ -97,9 +98,7 @@ protected:
     }
     // Stores a curve for an arch position as a previous run would have.
     void storeCurve(const std::vector<N3Vector>& nodes, const QString& item = QStringLiteral("DENTAL-CP")) {
-        QDir().mkpath(QDir(documents()).filePath(QStringLiteral("3DSTATE")));
-        CPRCurvedPath curve(nodes);
-        ASSERT_TRUE(CPRCurvedPath::saveBezierPathToFile(curve, stateFile(item)));
+        storeCurveUnder(nodes, QFileInfo(stateFile(item)).fileName());
     }
     void storeCurveUnder(const std::vector<N3Vector>& nodes, const QString& fileName) {
         const QString folder = QDir(documents()).filePath(QStringLiteral("3DSTATE"));
