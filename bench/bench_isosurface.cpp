@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "host/IsoSurface.h"
+#include "host/imaging/IsoSurface.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {

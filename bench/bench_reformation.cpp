@@ -24,7 +24,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/CPRGenerator.h"
+#include "host/imaging/CPRGenerator.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Alerts.h"
+#include "platform/Alerts.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -13,8 +13,8 @@
 #include <QTextDocument>
 #include <atomic>
 
-#include "Dispatch.h"
-#include "QtLog.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "BoxedValues.h"
+#include "platform/BoxedValues.h"
 
 #include <cmath>
 #include <cstdint>

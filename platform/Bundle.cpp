@@ -1,4 +1,4 @@
-#include "Bundle.h"
+#include "platform/Bundle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "QtLog.h"
+#include "platform/QtLog.h"
 
 namespace platform {
 

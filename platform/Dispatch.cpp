@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "platform/Dispatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,7 +13,7 @@
 #include <exception>
 #include <map>
 
-#include "QtLog.h"
+#include "platform/QtLog.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Formatting.h"
+#include "platform/Formatting.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "QtLog.h"
+#include "platform/QtLog.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Hooks.h"
+#include "platform/Hooks.h"
 
 #include <QtDebug>
 #include <map>

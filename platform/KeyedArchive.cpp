@@ -1,4 +1,4 @@
-#include "KeyedArchive.h"
+#include "platform/KeyedArchive.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,8 +11,8 @@
 #include <limits>
 #include <mutex>
 
-#include "AtomicFile.h"
-#include "QtLog.h"
+#include "platform/AtomicFile.h"
+#include "platform/QtLog.h"
 
 namespace platform {
 

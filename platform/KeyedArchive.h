@@ -78,7 +78,7 @@
 #include <utility>
 #include <vector>
 
-#include "BoxedValues.h"
+#include "platform/BoxedValues.h"
 
 namespace platform {
 

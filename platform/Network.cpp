@@ -1,4 +1,4 @@
-#include "Network.h"
+#include "platform/Network.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Dispatch.h"
+#include "platform/Dispatch.h"
 
 namespace platform {
 

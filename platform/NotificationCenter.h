@@ -24,7 +24,7 @@
 #include <mutex>
 #include <vector>
 
-#include "BoxedValues.h"
+#include "platform/BoxedValues.h"
 
 namespace platform {
 

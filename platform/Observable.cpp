@@ -1,8 +1,8 @@
-#include "Observable.h"
+#include "platform/Observable.h"
 
 #include <algorithm>
 
-#include "QtLog.h"
+#include "platform/QtLog.h"
 
 namespace platform {
 namespace detail {

@@ -1,4 +1,4 @@
-#include "PhysicalMemory.h"
+#include "platform/PhysicalMemory.h"
 
 #include <atomic>
 #include <cctype>

@@ -2,7 +2,7 @@
 // QString overloads of the product log (see Log.h).
 #include <QString>
 
-#include "Log.h"
+#include "platform/Log.h"
 
 namespace platform {
 

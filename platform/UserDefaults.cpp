@@ -1,4 +1,4 @@
-#include "UserDefaults.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +11,10 @@
 #include <cmath>
 #include <limits>
 
-#include "AtomicFile.h"
-#include "BoxedValues.h"
-#include "KeyedArchive.h"
-#include "QtLog.h"
+#include "platform/AtomicFile.h"
+#include "platform/BoxedValues.h"
+#include "platform/KeyedArchive.h"
+#include "platform/QtLog.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "plugin/analysis/MXArticulator.h"
-#include "plugin/core/MaxillonPluginFilter.h"
+#include "plugin/plan/MXArticulator.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 

@@ -1,7 +1,7 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 
 #include "platform/BoxedValues.h"
-#include "plugin/analysis/MXRuler.h"
+#include "plugin/plan/MXRuler.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace mx {

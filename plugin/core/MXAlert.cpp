@@ -1,8 +1,8 @@
-#include "MXAlert.h"
+#include "plugin/core/MXAlert.h"
 
 #include <QStringList>
 
-#include "MXLocalization.h"
+#include "plugin/core/MXLocalization.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 

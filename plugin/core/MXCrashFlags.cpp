@@ -1,11 +1,11 @@
-#include "MXCrashFlags.h"
+#include "plugin/core/MXCrashFlags.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "MXFeedbackReporter.h"
-#include "host/BrowserController.h"
+#include "plugin/core/MXFeedbackReporter.h"
+#include "host/database/BrowserController.h"
 #include "platform/AtomicFile.h"
 #include "platform/QtLog.h"
 

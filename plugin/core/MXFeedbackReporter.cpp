@@ -1,4 +1,4 @@
-#include "MXFeedbackReporter.h"
+#include "plugin/core/MXFeedbackReporter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
-#include "MXLocalization.h"
+#include "plugin/core/MXLocalization.h"
 #include "platform/Alerts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"

@@ -1,4 +1,4 @@
-#include "MXGeometry.h"
+#include "plugin/core/MXGeometry.h"
 
 #include <cmath>
 

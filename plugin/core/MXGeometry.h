@@ -13,7 +13,7 @@
 // The class is stateless; every method may be called from any thread.
 #include <QList>
 
-#include "host/N3Geometry.h"
+#include "host/imaging/N3Geometry.h"
 #include "platform/BoxedValues.h"
 
 namespace mx {

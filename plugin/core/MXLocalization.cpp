@@ -1,4 +1,4 @@
-#include "MXLocalization.h"
+#include "plugin/core/MXLocalization.h"
 
 #include <QVariant>
 #include <QVariantList>

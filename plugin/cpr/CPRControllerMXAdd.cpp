@@ -1,8 +1,8 @@
-#include "CPRControllerMXAdd.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 
-#include "host/ButtonMatrix.h"
-#include "host/CPRController.h"
-#include "host/CPRViews.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRViews.h"
 
 namespace mx {
 

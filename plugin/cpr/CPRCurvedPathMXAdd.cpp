@@ -7,8 +7,8 @@
 #include <cmath>
 #include <functional>
 
-#include "host/CPRCurvedPath.h"
-#include "host/N3BezierPath.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/imaging/N3BezierPath.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/SRViewMXPolydata.h"
 

@@ -22,7 +22,7 @@
 // Main thread only.
 #include <vector>
 
-#include "host/N3Geometry.h"
+#include "host/imaging/N3Geometry.h"
 
 class CPRCurvedPath;
 

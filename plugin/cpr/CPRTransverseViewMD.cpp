@@ -5,10 +5,10 @@
 #include <cassert>
 #include <cmath>
 
-#include "host/CPRController.h"
-#include "host/CPRCurvedPath.h"
-#include "host/CPRViews.h"
-#include "host/DCMPix.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRViews.h"
+#include "host/imaging/DCMPix.h"
 #include "platform/QtLog.h"
 
 namespace mx {

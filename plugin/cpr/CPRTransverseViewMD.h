@@ -22,9 +22,9 @@
 // Main thread only.
 #include <memory>
 
-#include "host/MyPoint.h"
-#include "host/N3Geometry.h"
-#include "host/ROI.h"
+#include "host/view2d/MyPoint.h"
+#include "host/imaging/N3Geometry.h"
+#include "host/view2d/ROI.h"
 
 class CPRTransverseView;
 class DCMPix;

@@ -1,7 +1,7 @@
 // SRViewMXAdd: the view's surgical guide.
-#include "host/SRView.h"
+#include "host/surface/SRView.h"
 #include "platform/NotificationCenter.h"
-#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 

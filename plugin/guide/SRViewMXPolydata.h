@@ -5,7 +5,7 @@
 // any thread.
 #include <vector>
 
-#include "host/N3Geometry.h"
+#include "host/imaging/N3Geometry.h"
 
 namespace mx {
 

@@ -6,7 +6,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Formatting.h"
-#include "plugin/implant/MXCatalogueDyn.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 
 namespace mx {
 

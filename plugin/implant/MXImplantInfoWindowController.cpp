@@ -5,8 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/core/MaxillonPluginFilter.h"
-#include "plugin/cpr/TransverseViewData.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/TransverseViewData.h"
 
 namespace mx {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "plugin/implant/MXCatalogueDyn.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 
 namespace mx {
 

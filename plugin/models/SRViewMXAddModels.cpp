@@ -2,10 +2,10 @@
 // autosave of the plan.
 #include <QPointer>
 
-#include "host/SRView.h"
+#include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
-#include "plugin/core/MaxillonPluginFilter.h"
-#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 

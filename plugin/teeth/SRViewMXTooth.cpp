@@ -1,6 +1,6 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 
-#include "plugin/teeth/MX3DTeeth.h"
+#include "plugin/plan/MX3DTeeth.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 

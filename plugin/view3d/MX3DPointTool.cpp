@@ -6,7 +6,7 @@
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
 
-#include "host/SRView.h"
+#include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 
 namespace mx {

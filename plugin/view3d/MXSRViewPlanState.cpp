@@ -2,12 +2,12 @@
 
 #include <QObject>
 
-#include "host/SRView.h"
-#include "plugin/analysis/MXArticulator.h"
-#include "plugin/analysis/MXRuler.h"
-#include "plugin/core/MaxillonPluginFilter.h"
-#include "plugin/guide/MXDrillGuide.h"
-#include "plugin/teeth/MX3DTeeth.h"
+#include "host/surface/SRView.h"
+#include "plugin/plan/MXArticulator.h"
+#include "plugin/plan/MXRuler.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MX3DTeeth.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 

@@ -6,10 +6,10 @@
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
-#include "host/ButtonMatrix.h"
-#include "host/SRController.h"
-#include "host/SRView.h"
-#include "host/Toolbar.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "host/widgets/Toolbar.h"
 #include "platform/QtLog.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/view3d/MXSRViewPlanState.h"

@@ -6,12 +6,12 @@
 #include <vtkCamera.h>
 #include <vtkRenderer.h>
 
-#include "host/SRView.h"
+#include "host/surface/SRView.h"
 #include "platform/Alerts.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 

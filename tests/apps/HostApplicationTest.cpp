@@ -6,9 +6,9 @@
 
 #include "HostApplication.h"
 #include "TestSupport.h"
-#include "host/BrowserController.h"
-#include "host/DCMView.h"
-#include "host/ViewerController.h"
+#include "host/database/BrowserController.h"
+#include "host/view2d/DCMView.h"
+#include "host/viewer/ViewerController.h"
 #include "tools/phantom/Phantom.h"
 
 TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {

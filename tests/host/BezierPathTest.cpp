@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/N3BezierPath.h"
+#include "host/imaging/N3BezierPath.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "ViewerFixtures.h"
-#include "host/ButtonMatrix.h"
-#include "host/CPRController.h"
-#include "host/CPRCurvedPath.h"
-#include "host/CPRViews.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRViews.h"
 
 namespace {
 

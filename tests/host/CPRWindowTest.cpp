@@ -14,12 +14,12 @@
 #include <optional>
 
 #include "ViewerFixtures.h"
-#include "host/ButtonMatrix.h"
-#include "host/CPRController.h"
-#include "host/CPRCurvedPath.h"
-#include "host/CPRViews.h"
-#include "host/SplitView.h"
-#include "host/ViewerController.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRViews.h"
+#include "host/widgets/SplitView.h"
+#include "host/viewer/ViewerController.h"
 #include "platform/Hooks.h"
 
 namespace {

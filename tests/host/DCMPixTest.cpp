@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/DCMPix.h"
+#include "host/imaging/DCMPix.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "ViewerFixtures.h"
-#include "host/DCMView.h"
-#include "host/HostNotifications.h"
-#include "host/PluginManager.h"
-#include "host/ROIWindow.h"
-#include "host/ViewerController.h"
+#include "host/view2d/DCMView.h"
+#include "host/plugins/HostNotifications.h"
+#include "host/plugins/PluginManager.h"
+#include "host/view2d/ROIWindow.h"
+#include "host/viewer/ViewerController.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 

@@ -19,9 +19,9 @@
 
 #include "HostFixtures.h"
 #include "TestSupport.h"
-#include "host/BrowserController.h"
-#include "host/DatabaseIndex.h"
-#include "host/DatabaseWindow.h"
+#include "host/database/BrowserController.h"
+#include "host/database/DatabaseIndex.h"
+#include "host/database/DatabaseWindow.h"
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
 #include "platform/Log.h"

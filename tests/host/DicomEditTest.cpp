@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "HostFixtures.h"
-#include "host/DCMObject.h"
-#include "host/XMLController.h"
+#include "host/dicom/DCMObject.h"
+#include "host/dicom/XMLController.h"
 #include "platform/Log.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "HostFixtures.h"
-#include "host/DicomSeriesReader.h"
-#include "host/N3Geometry.h"
+#include "host/dicom/DicomSeriesReader.h"
+#include "host/imaging/N3Geometry.h"
 #include "platform/Log.h"
 
 using hostfx::Compression;

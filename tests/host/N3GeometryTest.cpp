@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/N3Geometry.h"
+#include "host/imaging/N3Geometry.h"
 
 namespace {
 

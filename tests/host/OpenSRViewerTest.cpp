@@ -3,9 +3,9 @@
 #include <QMainWindow>
 
 #include "ViewerFixtures.h"
-#include "host/SRController.h"
-#include "host/SRView.h"
-#include "host/ViewerController.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "host/viewer/ViewerController.h"
 
 // The viewer makes the 3D window on its own series, hidden, with its surfaces and the patient's
 // name, and keeps it as its child.

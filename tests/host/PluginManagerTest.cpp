@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QLibrary>
 
-#include "host/HostInfo.h"
-#include "host/PluginManager.h"
+#include "host/plugins/HostInfo.h"
+#include "host/plugins/PluginManager.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"

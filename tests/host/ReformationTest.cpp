@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "host/CPRGenerator.h"
-#include "host/N3BezierPath.h"
-#include "host/VolumeSampler.h"
+#include "host/imaging/CPRGenerator.h"
+#include "host/imaging/N3BezierPath.h"
+#include "host/imaging/VolumeSampler.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {

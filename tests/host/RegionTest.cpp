@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "host/DCMPix.h"
-#include "host/MyPoint.h"
-#include "host/Point3D.h"
-#include "host/ROI.h"
-#include "host/RegionStatistics.h"
+#include "host/imaging/DCMPix.h"
+#include "host/view2d/MyPoint.h"
+#include "host/imaging/Point3D.h"
+#include "host/view2d/ROI.h"
+#include "host/view2d/RegionStatistics.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

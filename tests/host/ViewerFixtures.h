@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "host/DicomSeriesReader.h"
-#include "host/N3Geometry.h"
+#include "host/dicom/DicomSeriesReader.h"
+#include "host/imaging/N3Geometry.h"
 #include "tools/phantom/Phantom.h"
 
 namespace viewerfx {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ViewerFixtures.h"
-#include "host/DCMView.h"
-#include "host/HostNotifications.h"
-#include "host/RegionStatistics.h"
-#include "host/ViewerController.h"
+#include "host/view2d/DCMView.h"
+#include "host/plugins/HostNotifications.h"
+#include "host/view2d/RegionStatistics.h"
+#include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "host/WaitRendering.h"
+#include "host/widgets/WaitRendering.h"
 #include "platform/Dispatch.h"
 
 namespace {

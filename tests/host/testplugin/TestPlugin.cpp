@@ -2,7 +2,7 @@
 // globals that the test reads back through the filter's interface.
 #include <QString>
 
-#include "host/PluginFilter.h"
+#include "host/plugins/PluginFilter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "platform/KeyedArchive.h"
-#include "plugin/analysis/MXArticulator.h"
+#include "plugin/plan/MXArticulator.h"
 
 using mx::MXArticulator;
 

@@ -5,8 +5,8 @@
 #include <QVariantList>
 
 #include "../view3d/SRViewFixture.h"
-#include "host/SRView.h"
-#include "plugin/analysis/MXRuler.h"
+#include "host/surface/SRView.h"
+#include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 
 using mx::MXRuler;

@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "plugin/core/MaxillonPluginFilter.h"
-#include "plugin/cpr/TransverseViewData.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/TransverseViewData.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // section centre, moves along the arch, flips, the reset question, and the height conversion
 // between the transverse and panoramic views.
 #include "PluginFixture.h"
-#include "host/CPRViews.h"
-#include "host/MyPoint.h"
+#include "host/cpr/CPRViews.h"
+#include "host/view2d/MyPoint.h"
 #include "platform/Log.h"
-#include "plugin/cpr/TransverseViewData.h"
+#include "plugin/plan/TransverseViewData.h"
 
 namespace {
 

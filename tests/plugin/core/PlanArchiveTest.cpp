@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "PluginFixture.h"
-#include "host/CPRViews.h"
+#include "host/cpr/CPRViews.h"
 #include "platform/Log.h"
-#include "plugin/cpr/TransverseViewData.h"
+#include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplantState.h"
-#include "plugin/analysis/MXRuler.h"
+#include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/SRViewMXRuler.h"
-#include "plugin/view3d/MX3DPoint.h"
+#include "plugin/plan/MX3DPoint.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace {

@@ -12,16 +12,16 @@
 #include <memory>
 #include <vector>
 
-#include "host/BrowserController.h"
-#include "host/CPRController.h"
-#include "host/CPRCurvedPath.h"
-#include "host/PluginManager.h"
-#include "host/ViewerController.h"
+#include "host/database/BrowserController.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/plugins/PluginManager.h"
+#include "host/viewer/ViewerController.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
 #include "platform/UserDefaults.h"
-#include "plugin/core/MaxillonPluginFilter.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
 #include "tests/host/ViewerFixtures.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 
 #include "PluginFixture.h"
-#include "host/ButtonMatrix.h"
-#include "host/CPRViews.h"
-#include "host/HostNotifications.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/cpr/CPRViews.h"
+#include "host/plugins/HostNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/implant/MXCatalogueDyn.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 
 namespace {
 

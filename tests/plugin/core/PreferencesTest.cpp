@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "host/ROI.h"
+#include "host/view2d/ROI.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
-#include "plugin/core/MXPreferences.h"
+#include "plugin/hub/MXPreferences.h"
 #include "plugin/core/MXUserDefaults.h"
-#include "plugin/implant/MXCatalogueDyn.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/implant/MXImplantState.h"
 
 using mx::MXImplant;

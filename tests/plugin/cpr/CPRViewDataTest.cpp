@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "host/ROI.h"
+#include "host/view2d/ROI.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
-#include "plugin/cpr/CPRViewData.h"
+#include "plugin/plan/CPRViewData.h"
 
 using mx::CPRViewData;
 using platform::KeyedArchiver;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/CPRCurvedPath.h"
+#include "host/cpr/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
 #include "plugin/guide/SRViewMXPolydata.h"

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "host/ROI.h"
+#include "host/view2d/ROI.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "plugin/cpr/TransverseViewData.h"
+#include "plugin/plan/TransverseViewData.h"
 
 using mx::MXDrillSleeve;
 using mx::TransverseViewData;

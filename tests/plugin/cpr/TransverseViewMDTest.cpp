@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/CPRController.h"
-#include "host/CPRCurvedPath.h"
-#include "host/CPRViews.h"
-#include "host/DCMPix.h"
-#include "host/MyPoint.h"
-#include "host/ROI.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRViews.h"
+#include "host/imaging/DCMPix.h"
+#include "host/view2d/MyPoint.h"
+#include "host/view2d/ROI.h"
 #include "platform/Hooks.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"

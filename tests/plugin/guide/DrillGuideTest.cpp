@@ -5,7 +5,7 @@
 #include <QVariantMap>
 
 #include "platform/KeyedArchive.h"
-#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
 
 using mx::MXDrillGuide;
 using platform::Point3D;

@@ -12,7 +12,7 @@
 
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
-#include "plugin/guide/MXDrillSleeve.h"
+#include "plugin/plan/MXDrillSleeve.h"
 
 using mx::MXDrillSleeve;
 using mx::MXDrillSleevePtr;

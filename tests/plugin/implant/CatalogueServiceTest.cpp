@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "platform/Log.h"
-#include "plugin/implant/MXCatalogue.h"
-#include "plugin/implant/MXCatalogueDyn.h"
+#include "plugin/plan/MXCatalogue.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 
 using mx::MXCatalogue;
 using mx::MXCatalogueDyn;

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "platform/Log.h"
-#include "plugin/implant/MXCatalogue.h"
+#include "plugin/plan/MXCatalogue.h"
 
 using mx::MXCatalogue;
 using mx::MXCatalogueEntry;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/Log.h"
-#include "plugin/implant/MXCatalogueDyn.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 
 using mx::MXCatalogueDyn;

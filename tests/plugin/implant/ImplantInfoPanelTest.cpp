@@ -6,8 +6,8 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "plugin/core/MaxillonPluginFilter.h"
-#include "plugin/cpr/TransverseViewData.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 
 using namespace mx;

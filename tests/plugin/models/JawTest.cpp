@@ -8,9 +8,9 @@
 
 #include "../view3d/SRViewFixture.h"
 #include "TestSupport.h"
-#include "host/SRView.h"
+#include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
-#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 using namespace mx;

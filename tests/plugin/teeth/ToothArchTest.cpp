@@ -6,9 +6,9 @@
 
 #include <limits>
 
-#include "host/CPRCurvedPath.h"
+#include "host/cpr/CPRCurvedPath.h"
 #include "platform/KeyedArchive.h"
-#include "plugin/teeth/MX3DTeeth.h"
+#include "plugin/plan/MX3DTeeth.h"
 
 using mx::MX3DTeeth;
 

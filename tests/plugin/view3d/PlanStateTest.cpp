@@ -9,13 +9,13 @@
 #include <vtkRenderer.h>
 
 #include "SRViewFixture.h"
-#include "host/SRView.h"
+#include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
-#include "plugin/guide/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
-#include "plugin/teeth/MX3DTeeth.h"
+#include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/view3d/MX3DPointTool.h"

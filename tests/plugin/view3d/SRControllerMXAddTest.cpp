@@ -7,8 +7,8 @@
 #include <vtkProperty.h>
 
 #include "SRViewFixture.h"
-#include "host/ButtonMatrix.h"
-#include "host/SRView.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/surface/SRView.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/DCMPix.h"
-#include "host/SRController.h"
+#include "host/imaging/DCMPix.h"
+#include "host/surface/SRController.h"
 
 namespace mxtest {
 

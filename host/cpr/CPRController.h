@@ -1,0 +1,220 @@
+#pragma once
+// The curved-reformation window: three orthogonal MPR views, the panoramic (straightened) view of
+// the curve and three transverse sections across it, computed from the series with CPRGenerator.
+//
+// Layout (split views, see SplitView.h):
+//   verticalSplit (side by side): horizontalSplit1 | horizontalSplit2
+//   horizontalSplit1 (stacked):   mprView2 (axial, the curve is drawn here), cprView (panoramic)
+//   horizontalSplit2 (stacked):   mprView1 (coronal), mprView3 (sagittal), the transverse cluster
+// Below the views: the tools matrix `toolsMatrix` and the region pop-up `popupRoi`; above them the
+// toolbar `toolbar`, whose items come from the plug-ins first (PluginFilter::
+// toolbarItemForItemIdentifier with this controller as viewer) and from the host otherwise.
+//
+// The curve: `curvedPath` is the window's curve (replaceable with setCurvedPath). The MPR views edit
+// it directly with the curve tool; the panoramic and transverse views hold copies. After an edit
+// (CPRViewDidEditCurvedPath) the controller takes over the curve of the view that was edited (the
+// panoramic view's, with its section position, when that view is the argument), gives every view a
+// copy and recomputes the panoramic image, the three sections and the side MPR images.
+// CPRViewDidUpdateCurvedPath (during a drag) does the same. A change of the window curve's section
+// position recomputes the sections.
+//
+// Images: the panoramic image is W x H pixels, W = ceil(L / sp) for a curve of length L (at least
+// 1), H covering the volume's z extent, sp the volume's smallest spacing, with the clipping-range
+// thickness and mode as slab; the sections are square, transverseSectionSize() mm wide, pixels of
+// sp; the top and bottom sections lie transverseSectionSpacing mm before and after the middle one.
+//
+// Observable key paths (synchronous, inside the setters): "curvedPath" (so
+// "self.curvedPath.transverseSectionPosition" follows a replaced curve), "straightenedCPRAngle",
+// "clippingRangeMode", "clippingRangeThickness", "curvedPathCreationMode"; "self" may prefix them.
+//
+// Hook points: "CPRController" "setToolIndex:" (void(int)) and "windowShouldClose:"
+// (bool(QObject*)); the views add theirs (CPRViews.h).
+//
+// Plug-in subclasses of the MPR views and of the cluster view: pass factories to the constructor or
+// set defaults with setDefaultViewFactories.
+//
+// Main thread only.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "host/imaging/CPRGenerator.h"
+#include "host/view2d/DCMView.h"  // QPointer<DCMView> needs the complete type
+#include "host/imaging/DCMPix.h"
+#include "host/widgets/Toolbar.h"
+#include "platform/Observable.h"
+
+class ButtonMatrix;
+class CPRClusterView;
+class CPRCurvedPath;
+class CPRMPRDCMView;
+class CPRStraightenedView;
+class CPRTransverseView;
+class CPRView;
+class QComboBox;
+class QMainWindow;
+class SplitView;
+class ViewerController;
+
+class CPRController : public QObject, public platform::Observable, public ToolbarDelegate {
+    Q_OBJECT
+
+public:
+    struct ViewFactories {
+        std::function<CPRMPRDCMView*()> mprView;     // default: CPRMPRDCMView
+        std::function<CPRClusterView*()> clusterView;  // default: CPRClusterView
+    };
+    // Factories used by controllers made without their own.
+    static void setDefaultViewFactories(ViewFactories factories);
+
+    // The window on the slices (sampled as one volume); `viewer` is the 2D viewer the window was
+    // opened from (may be null). The window is built, not shown.
+    CPRController(std::shared_ptr<DCMPixList> pixList, std::shared_ptr<PixelData> volumeData,
+                  ViewerController* viewer = nullptr, ViewFactories factories = {});
+    ~CPRController() override;
+
+    QMainWindow* window() const;
+    void showWindow();
+    ViewerController* viewer() const { return viewer_; }
+
+    // ---- Views (owned by the window) ----
+    CPRMPRDCMView* mprView1 = nullptr;
+    CPRMPRDCMView* mprView2 = nullptr;
+    CPRMPRDCMView* mprView3 = nullptr;
+    CPRView* cprView = nullptr;
+    CPRTransverseView* topTransverseView = nullptr;
+    CPRTransverseView* middleTransverseView = nullptr;
+    CPRTransverseView* bottomTransverseView = nullptr;
+    CPRClusterView* clusterView = nullptr;
+    SplitView* verticalSplit = nullptr;
+    SplitView* horizontalSplit1 = nullptr;
+    SplitView* horizontalSplit2 = nullptr;
+    ButtonMatrix* toolsMatrix = nullptr;
+    QComboBox* popupRoi = nullptr;
+    Toolbar* toolbar = nullptr;
+    std::shared_ptr<DCMPixList> pixList;
+    std::shared_ptr<PixelData> cprVolumeData;
+    bool lowLOD = false;
+
+    // ---- Tools ----
+    // Tool of every view; hook point "setToolIndex:". Selects the matrix cell (or the region pop-up
+    // item) of the tool and ends the curve creation mode for any tool but the curve tool.
+    void setToolIndex(int index);
+    int toolIndex() const { return toolIndex_; }
+    // The region tool of the pop-up (selects its item) and the window's tool.
+    void setROIToolTag(int tag);
+    // Tags of the tools matrix cells and of the region pop-up items.
+    static const std::vector<int>& toolTags();
+    static const std::vector<int>& roiToolTags();
+
+    // ---- Curve ----
+    CPRCurvedPath* curvedPath() const { return curvedPath_.get(); }
+    // Replaces the window's curve (a copy of `path`; observers of "self.curvedPath..." move to it).
+    void setCurvedPath(const CPRCurvedPath& path);
+    bool curvedPathCreationMode() const { return curvedPathCreationMode_; }
+    void setCurvedPathCreationMode(bool mode);
+    void CPRViewWillEditCurvedPath(QObject* view);
+    void CPRViewDidUpdateCurvedPath(QObject* view);
+    void CPRViewDidEditCurvedPath(QObject* view);
+    // Writes the window's curve (CPRCurvedPath::saveBezierPathToFile).
+    bool saveBezierPathToFile(const QString& file, QString* error = nullptr) const;
+
+    // ---- Reformation settings ----
+    // The reformation type: 0, the straightened (panoramic) image, is the only type this window
+    // draws; another number is stored and answered, and the straightened image is shown.
+    int cprType() const { return cprType_; }
+    void setCprType(int type);
+    // Degrees the panoramic image's sampling frame is turned about the curve (CPRGenerator::
+    // PanoramicGeometry::angleDegrees); observable, and the image is recomputed inside the setter.
+    double straightenedCPRAngle() const { return straightenedCPRAngle_; }
+    void setStraightenedCPRAngle(double angle);
+    double clippingRangeThickness() const { return clippingRangeThickness_; }
+    void setClippingRangeThickness(double thickness);
+    int clippingRangeMode() const { return clippingRangeMode_; }
+    void setClippingRangeMode(int mode);
+    double transverseSectionSize() const { return transverseSectionSize_; }
+    void setTransverseSectionSize(double millimetres);
+
+    // The patient point the MPR views pass through (the axial image lies at its z).
+    N3Vector mprCenter() const { return mprCenter_; }
+    void setMprCenter(N3Vector point);
+
+    // ---- Images ----
+    const CPRGenerator& generator() const { return *generator_; }
+    // Recomputes every image now.
+    void updateImages();
+    void updatePanoramicImage();
+    void updateTransverseImages();
+    void updateMprImages();
+    // The pixel spacing of the sections (mm), the volume's smallest spacing.
+    double sectionPixelSpacing() const;
+
+    // ---- Views ----
+    void propagateOriginRotationAndZoomToTransverseViews(CPRTransverseView* sender);
+    void setLowLOD(bool flag);
+    void setLOD(float lod);
+    void delayedFullLODRendering(QObject* sender = nullptr);
+    // The view the user worked in last; with `onlyMPRView` an MPR view (mprView2 when the last one
+    // is another view).
+    DCMView* selectedViewOnlyMPRView(bool onlyMPRView) const;
+    void setSelectedView(DCMView* view) { selectedView_ = view; }
+
+    // ---- Window ----
+    // Asked before the window closes; hook point "windowShouldClose:". The delegate, when set, answers.
+    bool windowShouldClose(QObject* sender);
+    void setWindowShouldCloseDelegate(std::function<bool(CPRController*)> delegate) {
+        windowShouldCloseDelegate_ = std::move(delegate);
+    }
+    // Split-view delegate: the position a user drag of a divider uses. Asks the constraint set with
+    // setSplitViewConstraint; the proposed position otherwise.
+    double splitViewConstrainSplitPosition(SplitView* splitView, double proposed, int dividerIndex);
+    void setSplitViewConstraint(std::function<double(SplitView*, double, int)> constraint) {
+        splitConstraint_ = std::move(constraint);
+    }
+
+    // ---- Toolbar ----
+    // Host identifiers of the toolbar at start.
+    static const QStringList& defaultToolbarItemIdentifiers();
+    // An item for the identifier: a plug-in's item when one answers, else a host item, else null.
+    QAction* toolbarItemForItemIdentifier(Toolbar* toolbar, const QString& identifier) override;
+    QAction* toolbar_itemForItemIdentifier(Toolbar* toolbar, const QString& identifier, bool willBeInserted) {
+        (void)willBeInserted;
+        return toolbarItemForItemIdentifier(toolbar, identifier);
+    }
+
+signals:
+    void imagesUpdated();
+
+protected:
+    // Notes the view the user presses or focuses last.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow(const ViewFactories& factories);
+    void setToolIndexImpl(int index);
+    bool windowShouldCloseImpl(QObject* sender);
+    void distributeCurve();
+    void observeCurve();
+    QAction* hostToolbarItem(const QString& identifier);
+
+    ViewerController* viewer_ = nullptr;
+    QPointer<QMainWindow> window_;
+    std::unique_ptr<CPRGenerator> generator_;
+    std::shared_ptr<CPRCurvedPath> curvedPath_;
+    bool curvedPathCreationMode_ = false;
+    int toolIndex_ = 0;
+    int cprType_ = 0;
+    double straightenedCPRAngle_ = 0.0;
+    double clippingRangeThickness_ = 1.0;
+    int clippingRangeMode_ = int(SlabMode::Mean);
+    double transverseSectionSize_ = 40.0;
+    N3Vector mprCenter_{0, 0, 0};
+    float lod_ = 1.0f;
+    QPointer<DCMView> selectedView_;
+    std::function<bool(CPRController*)> windowShouldCloseDelegate_;
+    std::function<double(SplitView*, double, int)> splitConstraint_;
+    bool updating_ = false;
+};

@@ -1,0 +1,471 @@
+#include "host/dicom/DicomSeriesReader.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmjpls/djdecode.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "host/imaging/N3Geometry.h"
+#include "platform/QtLog.h"
+
+namespace {
+
+// What the first pass learns of a file from its attributes (the pixel data is not read then).
+struct ImageHeader {
+    int inputIndex = 0;
+    QString path;
+    DicomImageFile record;
+    long rows = 0;
+    long columns = 0;
+    int bitsAllocated = 0;
+    int bitsStored = 0;
+    int highBit = 0;
+    bool isSigned = false;
+    double slope = 1.0;
+    double intercept = 0.0;
+    double spacingX = 0.0;  // between columns
+    double spacingY = 0.0;  // between rows
+    double origin[3] = {0, 0, 0};
+    double orientation[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    double thickness = 0.0;  // 0 when the file has none
+    long instanceNumber = 0;
+    double location = 0.0;  // along the series' normal, set once the series is chosen
+};
+
+struct Skips {
+    std::vector<std::pair<int, DicomSkippedFile>> entries;
+    void add(int inputIndex, const QString& path, const QString& reason) {
+        platform::logError(QStringLiteral("DICOM series: skipped %1: %2").arg(path, reason));
+        entries.push_back({inputIndex, DicomSkippedFile{path, reason}});
+    }
+};
+
+QString conditionText(const OFCondition& condition) { return QString::fromLocal8Bit(condition.text()); }
+
+QString stringValue(DcmDataset* dataset, const DcmTagKey& tag) {
+    OFString value;
+    if (dataset->findAndGetOFStringArray(tag, value).bad()) return {};
+    return QString::fromUtf8(value.c_str()).trimmed();
+}
+
+// Reads `count` decimal values of a multi-valued attribute; false when fewer are present.
+bool doubleValues(DcmDataset* dataset, const DcmTagKey& tag, double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        Float64 v = 0.0;
+        if (dataset->findAndGetFloat64(tag, v, unsigned(i)).bad() || !std::isfinite(v)) return false;
+        values[i] = v;
+    }
+    return true;
+}
+
+bool sameDirection(const double* a, const double* b) {
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-3) return false;
+    return true;
+}
+
+bool sameSpacing(double a, double b) { return std::fabs(a - b) <= 1e-4 * std::max(1.0, std::fabs(a)); }
+
+// Loads a file; false with a reason when DCMTK cannot parse it.
+bool loadFile(DcmFileFormat& file, const QString& path, QString& reason) {
+    const OFCondition status =
+        file.loadFile(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown, EGL_noChange, DCM_MaxReadLength,
+                      ERM_autoDetect);
+    if (status.bad()) {
+        reason = QStringLiteral("damaged file or not a DICOM file (%1)").arg(conditionText(status));
+        return false;
+    }
+    return true;
+}
+
+// First pass: checks that the file holds one image the reader can place and decode, and reads its
+// attributes. False with a reason otherwise.
+bool readHeader(const QString& path, ImageHeader& header, QString& reason) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        reason = QStringLiteral("no such file");
+        return false;
+    }
+    DcmFileFormat file;
+    if (!loadFile(file, path, reason)) return false;
+    DcmDataset* dataset = file.getDataset();
+    if (!dataset) {
+        reason = QStringLiteral("damaged file or not a DICOM file (no data set)");
+        return false;
+    }
+    // Strings in the file's character set become UTF-8 when DCMTK can convert them.
+    (void)dataset->convertToUTF8();
+
+    if (!dataset->tagExists(DCM_PixelData)) {
+        reason = QStringLiteral("contains no image (no pixel data)");
+        return false;
+    }
+    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0, bitsStored = 0, highBit = 0, representation = 0;
+    dataset->findAndGetUint16(DCM_Rows, rows);
+    dataset->findAndGetUint16(DCM_Columns, columns);
+    if (rows == 0 || columns == 0) {
+        reason = QStringLiteral("damaged image (no rows or columns)");
+        return false;
+    }
+    dataset->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    if (samples != 1) {
+        reason = QStringLiteral("not a grey-scale image (%1 samples per pixel)").arg(samples);
+        return false;
+    }
+    Sint32 frames = 1;
+    if (dataset->findAndGetSint32(DCM_NumberOfFrames, frames).good() && frames > 1) {
+        reason = QStringLiteral("multi-frame image (%1 frames) is not supported").arg(frames);
+        return false;
+    }
+    dataset->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    if (bitsAllocated != 8 && bitsAllocated != 16) {
+        reason = QStringLiteral("unsupported pixel format (%1 bits allocated)").arg(bitsAllocated);
+        return false;
+    }
+    if (dataset->findAndGetUint16(DCM_BitsStored, bitsStored).bad() || bitsStored == 0 ||
+        bitsStored > bitsAllocated)
+        bitsStored = bitsAllocated;
+    if (dataset->findAndGetUint16(DCM_HighBit, highBit).bad() || highBit >= bitsAllocated ||
+        highBit + 1 < bitsStored)
+        highBit = Uint16(bitsStored - 1);
+    dataset->findAndGetUint16(DCM_PixelRepresentation, representation);
+
+    header.path = path;
+    header.rows = rows;
+    header.columns = columns;
+    header.bitsAllocated = bitsAllocated;
+    header.bitsStored = bitsStored;
+    header.highBit = highBit;
+    header.isSigned = representation == 1;
+
+    double spacing[2];
+    if (!doubleValues(dataset, DCM_PixelSpacing, spacing, 2) || !(spacing[0] > 0.0) || !(spacing[1] > 0.0)) {
+        reason = QStringLiteral("no valid pixel spacing");
+        return false;
+    }
+    // Pixel Spacing holds the distance between rows first, then between columns.
+    header.spacingY = spacing[0];
+    header.spacingX = spacing[1];
+
+    if (!doubleValues(dataset, DCM_ImagePositionPatient, header.origin, 3)) {
+        reason = QStringLiteral("no image position");
+        return false;
+    }
+    double directions[6];
+    if (!doubleValues(dataset, DCM_ImageOrientationPatient, directions, 6)) {
+        reason = QStringLiteral("no image orientation");
+        return false;
+    }
+    const N3Vector row = N3VectorMake(directions[0], directions[1], directions[2]);
+    const N3Vector column = N3VectorMake(directions[3], directions[4], directions[5]);
+    const double rowLength = N3VectorLength(row);
+    const double columnLength = N3VectorLength(column);
+    if (rowLength < 1e-6 || columnLength < 1e-6 ||
+        std::fabs(N3VectorDotProduct(row, column)) > 1e-3 * rowLength * columnLength) {
+        reason = QStringLiteral("invalid image orientation");
+        return false;
+    }
+    const N3Vector axes[3] = {N3VectorNormalize(row), N3VectorNormalize(column),
+                              N3VectorNormalize(N3VectorCrossProduct(row, column))};
+    for (int a = 0; a < 3; ++a) {
+        header.orientation[3 * a] = axes[a].x;
+        header.orientation[3 * a + 1] = axes[a].y;
+        header.orientation[3 * a + 2] = axes[a].z;
+    }
+
+    Float64 value = 0.0;
+    if (dataset->findAndGetFloat64(DCM_RescaleSlope, value).good()) {
+        if (!std::isfinite(value) || value == 0.0) {
+            reason = QStringLiteral("damaged image (rescale slope %1)").arg(value);
+            return false;
+        }
+        header.slope = value;
+    }
+    if (dataset->findAndGetFloat64(DCM_RescaleIntercept, value).good()) {
+        if (!std::isfinite(value)) {
+            reason = QStringLiteral("damaged image (rescale intercept)");
+            return false;
+        }
+        header.intercept = value;
+    }
+    if (dataset->findAndGetFloat64(DCM_SliceThickness, value).good() && std::isfinite(value) && value > 0.0)
+        header.thickness = value;
+    Sint32 instance = 0;
+    if (dataset->findAndGetSint32(DCM_InstanceNumber, instance).good()) header.instanceNumber = instance;
+
+    DicomImageFile& record = header.record;
+    record.path = path;
+    record.sopInstanceUID = stringValue(dataset, DCM_SOPInstanceUID);
+    record.seriesInstanceUID = stringValue(dataset, DCM_SeriesInstanceUID);
+    record.studyInstanceUID = stringValue(dataset, DCM_StudyInstanceUID);
+    record.patientName = stringValue(dataset, DCM_PatientName);
+    record.patientID = stringValue(dataset, DCM_PatientID);
+    record.studyDate = QDate::fromString(stringValue(dataset, DCM_StudyDate), QStringLiteral("yyyyMMdd"));
+    record.uniqueFilename = DicomImageFile::makeUniqueFilename(record.sopInstanceUID, path);
+    return true;
+}
+
+template <typename Stored>
+void convertPixels(const Stored* raw, size_t count, const ImageHeader& h, float* out) {
+    const int shift = h.highBit + 1 - h.bitsStored;
+    const uint32_t mask = h.bitsStored >= 32 ? 0xffffffffu : ((1u << h.bitsStored) - 1u);
+    const uint32_t signBit = 1u << (h.bitsStored - 1);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t bits = (uint32_t(raw[i]) >> shift) & mask;
+        const int64_t stored = (h.isSigned && (bits & signBit)) ? int64_t(bits) - (int64_t(1) << h.bitsStored)
+                                                                : int64_t(bits);
+        out[i] = float(h.slope * double(stored) + h.intercept);
+    }
+}
+
+// Second pass: decodes the file's pixels into `out` (rows x columns values). False with a reason
+// when the pixel data cannot be decoded or is too short.
+bool readPixels(const ImageHeader& header, float* out, QString& reason) {
+    DcmFileFormat file;
+    if (!loadFile(file, header.path, reason)) return false;
+    DcmDataset* dataset = file.getDataset();
+    const DcmXfer transferSyntax(dataset->getOriginalXfer());
+    if (transferSyntax.isEncapsulated()) {
+        const OFCondition status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+        if (status.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit)) {
+            reason = QStringLiteral("compressed pixel data could not be decoded (%1: %2)")
+                         .arg(QString::fromLatin1(transferSyntax.getXferName()),
+                              status.bad() ? conditionText(status) : QStringLiteral("no decoder"));
+            return false;
+        }
+    }
+    const size_t count = size_t(header.rows) * size_t(header.columns);
+    unsigned long available = 0;
+    OFCondition status;
+    if (header.bitsAllocated == 8) {
+        const Uint8* raw = nullptr;
+        status = dataset->findAndGetUint8Array(DCM_PixelData, raw, &available);
+        if (status.good() && raw && available >= count) {
+            convertPixels(raw, count, header, out);
+            return true;
+        }
+    } else {
+        const Uint16* raw = nullptr;
+        status = dataset->findAndGetUint16Array(DCM_PixelData, raw, &available);
+        if (status.good() && raw && available >= count) {
+            convertPixels(raw, count, header, out);
+            return true;
+        }
+    }
+    if (status.bad())
+        reason = QStringLiteral("damaged pixel data (%1)").arg(conditionText(status));
+    else
+        reason = QStringLiteral("pixel data shorter than the image (%1 of %2 values)").arg(available).arg(count);
+    return false;
+}
+
+// The index of the largest group (first-seen group on ties) for a key function over `items`.
+template <typename Key, typename SameKey>
+std::vector<int> largestGroup(const std::vector<ImageHeader>& items, Key key, SameKey same) {
+    std::vector<std::vector<int>> groups;
+    for (int i = 0; i < int(items.size()); ++i) {
+        bool placed = false;
+        for (auto& g : groups)
+            if (same(key(items[g.front()]), key(items[i]))) {
+                g.push_back(i);
+                placed = true;
+                break;
+            }
+        if (!placed) groups.push_back({i});
+    }
+    size_t best = 0;
+    for (size_t g = 1; g < groups.size(); ++g)
+        if (groups[g].size() > groups[best].size()) best = g;
+    return groups.empty() ? std::vector<int>{} : groups[best];
+}
+
+}  // namespace
+
+void DicomSeriesReader::registerDecoders() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DJDecoderRegistration::registerCodecs();
+        DJLSDecoderRegistration::registerCodecs();
+        DcmRLEDecoderRegistration::registerCodecs();
+    });
+}
+
+DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
+    registerDecoders();
+    DicomSeries series;
+    Skips skips;
+
+    // First pass: attributes of every file.
+    std::vector<ImageHeader> headers;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString path = QFileInfo(paths[i]).absoluteFilePath();
+        ImageHeader header;
+        header.inputIndex = i;
+        QString reason;
+        if (readHeader(path, header, reason))
+            headers.push_back(std::move(header));
+        else
+            skips.add(i, path, reason);
+    }
+
+    // The series with most images wins; then the largest group of one size, orientation and spacing.
+    std::vector<ImageHeader> kept;
+    if (!headers.empty()) {
+        const std::vector<int> inSeries = largestGroup(
+            headers, [](const ImageHeader& h) { return h.record.seriesInstanceUID; },
+            [](const QString& a, const QString& b) { return a == b; });
+        std::vector<bool> member(headers.size(), false);
+        for (int i : inSeries) member[size_t(i)] = true;
+        const QString seriesUID = headers[size_t(inSeries.front())].record.seriesInstanceUID;
+        std::vector<ImageHeader> sameSeries;
+        for (size_t i = 0; i < headers.size(); ++i) {
+            if (member[i])
+                sameSeries.push_back(headers[i]);
+            else
+                skips.add(headers[i].inputIndex, headers[i].path,
+                          QStringLiteral("belongs to another series (%1, the series read is %2)")
+                              .arg(headers[i].record.seriesInstanceUID, seriesUID));
+        }
+
+        const std::vector<int> inGeometry = largestGroup(
+            sameSeries, [](const ImageHeader& h) { return &h; },
+            [](const ImageHeader* a, const ImageHeader* b) {
+                return a->rows == b->rows && a->columns == b->columns && sameDirection(a->orientation, b->orientation) &&
+                       sameSpacing(a->spacingX, b->spacingX) && sameSpacing(a->spacingY, b->spacingY);
+            });
+        const ImageHeader& reference = sameSeries[size_t(inGeometry.front())];
+        std::vector<bool> fits(sameSeries.size(), false);
+        for (int i : inGeometry) fits[size_t(i)] = true;
+        for (size_t i = 0; i < sameSeries.size(); ++i) {
+            const ImageHeader& h = sameSeries[i];
+            if (fits[i]) {
+                kept.push_back(h);
+            } else if (h.rows != reference.rows || h.columns != reference.columns) {
+                skips.add(h.inputIndex, h.path,
+                          QStringLiteral("image size %1 x %2 differs from the series' %3 x %4")
+                              .arg(h.columns).arg(h.rows).arg(reference.columns).arg(reference.rows));
+            } else if (!sameDirection(h.orientation, reference.orientation)) {
+                skips.add(h.inputIndex, h.path, QStringLiteral("image orientation differs from the series'"));
+            } else {
+                skips.add(h.inputIndex, h.path, QStringLiteral("pixel spacing differs from the series'"));
+            }
+        }
+
+        // Duplicates of an image already kept (same SOP Instance UID) are dropped.
+        std::map<QString, QString> seen;
+        std::vector<ImageHeader> unique;
+        for (auto& h : kept) {
+            const QString& uid = h.record.sopInstanceUID;
+            if (!uid.isEmpty()) {
+                auto it = seen.find(uid);
+                if (it != seen.end()) {
+                    skips.add(h.inputIndex, h.path, QStringLiteral("duplicate of %1").arg(it->second));
+                    continue;
+                }
+                seen.emplace(uid, h.path);
+            }
+            unique.push_back(std::move(h));
+        }
+        kept = std::move(unique);
+
+        // Order along the series' normal.
+        const N3Vector normal = N3VectorMake(reference.orientation[6], reference.orientation[7], reference.orientation[8]);
+        for (auto& h : kept) h.location = N3VectorDotProduct(N3VectorMake(h.origin[0], h.origin[1], h.origin[2]), normal);
+        std::stable_sort(kept.begin(), kept.end(), [](const ImageHeader& a, const ImageHeader& b) {
+            if (a.location != b.location) return a.location < b.location;
+            if (a.instanceNumber != b.instanceNumber) return a.instanceNumber < b.instanceNumber;
+            return a.path < b.path;
+        });
+    }
+
+    // Second pass: pixels into one block, slice k at k * width * height.
+    if (!kept.empty()) {
+        const long width = kept.front().columns;
+        const long height = kept.front().rows;
+        const size_t sliceSize = size_t(width) * size_t(height);
+        std::shared_ptr<PixelData> block = PixelData::allocate(sliceSize * kept.size());
+        if (!block) {
+            for (const auto& h : kept)
+                skips.add(h.inputIndex, h.path, QStringLiteral("not enough memory for the series' pixels"));
+            kept.clear();
+        } else {
+            std::vector<ImageHeader> decoded;
+            for (auto& h : kept) {
+                QString reason;
+                if (readPixels(h, block->data() + sliceSize * decoded.size(), reason))
+                    decoded.push_back(std::move(h));
+                else
+                    skips.add(h.inputIndex, h.path, reason);
+            }
+            kept = std::move(decoded);
+            if (!kept.empty() && kept.size() * sliceSize != block->count()) {
+                // Some images failed: keep a block of exactly the slices that loaded.
+                std::shared_ptr<PixelData> exact = PixelData::allocate(sliceSize * kept.size());
+                if (exact) {
+                    std::copy(block->data(), block->data() + exact->count(), exact->data());
+                    block = std::move(exact);
+                }
+            }
+            if (!kept.empty()) series.volumeData = block;
+        }
+
+        const long count = long(kept.size());
+        for (long k = 0; k < count; ++k) {
+            const ImageHeader& h = kept[size_t(k)];
+            double interval = 0.0;
+            if (count > 1)
+                interval = k + 1 < count ? kept[size_t(k + 1)].location - h.location
+                                         : h.location - kept[size_t(k - 1)].location;
+            auto pix = std::make_shared<DCMPix>();
+            pix->setPwidth(width);
+            pix->setPheight(height);
+            pix->setfImage(series.volumeData, sliceSize * size_t(k));
+            pix->setPixelSpacingX(h.spacingX);
+            pix->setPixelSpacingY(h.spacingY);
+            pix->setPixelRatio(float(h.spacingY / h.spacingX));
+            pix->setOriginDouble(h.origin);
+            pix->setOrientationDouble(h.orientation);
+            pix->setSliceThickness(h.thickness > 0.0 ? h.thickness : std::fabs(interval));
+            pix->setSliceLocation(h.location);
+            pix->setSliceInterval(interval);
+            pix->setTot(count);
+            pix->setFrameNo(k);
+            pix->setID(k);
+            pix->setArrayPix(series.pixList, short(k));
+            series.pixList->push_back(std::move(pix));
+            series.fileList.push_back(std::make_shared<DicomImageFile>(h.record));
+        }
+    }
+
+    std::stable_sort(skips.entries.begin(), skips.entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : skips.entries) series.skipped.push_back(std::move(entry.second));
+    if (series.isEmpty() && !paths.isEmpty())
+        platform::logError(QStringLiteral("DICOM series: no image could be loaded from %1 file(s)").arg(paths.size()));
+    return series;
+}
+
+DicomSeries DicomSeriesReader::readFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        platform::logError(QStringLiteral("DICOM series: no such folder %1").arg(folder));
+        return DicomSeries{};
+    }
+    QStringList paths;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) paths.append(it.next());
+    paths.sort();
+    return readFiles(paths);
+}

@@ -1,0 +1,29 @@
+#include "host/view2d/MyPoint.h"
+
+#include <cmath>
+
+namespace {
+
+// Point records are registered when the library loads, so that any archive holding region
+// points can be read without further set-up.
+[[maybe_unused]] const bool registered = [] {
+    platform::registerRecordClass<MyPoint>(MyPoint::archiveName());
+    return true;
+}();
+
+}  // namespace
+
+MyPointPtr MyPoint::point(const QPointF& position) { return std::make_shared<MyPoint>(position); }
+
+void MyPoint::encode(platform::KeyedArchiver& archiver) const {
+    archiver.encodePoint2D(platform::Point2D(position_), QStringLiteral("point"));
+}
+
+void MyPoint::decode(const platform::KeyedUnarchiver& unarchiver) {
+    const platform::Point2D p = unarchiver.decodePoint2DForKey(QStringLiteral("point"));
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        unarchiver.fail(QStringLiteral("a region point is not a pair of finite numbers"));
+        return;
+    }
+    position_ = p.toPointF();
+}

@@ -1,0 +1,333 @@
+#include "host/view2d/ROI.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/NotificationCenter.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+[[maybe_unused]] const bool registered = [] {
+    platform::registerRecordClass<ROI>(ROI::archiveName());
+    return true;
+}();
+
+// Drawing attributes that new regions of a type start with.
+struct TypeDefaults {
+    float thickness = 2.0f;
+    float opacity = 1.0f;
+    RGBColor color{65535, 0, 0};
+};
+
+struct DefaultsTable {
+    std::mutex mutex;
+    QHash<long, TypeDefaults> byType;
+};
+
+DefaultsTable& defaultsTable() {
+    static DefaultsTable table;
+    return table;
+}
+
+TypeDefaults defaultsFor(long type) {
+    DefaultsTable& table = defaultsTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return table.byType.value(type);
+}
+
+template <class Change>
+void changeDefaults(long type, Change change) {
+    DefaultsTable& table = defaultsTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    TypeDefaults defaults = table.byType.value(type);
+    change(defaults);
+    table.byType.insert(type, defaults);
+}
+
+bool usesRect(long type) { return type == ROITypeOval || type == ROITypeText || type == ROITypePoint2D; }
+
+// cos and sin of an angle in degrees, exact for multiples of 90 degrees so that quarter and half
+// turns keep whole pixel coordinates whole.
+void cosSinDegrees(double degrees, double& c, double& s) {
+    const double turn = std::fmod(degrees, 360.0);
+    if (std::fmod(turn, 90.0) == 0.0) {
+        const int quarter = (int(turn / 90.0) % 4 + 4) % 4;
+        static const double cosines[4] = {1.0, 0.0, -1.0, 0.0};
+        static const double sines[4] = {0.0, 1.0, 0.0, -1.0};
+        c = cosines[quarter];
+        s = sines[quarter];
+        return;
+    }
+    const double radians = degrees * kPi / 180.0;
+    c = std::cos(radians);
+    s = std::sin(radians);
+}
+
+bool finitePoint(const platform::Point2D& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+namespace keys {
+const QString type = QStringLiteral("type");
+const QString spacingX = QStringLiteral("pixelSpacingX");
+const QString spacingY = QStringLiteral("pixelSpacingY");
+const QString origin = QStringLiteral("imageOrigin");
+const QString name = QStringLiteral("name");
+const QString comments = QStringLiteral("comments");
+const QString mode = QStringLiteral("ROImode");
+const QString points = QStringLiteral("points");
+const QString rectOrigin = QStringLiteral("rectOrigin");
+const QString rectSize = QStringLiteral("rectSize");
+const QString ovalAngle = QStringLiteral("ovalAngle");
+const QString thickness = QStringLiteral("thickness");
+const QString opacity = QStringLiteral("opacity");
+const QString red = QStringLiteral("colorRed");
+const QString green = QStringLiteral("colorGreen");
+const QString blue = QStringLiteral("colorBlue");
+const QString textual = QStringLiteral("displayTextualData");
+const QString spline = QStringLiteral("isSpline");
+const QString selectable = QStringLiteral("selectable");
+const QString locked = QStringLiteral("locked");
+}  // namespace keys
+
+}  // namespace
+
+ROI::ROI() : ROI(ROITypeLength, 1.0, 1.0, QPointF()) {}
+
+ROI::ROI(long type, double pixelSpacingX, double pixelSpacingY, const QPointF& imageOrigin)
+    : type_(type), pixelSpacingX_(pixelSpacingX), pixelSpacingY_(pixelSpacingY), imageOrigin_(imageOrigin) {
+    const TypeDefaults defaults = defaultsFor(type);
+    thickness_ = defaults.thickness;
+    opacity_ = defaults.opacity;
+    color_ = defaults.color;
+}
+
+ROI::~ROI() = default;
+
+ROIPtr ROI::copy() const {
+    ROIPtr twin(new ROI(*this));
+    for (MyPointPtr& point : twin->points_) {
+        if (point) point = point->copy();
+    }
+    return twin;
+}
+
+void ROI::postChange() {
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(OsirixROIChangeNotification),
+                                                       static_cast<const void*>(this));
+}
+
+// ---- attributes ----
+
+void ROI::setName(const QString& name) {
+    if (name_ == name) return;
+    name_ = name;
+    postChange();
+}
+
+void ROI::setComments(const QString& comments) {
+    if (comments_ == comments) return;
+    comments_ = comments;
+    postChange();
+}
+
+void ROI::setPoints(MyPointList points) {
+    points_ = std::move(points);
+    postChange();
+}
+
+void ROI::setROIRect(const RegionRect& rect) {
+    if (rect_ == rect) return;
+    rect_ = rect;
+    postChange();
+}
+
+void ROI::setThickness(float thickness, bool globally) {
+    if (globally) changeDefaults(type_, [thickness](TypeDefaults& d) { d.thickness = thickness; });
+    if (thickness_ == thickness) return;
+    thickness_ = thickness;
+    postChange();
+}
+
+void ROI::setOpacity(float opacity, bool globally) {
+    if (globally) changeDefaults(type_, [opacity](TypeDefaults& d) { d.opacity = opacity; });
+    if (opacity_ == opacity) return;
+    opacity_ = opacity;
+    postChange();
+}
+
+void ROI::setColor(const RGBColor& color, bool globally) {
+    if (globally) changeDefaults(type_, [color](TypeDefaults& d) { d.color = color; });
+    if (color_ == color) return;
+    color_ = color;
+    postChange();
+}
+
+void ROI::setDisplayTextualData(bool display) {
+    if (displayTextualData_ == display) return;
+    displayTextualData_ = display;
+    postChange();
+}
+
+void ROI::setIsSpline(bool spline) {
+    if (isSpline_ == spline) return;
+    isSpline_ = spline;
+    postChange();
+}
+
+// ---- measurements ----
+
+double ROI::LengthFrom(const QPointF& a, const QPointF& b, bool inPixel) const {
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    if (inPixel) return std::hypot(dx, dy);
+    return std::hypot(dx * pixelSpacingX_, dy * pixelSpacingY_) / 10.0;
+}
+
+double ROI::Length(const QPointF& a, const QPointF& b) const { return LengthFrom(a, b, false); }
+
+double ROI::LengthInCm(const QPointF& a, const QPointF& b) const { return LengthFrom(a, b, false); }
+
+double ROI::Angle(const QPointF& p0, const QPointF& p1, const QPointF& p2) const {
+    double sx = pixelSpacingX_;
+    double sy = pixelSpacingY_;
+    if (sx == 0.0 || sy == 0.0) sx = sy = 1.0;
+    const double ax = (p0.x() - p1.x()) * sx;
+    const double ay = (p0.y() - p1.y()) * sy;
+    const double bx = (p2.x() - p1.x()) * sx;
+    const double by = (p2.y() - p1.y()) * sy;
+    const double norms = std::hypot(ax, ay) * std::hypot(bx, by);
+    if (norms == 0.0 || !std::isfinite(norms)) return std::nan("");
+    const double c = std::clamp((ax * bx + ay * by) / norms, -1.0, 1.0);
+    return std::acos(c) * 180.0 / kPi;
+}
+
+// ---- transforms ----
+
+void ROI::resize(double factor, const QPointF& center) {
+    if (factor == 1.0) return;
+    auto scaled = [&](const QPointF& p) { return center + factor * (p - center); };
+    for (const MyPointPtr& point : points_) {
+        if (point) point->setPoint(scaled(point->point()));
+    }
+    if (usesRect(type_)) {
+        rect_.origin = scaled(rect_.origin);
+        rect_.size = rect_.size * std::fabs(factor);
+    }
+    postChange();
+}
+
+void ROI::rotate(double degrees, const QPointF& center) {
+    if (degrees == 0.0) return;
+    double c = 1.0;
+    double s = 0.0;
+    cosSinDegrees(degrees, c, s);
+    auto turned = [&](const QPointF& p) {
+        const double dx = p.x() - center.x();
+        const double dy = p.y() - center.y();
+        return QPointF(center.x() + dx * c - dy * s, center.y() + dx * s + dy * c);
+    };
+    for (const MyPointPtr& point : points_) {
+        if (point) point->setPoint(turned(point->point()));
+    }
+    if (usesRect(type_)) rect_.origin = turned(rect_.origin);
+    if (type_ == ROITypeOval) {
+        double angle = std::fmod(ovalAngle_ + degrees, 360.0);
+        if (angle < 0.0) angle += 360.0;
+        ovalAngle_ = std::isfinite(angle) ? angle : 0.0;
+    }
+    postChange();
+}
+
+QPointF ROI::pointBetweenPoint(const QPointF& a, const QPointF& b, double ratio) {
+    return QPointF(a.x() + ratio * (b.x() - a.x()), a.y() + ratio * (b.y() - a.y()));
+}
+
+// ---- keyed archiving ----
+
+void ROI::encode(platform::KeyedArchiver& archiver) const {
+    archiver.encodeInt64(type_, keys::type);
+    archiver.encodeDouble(pixelSpacingX_, keys::spacingX);
+    archiver.encodeDouble(pixelSpacingY_, keys::spacingY);
+    archiver.encodePoint2D(platform::Point2D(imageOrigin_), keys::origin);
+    archiver.encodeString(name_, keys::name);
+    archiver.encodeString(comments_, keys::comments);
+    archiver.encodeInt64(mode_, keys::mode);
+    QVariantList points;
+    for (const MyPointPtr& point : points_) {
+        if (point) points.append(platform::recordVariant(point));
+    }
+    archiver.encodeObject(points, keys::points);
+    archiver.encodePoint2D(platform::Point2D(rect_.origin), keys::rectOrigin);
+    archiver.encodePoint2D(platform::Point2D(rect_.size.width(), rect_.size.height()), keys::rectSize);
+    archiver.encodeDouble(ovalAngle_, keys::ovalAngle);
+    archiver.encodeFloat(thickness_, keys::thickness);
+    archiver.encodeFloat(opacity_, keys::opacity);
+    archiver.encodeInt32(color_.red, keys::red);
+    archiver.encodeInt32(color_.green, keys::green);
+    archiver.encodeInt32(color_.blue, keys::blue);
+    archiver.encodeBool(displayTextualData_, keys::textual);
+    archiver.encodeBool(isSpline_, keys::spline);
+    archiver.encodeBool(selectable_, keys::selectable);
+    archiver.encodeBool(locked_, keys::locked);
+}
+
+void ROI::decode(const platform::KeyedUnarchiver& unarchiver) {
+    auto fail = [&](const QString& what) { unarchiver.fail(QStringLiteral("region: ") + what); };
+
+    if (!unarchiver.containsValueForKey(keys::type)) return fail(QStringLiteral("no type"));
+    const qint64 type = unarchiver.decodeInt64ForKey(keys::type);
+    if (type < 0) return fail(QStringLiteral("negative type"));
+
+    const double spacingX = unarchiver.decodeDoubleForKey(keys::spacingX);
+    const double spacingY = unarchiver.decodeDoubleForKey(keys::spacingY);
+    if (!std::isfinite(spacingX) || !std::isfinite(spacingY) || spacingX < 0.0 || spacingY < 0.0)
+        return fail(QStringLiteral("pixel spacing not a finite non-negative number"));
+
+    const platform::Point2D origin = unarchiver.decodePoint2DForKey(keys::origin);
+    const platform::Point2D rectOrigin = unarchiver.decodePoint2DForKey(keys::rectOrigin);
+    const platform::Point2D rectSize = unarchiver.decodePoint2DForKey(keys::rectSize);
+    const double ovalAngle = unarchiver.decodeDoubleForKey(keys::ovalAngle);
+    if (!finitePoint(origin) || !finitePoint(rectOrigin) || !finitePoint(rectSize) || !std::isfinite(ovalAngle))
+        return fail(QStringLiteral("coordinates not finite"));
+
+    const float thickness = unarchiver.decodeFloatForKey(keys::thickness);
+    const float opacity = unarchiver.decodeFloatForKey(keys::opacity);
+    if (!std::isfinite(thickness) || !std::isfinite(opacity)) return fail(QStringLiteral("drawing attributes not finite"));
+
+    const qint32 components[3] = {unarchiver.decodeInt32ForKey(keys::red), unarchiver.decodeInt32ForKey(keys::green),
+                                  unarchiver.decodeInt32ForKey(keys::blue)};
+    for (qint32 component : components) {
+        if (component < 0 || component > 65535) return fail(QStringLiteral("colour component out of range"));
+    }
+
+    MyPointList points;
+    for (const QVariant& entry : unarchiver.decodeArrayForKey(keys::points)) {
+        MyPointPtr point = platform::recordCast<MyPoint>(entry);
+        if (!point) return fail(QStringLiteral("a point entry is not a point"));
+        points.push_back(std::move(point));
+    }
+
+    type_ = long(type);
+    pixelSpacingX_ = spacingX;
+    pixelSpacingY_ = spacingY;
+    imageOrigin_ = origin.toPointF();
+    name_ = unarchiver.decodeStringForKey(keys::name);
+    comments_ = unarchiver.decodeStringForKey(keys::comments);
+    mode_ = long(unarchiver.decodeInt64ForKey(keys::mode));
+    points_ = std::move(points);
+    rect_ = RegionRect{rectOrigin.toPointF(), QSizeF(rectSize.x, rectSize.y)};
+    ovalAngle_ = ovalAngle;
+    thickness_ = thickness;
+    opacity_ = opacity;
+    color_ = RGBColor{uint16_t(components[0]), uint16_t(components[1]), uint16_t(components[2])};
+    displayTextualData_ = unarchiver.decodeBoolForKey(keys::textual);
+    isSpline_ = unarchiver.decodeBoolForKey(keys::spline);
+    selectable_ = unarchiver.decodeBoolForKey(keys::selectable);
+    locked_ = unarchiver.decodeBoolForKey(keys::locked);
+    pix_ = nullptr;
+    curView_ = nullptr;
+}

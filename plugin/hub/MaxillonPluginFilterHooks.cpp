@@ -1,0 +1,262 @@
+// The principal class's method hooks on host classes, its notification observers and its
+// application menu.
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "host/database/BrowserController.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRViews.h"
+#include "host/plugins/HostNotifications.h"
+#include "host/surface/SRController.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/hub/MaxillonPluginFilterInternal.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/plan/TransverseViewData.h"
+
+namespace mx {
+
+namespace {
+
+using platform::log;
+using platform::logError;
+
+// Notification names of the window system (the window-will-close name is the host's).
+constexpr char NSWindowDidBecomeKeyNotificationName[] = "NSWindowDidBecomeKeyNotification";
+constexpr char NSViewFrameDidChangeNotificationName[] = "NSViewFrameDidChangeNotification";
+constexpr char NSUndoManagerCheckpointNotificationName[] = "NSUndoManagerCheckpointNotification";
+
+}  // namespace
+
+// ---- Hooks ---------------------------------------------------------------------------------------
+
+void MaxillonPluginFilter::aspectsHook() {
+    CPRController* controller = _cprController.data();
+    if (!controller) return;
+    // 1. The top transverse view's draw: the panoramic view's frame nudge and region refresh after
+    // a plan restore.
+    platform::HookToken token;
+    if (controller->topTransverseView) {
+        token = platform::Hooks::after<void(QRectF)>(static_cast<DCMView*>(controller->topTransverseView), "DCMView", "drawRect:",
+                                                     [](DCMView*, const QRectF&) {
+                                                         if (!MXGlobals::needCPRViewRrefresh) return;
+                                                         platform::Dispatch::mainAsync([] {
+                                                             MaxillonPluginFilter* filter = MXGlobals::selfForBlock;
+                                                             if (!filter || !MXGlobals::needCPRViewRrefresh) return;
+                                                             filter->restoreCPRViewFrame();
+                                                             filter->_configureFlip();
+                                                             filter->cprViewRoiRefresh();
+                                                             MXGlobals::needCPRViewRrefresh = false;
+                                                         });
+                                                     });
+    }
+    if (token)
+        aspectArray_.push_back(token);
+    else
+        logError(QStringLiteral("Filter aspectsHook  : aspect is nil"));
+    // 2. The host's own curve deletion.
+    token = platform::Hooks::after<CPRMPRDCMView, void()>("CPRMPRDCMView", "deleteCurrentCurvedPath", [](CPRMPRDCMView*) {
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDeletedCurvedPathNotification));
+    });
+    if (token)
+        aspectArray_.push_back(token);
+    else
+        logError(QStringLiteral("Filter aspectsHook  : aspect4 is nil"));
+    // 3. A host tool chosen in the CPR window ends the plug-in tool.
+    token = platform::Hooks::after<void(int)>(controller, "CPRController", "setToolIndex:", [](CPRController*, const int& index) {
+        const int chosen = index;
+        platform::Dispatch::mainAsync([chosen] {
+            if (MaxillonPluginFilter* filter = MXGlobals::selfForBlock) filter->_didSetToolIndex(chosen);
+        });
+    });
+    if (token)
+        aspectArray_.push_back(token);
+    else
+        logError(QStringLiteral("Filter aspectsHook  : aspect 5 is nil"));
+    // 4. The database window's screen change no longer runs the host's handler.
+    token = platform::Hooks::instead<BrowserController, void(const platform::Notification&)>(
+        "BrowserController", "windowDidChangeScreen:",
+        [](BrowserController*, const platform::Notification&) { platform::Dispatch::mainAsync([] {}); });
+    if (token)
+        aspectArray_.push_back(token);
+    else
+        logError(QStringLiteral("Filter aspectsHook  : aspect 6 is nil"));
+}
+
+void MaxillonPluginFilter::aspectHookCPRStraigthenedView() {
+    if (!_cprView || !_cprView->reformationView()) return;
+    platform::HookToken token = platform::Hooks::after<DCMView::EventSignature>(
+        static_cast<DCMView*>(_cprView->reformationView()), "DCMView", "mouseDown:",
+        [](DCMView*, const std::optional<platform::Event>&) {
+            platform::Dispatch::mainAsync([] {
+                if (MaxillonPluginFilter* filter = MXGlobals::selfForBlock) filter->render3DTspPlane();
+            });
+        });
+    if (token) aspectArray_.push_back(token);
+}
+
+void MaxillonPluginFilter::_didSetToolIndex(int index) {
+    if (_cprExtensions) _cprExtensions->setMXTool(index < 1000 ? 1000 : index);
+}
+
+void MaxillonPluginFilter::restoreCPRViewFrame() {
+    CPRView* view = _cprController ? _cprController->cprView : nullptr;
+    CPRStraightenedView* reformation = view ? view->reformationView() : nullptr;
+    if (!reformation) return;
+    QRect frame = reformation->geometry();
+    frame.setHeight(frame.height() + 1);  // the smallest step a widget frame takes
+    reformation->setGeometry(frame);
+}
+
+void MaxillonPluginFilter::_configureFlip() {
+    CPRController* controller = _cprController.data();
+    if (!controller) return;
+    if (controller->cprView && controller->cprView->reformationView()) {
+        controller->cprView->reformationView()->setXFlipped(false);
+        controller->cprView->reformationView()->setYFlipped(false);
+    }
+    for (CPRTransverseView* view : {controller->bottomTransverseView, controller->middleTransverseView, controller->topTransverseView})
+        if (view) view->setYFlipped(false);
+}
+
+// ---- Notification observers ----------------------------------------------------------------------
+
+void MaxillonPluginFilter::addNotificationsObservers() {
+    log(QStringLiteral("Add notifications observers"));
+    auto& center = platform::NotificationCenter::defaultCenter();
+    using Handler = void (MaxillonPluginFilter::*)(const platform::Notification&);
+    const std::pair<QString, Handler> observations[] = {
+        {QString::fromLatin1(OsirixROISelectedNotification), &MaxillonPluginFilter::roiSelected},
+        {QString::fromLatin1(OsirixROIRemovedFromArrayNotification), &MaxillonPluginFilter::roiRemovedFromArray},
+        {QString::fromLatin1(MXImplantDidChangeNotification), &MaxillonPluginFilter::_implantDidChangeNotificationObserver},
+        {QString::fromLatin1(OsirixDrawObjectsNotification), &MaxillonPluginFilter::osirixDrawObjectNotificationObserver},
+        {QString::fromLatin1(NSViewFrameDidChangeNotificationName), &MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver},
+        {QString::fromLatin1(OsirixROIChangeNotification), &MaxillonPluginFilter::osirixROIChangeNotificationObserver},
+        {QString::fromLatin1(MXDeletedCurvedPathNotification), &MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver},
+        {QString::fromLatin1(NSWindowDidBecomeKeyNotificationName), &MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver},
+        {QString::fromLatin1(NSUndoManagerCheckpointNotificationName), &MaxillonPluginFilter::undoManagerCheckpointNotificationObserver},
+        {QString::fromLatin1(NSWindowWillCloseNotification), &MaxillonPluginFilter::windowWillCloseNotificationObserver},
+    };
+    for (const auto& [name, handler] : observations)
+        center.addObserver(name, nullptr, this, [this, handler](const platform::Notification& n) { (this->*handler)(n); });
+}
+
+void MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver(const platform::Notification&) {
+    // The host's region window shows implant regions read-only once the implant planning exists.
+}
+
+void MaxillonPluginFilter::roiSelected(const platform::Notification&) {}
+void MaxillonPluginFilter::roiRemovedFromArray(const platform::Notification&) {}
+void MaxillonPluginFilter::_implantDidChangeNotificationObserver(const platform::Notification&) {}
+void MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver(const platform::Notification&) {}
+void MaxillonPluginFilter::osirixROIChangeNotificationObserver(const platform::Notification&) {}
+void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification&) {}
+
+void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
+    if (_transverseView || _cprView || !_cprController) return;
+    auto* view = notification.objectAs<DCMView>();
+    auto* transverse = dynamic_cast<CPRTransverseView*>(view);
+    if (!transverse || transverse->sectionType() != CPRTransverseView::Middle) return;
+    if (transverse != _cprController->middleTransverseView) return;
+    _transverseView = transverse;
+    _cprView = _cprController->cprView;
+    if (_cprView)
+        cprViewFrameToken_ = _cprView->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
+            observeValueForKeyPath(QStringLiteral("self.frame"));
+        }, this);
+    cprViewRoiRefresh();
+    aspectHookCPRStraigthenedView();
+}
+
+void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
+    CPRController* controller = _cprController.data();
+    if (!controller || _isClosing) return;
+    if (keyPath == QLatin1String("self.curvedPath.transverseSectionPosition")) {
+        CPRCurvedPath* curve = controller->curvedPath();
+        if (!curve) return;
+        _transverseSectionPosition = curve->transverseSectionPosition();
+        const QString key = ftspKeyWithFtsp(_transverseSectionPosition);
+        if (key != _ftspKey) {
+            _ftspKey = key;
+            _ftsp = key.toFloat();
+            _transverseViewData = _transverseViewDataDic.value(key);
+            platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXTSPChangedNotification));
+        }
+    } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
+        CPRCurvedPath* curve = controller->curvedPath();
+        if (!controller->curvedPathCreationMode() && curve && curve->nodeCount() >= 3) _checkCurvedPath(curve);
+    }
+}
+
+void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
+    CPRController* controller = _cprController.data();
+    if (!controller || !controller->curvedPath() || controller->curvedPath()->nodeCount() > 0) return;
+    MXGlobals::_previousCPRCurvedPath.reset();
+    if (_cprExtensions) {
+        _cprExtensions->centerViews();
+        _cprExtensions->splitViewForNoCurvedPath();
+    }
+    const bool hadRecords = !_transverseViewDataDic.isEmpty();
+    resetData();
+    resetArchivedPluginObjects();
+    if (hadRecords) {
+        platform::AlertSpec spec;
+        spec.messageText = hub::LK(QStringLiteral("CURVE_DELETION_TITLE"), QStringLiteral("Curve Deletion"));
+        spec.informativeText =
+            hub::LK(QStringLiteral("CURVE_DELETION_MESSAGE"), QStringLiteral("All your ROI have been deleted."));
+        spec.buttons = QStringList{QStringLiteral("OK")};
+        spec.style = platform::AlertStyle::Informational;
+        platform::Alert::runModal(spec);
+    }
+    if (_cprExtensions) _cprExtensions->configureCPRViewSlider();
+}
+
+void MaxillonPluginFilter::cprViewRoiRefresh() {
+    if (_isClosing || !_cprController) return;
+    CPRCurvedPath* curve = _cprController->curvedPath();
+    if (!curve || curve->nodeCount() < 3 || !_transverseView) return;
+    // Panoramic implant marks are drawn by the implant planning; the current section's regions
+    // come back on the middle transverse view.
+    loadROIfromDIC();
+    if (_cprView) _cprView->update();
+}
+
+void MaxillonPluginFilter::loadROIfromDIC() {
+    if (_isClosing || !_transverseView) return;
+    if (!MXGlobals::_previousCPRCurvedPath && _cprController && _cprController->curvedPath())
+        MXGlobals::_previousCPRCurvedPath = std::make_shared<CPRCurvedPath>(*_cprController->curvedPath());
+    ROIList& regions = _transverseView->curRoiList();
+    regions.clear();
+    if (TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey)) {
+        for (const ROIPtr& region : *record->roiList())
+            if (region) regions.push_back(region);
+    }
+    _transverseView->update();
+}
+
+// ---- Application menu ----------------------------------------------------------------------------
+
+void MaxillonPluginFilter::addMenu() {
+    removeMenu();
+    QMainWindow* window = _window.data();
+    if (!window) return;
+    auto* menu = new QMenu(QStringLiteral("Maxillon"), window->menuBar());
+    QAction* quit = menu->addAction(hub::LK(QStringLiteral("APP_MENU_QUIT"), QStringLiteral("Quit Maxillon")));
+    QObject::connect(quit, &QAction::triggered, [this] { close(); });
+    QList<QAction*> actions = window->menuBar()->actions();
+    window->menuBar()->insertMenu(actions.isEmpty() ? nullptr : actions.first(), menu);
+    appMenu_ = menu;
+}
+
+void MaxillonPluginFilter::removeMenu() {
+    if (appMenu_) delete appMenu_.data();
+    appMenu_.clear();
+}
+
+}  // namespace mx

@@ -1,0 +1,145 @@
+#include "plugin/plan/MX3DTeeth.h"
+
+#include <cmath>
+#include <limits>
+
+#include "host/cpr/CPRCurvedPath.h"
+
+namespace mx {
+
+namespace {
+
+const QString kNumberOfTeeth = QStringLiteral("_numberOfTeeth");
+
+// The doubles of the record, in the order they are written, with their keys.
+struct DoubleField {
+    const char* key;
+    double MX3DTeeth::*field;
+};
+const DoubleField kLayoutDoubles[] = {
+    {"_xOffset", &MX3DTeeth::xOffset},
+    {"_yOffset", &MX3DTeeth::yOffset},
+    {"_zOffset", &MX3DTeeth::zOffset},
+    {"_midOffset", &MX3DTeeth::midOffset},
+    {"_xTilt", &MX3DTeeth::xTilt},
+    {"_yTilt", &MX3DTeeth::yTilt},
+    {"_size", &MX3DTeeth::size},
+    {"_smoothZCoefficient", &MX3DTeeth::smoothZCoefficient},
+    {"_autoScale2", &MX3DTeeth::autoScale},
+    {"_scale", &MX3DTeeth::scale},
+    {"_interProximalOffset", &MX3DTeeth::interProximalOffset},
+    {"_speeOffset", &MX3DTeeth::speeOffset},
+    {"_interIncisalZLevel", &MX3DTeeth::interIncisalZLevel},
+    {"_incisorsZLevel", &MX3DTeeth::incisorsZLevel},
+    {"_incisorsVersionAngleLevel", &MX3DTeeth::incisorsVersionAngleLevel},
+    {"_postTeethVersionAngleLevel", &MX3DTeeth::postTeethVersionAngleLevel},
+};
+const DoubleField kGumDoubles[] = {
+    {"_gumVWidth", &MX3DTeeth::gumVWidth},
+    {"_gumLWidth", &MX3DTeeth::gumLWidth},
+    {"_gumHeight", &MX3DTeeth::gumHeight},
+    {"_gumDepth", &MX3DTeeth::gumDepth},
+};
+
+struct ListField {
+    const char* key;
+    QVariantList MX3DTeeth::*field;
+};
+const ListField kGumLists[] = {
+    {"_gumToothLWidths", &MX3DTeeth::gumToothLWidths},
+    {"_gumToothVWidths", &MX3DTeeth::gumToothVWidths},
+    {"_gumToothDepths", &MX3DTeeth::gumToothDepths},
+    {"gumToothHeights", &MX3DTeeth::gumToothHeights},
+    {"_gumInterdentalVWidths", &MX3DTeeth::gumInterdentalVWidths},
+    {"_gumInterdentalLWidths", &MX3DTeeth::gumInterdentalLWidths},
+    {"_gumInterdentalDepths", &MX3DTeeth::gumInterdentalDepths},
+    {"_gumInterdentalHeights", &MX3DTeeth::gumInterdentalHeights},
+};
+
+// The tooth count stored as a double, truncated; a value no int can hold (damaged archive) reads 0.
+int toothCount(double stored) {
+    if (!std::isfinite(stored) || std::fabs(stored) >= double(std::numeric_limits<int>::max())) return 0;
+    return int(stored);
+}
+
+}  // namespace
+
+MX3DTeeth::MX3DTeeth() { resetOffsetsDictionary(); }
+
+MX3DTeeth::~MX3DTeeth() = default;
+
+void MX3DTeeth::resetOffsetsDictionary() {
+    xOffsetsDictionary.insert(QStringLiteral("0"), 0);
+    for (int quadrant = 1; quadrant <= 2; ++quadrant)
+        for (int position = 1; position <= 7; ++position)
+            xOffsetsDictionary.insert(QStringLiteral("%1%2").arg(quadrant).arg(position), 0);
+}
+
+std::shared_ptr<MX3DTeeth> MX3DTeeth::copy() const {
+    auto teeth = std::make_shared<MX3DTeeth>();
+    teeth->isMaxillary = isMaxillary;
+    teeth->numberOfTeeth = numberOfTeeth;
+    teeth->toothShapeNumber = toothShapeNumber;
+    teeth->isScaleAuto = isScaleAuto;
+    for (const DoubleField& f : kLayoutDoubles) (*teeth).*(f.field) = this->*(f.field);
+    if (curvedPath) teeth->curvedPath = curvedPath->copy();
+    teeth->xOffsetsDictionary = xOffsetsDictionary;
+    teeth->toothPropsDictionary = toothPropsDictionary;
+    teeth->toothExtraPropsDictionary = toothExtraPropsDictionary;
+    teeth->widths = widths;
+    teeth->widthSum = widthSum;
+    teeth->showGum = showGum;
+    teeth->gumDistalOffset = gumDistalOffset;
+    for (const DoubleField& f : kGumDoubles) (*teeth).*(f.field) = this->*(f.field);
+    for (const ListField& f : kGumLists) (*teeth).*(f.field) = this->*(f.field);
+    teeth->hasAnchorPinConnectors = hasAnchorPinConnectors;
+    teeth->anchorPinConnectorsAttached = anchorPinConnectorsAttached;
+    return teeth;
+}
+
+void MX3DTeeth::encode(platform::KeyedArchiver& archiver) const {
+    archiver.encodeDouble(double(numberOfTeeth), kNumberOfTeeth);
+    archiver.encodeBool(isMaxillary, QStringLiteral("_isMaxillary"));
+    archiver.encodeBool(isScaleAuto, QStringLiteral("_isScaleAuto"));
+    for (const DoubleField& f : kLayoutDoubles) archiver.encodeDouble(this->*(f.field), QLatin1String(f.key));
+    archiver.encodeObject(xOffsetsDictionary, QStringLiteral("_xOffsetsDictionary"));
+    archiver.encodeString(toothShapeNumber, QStringLiteral("_toothShapeNumber"));
+    archiver.encodeObject(toothExtraPropsDictionary, QStringLiteral("_toothExtraPropsDictionary"));
+    archiver.encodeBool(showGum, QStringLiteral("_showGum"));
+    archiver.encodeDouble(gumDistalOffset, QStringLiteral("_gumDistalOffset"));
+    archiver.encodeBool(hasAnchorPinConnectors, QStringLiteral("_hasAnchorPinConnectors"));
+    archiver.encodeBool(anchorPinConnectorsAttached, QStringLiteral("_anchorPinConnectorsAttached"));
+    for (const ListField& f : kGumLists) archiver.encodeObject(this->*(f.field), QLatin1String(f.key));
+    for (const DoubleField& f : kGumDoubles) archiver.encodeDouble(this->*(f.field), QLatin1String(f.key));
+}
+
+void MX3DTeeth::decode(const platform::KeyedUnarchiver& unarchiver) {
+    numberOfTeeth = toothCount(unarchiver.decodeDoubleForKey(kNumberOfTeeth));
+    isMaxillary = unarchiver.decodeBoolForKey(QStringLiteral("_isMaxillary"));
+    isScaleAuto = unarchiver.decodeBoolForKey(QStringLiteral("_isScaleAuto"));
+    for (const DoubleField& f : kLayoutDoubles) this->*(f.field) = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
+    xOffsetsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_xOffsetsDictionary"));
+    toothShapeNumber = unarchiver.decodeStringForKey(QStringLiteral("_toothShapeNumber"));
+    if (toothShapeNumber.isNull()) toothShapeNumber = QLatin1String("");
+    toothExtraPropsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_toothExtraPropsDictionary"));
+    showGum = unarchiver.decodeBoolForKey(QStringLiteral("_showGum"));
+    gumDistalOffset = unarchiver.decodeDoubleForKey(QStringLiteral("_gumDistalOffset"));
+    hasAnchorPinConnectors = unarchiver.decodeBoolForKey(QStringLiteral("_hasAnchorPinConnectors"));
+    anchorPinConnectorsAttached = unarchiver.decodeBoolForKey(QStringLiteral("_anchorPinConnectorsAttached"));
+    for (const ListField& f : kGumLists) this->*(f.field) = unarchiver.decodeArrayForKey(QLatin1String(f.key));
+    for (const DoubleField& f : kGumDoubles) this->*(f.field) = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
+    // Not stored: rebuilt by the next layout of the arch.
+    curvedPath.reset();
+    toothPropsDictionary.clear();
+    widths.clear();
+    widthSum = 0.0;
+}
+
+namespace {
+const bool registered = [] {
+    platform::registerRecordClass<MX3DTeeth>(MX3DTeeth::className());
+    return true;
+}();
+}  // namespace
+
+}  // namespace mx

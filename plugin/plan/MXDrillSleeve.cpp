@@ -1,0 +1,245 @@
+#include "plugin/plan/MXDrillSleeve.h"
+
+#include <cmath>
+
+#include "platform/UserDefaults.h"
+#include "plugin/core/MXUserDefaults.h"
+
+namespace mx {
+
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+    platform::registerRecordClass<MXDrillSleeve>(MXDrillSleeve::archiveName());
+    return true;
+}();
+
+namespace keys {
+const QString innerRadius = QStringLiteral("innerRadius");
+const QString distanceFromCollar = QStringLiteral("distanceFromCollar");
+const QString drillLength = QStringLiteral("drillLength");
+const QString thickness = QStringLiteral("thickness");
+const QString drillLengthLocked = QStringLiteral("drillLengthLockedKey");
+const QString isBoneScrewSleeve = QStringLiteral("isBoneScrewSleeve");
+const QString isAnchorPinSleeve = QStringLiteral("isAnchorPinSleeve");
+const QString fitFactor = QStringLiteral("fitFactor");
+const QString length = QStringLiteral("length");
+}  // namespace keys
+
+constexpr double kDefaultDistanceFromCollar = 1.0;
+constexpr double kDefaultThickness = 3.0;
+constexpr double kDefaultDrillLength = 17.0;
+
+platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
+
+// The preferred inner radius: half the stored inner diameter, else the smallest ordinary radius.
+double preferredInnerRadius() {
+    if (store().objectForKey(MXDrillSleeve::kDefaultInnerDiameterKey).isValid())
+        return static_cast<double>(store().floatForKey(MXDrillSleeve::kDefaultInnerDiameterKey) / 2.0f);
+    return static_cast<double>(MXDrillSleeveMinInnerRadius);
+}
+
+// The preferred fit factor, else the built-in one.
+float preferredFitFactor() {
+    if (store().objectForKey(MXDrillSleeve::kInnerFitFactorKey).isValid())
+        return store().floatForKey(MXDrillSleeve::kInnerFitFactorKey);
+    return MXDefaultDrillSleeveInnerFitFactor;
+}
+
+}  // namespace
+
+const QString MXDrillSleeve::kDefaultInnerDiameterKey = QStringLiteral("MPRDrillSleeveDefaultInnerDiameter");
+const QString MXDrillSleeve::kInnerFitFactorKey = QStringLiteral("MPRDrillSleeveInnerFitFactorKey");
+
+MXDrillSleeve::MXDrillSleeve() = default;
+
+MXDrillSleeve::MXDrillSleeve(float implantLengthInMm)
+    : fitFactor_(preferredFitFactor()),
+      innerRadius_(preferredInnerRadius()),
+      distanceFromCollar_(kDefaultDistanceFromCollar),
+      drillLength_(kDefaultDrillLength),
+      implantLength_(static_cast<double>(implantLengthInMm)),
+      thickness_(kDefaultThickness) {
+    _configure();
+}
+
+MXDrillSleeve::~MXDrillSleeve() = default;
+
+MXDrillSleevePtr MXDrillSleeve::copy() const {
+    // The fields as they are: going through the setters would apply the limits again (a sleeve
+    // read from an archive may lie outside them) and would rewrite the user's preferred inner
+    // diameter and fit factor with this sleeve's values at every record copy and undo snapshot.
+    return MXDrillSleevePtr(new MXDrillSleeve(*this));
+}
+
+// ---- limits ----
+
+float MXDrillSleeve::maxInnerRadius() const { return 4.0f; }
+
+float MXDrillSleeve::_minInnerRadius() const { return isBoneScrewSleeve_ ? 0.04f : MXDrillSleeveMinInnerRadius; }
+
+float MXDrillSleeve::minDrillLength() const { return static_cast<float>(implantLength_ + 1.0 + 4.0); }
+
+float MXDrillSleeve::maxDrillLength() const { return 30.0f; }
+
+float MXDrillSleeve::minDistanceFromCollar() const { return (isBoneScrewSleeve_ || isAnchorPinSleeve_) ? 0.0f : 1.0f; }
+
+float MXDrillSleeve::maxDistanceFromCollar() const { return static_cast<float>(drillLength_ - implantLength_ - 4.0); }
+
+float MXDrillSleeve::minThickness() const { return 2.0f; }
+
+float MXDrillSleeve::maxThickness() const { return 4.0f; }
+
+// ---- setters ----
+
+void MXDrillSleeve::setInnerRadius(double innerRadius) {
+    if (!std::isfinite(innerRadius)) return;
+    double radius = innerRadius;
+    const double upper = static_cast<double>(maxInnerRadius());
+    const double lower = static_cast<double>(_minInnerRadius());
+    if (radius > upper) radius = upper;
+    if (radius < lower) radius = lower;
+    innerRadius_ = radius;
+    // The user's request becomes the default of later sleeves, even where this sleeve limits it.
+    if (!isBoneScrewSleeve_) store().setFloat(static_cast<float>(2.0 * innerRadius), kDefaultInnerDiameterKey);
+    _configure();
+}
+
+void MXDrillSleeve::setDrillLength(double drillLength) {
+    if (!std::isfinite(drillLength)) return;
+    if (isBoneScrewSleeve_ || isAnchorPinSleeve_) {
+        drillLength_ = drillLength;
+    } else {
+        double value = drillLength;
+        const double lower = static_cast<double>(minDrillLength());
+        const double upper = static_cast<double>(maxDrillLength());
+        if (value < lower) value = lower;
+        if (value > upper) value = upper;
+        drillLength_ = value;
+    }
+    _configure();
+}
+
+void MXDrillSleeve::setImplantLength(double implantLength) {
+    if (!std::isfinite(implantLength)) return;
+    implantLength_ = implantLength;
+    setDrillLength(drillLength_);
+    _configure();
+}
+
+void MXDrillSleeve::setDistanceFromCollar(double distanceFromCollar) {
+    if (!std::isfinite(distanceFromCollar)) return;
+    double value = distanceFromCollar;
+    const double upper = static_cast<double>(maxDistanceFromCollar());
+    const double lower = static_cast<double>(minDistanceFromCollar());
+    if (value > upper) value = upper;
+    if (value < lower) value = lower;
+    distanceFromCollar_ = value;
+    _configure();
+}
+
+void MXDrillSleeve::setThickness(double thickness) {
+    if (!std::isfinite(thickness)) return;
+    double value = thickness;
+    const double lower = static_cast<double>(minThickness());
+    const double upper = static_cast<double>(maxThickness());
+    if (value < lower) value = lower;
+    if (value > upper) value = upper;
+    thickness_ = value;
+    _configure();
+}
+
+void MXDrillSleeve::setFitFactor(float fitFactor) {
+    if (!std::isfinite(fitFactor)) return;
+    fitFactor_ = fitFactor;
+    _configure();
+    store().setFloat(fitFactor, kInnerFitFactorKey);
+}
+
+void MXDrillSleeve::setLength(double length) {
+    if (!std::isfinite(length)) return;
+    if (!isBoneScrewSleeve_ && !isAnchorPinSleeve_) return;
+    const double upper = 0.75 * implantLength_;
+    length_ = length < upper ? length : upper;
+}
+
+void MXDrillSleeve::setIsBoneScrewSleeve(bool isBoneScrewSleeve) {
+    isBoneScrewSleeve_ = isBoneScrewSleeve;
+    distanceFromCollar_ = isBoneScrewSleeve ? 0.0 : kDefaultDistanceFromCollar;
+}
+
+void MXDrillSleeve::setIsAnchorPinSleeve(bool isAnchorPinSleeve) {
+    isAnchorPinSleeve_ = isAnchorPinSleeve;
+    distanceFromCollar_ = isAnchorPinSleeve ? 0.0 : kDefaultDistanceFromCollar;
+}
+
+void MXDrillSleeve::setCollarPoint(const double collarPoint[3]) {
+    for (int i = 0; i < 3; ++i) collarPoint_[i] = collarPoint[i];
+}
+
+void MXDrillSleeve::getCollarPoint(double collarPoint[3]) const {
+    for (int i = 0; i < 3; ++i) collarPoint[i] = collarPoint_[i];
+}
+
+void MXDrillSleeve::setTangent(const double tangent[3]) {
+    for (int i = 0; i < 3; ++i) tangent_[i] = tangent[i];
+}
+
+void MXDrillSleeve::getTangent(double tangent[3]) const {
+    for (int i = 0; i < 3; ++i) tangent[i] = tangent_[i];
+}
+
+void MXDrillSleeve::_configure() {
+    if (!isBoneScrewSleeve_ && !isAnchorPinSleeve_) length_ = drillLength_ - implantLength_ - distanceFromCollar_;
+    outerRadius_ = innerRadius_ * static_cast<double>(fitFactor_) + thickness_;
+}
+
+// ---- presets ----
+
+double MXDrillSleeve::smallDrillLength() { return MXUserDefaults::drillSleeveSmallDrillLength(); }
+double MXDrillSleeve::mediumDrillLength() { return MXUserDefaults::drillSleeveMediumDrillLength(); }
+double MXDrillSleeve::longDrillLength() { return MXUserDefaults::drillSleeveLongDrillLength(); }
+double MXDrillSleeve::narrowInnerDiameter() { return MXUserDefaults::drillSleeveNarrowInnerDiameter(); }
+double MXDrillSleeve::wideInnerDiameter() { return MXUserDefaults::drillSleeveWideInnerDiameter(); }
+
+// ---- keyed archiving ----
+
+void MXDrillSleeve::encode(platform::KeyedArchiver& archiver) const {
+    archiver.encodeDouble(innerRadius_, keys::innerRadius);
+    archiver.encodeDouble(distanceFromCollar_, keys::distanceFromCollar);
+    archiver.encodeDouble(drillLength_, keys::drillLength);
+    archiver.encodeDouble(thickness_, keys::thickness);
+    archiver.encodeBool(drillLengthLocked_, keys::drillLengthLocked);
+    archiver.encodeBool(isBoneScrewSleeve_, keys::isBoneScrewSleeve);
+    archiver.encodeBool(isAnchorPinSleeve_, keys::isAnchorPinSleeve);
+    archiver.encodeFloat(fitFactor_, keys::fitFactor);
+    archiver.encodeDouble(length_, keys::length);
+}
+
+void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
+    innerRadius_ = unarchiver.decodeDoubleForKey(keys::innerRadius);
+    distanceFromCollar_ = unarchiver.decodeDoubleForKey(keys::distanceFromCollar);
+    drillLength_ = unarchiver.decodeDoubleForKey(keys::drillLength);
+    thickness_ = unarchiver.decodeDoubleForKey(keys::thickness);
+    drillLengthLocked_ = unarchiver.decodeBoolForKey(keys::drillLengthLocked);
+    isBoneScrewSleeve_ = unarchiver.decodeBoolForKey(keys::isBoneScrewSleeve);
+    isAnchorPinSleeve_ = unarchiver.decodeBoolForKey(keys::isAnchorPinSleeve);
+    fitFactor_ = unarchiver.decodeFloatForKey(keys::fitFactor);
+    length_ = unarchiver.decodeDoubleForKey(keys::length);
+    implantLength_ = 0.0;
+    outerRadius_ = 0.0;
+
+    // Archives written before a value existed hold 0 for it.
+    if (innerRadius_ == 0.0) innerRadius_ = preferredInnerRadius();
+    if (fitFactor_ == 0.0f) fitFactor_ = preferredFitFactor();
+    if (thickness_ == 0.0) thickness_ = kDefaultThickness;
+    if (drillLength_ == 0.0) drillLength_ = kDefaultDrillLength;
+
+    for (int i = 0; i < 3; ++i) {
+        collarPoint_[i] = 0.0;
+        tangent_[i] = 0.0;
+    }
+    _configure();
+}
+
+}  // namespace mx
