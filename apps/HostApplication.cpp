@@ -1,4 +1,4 @@
-#include "HostApplication.h"
+#include "apps/HostApplication.h"
 
 #include <QApplication>
 #include <QMenu>

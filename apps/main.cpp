@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTextStream>
 
-#include "HostApplication.h"
+#include "apps/HostApplication.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
