@@ -3,21 +3,27 @@
 #include <memory>
 
 #include "plugin/plan/MXArticulator.h"
-#include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/view3d/MXSRViewPlanState.h"
-#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/analysis/MXAnalysisViewState.h"
+#include "plugin/core/MXLog.h"
+#include "plugin/services/MXPluginHub.h"
 
 namespace mx {
 
+namespace {
+
+MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXAnalysisViewState>(); }
+
+}  // namespace
+
 SRViewMXArticulator::SRViewMXArticulator(SRView* view) : view_(view) { Q_ASSERT(view); }
 
-MXArticulator* SRViewMXArticulator::getArticulator() const { return MXSRViewPlanState::forView(view_).articulator.get(); }
+MXArticulator* SRViewMXArticulator::getArticulator() const { return stateOf(view_).articulator.get(); }
 
 void SRViewMXArticulator::loadMXArticulator() {
-    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    MXAnalysisViewState& s = stateOf(view_);
     if (!s.articulator) s.articulator = std::make_unique<MXArticulator>();
-    if (MaxillonPluginFilter* filter = MaxillonPluginFilter::plugin()) {
-        filter->setArticulator(s.articulator.get());
+    if (MXPluginHub* hub = MXPluginHub::plugin()) {
+        hub->setArticulator(s.articulator.get());
         s.articulatorGivenToPlugin = true;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "platform/BoxedValues.h"
 #include "plugin/plan/MXRuler.h"
-#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/analysis/MXAnalysisViewState.h"
 
 namespace mx {
 
@@ -12,16 +12,16 @@ int validRulerIndex(int index) { return index >= 0 && index <= 2 ? index : 0; }
 
 SRViewMXRuler::SRViewMXRuler(SRView* view) : view_(view) { Q_ASSERT(view); }
 
-MXRuler* SRViewMXRuler::rulerAtIndex(int index) { return MXSRViewPlanState::forView(view_).rulers[size_t(validRulerIndex(index))].get(); }
+MXRuler* SRViewMXRuler::rulerAtIndex(int index) { return MXSRViewPlanState::forView(view_).feature<MXAnalysisViewState>().rulers[size_t(validRulerIndex(index))].get(); }
 
 MXRuler* SRViewMXRuler::getRuler0() { return rulerAtIndex(0); }
 MXRuler* SRViewMXRuler::getRuler1() { return rulerAtIndex(1); }
 MXRuler* SRViewMXRuler::getRuler2() { return rulerAtIndex(2); }
 MXRuler* SRViewMXRuler::getRuler() { return rulerAtIndex(currentRulerIndex()); }
 
-void SRViewMXRuler::setCurrentRulerIndex(int index) { MXSRViewPlanState::forView(view_).currentRulerIndex = validRulerIndex(index); }
+void SRViewMXRuler::setCurrentRulerIndex(int index) { MXSRViewPlanState::forView(view_).feature<MXAnalysisViewState>().currentRulerIndex = validRulerIndex(index); }
 
-int SRViewMXRuler::currentRulerIndex() const { return MXSRViewPlanState::forView(view_).currentRulerIndex; }
+int SRViewMXRuler::currentRulerIndex() const { return MXSRViewPlanState::forView(view_).feature<MXAnalysisViewState>().currentRulerIndex; }
 
 void SRViewMXRuler::restoreRulerPoint3DPositionArrayWithArray(const QVariantList& points, int rulerIndex) {
     MXRuler* ruler = rulerAtIndex(rulerIndex);
@@ -32,8 +32,8 @@ void SRViewMXRuler::restoreRulerPoint3DPositionArrayWithArray(const QVariantList
     ruler->point3DPositionArray() = kept;
 }
 
-void SRViewMXRuler::forceOpenRuler() { MXSRViewPlanState::forView(view_).forceOpenRuler = true; }
+void SRViewMXRuler::forceOpenRuler() { MXSRViewPlanState::forView(view_).feature<MXAnalysisViewState>().forceOpenRuler = true; }
 
-bool SRViewMXRuler::isForceOpenRuler() const { return MXSRViewPlanState::forView(view_).forceOpenRuler; }
+bool SRViewMXRuler::isForceOpenRuler() const { return MXSRViewPlanState::forView(view_).feature<MXAnalysisViewState>().forceOpenRuler; }
 
 }  // namespace mx

@@ -1,6 +1,6 @@
 #pragma once
 // Names shared by the plug-in's parts: the stored items of the planning archives by arch position,
-// and the comments that tag the plug-in's regions.
+// the plug-in's notifications, and the comments that tag the plug-in's regions.
 #include <QString>
 
 namespace mx {
@@ -27,6 +27,22 @@ inline QString pathNameForCPForCPP(qint64 position) {
            : position == MXCurvedPathPositionMandible ? QStringLiteral("DENTAL-MAND-CP")
                                                       : QStringLiteral("DENTAL-CP");
 }
+
+// Model slots of the 3D view.
+inline constexpr int MXImportedActorStudyModel = 0;
+inline constexpr int MXImportedActorWaxUp = 1;
+inline constexpr int MXImportedActorAntagonist = 2;
+inline constexpr int MXImportedActorBite = 3;
+
+// Notifications of the plug-in: the run stops (every panel closes), an implant changed, the
+// rounded section position changed, the host deleted its curve.
+inline constexpr char MXPluginOffNotification[] = "PluginOffNotification";
+inline constexpr char MXImplantDidChangeNotification[] = "ImplantChanged";
+inline constexpr char MXTSPChangedNotification[] = "TSPChanged";
+inline constexpr char MXDeletedCurvedPathNotification[] = "MPROsirixDeletedCurvedPathNotification";
+
+// Default nerve canal radius (mm).
+inline constexpr float MXNerveRadius = 1.25f;
 
 // Comments of the plug-in's regions.
 inline constexpr char MXROICommentImplantGuideTitle[] = "Maxillon Implant Guide";

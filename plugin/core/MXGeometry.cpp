@@ -1,11 +1,31 @@
 #include "plugin/core/MXGeometry.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
-#include "platform/Formatting.h"
-#include "platform/QtLog.h"
+#include "platform/Log.h"
 
 namespace mx {
+
+namespace {
+
+// "x:%f y:%f z:%f" with a point as decimal separator whatever the process locale.
+std::string pointText(const N3Vector& p) {
+    std::string text;
+    const char* names[] = {"x:", " y:", " z:"};
+    const double values[] = {p.x, p.y, p.z};
+    char buffer[64];
+    for (int i = 0; i < 3; ++i) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, values[i], std::chars_format::fixed, 6);
+        text += names[i];
+        text.append(buffer, result.ptr);
+    }
+    return text;
+}
+
+}  // namespace
 
 double MXGeometry::lengthFrom3DPoint(const double* a, const double* b) {
     return N3VectorLength(N3VectorSubtract(N3VectorFromPoint(b), N3VectorFromPoint(a)));
@@ -99,31 +119,49 @@ double MXGeometry::toRadians(double degrees) {
     return kPi * degrees / 180.0;
 }
 
-void MXGeometry::laplacianSmoothZ3DPoints(QList<platform::Point3D>& points, double coefficient) {
-    const int n = points.size();
+void MXGeometry::laplacianSmoothZ3DPoints(std::vector<N3Vector>& points, double coefficient) {
+    const size_t n = points.size();
     if (coefficient == 0.0 || n <= 2) return;
 
-    QList<platform::Point3D> smoothed;
+    std::vector<N3Vector> smoothed;
     smoothed.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const platform::Point3D& p = points.at(i);
+    for (size_t i = 0; i < n; ++i) {
+        const N3Vector& p = points[i];
         // The neighbourhood is read from the untouched input list, so every point is smoothed
         // from the heights as they were before this pass.
         double sum = 0.0;
         int count = 0;
-        for (int j = i - 1; j <= i + 1; ++j) {
-            if (j < 0 || j >= n) continue;
-            sum += points.at(j).z;
+        for (size_t j = i == 0 ? 0 : i - 1; j <= i + 1 && j < n; ++j) {
+            sum += points[j].z;
             ++count;
         }
         const double mean = sum / count;
-        const platform::Point3D next(p.x, p.y, p.z + coefficient * (mean - p.z));
-        platform::log(platform::formatC("MX before: x:%f y:%f z:%f", p.x, p.y, p.z));
-        platform::log(platform::formatC("MX after: x:%f y:%f z:%f", next.x, next.y, next.z));
-        smoothed.append(next);
+        const N3Vector next{p.x, p.y, p.z + coefficient * (mean - p.z)};
+        platform::log("MX before: " + pointText(p));
+        platform::log("MX after: " + pointText(next));
+        smoothed.push_back(next);
     }
-    points.clear();
-    points.append(smoothed);
+    points = std::move(smoothed);
+}
+
+std::vector<N3Vector> MXGeometry::expandedNodes(const std::vector<N3Vector>& nodes, double offsetX, double offsetY) {
+    std::vector<N3Vector> expanded;
+    if (nodes.empty()) return expanded;
+
+    N3Vector pivot{0.0, nodes.front().y, 0.0};
+    for (const N3Vector& node : nodes) {
+        pivot.x += node.x;
+        pivot.z += node.z;
+        pivot.y = std::max(pivot.y, node.y);
+    }
+    pivot.x /= double(nodes.size());
+    pivot.z /= double(nodes.size());
+
+    expanded.reserve(nodes.size());
+    for (const N3Vector& node : nodes)
+        expanded.push_back(N3VectorMake(pivot.x + (node.x - pivot.x) * (1.0 + offsetX),
+                                        pivot.y + (node.y - pivot.y) * (1.0 + offsetY), node.z));
+    return expanded;
 }
 
 }  // namespace mx

@@ -10,11 +10,10 @@
 // matrix, so the translation lies in m41, m42, m43. The fourth column is ignored when a point is
 // transformed and there is no perspective division.
 //
-// The class is stateless; every method may be called from any thread.
-#include <QList>
+// The class is stateless and Qt-free; every method may be called from any thread.
+#include <vector>
 
 #include "host/imaging/N3Geometry.h"
-#include "platform/BoxedValues.h"
 
 namespace mx {
 
@@ -69,7 +68,14 @@ public:
     // from its height to the mean height of itself and its direct neighbours, all read from the
     // list as it was before the pass; x and y stay. Lists of at most two points and a coefficient
     // of exactly 0 are left untouched. The list object is updated in place.
-    static void laplacianSmoothZ3DPoints(QList<platform::Point3D>& points, double coefficient);
+    static void laplacianSmoothZ3DPoints(std::vector<N3Vector>& points, double coefficient);
+
+    // The nodes scaled in x by 1 + offsetX and in y by 1 + offsetY about a pivot whose x and z are
+    // the mean x and z of the nodes and whose y is the largest node y; z is unchanged. A new list
+    // with one node per input node, in input order (empty for an empty input). A negative offset
+    // pulls the nodes in; the nodes with the largest y keep their y. (How an arch curve is widened
+    // or narrowed.)
+    static std::vector<N3Vector> expandedNodes(const std::vector<N3Vector>& nodes, double offsetX, double offsetY);
 };
 
 }  // namespace mx

@@ -10,7 +10,7 @@
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "platform/QtLog.h"
-#include "plugin/guide/SRViewMXPolydata.h"
+#include "plugin/core/MXGeometry.h"
 
 namespace mx {
 
@@ -145,7 +145,7 @@ void CPRCurvedPathMXAdd::mx_expandNodeAtIndex(int index, double offset) {
 void CPRCurvedPathMXAdd::mx_expandWithOffset(double offset) { mx_expandWithOffsetX(offset, offset); }
 
 void CPRCurvedPathMXAdd::mx_expandWithOffsetX(double offsetX, double offsetY) {
-    rebuild(SRViewMXPolydata::mxp_expandedNodesFromN3VectorNodes(path_->nodes(), offsetX, offsetY));
+    rebuild(MXGeometry::expandedNodes(path_->nodes(), offsetX, offsetY));
 }
 
 void CPRCurvedPathMXAdd::mx_extandWithOffset(double offset) {

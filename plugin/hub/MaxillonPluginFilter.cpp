@@ -1,4 +1,5 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/services/MXGlobals.h"
 
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 
@@ -46,21 +47,7 @@
 
 namespace mx {
 
-// ---- Process-wide state ------------------------------------------------------------------------
-
-QMap<const void*, QMap<QString, CPRViewDataPtr>*>* MXGlobals::MPRPropertyDic_cprViewDataDic = nullptr;
-bool MXGlobals::isPluginON = false;
-MaxillonPluginFilter* MXGlobals::selfForBlock = nullptr;
-bool MXGlobals::needCPRViewRrefresh = false;
-bool MXGlobals::_curvedPathIsDragging = false;
-bool MXGlobals::_transverseViewIsDragging = false;
-ROIPtr MXGlobals::previousParentROI;
-std::shared_ptr<CPRCurvedPath> MXGlobals::_previousCPRCurvedPath;
-float MXGlobals::previousClippingRangeThickness = 0.0f;
-
-void MXGlobals::initGlobals() {
-    if (!MPRPropertyDic_cprViewDataDic) MPRPropertyDic_cprViewDataDic = new QMap<const void*, QMap<QString, CPRViewDataPtr>*>();
-}
+MaxillonPluginFilter* MaxillonPluginFilter::selfForBlock = nullptr;
 
 namespace {
 
@@ -102,7 +89,7 @@ MaxillonPluginFilter::MaxillonPluginFilter() = default;
 
 MaxillonPluginFilter::~MaxillonPluginFilter() {
     log(QStringLiteral("Dealloc"));
-    if (MXGlobals::selfForBlock == this) MXGlobals::selfForBlock = nullptr;
+    if (selfForBlock == this) selfForBlock = nullptr;
     removeObservers();
     for (platform::HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
@@ -110,52 +97,41 @@ MaxillonPluginFilter::~MaxillonPluginFilter() {
     if (MXFRFeedbackReporter::sharedReporter().delegate() == this) MXFRFeedbackReporter::sharedReporter().setDelegate(nullptr);
 }
 
-MaxillonPluginFilter* MaxillonPluginFilter::plugin() {
-    static MaxillonPluginFilter* instance = nullptr;
-    static platform::OnceFlag once;
-    platform::Dispatch::once(once, [] {
-        const QStringList titles =
-            platform::Bundle::plugin().objectForInfoDictionaryKey(QStringLiteral("MenuTitles")).toStringList();
-        if (titles.isEmpty()) return;
-        instance = dynamic_cast<MaxillonPluginFilter*>(PluginManager::shared().plugins().value(titles.first()));
-    });
-    return instance;
-}
+MaxillonPluginFilter* MaxillonPluginFilter::plugin() { return dynamic_cast<MaxillonPluginFilter*>(MXPluginHub::plugin()); }
 
 QString MaxillonPluginFilter::pluginVersion() {
     return platform::Bundle::plugin().objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString();
 }
 
-bool MaxillonPluginFilter::isPluginON() { return MXGlobals::isPluginON; }
 
 void MaxillonPluginFilter::_checkExecutableName() {
     const QString name = hostInfo("CFBundleExecutable");
     log(QStringLiteral("App executable name : %1").arg(name));
-    _isOsiriX = name != QLatin1String("Horos");
+    isOsiriX_ = name != QLatin1String("Horos");
 }
 
 QString MaxillonPluginFilter::feedbackDisplayName() const { return QStringLiteral("Maxillon"); }
-QString MaxillonPluginFilter::feedbackDisplayVersion() const { return _pluginVersion; }
+QString MaxillonPluginFilter::feedbackDisplayVersion() const { return pluginVersion_; }
 
 // ---- Load --------------------------------------------------------------------------------------
 
 void MaxillonPluginFilter::initPlugin() {
     _checkExecutableName();
-    if (_isOsiriX != MXPluginRequiresOsiriX) {
+    if (isOsiriX_ != MXPluginRequiresOsiriX) {
         _alertHoros();
         logError(QStringLiteral("Can't init plugin : wrong executable name"));
         return;
     }
     platform::Dispatch::mainAsync([this] { MXCrashFlags::forCurrentBrowser().loadDidBegin(this); });
-    _pluginVersion = pluginVersion();
+    pluginVersion_ = pluginVersion();
     MXGlobals::isPluginON = false;
     MXGlobals::previousParentROI.reset();
-    _indexOfSelectedImplant = 0;
-    _selectedFtspKey.clear();
-    _isRestoringTVD = false;
+    indexOfSelectedImplant_ = 0;
+    selectedFtspKey_.clear();
+    isRestoringTVD_ = false;
     MXGlobals::initGlobals();
     MXPreferences::setMPRUsersDefaults();
-    log(QStringLiteral("Init version %1").arg(_pluginVersion));
+    log(QStringLiteral("Init version %1").arg(pluginVersion_));
     platform::Dispatch::mainAsync([] { MXCrashFlags::forCurrentBrowser().loadDidEnd(); });
 }
 
@@ -163,7 +139,7 @@ void MaxillonPluginFilter::initPlugin() {
 
 long MaxillonPluginFilter::filterImage(const QString& menuName) {
     (void)menuName;
-    if (_isOsiriX != MXPluginRequiresOsiriX) return 0;
+    if (isOsiriX_ != MXPluginRequiresOsiriX) return 0;
     // A second start while a run is active leaves that run exactly as it is (its workspace, its
     // catalogue, its implant options, its kept curve, its language and its crash flag).
     if (MXGlobals::isPluginON) {
@@ -173,18 +149,18 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     }
 
     // 1.
-    _cprController.clear();
+    cprController_.clear();
     const QVariantList languages = platform::UserDefaults::standard().arrayForKey(QStringLiteral("AppleLanguages"));
     log(QStringLiteral("Language : %1").arg(languages.isEmpty() ? QString() : languages.first().toString()));
     MXLocalization::initializeLanguage();
     // 3.
-    _isClosing = false;
+    isClosing_ = false;
     const MXCrashFlags flags = MXCrashFlags::forCurrentBrowser();
-    _didCrashAtStart = flags.runWillStart();
+    didCrashAtStart_ = flags.runWillStart();
     // 4.-6.
-    _catalogue = std::make_unique<MXCatalogueDyn>();
+    catalogue_ = std::make_unique<MXCatalogueDyn>();
     MXPreferences::loadMPRUsersDefaults();
-    MXGlobals::_previousCPRCurvedPath.reset();
+    MXGlobals::previousCPRCurvedPath.reset();
 
     // 7. Host version window.
     QString versionMessage;
@@ -209,11 +185,11 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     // 10.
     _stats();
     // 11.
-    _shouldOpenSRViewAfterCurvedPathEdit = false;
-    CPRCurvedPath* controllerCurve = _cprController ? _cprController->curvedPath() : nullptr;
+    shouldOpenSRViewAfterCurvedPathEdit_ = false;
+    CPRCurvedPath* controllerCurve = cprController_ ? cprController_->curvedPath() : nullptr;
     if (MXGlobals::isPluginON) {
         if (!controllerCurve || controllerCurve->nodeCount() == 0) {
-            _shouldOpenSRViewAfterCurvedPathEdit = true;
+            shouldOpenSRViewAfterCurvedPathEdit_ = true;
         } else if (MXUserDefaults::openSRViewAtPluginStart()) {
             openSRViewer();
         } else {
@@ -222,28 +198,28 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     }
     // 12. A start whose workspace could not open has already cleared its run flag; its crash report
     // waits for a start that succeeds.
-    if (MXGlobals::isPluginON) flags.runDidStart(_didCrashAtStart);
+    if (MXGlobals::isPluginON) flags.runDidStart(didCrashAtStart_);
     // 13.
     _checkPluginUpdate();
     // 14.
-    _undoManager = std::make_unique<MXUndoManager>();
+    undoManager_ = std::make_unique<MXUndoManager>();
     return 0;
 }
 
 void MaxillonPluginFilter::configurePlugin() {
     // 1.
-    _sessionId = secondsSinceReferenceDate();
-    MXGlobals::selfForBlock = this;
+    sessionId_ = secondsSinceReferenceDate();
+    selfForBlock = this;
     aspectArray_.clear();
-    _srWindowDidMiniaturized = false;
-    _checkClippedIsoSurface = true;
+    srWindowDidMiniaturized_ = false;
+    checkClippedIsoSurface_ = true;
     // 2.
     ViewerController* viewer = viewerController;
     if (viewer) viewer->displayWarningIfGantryTitled();
     _checkPixInterval();
     // 3.
     CPRController* controller = viewer ? viewer->openCPRViewer() : nullptr;
-    _cprController = controller;
+    cprController_ = controller;
     if (!controller) {
         log(QStringLiteral("cprController is nil"));
         hub::maxillonAlert(L(QStringLiteral("Unable to launch the CPR Viewer.")));
@@ -253,26 +229,26 @@ void MaxillonPluginFilter::configurePlugin() {
         return;
     }
     // 4.
-    _cprExtensions = std::make_unique<CPRControllerMXAdd>(controller);
-    _cprExtensions->configure();
-    _cprExtensions->reorderSplitViews();
-    _cprExtensions->swapToolbars();
+    cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
+    cprExtensions_->configure();
+    cprExtensions_->reorderSplitViews();
+    cprExtensions_->swapToolbars();
     // 5.
     QMainWindow* window = controller->window();
     if (window) {
         window->setMinimumSize(630, 330);
         const QString beta = MXIsBetaVersion ? QStringLiteral(" Beta ") + QString::fromLatin1(MXBetaVersion).section('.', -1) : QString();
-        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(_pluginVersion, beta));
+        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(pluginVersion_, beta));
     }
     controller->setCprType(0);
     // 6.
     createRunContainers();
-    _transverseView.clear();
-    _cprView.clear();
+    transverseView_.clear();
+    cprView_.clear();
     // 7.
     if (viewer && window) viewer->place3DViewerWindow(window);
     controller->showWindow();
-    _window = window;
+    window_ = window;
     // 8.
     for (const char* keyPath : {"self.curvedPath.transverseSectionPosition", "self.straightenedCPRAngle", "self.clippingRangeMode",
                                 "curvedPathCreationMode"}) {
@@ -290,17 +266,17 @@ void MaxillonPluginFilter::configurePlugin() {
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
-        _cprExtensions->splitViewForNoCurvedPath();
+        cprExtensions_->splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        _cprExtensions->selectToolsMatrixCellWithTag(28);
+        cprExtensions_->selectToolsMatrixCellWithTag(28);
         hub::maxillonAlert(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")),
                            platform::AlertStyle::Informational);
     } else if (curve->nodeCount() < 3) {
-        _cprExtensions->splitViewForNoCurvedPath();
+        cprExtensions_->splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        _cprExtensions->selectToolsMatrixCellWithTag(28);
+        cprExtensions_->selectToolsMatrixCellWithTag(28);
     } else {
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
@@ -313,36 +289,36 @@ void MaxillonPluginFilter::configurePlugin() {
     // 14.
     log(QStringLiteral("OsiriX Methods Hook"));
     aspectsHook();
-    _cprExtensions->hookMprViewsMouseEvents();
+    cprExtensions_->hookMprViewsMouseEvents();
     // 15.
     MXGlobals::needCPRViewRrefresh = false;
-    MXGlobals::_curvedPathIsDragging = false;
-    MXGlobals::_transverseViewIsDragging = false;
-    _nerveRadiusIsDragged = false;
+    MXGlobals::curvedPathIsDragging = false;
+    MXGlobals::transverseViewIsDragging = false;
+    nerveRadiusIsDragged_ = false;
     // 16.
     log(QStringLiteral("AddMenu"));
     addMenu();
     // 17.
-    _cprExtensions->setMXTool(1001);
+    cprExtensions_->setMXTool(1001);
     // 18. Length regions drawn from now on are 3 points thick.
     ROI lengthRegion(5, 0.5, 0.5, QPointF(0, 0));
     lengthRegion.setThickness(3.0f, true);
 }
 
 void MaxillonPluginFilter::createRunContainers() {
-    _transverseViewDataDic.clear();
-    _transverseViewData.reset();
-    _cprViewDataDic.clear();
-    _cprViewData.reset();
-    _nervePointDicLeft.clear();
-    _nervePointDicRight.clear();
-    _3DPointsNerveDicLeft.clear();
-    _3DPointsNerveDicRight.clear();
-    _nerveRadiusDic.clear();
-    _modelsDictionary.clear();
-    _clippingPlanePositionArray.clear();
-    _implant3DKeysToDelete.clear();
-    _implantCprViewKeysToDelete.clear();
+    transverseViewDataDic_.clear();
+    transverseViewData_.reset();
+    cprViewDataDic_.clear();
+    cprViewData_.reset();
+    nervePointDicLeft_.clear();
+    nervePointDicRight_.clear();
+    nerve3DPointsDicLeft_.clear();
+    nerve3DPointsDicRight_.clear();
+    nerveRadiusDic_.clear();
+    modelsDictionary_.clear();
+    clippingPlanePositionArray_.clear();
+    implant3DKeysToDelete_.clear();
+    implantCprViewKeysToDelete_.clear();
     containersExist_ = true;
     storedPlanProtected_ = false;
 }
@@ -357,11 +333,11 @@ void MaxillonPluginFilter::removeObservers() {
 }
 
 void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::Notification& notification) {
-    CPRController* controller = _cprController.data();
+    CPRController* controller = cprController_.data();
     if (!controller || !controller->window() || notification.objectAddress() != static_cast<const void*>(controller->window()))
         return;
     // 1.-3.
-    _isClosing = true;
+    isClosing_ = true;
     for (platform::HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
     removeObservers();
@@ -370,8 +346,8 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     wait->showWindow(controller->window());
     // 5.-7.
     _restoreROIVolumesPixels();
-    MXGlobals::_previousCPRCurvedPath.reset();
-    if (_cprExtensions) _cprExtensions->pluginWillClose();
+    MXGlobals::previousCPRCurvedPath.reset();
+    if (cprExtensions_) cprExtensions_->pluginWillClose();
     // 8.
     if (viewerController) {
         for (long frame = 0; frame < viewerController->maxMovieIndex(); ++frame) {
@@ -383,8 +359,8 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         }
     }
     // 9.
-    qint64 position = _currentCurvedPathPosition;
-    CPRView* panoramic = _cprView ? _cprView.data() : controller->cprView;
+    qint64 position = currentCurvedPathPosition_;
+    CPRView* panoramic = cprView_ ? cprView_.data() : controller->cprView;
     CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
     if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
         const double thickness = controller->clippingRangeThickness();
@@ -396,9 +372,9 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         position = 0;
     }
     // 10.
-    if (_srController) {
-        if (QMainWindow* srWindow = _srController->window()) srWindow->close();
-        _srController.clear();
+    if (srController_) {
+        if (QMainWindow* srWindow = srController_->window()) srWindow->close();
+        srController_.clear();
     }
     // 11.
     storeCurvedPathPosition(position);
@@ -422,22 +398,22 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
 }
 
 void MaxillonPluginFilter::releaseRunState() {
-    _cprExtensions.reset();
-    _transverseView.clear();
-    _cprView.clear();
-    _transverseViewDataDic.clear();
-    _transverseViewData.reset();
-    _cprViewDataDic.clear();
-    _cprViewData.reset();
-    _modelsDictionary.clear();
-    _clippingPlanePositionArray.clear();
-    _catalogue.reset();
-    _nervePointDicLeft.clear();
-    _nervePointDicRight.clear();
-    _implant3DKeysToDelete.clear();
-    _implantCprViewKeysToDelete.clear();
+    cprExtensions_.reset();
+    transverseView_.clear();
+    cprView_.clear();
+    transverseViewDataDic_.clear();
+    transverseViewData_.reset();
+    cprViewDataDic_.clear();
+    cprViewData_.reset();
+    modelsDictionary_.clear();
+    clippingPlanePositionArray_.clear();
+    catalogue_.reset();
+    nervePointDicLeft_.clear();
+    nervePointDicRight_.clear();
+    implant3DKeysToDelete_.clear();
+    implantCprViewKeysToDelete_.clear();
     delayedArchiveDate_.reset();
-    _mxUniqueFileName.clear();
+    mxUniqueFileName_.clear();
     containersExist_ = false;
     storedPlanProtected_ = false;
 }
@@ -445,8 +421,8 @@ void MaxillonPluginFilter::releaseRunState() {
 void MaxillonPluginFilter::_restoreROIVolumesPixels() {
     log(QStringLiteral("_restoreROIVolumesPixels"));
     if (!containersExist_) return;
-    log(QStringLiteral("_transverseViewDataDic is not nil"));
-    for (auto it = _transverseViewDataDic.cbegin(); it != _transverseViewDataDic.cend(); ++it) {
+    log(QStringLiteral("transverseViewDataDic_ is not nil"));
+    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
         log(QStringLiteral("key : %1").arg(it.key()));
         const TransverseViewDataPtr& record = it.value();
         if (!record || !record->ROIVolume()) continue;
@@ -462,25 +438,15 @@ void MaxillonPluginFilter::revertROIVolume(const TransverseViewData& record) {
 }
 
 void MaxillonPluginFilter::close() {
-    if (_cprController && _cprController->window()) _cprController->window()->close();
+    if (cprController_ && cprController_->window()) cprController_->window()->close();
 }
 
 // ---- Hub services ------------------------------------------------------------------------------
 
-CPRCurvedPath* MaxillonPluginFilter::curvedPath() const { return _cprController ? _cprController->curvedPath() : nullptr; }
 
-CPRCurvedPath* MaxillonPluginFilter::transverseViewCurvedPath() const {
-    return _transverseView ? _transverseView->curvedPath() : nullptr;
-}
 
-void MaxillonPluginFilter::setSrController(SRController* controller) { _srController = controller; }
 
-SRView* MaxillonPluginFilter::getSRView() const { return _srController ? _srController->view() : nullptr; }
 
-QString MaxillonPluginFilter::formatFloat(float value) {
-    // "#0.00" with a point as decimal separator whatever the user's locale.
-    return QStringLiteral("%1").arg(platform::formatNumber(double(value), QStringLiteral("#0.00")));
-}
 
 void MaxillonPluginFilter::message(const QString& text, float value, int integer) {
     // The message is plain text; only the suffix is formatted.
@@ -491,51 +457,46 @@ void MaxillonPluginFilter::message(const QString& text, float value, int integer
     platform::Alert::runModal(spec);
 }
 
-QString MaxillonPluginFilter::ftspKeyWithFtsp(float ftsp) {
-    const float scaled = float(double(ftsp) * 100.0);
-    const float rounded = std::trunc(scaled + std::copysign(0.49999997f, scaled));
-    return platform::formatCFloat(double(rounded / 100.0f));
-}
 
 void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key,
                                              std::shared_ptr<MXDrillGuide> guide) {
-    _isRestoringTVD = true;
+    isRestoringTVD_ = true;
     resetData();
-    _transverseViewDataDic = records;
+    transverseViewDataDic_ = records;
     cprViewRoiRefresh();
     loadROIfromDIC();
     setSelectedFtspKey(key);
     restoreDrillGuide(std::move(guide));
-    _isRestoringTVD = false;
+    isRestoringTVD_ = false;
 }
 
 void MaxillonPluginFilter::restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
     // The 3D view takes a guide once the surgical guide exists there; until then there is nothing
     // to give it to.
-    if (!guide || !_srController) return;
+    if (!guide || !srController_) return;
 }
 
 // ---- 3D window ---------------------------------------------------------------------------------
 
 void MaxillonPluginFilter::_loadSRViewer() {
-    if (_srController || !viewerController) return;
+    if (srController_ || !viewerController) return;
     SRController* controller = viewerController->openSRViewer();
     if (!controller) return;
-    _srController = controller;
+    srController_ = controller;
     unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
 }
 
 void MaxillonPluginFilter::openSRViewer() {
     _loadSRViewer();
-    if (!_srController) return;
-    if (viewerController && _srController->window()) viewerController->place3DViewerWindow(_srController->window());
-    _srController->showWindow();
+    if (!srController_) return;
+    if (viewerController && srController_->window()) viewerController->place3DViewerWindow(srController_->window());
+    srController_->showWindow();
 }
 
 void MaxillonPluginFilter::shouldOpenSRView() {
     platform::Dispatch::after(3.0, [this] {
-        if (!_shouldOpenSRViewAfterCurvedPathEdit) return;
-        _shouldOpenSRViewAfterCurvedPathEdit = false;
+        if (!shouldOpenSRViewAfterCurvedPathEdit_) return;
+        shouldOpenSRViewAfterCurvedPathEdit_ = false;
         if (MXUserDefaults::openSRViewAtPluginStart())
             openSRViewer();
         else
@@ -614,20 +575,20 @@ void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey)
 }
 
 void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKey) {
-    auto it = _transverseViewDataDic.find(tspKey);
-    if (it == _transverseViewDataDic.end() || !it.value()) return;
+    auto it = transverseViewDataDic_.find(tspKey);
+    if (it == transverseViewDataDic_.end() || !it.value()) return;
     TransverseViewDataPtr record = it.value();
     if (!record->roiList()->empty()) {
         record->removeImplantData();
     } else {
-        _transverseViewDataDic.erase(it);
-        if (tspKey == _ftspKey) _transverseViewData.reset();
+        transverseViewDataDic_.erase(it);
+        if (tspKey == ftspKey_) transverseViewData_.reset();
     }
-    _implant3DKeysToDelete.append(tspKey);
-    _implantCprViewKeysToDelete.append(tspKey);
-    const qint64 implants = std::count_if(_transverseViewDataDic.cbegin(), _transverseViewDataDic.cend(),
+    implant3DKeysToDelete_.append(tspKey);
+    implantCprViewKeysToDelete_.append(tspKey);
+    const qint64 implants = std::count_if(transverseViewDataDic_.cbegin(), transverseViewDataDic_.cend(),
                                           [](const TransverseViewDataPtr& r) { return r && r->containsImplant(); });
-    if (_indexOfSelectedImplant > 0 && _indexOfSelectedImplant >= implants) _indexOfSelectedImplant = std::max<qint64>(0, implants - 1);
+    if (indexOfSelectedImplant_ > 0 && indexOfSelectedImplant_ >= implants) indexOfSelectedImplant_ = std::max<qint64>(0, implants - 1);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(tspKey));
 }
 

@@ -12,56 +12,30 @@
 //
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
 #include <QDateTime>
-#include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <QMainWindow>
-#include <QMenu>
-
-#include "host/cpr/CPRController.h"
-#include "host/cpr/CPRViews.h"
-#include "host/plugins/PluginFilter.h"
-#include "host/surface/SRController.h"
-#include "host/view2d/ROI.h"
 #include "platform/BoxedValues.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXFeedbackReporter.h"
+#include "plugin/services/MXPluginHub.h"
 
-class CPRController;
-class CPRCurvedPath;
-class CPRTransverseView;
-class CPRView;
-class QMainWindow;
-class QMenu;
-class SRController;
-class SRView;
+
 class WaitRendering;
 
 namespace mx {
 
 class CPRControllerMXAdd;
-class CPRViewData;
-class MX3DPoint;
-class MXArticulator;
-class MXCatalogueDyn;
 class MXDrillGuide;
-class MXUndoManager;
-class TransverseViewData;
-
-using TransverseViewDataPtr = std::shared_ptr<TransverseViewData>;
-using CPRViewDataPtr = std::shared_ptr<CPRViewData>;
-using MX3DPointPtr = std::shared_ptr<MX3DPoint>;
-using TransverseViewDataDic = QMap<QString, TransverseViewDataPtr>;
 
 // Build-time constants of this build.
 inline constexpr bool MXPluginRequiresOsiriX = true;
@@ -70,18 +44,10 @@ inline constexpr char MXBetaVersion[] = "5.9.20220325";
 inline constexpr char MXMainExecutableNameRequired[] = "OsiriX";
 inline constexpr char MXMainExecutableMinVersionRequired[] = "14.0.1";
 inline constexpr char MXMainExecutableMaxVersionRequired[] = "14.1.0";
-// Default nerve canal radius (mm).
-inline constexpr float MXNerveRadius = 1.25f;
 // The throttle of the delayed archive request (seconds).
 inline constexpr double MXAutoArchiveDelayInSeconds = 10.0;
 
-// Notifications of the plug-in.
-inline constexpr char MXPluginOffNotification[] = "PluginOffNotification";
-inline constexpr char MXImplantDidChangeNotification[] = "ImplantChanged";
-inline constexpr char MXTSPChangedNotification[] = "TSPChanged";
-inline constexpr char MXDeletedCurvedPathNotification[] = "MPROsirixDeletedCurvedPathNotification";
-
-class MaxillonPluginFilter : public PluginFilter, public MXFRFeedbackReporterDelegate {
+class MaxillonPluginFilter : public MXPluginHub, public MXFRFeedbackReporterDelegate {
 public:
     MaxillonPluginFilter();
     ~MaxillonPluginFilter() override;
@@ -97,13 +63,13 @@ public:
     // The running filter: the instance the host registered under the bundle's first menu title,
     // looked up once at the first call (nullptr for the life of the process when that failed).
     static MaxillonPluginFilter* plugin();
+    // The filter of the running planning run, for the blocks the hub queues on the main thread
+    // (null outside a run once the filter is gone).
+    static MaxillonPluginFilter* selfForBlock;
     // The plug-in bundle's "CFBundleVersion".
     static QString pluginVersion();
-    // A planning run is active.
-    static bool isPluginON();
 
     void _checkExecutableName();
-    bool isOsiriX() const { return _isOsiriX; }
     // Observer of every window-will-close notification; acts only for the CPR window (the stop).
     void windowWillCloseNotificationObserver(const platform::Notification& notification);
     // Puts back the CT voxels changed by drill and hole volumes.
@@ -174,7 +140,7 @@ public:
     // ---- Planning archives and arch positions ------------------------------------------------
     QString dataPathForPathName(const QString& pathName);
     std::optional<QByteArray> dataForPathName(const QString& pathName);
-    void archivePluginObjects();
+    void archivePluginObjects() override;
     void archivePluginObjectsForCurvedPathPosition(qint64 position);
     void _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
     void _archivePluginObjectsAfterDelay();
@@ -194,7 +160,6 @@ public:
     bool storeCurvedPathPosition(qint64 position);
 
     void setCurrentCurvedPathPosition(qint64 position);
-    qint64 currentCurvedPathPosition() const { return _currentCurvedPathPosition; }
     void resetArchivedPluginObjects();
     void noCurvedPathForPositionAlert();
     void clearPath();
@@ -215,18 +180,14 @@ public:
     void _loadSRViewer();
     void shouldOpenSRView();
     void render3DTspPlane();
-    SRView* getSRView() const;
 
     // ---- Slice interval check (before the CPR window opens) ----------------------------------
     void _checkPixInterval();
 
     // ---- Hub services --------------------------------------------------------------------------
-    static QString formatFloat(float value);
     void message(const QString& message, float value, int integer);
     void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide);
     void restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide);
-    static QString ftspKeyWithFtsp(float ftsp);
-    CPRCurvedPath* transverseViewCurvedPath() const;
 
     // Alerts of the hub.
     void _alertWithLocalizedTitle(const QString& title, const QString& message);
@@ -247,69 +208,8 @@ public:
     QString feedbackDisplayName() const override;
     QString feedbackDisplayVersion() const override;
 
-    // ---- Accessors -----------------------------------------------------------------------------
-    CPRController* cprController() const { return _cprController.data(); }
-    QMainWindow* window() const { return _window.data(); }
-    CPRView* cprView() const { return _cprView.data(); }
-    CPRTransverseView* transverseView() const { return _transverseView.data(); }
-    // The CPR controller's arch curve (always the controller's current one; null without a run).
-    CPRCurvedPath* curvedPath() const;
-    SRController* srController() const { return _srController.data(); }
-    void setSrController(SRController* controller);
-    MXCatalogueDyn* catalogue() const { return _catalogue.get(); }
-    MXUndoManager* undoManager() const { return _undoManager.get(); }
-    MXArticulator* articulator() const { return _articulator; }
-    void setArticulator(MXArticulator* articulator) { _articulator = articulator; }
-    CPRControllerMXAdd* cprExtensions() const { return _cprExtensions.get(); }
-
-    TransverseViewDataDic& transverseViewDataDic() { return _transverseViewDataDic; }
-    TransverseViewDataPtr transverseViewData() const { return _transverseViewData; }
-    void setTransverseViewData(TransverseViewDataPtr record) { _transverseViewData = std::move(record); }
-    QMap<QString, CPRViewDataPtr>& cprViewDataDic() { return _cprViewDataDic; }
-    QMap<QString, platform::Point2D>& nervePointDicLeft() { return _nervePointDicLeft; }
-    QMap<QString, platform::Point2D>& nervePointDicRight() { return _nervePointDicRight; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicLeft() { return _3DPointsNerveDicLeft; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicRight() { return _3DPointsNerveDicRight; }
-    const QMap<QString, float>& nerveRadiusDic() const { return _nerveRadiusDic; }
-    QMap<QString, float>& mutableNerveRadiusDic() { return _nerveRadiusDic; }
-    QVariantMap& modelsDictionary() { return _modelsDictionary; }
-    QVariantList& clippingPlanePositionArray() { return _clippingPlanePositionArray; }
-    QStringList& implant3DKeysToDelete() { return _implant3DKeysToDelete; }
-    QStringList& implantCprViewKeysToDelete() { return _implantCprViewKeysToDelete; }
-    bool containersExist() const { return containersExist_; }
-
-    float ftsp() const { return _ftsp; }
-    QString ftspKey() const { return _ftspKey; }
-    void setTransverseSectionPosition(float position) { _transverseSectionPosition = position; }
-    float transverseSectionPosition() const { return _transverseSectionPosition; }
-    QString selectedFtspKey() const { return _selectedFtspKey; }
-    void setSelectedFtspKey(const QString& key) { _selectedFtspKey = key; }
-    qint64 indexOfSelectedImplant() const { return _indexOfSelectedImplant; }
-    void setIndexOfSelectedImplant(qint64 index) { _indexOfSelectedImplant = index; }
-    bool XFlipped() const { return _XFlipped; }
-    bool YFlipped() const { return _YFlipped; }
-    void setYFlipped(bool flag) { _YFlipped = flag; }
-    float transverseViewOriginX() const { return _transverseViewOriginX; }
-    void setTransverseViewOriginX(float x) { _transverseViewOriginX = x; }
-    QString mxUniqueFileName() const { return _mxUniqueFileName; }
-    qint32 sessionId() const { return _sessionId; }
-
-    bool isClosing() const { return _isClosing; }
-    bool isRestoringTVD() const { return _isRestoringTVD; }
-    bool ROIVolumeIsComputing() const { return _ROIVolumeIsComputing; }
-    void setROIVolumeIsComputing(bool flag) { _ROIVolumeIsComputing = flag; }
-    bool topTransverseViewDidDrag() const { return _topTransverseViewDidDrag; }
-    void setTopTransverseViewDidDrag(bool flag) { _topTransverseViewDidDrag = flag; }
-    bool middleTransverseViewDidDrag() const { return _middleTransverseViewDidDrag; }
-    void setMiddleTransverseViewDidDrag(bool flag) { _middleTransverseViewDidDrag = flag; }
-    bool shouldRestoreCurvedPath() const { return _shouldRestoreCurvedPath; }
-    bool srWindowDidMiniaturized() const { return _srWindowDidMiniaturized; }
-    void setSrWindowDidMiniaturized(bool flag) { _srWindowDidMiniaturized = flag; }
-    bool shouldOpenSRViewAfterCurvedPathEdit() const { return _shouldOpenSRViewAfterCurvedPathEdit; }
-    void setShouldOpenSRViewAfterCurvedPathEdit(bool flag) { _shouldOpenSRViewAfterCurvedPathEdit = flag; }
-    bool checkClippedIsoSurface() const { return _checkClippedIsoSurface; }
-    bool nerveRadiusIsDragged() const { return _nerveRadiusIsDragged; }
-    bool curvedPathIsMovingOnZAxis() const { return _curvedPathIsMovingOnZAxis; }
+    // ---- Hub-only accessors ------------------------------------------------------------------
+    CPRControllerMXAdd* cprExtensions() const { return cprExtensions_.get(); }
 
 private:
     void createRunContainers();
@@ -324,57 +224,11 @@ private:
     void restoredCurveNotPlanar();
     void append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries, bool snapshot);
 
-    // Host objects of the run.
-    QString _pluginVersion;
-    QPointer<CPRController> _cprController;
-    QPointer<QMainWindow> _window;
-    QPointer<CPRView> _cprView;
-    QPointer<CPRTransverseView> _transverseView;
-    QPointer<SRController> _srController;
-    std::unique_ptr<MXCatalogueDyn> _catalogue;
-    std::unique_ptr<MXUndoManager> _undoManager;
-    MXArticulator* _articulator = nullptr;
-    std::unique_ptr<CPRControllerMXAdd> _cprExtensions;
-
-    // Containers of the run.
-    bool containersExist_ = false;
-    TransverseViewDataDic _transverseViewDataDic;
-    TransverseViewDataPtr _transverseViewData;
-    QMap<QString, CPRViewDataPtr> _cprViewDataDic;
-    CPRViewDataPtr _cprViewData;
-    QMap<QString, platform::Point2D> _nervePointDicLeft, _nervePointDicRight;
-    QMap<QString, MX3DPointPtr> _3DPointsNerveDicLeft, _3DPointsNerveDicRight;
-    QMap<QString, float> _nerveRadiusDic;
-    QVariantMap _modelsDictionary;
-    QVariantList _clippingPlanePositionArray;
-    QStringList _implant3DKeysToDelete, _implantCprViewKeysToDelete;
-
-    // Selection and view state.
-    float _ftsp = 0.0f;
-    QString _ftspKey;
-    float _transverseSectionPosition = 0.0f;
-    qint64 _currentCurvedPathPosition = 0;
-    QString _selectedFtspKey;
-    qint64 _indexOfSelectedImplant = 0;
-    bool _XFlipped = false, _YFlipped = false;
-    float _transverseViewOriginX = 0.0f;
-    QString _mxUniqueFileName;
-    qint32 _sessionId = 0;
-
-    // Flags.
-    bool _isOsiriX = true;
-    bool _isClosing = false;
-    bool _didCrashAtStart = false;
-    bool _isRestoringTVD = false;
-    bool _ROIVolumeIsComputing = false;
-    bool _topTransverseViewDidDrag = false, _middleTransverseViewDidDrag = false, _bottomTransverseViewDidDrag = false;
-    bool _shouldRestoreCurvedPath = false;
-    bool _srWindowDidMiniaturized = false;
-    bool _nerveRadiusIsDragged = false;
-    bool _shouldOpenSRViewAfterCurvedPathEdit = false;
-    bool _checkClippedIsoSurface = false;
-    bool _curvedPathIsMovingOnZAxis = false;
-    bool isRoiRefreshing = false;
+    // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
+    QString pluginVersion_;
+    std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
+    bool didCrashAtStart_ = false;
+    bool isRoiRefreshing_ = false;
 
     // Hooks, observers, menu.
     std::vector<platform::HookToken> aspectArray_;
@@ -395,21 +249,5 @@ QString sanitizedUniqueFileName(const QString& name);
 
 // Replaces each "%@" of `format` by the next argument, in order.
 QString stringWithFormat(const QString& format, const QStringList& arguments);
-
-// The process-wide state shared by the principal class's parts (one copy per process).
-struct MXGlobals {
-    // Creates the global property dictionary when it does not exist yet; called once at load.
-    static void initGlobals();
-    // 2D viewer (boxed reference) -> that run's panoramic mark dictionary.
-    static QMap<const void*, QMap<QString, CPRViewDataPtr>*>* MPRPropertyDic_cprViewDataDic;
-    static bool isPluginON;
-    static MaxillonPluginFilter* selfForBlock;
-    static bool needCPRViewRrefresh;
-    static bool _curvedPathIsDragging;
-    static bool _transverseViewIsDragging;
-    static ROIPtr previousParentROI;
-    static std::shared_ptr<CPRCurvedPath> _previousCPRCurvedPath;
-    static float previousClippingRangeThickness;
-};
 
 }  // namespace mx

@@ -41,6 +41,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
@@ -91,9 +92,9 @@ QString MaxillonPluginFilter::dataPathForPathName(const QString& pathName) {
         if (!files.empty() && files.front()) unique = files.front()->valueForKey(QStringLiteral("uniqueFilename")).toString();
     }
     unique = sanitizedUniqueFileName(unique);
-    if (!unique.isEmpty()) _mxUniqueFileName = unique;
-    if (_mxUniqueFileName.isEmpty()) return QString();
-    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(pathName, _mxUniqueFileName));
+    if (!unique.isEmpty()) mxUniqueFileName_ = unique;
+    if (mxUniqueFileName_.isEmpty()) return QString();
+    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(pathName, mxUniqueFileName_));
 }
 
 std::optional<QByteArray> MaxillonPluginFilter::dataForPathName(const QString& pathName) {
@@ -156,9 +157,9 @@ void MaxillonPluginFilter::archivePluginObjects() {
         QString path;
         bool write = false;
         platform::Dispatch::mainSync([&] {
-            if (!MXGlobals::isPluginON || _isClosing || !curveAllowsArchive(_cprController.data())) return;
+            if (!MXGlobals::isPluginON || isClosing_ || !curveAllowsArchive(cprController_.data())) return;
             if (storedPlanStillProtected()) return;
-            path = dataPathForPathName(pathNameForPluginObjectsForCPP(_currentCurvedPathPosition));
+            path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
             entries = pluginObjectsEntries(true);
             write = !path.isEmpty();
         });
@@ -170,7 +171,7 @@ void MaxillonPluginFilter::archivePluginObjects() {
 
 void MaxillonPluginFilter::archivePluginObjectsForCurvedPathPosition(qint64 position) {
     log(QStringLiteral("archivePluginObjectsForCurvedPathPosition"));
-    CPRController* controller = _cprController.data();
+    CPRController* controller = cprController_.data();
     if (!curveAllowsArchive(controller)) return;
     const QString path = dataPathForPathName(pathNameForCPForCPP(position));
     if (path.isEmpty()) {
@@ -209,12 +210,12 @@ bool MaxillonPluginFilter::storedPlanStillProtected() {
 }
 
 void MaxillonPluginFilter::_archivePluginObjectsDictionaryForCurrentCurvedPathPosition() {
-    if (!curveAllowsArchive(_cprController.data())) return;
+    if (!curveAllowsArchive(cprController_.data())) return;
     if (storedPlanStillProtected()) {
         log(QStringLiteral("stored plan kept : the plan was not changed"));
         return;
     }
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(_currentCurvedPathPosition));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (path.isEmpty()) return;
     writePluginObjects(pluginObjectsEntries(false), path);
 }
@@ -232,13 +233,13 @@ bool MaxillonPluginFilter::writePluginObjects(const std::vector<std::pair<QStrin
 std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEntries(bool snapshot) {
     std::vector<std::pair<QString, QVariant>> entries;
     CPRStraightenedView* reformation =
-        _cprController && _cprController->cprView ? _cprController->cprView->reformationView() : nullptr;
-    entries.emplace_back(QStringLiteral("MXSessionIdKey"), QVariant(qint32(_sessionId)));
+        cprController_ && cprController_->cprView ? cprController_->cprView->reformationView() : nullptr;
+    entries.emplace_back(QStringLiteral("MXSessionIdKey"), QVariant(qint32(sessionId_)));
     entries.emplace_back(QStringLiteral("MXCPRXFlippedKey"), QVariant(reformation && reformation->xFlipped()));
     entries.emplace_back(QStringLiteral("MXCPRYFlippedKey"), QVariant(reformation && reformation->yFlipped()));
     // Deep copies: the archive never shares the live records (a background write reads them later).
     QVariantMap records;
-    for (auto it = _transverseViewDataDic.cbegin(); it != _transverseViewDataDic.cend(); ++it)
+    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it)
         if (it.value()) records.insert(it.key(), platform::recordVariant(it.value()->copy()));
     entries.emplace_back(QStringLiteral("MXTransverseViewDataDicKey"), records);
     auto pointDictionary = [](const QMap<QString, platform::Point2D>& points) {
@@ -252,25 +253,25 @@ std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEnt
             if (it.value()) map.insert(it.key(), platform::recordVariant(std::make_shared<MX3DPoint>(*it.value())));
         return map;
     };
-    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(_nervePointDicRight));
-    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(_nervePointDicLeft));
+    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(nervePointDicRight_));
+    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(nervePointDicLeft_));
     QVariantMap radii;
-    for (auto it = _nerveRadiusDic.cbegin(); it != _nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
+    for (auto it = nerveRadiusDic_.cbegin(); it != nerveRadiusDic_.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
     entries.emplace_back(QStringLiteral("MXNerveRadiusDicKey"), radii);
-    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(_3DPointsNerveDicRight));
-    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(_3DPointsNerveDicLeft));
-    entries.emplace_back(QStringLiteral("MXModelsDicKey"), _modelsDictionary);
-    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), _clippingPlanePositionArray);
-    if (_srController) append3DPluginObjectsEntries(entries, snapshot);
+    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(nerve3DPointsDicRight_));
+    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(nerve3DPointsDicLeft_));
+    entries.emplace_back(QStringLiteral("MXModelsDicKey"), modelsDictionary_);
+    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), clippingPlanePositionArray_);
+    if (srController_) append3DPluginObjectsEntries(entries, snapshot);
     return entries;
 }
 
 void MaxillonPluginFilter::_archivePluginObjectsAfterDelay() {
     const QDateTime now = platform::Dispatch::currentDateTime();
     if (delayedArchiveDate_ && delayedArchiveDate_->msecsTo(now) <= qint64(MXAutoArchiveDelayInSeconds * 1000.0)) return;
-    if (!MXGlobals::isPluginON || _isClosing || !curveAllowsArchive(_cprController.data())) return;
+    if (!MXGlobals::isPluginON || isClosing_ || !curveAllowsArchive(cprController_.data())) return;
     if (storedPlanStillProtected()) return;
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(_currentCurvedPathPosition));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (path.isEmpty()) return;
     delayedArchiveDate_ = now;
     auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries(true));
@@ -282,22 +283,22 @@ void MaxillonPluginFilter::_archivePluginObjectsAfterDelay() {
 void MaxillonPluginFilter::unarchivePluginObjects() {
     log(QStringLiteral("Start unarchive objects"));
     const qint64 position = storedCurvedPathPosition().value_or(0);
-    _currentCurvedPathPosition = (position >= 0 && position <= 2) ? position : 0;
-    if (_cprExtensions) _cprExtensions->setCurvedPathPosition(_currentCurvedPathPosition);
-    log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(_currentCurvedPathPosition));
-    unarchiveCurvedPathForCurvedPathPosition(_currentCurvedPathPosition);
+    currentCurvedPathPosition_ = (position >= 0 && position <= 2) ? position : 0;
+    if (cprExtensions_) cprExtensions_->setCurvedPathPosition(currentCurvedPathPosition_);
+    log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(currentCurvedPathPosition_));
+    unarchiveCurvedPathForCurvedPathPosition(currentCurvedPathPosition_);
     log(QStringLiteral("End unarchive objects"));
     platform::Dispatch::after(1.0, [this] {
-        if (!MXGlobals::isPluginON || _isClosing) return;
+        if (!MXGlobals::isPluginON || isClosing_) return;
         cprViewRoiRefresh();
-        if (_cprView) _cprView->update();
+        if (cprView_) cprView_->update();
     });
 }
 
 void MaxillonPluginFilter::unarchiveCurvedPathForCurvedPathPosition(qint64 position) {
-    _XFlipped = false;
-    _YFlipped = false;
-    CPRController* controller = _cprController.data();
+    XFlipped_ = false;
+    YFlipped_ = false;
+    CPRController* controller = cprController_.data();
     if (!controller) return;
     std::shared_ptr<CPRCurvedPath> stored;
     const QString curvePath = dataPathForPathName(pathNameForCPForCPP(position));
@@ -310,7 +311,7 @@ void MaxillonPluginFilter::unarchiveCurvedPathForCurvedPathPosition(qint64 posit
         stored->setInitialNormal(N3Vector{0.0, 0.0, -1.0});
         CPRCurvedPathMXAdd(stored.get()).checkNodesOrientation();
         unarchivePluginObjectsForCurvedPathPosition(position);
-        if (_cprExtensions) _cprExtensions->splitViewForCurvedPath();
+        if (cprExtensions_) cprExtensions_->splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
         if (controller->mprView3) {
@@ -327,9 +328,9 @@ void MaxillonPluginFilter::unarchiveCurvedPathForCurvedPathPosition(qint64 posit
             view->setFrame(frame);
         }
         MXGlobals::needCPRViewRrefresh = true;
-        if (_cprExtensions) {
-            _cprExtensions->centerViews();
-            _cprExtensions->configureCPRViewSlider();
+        if (cprExtensions_) {
+            cprExtensions_->centerViews();
+            cprExtensions_->configureCPRViewSlider();
         }
         CPRCurvedPath* curve = controller->curvedPath();
         log(QStringLiteral("Load new curvedPath"));
@@ -347,7 +348,7 @@ void MaxillonPluginFilter::unarchiveCurvedPathForCurvedPathPosition(qint64 posit
             hub::maxillonAlert(L(QStringLiteral("The 3D Curved Path drawn with OsiriX 3D Curved-MPR is not plane and can't be imported "
                                                 "as a new Panoramic Curve. Please draw a new Panoramic Curve.")));
             clearPath();
-            if (_cprExtensions) _cprExtensions->splitViewForNoCurvedPath();
+            if (cprExtensions_) cprExtensions_->splitViewForNoCurvedPath();
         }
         return;
     }
@@ -358,10 +359,10 @@ void MaxillonPluginFilter::restoredCurveNotPlanar() {
     // The stored plan belongs to a curve that stays not planar (the user did not fix it, or the fix
     // did not make it measurable). Planning operations refuse such a curve; the plan is cleared
     // only when the user agrees, and its files stay on disk until the user makes a new plan.
-    if (_transverseViewDataDic.isEmpty() && _nervePointDicLeft.isEmpty() && _nervePointDicRight.isEmpty()) return;
+    if (transverseViewDataDic_.isEmpty() && nervePointDicLeft_.isEmpty() && nervePointDicRight_.isEmpty()) return;
     CPRCurvedPath* curve = curvedPath();
-    if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(_cprController.data()) &&
-        panoramicCurve(_cprController.data())->isPlaneMeasurable())
+    if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(cprController_.data()) &&
+        panoramicCurve(cprController_.data())->isPlaneMeasurable())
         return;  // fixed: the plan stays as it is
     const qint64 answer = _alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
                                                    QStringLiteral("The restored plan lies on a Panoramic Curve that is not planar. Clear the "
@@ -385,17 +386,17 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
     }
     const QVariantMap objects = root.toMap();
     // 1.
-    _modelsDictionary = objects.value(QStringLiteral("MXModelsDicKey")).toMap();
-    _clippingPlanePositionArray = objects.value(QStringLiteral("MXPlaneClippingArrayKey")).toList();
+    modelsDictionary_ = objects.value(QStringLiteral("MXModelsDicKey")).toMap();
+    clippingPlanePositionArray_ = objects.value(QStringLiteral("MXPlaneClippingArrayKey")).toList();
     // 2.
-    _XFlipped = objects.value(QStringLiteral("MXCPRXFlippedKey")).toBool();
-    _YFlipped = objects.value(QStringLiteral("MXCPRYFlippedKey")).toBool();
+    XFlipped_ = objects.value(QStringLiteral("MXCPRXFlippedKey")).toBool();
+    YFlipped_ = objects.value(QStringLiteral("MXCPRYFlippedKey")).toBool();
     // 3.
-    _transverseViewDataDic.clear();
+    transverseViewDataDic_.clear();
     const QVariantMap records = objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
-            _transverseViewDataDic.insert(it.key(), record);
+            transverseViewDataDic_.insert(it.key(), record);
         else
             logError(QStringLiteral("section record %1 skipped : not a section record").arg(it.key()));
     }
@@ -414,36 +415,36 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
             if (MX3DPointPtr point = platform::recordCast<MX3DPoint>(it.value())) target.insert(it.key(), point);
     };
     if (objects.contains(QStringLiteral("MXLeftNervePointDicKey"))) {
-        readPoints(objects.value(QStringLiteral("MXLeftNervePointDicKey")), _nervePointDicLeft);
+        readPoints(objects.value(QStringLiteral("MXLeftNervePointDicKey")), nervePointDicLeft_);
         if (objects.contains(QStringLiteral("MX3DPointsLeftNerveDicKey")))
-            readPoints3D(objects.value(QStringLiteral("MX3DPointsLeftNerveDicKey")), _3DPointsNerveDicLeft);
+            readPoints3D(objects.value(QStringLiteral("MX3DPointsLeftNerveDicKey")), nerve3DPointsDicLeft_);
     }
     if (objects.contains(QStringLiteral("MXRightNervePointDicKey"))) {
-        readPoints(objects.value(QStringLiteral("MXRightNervePointDicKey")), _nervePointDicRight);
+        readPoints(objects.value(QStringLiteral("MXRightNervePointDicKey")), nervePointDicRight_);
         if (objects.contains(QStringLiteral("MX3DPointsRightNerveDicKey")))
-            readPoints3D(objects.value(QStringLiteral("MX3DPointsRightNerveDicKey")), _3DPointsNerveDicRight);
+            readPoints3D(objects.value(QStringLiteral("MX3DPointsRightNerveDicKey")), nerve3DPointsDicRight_);
     }
     // 5.
     const QVariantMap radii = objects.value(QStringLiteral("MXNerveRadiusDicKey")).toMap();
     for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
         bool ok = false;
         const float radius = it.value().toFloat(&ok);
-        if (ok) _nerveRadiusDic.insert(it.key(), radius);
+        if (ok) nerveRadiusDic_.insert(it.key(), radius);
     }
     // 6.
     _loadNerveRadiusDic();
 }
 
 void MaxillonPluginFilter::_loadNerveRadiusDic() {
-    for (const QMap<QString, platform::Point2D>* side : {&_nervePointDicLeft, &_nervePointDicRight})
+    for (const QMap<QString, platform::Point2D>* side : {&nervePointDicLeft_, &nervePointDicRight_})
         for (auto it = side->cbegin(); it != side->cend(); ++it)
-            if (!_nerveRadiusDic.contains(it.key())) _nerveRadiusDic.insert(it.key(), MXNerveRadius);
+            if (!nerveRadiusDic_.contains(it.key())) nerveRadiusDic_.insert(it.key(), MXNerveRadius);
 }
 
 void MaxillonPluginFilter::_checkIfImplantExist() {
-    if (!_catalogue) return;
-    for (const TransverseViewDataPtr& record : std::as_const(_transverseViewDataDic)) {
-        if (!record || !record->containsImplant() || _catalogue->implantIdExist(record->implantId())) continue;
+    if (!catalogue_) return;
+    for (const TransverseViewDataPtr& record : std::as_const(transverseViewDataDic_)) {
+        if (!record || !record->containsImplant() || catalogue_->implantIdExist(record->implantId())) continue;
         log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
         hub::maxillonAlert(stringWithFormat(
             LK(QStringLiteral("SAVED_IMPLANT_NOT_FOUND_MESSAGE"), QStringLiteral("Saved implant not found. It will be replaced by %@")),
@@ -454,7 +455,7 @@ void MaxillonPluginFilter::_checkIfImplantExist() {
 }
 
 void MaxillonPluginFilter::removeDepreciatedPaths() {
-    const qint64 p = _currentCurvedPathPosition;
+    const qint64 p = currentCurvedPathPosition_;
     const QString prefix = p == 1 ? QStringLiteral("DENTAL-MAX-") : p == 2 ? QStringLiteral("DENTAL-MAND-") : QStringLiteral("DENTAL-");
     struct Item {
         QString tag;
@@ -480,28 +481,28 @@ void MaxillonPluginFilter::removeDepreciatedPaths() {
 // ---- Arch positions and curve checks -------------------------------------------------------------
 
 void MaxillonPluginFilter::setCurrentCurvedPathPosition(qint64 position) {
-    if (position == _currentCurvedPathPosition) return;
-    archivePluginObjectsForCurvedPathPosition(_currentCurvedPathPosition);
-    if (_transverseView) CPRTransverseViewMD(_transverseView.data()).resetZoom();
+    if (position == currentCurvedPathPosition_) return;
+    archivePluginObjectsForCurvedPathPosition(currentCurvedPathPosition_);
+    if (transverseView_) CPRTransverseViewMD(transverseView_.data()).resetZoom();
     resetData();
     storedPlanProtected_ = false;
-    _currentCurvedPathPosition = position;
+    currentCurvedPathPosition_ = position;
     unarchiveCurvedPathForCurvedPathPosition(position);
     render3DNerves();
     removeDepreciatedPaths();
 }
 
 void MaxillonPluginFilter::resetArchivedPluginObjects() {
-    const QString curve = dataPathForPathName(pathNameForCPForCPP(_currentCurvedPathPosition));
+    const QString curve = dataPathForPathName(pathNameForCPForCPP(currentCurvedPathPosition_));
     if (!curve.isEmpty() && QFileInfo::exists(curve))
         log(QFile::remove(curve) ? QStringLiteral("cPath deleted") : QStringLiteral("error while deleting cPath"));
     const QString positionPath = dataPathForPathName(QString::fromLatin1(MXCurvedPathPositionName));
     if (!positionPath.isEmpty() && QFileInfo::exists(positionPath)) {
         const std::optional<qint64> stored = storedCurvedPathPosition();
-        if (stored && *stored == _currentCurvedPathPosition)
+        if (stored && *stored == currentCurvedPathPosition_)
             log(QFile::remove(positionPath) ? QStringLiteral("cppPath deleted") : QStringLiteral("error while deleting cppPath"));
     }
-    const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(_currentCurvedPathPosition));
+    const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (!objects.isEmpty() && QFileInfo::exists(objects))
         log(QFile::remove(objects) ? QStringLiteral("pluginObjectsPath deleted") : QStringLiteral("error while deleting pluginObjectsPath"));
     storedPlanProtected_ = false;
@@ -517,12 +518,12 @@ void MaxillonPluginFilter::noCurvedPathForPositionAlert() {
     spec.buttons = QStringList{LK(QStringLiteral("YES"), QStringLiteral("Yes")), LK(QStringLiteral("NO"), QStringLiteral("No"))};
     if (platform::Alert::runModal(spec).response == platform::AlertSecondButton) {
         clearPath();
-        if (_cprExtensions) _cprExtensions->splitViewForNoCurvedPath();
+        if (cprExtensions_) cprExtensions_->splitViewForNoCurvedPath();
     }
 }
 
 void MaxillonPluginFilter::clearPath() {
-    CPRController* controller = _cprController.data();
+    CPRController* controller = cprController_.data();
     if (!controller) return;
     CPRMPRDCMView* view = controller->mprView3;
     controller->CPRViewWillEditCurvedPath(view);
@@ -533,11 +534,11 @@ void MaxillonPluginFilter::clearPath() {
     if (view) view->update();
     controller->setToolIndex(28);
     controller->setROIToolTag(28);
-    if (_cprExtensions) _cprExtensions->selectToolsMatrixCellWithTag(28);
+    if (cprExtensions_) cprExtensions_->selectToolsMatrixCellWithTag(28);
 }
 
 bool MaxillonPluginFilter::isCurvedPathAPlaneCurve() {
-    CPRController* controller = _cprController.data();
+    CPRController* controller = cprController_.data();
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
     if (!curve || curve->nodeCount() == 0) return true;
     if (!curve->bezierPath().isPlanar()) log(QStringLiteral("curvedPath.bezierPath is not planar"));
@@ -545,7 +546,7 @@ bool MaxillonPluginFilter::isCurvedPathAPlaneCurve() {
     if (N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramic && panoramic->isPlaneMeasurable()) return true;
     if (_alertShouldFixCurvedPathNotPlanar(true)) {
         CPRCurvedPathMXAdd(curve).mx_makePlane();
-        if (_cprExtensions) _cprExtensions->refresh();
+        if (cprExtensions_) cprExtensions_->refresh();
     }
     return false;
 }
@@ -566,17 +567,17 @@ void MaxillonPluginFilter::_checkCurvedPath(CPRCurvedPath*) {
 }
 
 void MaxillonPluginFilter::resetData() {
-    _transverseViewDataDic.clear();
-    _transverseViewData.reset();
-    _cprViewDataDic.clear();
-    _cprViewData.reset();
-    _nervePointDicLeft.clear();
-    _nervePointDicRight.clear();
-    _3DPointsNerveDicLeft.clear();
-    _3DPointsNerveDicRight.clear();
-    if (_transverseView) {
-        _transverseView->curRoiList().clear();
-        _transverseView->update();
+    transverseViewDataDic_.clear();
+    transverseViewData_.reset();
+    cprViewDataDic_.clear();
+    cprViewData_.reset();
+    nervePointDicLeft_.clear();
+    nervePointDicRight_.clear();
+    nerve3DPointsDicLeft_.clear();
+    nerve3DPointsDicRight_.clear();
+    if (transverseView_) {
+        transverseView_->curRoiList().clear();
+        transverseView_->update();
     }
     log(QStringLiteral("End reset data"));
 }

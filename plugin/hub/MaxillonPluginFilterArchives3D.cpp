@@ -17,7 +17,8 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
-#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/models/SRViewMXModels.h"
 
 namespace mx {
 
@@ -33,28 +34,28 @@ void MaxillonPluginFilter::append3DPluginObjectsEntries(std::vector<std::pair<QS
     if (MXRuler* ruler = rulers.getRuler0()) entries.emplace_back(QStringLiteral("MXAllMeasurementsKey"), ruler->point3DPositionArray());
     if (MXRuler* ruler = rulers.getRuler1()) entries.emplace_back(QStringLiteral("MXAllMeasurements1Key"), ruler->point3DPositionArray());
     if (MXRuler* ruler = rulers.getRuler2()) entries.emplace_back(QStringLiteral("MXAllMeasurements2Key"), ruler->point3DPositionArray());
-    SRViewMXAdd add(view);
-    if (const auto guide = add.getDrillGuide()) entries.emplace_back(QStringLiteral("MXDrillGuideKey"), platform::recordVariant(guide->copy()));
-    entries.emplace_back(QStringLiteral("MXLockStudyModelKey"), QVariant(add.isStudyModelLocked()));
-    entries.emplace_back(QStringLiteral("MXLockWaxUpKey"), QVariant(add.isWaxUpLocked()));
-    entries.emplace_back(QStringLiteral("MXLockAntagonistKey"), QVariant(add.isAntagonistLocked()));
+    if (const auto guide = SRViewMXDrillGuide(view).getDrillGuide()) entries.emplace_back(QStringLiteral("MXDrillGuideKey"), platform::recordVariant(guide->copy()));
+    SRViewMXModels models(view);
+    entries.emplace_back(QStringLiteral("MXLockStudyModelKey"), QVariant(models.isStudyModelLocked()));
+    entries.emplace_back(QStringLiteral("MXLockWaxUpKey"), QVariant(models.isWaxUpLocked()));
+    entries.emplace_back(QStringLiteral("MXLockAntagonistKey"), QVariant(models.isAntagonistLocked()));
     // While the jaw is undefined the 3D view asks the user which jaw it is; the answer is stored
     // as a defined jaw. A background archive never asks and stores the jaw as it stands.
-    bool undefined = add.getIsMaxillaryUndefined();
+    bool undefined = models.getIsMaxillaryUndefined();
     bool maxillary = false;
     if (!(snapshot && undefined)) {
-        maxillary = add.getIsMaxillary();
-        undefined = add.getIsMaxillaryUndefined();
+        maxillary = models.getIsMaxillary();
+        undefined = models.getIsMaxillaryUndefined();
     }
     entries.emplace_back(QStringLiteral("MXIsMaxillaryUndefinedKey"), QVariant(undefined));
     entries.emplace_back(QStringLiteral("MXIsMaxillaryKey"), QVariant(maxillary));
-    if (_articulator) entries.emplace_back(QStringLiteral("MXArticulatorKey"), _articulator->getArticulatorProperties());
+    if (articulator_) entries.emplace_back(QStringLiteral("MXArticulatorKey"), articulator_->getArticulatorProperties());
 }
 
 void MaxillonPluginFilter::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
     SRView* view = getSRView();
     if (!view) return;
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(_currentCurvedPathPosition));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QString error;
     const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
@@ -76,21 +77,22 @@ void MaxillonPluginFilter::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosit
     const char* rulerKeys[] = {"MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key"};
     for (int i = 0; i < 3; ++i)
         if (const auto points = list(rulerKeys[i])) rulers.restoreRulerPoint3DPositionArrayWithArray(*points, i);
-    SRViewMXAdd add(view);
-    if (const auto guide = platform::recordCast<MXDrillGuide>(objects.value(QStringLiteral("MXDrillGuideKey")))) add.setDrillGuide(guide);
-    add.lockStudyModel(objects.value(QStringLiteral("MXLockStudyModelKey")).toBool());
-    add.lockWaxUp(objects.value(QStringLiteral("MXLockWaxUpKey")).toBool());
-    add.lockAntagonist(objects.value(QStringLiteral("MXLockAntagonistKey")).toBool());
+    if (const auto guide = platform::recordCast<MXDrillGuide>(objects.value(QStringLiteral("MXDrillGuideKey"))))
+        SRViewMXDrillGuide(view).setDrillGuide(guide);
+    SRViewMXModels models(view);
+    models.lockStudyModel(objects.value(QStringLiteral("MXLockStudyModelKey")).toBool());
+    models.lockWaxUp(objects.value(QStringLiteral("MXLockWaxUpKey")).toBool());
+    models.lockAntagonist(objects.value(QStringLiteral("MXLockAntagonistKey")).toBool());
     if (objects.contains(QStringLiteral("MXIsMaxillaryUndefinedKey"))) {
         const bool undefined = objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey")).toBool();
-        add.setIsMaxillaryUndefined(undefined);
+        models.setIsMaxillaryUndefined(undefined);
         if (!undefined && objects.contains(QStringLiteral("MXIsMaxillaryKey")))
-            add.setIsMaxillary(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
+            models.setIsMaxillary(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
     } else {
-        add.setIsMaxillaryUndefined(true);
+        models.setIsMaxillaryUndefined(true);
     }
-    if (_articulator && objects.contains(QStringLiteral("MXArticulatorKey")))
-        _articulator->setArticulatorPropertiesWithArray(objects.value(QStringLiteral("MXArticulatorKey")).toList());
+    if (articulator_ && objects.contains(QStringLiteral("MXArticulatorKey")))
+        articulator_->setArticulatorPropertiesWithArray(objects.value(QStringLiteral("MXArticulatorKey")).toList());
 }
 
 }  // namespace mx

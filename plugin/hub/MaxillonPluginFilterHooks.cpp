@@ -16,6 +16,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -37,7 +38,7 @@ constexpr char NSUndoManagerCheckpointNotificationName[] = "NSUndoManagerCheckpo
 // ---- Hooks ---------------------------------------------------------------------------------------
 
 void MaxillonPluginFilter::aspectsHook() {
-    CPRController* controller = _cprController.data();
+    CPRController* controller = cprController_.data();
     if (!controller) return;
     // 1. The top transverse view's draw: the panoramic view's frame nudge and region refresh after
     // a plan restore.
@@ -47,7 +48,7 @@ void MaxillonPluginFilter::aspectsHook() {
                                                      [](DCMView*, const QRectF&) {
                                                          if (!MXGlobals::needCPRViewRrefresh) return;
                                                          platform::Dispatch::mainAsync([] {
-                                                             MaxillonPluginFilter* filter = MXGlobals::selfForBlock;
+                                                             MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock;
                                                              if (!filter || !MXGlobals::needCPRViewRrefresh) return;
                                                              filter->restoreCPRViewFrame();
                                                              filter->_configureFlip();
@@ -72,7 +73,7 @@ void MaxillonPluginFilter::aspectsHook() {
     token = platform::Hooks::after<void(int)>(controller, "CPRController", "setToolIndex:", [](CPRController*, const int& index) {
         const int chosen = index;
         platform::Dispatch::mainAsync([chosen] {
-            if (MaxillonPluginFilter* filter = MXGlobals::selfForBlock) filter->_didSetToolIndex(chosen);
+            if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->_didSetToolIndex(chosen);
         });
     });
     if (token)
@@ -90,23 +91,23 @@ void MaxillonPluginFilter::aspectsHook() {
 }
 
 void MaxillonPluginFilter::aspectHookCPRStraigthenedView() {
-    if (!_cprView || !_cprView->reformationView()) return;
+    if (!cprView_ || !cprView_->reformationView()) return;
     platform::HookToken token = platform::Hooks::after<DCMView::EventSignature>(
-        static_cast<DCMView*>(_cprView->reformationView()), "DCMView", "mouseDown:",
+        static_cast<DCMView*>(cprView_->reformationView()), "DCMView", "mouseDown:",
         [](DCMView*, const std::optional<platform::Event>&) {
             platform::Dispatch::mainAsync([] {
-                if (MaxillonPluginFilter* filter = MXGlobals::selfForBlock) filter->render3DTspPlane();
+                if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->render3DTspPlane();
             });
         });
     if (token) aspectArray_.push_back(token);
 }
 
 void MaxillonPluginFilter::_didSetToolIndex(int index) {
-    if (_cprExtensions) _cprExtensions->setMXTool(index < 1000 ? 1000 : index);
+    if (cprExtensions_) cprExtensions_->setMXTool(index < 1000 ? 1000 : index);
 }
 
 void MaxillonPluginFilter::restoreCPRViewFrame() {
-    CPRView* view = _cprController ? _cprController->cprView : nullptr;
+    CPRView* view = cprController_ ? cprController_->cprView : nullptr;
     CPRStraightenedView* reformation = view ? view->reformationView() : nullptr;
     if (!reformation) return;
     QRect frame = reformation->geometry();
@@ -115,7 +116,7 @@ void MaxillonPluginFilter::restoreCPRViewFrame() {
 }
 
 void MaxillonPluginFilter::_configureFlip() {
-    CPRController* controller = _cprController.data();
+    CPRController* controller = cprController_.data();
     if (!controller) return;
     if (controller->cprView && controller->cprView->reformationView()) {
         controller->cprView->reformationView()->setXFlipped(false);
@@ -159,15 +160,15 @@ void MaxillonPluginFilter::osirixROIChangeNotificationObserver(const platform::N
 void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification&) {}
 
 void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
-    if (_transverseView || _cprView || !_cprController) return;
+    if (transverseView_ || cprView_ || !cprController_) return;
     auto* view = notification.objectAs<DCMView>();
     auto* transverse = dynamic_cast<CPRTransverseView*>(view);
     if (!transverse || transverse->sectionType() != CPRTransverseView::Middle) return;
-    if (transverse != _cprController->middleTransverseView) return;
-    _transverseView = transverse;
-    _cprView = _cprController->cprView;
-    if (_cprView)
-        cprViewFrameToken_ = _cprView->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
+    if (transverse != cprController_->middleTransverseView) return;
+    transverseView_ = transverse;
+    cprView_ = cprController_->cprView;
+    if (cprView_)
+        cprViewFrameToken_ = cprView_->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));
         }, this);
     cprViewRoiRefresh();
@@ -175,17 +176,17 @@ void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::
 }
 
 void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
-    CPRController* controller = _cprController.data();
-    if (!controller || _isClosing) return;
+    CPRController* controller = cprController_.data();
+    if (!controller || isClosing_) return;
     if (keyPath == QLatin1String("self.curvedPath.transverseSectionPosition")) {
         CPRCurvedPath* curve = controller->curvedPath();
         if (!curve) return;
-        _transverseSectionPosition = curve->transverseSectionPosition();
-        const QString key = ftspKeyWithFtsp(_transverseSectionPosition);
-        if (key != _ftspKey) {
-            _ftspKey = key;
-            _ftsp = key.toFloat();
-            _transverseViewData = _transverseViewDataDic.value(key);
+        transverseSectionPosition_ = curve->transverseSectionPosition();
+        const QString key = ftspKeyWithFtsp(transverseSectionPosition_);
+        if (key != ftspKey_) {
+            ftspKey_ = key;
+            ftsp_ = key.toFloat();
+            transverseViewData_ = transverseViewDataDic_.value(key);
             platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXTSPChangedNotification));
         }
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
@@ -195,14 +196,14 @@ void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
 }
 
 void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
-    CPRController* controller = _cprController.data();
+    CPRController* controller = cprController_.data();
     if (!controller || !controller->curvedPath() || controller->curvedPath()->nodeCount() > 0) return;
-    MXGlobals::_previousCPRCurvedPath.reset();
-    if (_cprExtensions) {
-        _cprExtensions->centerViews();
-        _cprExtensions->splitViewForNoCurvedPath();
+    MXGlobals::previousCPRCurvedPath.reset();
+    if (cprExtensions_) {
+        cprExtensions_->centerViews();
+        cprExtensions_->splitViewForNoCurvedPath();
     }
-    const bool hadRecords = !_transverseViewDataDic.isEmpty();
+    const bool hadRecords = !transverseViewDataDic_.isEmpty();
     resetData();
     resetArchivedPluginObjects();
     if (hadRecords) {
@@ -214,37 +215,37 @@ void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const plat
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
     }
-    if (_cprExtensions) _cprExtensions->configureCPRViewSlider();
+    if (cprExtensions_) cprExtensions_->configureCPRViewSlider();
 }
 
 void MaxillonPluginFilter::cprViewRoiRefresh() {
-    if (_isClosing || !_cprController) return;
-    CPRCurvedPath* curve = _cprController->curvedPath();
-    if (!curve || curve->nodeCount() < 3 || !_transverseView) return;
+    if (isClosing_ || !cprController_) return;
+    CPRCurvedPath* curve = cprController_->curvedPath();
+    if (!curve || curve->nodeCount() < 3 || !transverseView_) return;
     // Panoramic implant marks are drawn by the implant planning; the current section's regions
     // come back on the middle transverse view.
     loadROIfromDIC();
-    if (_cprView) _cprView->update();
+    if (cprView_) cprView_->update();
 }
 
 void MaxillonPluginFilter::loadROIfromDIC() {
-    if (_isClosing || !_transverseView) return;
-    if (!MXGlobals::_previousCPRCurvedPath && _cprController && _cprController->curvedPath())
-        MXGlobals::_previousCPRCurvedPath = std::make_shared<CPRCurvedPath>(*_cprController->curvedPath());
-    ROIList& regions = _transverseView->curRoiList();
+    if (isClosing_ || !transverseView_) return;
+    if (!MXGlobals::previousCPRCurvedPath && cprController_ && cprController_->curvedPath())
+        MXGlobals::previousCPRCurvedPath = std::make_shared<CPRCurvedPath>(*cprController_->curvedPath());
+    ROIList& regions = transverseView_->curRoiList();
     regions.clear();
-    if (TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey)) {
+    if (TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_)) {
         for (const ROIPtr& region : *record->roiList())
             if (region) regions.push_back(region);
     }
-    _transverseView->update();
+    transverseView_->update();
 }
 
 // ---- Application menu ----------------------------------------------------------------------------
 
 void MaxillonPluginFilter::addMenu() {
     removeMenu();
-    QMainWindow* window = _window.data();
+    QMainWindow* window = window_.data();
     if (!window) return;
     auto* menu = new QMenu(QStringLiteral("Maxillon"), window->menuBar());
     QAction* quit = menu->addAction(hub::LK(QStringLiteral("APP_MENU_QUIT"), QStringLiteral("Quit Maxillon")));

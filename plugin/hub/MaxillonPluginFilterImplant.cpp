@@ -20,7 +20,7 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplantState.h"
-#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 
 namespace mx {
 
@@ -35,7 +35,7 @@ using hub::LK;
 }  // namespace
 
 std::optional<std::pair<platform::Point2D, platform::Point2D>> MaxillonPluginFilter::_relativePointsForRoi(const ROIPtr& roi) const {
-    DCMPix* image = _transverseView ? _transverseView->curDCM() : nullptr;
+    DCMPix* image = transverseView_ ? transverseView_->curDCM() : nullptr;
     if (!roi || roi->points().size() < 2 || !image) {
         logError(QStringLiteral("_relativePointsForRoi return nil !"));
         return std::nullopt;
@@ -56,25 +56,25 @@ std::optional<std::pair<platform::Point2D, platform::Point2D>> MaxillonPluginFil
 
 void MaxillonPluginFilter::_saveImplantParentROI(const ROIPtr& roi) {
     if (!roi) return;
-    TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey);
+    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
     if (!record) {
-        record = std::make_shared<TransverseViewData>(nullptr, _transverseSectionPosition);
-        _transverseViewDataDic.insert(_ftspKey, record);
+        record = std::make_shared<TransverseViewData>(nullptr, transverseSectionPosition_);
+        transverseViewDataDic_.insert(ftspKey_, record);
     }
     const auto points = _relativePointsForRoi(roi);
     if (!points) return;
     record->setParentROI(roi);
     record->parentROIRelativePoints() = {points->first, points->second};
-    _transverseViewData = record;
+    transverseViewData_ = record;
 }
 
 void MaxillonPluginFilter::roiEditingWarning() {
-    if (_ROIVolumeIsComputing) return;
+    if (ROIVolumeIsComputing_) return;
     if (_alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
                                  QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
         return;
     // The burned volumes of the current section go back to the CT values.
-    TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey);
+    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
     if (record && record->ROIVolume() && viewerController) {
         revertROIVolume(*record);
         record->setROIVolume(nullptr);
@@ -83,7 +83,7 @@ void MaxillonPluginFilter::roiEditingWarning() {
 
 bool MaxillonPluginFilter::checkDrillGuideRenderingAllowsEditing() {
     SRView* view = getSRView();
-    if (!view || !SRViewMXAdd(view).getDrillGuide()) return true;
+    if (!view || !SRViewMXDrillGuide(view).getDrillGuide()) return true;
     return _alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
                                     QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide rendering will "
                                                    "be set to preview mode. Drill Guide Nodes won't be deleted. Continue ?"),
@@ -101,7 +101,7 @@ void MaxillonPluginFilter::alertDeleteAllROI() {
 }
 
 void MaxillonPluginFilter::moveTransverseViewRoi(double dx, double dy) {
-    TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey);
+    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
     if (!record || !record->parentROI() || record->parentROI()->points().size() < 2) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     for (int i = 0; i < 2; ++i) record->parentROI()->points()[size_t(i)]->move(dx, dy);
@@ -116,34 +116,34 @@ void MaxillonPluginFilter::moveYTransverseViewRoiWithDistance(float distance) { 
 bool MaxillonPluginFilter::moveXCPRViewRoisWithDistance(float step) {
     if (!checkDrillGuideRenderingAllowsEditing()) return false;
     if (MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
-    TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey);
+    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
     if (!record) return false;
-    const float target = std::clamp(_ftsp + step, 0.0f, 1.0f);
+    const float target = std::clamp(ftsp_ + step, 0.0f, 1.0f);
     const QString targetKey = ftspKeyWithFtsp(target);
-    if (targetKey == _ftspKey) return false;
+    if (targetKey == ftspKey_) return false;
     // A neighbouring implant at the new position stops the move.
-    if (TransverseViewDataPtr other = _transverseViewDataDic.value(targetKey); other && other->containsImplant()) return false;
-    _transverseViewDataDic.remove(_ftspKey);
+    if (TransverseViewDataPtr other = transverseViewDataDic_.value(targetKey); other && other->containsImplant()) return false;
+    transverseViewDataDic_.remove(ftspKey_);
     record->setTransverseSectionPosition(target);
-    _transverseViewDataDic.insert(targetKey, record);
+    transverseViewDataDic_.insert(targetKey, record);
     if (CPRCurvedPath* curve = curvedPath()) curve->setTransverseSectionPosition(target);
-    _ftsp = target;
-    _ftspKey = targetKey;
-    _transverseViewData = record;
+    ftsp_ = target;
+    ftspKey_ = targetKey;
+    transverseViewData_ = record;
     loadROIfromDIC();
     return true;
 }
 
 void MaxillonPluginFilter::rotateImplant(float deltaBL, float deltaMD) {
-    TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey);
-    if (!record || !record->containsImplant() || !record->parentROI() || record->parentROI()->points().size() < 2 || !_transverseView)
+    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
+    if (!record || !record->containsImplant() || !record->parentROI() || record->parentROI()->points().size() < 2 || !transverseView_)
         return;
     record->setImplantBLAngle(record->implantBLAngle() + deltaBL);
     record->setImplantMDAngle(record->implantMDAngle() + deltaMD);
     // The axis keeps its start point and length; its end follows the new angles.
     const MyPointPtr start = record->parentROI()->points()[0];
-    const MyPointPtr end = CPRTransverseViewMD(_transverseView.data())
-                               .pointWithPoint(*start, _ftsp, record->implantLength(), record->implantBLAngle(),
+    const MyPointPtr end = CPRTransverseViewMD(transverseView_.data())
+                               .pointWithPoint(*start, ftsp_, record->implantLength(), record->implantBLAngle(),
                                                record->implantMDAngle(), nullptr, false);
     if (!end) return;
     record->parentROI()->points()[1]->setPoint(end->point());
@@ -156,7 +156,7 @@ void MaxillonPluginFilter::rotateImplantWithDeltaBLAngle(float delta) { rotateIm
 void MaxillonPluginFilter::rotateImplantWithDeltaMDAngle(float delta) { rotateImplant(0.0f, delta); }
 
 void MaxillonPluginFilter::flip() {
-    TransverseViewDataPtr record = _transverseViewDataDic.value(_ftspKey);
+    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
     if (!record || !record->parentROI() || record->parentROI()->points().size() < 2) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     std::swap(record->parentROI()->points()[0], record->parentROI()->points()[1]);
@@ -165,18 +165,18 @@ void MaxillonPluginFilter::flip() {
 }
 
 float MaxillonPluginFilter::yCprViewFromYTransverseView(float y, const ROIPtr& roi) const {
-    CPRStraightenedView* panoramic = _cprView ? _cprView->reformationView() : nullptr;
+    CPRStraightenedView* panoramic = cprView_ ? cprView_->reformationView() : nullptr;
     DCMPix* panoramicImage = panoramic ? panoramic->curDCM() : nullptr;
-    if (!panoramicImage) logError(QStringLiteral("_cprView.curDCM is nil"));
+    if (!panoramicImage) logError(QStringLiteral("cprView_.curDCM is nil"));
     const double hc = panoramicImage ? double(panoramicImage->pheight()) : 0.0;
     if (hc == 0.0) logError(QStringLiteral("pixCPRHeight == 0"));
-    DCMPix* transverseImage = _transverseView ? _transverseView->curDCM() : nullptr;
+    DCMPix* transverseImage = transverseView_ ? transverseView_->curDCM() : nullptr;
     const double ht = transverseImage ? double(transverseImage->pheight()) : 0.0;
     if (ht == 0.0) logError(QStringLiteral("pixTVHeight == 0"));
-    const double st = roi ? roi->pixelSpacingY() : (_transverseView ? _transverseView->pixelSpacingY() : 0.0);
-    if (st == 0.0) logError(QStringLiteral("[_transverseView pixelSpacingY] == 0"));
+    const double st = roi ? roi->pixelSpacingY() : (transverseView_ ? transverseView_->pixelSpacingY() : 0.0);
+    if (st == 0.0) logError(QStringLiteral("[transverseView_ pixelSpacingY] == 0"));
     const double sc = panoramic ? panoramic->pixelSpacingY() : 0.0;
-    if (sc == 0.0) logError(QStringLiteral("[_cprView pixelSpacingY] == 0"));
+    if (sc == 0.0) logError(QStringLiteral("[cprView_ pixelSpacingY] == 0"));
     return float(hc / 2.0 + (double(y) - ht / 2.0) * st / sc);
 }
 

@@ -80,32 +80,32 @@ std::optional<QString> MaxillonPluginFilter::_pluginRequiredUpdateWithError(int*
         return std::nullopt;
     }
     const QString latest = QString::fromUtf8(response.body);
-    if (_isVersion(_pluginVersion, latest)) return latest;
+    if (_isVersion(pluginVersion_, latest)) return latest;
     return std::nullopt;
 }
 
 void MaxillonPluginFilter::_checkPluginUpdate() {
     auto& defaults = platform::UserDefaults::standard();
     const QString key = QString::fromLatin1(kUpdateWarningFlagKey);
-    if (defaults.stringForKey(key).isNull()) defaults.setString(_pluginVersion, key);
-    if (defaults.stringForKey(key) == _pluginVersion) return;
+    if (defaults.stringForKey(key).isNull()) defaults.setString(pluginVersion_, key);
+    if (defaults.stringForKey(key) == pluginVersion_) return;
     int error = 0;
     const std::optional<QString> latest = _pluginRequiredUpdateWithError(&error);
     if (latest && error == 0) {
         _alertPluginUpdateAvailable(*latest);
-        defaults.setString(_pluginVersion, key);
+        defaults.setString(pluginVersion_, key);
     }
 }
 
 void MaxillonPluginFilter::_stats() {
-    const QString versionPath = QStringLiteral("/maxillon/version/%1.txt").arg(QString(_pluginVersion).replace('.', '-'));
+    const QString versionPath = QStringLiteral("/maxillon/version/%1.txt").arg(QString(pluginVersion_).replace('.', '-'));
     const QUrl url = serverURL(versionPath);
     if (url.isValid()) (void)platform::Network::get(url);
     auto& defaults = platform::UserDefaults::standard();
     if (defaults.boolForKey(QString::fromLatin1(kFirstSessionKey))) defaults.setBool(false, QString::fromLatin1(kFirstSessionKey));
     const QString key = QString::fromLatin1(kVersionAtFirstSessionKey);
-    if (defaults.stringForKey(key) == _pluginVersion) return;
-    defaults.setString(_pluginVersion, key);
+    if (defaults.stringForKey(key) == pluginVersion_) return;
+    defaults.setString(pluginVersion_, key);
 }
 
 }  // namespace mx

@@ -5,12 +5,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/plan/TransverseViewData.h"
 
 namespace mx {
 
-MXImplantInfoWindowController::MXImplantInfoWindowController(MaxillonPluginFilter* plugin)
+MXImplantInfoWindowController::MXImplantInfoWindowController(MXPluginHub* plugin)
     : plugin_(plugin), window_(std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)) {
     window_->setWindowTitle(MXLocalization::localizedString(QStringLiteral("Implant Info")));
     window_->resize(320, 200);
@@ -18,7 +19,7 @@ MXImplantInfoWindowController::MXImplantInfoWindowController(MaxillonPluginFilte
                                                               this, [this](const platform::Notification&) { close(); });
 }
 
-std::unique_ptr<MXImplantInfoWindowController> MXImplantInfoWindowController::initWIthPlugin(MaxillonPluginFilter* plugin) {
+std::unique_ptr<MXImplantInfoWindowController> MXImplantInfoWindowController::initWIthPlugin(MXPluginHub* plugin) {
     return std::make_unique<MXImplantInfoWindowController>(plugin);
 }
 

@@ -20,20 +20,20 @@ class QWidget;
 
 namespace mx {
 
-class MaxillonPluginFilter;
+class MXPluginHub;
 
 class MXImplantInfoWindowController {
 public:
     // A panel for `plugin` (not owned; may be null: the panel then lists nothing), with no implant
     // selected and its window hidden.
-    explicit MXImplantInfoWindowController(MaxillonPluginFilter* plugin);
-    static std::unique_ptr<MXImplantInfoWindowController> initWIthPlugin(MaxillonPluginFilter* plugin);
+    explicit MXImplantInfoWindowController(MXPluginHub* plugin);
+    static std::unique_ptr<MXImplantInfoWindowController> initWIthPlugin(MXPluginHub* plugin);
     ~MXImplantInfoWindowController();
     MXImplantInfoWindowController(const MXImplantInfoWindowController&) = delete;
     MXImplantInfoWindowController& operator=(const MXImplantInfoWindowController&) = delete;
 
-    MaxillonPluginFilter* plugin() const { return plugin_; }
-    void setPlugin(MaxillonPluginFilter* plugin) { plugin_ = plugin; }
+    MXPluginHub* plugin() const { return plugin_; }
+    void setPlugin(MXPluginHub* plugin) { plugin_ = plugin; }
 
     // Rebuilds the panel from the section records: sortedKeys becomes the keys of the records that
     // hold an implant, in ascending order (the order along the arch).
@@ -53,7 +53,7 @@ public:
     void close();
 
 private:
-    MaxillonPluginFilter* plugin_;
+    MXPluginHub* plugin_;
     std::unique_ptr<QWidget> window_;
     QString selectedFtspKey_;
     QStringList sortedKeys_;

@@ -26,4 +26,6 @@ private:
     double x_ = 0.0, y_ = 0.0, z_ = 0.0;
 };
 
+using MX3DPointPtr = std::shared_ptr<MX3DPoint>;
+
 }  // namespace mx

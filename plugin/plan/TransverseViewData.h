@@ -16,6 +16,7 @@
 // Object fields are owned by the record through shared pointers: the region list (so that it can be
 // handed to a view as the list of regions to show), the regions and the sleeve. The setters take
 // the object given; copy() makes new ones. Used on the main thread.
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -39,6 +40,8 @@ inline constexpr double MXTCMUDefaultHeight = 11.0;
 
 class TransverseViewData;
 using TransverseViewDataPtr = std::shared_ptr<TransverseViewData>;
+// Section key -> record: the records of a plan.
+using TransverseViewDataDic = QMap<QString, TransverseViewDataPtr>;
 // The two end points of an implant axis (mm, relative to the centre of the transverse image).
 using RelativePointList = std::vector<platform::Point2D>;
 

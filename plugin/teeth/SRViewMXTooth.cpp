@@ -1,18 +1,47 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 
+#include "plugin/core/MXLog.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
+
+namespace {
+
+// The teeth's services for the other subsystems, registered when the library loads.
+class TeethServices final : public MXTeethServices {
+public:
+    void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
+};
+
+TeethServices teethServices;
+const bool teethServicesRegistered = (MXTeethServices::setShared(&teethServices), true);
+
+MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXTeethViewState>(); }
+
+}  // namespace
+
+MXTeethViewState::MXTeethViewState(SRView* view) : teethPathTool(std::make_unique<MX3DPointTool>(view)) {
+    // Sphere look of the teeth-path points: radius 0.4 mm, pink.
+    teethPathTool->setRadius(0.4);
+    teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
+    teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXAdd(view).point3DToolDidRestoreWithObject(tool); });
+}
+
+MXTeethViewState::~MXTeethViewState() = default;
+
+void MXTeethViewState::deleteAllActors() { teethPathTool->deleteAll3DPointsActors(); }
 
 SRViewMXTooth::SRViewMXTooth(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 std::optional<QVariantMap> SRViewMXTooth::getAllToothPropsDictionary() const { return std::nullopt; }
 
-std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return MXSRViewPlanState::forView(view_).teeth; }
+std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return teethState(view_).teeth; }
 
-void SRViewMXTooth::set3DTeeth(std::shared_ptr<MX3DTeeth> teeth) { MXSRViewPlanState::forView(view_).teeth = std::move(teeth); }
+void SRViewMXTooth::set3DTeeth(std::shared_ptr<MX3DTeeth> teeth) { teethState(view_).teeth = std::move(teeth); }
 
 void SRViewMXTooth::restoreAllToothWithPropsDictionary(const std::optional<QVariantMap>& props) {
     if (!props || props->isEmpty()) return;
@@ -20,5 +49,9 @@ void SRViewMXTooth::restoreAllToothWithPropsDictionary(const std::optional<QVari
 }
 
 void SRViewMXTooth::openAddToothWindowController() { logNotAvailableYet("openAddToothWindowController"); }
+
+void SRViewMXTooth::buildWaxUpFrom3DTooth() { logNotAvailableYet("buildWaxUpFrom3DTooth"); }
+
+void SRViewMXTooth::loadTemporaryCrownWC() { logNotAvailableYet("loadTemporaryCrownWC"); }
 
 }  // namespace mx

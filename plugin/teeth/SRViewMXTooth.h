@@ -1,6 +1,6 @@
 #pragma once
 // The 3D teeth of the view: the tooth arch record (MX3DTeeth) and the single teeth. Made on the spot
-// on the view: SRViewMXTooth(view); the tooth arch is kept in the view's MXSRViewPlanState.
+// on the view: SRViewMXTooth(view); the tooth arch is kept in the view's MXTeethViewState.
 //
 // Single 3D teeth cannot be placed yet: there are no tooth actors, so getAllToothPropsDictionary
 // always answers none.
@@ -33,6 +33,9 @@ public:
     void restoreAllToothWithPropsDictionary(const std::optional<QVariantMap>& props);
     // The tooth window: not available yet (logged).
     void openAddToothWindowController();
+    // The wax-up built from the 3D teeth and the temporary crown window: not available yet (logged).
+    void buildWaxUpFrom3DTooth();
+    void loadTemporaryCrownWC();
 
 private:
     SRView* view_;

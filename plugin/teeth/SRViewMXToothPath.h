@@ -1,6 +1,6 @@
 #pragma once
 // The teeth path of the view: the points through which the tooth-arch curve is drawn, held by the
-// teeth-path point tool (MX3DPointTool) of the view's MXSRViewPlanState. Made on the spot on the
+// teeth-path point tool (MX3DPointTool) of the view's MXTeethViewState. Made on the spot on the
 // view: SRViewMXToothPath(view).
 //
 // Main thread only.

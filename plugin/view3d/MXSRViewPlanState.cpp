@@ -1,15 +1,9 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 #include <QObject>
+#include <QString>
 
 #include "host/surface/SRView.h"
-#include "plugin/plan/MXArticulator.h"
-#include "plugin/plan/MXRuler.h"
-#include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/plan/MXDrillGuide.h"
-#include "plugin/plan/MX3DTeeth.h"
-#include "plugin/view3d/MX3DPointTool.h"
-#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -32,12 +26,6 @@ PlanStateHolder* holderOf(const SRView* view) {
     return nullptr;
 }
 
-// Sphere look of the smile-line and teeth-path points: radius 0.4 mm, pink.
-void setPinkSpheres(MX3DPointTool& tool) {
-    tool.setRadius(0.4);
-    tool.setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
-}
-
 }  // namespace
 
 MXSRViewPlanState& MXSRViewPlanState::forView(SRView* view) {
@@ -51,23 +39,16 @@ MXSRViewPlanState* MXSRViewPlanState::existingForView(const SRView* view) {
     return holder ? &holder->state : nullptr;
 }
 
-MXSRViewPlanState::MXSRViewPlanState(SRView* ownerView)
-    : view(ownerView),
-      teethPathTool(std::make_unique<MX3DPointTool>(ownerView)),
-      smileLineTool(std::make_unique<MX3DPointTool>(ownerView)) {
-    setPinkSpheres(*teethPathTool);
-    setPinkSpheres(*smileLineTool);
-    auto toolDidRestore = [ownerView](MX3DPointTool* tool) { SRViewMXAdd(ownerView).point3DToolDidRestoreWithObject(tool); };
-    teethPathTool->setRestoreCallback(toolDidRestore);
-    smileLineTool->setRestoreCallback(toolDidRestore);
-    for (auto& ruler : rulers) ruler = std::make_unique<MXRuler>();
+MXSRViewPlanState::MXSRViewPlanState(SRView* ownerView) : view(ownerView) {}
+
+// The features' states go in the reverse order of their making.
+MXSRViewPlanState::~MXSRViewPlanState() {
+    while (!features_.empty()) features_.pop_back();
 }
 
-MXSRViewPlanState::~MXSRViewPlanState() {
-    // The principal class holds a plain reference to the articulator: take it back.
-    if (articulatorGivenToPlugin)
-        if (MaxillonPluginFilter* filter = MaxillonPluginFilter::plugin())
-            if (filter->articulator() == articulator.get()) filter->setArticulator(nullptr);
+void MXSRViewPlanState::forEachFeature(const std::function<void(MXSRViewFeatureState&)>& action) {
+    // By index: an action may make another feature state.
+    for (size_t i = 0; i < features_.size(); ++i) action(*features_[i].second);
 }
 
 }  // namespace mx

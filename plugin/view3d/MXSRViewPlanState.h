@@ -1,31 +1,39 @@
 #pragma once
-// The plug-in's state of one host 3D view (SRView): everything the view's extensions
-// (SRViewMXAdd, SRViewMXTooth, SRViewMXToothPath, SRViewMXRuler, SRViewMXSmileLine,
-// SRViewMXGlassBall, SRViewMXArticulator) and the window controller's extension
-// (SRControllerMXAdd) keep between calls. The extensions are made on the spot for each use and hold
-// nothing themselves.
+// The plug-in's state of one host 3D view (SRView): what the 3D view's own extensions (SRViewMXAdd,
+// SRControllerMXAdd) keep between calls, and a registry in which every 3D feature (models, guide,
+// teeth, measurement) keeps its own state for the view. The extensions are made on the spot for
+// each use and hold nothing themselves.
 //
 // One state per view: forView makes it at the first request and attaches it to the view as a child
 // object named "MXSRViewPlanState", so it is destroyed with the view. The view is then already
-// being torn down: the state's destructor does not touch it (sphere actors of the point tools stay
-// with the view's renderer, which releases them).
+// being torn down: the state's destructor (and the features' states) do not touch it (sphere actors
+// of the point tools stay with the view's renderer, which releases them).
+//
+// A feature defines its state as a subclass of MXSRViewFeatureState (constructible from the view)
+// in its own folder and reaches it with state.feature<T>(); the 3D view knows no feature and calls
+// the features' states only through MXSRViewFeatureState.
 //
 // Main thread only, except where a member says otherwise.
-#include <QVariantList>
-
-#include <array>
+#include <functional>
 #include <memory>
-#include <optional>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
 class SRView;
 
 namespace mx {
 
-class MX3DPointTool;
-class MX3DTeeth;
-class MXArticulator;
-class MXDrillGuide;
-class MXRuler;
+// A 3D feature's own state for one view.
+class MXSRViewFeatureState {
+public:
+    virtual ~MXSRViewFeatureState() = default;
+    // The 3D window starts a new workspace (SRViewMXAdd::mx_configure): reset what a new workspace
+    // starts without.
+    virtual void workspaceWillStart() {}
+    // Removes the feature's actors from the view (SRViewMXAdd::mx_deleteAllActors); its data stays.
+    virtual void deleteAllActors() {}
+};
 
 struct MXSRViewPlanState {
     // The state of `view` (not null), made and attached at the first request.
@@ -40,19 +48,12 @@ struct MXSRViewPlanState {
 
     SRView* const view;  // the owner
 
-    // ---- Workspace (3D view) ----
+    // ---- Workspace ----
     // View mode: 0 plain viewing, 1 tooth-supported guide design, 2 bone-supported guide design,
     // 3 model matching.
     long mode = 0;
-    // Matching pair for mode 3 (0 working model on the CT surface, 1 wax-up on working model,
-    // 2 occlusion registration on working model, 3 antagonist on occlusion registration), and the
-    // pair it replaced (4: no fresh change).
-    long icpMode = 0;
-    long lastIcpMode = 4;
     // Set while and after the 3D window closes, until the next workspace start.
     bool windowIsClosing = false;
-    // The time (platform::Dispatch::now) of the last autosave, none before the first request.
-    std::optional<double> lastAutoSaveTime;
     // Opacity preset number of the view (0: none chosen).
     int transparencyPreset = 0;
 
@@ -61,35 +62,26 @@ struct MXSRViewPlanState {
     long mxCurrentTool = -1000;
     long previousTool = 0;
 
-    // ---- Models ----
-    bool studyModelLocked = false;
-    bool waxUpLocked = false;
-    bool antagonistLocked = false;
-    // Jaw of the working model (true: maxilla) and whether the user has not said yet.
-    bool isMaxillary = false;
-    bool isMaxillaryUndefined = false;
-    // True while the jaw question is shown (a second question is not stacked on it).
-    bool isAskingJaw = false;
+    // ---- Features ----
+    // The feature state of type T, made from the view at the first request.
+    template <class T>
+    T& feature() {
+        if (T* existing = existingFeature<T>()) return *existing;
+        features_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>(view));
+        return static_cast<T&>(*features_.back().second);
+    }
+    // The feature state of type T when it was made; null otherwise.
+    template <class T>
+    T* existingFeature() const {
+        for (const auto& [type, state] : features_)
+            if (type == std::type_index(typeid(T))) return static_cast<T*>(state.get());
+        return nullptr;
+    }
+    // Calls `action` with every feature state made so far, in the order they were made.
+    void forEachFeature(const std::function<void(MXSRViewFeatureState&)>& action);
 
-    // ---- Surgical guide ----
-    std::shared_ptr<MXDrillGuide> drillGuide;
-    // Centres of the radiographic markers (platform::Point3D values).
-    QVariantList glassBallPositions;
-
-    // ---- Teeth ----
-    std::shared_ptr<MX3DTeeth> teeth;
-    std::unique_ptr<MX3DPointTool> teethPathTool;
-
-    // ---- Measurement ----
-    std::unique_ptr<MX3DPointTool> smileLineTool;
-    std::array<std::unique_ptr<MXRuler>, 3> rulers;
-    int currentRulerIndex = 0;
-    // The next opening of the ruler panel shows the plain ruler panel.
-    bool forceOpenRuler = false;
-    // The articulator of the window (none until it is loaded) and whether the principal class was
-    // given a reference to it (taken back when the state goes).
-    std::unique_ptr<MXArticulator> articulator;
-    bool articulatorGivenToPlugin = false;
+private:
+    std::vector<std::pair<std::type_index, std::unique_ptr<MXSRViewFeatureState>>> features_;
 };
 
 }  // namespace mx

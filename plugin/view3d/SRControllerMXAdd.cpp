@@ -11,7 +11,9 @@
 #include "host/surface/SRView.h"
 #include "host/widgets/Toolbar.h"
 #include "platform/QtLog.h"
-#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/core/MXLog.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -181,13 +183,16 @@ void SRControllerMXAdd::mx_setMode(ButtonMatrix* sender) {
     SRView* view = controller_->view();
     if (!sender || !view) return;
     SRViewMXAdd add(view);
+    auto matchingPair = [view](long pair) {
+        if (MXModelServices* models = MXModelServices::shared()) models->setICPMode(view, pair);
+    };
     switch (sender->selectedTag()) {
     case 1:
-        add.setICPMode(0);
+        matchingPair(0);
         add.mx_setMode(MXSRModeICP);
         break;
     case 2:
-        add.setICPMode(1);
+        matchingPair(1);
         add.mx_setMode(MXSRModeICP);
         break;
     case 3: add.mx_setMode(MXSRModeToothSupportedDrillGuide); break;
@@ -228,7 +233,9 @@ void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
     switch (sender->selectedTag()) {
     case 1: SRViewMXAdd(view).showOpacityPanel(); break;
     case 2: logNotAvailableYet("toogleImplantInformationPanel"); break;
-    case 3: SRViewMXTooth(view).openAddToothWindowController(); break;
+    case 3:
+        if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->openAddToothWindowController(view);
+        break;
     default: break;
     }
 }

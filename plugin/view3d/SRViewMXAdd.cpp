@@ -7,17 +7,14 @@
 #include <vtkRenderer.h>
 
 #include "host/surface/SRView.h"
-#include "platform/Alerts.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
-#include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXLog.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/view3d/MX3DPointTool.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace mx {
-
-void logNotAvailableYet(const char* name) { platform::log(QStringLiteral("%1 not available yet").arg(QLatin1String(name))); }
 
 SRViewMXAdd::SRViewMXAdd(SRView* view) : view_(view) { Q_ASSERT(view); }
 
@@ -29,9 +26,7 @@ void SRViewMXAdd::mx_configure() {
     MXSRViewPlanState& s = state();
     s.windowIsClosing = false;
     s.mode = MXSRModeNone;
-    s.icpMode = 0;
-    s.lastAutoSaveTime.reset();
-    s.antagonistLocked = false;
+    s.forEachFeature([](MXSRViewFeatureState& feature) { feature.workspaceWillStart(); });
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXSRViewDidOpenNotification),
                                                        static_cast<const void*>(view_));
 }
@@ -63,8 +58,10 @@ bool SRViewMXAdd::mx_isClippedIso1() const { return false; }
 bool SRViewMXAdd::mx_isImplants() const { return false; }
 
 bool SRViewMXAdd::mx_isDrillGuide() const {
-    const MXSRViewPlanState& s = state();
-    return !s.windowIsClosing && s.drillGuide && s.drillGuide->point3DPositionArray.size() > 1;
+    if (state().windowIsClosing) return false;
+    MXGuideServices* guides = MXGuideServices::shared();
+    const std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
+    return guide && guide->point3DPositionArray.size() > 1;
 }
 
 void SRViewMXAdd::showOpacityPanel() { logNotAvailableYet("showOpacityPanel"); }
@@ -76,9 +73,7 @@ void SRViewMXAdd::removeAll3DPoints() {
 
 void SRViewMXAdd::mx_deleteAllActors() {
     platform::log("Delete all actors");
-    MXSRViewPlanState& s = state();
-    s.smileLineTool->deleteAll3DPointsActors();
-    s.teethPathTool->deleteAll3DPointsActors();
+    state().forEachFeature([](MXSRViewFeatureState& feature) { feature.deleteAllActors(); });
     view_->setNeedsDisplay(true);
 }
 
@@ -134,15 +129,5 @@ void SRViewMXAdd::mx_setCurrentTool(int tool) {
 }
 
 void SRViewMXAdd::point3DToolDidRestoreWithObject(MX3DPointTool* tool) { (void)tool; }
-
-bool SRViewMXAdd::_alertSelectIsMaxillary() {
-    platform::AlertSpec spec;
-    spec.messageText = MXLocalization::localizedString(QStringLiteral("Working Model Orientation Undefined"));
-    spec.informativeText = MXLocalization::localizedString(QStringLiteral(
-        "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation."));
-    spec.buttons = QStringList{MXLocalization::localizedString(QStringLiteral("Maxillary")),
-                    MXLocalization::localizedString(QStringLiteral("Mandibular"))};
-    return platform::Alert::runModal(spec).response == platform::AlertFirstButton;
-}
 
 }  // namespace mx

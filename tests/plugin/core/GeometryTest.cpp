@@ -11,7 +11,6 @@
 
 using mx::MXGeometry;
 using mx::MXTransform3D;
-using platform::Point3D;
 
 namespace {
 
@@ -30,11 +29,11 @@ void expectVector(N3Vector actual, const P& expected, double eps = kEps) {
     expectPoint({actual.x, actual.y, actual.z}, expected, eps);
 }
 
-QList<Point3D> listWithHeights(std::initializer_list<double> heights) {
-    QList<Point3D> list;
+std::vector<N3Vector> listWithHeights(std::initializer_list<double> heights) {
+    std::vector<N3Vector> list;
     double x = 0.0;
     for (double z : heights) {
-        list.append(Point3D(x, 10.0 - x, z));
+        list.push_back(N3Vector{x, 10.0 - x, z});
         x += 1.0;
     }
     return list;
@@ -280,8 +279,8 @@ TEST(GeometryTest, smoothingAveragesHeightsFromBeforeThePass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.coefficient);
-        QList<Point3D> list = listWithHeights(c.heights);
-        const QList<Point3D> before = list;
+        std::vector<N3Vector> list = listWithHeights(c.heights);
+        const std::vector<N3Vector> before = list;
         platform::LogCapture capture;
         MXGeometry::laplacianSmoothZ3DPoints(list, c.coefficient);
         ASSERT_EQ(list.size(), before.size());
@@ -298,7 +297,7 @@ TEST(GeometryTest, smoothingAveragesHeightsFromBeforeThePass) {
 }
 
 TEST(GeometryTest, smoothingLogsEachPointBeforeAndAfter) {
-    QList<Point3D> list{Point3D(1, 2, 0), Point3D(1.5, 2.5, 3), Point3D(2, 3, 0)};
+    std::vector<N3Vector> list{N3Vector{1, 2, 0}, N3Vector{1.5, 2.5, 3}, N3Vector{2, 3, 0}};
     platform::LogCapture capture;
     MXGeometry::laplacianSmoothZ3DPoints(list, 1.0);
     const auto lines = capture.lines();
@@ -318,22 +317,23 @@ TEST(GeometryTest, smoothingLeavesShortListsAndZeroCoefficientAlone) {
     const Case cases[] = {{{0, 5}, 1.0}, {{7}, 1.0}, {{}, 1.0}, {{0, 3, 0, 3}, 0.0}, {{0, 3, 0, 3}, -0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.heights.size() << " points, c = " << c.coefficient);
-        QList<Point3D> list = listWithHeights(c.heights);
-        const QList<Point3D> before = list;
+        std::vector<N3Vector> list = listWithHeights(c.heights);
+        const std::vector<N3Vector> before = list;
         platform::LogCapture capture;
         MXGeometry::laplacianSmoothZ3DPoints(list, c.coefficient);
-        EXPECT_EQ(list, before);
+        ASSERT_EQ(list.size(), before.size());
+        for (size_t i = 0; i < list.size(); ++i) expectVector(list[i], {before[i].x, before[i].y, before[i].z}, 0.0);
         EXPECT_TRUE(capture.lines().empty());
     }
 }
 
 TEST(GeometryTest, smoothingKeepsTheCallersListAndRepeats) {
-    QList<Point3D> list = listWithHeights({0, 3, 0, 3});
+    std::vector<N3Vector> list = listWithHeights({0, 3, 0, 3});
     platform::LogCapture capture;
     MXGeometry::laplacianSmoothZ3DPoints(list, 1.0);
     // One pass per call: a second call smooths the smoothed heights 1.5, 1, 2, 1.5.
     MXGeometry::laplacianSmoothZ3DPoints(list, 1.0);
-    ASSERT_EQ(list.size(), 4);
+    ASSERT_EQ(list.size(), 4u);
     EXPECT_NEAR(list[0].z, 1.25, 1e-12);
     EXPECT_NEAR(list[1].z, 1.5, 1e-12);
     EXPECT_NEAR(list[2].z, 1.5, 1e-12);

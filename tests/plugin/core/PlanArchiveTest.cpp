@@ -13,7 +13,7 @@
 #include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MX3DPoint.h"
-#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/models/SRViewMXModels.h"
 
 namespace {
 
@@ -95,13 +95,13 @@ TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
     storeCurve(archNodes(5));
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
-    mx::SRViewMXAdd(filter->getSRView()).lockStudyModel(true);
-    mx::SRViewMXAdd(filter->getSRView()).setIsMaxillary(true);
+    mx::SRViewMXModels(filter->getSRView()).lockStudyModel(true);
+    mx::SRViewMXModels(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
     stop();
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
-    mx::SRViewMXAdd add(filter->getSRView());
+    mx::SRViewMXModels add(filter->getSRView());
     EXPECT_TRUE(add.isStudyModelLocked());
     EXPECT_FALSE(add.isWaxUpLocked());
     EXPECT_FALSE(add.getIsMaxillaryUndefined());
@@ -118,7 +118,7 @@ TEST_F(PlanArchive, APlanSavedWithoutA3DWindowLeavesTheJawUndefined) {
     stop();
     start();  // the stored curve prepares the 3D window, which restores its side of the plan
     ASSERT_NE(filter->getSRView(), nullptr);
-    EXPECT_TRUE(mx::SRViewMXAdd(filter->getSRView()).getIsMaxillaryUndefined());
+    EXPECT_TRUE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillaryUndefined());
     // Saving asks which jaw it is while it is undefined; the answer is kept as a defined jaw.
     mxtest::expectAlert().message(QStringLiteral("Working Model Orientation Undefined")).press(QStringLiteral("Mandibular"));
     stop();

@@ -12,7 +12,7 @@
 #include "host/cpr/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
-#include "plugin/guide/SRViewMXPolydata.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 
 using mx::CPRCurvedPathMXAdd;
 using mx::SRViewMXPolydata;

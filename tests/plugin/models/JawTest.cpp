@@ -11,7 +11,8 @@
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/models/SRViewMXModels.h"
 
 using namespace mx;
 
@@ -26,7 +27,7 @@ TEST(Jaw, UndefinedJawIsAskedOnceOnTheMainThread) {
     } answers[] = {{"Maxillary", true}, {"Mandibular", false}};
     for (const auto& answer : answers) {
         auto controller = mxtest::blockController();
-        SRViewMXAdd add(controller->view());
+        SRViewMXModels add(controller->view());
         add.setIsMaxillary(!answer.maxillary);
         add.setIsMaxillaryUndefined(true);
         mxtest::expectAlert()
@@ -44,7 +45,7 @@ TEST(Jaw, UndefinedJawIsAskedOnceOnTheMainThread) {
 
 TEST(Jaw, DefinedJawIsNotAsked) {
     auto controller = mxtest::blockController();
-    SRViewMXAdd add(controller->view());
+    SRViewMXModels add(controller->view());
     add.setIsMaxillaryUndefined(true);
     add.setIsMaxillary(true);  // sets the jaw and marks it defined
     EXPECT_FALSE(add.getIsMaxillaryUndefined());
@@ -54,34 +55,34 @@ TEST(Jaw, DefinedJawIsNotAsked) {
 TEST(Jaw, WorkerGetsTheCurrentValueAndTheQuestionComesOnTheMainQueue) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    SRViewMXAdd(view).setIsMaxillary(true);
-    SRViewMXAdd(view).setIsMaxillaryUndefined(true);
+    SRViewMXModels(view).setIsMaxillary(true);
+    SRViewMXModels(view).setIsMaxillaryUndefined(true);
 
     // The worker asks twice before the main queue runs: two questions are queued, the first answer
     // makes the second one moot.
     std::atomic<int> fromWorker{-1};
     std::atomic<bool> done{false};
     platform::Dispatch::globalAsync([view, &fromWorker, &done] {
-        fromWorker = SRViewMXAdd(view).getIsMaxillary() ? 1 : 0;
-        SRViewMXAdd(view).getIsMaxillary();
+        fromWorker = SRViewMXModels(view).getIsMaxillary() ? 1 : 0;
+        SRViewMXModels(view).getIsMaxillary();
         done = true;
     });
     while (!done) QThread::msleep(1);  // without serving the main queue
-    EXPECT_TRUE(SRViewMXAdd(view).getIsMaxillaryUndefined());
+    EXPECT_TRUE(SRViewMXModels(view).getIsMaxillaryUndefined());
     mxtest::expectAlert().message(kJawQuestion).press(QStringLiteral("Mandibular"));
     mxtest::clock().drain();  // one question only (a second alert would fail the test)
     EXPECT_EQ(fromWorker.load(), 1);  // the value from before the answer, without waiting
-    EXPECT_FALSE(SRViewMXAdd(view).getIsMaxillaryUndefined());
-    EXPECT_FALSE(SRViewMXAdd(view).getIsMaxillary());
+    EXPECT_FALSE(SRViewMXModels(view).getIsMaxillaryUndefined());
+    EXPECT_FALSE(SRViewMXModels(view).getIsMaxillary());
 }
 
 TEST(Jaw, QuestionForAViewThatWentAwayIsDropped) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    SRViewMXAdd(view).setIsMaxillaryUndefined(true);
+    SRViewMXModels(view).setIsMaxillaryUndefined(true);
     std::atomic<bool> asked{false};
     platform::Dispatch::globalAsync([view, &asked] {
-        SRViewMXAdd(view).getIsMaxillary();
+        SRViewMXModels(view).getIsMaxillary();
         asked = true;
     });
     // The worker only queues the question; the view goes before the main queue runs it.
@@ -92,11 +93,11 @@ TEST(Jaw, QuestionForAViewThatWentAwayIsDropped) {
 
 TEST(Models, SlotCarryingAGuideOfTwoNodesMayNotChangeYet) {
     auto controller = mxtest::blockController();
-    SRViewMXAdd add(controller->view());
+    SRViewMXModels add(controller->view());
     EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
     auto guide = std::make_shared<MXDrillGuide>();
     guide->point3DPositionArray = {platform::boxed(platform::Point3D(0, 0, 0))};
-    add.setDrillGuide(guide);
+    SRViewMXDrillGuide(controller->view()).setDrillGuide(guide);
     EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
     guide->point3DPositionArray << platform::boxed(platform::Point3D(1, 0, 0));
     // Without a working model the guide rests on the wax-up slot.

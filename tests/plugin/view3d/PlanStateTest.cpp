@@ -20,6 +20,8 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 using namespace mx;
@@ -52,12 +54,12 @@ TEST(PlanState, OneStatePerViewGoneWithTheView) {
     EXPECT_EQ(a->findChildren<QObject*>(QStringLiteral("MXSRViewPlanState")).size(), 1);
 
     // What is set on one view stays with it.
-    SRViewMXAdd(a).lockWaxUp(true);
-    SRViewMXAdd(a).setIsMaxillary(true);
-    EXPECT_TRUE(SRViewMXAdd(a).isWaxUpLocked());
-    EXPECT_FALSE(SRViewMXAdd(b).isWaxUpLocked());
-    EXPECT_TRUE(SRViewMXAdd(a).getIsMaxillary());
-    EXPECT_FALSE(SRViewMXAdd(b).getIsMaxillary());
+    SRViewMXModels(a).lockWaxUp(true);
+    SRViewMXModels(a).setIsMaxillary(true);
+    EXPECT_TRUE(SRViewMXModels(a).isWaxUpLocked());
+    EXPECT_FALSE(SRViewMXModels(b).isWaxUpLocked());
+    EXPECT_TRUE(SRViewMXModels(a).getIsMaxillary());
+    EXPECT_FALSE(SRViewMXModels(b).getIsMaxillary());
 
     QPointer<QObject> holder = stateHolder(b);
     ASSERT_TRUE(holder);
@@ -71,47 +73,49 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
 
     auto guide = std::make_shared<MXDrillGuide>();
     guide->point3DPositionArray = points({{1, 2, 3}, {4, 5, 6}});
-    SRViewMXAdd(view).setDrillGuide(guide);
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
     auto teeth = std::make_shared<MX3DTeeth>();
     SRViewMXTooth(view).set3DTeeth(teeth);
-    SRViewMXAdd(view).lockStudyModel(true);
-    SRViewMXAdd(view).lockAntagonist(true);
-    SRViewMXAdd(view).setIsMaxillaryUndefined(false);
-    SRViewMXAdd(view).setIsMaxillary(false);
+    SRViewMXModels(view).lockStudyModel(true);
+    SRViewMXModels(view).lockAntagonist(true);
+    SRViewMXModels(view).setIsMaxillaryUndefined(false);
+    SRViewMXModels(view).setIsMaxillary(false);
     QVariantList markers = points({{7, 8, 9}});
     markers << QStringLiteral("not a point");
     SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(markers);
 
     // Fresh extensions on the same view read the same state.
     SRViewMXAdd add(view);
-    EXPECT_EQ(add.getDrillGuide(), guide);
+    SRViewMXModels models(view);
+    SRViewMXDrillGuide guides(view);
+    EXPECT_EQ(guides.getDrillGuide(), guide);
     EXPECT_TRUE(add.mx_isDrillGuide());
-    EXPECT_FALSE(add.isRenderedDrillGuide());
+    EXPECT_FALSE(guides.isRenderedDrillGuide());
     guide->renderMode = 0;
-    EXPECT_TRUE(add.isRenderedDrillGuide());
+    EXPECT_TRUE(guides.isRenderedDrillGuide());
     EXPECT_EQ(SRViewMXTooth(view).get3DTeeth(), teeth);
-    EXPECT_TRUE(add.isStudyModelLocked());
-    EXPECT_FALSE(add.isWaxUpLocked());
-    EXPECT_TRUE(add.isAntagonistLocked());
-    EXPECT_FALSE(add.getIsMaxillaryUndefined());
-    EXPECT_FALSE(add.getIsMaxillary());
+    EXPECT_TRUE(models.isStudyModelLocked());
+    EXPECT_FALSE(models.isWaxUpLocked());
+    EXPECT_TRUE(models.isAntagonistLocked());
+    EXPECT_FALSE(models.getIsMaxillaryUndefined());
+    EXPECT_FALSE(models.getIsMaxillary());
     EXPECT_EQ(SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray(), points({{7, 8, 9}}));
     EXPECT_FALSE(SRViewMXTooth(view).getAllToothPropsDictionary());
 
     // Removing the guide and the arch.
-    add.setDrillGuide(nullptr);
+    guides.setDrillGuide(nullptr);
     SRViewMXTooth(view).set3DTeeth(nullptr);
-    EXPECT_FALSE(add.getDrillGuide());
+    EXPECT_FALSE(guides.getDrillGuide());
     EXPECT_FALSE(add.mx_isDrillGuide());
-    EXPECT_FALSE(add.isRenderedDrillGuide());
+    EXPECT_FALSE(guides.isRenderedDrillGuide());
     EXPECT_FALSE(SRViewMXTooth(view).get3DTeeth());
 
     // A guide of one node is not a guide for the queries; nor is any guide while the window closes.
     auto single = std::make_shared<MXDrillGuide>();
     single->point3DPositionArray = points({{1, 2, 3}});
-    add.setDrillGuide(single);
+    guides.setDrillGuide(single);
     EXPECT_FALSE(add.mx_isDrillGuide());
-    add.setDrillGuide(guide);
+    guides.setDrillGuide(guide);
     add.mx_windowWillClose();
     EXPECT_FALSE(add.mx_isDrillGuide());
     add.mx_configure();
@@ -185,11 +189,13 @@ TEST(PlanState, WorkspaceStartAndEndAreAnnounced) {
     const auto close = center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), static_cast<const void*>(view),
                                           this, [&names](const platform::Notification& n) { names << n.name; });
     SRViewMXAdd add(view);
+    SRViewMXModels models(view);
+    SRViewMXDrillGuide guides(view);
     add.mx_setMode(MXSRModeToothSupportedDrillGuide);
-    add.setICPMode(2);
+    models.setICPMode(2);
     add.mx_configure();
     EXPECT_EQ(add.mx_getMode(), MXSRModeNone);
-    EXPECT_EQ(add.icpMode(), 0);
+    EXPECT_EQ(models.icpMode(), 0);
     add.mx_windowWillClose();
     EXPECT_EQ(names, (QStringList{QStringLiteral("SRViewDidOpenNotification"), QStringLiteral("SRViewDidCloseNotification")}));
     center.removeObserver(open);

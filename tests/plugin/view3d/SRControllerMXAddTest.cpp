@@ -9,8 +9,11 @@
 #include "SRViewFixture.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/surface/SRView.h"
+#include "plugin/models/MXModelsViewState.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 using namespace mx;
@@ -118,12 +121,13 @@ TEST(SRControllerMXAdd, ModeTagsSetTheMatchingPairAndTheViewMode) {
                  {7, 2, 4, MXSRModeNone}};
     for (const auto& c : cases) {
         MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
+        MXModelsViewState& matching = state.feature<MXModelsViewState>();
         state.mode = MXSRModeNone;
-        state.icpMode = 2;
-        state.lastIcpMode = 4;
+        matching.icpMode = 2;
+        matching.lastIcpMode = 4;
         add.mx_setMode(modes.select(c.tag));
-        EXPECT_EQ(state.icpMode, c.icpMode) << "tag " << c.tag;
-        EXPECT_EQ(state.lastIcpMode, c.lastIcpMode) << "tag " << c.tag;
+        EXPECT_EQ(matching.icpMode, c.icpMode) << "tag " << c.tag;
+        EXPECT_EQ(matching.lastIcpMode, c.lastIcpMode) << "tag " << c.tag;
         EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), c.mode) << "tag " << c.tag;
     }
 }

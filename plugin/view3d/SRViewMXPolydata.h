@@ -1,5 +1,6 @@
 #pragma once
-// Whole-curve transforms of node lists for the 3D view's mesh features.
+// The 3D view's toolbox for the meshes of the 3D features; for now the whole-curve transform of node
+// lists (see MXGeometry::expandedNodes).
 //
 // Nodes are patient points in millimetres. The class is stateless; its methods may be called from
 // any thread.

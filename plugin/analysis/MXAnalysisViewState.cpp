@@ -1,0 +1,27 @@
+#include "plugin/analysis/MXAnalysisViewState.h"
+
+#include "plugin/plan/MXArticulator.h"
+#include "plugin/plan/MXRuler.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/MX3DPointTool.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx {
+
+MXAnalysisViewState::MXAnalysisViewState(SRView* view) : smileLineTool(std::make_unique<MX3DPointTool>(view)) {
+    // Sphere look of the smile-line points: radius 0.4 mm, pink.
+    smileLineTool->setRadius(0.4);
+    smileLineTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
+    smileLineTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXAdd(view).point3DToolDidRestoreWithObject(tool); });
+    for (auto& ruler : rulers) ruler = std::make_unique<MXRuler>();
+}
+
+MXAnalysisViewState::~MXAnalysisViewState() {
+    if (articulatorGivenToPlugin)
+        if (MXPluginHub* hub = MXPluginHub::plugin())
+            if (hub->articulator() == articulator.get()) hub->setArticulator(nullptr);
+}
+
+void MXAnalysisViewState::deleteAllActors() { smileLineTool->deleteAll3DPointsActors(); }
+
+}  // namespace mx

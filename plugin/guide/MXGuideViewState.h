@@ -1,0 +1,26 @@
+#pragma once
+// The surgical guide's state of one 3D view, kept in the view's MXSRViewPlanState: the guide and
+// the centres of the radiographic markers.
+//
+// Main thread only.
+#include <QVariantList>
+
+#include <memory>
+
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+class SRView;
+
+namespace mx {
+
+class MXDrillGuide;
+
+struct MXGuideViewState : MXSRViewFeatureState {
+    explicit MXGuideViewState(SRView*) {}
+
+    std::shared_ptr<MXDrillGuide> drillGuide;
+    // Centres of the radiographic markers (platform::Point3D values).
+    QVariantList glassBallPositions;
+};
+
+}  // namespace mx

@@ -1,0 +1,51 @@
+#include "plugin/guide/SRViewMXDrillGuide.h"
+
+#include <QString>
+
+#include "platform/NotificationCenter.h"
+#include "plugin/core/MXLog.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
+
+namespace mx {
+
+namespace {
+
+MXGuideViewState& guideState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXGuideViewState>(); }
+
+// The guide's services for the other subsystems, registered when the library loads.
+class GuideServices final : public MXGuideServices {
+public:
+    std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).getDrillGuide(); }
+};
+
+GuideServices guideServices;
+const bool guideServicesRegistered = (MXGuideServices::setShared(&guideServices), true);
+
+}  // namespace
+
+SRViewMXDrillGuide::SRViewMXDrillGuide(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::getDrillGuide() const { return guideState(view_).drillGuide; }
+
+void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
+    const bool draw = guide != nullptr;
+    guideState(view_).drillGuide = std::move(guide);
+    if (draw) logNotAvailableYet("setDrillGuide (guide drawing)");
+}
+
+bool SRViewMXDrillGuide::isRenderedDrillGuide() const {
+    const auto& guide = guideState(view_).drillGuide;
+    return guide && guide->renderMode == 0;
+}
+
+void SRViewMXDrillGuide::generateDrillGuideForPreview(bool flag) {
+    (void)flag;
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideDidChangeNotification));
+    logNotAvailableYet("generateDrillGuideForPreview");
+}
+
+void SRViewMXDrillGuide::calibrationDrillGuide() { logNotAvailableYet("calibrationDrillGuide"); }
+
+}  // namespace mx

@@ -1,0 +1,36 @@
+#pragma once
+// The process-wide state of the planning runs, shared by the hub and the subsystems (one copy per
+// process). Main thread only.
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+#include "host/view2d/ROI.h"
+#include "plugin/plan/CPRViewData.h"
+
+class CPRCurvedPath;
+
+namespace mx {
+
+struct MXGlobals {
+    // Creates the global property dictionary when it does not exist yet; called once at load.
+    static void initGlobals();
+    // 2D viewer (boxed reference) -> that run's panoramic mark dictionary.
+    static QMap<const void*, QMap<QString, CPRViewDataPtr>*>* MPRPropertyDic_cprViewDataDic;
+    // A planning run is active.
+    static bool isPluginON;
+    // The panoramic view's frame nudge and region refresh are due at the next draw.
+    static bool needCPRViewRrefresh;
+    // The arch curve or the transverse view is being dragged with the mouse.
+    static bool curvedPathIsDragging;
+    static bool transverseViewIsDragging;
+    // The implant axis region before the current edit (only ever cleared so far).
+    static ROIPtr previousParentROI;
+    // A copy of the arch curve as it was when the regions were last loaded.
+    static std::shared_ptr<CPRCurvedPath> previousCPRCurvedPath;
+    // The CPR controller's clipping-range thickness before the run changed it.
+    static float previousClippingRangeThickness;
+};
+
+}  // namespace mx
