@@ -148,21 +148,21 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
         return 0;
     }
 
-    // 1.
+    // The language of the run's texts.
     cprController_.clear();
     const QVariantList languages = platform::UserDefaults::standard().arrayForKey(QStringLiteral("AppleLanguages"));
     log(QStringLiteral("Language : %1").arg(languages.isEmpty() ? QString() : languages.first().toString()));
     MXLocalization::initializeLanguage();
-    // 3.
+    // Whether the last run crashed, and this run's crash flag.
     isClosing_ = false;
     const MXCrashFlags flags = MXCrashFlags::forCurrentBrowser();
     didCrashAtStart_ = flags.runWillStart();
-    // 4.-6.
+    // The catalogue and the preferences (the default implant goes into the implant state).
     catalogue_ = std::make_unique<MXCatalogueDyn>();
     MXPreferences::loadMPRUsersDefaults();
     MXGlobals::previousCPRCurvedPath.reset();
 
-    // 7. Host version window.
+    // Host versions outside the supported window are refused.
     QString versionMessage;
     if (_isOsiriXVersionLowerThanVersion(QString::fromLatin1(MXMainExecutableMinVersionRequired))) {
         versionMessage = LK(QStringLiteral("OSIRIX_VERSION_REQUIRED"), QStringLiteral("Maxillon requires %@ %@ or higher. Please update %@."));
@@ -178,13 +178,14 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
         return 0;
     }
 
-    // 9.
+    // The run: the workspace, its plan, hooks and menu.
     MXGlobals::isPluginON = true;
     log(QStringLiteral("ON"));
     configurePlugin();
-    // 10.
+    // The usage ping.
     _stats();
-    // 11.
+    // The 3D window: prepared now with a curve (shown when the preference says so), else after the
+    // first curve edit.
     shouldOpenSRViewAfterCurvedPathEdit_ = false;
     CPRCurvedPath* controllerCurve = cprController_ ? cprController_->curvedPath() : nullptr;
     if (MXGlobals::isPluginON) {
@@ -196,28 +197,28 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
             _loadSRViewer();
         }
     }
-    // 12. A start whose workspace could not open has already cleared its run flag; its crash report
+    // The crash report of the last run. A start whose workspace could not open has already cleared its run flag; its crash report
     // waits for a start that succeeds.
     if (MXGlobals::isPluginON) flags.runDidStart(didCrashAtStart_);
-    // 13.
+    // The update check.
     _checkPluginUpdate();
-    // 14.
+    // The undo history of the run.
     undoManager_ = std::make_unique<MXUndoManager>();
     return 0;
 }
 
 void MaxillonPluginFilter::configurePlugin() {
-    // 1.
+    // Session identifier; no hooks yet; the 3D window is not minimised.
     sessionId_ = secondsSinceReferenceDate();
     selfForBlock = this;
     aspectArray_.clear();
     srWindowDidMiniaturized_ = false;
     checkClippedIsoSurface_ = true;
-    // 2.
+    // The host's gantry-tilt warning and the slice interval check.
     ViewerController* viewer = viewerController;
     if (viewer) viewer->displayWarningIfGantryTitled();
     _checkPixInterval();
-    // 3.
+    // The host's CPR window becomes the workspace; without it there is no run.
     CPRController* controller = viewer ? viewer->openCPRViewer() : nullptr;
     cprController_ = controller;
     if (!controller) {
@@ -228,12 +229,12 @@ void MaxillonPluginFilter::configurePlugin() {
         MXCrashFlags::forCurrentBrowser().runWasRefused();
         return;
     }
-    // 4.
+    // The window's own set-up: tools, split views, toolbars.
     cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
     cprExtensions_->configure();
     cprExtensions_->reorderSplitViews();
     cprExtensions_->swapToolbars();
-    // 5.
+    // Minimum size and title.
     QMainWindow* window = controller->window();
     if (window) {
         window->setMinimumSize(630, 330);
@@ -241,28 +242,29 @@ void MaxillonPluginFilter::configurePlugin() {
         window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(pluginVersion_, beta));
     }
     controller->setCprType(0);
-    // 6.
+    // The run's containers; the middle transverse and panoramic views are bound at their first draw.
     createRunContainers();
     transverseView_.clear();
     cprView_.clear();
-    // 7.
+    // The window is placed and shown.
     if (viewer && window) viewer->place3DViewerWindow(window);
     controller->showWindow();
     window_ = window;
-    // 8.
+    // Key-value observations of the CPR controller.
     for (const char* keyPath : {"self.curvedPath.transverseSectionPosition", "self.straightenedCPRAngle", "self.clippingRangeMode",
                                 "curvedPathCreationMode"}) {
         const QString path = QString::fromLatin1(keyPath);
         kvoTokens_.push_back(controller->observe(path, [this, path](const platform::KeyValueChange&) { observeValueForKeyPath(path); }, this));
     }
-    // 9.
+    // Notification observers.
     addNotificationsObservers();
-    // 10.
+    // The clipping-range thickness is kept to be given back, then set to 1.
     MXGlobals::previousClippingRangeThickness = float(controller->clippingRangeThickness());
     controller->setClippingRangeThickness(1.0);
-    // 11.
+    // The saved plan: last arch position, its curve and records.
     unarchivePluginObjects();
-    // 12.
+    // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
+    // without any node); with one: the length tool and the curve's normalisation.
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
@@ -284,23 +286,23 @@ void MaxillonPluginFilter::configurePlugin() {
     }
     // The current section follows the curve's section position from now on.
     observeValueForKeyPath(QStringLiteral("self.curvedPath.transverseSectionPosition"));
-    // 13.
+    // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);
-    // 14.
+    // Method hooks on the host's classes and views.
     log(QStringLiteral("OsiriX Methods Hook"));
     aspectsHook();
     cprExtensions_->hookMprViewsMouseEvents();
-    // 15.
+    // No drag and no pending panoramic refresh.
     MXGlobals::needCPRViewRrefresh = false;
     MXGlobals::curvedPathIsDragging = false;
     MXGlobals::transverseViewIsDragging = false;
     nerveRadiusIsDragged_ = false;
-    // 16.
+    // The application menu.
     log(QStringLiteral("AddMenu"));
     addMenu();
-    // 17.
+    // The implant tool.
     cprExtensions_->setMXTool(1001);
-    // 18. Length regions drawn from now on are 3 points thick.
+    // Length regions drawn from now on are 3 points thick.
     ROI lengthRegion(5, 0.5, 0.5, QPointF(0, 0));
     lengthRegion.setThickness(3.0f, true);
 }
@@ -336,19 +338,20 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     CPRController* controller = cprController_.data();
     if (!controller || !controller->window() || notification.objectAddress() != static_cast<const void*>(controller->window()))
         return;
-    // 1.-3.
+    // Closing: hooks, observers and key-value observations go first.
     isClosing_ = true;
     for (platform::HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
     removeObservers();
-    // 4.
+    // "Saving..." while the plan is saved.
     auto wait = std::make_unique<WaitRendering>(L(QStringLiteral("Saving...")));
     wait->showWindow(controller->window());
-    // 5.-7.
+    // CT voxels changed by drill and hole volumes come back; the window's extensions remove their
+    // own hooks.
     _restoreROIVolumesPixels();
     MXGlobals::previousCPRCurvedPath.reset();
     if (cprExtensions_) cprExtensions_->pluginWillClose();
-    // 8.
+    // The host saves the regions of the 2D series.
     if (viewerController) {
         for (long frame = 0; frame < viewerController->maxMovieIndex(); ++frame) {
             try {
@@ -358,7 +361,8 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
             }
         }
     }
-    // 9.
+    // The plan of the current arch position, when the panoramic curve has a node (arch position 0
+    // is stored otherwise).
     qint64 position = currentCurvedPathPosition_;
     CPRView* panoramic = cprView_ ? cprView_.data() : controller->cprView;
     CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
@@ -371,28 +375,28 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         log(QStringLiteral("window will close : no curvedPath to archive"));
         position = 0;
     }
-    // 10.
+    // The 3D window closes.
     if (srController_) {
         if (QMainWindow* srWindow = srController_->window()) srWindow->close();
         srController_.clear();
     }
-    // 11.
+    // The arch position of the next start.
     storeCurvedPathPosition(position);
-    // 12. The host reads this preference as a keyed archive of an integer; it is stored as such,
+    // The host reads this preference as a keyed archive of an integer; it is stored as such,
     // under a registered default of the same form.
     platform::UserDefaults::standard().setObject(platform::KeyedArchiver::archivedData(QVariant(qint32(3))),
                                                  QString::fromLatin1(MXClippingRangeThicknessModeKey));
-    // 13.
+    // The wait window goes.
     wait->close();
     wait.reset();
-    // 14.
+    // The run is over: every panel closes on "PluginOffNotification"; the menu goes.
     MXGlobals::isPluginON = false;
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXPluginOffNotification), static_cast<const void*>(this));
     removeMenu();
-    // 15.
+    // The run's state is released.
     releaseRunState();
     MXLocalization::releaseLanguage();
-    // 16.
+    // A clean stop: the crash flag goes back to "NO".
     MXCrashFlags::forCurrentBrowser().runDidStop();
     log(QStringLiteral("OFF"));
 }

@@ -385,13 +385,13 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
         return;
     }
     const QVariantMap objects = root.toMap();
-    // 1.
+    // Models and the clipping pose.
     modelsDictionary_ = objects.value(QStringLiteral("MXModelsDicKey")).toMap();
     clippingPlanePositionArray_ = objects.value(QStringLiteral("MXPlaneClippingArrayKey")).toList();
-    // 2.
+    // The panoramic view's flips.
     XFlipped_ = objects.value(QStringLiteral("MXCPRXFlippedKey")).toBool();
     YFlipped_ = objects.value(QStringLiteral("MXCPRYFlippedKey")).toBool();
-    // 3.
+    // The section records; implants of systems the catalogue no longer has are replaced.
     transverseViewDataDic_.clear();
     const QVariantMap records = objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
@@ -401,7 +401,7 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
             logError(QStringLiteral("section record %1 skipped : not a section record").arg(it.key()));
     }
     _checkIfImplantExist();
-    // 4.
+    // Nerve points of both canals, in the section and in 3D.
     auto readPoints = [](const QVariant& value, QMap<QString, platform::Point2D>& target) {
         target.clear();
         const QVariantMap map = value.toMap();
@@ -424,14 +424,14 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
         if (objects.contains(QStringLiteral("MX3DPointsRightNerveDicKey")))
             readPoints3D(objects.value(QStringLiteral("MX3DPointsRightNerveDicKey")), nerve3DPointsDicRight_);
     }
-    // 5.
+    // Nerve radii.
     const QVariantMap radii = objects.value(QStringLiteral("MXNerveRadiusDicKey")).toMap();
     for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
         bool ok = false;
         const float radius = it.value().toFloat(&ok);
         if (ok) nerveRadiusDic_.insert(it.key(), radius);
     }
-    // 6.
+    // Every nerve section without a radius gets the default one.
     _loadNerveRadiusDic();
 }
 

@@ -40,7 +40,7 @@ constexpr char NSUndoManagerCheckpointNotificationName[] = "NSUndoManagerCheckpo
 void MaxillonPluginFilter::aspectsHook() {
     CPRController* controller = cprController_.data();
     if (!controller) return;
-    // 1. The top transverse view's draw: the panoramic view's frame nudge and region refresh after
+    // The top transverse view's draw: the panoramic view's frame nudge and region refresh after
     // a plan restore.
     platform::HookToken token;
     if (controller->topTransverseView) {
@@ -61,7 +61,7 @@ void MaxillonPluginFilter::aspectsHook() {
         aspectArray_.push_back(token);
     else
         logError(QStringLiteral("Filter aspectsHook  : aspect is nil"));
-    // 2. The host's own curve deletion.
+    // The host's own curve deletion.
     token = platform::Hooks::after<CPRMPRDCMView, void()>("CPRMPRDCMView", "deleteCurrentCurvedPath", [](CPRMPRDCMView*) {
         platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDeletedCurvedPathNotification));
     });
@@ -69,7 +69,7 @@ void MaxillonPluginFilter::aspectsHook() {
         aspectArray_.push_back(token);
     else
         logError(QStringLiteral("Filter aspectsHook  : aspect4 is nil"));
-    // 3. A host tool chosen in the CPR window ends the plug-in tool.
+    // A host tool chosen in the CPR window ends the plug-in tool.
     token = platform::Hooks::after<void(int)>(controller, "CPRController", "setToolIndex:", [](CPRController*, const int& index) {
         const int chosen = index;
         platform::Dispatch::mainAsync([chosen] {
@@ -80,7 +80,7 @@ void MaxillonPluginFilter::aspectsHook() {
         aspectArray_.push_back(token);
     else
         logError(QStringLiteral("Filter aspectsHook  : aspect 5 is nil"));
-    // 4. The database window's screen change no longer runs the host's handler.
+    // The database window's screen change no longer runs the host's handler.
     token = platform::Hooks::instead<BrowserController, void(const platform::Notification&)>(
         "BrowserController", "windowDidChangeScreen:",
         [](BrowserController*, const platform::Notification&) { platform::Dispatch::mainAsync([] {}); });

@@ -255,7 +255,7 @@ void TransverseViewData::encode(platform::KeyedArchiver& archiver) const {
 }
 
 void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
-    // 1. Regions of the section; an entry that is not a region is left out.
+    // Regions of the section; an entry that is not a region is left out.
     roiList_ = std::make_shared<ROIList>();
     for (const QVariant& entry : unarchiver.decodeArrayForKey(keys::roiList)) {
         if (ROIPtr roi = platform::recordCast<ROI>(entry)) {
