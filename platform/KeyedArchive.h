@@ -107,6 +107,13 @@ void registerRecordClass(const QString& className) {
     registerRecordClass(className, [] { return RecordPtr(std::make_shared<T>()); });
 }
 bool isRecordClassRegistered(const QString& className);
+// Registers T under a name when it is made; one static instance in the record's source registers
+// the class when the library loads:
+//     const platform::RecordClassRegistration<Sleeve> registration(QStringLiteral("MXDrillSleeve"));
+template <class T>
+struct RecordClassRegistration {
+    explicit RecordClassRegistration(const QString& className) { registerRecordClass<T>(className); }
+};
 
 // The QVariant form of a record (the type decodeObjectForKey returns and encodeObject accepts).
 template <class T>

@@ -11,10 +11,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    platform::registerRecordClass<CPRCurvedPath>(CPRCurvedPath::kArchiveClassName);
-    return true;
-}();
+const platform::RecordClassRegistration<CPRCurvedPath> registration(CPRCurvedPath::kArchiveClassName);
 
 bool isFinite(N3Vector v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

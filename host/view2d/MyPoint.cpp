@@ -6,10 +6,7 @@ namespace {
 
 // Point records are registered when the library loads, so that any archive holding region
 // points can be read without further set-up.
-[[maybe_unused]] const bool registered = [] {
-    platform::registerRecordClass<MyPoint>(MyPoint::archiveName());
-    return true;
-}();
+const platform::RecordClassRegistration<MyPoint> registration(MyPoint::archiveName());
 
 }  // namespace
 

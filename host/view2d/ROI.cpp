@@ -12,10 +12,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-[[maybe_unused]] const bool registered = [] {
-    platform::registerRecordClass<ROI>(ROI::archiveName());
-    return true;
-}();
+const platform::RecordClassRegistration<ROI> registration(ROI::archiveName());
 
 // Drawing attributes that new regions of a type start with.
 struct TypeDefaults {

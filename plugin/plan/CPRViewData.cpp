@@ -4,10 +4,7 @@ namespace mx {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
-    platform::registerRecordClass<CPRViewData>(CPRViewData::archiveName());
-    return true;
-}();
+const platform::RecordClassRegistration<CPRViewData> registration(CPRViewData::archiveName());
 
 namespace keys {
 const QString markROI = QStringLiteral("markROI");

@@ -15,10 +15,7 @@ void MX3DPoint::decode(const platform::KeyedUnarchiver& unarchiver) {
 }
 
 namespace {
-const bool registered = [] {
-    platform::registerRecordClass<MX3DPoint>(MX3DPoint::className());
-    return true;
-}();
+const platform::RecordClassRegistration<MX3DPoint> registration(MX3DPoint::className());
 }  // namespace
 
 }  // namespace mx

@@ -136,10 +136,7 @@ void MX3DTeeth::decode(const platform::KeyedUnarchiver& unarchiver) {
 }
 
 namespace {
-const bool registered = [] {
-    platform::registerRecordClass<MX3DTeeth>(MX3DTeeth::className());
-    return true;
-}();
+const platform::RecordClassRegistration<MX3DTeeth> registration(MX3DTeeth::className());
 }  // namespace
 
 }  // namespace mx

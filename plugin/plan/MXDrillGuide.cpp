@@ -48,10 +48,7 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
 }
 
 namespace {
-const bool registered = [] {
-    platform::registerRecordClass<MXDrillGuide>(MXDrillGuide::className());
-    return true;
-}();
+const platform::RecordClassRegistration<MXDrillGuide> registration(MXDrillGuide::className());
 }  // namespace
 
 }  // namespace mx

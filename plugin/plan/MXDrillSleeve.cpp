@@ -9,10 +9,7 @@ namespace mx {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
-    platform::registerRecordClass<MXDrillSleeve>(MXDrillSleeve::archiveName());
-    return true;
-}();
+const platform::RecordClassRegistration<MXDrillSleeve> registration(MXDrillSleeve::archiveName());
 
 namespace keys {
 const QString innerRadius = QStringLiteral("innerRadius");

@@ -10,10 +10,7 @@ namespace mx {
 
 namespace {
 
-[[maybe_unused]] const bool registered = [] {
-    platform::registerRecordClass<TransverseViewData>(TransverseViewData::archiveName());
-    return true;
-}();
+const platform::RecordClassRegistration<TransverseViewData> registration(TransverseViewData::archiveName());
 
 namespace keys {
 const QString roiList = QStringLiteral("roiList");
