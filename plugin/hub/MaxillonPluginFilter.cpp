@@ -43,7 +43,10 @@
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -150,6 +153,8 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
 
     // The language of the run's texts.
     cprController_.clear();
+    planSaveFailed_ = false;
+    keptDamagedFiles_.clear();
     const QVariantList languages = platform::UserDefaults::standard().arrayForKey(QStringLiteral("AppleLanguages"));
     log(QStringLiteral("Language : %1").arg(languages.isEmpty() ? QString() : languages.first().toString()));
     MXLocalization::initializeLanguage();
@@ -263,6 +268,13 @@ void MaxillonPluginFilter::configurePlugin() {
     controller->setClippingRangeThickness(1.0);
     // The saved plan: last arch position, its curve and records.
     unarchivePluginObjects();
+    // The current section is the curve's section (set without a change notice: nothing changed).
+    if (CPRCurvedPath* restored = controller->curvedPath()) {
+        transverseSectionPosition_ = restored->transverseSectionPosition();
+        ftspKey_ = ftspKeyWithFtsp(transverseSectionPosition_);
+        ftsp_ = ftspKey_.toFloat();
+        transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
+    }
     // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
     // without any node); with one: the length tool and the curve's normalisation.
     CPRCurvedPath* curve = controller->curvedPath();
@@ -284,8 +296,6 @@ void MaxillonPluginFilter::configurePlugin() {
         controller->setROIToolTag(5);
         _checkCurvedPath(curve);
     }
-    // The current section follows the curve's section position from now on.
-    observeValueForKeyPath(QStringLiteral("self.curvedPath.transverseSectionPosition"));
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);
     // Method hooks on the host's classes and views.
@@ -335,6 +345,12 @@ void MaxillonPluginFilter::removeObservers() {
 }
 
 void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::Notification& notification) {
+    // The 3D window: its workspace ends and the run no longer has a 3D view.
+    if (srController_ && srController_->window() && notification.objectAddress() == static_cast<const void*>(srController_->window())) {
+        if (SRView* view = srController_->view()) SRViewMXAdd(view).mx_windowWillClose();
+        srController_.clear();
+        return;
+    }
     CPRController* controller = cprController_.data();
     if (!controller || !controller->window() || notification.objectAddress() != static_cast<const void*>(controller->window()))
         return;
@@ -396,13 +412,15 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     // The run's state is released.
     releaseRunState();
     MXLocalization::releaseLanguage();
-    // A clean stop: the crash flag goes back to "NO".
+    // The run ended without a crash: the crash flag goes back to "NO". A plan that could not be
+    // saved was reported to the user when it happened; the last line says so too.
     MXCrashFlags::forCurrentBrowser().runDidStop();
-    log(QStringLiteral("OFF"));
+    log(planSaveFailed_ ? QStringLiteral("OFF (the plan could not be saved)") : QStringLiteral("OFF"));
 }
 
 void MaxillonPluginFilter::releaseRunState() {
     cprExtensions_.reset();
+    implantInfoWindowController_.reset();
     transverseView_.clear();
     cprView_.clear();
     transverseViewDataDic_.clear();
@@ -418,6 +436,8 @@ void MaxillonPluginFilter::releaseRunState() {
     implantCprViewKeysToDelete_.clear();
     delayedArchiveDate_.reset();
     mxUniqueFileName_.clear();
+    ftsp_ = 0.0f;
+    ftspKey_.clear();
     containersExist_ = false;
     storedPlanProtected_ = false;
 }
@@ -465,19 +485,29 @@ void MaxillonPluginFilter::message(const QString& text, float value, int integer
 void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key,
                                              std::shared_ptr<MXDrillGuide> guide) {
     isRestoringTVD_ = true;
-    resetData();
+    // The section records and marks only: nerves and radii are not part of an implant snapshot.
+    deleteAllTransverseAndCPRViewData();
     transverseViewDataDic_ = records;
     cprViewRoiRefresh();
     loadROIfromDIC();
-    setSelectedFtspKey(key);
+    // The panel selects the key (and gives it to the filter); without a panel the filter keeps it.
+    if (implantInfoWindowController_)
+        implantInfoWindowController_->setSelectedFtspKey(key);
+    else
+        setSelectedFtspKey(key);
     restoreDrillGuide(std::move(guide));
     isRestoringTVD_ = false;
 }
 
 void MaxillonPluginFilter::restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
-    // The 3D view takes a guide once the surgical guide exists there; until then there is nothing
-    // to give it to.
-    if (!guide || !srController_) return;
+    if (!guide) return;
+    if (SRView* view = getSRView()) SRViewMXDrillGuide(view).setDrillGuide(std::move(guide));
+}
+
+void MaxillonPluginFilter::showImplantInformationPanel() {
+    if (!implantInfoWindowController_) implantInfoWindowController_ = MXImplantInfoWindowController::initWIthPlugin(this);
+    if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
+    implantInfoWindowController_->setSelectedFtspKey(ftspKey_);
 }
 
 // ---- 3D window ---------------------------------------------------------------------------------
@@ -487,6 +517,8 @@ void MaxillonPluginFilter::_loadSRViewer() {
     SRController* controller = viewerController->openSRViewer();
     if (!controller) return;
     srController_ = controller;
+    // The 3D view's set-up for planning, then the 3D side of the plan.
+    if (SRView* view = controller->view()) SRViewMXAdd(view).mx_configure();
     unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
 }
 
@@ -573,12 +605,26 @@ void MaxillonPluginFilter::_alertChangePixDataError() {
 }
 
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey) {
-    if (_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
-                                 QStringLiteral("Yes"), QStringLiteral("No")) == platform::AlertFirstButton)
-        platform::Dispatch::mainAsync([this, tspKey] { _deleteImplantParentROIForTspKey(tspKey); });
+    auto onAnswer = [this, tspKey](qint64 response) {
+        if (response == platform::AlertFirstButton)
+            platform::Dispatch::mainAsync([this, tspKey] { _deleteImplantParentROIForTspKey(tspKey); });
+    };
+    // A sheet on the implant panel's window while the panel is open, else a modal alert.
+    QWidget* panel = implantInfoWindowController_ ? implantInfoWindowController_->window() : nullptr;
+    if (panel && panel->isVisible()) {
+        platform::AlertSpec spec;
+        spec.messageText = L(QStringLiteral("Delete Implant"));
+        spec.informativeText = L(QStringLiteral("Are you sure you want to delete this Implant?"));
+        spec.buttons = QStringList{L(QStringLiteral("Yes")), L(QStringLiteral("No"))};
+        platform::Alert::beginSheet(panel, spec, [onAnswer](const platform::AlertResult& result) { onAnswer(result.response); });
+        return;
+    }
+    onAnswer(_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
+                                      QStringLiteral("Yes"), QStringLiteral("No")));
 }
 
 void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKey) {
+    if (!checkDrillGuideRenderingAllowsEditing()) return;
     auto it = transverseViewDataDic_.find(tspKey);
     if (it == transverseViewDataDic_.end() || !it.value()) return;
     TransverseViewDataPtr record = it.value();
@@ -594,6 +640,7 @@ void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKe
                                           [](const TransverseViewDataPtr& r) { return r && r->containsImplant(); });
     if (indexOfSelectedImplant_ > 0 && indexOfSelectedImplant_ >= implants) indexOfSelectedImplant_ = std::max<qint64>(0, implants - 1);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(tspKey));
+    if (implantInfoWindowController_) implantInfoWindowController_->configure();
 }
 
 }  // namespace mx

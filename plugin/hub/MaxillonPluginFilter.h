@@ -12,6 +12,7 @@
 //
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
 #include <QDateTime>
+#include <QSet>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -36,6 +37,7 @@ namespace mx {
 
 class CPRControllerMXAdd;
 class MXDrillGuide;
+class MXImplantInfoWindowController;
 
 // Build-time constants of this build.
 inline constexpr bool MXPluginRequiresOsiriX = true;
@@ -151,10 +153,18 @@ public:
     void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
     void removeDepreciatedPaths();
     // The objects dictionary of the current arch position, keys in the order they are written.
-    // With `snapshot` the 3D view's jaw question is not asked (background archives never ask).
-    std::vector<std::pair<QString, QVariant>> pluginObjectsEntries(bool snapshot = false);
+    // Asks the user nothing (a background archive calls it too).
+    std::vector<std::pair<QString, QVariant>> pluginObjectsEntries();
     // Writes an objects file (any thread); false (logged) when it cannot be written.
     static bool writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path);
+    // Writes a curve file (any thread); false when it cannot be written.
+    static bool writeCurve(const CPRCurvedPath& curve, const QString& path);
+    // Logs that a plan file could not be written and tells the user (on the main thread).
+    static void reportPlanNotSaved(const QString& path, const QString& error);
+    // Copies a damaged stored file to "<file>.damaged-<yyyyMMddHHmmss>" (once per file and run).
+    void keepDamagedCopy(const QString& path);
+    // A plan file could not be written during this run.
+    bool planSaveFailed() const { return planSaveFailed_; }
     // Reads and writes the arch-position file "DENTAL-CPT" (nullopt when absent or unreadable).
     std::optional<qint64> storedCurvedPathPosition();
     bool storeCurvedPathPosition(qint64 position);
@@ -166,8 +176,13 @@ public:
     bool isCurvedPathAPlaneCurve();
     bool _alertShouldFixCurvedPathNotPlanar(bool notPlanar);
     void _checkCurvedPath(CPRCurvedPath* ignored = nullptr);
-    // Clears the run's section data, nerves and implant actors.
+    // Clears the plan data of the current arch position: the plug-in's 3D actors, the section records
+    // and marks with their regions, the nerve points and radii.
     void resetData();
+    // Clears the section records and panoramic marks only (implant actors, both dictionaries, the
+    // current record and mark, the regions of the middle transverse and panoramic views) and lets
+    // the implant panel reload.
+    void deleteAllTransverseAndCPRViewData();
     // Completes the nerve radius dictionary: every nerve section without a radius gets MXNerveRadius.
     void _loadNerveRadiusDic();
     void render3DNerves();
@@ -210,9 +225,18 @@ public:
 
     // ---- Hub-only accessors ------------------------------------------------------------------
     CPRControllerMXAdd* cprExtensions() const { return cprExtensions_.get(); }
+    // The implant information panel of the run (null until it was first shown).
+    MXImplantInfoWindowController* implantInfoWindowController() const { return implantInfoWindowController_.get(); }
+    // Creates the implant information panel on first use, shows it when hidden and selects the
+    // current section's key in it.
+    void showImplantInformationPanel();
 
 private:
     void createRunContainers();
+    // Marks the middle transverse and panoramic views for display.
+    void updatePlanningViews();
+    // The panoramic reformation view of the run (null without a CPR window).
+    CPRStraightenedView* panoramicReformationView() const;
     void releaseRunState();
     void removeObservers();
     QByteArray planFingerprint();
@@ -222,12 +246,15 @@ private:
     // True while the stored plan is protected and the plan in memory is still the one it was then.
     bool storedPlanStillProtected();
     void restoredCurveNotPlanar();
-    void append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries, bool snapshot);
+    void append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries);
 
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;
     std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
+    std::unique_ptr<MXImplantInfoWindowController> implantInfoWindowController_;
     bool didCrashAtStart_ = false;
+    bool planSaveFailed_ = false;
+    QSet<QString> keptDamagedFiles_;
     bool isRoiRefreshing_ = false;
 
     // Hooks, observers, menu.

@@ -19,11 +19,15 @@
 // - Background archives write a snapshot (deep copies) taken on the main thread and never ask the
 //   user anything.
 #include <QCryptographicHash>
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
 
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
@@ -49,7 +53,9 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/implant/MXImplantState.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MX3DPoint.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -152,21 +158,24 @@ bool curveAllowsArchive(CPRController* controller) {
 
 void MaxillonPluginFilter::archivePluginObjects() {
     if (!platform::Dispatch::isMainThread()) {
-        // A background request: the snapshot is taken on the main thread, written here.
+        // A background request: the snapshot (the curve and the objects) is taken on the main
+        // thread and written here, the curve first, so that the records always find their curve.
         std::vector<std::pair<QString, QVariant>> entries;
-        QString path;
-        bool write = false;
+        std::shared_ptr<CPRCurvedPath> curve;
+        QString curvePath, objectsPath;
         platform::Dispatch::mainSync([&] {
             if (!MXGlobals::isPluginON || isClosing_ || !curveAllowsArchive(cprController_.data())) return;
+            curvePath = dataPathForPathName(pathNameForCPForCPP(currentCurvedPathPosition_));
+            if (!curvePath.isEmpty()) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(cprController_.data()));
             if (storedPlanStillProtected()) return;
-            path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
-            entries = pluginObjectsEntries(true);
-            write = !path.isEmpty();
+            objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
+            if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
         });
-        if (write) writePluginObjects(entries, path);
+        if (curve) writeCurve(*curve, curvePath);
+        if (!objectsPath.isEmpty()) writePluginObjects(entries, objectsPath);
         return;
     }
-    _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
+    archivePluginObjectsForCurvedPathPosition(currentCurvedPathPosition_);
 }
 
 void MaxillonPluginFilter::archivePluginObjectsForCurvedPathPosition(qint64 position) {
@@ -178,8 +187,7 @@ void MaxillonPluginFilter::archivePluginObjectsForCurvedPathPosition(qint64 posi
         log(QStringLiteral("no curvedPath"));
         return;
     }
-    CPRCurvedPath::saveBezierPathToFile(*panoramicCurve(controller), path);
-    log(QStringLiteral("archive cp for position : %1").arg(position));
+    if (writeCurve(*panoramicCurve(controller), path)) log(QStringLiteral("archive cp for position : %1").arg(position));
     _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
 }
 
@@ -187,7 +195,7 @@ QByteArray MaxillonPluginFilter::planFingerprint() {
     // The plan the user edits in the workspace: every always-written key but the session id and the
     // view flips (which the views set on their own).
     std::vector<std::pair<QString, QVariant>> entries;
-    for (auto& entry : pluginObjectsEntries(true)) {
+    for (auto& entry : pluginObjectsEntries()) {
         if (entry.first == QLatin1String("MXSessionIdKey") || entry.first == QLatin1String("MXCPRXFlippedKey") ||
             entry.first == QLatin1String("MXCPRYFlippedKey"))
             continue;
@@ -217,20 +225,50 @@ void MaxillonPluginFilter::_archivePluginObjectsDictionaryForCurrentCurvedPathPo
     }
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (path.isEmpty()) return;
-    writePluginObjects(pluginObjectsEntries(false), path);
+    writePluginObjects(pluginObjectsEntries(), path);
 }
 
 bool MaxillonPluginFilter::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path) {
     QString error;
     const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
-    if (data.isEmpty()) {
-        logError(QStringLiteral("objects archive not written : %1").arg(error));
+    if (data.isEmpty() || !platform::writeFileAtomically(path, data, &error)) {
+        reportPlanNotSaved(path, error);
         return false;
     }
-    return platform::writeFileAtomically(path, data, &error);
+    return true;
 }
 
-std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEntries(bool snapshot) {
+bool MaxillonPluginFilter::writeCurve(const CPRCurvedPath& curve, const QString& path) {
+    QString error;
+    if (CPRCurvedPath::saveBezierPathToFile(curve, path, &error)) return true;
+    reportPlanNotSaved(path, error);
+    return false;
+}
+
+void MaxillonPluginFilter::reportPlanNotSaved(const QString& path, const QString& error) {
+    logError(QStringLiteral("plan not saved to %1 : %2").arg(path, error));
+    MaxillonPluginFilter* filter = plugin();
+    if (filter && platform::Dispatch::isMainThread()) filter->planSaveFailed_ = true;
+    // Any thread: the user is told on the main thread, after the save that failed.
+    platform::Dispatch::mainAsync([path, error] {
+        if (MaxillonPluginFilter* running = plugin()) running->planSaveFailed_ = true;
+        hub::maxillonAlert(stringWithFormat(L(QStringLiteral("The plan could not be saved to %@ (%@). It is still open in the workspace.")),
+                                            {QDir::toNativeSeparators(path), error}));
+    });
+}
+
+void MaxillonPluginFilter::keepDamagedCopy(const QString& path) {
+    if (keptDamagedFiles_.contains(path)) return;
+    keptDamagedFiles_.insert(path);
+    const QString copy =
+        QStringLiteral("%1.damaged-%2").arg(path, platform::Dispatch::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    if (QFile::copy(path, copy))
+        log(QStringLiteral("damaged file kept as %1").arg(QFileInfo(copy).fileName()));
+    else
+        logError(QStringLiteral("cannot keep a copy of the damaged file %1").arg(QFileInfo(path).fileName()));
+}
+
+std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEntries() {
     std::vector<std::pair<QString, QVariant>> entries;
     CPRStraightenedView* reformation =
         cprController_ && cprController_->cprView ? cprController_->cprView->reformationView() : nullptr;
@@ -262,7 +300,7 @@ std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEnt
     entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(nerve3DPointsDicLeft_));
     entries.emplace_back(QStringLiteral("MXModelsDicKey"), modelsDictionary_);
     entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), clippingPlanePositionArray_);
-    if (srController_) append3DPluginObjectsEntries(entries, snapshot);
+    if (srController_) append3DPluginObjectsEntries(entries);
     return entries;
 }
 
@@ -274,7 +312,7 @@ void MaxillonPluginFilter::_archivePluginObjectsAfterDelay() {
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (path.isEmpty()) return;
     delayedArchiveDate_ = now;
-    auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries(true));
+    auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries());
     platform::Dispatch::globalAsync([entries, path] { writePluginObjects(*entries, path); });
 }
 
@@ -305,7 +343,15 @@ void MaxillonPluginFilter::unarchiveCurvedPathForCurvedPathPosition(qint64 posit
     if (!curvePath.isEmpty() && QFileInfo::exists(curvePath)) {
         QString error;
         stored = CPRCurvedPath::curvedPathFromFile(curvePath, &error);
-        if (!stored) logError(QStringLiteral("curve file %1 skipped : %2").arg(QFileInfo(curvePath).fileName(), error));
+        if (!stored) {
+            // The plan of that curve stays on disk, untouched, until the user makes a new one; the
+            // damaged curve is kept beside the file that the next archive writes.
+            logError(QStringLiteral("curve file %1 skipped (its plan is kept on disk) : %2").arg(QFileInfo(curvePath).fileName(), error));
+            keepDamagedCopy(curvePath);
+            protectStoredPlan();
+            hub::maxillonAlert(L(QStringLiteral("The stored Panoramic Curve of this series could not be read. Its plan is kept on disk "
+                                                "until you make a new one, and a copy of the damaged curve file is kept beside it.")));
+        }
     }
     if (stored && stored->nodeCount() > 2) {
         stored->setInitialNormal(N3Vector{0.0, 0.0, -1.0});
@@ -322,12 +368,18 @@ void MaxillonPluginFilter::unarchiveCurvedPathForCurvedPathPosition(qint64 posit
         }
         platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(OsirixUpdateVolumeDataNotification),
                                                            static_cast<const void*>(this));
-        if (CPRView* view = controller->cprView) {
-            QRect frame = view->frame();
+        // The panoramic reformation view shrinks by the smallest step a frame takes; the next draw of
+        // the top transverse view grows it back (restoreCPRViewFrame), which lays it out and
+        // redraws it. Its image is computed now.
+        if (CPRStraightenedView* panoramic = controller->cprView ? controller->cprView->reformationView() : nullptr) {
+            QRect frame = panoramic->frame();
             frame.setHeight(std::max(0, frame.height() - 1));
-            view->setFrame(frame);
+            panoramic->setFrame(frame);
+            MXGlobals::needCPRViewRrefresh = true;
+            panoramic->waitUntilPixUpdate();
+        } else {
+            MXGlobals::needCPRViewRrefresh = true;
         }
-        MXGlobals::needCPRViewRrefresh = true;
         if (cprExtensions_) {
             cprExtensions_->centerViews();
             cprExtensions_->configureCPRViewSlider();
@@ -385,52 +437,77 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
         return;
     }
     const QVariantMap objects = root.toMap();
-    // Models and the clipping pose.
-    modelsDictionary_ = objects.value(QStringLiteral("MXModelsDicKey")).toMap();
-    clippingPlanePositionArray_ = objects.value(QStringLiteral("MXPlaneClippingArrayKey")).toList();
+    // Entries that cannot be read are left out, each logged; the file itself is then kept aside
+    // before a plan without them is written over it.
+    int dropped = 0;
+    auto drop = [&](const QString& what) {
+        logError(QStringLiteral("objects file %1 : %2 left out").arg(QFileInfo(path).fileName(), what));
+        ++dropped;
+    };
+    auto typed = [&](const char* key, int type) -> std::optional<QVariant> {
+        const QString name = QString::fromLatin1(key);
+        if (!objects.contains(name)) return std::nullopt;
+        const QVariant value = objects.value(name);
+        if (value.userType() == type) return value;
+        drop(QStringLiteral("%1 (not a %2)").arg(name, QString::fromLatin1(QMetaType::typeName(type))));
+        return std::nullopt;
+    };
+    // Models and the clipping pose (emptied when absent).
+    modelsDictionary_ = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
+    clippingPlanePositionArray_ = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
     // The panoramic view's flips.
-    XFlipped_ = objects.value(QStringLiteral("MXCPRXFlippedKey")).toBool();
-    YFlipped_ = objects.value(QStringLiteral("MXCPRYFlippedKey")).toBool();
+    XFlipped_ = typed("MXCPRXFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    YFlipped_ = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
     // The section records; implants of systems the catalogue no longer has are replaced.
     transverseViewDataDic_.clear();
-    const QVariantMap records = objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap();
+    const QVariantMap records = typed("MXTransverseViewDataDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
             transverseViewDataDic_.insert(it.key(), record);
         else
-            logError(QStringLiteral("section record %1 skipped : not a section record").arg(it.key()));
+            drop(QStringLiteral("section record %1 (not a section record)").arg(it.key()));
     }
     _checkIfImplantExist();
     // Nerve points of both canals, in the section and in 3D.
-    auto readPoints = [](const QVariant& value, QMap<QString, platform::Point2D>& target) {
+    auto readPoints = [&](const char* key, QMap<QString, platform::Point2D>& target) {
+        const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
+        if (!value) return false;
         target.clear();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            if (it.value().userType() == qMetaTypeId<platform::Point2D>()) target.insert(it.key(), it.value().value<platform::Point2D>());
+        const QVariantMap map = value->toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.value().userType() == qMetaTypeId<platform::Point2D>())
+                target.insert(it.key(), it.value().value<platform::Point2D>());
+            else
+                drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
+        }
+        return true;
     };
-    auto readPoints3D = [](const QVariant& value, QMap<QString, MX3DPointPtr>& target) {
+    auto readPoints3D = [&](const char* key, QMap<QString, MX3DPointPtr>& target) {
+        const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
+        if (!value) return;
         target.clear();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            if (MX3DPointPtr point = platform::recordCast<MX3DPoint>(it.value())) target.insert(it.key(), point);
+        const QVariantMap map = value->toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (MX3DPointPtr point = platform::recordCast<MX3DPoint>(it.value()))
+                target.insert(it.key(), point);
+            else
+                drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
+        }
     };
-    if (objects.contains(QStringLiteral("MXLeftNervePointDicKey"))) {
-        readPoints(objects.value(QStringLiteral("MXLeftNervePointDicKey")), nervePointDicLeft_);
-        if (objects.contains(QStringLiteral("MX3DPointsLeftNerveDicKey")))
-            readPoints3D(objects.value(QStringLiteral("MX3DPointsLeftNerveDicKey")), nerve3DPointsDicLeft_);
-    }
-    if (objects.contains(QStringLiteral("MXRightNervePointDicKey"))) {
-        readPoints(objects.value(QStringLiteral("MXRightNervePointDicKey")), nervePointDicRight_);
-        if (objects.contains(QStringLiteral("MX3DPointsRightNerveDicKey")))
-            readPoints3D(objects.value(QStringLiteral("MX3DPointsRightNerveDicKey")), nerve3DPointsDicRight_);
-    }
-    // Nerve radii.
-    const QVariantMap radii = objects.value(QStringLiteral("MXNerveRadiusDicKey")).toMap();
+    if (readPoints("MXLeftNervePointDicKey", nervePointDicLeft_)) readPoints3D("MX3DPointsLeftNerveDicKey", nerve3DPointsDicLeft_);
+    if (readPoints("MXRightNervePointDicKey", nervePointDicRight_)) readPoints3D("MX3DPointsRightNerveDicKey", nerve3DPointsDicRight_);
+    // Nerve radii (numbers only), merged into the radii in memory.
+    const QVariantMap radii = typed("MXNerveRadiusDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
-        bool ok = false;
-        const float radius = it.value().toFloat(&ok);
-        if (ok) nerveRadiusDic_.insert(it.key(), radius);
+        const int type = it.value().userType();
+        const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int || type == QMetaType::LongLong;
+        const float radius = it.value().toFloat();
+        if (number && std::isfinite(radius))
+            nerveRadiusDic_.insert(it.key(), radius);
+        else
+            drop(QStringLiteral("nerve radius %1").arg(it.key()));
     }
+    if (dropped > 0) keepDamagedCopy(path);
     // Every nerve section without a radius gets the default one.
     _loadNerveRadiusDic();
 }
@@ -567,19 +644,39 @@ void MaxillonPluginFilter::_checkCurvedPath(CPRCurvedPath*) {
 }
 
 void MaxillonPluginFilter::resetData() {
-    transverseViewDataDic_.clear();
-    transverseViewData_.reset();
-    cprViewDataDic_.clear();
-    cprViewData_.reset();
+    if (SRView* view = getSRView()) SRViewMXAdd(view).mx_deleteAllActors();
+    deleteAllTransverseAndCPRViewData();
     nervePointDicLeft_.clear();
     nervePointDicRight_.clear();
-    nerve3DPointsDicLeft_.clear();
     nerve3DPointsDicRight_.clear();
-    if (transverseView_) {
-        transverseView_->curRoiList().clear();
-        transverseView_->update();
-    }
+    nerve3DPointsDicLeft_.clear();
+    nerveRadiusDic_.clear();
+    updatePlanningViews();
     log(QStringLiteral("End reset data"));
+}
+
+void MaxillonPluginFilter::deleteAllTransverseAndCPRViewData() {
+    if (SRView* view = getSRView()) SRViewMXAdd(view).deleteAllImplantActors();
+    transverseViewData_.reset();
+    cprViewData_.reset();
+    transverseViewDataDic_.clear();
+    cprViewDataDic_.clear();
+    if (transverseView_) transverseView_->curRoiList().clear();
+    if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->curRoiList().clear();
+    if (implantInfoWindowController_) implantInfoWindowController_->configure();
+    updatePlanningViews();
+}
+
+void MaxillonPluginFilter::updatePlanningViews() {
+    if (transverseView_) transverseView_->update();
+    if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->update();
+}
+
+CPRStraightenedView* MaxillonPluginFilter::panoramicReformationView() const {
+    // The panoramic view is bound at the first draw of the middle transverse view; until then it is
+    // the CPR controller's.
+    CPRView* view = cprView_ ? cprView_.data() : (cprController_ ? cprController_->cprView : nullptr);
+    return view ? view->reformationView() : nullptr;
 }
 
 void MaxillonPluginFilter::render3DNerves() {

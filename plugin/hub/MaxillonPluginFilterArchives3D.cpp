@@ -18,11 +18,12 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 
 namespace mx {
 
-void MaxillonPluginFilter::append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries, bool snapshot) {
+void MaxillonPluginFilter::append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries) {
     SRView* view = getSRView();
     if (!view) return;
     if (const auto teeth = SRViewMXTooth(view).getAllToothPropsDictionary()) entries.emplace_back(QStringLiteral("MXAllTeethPropsKey"), *teeth);
@@ -39,16 +40,10 @@ void MaxillonPluginFilter::append3DPluginObjectsEntries(std::vector<std::pair<QS
     entries.emplace_back(QStringLiteral("MXLockStudyModelKey"), QVariant(models.isStudyModelLocked()));
     entries.emplace_back(QStringLiteral("MXLockWaxUpKey"), QVariant(models.isWaxUpLocked()));
     entries.emplace_back(QStringLiteral("MXLockAntagonistKey"), QVariant(models.isAntagonistLocked()));
-    // While the jaw is undefined the 3D view asks the user which jaw it is; the answer is stored
-    // as a defined jaw. A background archive never asks and stores the jaw as it stands.
-    bool undefined = models.getIsMaxillaryUndefined();
-    bool maxillary = false;
-    if (!(snapshot && undefined)) {
-        maxillary = models.getIsMaxillary();
-        undefined = models.getIsMaxillaryUndefined();
-    }
-    entries.emplace_back(QStringLiteral("MXIsMaxillaryUndefinedKey"), QVariant(undefined));
-    entries.emplace_back(QStringLiteral("MXIsMaxillaryKey"), QVariant(maxillary));
+    // The jaw is stored as it stands: saving never asks (an undefined jaw is asked for when the user
+    // next works with the models).
+    entries.emplace_back(QStringLiteral("MXIsMaxillaryUndefinedKey"), QVariant(models.getIsMaxillaryUndefined()));
+    entries.emplace_back(QStringLiteral("MXIsMaxillaryKey"), QVariant(models.state().isMaxillary));
     if (articulator_) entries.emplace_back(QStringLiteral("MXArticulatorKey"), articulator_->getArticulatorProperties());
 }
 
@@ -64,35 +59,56 @@ void MaxillonPluginFilter::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosit
         return;
     }
     const QVariantMap objects = root.toMap();
-    auto list = [&objects](const char* key) -> std::optional<QVariantList> {
-        const QVariant value = objects.value(QString::fromLatin1(key));
-        if (value.userType() != QMetaType::QVariantList) return std::nullopt;
-        return value.toList();
+    // Entries that cannot be read are left out, each logged; the file is then kept aside before a
+    // plan without them is written over it.
+    int dropped = 0;
+    auto typed = [&](const char* key, int type) -> std::optional<QVariant> {
+        const QString name = QString::fromLatin1(key);
+        if (!objects.contains(name)) return std::nullopt;
+        const QVariant value = objects.value(name);
+        if (value.userType() == type) return value;
+        platform::logError(QStringLiteral("objects file %1 : %2 left out").arg(QFileInfo(path).fileName(), name));
+        ++dropped;
+        return std::nullopt;
+    };
+    auto list = [&](const char* key) -> std::optional<QVariantList> {
+        const std::optional<QVariant> value = typed(key, QMetaType::QVariantList);
+        return value ? std::optional<QVariantList>(value->toList()) : std::nullopt;
+    };
+    auto flag = [&](const char* key) -> std::optional<bool> {
+        const std::optional<QVariant> value = typed(key, QMetaType::Bool);
+        return value ? std::optional<bool>(value->toBool()) : std::nullopt;
+    };
+    auto record = [&]<class T>(const char* key) -> std::shared_ptr<T> {
+        const QString name = QString::fromLatin1(key);
+        if (!objects.contains(name)) return nullptr;
+        if (auto decoded = platform::recordCast<T>(objects.value(name))) return decoded;
+        platform::logError(QStringLiteral("objects file %1 : %2 left out").arg(QFileInfo(path).fileName(), name));
+        ++dropped;
+        return nullptr;
     };
     if (const auto smile = list("MXSmileLineKey")) SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(*smile);
-    if (const auto arch = platform::recordCast<MX3DTeeth>(objects.value(QStringLiteral("MXToothArchKey")))) SRViewMXTooth(view).set3DTeeth(arch);
+    if (const auto arch = record.template operator()<MX3DTeeth>("MXToothArchKey")) SRViewMXTooth(view).set3DTeeth(arch);
     if (const auto path3 = list("MXToothPathKey")) SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(*path3);
     if (const auto balls = list("MXGlassBallKey")) SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(*balls);
     SRViewMXRuler rulers(view);
     const char* rulerKeys[] = {"MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key"};
     for (int i = 0; i < 3; ++i)
         if (const auto points = list(rulerKeys[i])) rulers.restoreRulerPoint3DPositionArrayWithArray(*points, i);
-    if (const auto guide = platform::recordCast<MXDrillGuide>(objects.value(QStringLiteral("MXDrillGuideKey"))))
-        SRViewMXDrillGuide(view).setDrillGuide(guide);
+    if (const auto guide = record.template operator()<MXDrillGuide>("MXDrillGuideKey")) SRViewMXDrillGuide(view).setDrillGuide(guide);
     SRViewMXModels models(view);
-    models.lockStudyModel(objects.value(QStringLiteral("MXLockStudyModelKey")).toBool());
-    models.lockWaxUp(objects.value(QStringLiteral("MXLockWaxUpKey")).toBool());
-    models.lockAntagonist(objects.value(QStringLiteral("MXLockAntagonistKey")).toBool());
-    if (objects.contains(QStringLiteral("MXIsMaxillaryUndefinedKey"))) {
-        const bool undefined = objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey")).toBool();
-        models.setIsMaxillaryUndefined(undefined);
-        if (!undefined && objects.contains(QStringLiteral("MXIsMaxillaryKey")))
-            models.setIsMaxillary(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
+    models.lockStudyModel(flag("MXLockStudyModelKey").value_or(false));
+    models.lockWaxUp(flag("MXLockWaxUpKey").value_or(false));
+    models.lockAntagonist(flag("MXLockAntagonistKey").value_or(false));
+    if (const std::optional<bool> undefined = flag("MXIsMaxillaryUndefinedKey")) {
+        models.setIsMaxillaryUndefined(*undefined);
+        if (!*undefined)
+            if (const std::optional<bool> maxillary = flag("MXIsMaxillaryKey")) models.setIsMaxillary(*maxillary);
     } else {
         models.setIsMaxillaryUndefined(true);
     }
-    if (articulator_ && objects.contains(QStringLiteral("MXArticulatorKey")))
-        articulator_->setArticulatorPropertiesWithArray(objects.value(QStringLiteral("MXArticulatorKey")).toList());
+    if (const auto properties = list("MXArticulatorKey"); properties && articulator_) articulator_->setArticulatorPropertiesWithArray(*properties);
+    if (dropped > 0) keepDamagedCopy(path);
 }
 
 }  // namespace mx

@@ -21,6 +21,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplantState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
 
 namespace mx {
 
@@ -83,7 +84,7 @@ void MaxillonPluginFilter::roiEditingWarning() {
 
 bool MaxillonPluginFilter::checkDrillGuideRenderingAllowsEditing() {
     SRView* view = getSRView();
-    if (!view || !SRViewMXDrillGuide(view).getDrillGuide()) return true;
+    if (!view || !SRViewMXDrillGuide(view).isRenderedDrillGuide()) return true;
     return _alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
                                     QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide rendering will "
                                                    "be set to preview mode. Drill Guide Nodes won't be deleted. Continue ?"),
@@ -120,9 +121,10 @@ bool MaxillonPluginFilter::moveXCPRViewRoisWithDistance(float step) {
     if (!record) return false;
     const float target = std::clamp(ftsp_ + step, 0.0f, 1.0f);
     const QString targetKey = ftspKeyWithFtsp(target);
-    if (targetKey == ftspKey_) return false;
-    // A neighbouring implant at the new position stops the move.
-    if (TransverseViewDataPtr other = transverseViewDataDic_.value(targetKey); other && other->containsImplant()) return false;
+    // A neighbouring implant at the new position stops the move (a move that stays on its own key,
+    // at an end of the arch, goes on in place).
+    if (TransverseViewDataPtr other = transverseViewDataDic_.value(targetKey); other && other != record && other->containsImplant())
+        return false;
     transverseViewDataDic_.remove(ftspKey_);
     record->setTransverseSectionPosition(target);
     transverseViewDataDic_.insert(targetKey, record);
@@ -131,6 +133,7 @@ bool MaxillonPluginFilter::moveXCPRViewRoisWithDistance(float step) {
     ftspKey_ = targetKey;
     transverseViewData_ = record;
     loadROIfromDIC();
+    if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
     return true;
 }
 
@@ -170,7 +173,8 @@ float MaxillonPluginFilter::yCprViewFromYTransverseView(float y, const ROIPtr& r
     if (!panoramicImage) logError(QStringLiteral("cprView_.curDCM is nil"));
     const double hc = panoramicImage ? double(panoramicImage->pheight()) : 0.0;
     if (hc == 0.0) logError(QStringLiteral("pixCPRHeight == 0"));
-    DCMPix* transverseImage = transverseView_ ? transverseView_->curDCM() : nullptr;
+    // The height of the region's own image (the middle transverse view's image without a region).
+    const DCMPix* transverseImage = roi && roi->pix() ? roi->pix() : (transverseView_ ? transverseView_->curDCM() : nullptr);
     const double ht = transverseImage ? double(transverseImage->pheight()) : 0.0;
     if (ht == 0.0) logError(QStringLiteral("pixTVHeight == 0"));
     const double st = roi ? roi->pixelSpacingY() : (transverseView_ ? transverseView_->pixelSpacingY() : 0.0);

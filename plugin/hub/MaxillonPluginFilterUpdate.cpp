@@ -98,8 +98,8 @@ void MaxillonPluginFilter::_checkPluginUpdate() {
 }
 
 void MaxillonPluginFilter::_stats() {
-    const QString versionPath = QStringLiteral("/maxillon/version/%1.txt").arg(QString(pluginVersion_).replace('.', '-'));
-    const QUrl url = serverURL(versionPath);
+    // The ping asks for the fixed path of this build, whatever the bundle says.
+    const QUrl url = serverURL(QStringLiteral("/maxillon/version/7-0-0.txt"));
     if (url.isValid()) (void)platform::Network::get(url);
     auto& defaults = platform::UserDefaults::standard();
     if (defaults.boolForKey(QString::fromLatin1(kFirstSessionKey))) defaults.setBool(false, QString::fromLatin1(kFirstSessionKey));

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "tests/support/LoopbackServer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -171,6 +172,16 @@ TEST(HubServices, UpdateCheckWithoutAServerShowsNothingAndChecksAgainNextTime) {
     filter._stats();
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("MPRFirstPluginSession")));
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionAtFirstSessionKey")), QStringLiteral("7.0.0"));
+}
+
+TEST(HubServices, UsagePingAsksForTheFixedPathOfThisBuild) {
+    mxtest::LoopbackServer server(mxtest::LoopbackServer::answer(200, "ok"));
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(server.url(QString()).toString(), QStringLiteral("MXUpdateServerURL"));
+    MaxillonPluginFilter filter;  // not loaded: it has no bundle version of its own
+    filter._stats();
+    defaults.removeObjectForKey(QStringLiteral("MXUpdateServerURL"));
+    EXPECT_EQ(server.requestLines(), QStringList{QStringLiteral("GET /maxillon/version/7-0-0.txt HTTP/1.1")});
 }
 
 }  // namespace

@@ -78,6 +78,33 @@ TEST_F(ImplantEntries, HeightsConvertThroughTheImageCentres) {
     EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(cy()), nullptr), hc / 2.0, 1e-3);
 }
 
+TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
+    // A region on an image twice as high as the view's (with the same spacing): its centre row maps
+    // onto the panoramic image's centre row.
+    DCMPix tall;
+    tall.setPwidth(image->pwidth());
+    tall.setPheight(image->pheight() * 2);
+    tall.setPixelSpacingX(image->pixelSpacingX());
+    tall.setPixelSpacingY(image->pixelSpacingY());
+    const ROIPtr line = axis(cx(), cy(), cx(), cy() + 4);
+    line->setPix(&tall);
+    const double hc = double(filter->cprView()->reformationView()->curDCM()->pheight());
+    EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(image->pheight()), line), hc / 2.0, 1e-3);
+}
+
+TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) {
+    filter->curvedPath()->setTransverseSectionPosition(1.0);
+    ASSERT_EQ(filter->ftspKey(), QStringLiteral("1.000000"));
+    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("1.000000"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(filter->getSRView(), nullptr);  // the stored curve prepared the 3D window
+    platform::LogCapture log;
+    EXPECT_TRUE(filter->moveXCPRViewRoisWithDistance(0.05f));
+    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("1.000000")), record);
+    EXPECT_TRUE(log.contains("generateDrillGuideForPreview"));
+}
+
 TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {
     filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
     mxtest::expectAlert()

@@ -19,37 +19,8 @@ namespace {
 
 using pluginfx::archNodes;
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class PlanArchive : public pluginfx::PluginRunTest {
-protected:
-    // A section record holding one region and an implant of catalogue system `implantId`.
-    mx::TransverseViewDataPtr implantRecord(float position, qint64 implantId) {
-        auto regions = std::make_shared<ROIList>();
-        regions->push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
-        auto record = std::make_shared<mx::TransverseViewData>(regions, position);
-        record->setImplantId(implantId);
-        record->setImplantName(QStringLiteral("Stored implant"));
-        record->setImplantLength(1.2f);
-        record->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
-        return record;
-    }
-    // Starts on a stored curve, fills a plan, stops: the files of position 0 are written.
-    void writePlan() {
-        storeCurve(archNodes(5));
-        start();
-        ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-        filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-        filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
-        filter->nerve3DPointsDicLeft().insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
-        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.300000"), 2.0f);
-        filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
-        stop();
-    }
-};
+using pluginfx::fileBytes;
+using PlanArchive = pluginfx::PlanRunTest;
 
 const char* const kAlwaysWritten[] = {"MXSessionIdKey", "MXCPRXFlippedKey", "MXCPRYFlippedKey", "MXTransverseViewDataDicKey",
                                       "MXRightNervePointDicKey", "MXLeftNervePointDicKey", "MXNerveRadiusDicKey",
@@ -119,11 +90,11 @@ TEST_F(PlanArchive, APlanSavedWithoutA3DWindowLeavesTheJawUndefined) {
     start();  // the stored curve prepares the 3D window, which restores its side of the plan
     ASSERT_NE(filter->getSRView(), nullptr);
     EXPECT_TRUE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillaryUndefined());
-    // Saving asks which jaw it is while it is undefined; the answer is kept as a defined jaw.
-    mxtest::expectAlert().message(QStringLiteral("Working Model Orientation Undefined")).press(QStringLiteral("Mandibular"));
+    // Saving never asks which jaw it is (an unexpected alert fails the test): the jaw is stored as
+    // it stands, undefined.
     stop();
     const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
-    EXPECT_FALSE(objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey")).toBool());
+    EXPECT_TRUE(objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey")).toBool());
     EXPECT_FALSE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
 }
 

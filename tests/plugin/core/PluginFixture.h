@@ -21,7 +21,10 @@
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
 #include "platform/UserDefaults.h"
+#include "platform/BoxedValues.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/TransverseViewData.h"
 #include "tests/host/ViewerFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -112,6 +115,40 @@ protected:
 
     mx::MaxillonPluginFilter* filter = nullptr;
     std::unique_ptr<ViewerController> viewer;
+};
+
+// The bytes of a file, empty when it cannot be read.
+inline QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs with a plan: section records with implants and a stored plan of position 0.
+class PlanRunTest : public PluginRunTest {
+protected:
+    // A section record holding one region and an implant of catalogue system `implantId`.
+    mx::TransverseViewDataPtr implantRecord(float position, qint64 implantId) {
+        auto regions = std::make_shared<ROIList>();
+        regions->push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+        auto record = std::make_shared<mx::TransverseViewData>(regions, position);
+        record->setImplantId(implantId);
+        record->setImplantName(QStringLiteral("Stored implant"));
+        record->setImplantLength(1.2f);
+        record->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
+        return record;
+    }
+    // Starts on a stored curve, fills a plan, stops: the files of position 0 are written.
+    void writePlan() {
+        storeCurve(archNodes(5));
+        start();
+        ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+        filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+        filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+        filter->nerve3DPointsDicLeft().insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
+        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.300000"), 2.0f);
+        filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
+        stop();
+    }
 };
 
 }  // namespace pluginfx

@@ -106,6 +106,24 @@ TEST_F(PluginStartStop, FirstDrawOfTheMiddleTransverseViewBindsThePanoramicViews
     EXPECT_EQ(filter->aspectArray().size(), 5u);
 }
 
+TEST_F(PluginStartStop, StartPostsNoSectionChangeOfItsOwn) {
+    // A run leaves its curve in the host window; the next start finds it there, unchanged.
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    filter->cprController()->curvedPath()->setTransverseSectionPosition(0.3);
+    stop();
+    QDir(QFileInfo(stateFile(QStringLiteral("DENTAL-CP"))).path()).removeRecursively();
+    int changes = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("TSPChanged"), nullptr, this, [&](const platform::Notification&) { ++changes; });
+    start();
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
+    EXPECT_EQ(changes, 0);
+    // The run knows its current section all the same.
+    EXPECT_EQ(filter->ftspKey(), QStringLiteral("0.300000"));
+}
+
 TEST_F(PluginStartStop, StoredCurveOfTwoNodesIsNotRestored) {
     storeCurve(archNodes(2));
     startWithoutCurve();
