@@ -115,7 +115,7 @@ const QStringList& CPRController::defaultToolbarItemIdentifiers() {
 }
 
 CPRController::CPRController(std::shared_ptr<DCMPixList> pixList_, std::shared_ptr<PixelData> volumeData,
-                             ViewerController* viewer, ViewFactories factories)
+                             Viewer2D* viewer, ViewFactories factories)
     : pixList(pixList_ ? std::move(pixList_) : std::make_shared<DCMPixList>()),
       cprVolumeData(std::move(volumeData)),
       viewer_(viewer),

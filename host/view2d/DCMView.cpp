@@ -20,7 +20,7 @@
 #include "host/plugins/HostNotifications.h"
 #include "host/plugins/PluginManager.h"
 #include "host/view2d/ROIWindow.h"
-#include "host/viewer/ViewerController.h"
+#include "host/view2d/Viewer2D.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 
@@ -418,7 +418,7 @@ QObject* DCMView::eventViewer() const {
     return window();
 }
 
-ViewerController* DCMView::viewerController() const { return qobject_cast<ViewerController*>(eventViewer_.data()); }
+Viewer2D* DCMView::viewerController() const { return qobject_cast<Viewer2D*>(eventViewer_.data()); }
 
 bool DCMView::offerToPlugins(const platform::Event& event) {
     return PluginManager::shared().dispatchEvent(event, eventViewer());
@@ -616,7 +616,7 @@ int DCMView::handleAt(const QPointF& viewPoint, ROIPtr& roi) const {
 void DCMView::startRegion(int tool, const QPointF& imagePoint) {
     DCMPix* pix = curDCM();
     auto roi = std::make_shared<ROI>(long(tool), pix->pixelSpacingX(), pix->pixelSpacingY(),
-                                     DCMPix::originCorrectedAccordingToOrientation(*pix));
+                                     originCorrectedAccordingToOrientation(*pix));
     roi->setPix(pix);
     roi->setCurView(this);
     roi->setROIMode(ROIModeSelectedForEditing);

@@ -70,7 +70,7 @@
 #include "platform/Events.h"
 
 class QPainter;
-class ViewerController;
+class Viewer2D;
 
 // Host tool numbers.
 enum DCMViewTool : int {
@@ -181,7 +181,7 @@ public:
     void setEventViewer(QObject* viewer) { eventViewer_ = viewer; }
     QObject* eventViewer() const;
     // The 2D viewer the view belongs to (its event viewer when that is one), or null.
-    ViewerController* viewerController() const;
+    Viewer2D* viewerController() const;
 
     // The view's handling of the events that the plug-ins left (see the top of this file).
     void mouseDown(const platform::Event& event);

@@ -554,9 +554,9 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
 
     // Fewer than two slices: no grid.
     auto single = pixListOf(v, {3});
-    QString error;
+    std::string error;
     EXPECT_FALSE(IsoSurface::volumeFromPixList(*single, &error).isValid());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
