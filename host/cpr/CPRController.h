@@ -28,7 +28,7 @@
 // "clippingRangeMode", "clippingRangeThickness", "curvedPathCreationMode"; "self" may prefix them.
 //
 // Hook points: "CPRController" "setToolIndex:" (void(int)) and "windowShouldClose:"
-// (bool(QObject*)); the views add theirs (CPRViews.h).
+// (bool(QObject*)); the views add theirs (CPRMPRDCMView.h and the DCMView hook points).
 //
 // Plug-in subclasses of the MPR views and of the cluster view: pass factories to the constructor or
 // set defaults with setDefaultViewFactories.

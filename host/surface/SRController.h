@@ -53,26 +53,12 @@
 #include "host/view2d/ROI.h"
 #include "host/view2d/Viewer2D.h"
 #include "host/surface/SRView.h"
+#include "host/surface/SRWindowDelegate.h"
 #include "host/widgets/Toolbar.h"
 
 class ButtonMatrix;
 class QMainWindow;
-class SRController;
 class vtkImageData;
-
-
-// Answers of the 3D window's delegate (a plug-in object). The defaults are the host's own.
-class SRWindowDelegate {
-public:
-    virtual ~SRWindowDelegate() = default;
-    // false keeps the window open.
-    virtual bool windowShouldClose(SRController* controller) {
-        (void)controller;
-        return true;
-    }
-    virtual void windowWillMiniaturize(SRController* controller) { (void)controller; }
-    virtual void windowDidDeminiaturize(SRController* controller) { (void)controller; }
-};
 
 class SRController : public QObject, public ToolbarDelegate {
     Q_OBJECT

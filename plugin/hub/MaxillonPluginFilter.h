@@ -27,7 +27,8 @@
 #include <QMenu>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
 #include "host/plugins/PluginFilter.h"
 #include "host/surface/SRController.h"
 #include "host/view2d/ROI.h"
