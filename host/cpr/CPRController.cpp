@@ -84,25 +84,25 @@ const std::vector<RoiItem>& roiItems() {
     return items;
 }
 
+// The tags of a list of tool cells or region items, in order.
+template <class Items>
+std::vector<int> tagsOf(const std::vector<Items>& items) {
+    std::vector<int> tags;
+    for (const Items& item : items) tags.push_back(item.tag);
+    return tags;
+}
+
 }  // namespace
 
 void CPRController::setDefaultViewFactories(ViewFactories factories) { defaultFactories() = std::move(factories); }
 
 const std::vector<int>& CPRController::toolTags() {
-    static const std::vector<int> tags = [] {
-        std::vector<int> t;
-        for (const ToolCell& c : toolCells()) t.push_back(c.tag);
-        return t;
-    }();
+    static const std::vector<int> tags = tagsOf(toolCells());
     return tags;
 }
 
 const std::vector<int>& CPRController::roiToolTags() {
-    static const std::vector<int> tags = [] {
-        std::vector<int> t;
-        for (const RoiItem& r : roiItems()) t.push_back(r.tag);
-        return t;
-    }();
+    static const std::vector<int> tags = tagsOf(roiItems());
     return tags;
 }
 
