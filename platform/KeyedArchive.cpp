@@ -556,8 +556,11 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::openFile(const QString& path, QS
     return open(file.readAll(), error);
 }
 
-QVariant KeyedUnarchiver::unarchiveObject(const QByteArray& data, QString* error) {
-    auto unarchiver = open(data, error);
+namespace {
+
+// The object under "root" of an opened archive, or a null object (with the reason in *error) when
+// the archive could not be opened or any part of it fails to decode.
+QVariant rootObject(const std::optional<KeyedUnarchiver>& unarchiver, QString* error) {
     if (!unarchiver) return QVariant();
     QVariant root = unarchiver->decodeObjectForKey(QStringLiteral("root"));
     if (!unarchiver->ok()) {
@@ -567,15 +570,14 @@ QVariant KeyedUnarchiver::unarchiveObject(const QByteArray& data, QString* error
     return root;
 }
 
+}  // namespace
+
+QVariant KeyedUnarchiver::unarchiveObject(const QByteArray& data, QString* error) {
+    return rootObject(open(data, error), error);
+}
+
 QVariant KeyedUnarchiver::unarchiveObjectFromFile(const QString& path, QString* error) {
-    auto unarchiver = openFile(path, error);
-    if (!unarchiver) return QVariant();
-    QVariant root = unarchiver->decodeObjectForKey(QStringLiteral("root"));
-    if (!unarchiver->ok()) {
-        if (error) *error = unarchiver->errorString();
-        return QVariant();
-    }
-    return root;
+    return rootObject(openFile(path, error), error);
 }
 
 bool KeyedUnarchiver::containsValueForKey(const QString& key) const { return fields_.contains(key); }
