@@ -14,14 +14,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/widgets/ButtonMatrix.h"
-#include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRClusterView.h"
+#include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
 #include "host/plugins/PluginManager.h"
+#include "host/widgets/ButtonMatrix.h"
 #include "host/widgets/SplitView.h"
 #include "platform/Hooks.h"
 #include "platform/QtLog.h"

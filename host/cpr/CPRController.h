@@ -42,8 +42,8 @@
 #include <memory>
 
 #include "host/imaging/CPRGenerator.h"
-#include "host/view2d/DCMView.h"  // QPointer<DCMView> needs the complete type
 #include "host/imaging/DCMPix.h"
+#include "host/view2d/DCMView.h"  // QPointer<DCMView> needs the complete type
 #include "host/widgets/Toolbar.h"
 #include "platform/Observable.h"
 

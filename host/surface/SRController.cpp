@@ -10,9 +10,9 @@
 
 #include <vtkImageData.h>
 
-#include "host/widgets/ButtonMatrix.h"
 #include "host/plugins/PluginManager.h"
 #include "host/view2d/Viewer2D.h"
+#include "host/widgets/ButtonMatrix.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"

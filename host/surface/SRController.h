@@ -37,8 +37,6 @@
 // Main thread only.
 #include <QColor>
 #include <QObject>
-
-#include "host/plugins/HostNotifications.h"
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -50,10 +48,11 @@
 
 #include "host/imaging/DCMPix.h"
 #include "host/imaging/IsoSurface.h"
-#include "host/view2d/ROI.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/plugins/HostNotifications.h"
 #include "host/surface/SRView.h"
 #include "host/surface/SRWindowDelegate.h"
+#include "host/view2d/ROI.h"
+#include "host/view2d/Viewer2D.h"
 #include "host/widgets/Toolbar.h"
 
 class ButtonMatrix;

@@ -31,10 +31,10 @@
 #include <memory>
 #include <vector>
 
-#include "host/plugins/HostNotifications.h"  // OsirixROIChangeNotification
-#include "host/view2d/MyPoint.h"
 #include "host/imaging/ImageRegion.h"
 #include "host/imaging/RGBColor.h"
+#include "host/plugins/HostNotifications.h"  // OsirixROIChangeNotification
+#include "host/view2d/MyPoint.h"
 #include "platform/KeyedArchive.h"
 
 class DCMPix;

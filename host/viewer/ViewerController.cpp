@@ -21,14 +21,14 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/database/BrowserController.h"
+#include "host/imaging/N3Geometry.h"
+#include "host/plugins/HostNotifications.h"
+#include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"
 #include "host/view2d/DCMView.h"
-#include "host/plugins/HostNotifications.h"
-#include "host/imaging/N3Geometry.h"
-#include "host/plugins/PluginManager.h"
 #include "host/viewer/ViewerControllerInternal.h"
 #include "platform/Alerts.h"
 #include "platform/KeyedArchive.h"

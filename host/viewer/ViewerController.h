@@ -43,9 +43,9 @@
 #include <memory>
 #include <vector>
 
-#include "host/imaging/DCMPix.h"
 #include "host/dicom/DicomImageFile.h"
 #include "host/dicom/DicomSeriesReader.h"
+#include "host/imaging/DCMPix.h"
 #include "host/view2d/MyPoint.h"
 #include "host/view2d/ROI.h"
 #include "host/view2d/Viewer2D.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ViewerFixtures.h"
-#include "host/view2d/DCMView.h"
 #include "host/plugins/HostNotifications.h"
+#include "host/view2d/DCMView.h"
 #include "host/view2d/RegionCoverage.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
