@@ -54,8 +54,9 @@ endfunction()
 # Checks that every header of <folder> (relative to the source root, for example host/view2d), or
 # only the named ones, compiles on its own with the usage requirements of <target>: one generated
 # translation unit per header includes it twice (the second include catches a missing
-# #pragma once). The units are compiled in the object library <target>_headers, part of the
-# default build; nothing is linked.
+# #pragma once). The units are compiled in the object library <target>_headers (for a further
+# folder of the same target: <target>_headers_<folder>), part of the default build; nothing is
+# linked.
 function(mx_add_header_check target folder)
   if(ARGN)
     set(headers)
@@ -76,7 +77,12 @@ function(mx_add_header_check target folder)
     file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n#include \"${header}\"\n")
     list(APPEND sources ${source})
   endforeach()
-  add_library(${target}_headers OBJECT ${sources})
-  target_link_libraries(${target}_headers PRIVATE ${target})
-  set_target_properties(${target}_headers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  set(check ${target}_headers)
+  if(TARGET ${check})
+    string(MAKE_C_IDENTIFIER ${folder} folder_id)
+    set(check ${target}_headers_${folder_id})
+  endif()
+  add_library(${check} OBJECT ${sources})
+  target_link_libraries(${check} PRIVATE ${target})
+  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()
