@@ -49,3 +49,40 @@ function(mx_add_bench)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   mx_vtk_autoinit(${exe})
 endfunction()
+
+# mx_add_header_check(<target> <folder> [<header names...>])
+# Checks that every header of <folder> (relative to the source root, for example host/view2d), or
+# only the named ones, compiles on its own with the usage requirements of <target>: one generated
+# translation unit per header includes it twice (the second include catches a missing
+# #pragma once). The units are compiled in the object library <target>_headers (for a further
+# folder of the same target: <target>_headers_<folder>), part of the default build; nothing is
+# linked.
+function(mx_add_header_check target folder)
+  if(ARGN)
+    set(headers)
+    foreach(name ${ARGN})
+      list(APPEND headers ${folder}/${name})
+    endforeach()
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  endif()
+  if(NOT headers)
+    return()
+  endif()
+  set(sources)
+  foreach(header ${headers})
+    string(MAKE_C_IDENTIFIER ${header} unit)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/header_check/${target}/${unit}.cpp)
+    # Written only when the text changes, so that a new configure run recompiles nothing.
+    file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n#include \"${header}\"\n")
+    list(APPEND sources ${source})
+  endforeach()
+  set(check ${target}_headers)
+  if(TARGET ${check})
+    string(MAKE_C_IDENTIFIER ${folder} folder_id)
+    set(check ${target}_headers_${folder_id})
+  endif()
+  add_library(${check} OBJECT ${sources})
+  target_link_libraries(${check} PRIVATE ${target})
+  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endfunction()

@@ -124,6 +124,16 @@ DialogAnswer askResponder(DialogResponder* responder, DialogKind kind, const Ale
     return responder->respond(request);
 }
 
+// What the scripted responder chose in an open panel: its paths made absolute, the first one only
+// without multiple selection.
+PanelResult openPanelResult(const DialogAnswer& answer, const FilePanelOptions& options) {
+    PanelResult result;
+    result.paths = answer.ok ? absolutePaths(answer.paths) : QStringList();
+    if (!options.allowsMultipleSelection) result.paths = result.paths.mid(0, 1);
+    result.ok = !result.paths.isEmpty();
+    return result;
+}
+
 void configureOpenDialog(QFileDialog& dialog, const FilePanelOptions& options) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) {
@@ -238,15 +248,12 @@ PanelResult FilePanel::runOpenPanel(const FilePanelOptions& options) {
         Dispatch::mainAsync([options] { runOpenPanel(options); });
         return {};
     }
-    PanelResult result;
     if (DialogResponder* responder = Dialogs::responder()) {
         const DialogAnswer answer = askResponder(responder, DialogKind::OpenPanel, {}, options);
         Dispatch::drainMainQueue();
-        result.paths = answer.ok ? absolutePaths(answer.paths) : QStringList();
-        if (!options.allowsMultipleSelection) result.paths = result.paths.mid(0, 1);
-        result.ok = !result.paths.isEmpty();
-        return result;
+        return openPanelResult(answer, options);
     }
+    PanelResult result;
     QFileDialog dialog;
     configureOpenDialog(dialog, options);
     if (dialog.exec() == QDialog::Accepted) result.paths = absolutePaths(dialog.selectedFiles());
@@ -260,11 +267,8 @@ void FilePanel::beginOpenPanel(const FilePanelOptions& options, std::function<vo
         return;
     }
     if (DialogResponder* responder = Dialogs::responder()) {
-        const DialogAnswer answer = askResponder(responder, DialogKind::OpenPanel, {}, options);
-        PanelResult result;
-        result.paths = answer.ok ? absolutePaths(answer.paths) : QStringList();
-        if (!options.allowsMultipleSelection) result.paths = result.paths.mid(0, 1);
-        result.ok = !result.paths.isEmpty();
+        const PanelResult result =
+            openPanelResult(askResponder(responder, DialogKind::OpenPanel, {}, options), options);
         if (completion) Dispatch::mainAsync([completion, result] { completion(result); });
         return;
     }

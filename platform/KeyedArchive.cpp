@@ -556,8 +556,11 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::openFile(const QString& path, QS
     return open(file.readAll(), error);
 }
 
-QVariant KeyedUnarchiver::unarchiveObject(const QByteArray& data, QString* error) {
-    auto unarchiver = open(data, error);
+namespace {
+
+// The object under "root" of an opened archive, or a null object (with the reason in *error) when
+// the archive could not be opened or any part of it fails to decode.
+QVariant rootObject(const std::optional<KeyedUnarchiver>& unarchiver, QString* error) {
     if (!unarchiver) return QVariant();
     QVariant root = unarchiver->decodeObjectForKey(QStringLiteral("root"));
     if (!unarchiver->ok()) {
@@ -567,15 +570,14 @@ QVariant KeyedUnarchiver::unarchiveObject(const QByteArray& data, QString* error
     return root;
 }
 
+}  // namespace
+
+QVariant KeyedUnarchiver::unarchiveObject(const QByteArray& data, QString* error) {
+    return rootObject(open(data, error), error);
+}
+
 QVariant KeyedUnarchiver::unarchiveObjectFromFile(const QString& path, QString* error) {
-    auto unarchiver = openFile(path, error);
-    if (!unarchiver) return QVariant();
-    QVariant root = unarchiver->decodeObjectForKey(QStringLiteral("root"));
-    if (!unarchiver->ok()) {
-        if (error) *error = unarchiver->errorString();
-        return QVariant();
-    }
-    return root;
+    return rootObject(openFile(path, error), error);
 }
 
 bool KeyedUnarchiver::containsValueForKey(const QString& key) const { return fields_.contains(key); }
@@ -604,27 +606,43 @@ void logKindMismatch(const QString& key, const QVariant& value, const char* expe
                  .arg(key, kindName(value), QString::fromLatin1(expected)));
 }
 
+// The number under `key`; nothing when the key is absent or (logged) holds another kind of value.
+std::optional<QVariant> numberForKey(const KeyedUnarchiver& archive, const QString& key, const char* kind) {
+    QVariant value = archive.decodeObjectForKey(key);
+    if (!value.isValid()) return std::nullopt;
+    if (!isNumber(value)) {
+        logKindMismatch(key, value, kind);
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The value of type T (meta type `type`) under `key`; T() when the key is absent or (logged) holds
+// another kind of value.
+template <class T>
+T valueForKey(const KeyedUnarchiver& archive, const QString& key, int type, const char* kind) {
+    const QVariant value = archive.decodeObjectForKey(key);
+    if (!value.isValid()) return T();
+    if (value.userType() != type) {
+        logKindMismatch(key, value, kind);
+        return T();
+    }
+    return value.value<T>();
+}
+
 }  // namespace
 
 bool KeyedUnarchiver::decodeBoolForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return false;
-    if (!isNumber(value)) {
-        logKindMismatch(key, value, "bool");
-        return false;
-    }
-    return value.userType() == QMetaType::Bool ? value.toBool() : value.toDouble() != 0.0;
+    const std::optional<QVariant> value = numberForKey(*this, key, "bool");
+    if (!value) return false;
+    return value->userType() == QMetaType::Bool ? value->toBool() : value->toDouble() != 0.0;
 }
 
 template <class Int>
 Int KeyedUnarchiver::decodeIntegerForKey(const QString& key, const char* kind, int bits) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return 0;
-    if (!isNumber(value)) {
-        logKindMismatch(key, value, kind);
-        return 0;
-    }
-    auto v = integerFrom<Int>(value);
+    const std::optional<QVariant> value = numberForKey(*this, key, kind);
+    if (!value) return 0;
+    auto v = integerFrom<Int>(*value);
     if (!v)
         logError(QStringLiteral("Keyed archive: the value for key \"%1\" does not fit a %2-bit integer").arg(key).arg(bits));
     return v.value_or(0);
@@ -639,91 +657,47 @@ qint64 KeyedUnarchiver::decodeInt64ForKey(const QString& key) const {
 }
 
 double KeyedUnarchiver::decodeDoubleForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return 0.0;
-    if (!isNumber(value)) {
-        logKindMismatch(key, value, "double");
-        return 0.0;
-    }
-    switch (value.userType()) {
-    case QMetaType::Float: return double(value.toFloat());  // the float widened, not re-rounded
-    case QMetaType::LongLong: return double(value.toLongLong());
-    default: return value.toDouble();
+    const std::optional<QVariant> value = numberForKey(*this, key, "double");
+    if (!value) return 0.0;
+    switch (value->userType()) {
+    case QMetaType::Float: return double(value->toFloat());  // the float widened, not re-rounded
+    case QMetaType::LongLong: return double(value->toLongLong());
+    default: return value->toDouble();
     }
 }
 
 float KeyedUnarchiver::decodeFloatForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return 0.0f;
-    if (!isNumber(value)) {
-        logKindMismatch(key, value, "float");
-        return 0.0f;
-    }
-    switch (value.userType()) {
-    case QMetaType::Float: return value.toFloat();
-    case QMetaType::LongLong: return float(value.toLongLong());
-    default: return float(value.toDouble());
+    const std::optional<QVariant> value = numberForKey(*this, key, "float");
+    if (!value) return 0.0f;
+    switch (value->userType()) {
+    case QMetaType::Float: return value->toFloat();
+    case QMetaType::LongLong: return float(value->toLongLong());
+    default: return float(value->toDouble());
     }
 }
 
 QString KeyedUnarchiver::decodeStringForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return QString();
-    if (value.userType() != QMetaType::QString) {
-        logKindMismatch(key, value, "string");
-        return QString();
-    }
-    return value.toString();
+    return valueForKey<QString>(*this, key, QMetaType::QString, "string");
 }
 
 QByteArray KeyedUnarchiver::decodeDataForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return QByteArray();
-    if (value.userType() != QMetaType::QByteArray) {
-        logKindMismatch(key, value, "data");
-        return QByteArray();
-    }
-    return value.toByteArray();
+    return valueForKey<QByteArray>(*this, key, QMetaType::QByteArray, "data");
 }
 
 Point2D KeyedUnarchiver::decodePoint2DForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return Point2D();
-    if (value.userType() != qMetaTypeId<Point2D>()) {
-        logKindMismatch(key, value, "2D point");
-        return Point2D();
-    }
-    return value.value<Point2D>();
+    return valueForKey<Point2D>(*this, key, qMetaTypeId<Point2D>(), "2D point");
 }
 
 Point3D KeyedUnarchiver::decodePoint3DForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return Point3D();
-    if (value.userType() != qMetaTypeId<Point3D>()) {
-        logKindMismatch(key, value, "3D point");
-        return Point3D();
-    }
-    return value.value<Point3D>();
+    return valueForKey<Point3D>(*this, key, qMetaTypeId<Point3D>(), "3D point");
 }
 
 QVariantList KeyedUnarchiver::decodeArrayForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return QVariantList();
-    if (value.userType() != QMetaType::QVariantList) {
-        logKindMismatch(key, value, "array");
-        return QVariantList();
-    }
-    return value.toList();
+    return valueForKey<QVariantList>(*this, key, QMetaType::QVariantList, "array");
 }
 
 QVariantMap KeyedUnarchiver::decodeDictionaryForKey(const QString& key) const {
-    const QVariant value = decodeObjectForKey(key);
-    if (!value.isValid()) return QVariantMap();
-    if (value.userType() != QMetaType::QVariantMap) {
-        logKindMismatch(key, value, "dictionary");
-        return QVariantMap();
-    }
-    return value.toMap();
+    return valueForKey<QVariantMap>(*this, key, QMetaType::QVariantMap, "dictionary");
 }
 
 }  // namespace platform

@@ -14,10 +14,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/widgets/ButtonMatrix.h"
+#include "host/cpr/CPRClusterView.h"
 #include "host/cpr/CPRCurvedPath.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
 #include "host/plugins/PluginManager.h"
+#include "host/widgets/ButtonMatrix.h"
 #include "host/widgets/SplitView.h"
 #include "platform/Hooks.h"
 #include "platform/QtLog.h"
@@ -80,25 +84,25 @@ const std::vector<RoiItem>& roiItems() {
     return items;
 }
 
+// The tags of a list of tool cells or region items, in order.
+template <class Items>
+std::vector<int> tagsOf(const std::vector<Items>& items) {
+    std::vector<int> tags;
+    for (const Items& item : items) tags.push_back(item.tag);
+    return tags;
+}
+
 }  // namespace
 
 void CPRController::setDefaultViewFactories(ViewFactories factories) { defaultFactories() = std::move(factories); }
 
 const std::vector<int>& CPRController::toolTags() {
-    static const std::vector<int> tags = [] {
-        std::vector<int> t;
-        for (const ToolCell& c : toolCells()) t.push_back(c.tag);
-        return t;
-    }();
+    static const std::vector<int> tags = tagsOf(toolCells());
     return tags;
 }
 
 const std::vector<int>& CPRController::roiToolTags() {
-    static const std::vector<int> tags = [] {
-        std::vector<int> t;
-        for (const RoiItem& r : roiItems()) t.push_back(r.tag);
-        return t;
-    }();
+    static const std::vector<int> tags = tagsOf(roiItems());
     return tags;
 }
 
@@ -115,7 +119,7 @@ const QStringList& CPRController::defaultToolbarItemIdentifiers() {
 }
 
 CPRController::CPRController(std::shared_ptr<DCMPixList> pixList_, std::shared_ptr<PixelData> volumeData,
-                             ViewerController* viewer, ViewFactories factories)
+                             Viewer2D* viewer, ViewFactories factories)
     : pixList(pixList_ ? std::move(pixList_) : std::make_shared<DCMPixList>()),
       cprVolumeData(std::move(volumeData)),
       viewer_(viewer),

@@ -28,7 +28,7 @@
 // "clippingRangeMode", "clippingRangeThickness", "curvedPathCreationMode"; "self" may prefix them.
 //
 // Hook points: "CPRController" "setToolIndex:" (void(int)) and "windowShouldClose:"
-// (bool(QObject*)); the views add theirs (CPRViews.h).
+// (bool(QObject*)); the views add theirs (CPRMPRDCMView.h and the DCMView hook points).
 //
 // Plug-in subclasses of the MPR views and of the cluster view: pass factories to the constructor or
 // set defaults with setDefaultViewFactories.
@@ -42,8 +42,8 @@
 #include <memory>
 
 #include "host/imaging/CPRGenerator.h"
-#include "host/view2d/DCMView.h"  // QPointer<DCMView> needs the complete type
 #include "host/imaging/DCMPix.h"
+#include "host/view2d/DCMView.h"  // QPointer<DCMView> needs the complete type
 #include "host/widgets/Toolbar.h"
 #include "platform/Observable.h"
 
@@ -57,7 +57,7 @@ class CPRView;
 class QComboBox;
 class QMainWindow;
 class SplitView;
-class ViewerController;
+class Viewer2D;
 
 class CPRController : public QObject, public platform::Observable, public ToolbarDelegate {
     Q_OBJECT
@@ -73,12 +73,12 @@ public:
     // The window on the slices (sampled as one volume); `viewer` is the 2D viewer the window was
     // opened from (may be null). The window is built, not shown.
     CPRController(std::shared_ptr<DCMPixList> pixList, std::shared_ptr<PixelData> volumeData,
-                  ViewerController* viewer = nullptr, ViewFactories factories = {});
+                  Viewer2D* viewer = nullptr, ViewFactories factories = {});
     ~CPRController() override;
 
     QMainWindow* window() const;
     void showWindow();
-    ViewerController* viewer() const { return viewer_; }
+    Viewer2D* viewer() const { return viewer_; }
 
     // ---- Views (owned by the window) ----
     CPRMPRDCMView* mprView1 = nullptr;
@@ -200,7 +200,7 @@ private:
     void observeCurve();
     QAction* hostToolbarItem(const QString& identifier);
 
-    ViewerController* viewer_ = nullptr;
+    Viewer2D* viewer_ = nullptr;
     QPointer<QMainWindow> window_;
     std::unique_ptr<CPRGenerator> generator_;
     std::shared_ptr<CPRCurvedPath> curvedPath_;

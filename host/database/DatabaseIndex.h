@@ -26,6 +26,8 @@
 #include <optional>
 #include <vector>
 
+#include "host/database/DatabasePredicate.h"
+
 // One series of a study, as the index holds it.
 struct DatabaseSeries {
     qint64 id = 0;
@@ -51,27 +53,6 @@ struct DatabaseStudy {
 
 // The entities a query can ask for (the database answers studyEntity()).
 enum class DatabaseEntity { Study };
-
-// A typed query condition. The empty predicate matches every record.
-class DatabasePredicate {
-public:
-    DatabasePredicate() = default;
-
-    // Records added after `moment`.
-    static DatabasePredicate dateAddedAfter(const QDateTime& moment);
-    // The predicate of a format with one argument. The form understood is "dateAdded > %@" with a
-    // QDateTime argument (blanks and enclosing parentheses free); any other form, or an argument
-    // that is not a valid date, answers an invalid predicate (and logs an error line).
-    static DatabasePredicate predicateWithFormat(const QString& format, const QVariant& argument);
-
-    bool isValid() const { return valid_; }
-    bool matchesAll() const { return valid_ && !dateAddedAfter_; }
-    std::optional<QDateTime> dateAddedAfterMoment() const { return dateAddedAfter_; }
-
-private:
-    bool valid_ = true;
-    std::optional<QDateTime> dateAddedAfter_;
-};
 
 // One image file read from a DICOM file, ready to be indexed.
 struct DatabaseInstance {

@@ -24,8 +24,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/imaging/DCMPix.h"
 #include "host/dicom/DicomImageFile.h"
+#include "host/imaging/DCMPix.h"
 
 struct DicomSkippedFile {
     QString path;

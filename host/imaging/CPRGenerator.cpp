@@ -205,6 +205,23 @@ bool CPRGenerator::forEachRow(long rows, const std::function<void(long)>& fn, co
     return pool_->run(rows, fn, cancel);
 }
 
+std::shared_ptr<DCMPix> CPRGenerator::planeImage(long width, long height, double spacingX, double spacingY,
+                                                 N3Vector origin, N3Vector row, N3Vector column,
+                                                 const std::atomic<bool>* cancel) const {
+    auto pix = newImage(pixelBlock(size_t(width) * size_t(height)), width, height, spacingX, spacingY, origin, row,
+                        column);
+    if (!pix) return nullptr;
+    float* out = pix->fImage();
+    const N3Vector rowStep = scale(row, spacingX), columnStep = scale(column, spacingY);
+    const bool done = forEachRow(
+        height,
+        [&](long j) {
+            sampler_.sampleLine(add(origin, scale(columnStep, double(j))), rowStep, width, out + j * width);
+        },
+        cancel);
+    return done ? pix : nullptr;
+}
+
 SectionFrame CPRGenerator::sectionFrame(const N3BezierPath& path, double s) {
     SectionFrame f;
     f.point = path.vectorAtRelativePosition(s);
@@ -222,18 +239,7 @@ std::shared_ptr<DCMPix> CPRGenerator::transverseSection(const N3BezierPath& path
     // Pixel (0, 0): W/2 pixels towards +n and H/2 pixels up from the curve point.
     const N3Vector origin =
         add(f.point, add(scale(f.horizontal, width / 2.0 * spacing), scale(kUp, height / 2.0 * spacing)));
-    auto pix = newImage(pixelBlock(size_t(width) * size_t(height)), width, height, spacing, spacing, origin, row,
-                        column);
-    if (!pix) return nullptr;
-    float* out = pix->fImage();
-    const N3Vector rowStep = scale(row, spacing), columnStep = scale(column, spacing);
-    const bool done = forEachRow(
-        height,
-        [&](long j) {
-            sampler_.sampleLine(add(origin, scale(columnStep, double(j))), rowStep, width, out + j * width);
-        },
-        cancel);
-    return done ? pix : nullptr;
+    return planeImage(width, height, spacing, spacing, origin, row, column, cancel);
 }
 
 TransverseSectionImages CPRGenerator::transverseSections(const N3BezierPath& path, double s, double sectionSpacing,
@@ -391,16 +397,5 @@ std::shared_ptr<DCMPix> CPRGenerator::mprImage(MprOrientation orientation, N3Vec
     const double spacingX = sampler_.spacingAlong(row), spacingY = sampler_.spacingAlong(column);
     const long width = static_cast<long>(std::floor(rowExtent / spacingX + 1e-6)) + 1;
     const long height = static_cast<long>(std::floor(columnExtent / spacingY + 1e-6)) + 1;
-    auto pix = newImage(pixelBlock(size_t(width) * size_t(height)), width, height, spacingX, spacingY, origin, row,
-                        column);
-    if (!pix) return nullptr;
-    float* out = pix->fImage();
-    const N3Vector rowStep = scale(row, spacingX), columnStep = scale(column, spacingY);
-    const bool done = forEachRow(
-        height,
-        [&](long j) {
-            sampler_.sampleLine(add(origin, scale(columnStep, double(j))), rowStep, width, out + j * width);
-        },
-        cancel);
-    return done ? pix : nullptr;
+    return planeImage(width, height, spacingX, spacingY, origin, row, column, cancel);
 }

@@ -150,6 +150,11 @@ private:
     // A block of `count` floats for a new image: a block of an earlier image that is no longer
     // used when one of that size is kept, else a new one (null when memory fails).
     std::shared_ptr<PixelData> pixelBlock(size_t count) const;
+    // A new width x height image of the plane through `origin` (the centre of pixel (0, 0)) along
+    // the unit vectors `row` and `column`, pixels spacingX and spacingY mm apart, sampled from the
+    // volume row by row on the pool. Null when memory fails or when cancelled.
+    std::shared_ptr<DCMPix> planeImage(long width, long height, double spacingX, double spacingY, N3Vector origin,
+                                       N3Vector row, N3Vector column, const std::atomic<bool>* cancel) const;
 
     VolumeSampler sampler_;
     std::unique_ptr<Pool> pool_;

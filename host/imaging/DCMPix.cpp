@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 #include "host/imaging/N3Geometry.h"
-#include "host/view2d/RegionStatistics.h"
+#include "host/imaging/RegionStatistics.h"
 #include "platform/Log.h"
-
-std::shared_ptr<PixelData> PixelData::allocate(size_t count) {
-    std::unique_ptr<float[]> values(new (std::nothrow) float[count == 0 ? 1 : count]());
-    if (!values) return nullptr;
-    return std::shared_ptr<PixelData>(new PixelData(std::move(values), count));
-}
 
 float* DCMPix::fImage() const {
     if (!block_ || pwidth_ <= 0 || pheight_ <= 0) return nullptr;
@@ -122,12 +115,6 @@ int DCMPix::nearestSliceInPixelList(const DCMPixList& list, const float dicomCoo
     return index;
 }
 
-QPointF DCMPix::originCorrectedAccordingToOrientation(const DCMPix& pix) {
-    const double* o = pix.origin_;
-    const double* r = pix.orientation_;
-    return QPointF(o[0] * r[0] + o[1] * r[1] + o[2] * r[2], o[0] * r[3] + o[1] * r[4] + o[2] * r[5]);
-}
-
 std::shared_ptr<DCMPix> DCMPix::copy() const {
     auto twin = std::make_shared<DCMPix>(*this);
     twin->arrayPix_.reset();
@@ -147,9 +134,10 @@ std::shared_ptr<DCMPix> DCMPix::copy() const {
     return twin;
 }
 
-void DCMPix::computeROI(const ROI* roi, float* mean, float* total, float* dev, float* min, float* max) const {
+void DCMPix::computeROI(const ImageRegion* region, float* mean, float* total, float* dev, float* min,
+                        float* max) const {
     RegionStatistics stats;
-    if (roi) stats = computeRegionStatistics(*this, *roi);
+    if (region) stats = computeRegionStatistics(*this, *region);
     if (mean) *mean = float(stats.mean);
     if (total) *total = float(stats.total);
     if (dev) *dev = float(stats.dev);

@@ -13,33 +13,14 @@
 // - `orientation` holds nine values: the row direction (x axis of the image), the column
 //   direction (y axis) and the normal (row x column), each a unit vector in patient space.
 // - Pixels are stored row by row from the top: the value of pixel (i, j) is fImage()[j * pwidth + i].
-#include <QPointF>
-
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-// A fixed-size block of float pixel values shared by the slices that show parts of it. A loaded
-// series keeps all its slices in one block (slice k at k * width * height); every slice holds a
-// reference to the block, so the values live as long as a slice or a viewer uses them. The block
-// never changes size.
-class PixelData {
-public:
-    // A zero-filled block of `count` floats, or null when that much memory cannot be had.
-    static std::shared_ptr<PixelData> allocate(size_t count);
-
-    float* data() { return values_.get(); }
-    const float* data() const { return values_.get(); }
-    size_t count() const { return count_; }
-
-private:
-    PixelData(std::unique_ptr<float[]> values, size_t count) : values_(std::move(values)), count_(count) {}
-    std::unique_ptr<float[]> values_;
-    size_t count_ = 0;
-};
+#include "host/imaging/PixelData.h"
 
 class DCMPix;
-class ROI;
+class ImageRegion;
 // A slice list in viewing order (the viewers' pixList).
 using DCMPixList = std::vector<std::shared_ptr<DCMPix>>;
 
@@ -126,18 +107,12 @@ public:
     static int nearestSliceInPixelList(const DCMPixList& list, const float dicomCoords[3], float sliceCoords[3]);
     static int nearestSliceInPixelList(const DCMPixList& list, const double dicomCoords[3], double sliceCoords[3]);
 
-    // The image origin in the image's own plane: (origin . row, origin . column) in mm. With it
-    // as a region's origin, a pixel point (x, y) of the image lies at that origin
-    // + (x * pixelSpacingX, y * pixelSpacingY) in the plane's coordinates. For an axial image it
-    // is (originX, originY).
-    static QPointF originCorrectedAccordingToOrientation(const DCMPix& pix);
-
     // ---- Region statistics ----
-    // Mean, total, standard deviation, minimum and maximum of the values of the pixels `roi`
-    // covers on this image (coverage as in RegionStatistics.h), written through the pointers that
-    // are not null; the fifth output is the maximum. All five are 0 when the region covers no
-    // pixel, the image has no pixels or `roi` is null.
-    void computeROI(const ROI* roi, float* mean, float* total, float* dev, float* min, float* max) const;
+    // Mean, total, standard deviation, minimum and maximum of the values of the pixels `region`
+    // covers on this image (a ROI: coverage as in host/view2d/RegionCoverage.h), written through
+    // the pointers that are not null; the fifth output is the maximum. All five are 0 when the
+    // region covers no pixel, the image has no pixels or `region` is null.
+    void computeROI(const ImageRegion* region, float* mean, float* total, float* dev, float* min, float* max) const;
 
     // A deep copy: the same size, geometry and place in the series, with pixels of its own (a new
     // block; none when this image has none). The copy belongs to no list (see setArrayPix).

@@ -68,8 +68,8 @@ void SurfaceVolume::patientBounds(double bounds[6]) const {
     }
 }
 
-SurfaceVolume IsoSurface::volumeFromPixList(const DCMPixList& pixList, QString* error) {
-    auto fail = [error](const QString& message) {
+SurfaceVolume IsoSurface::volumeFromPixList(const DCMPixList& pixList, std::string* error) {
+    auto fail = [error](const char* message) {
         if (error) *error = message;
         return SurfaceVolume();
     };
@@ -84,7 +84,7 @@ SurfaceVolume IsoSurface::volumeFromPixList(const DCMPixList& pixList, QString* 
             first = pix.get();
             first->orientationDouble(orientation);
         } else if (pix->pwidth() != first->pwidth() || pix->pheight() != first->pheight()) {
-            return fail(QStringLiteral("the slices differ in size"));
+            return fail("the slices differ in size");
         }
         const double origin[3] = {pix->originX(), pix->originY(), pix->originZ()};
         slices.push_back({pix.get(), pixels, dot(origin, orientation + 6)});
@@ -94,7 +94,7 @@ SurfaceVolume IsoSurface::volumeFromPixList(const DCMPixList& pixList, QString* 
     slices.erase(std::unique(slices.begin(), slices.end(),
                              [](const Slice& a, const Slice& b) { return std::abs(a.position - b.position) < 1e-4; }),
                  slices.end());
-    if (slices.size() < 2) return fail(QStringLiteral("fewer than two slices with pixels"));
+    if (slices.size() < 2) return fail("fewer than two slices with pixels");
 
     const int nx = static_cast<int>(first->pwidth());
     const int ny = static_cast<int>(first->pheight());

@@ -13,7 +13,7 @@
 // list; slices at the same position count once. Unevenly spaced slices (intervals differing by more
 // than 1 %) are resampled by linear interpolation onto evenly spaced planes between the first and
 // the last slice, as many planes as there were slices.
-#include <QString>
+#include <string>
 
 #include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
@@ -47,7 +47,7 @@ class IsoSurface {
 public:
     // The grid of a slice list. Invalid (with the reason in *error) when the list has fewer than
     // two slices with pixels or the slices differ in size.
-    static SurfaceVolume volumeFromPixList(const DCMPixList& pixList, QString* error = nullptr);
+    static SurfaceVolume volumeFromPixList(const DCMPixList& pixList, std::string* error = nullptr);
     // A coarser copy of the grid: `resolution` in (0, 1) scales the number of voxels along each
     // axis (at least two), with linear interpolation; 1 or more (and anything not positive) gives
     // the grid itself.

@@ -10,9 +10,9 @@
 
 #include <vtkImageData.h>
 
-#include "host/widgets/ButtonMatrix.h"
 #include "host/plugins/PluginManager.h"
-#include "host/viewer/ViewerController.h"
+#include "host/view2d/Viewer2D.h"
+#include "host/widgets/ButtonMatrix.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
@@ -78,7 +78,7 @@ QStringList SRController::hostToolbarItemIdentifiers() {
     return {kToolsItem, kOrientationItem, kSquareItem, kOrientationWidgetItem};
 }
 
-SRController::SRController(std::shared_ptr<DCMPixList> pixList, ViewerController* viewer, const QString& studyName,
+SRController::SRController(std::shared_ptr<DCMPixList> pixList, Viewer2D* viewer, const QString& studyName,
                            QObject* parent)
     : QObject(parent), pixList_(pixList ? std::move(pixList) : std::make_shared<DCMPixList>()), viewer_(viewer) {
     study_.name = studyName;
@@ -114,7 +114,7 @@ SRController::~SRController() {
 
 QMainWindow* SRController::window() const { return window_.data(); }
 
-ViewerController* SRController::viewer2D() const { return viewer_.data(); }
+Viewer2D* SRController::viewer2D() const { return viewer_.data(); }
 
 void SRController::showWindow(QObject* sender) {
     (void)sender;
@@ -257,9 +257,10 @@ void SRController::storeSettings() {
 
 void SRController::readVolume() {
     resampled_.clear();
-    QString error;
+    std::string error;
     volume_ = IsoSurface::volumeFromPixList(*pixList_, &error);
-    if (!volume_.isValid() && !pixList_->empty()) platform::logError(QStringLiteral("No 3D volume: ") + error);
+    if (!volume_.isValid() && !pixList_->empty())
+        platform::logError(QStringLiteral("No 3D volume: ") + QString::fromStdString(error));
 }
 
 vtkImageData* SRController::volumeAtResolution(float resolution) {
@@ -302,7 +303,7 @@ void SRController::add2DPoint(float x, float y, float z) {
     if (slice < 0) return;
     const std::shared_ptr<DCMPix>& pix = (*pixList_)[slice];
     auto roi = std::make_shared<ROI>(ROITypePoint2D, pix->pixelSpacingX(), pix->pixelSpacingY(),
-                                     DCMPix::originCorrectedAccordingToOrientation(*pix));
+                                     originCorrectedAccordingToOrientation(*pix));
     roi->setPix(pix.get());
     roi->setROIRect({QPointF(sliceCoords[0] / pix->pixelSpacingX(), sliceCoords[1] / pix->pixelSpacingY()), QSizeF()});
     roi2DPoints_.push_back(roi);

@@ -37,8 +37,6 @@
 // Main thread only.
 #include <QColor>
 #include <QObject>
-
-#include "host/plugins/HostNotifications.h"
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -50,29 +48,16 @@
 
 #include "host/imaging/DCMPix.h"
 #include "host/imaging/IsoSurface.h"
-#include "host/view2d/ROI.h"
+#include "host/plugins/HostNotifications.h"
 #include "host/surface/SRView.h"
+#include "host/surface/SRWindowDelegate.h"
+#include "host/view2d/ROI.h"
+#include "host/view2d/Viewer2D.h"
 #include "host/widgets/Toolbar.h"
 
 class ButtonMatrix;
 class QMainWindow;
-class SRController;
-class ViewerController;
 class vtkImageData;
-
-
-// Answers of the 3D window's delegate (a plug-in object). The defaults are the host's own.
-class SRWindowDelegate {
-public:
-    virtual ~SRWindowDelegate() = default;
-    // false keeps the window open.
-    virtual bool windowShouldClose(SRController* controller) {
-        (void)controller;
-        return true;
-    }
-    virtual void windowWillMiniaturize(SRController* controller) { (void)controller; }
-    virtual void windowDidDeminiaturize(SRController* controller) { (void)controller; }
-};
 
 class SRController : public QObject, public ToolbarDelegate {
     Q_OBJECT
@@ -86,7 +71,7 @@ public:
     static QString toolbarIdentifier();  // the host's toolbar: "SRToolbar"
     static QStringList hostToolbarItemIdentifiers();
 
-    SRController(std::shared_ptr<DCMPixList> pixList, ViewerController* viewer, const QString& studyName,
+    SRController(std::shared_ptr<DCMPixList> pixList, Viewer2D* viewer, const QString& studyName,
                  QObject* parent = nullptr);
     ~SRController() override;
     SRController(const SRController&) = delete;
@@ -150,7 +135,8 @@ public:
 
     // ---- Series, study, 2D points ----
     std::shared_ptr<DCMPixList> pixList() const { return pixList_; }
-    ViewerController* viewer2D() const;
+    // The 2D viewer the window was made for (null when none was given or it is gone).
+    Viewer2D* viewer2D() const;
     const Study& currentStudy() const { return study_; }
     // The grid of the series as read by the last renderSurfaces (invalid when the series has no
     // volume); volumeAtResolution is that grid at a resolution (kept until the next render).
@@ -178,7 +164,7 @@ private:
     void selectToolInMatrices(short tool);
 
     std::shared_ptr<DCMPixList> pixList_;
-    QPointer<ViewerController> viewer_;
+    QPointer<Viewer2D> viewer_;
     Study study_;
     QPointer<QMainWindow> window_;
     QPointer<SRView> view_;  // in the window (or where a plug-in put it)

@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/widgets/ButtonMatrix.h"
 #include "host/imaging/IsoSurface.h"
 #include "host/surface/SRController.h"
+#include "host/widgets/ButtonMatrix.h"
 #include "platform/Hooks.h"
 #include "platform/Log.h"
 

@@ -70,7 +70,8 @@
 #include "platform/Events.h"
 
 class QPainter;
-class ViewerController;
+class QPolygonF;
+class Viewer2D;
 
 // Host tool numbers.
 enum DCMViewTool : int {
@@ -181,7 +182,7 @@ public:
     void setEventViewer(QObject* viewer) { eventViewer_ = viewer; }
     QObject* eventViewer() const;
     // The 2D viewer the view belongs to (its event viewer when that is one), or null.
-    ViewerController* viewerController() const;
+    Viewer2D* viewerController() const;
 
     // The view's handling of the events that the plug-ins left (see the top of this file).
     void mouseDown(const platform::Event& event);
@@ -244,10 +245,18 @@ private:
     };
 
     void handleQtMouse(QMouseEvent* event);
+    // Offers an event of the widget to the plug-ins while it is the current event; what they leave
+    // goes to `handle` (null: nowhere).
+    void deliverEvent(const platform::Event& event, void (DCMView::*handle)(const platform::Event&));
+    // Offers the pointer entering or leaving the view to the plug-ins.
+    void offerCrossing(platform::EventType type);
     QPointF eventViewPoint(const platform::Event& event) const;
     // Handle index of a selected region under the view point (roi out), -1 when none.
     int handleAt(const QPointF& viewPoint, ROIPtr& roi) const;
     std::vector<QPointF> handlesOf(const ROI& roi) const;
+    // A region's outline in view coordinates: an oval's ellipse as a polygon, the points of a line
+    // or polygon; empty for a text or 2D point.
+    QPolygonF regionOutline(const ROI& roi) const;
     void startRegion(int tool, const QPointF& imagePoint);
     void dragRegion(const QPointF& viewPoint);
     void finishDrag();

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "host/imaging/DCMPix.h"
+#include "host/view2d/RegionCoverage.h"
 #include "platform/NotificationCenter.h"
 
 namespace {
@@ -91,6 +93,13 @@ const QString locked = QStringLiteral("locked");
 }  // namespace keys
 
 }  // namespace
+
+QPointF originCorrectedAccordingToOrientation(const DCMPix& pix) {
+    double r[9];
+    pix.orientationDouble(r);
+    const double o[3] = {pix.originX(), pix.originY(), pix.originZ()};
+    return QPointF(o[0] * r[0] + o[1] * r[1] + o[2] * r[2], o[0] * r[3] + o[1] * r[4] + o[2] * r[5]);
+}
 
 ROI::ROI() : ROI(ROITypeLength, 1.0, 1.0, QPointF()) {}
 
@@ -242,6 +251,8 @@ void ROI::rotate(double degrees, const QPointF& center) {
 QPointF ROI::pointBetweenPoint(const QPointF& a, const QPointF& b, double ratio) {
     return QPointF(a.x() + ratio * (b.x() - a.x()), a.y() + ratio * (b.y() - a.y()));
 }
+
+std::vector<size_t> ROI::coveredPixels(long width, long height) const { return regionPixelIndices(*this, width, height); }
 
 // ---- keyed archiving ----
 

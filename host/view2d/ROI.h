@@ -31,9 +31,10 @@
 #include <memory>
 #include <vector>
 
+#include "host/imaging/ImageRegion.h"
+#include "host/imaging/RGBColor.h"
 #include "host/plugins/HostNotifications.h"  // OsirixROIChangeNotification
 #include "host/view2d/MyPoint.h"
-#include "host/imaging/RGBColor.h"
 #include "platform/KeyedArchive.h"
 
 class DCMPix;
@@ -42,6 +43,12 @@ class ROI;
 
 using ROIPtr = std::shared_ptr<ROI>;
 using ROIList = std::vector<ROIPtr>;
+
+// The origin of the regions of an image: the image origin in the image's own plane,
+// (origin . row, origin . column) in mm. With it as a region's origin, a pixel point (x, y) of the
+// image lies at that origin + (x * pixelSpacingX, y * pixelSpacingY) in the plane's coordinates.
+// For an axial image it is (originX, originY).
+QPointF originCorrectedAccordingToOrientation(const DCMPix& pix);
 
 // Region types.
 enum ROIType : long {
@@ -69,7 +76,7 @@ struct RegionRect {
     friend bool operator!=(const RegionRect& a, const RegionRect& b) { return !(a == b); }
 };
 
-class ROI : public platform::ArchivableRecord, public std::enable_shared_from_this<ROI> {
+class ROI : public platform::ArchivableRecord, public ImageRegion, public std::enable_shared_from_this<ROI> {
 public:
     // An empty length line with spacings 1 mm and origin (0, 0) (the instance that decoding fills).
     ROI();
@@ -156,6 +163,9 @@ public:
 
     // a + ratio (b - a).
     static QPointF pointBetweenPoint(const QPointF& a, const QPointF& b, double ratio);
+
+    // The pixels the region covers on a width x height image (see RegionCoverage.h).
+    std::vector<size_t> coveredPixels(long width, long height) const override;
 
     // ---- Keyed archiving ----
     static QString archiveName() { return QStringLiteral("ROI"); }

@@ -13,9 +13,9 @@
 #include <algorithm>
 
 #include "host/plugins/HostNotifications.h"
-#include "host/viewer/ViewerController.h"
+#include "host/view2d/Viewer2D.h"
 
-ROIWindow::ROIWindow(ROIPtr roi, ViewerController* viewer, QWidget* parent)
+ROIWindow::ROIWindow(ROIPtr roi, Viewer2D* viewer, QWidget* parent)
     : QWidget(parent, Qt::Window), roi_(std::move(roi)), viewer_(viewer) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(windowNibName());
@@ -54,7 +54,7 @@ ROIWindow::ROIWindow(ROIPtr roi, ViewerController* viewer, QWidget* parent)
 
 ROIWindow::~ROIWindow() { platform::NotificationCenter::defaultCenter().removeObserver(changeToken_); }
 
-ROIWindow* ROIWindow::showForROI(const ROIPtr& roi, ViewerController* viewer) {
+ROIWindow* ROIWindow::showForROI(const ROIPtr& roi, Viewer2D* viewer) {
     if (!roi) return nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         ROIWindow* existing = fromWindow(w);

@@ -17,29 +17,29 @@
 #include <QWidget>
 
 #include "host/view2d/ROI.h"
+#include "host/view2d/Viewer2D.h"
 #include "platform/NotificationCenter.h"
 
 class QCheckBox;
 class QLineEdit;
 class QTextEdit;
-class ViewerController;
 
 class ROIWindow : public QWidget {
     Q_OBJECT
 
 public:
     // A window on `roi` of `viewer` (the viewer may be null: edits then go to this region only).
-    ROIWindow(ROIPtr roi, ViewerController* viewer, QWidget* parent = nullptr);
+    ROIWindow(ROIPtr roi, Viewer2D* viewer, QWidget* parent = nullptr);
     ~ROIWindow() override;
 
     // The open window on `roi` raised, or a new one shown.
-    static ROIWindow* showForROI(const ROIPtr& roi, ViewerController* viewer);
+    static ROIWindow* showForROI(const ROIPtr& roi, Viewer2D* viewer);
     // The region window a top-level window belongs to (its delegate), or null.
     static ROIWindow* fromWindow(QWidget* window);
 
     static QString windowNibName() { return QStringLiteral("ROI"); }
     ROIPtr curROI() const { return roi_; }
-    ViewerController* viewer() const { return viewer_.data(); }
+    Viewer2D* viewer() const { return viewer_.data(); }
     void showWindow(QObject* sender = nullptr);
 
     QLineEdit* name = nullptr;
@@ -55,7 +55,7 @@ private:
     ROIList targets(const QString& regionName) const;
 
     ROIPtr roi_;
-    QPointer<ViewerController> viewer_;
+    QPointer<Viewer2D> viewer_;
     bool updating_ = false;
     platform::NotificationCenter::Token changeToken_;
 };

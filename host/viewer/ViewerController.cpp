@@ -21,14 +21,14 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/database/BrowserController.h"
+#include "host/imaging/N3Geometry.h"
+#include "host/plugins/HostNotifications.h"
+#include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"
 #include "host/view2d/DCMView.h"
-#include "host/plugins/HostNotifications.h"
-#include "host/imaging/N3Geometry.h"
-#include "host/plugins/PluginManager.h"
 #include "host/viewer/ViewerControllerInternal.h"
 #include "platform/Alerts.h"
 #include "platform/KeyedArchive.h"
@@ -95,7 +95,7 @@ ViewerController::ViewerController() : volumes_(std::make_unique<VolumeState>())
 }
 
 ViewerController::ViewerController(DicomSeries series, QObject* parent)
-    : QObject(parent), volumes_(std::make_unique<VolumeState>()) {
+    : Viewer2D(parent), volumes_(std::make_unique<VolumeState>()) {
     registerHostDefaults();
     viewers().push_back(this);
     if (series.pixList) pixList_ = std::move(series.pixList);
@@ -439,7 +439,7 @@ ROIPtr ViewerController::newROI(long type) const {
     if (!pix && !pixList_->empty()) pix = pixList_->front().get();
     if (!pix) return std::make_shared<ROI>(type, 1.0, 1.0, QPointF(0.0, 0.0));
     return std::make_shared<ROI>(type, pix->pixelSpacingX(), pix->pixelSpacingY(),
-                                 DCMPix::originCorrectedAccordingToOrientation(*pix));
+                                 originCorrectedAccordingToOrientation(*pix));
 }
 
 MyPointPtr ViewerController::newPoint(float x, float y) const { return MyPoint::point(QPointF(x, y)); }

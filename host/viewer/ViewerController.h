@@ -3,6 +3,8 @@
 // slider, window/level presets, a toolbar of the view's tools and a "Plugins" menu, and the
 // viewer's data: the slice list (pixList), the file records parallel to it (fileList), the pixel
 // block of the whole series, and one region list per image (roiList).
+// The views, region windows and the curved-reformation and 3D windows opened from the viewer know
+// it as their Viewer2D (host/view2d/Viewer2D.h).
 //
 // A viewer made with the default constructor is bare: no window, no images. It still makes
 // regions and points (newROI, newPoint) with 1 mm spacings and origin (0, 0), and every other
@@ -41,11 +43,12 @@
 #include <memory>
 #include <vector>
 
-#include "host/imaging/DCMPix.h"
 #include "host/dicom/DicomImageFile.h"
 #include "host/dicom/DicomSeriesReader.h"
+#include "host/imaging/DCMPix.h"
 #include "host/view2d/MyPoint.h"
 #include "host/view2d/ROI.h"
+#include "host/view2d/Viewer2D.h"
 
 class CPRController;
 class SRController;
@@ -53,7 +56,7 @@ class DCMView;
 class QMainWindow;
 class QWidget;
 
-class ViewerController : public QObject {
+class ViewerController : public Viewer2D {
     Q_OBJECT
 
 public:
@@ -113,7 +116,7 @@ public:
     const FileList& fileList(long frame) const;
     std::shared_ptr<PixelData> volumeData() const { return volumeData_; }
     // One region list per image, parallel to pixList (mutable: callers add and remove regions).
-    std::vector<ROIList>& roiList() { return *roiLists_; }
+    std::vector<ROIList>& roiList() override { return *roiLists_; }
     // Number of movie frames: 1 with images, 0 for a bare viewer.
     long maxMovieIndex() const;
     long getNumberOfImages() const;
@@ -129,7 +132,7 @@ public:
     bool changeImageData(std::shared_ptr<DCMPixList> pixList, FileList fileList, std::shared_ptr<PixelData> volumeData,
                          bool resetWL);
     // Redraws the view (after the pixels or regions changed).
-    void needsDisplayUpdate();
+    void needsDisplayUpdate() override;
     void applyWindowLevelPreset(const QString& name);
 
     // ---- Regions ----

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "host/view2d/DCMView.h"
-#include "host/view2d/RegionStatistics.h"
+#include "host/view2d/RegionCoverage.h"
 #include "host/viewer/ViewerController.h"
 #include "host/viewer/ViewerControllerInternal.h"
 #include "platform/QtLog.h"
@@ -190,7 +190,7 @@ double ViewerController::roiVolume(long senderTag) {
             const double t = double(k - first) / double(last - first);
             DCMPix* pix = (*pixList_)[size_t(k)].get();
             auto polygon = std::make_shared<ROI>(long(ROITypeClosedPolygon), pix->pixelSpacingX(), pix->pixelSpacingY(),
-                                                 DCMPix::originCorrectedAccordingToOrientation(*pix));
+                                                 originCorrectedAccordingToOrientation(*pix));
             MyPointList points;
             for (int i = 0; i < kOutlinePoints; ++i)
                 points.push_back(MyPoint::point(it->second[size_t(i)] * (1.0 - t) + next->second[size_t(i)] * t));

@@ -12,15 +12,9 @@
 #include <QStringList>
 #include <QToolBar>
 
-class QAction;
-class Toolbar;
+#include "host/widgets/ToolbarDelegate.h"
 
-class ToolbarDelegate {
-public:
-    virtual ~ToolbarDelegate() = default;
-    // A new item for the identifier (the toolbar takes it over), or null when there is none.
-    virtual QAction* toolbarItemForItemIdentifier(Toolbar* toolbar, const QString& identifier) = 0;
-};
+class QAction;
 
 class Toolbar : public QToolBar {
     Q_OBJECT

@@ -37,9 +37,3 @@ private:
 
     std::shared_ptr<State> state_;
 };
-
-// The host's other wait window; the same window as WaitRendering.
-class Wait : public WaitRendering {
-public:
-    using WaitRendering::WaitRendering;
-};

@@ -2,7 +2,6 @@
 
 #include "host/widgets/ButtonMatrix.h"
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRViews.h"
 
 namespace mx {
 

@@ -7,7 +7,8 @@
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRClusterView.h"
+#include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "platform/QtLog.h"
 

@@ -9,7 +9,7 @@
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRStraightenedView.h"
 #include "host/view2d/MyPoint.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"

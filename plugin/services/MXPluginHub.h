@@ -19,7 +19,8 @@
 #include <memory>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
 #include "host/plugins/PluginFilter.h"
 #include "host/surface/SRController.h"
 #include "platform/BoxedValues.h"

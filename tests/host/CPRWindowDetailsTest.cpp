@@ -13,10 +13,15 @@
 #include <memory>
 
 #include "ViewerFixtures.h"
-#include "host/widgets/ButtonMatrix.h"
+#include "host/cpr/CPRCamera.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRVRView.h"
+#include "host/cpr/CPRView.h"
+#include "host/widgets/ButtonMatrix.h"
 
 namespace {
 

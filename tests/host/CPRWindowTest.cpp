@@ -14,12 +14,16 @@
 #include <optional>
 
 #include "ViewerFixtures.h"
-#include "host/widgets/ButtonMatrix.h"
+#include "host/cpr/CPRClusterView.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
-#include "host/cpr/CPRViews.h"
-#include "host/widgets/SplitView.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
 #include "host/viewer/ViewerController.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/widgets/SplitView.h"
 #include "platform/Hooks.h"
 
 namespace {

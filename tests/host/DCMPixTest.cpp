@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/imaging/DCMPix.h"
+#include "host/view2d/ROI.h"
 
 namespace {
 
@@ -139,10 +140,10 @@ TEST(DCMPix, NearestSliceRoundTripsConvertPixXOnObliqueSlices) {
 }
 
 TEST(DCMPix, OriginCorrectedAccordingToOrientationIsTheOriginInThePlane) {
-    const QPointF axial = DCMPix::originCorrectedAccordingToOrientation(*makePix(kAxial));
+    const QPointF axial = originCorrectedAccordingToOrientation(*makePix(kAxial));
     EXPECT_DOUBLE_EQ(axial.x(), -20);
     EXPECT_DOUBLE_EQ(axial.y(), -30);
-    const QPointF oblique = DCMPix::originCorrectedAccordingToOrientation(*makePix(kOblique));
+    const QPointF oblique = originCorrectedAccordingToOrientation(*makePix(kOblique));
     EXPECT_NEAR(oblique.x(), 10, 1e-12);
     EXPECT_NEAR(oblique.y(), 20 * kCos30 + 30 * kSin30, 1e-12);
     // With it as a region origin, plane coordinates of pixel points match the patient points.

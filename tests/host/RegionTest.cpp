@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "host/imaging/DCMPix.h"
-#include "host/view2d/MyPoint.h"
 #include "host/imaging/Point3D.h"
+#include "host/imaging/RegionStatistics.h"
+#include "host/view2d/MyPoint.h"
 #include "host/view2d/ROI.h"
-#include "host/view2d/RegionStatistics.h"
+#include "host/view2d/RegionCoverage.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

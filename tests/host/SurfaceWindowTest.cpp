@@ -46,14 +46,14 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "host/widgets/ButtonMatrix.h"
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/imaging/IsoSurface.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
-#include "host/widgets/Toolbar.h"
 #include "host/viewer/ViewerController.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/widgets/Toolbar.h"
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
@@ -554,9 +554,9 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
 
     // Fewer than two slices: no grid.
     auto single = pixListOf(v, {3});
-    QString error;
+    std::string error;
     EXPECT_FALSE(IsoSurface::volumeFromPixList(*single, &error).isValid());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ViewerFixtures.h"
-#include "host/view2d/DCMView.h"
 #include "host/plugins/HostNotifications.h"
-#include "host/view2d/RegionStatistics.h"
+#include "host/view2d/DCMView.h"
+#include "host/view2d/RegionCoverage.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

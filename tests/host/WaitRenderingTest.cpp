@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "host/widgets/Wait.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Dispatch.h"
 

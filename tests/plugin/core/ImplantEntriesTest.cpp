@@ -2,7 +2,8 @@
 // section centre, moves along the arch, flips, the reset question, and the height conversion
 // between the transverse and panoramic views.
 #include "PluginFixture.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRView.h"
 #include "host/view2d/MyPoint.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "PluginFixture.h"
-#include "host/cpr/CPRViews.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplantState.h"

@@ -9,7 +9,8 @@
 #include <atomic>
 
 #include "PluginFixture.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRView.h"
 #include "host/surface/SRController.h"
 #include "platform/Dispatch.h"
 #include "platform/KeyedArchive.h"

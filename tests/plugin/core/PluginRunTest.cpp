@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "PluginFixture.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRView.h"
+#include "host/cpr/CPRTransverseView.h"
 #include "host/widgets/ButtonMatrix.h"
-#include "host/cpr/CPRViews.h"
 #include "host/plugins/HostNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

@@ -11,7 +11,8 @@
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
-#include "host/cpr/CPRViews.h"
+#include "host/cpr/CPRClusterView.h"
+#include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "host/view2d/MyPoint.h"
 #include "host/view2d/ROI.h"

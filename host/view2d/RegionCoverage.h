@@ -1,5 +1,6 @@
 #pragma once
-// The pixels a region covers on an image, and the statistics of their values.
+// The pixels a region covers on an image (what ROI::coveredPixels answers, and so what the region
+// statistics measure).
 //
 // Coverage, in the pixel-centre frame (pixel (i, j) has its centre at (i, j)):
 // - Oval: the pixels whose centres lie inside or on the (turned) ellipse. An oval too small to hold
@@ -16,22 +17,8 @@
 #include <cstddef>
 #include <vector>
 
-class DCMPix;
 class ROI;
-
-struct RegionStatistics {
-    double mean = 0.0;
-    double total = 0.0;
-    double dev = 0.0;  // standard deviation over the covered pixels (divided by their number)
-    double min = 0.0;
-    double max = 0.0;
-    long count = 0;  // number of covered pixels; all values are 0 when it is 0
-};
 
 // Indices (j * width + i) of the pixels that `roi` covers on a width x height image, each once,
 // in increasing order.
 std::vector<size_t> regionPixelIndices(const ROI& roi, long width, long height);
-
-// Mean, total, deviation, minimum and maximum of the values of `pix` that `roi` covers. An image
-// without pixels or a region that covers nothing gives count 0.
-RegionStatistics computeRegionStatistics(const DCMPix& pix, const ROI& roi);

@@ -1,11 +1,10 @@
-#include "host/view2d/RegionStatistics.h"
+#include "host/view2d/RegionCoverage.h"
 
 #include <QPointF>
 
 #include <algorithm>
 #include <cmath>
 
-#include "host/imaging/DCMPix.h"
 #include "host/view2d/ROI.h"
 
 namespace {
@@ -202,36 +201,4 @@ std::vector<size_t> regionPixelIndices(const ROI& roi, long width, long height) 
     }
     }
     return cover.take();
-}
-
-RegionStatistics computeRegionStatistics(const DCMPix& pix, const ROI& roi) {
-    RegionStatistics stats;
-    const float* values = pix.fImage();
-    if (!values) return stats;
-    const std::vector<size_t> indices = regionPixelIndices(roi, pix.pwidth(), pix.pheight());
-    if (indices.empty()) return stats;
-
-    double total = 0.0;
-    double lo = values[indices.front()];
-    double hi = lo;
-    for (size_t index : indices) {
-        const double v = values[index];
-        total += v;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    const double n = double(indices.size());
-    const double mean = total / n;
-    double squares = 0.0;
-    for (size_t index : indices) {
-        const double d = double(values[index]) - mean;
-        squares += d * d;
-    }
-    stats.mean = mean;
-    stats.total = total;
-    stats.dev = std::sqrt(squares / n);
-    stats.min = lo;
-    stats.max = hi;
-    stats.count = long(indices.size());
-    return stats;
 }

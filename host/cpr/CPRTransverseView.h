@@ -1,0 +1,68 @@
+#pragma once
+// A transverse section across the curve of the curved-reformation window. `sectionType` 0 is the
+// middle section at the curve's transverseSectionPosition, 1 the top section
+// (transverseSectionSpacing mm before it) and 2 the bottom one (that far after it). After every new
+// image the view's origin is reset through setOriginX(0, y) (the "setOriginX:Y:" hook point of
+// DCMView), keeping the vertical pan.
+//
+// The view is a DCMView (regions, conversions, tools, hook points, draw notification); its regions
+// stay with it when its image is recomputed.
+//
+// Main thread only.
+#include <QRectF>
+#include <QTransform>
+
+#include <memory>
+
+#include "host/imaging/DCMPix.h"
+#include "host/view2d/DCMView.h"
+
+class CPRController;
+class CPRCurvedPath;
+class QObject;
+
+class CPRTransverseView : public DCMView {
+    Q_OBJECT
+
+public:
+    enum SectionType { Middle = 0, Top = 1, Bottom = 2 };
+
+    explicit CPRTransverseView(int sectionType = Middle, QWidget* parent = nullptr);
+    ~CPRTransverseView() override;
+
+    int sectionType() const { return sectionType_; }
+    void setWindowController(CPRController* controller) { controller_ = controller; }
+    CPRController* windowController() const { return controller_; }
+
+    CPRCurvedPath* curvedPath() const { return curvedPath_.get(); }
+    void setCurvedPath(const CPRCurvedPath& path);
+    // The relative position of the section shown (set with each new image).
+    double sectionPosition() const { return sectionPosition_; }
+    // Shows a new section image at relative position `s`, keeping the regions; then resets the
+    // horizontal origin through setOriginX(0, y).
+    void setSectionImage(std::shared_ptr<DCMPix> pix, double s);
+
+    // The pixel spacing of the section (square pixels); 0 without an image.
+    double pixelSpacing() const { return pixelSpacingX(); }
+    // Zoom before the last scale change.
+    float previousScale = 1.0f;
+    void setScaleValueCentered(float scale);
+    void applyNewScaleValue() { update(); }
+
+    // Vertical mirror of the picture about the image centre (upside down); the conversions follow
+    // as in CPRStraightenedView.
+    bool yFlipped() const { return yFlipped_; }
+    void flipVertical(QObject* sender = nullptr) { (void)sender; setYFlipped(!yFlipped_); }
+    void setYFlipped(bool flag) { yFlipped_ = flag; update(); }
+
+protected:
+    void drawRect(const QRectF& rect) override;
+    QTransform imageToView() const override;
+
+private:
+    CPRController* controller_ = nullptr;
+    int sectionType_ = Middle;
+    std::unique_ptr<CPRCurvedPath> curvedPath_;
+    double sectionPosition_ = 0.0;
+    bool yFlipped_ = false;
+};
