@@ -12,9 +12,8 @@
 
 #include <vector>
 
+#include "host/cpr/CPRController.h"
 #include "platform/Hooks.h"
-
-class CPRController;
 
 namespace mx {
 
