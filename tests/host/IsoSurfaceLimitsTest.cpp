@@ -57,7 +57,9 @@ TEST(IsoSurfaceLimits, GridsThatCannotBePhysicalAreRefusedWithAReason) {
         const SurfaceVolume volume = IsoSurface::volumeFromPixList(*series.pixList, &error);
         EXPECT_EQ(volume.isValid(), c.valid) << error.toStdString();
         EXPECT_EQ(error.isEmpty(), c.valid) << error.toStdString();
-        if (c.valid) EXPECT_GT(IsoSurface::extract(volume.image, everyFilter())->GetNumberOfPoints(), 0);
+        if (c.valid) {
+            EXPECT_GT(IsoSurface::extract(volume.image, everyFilter())->GetNumberOfPoints(), 0);
+        }
     }
 }
 
