@@ -240,9 +240,12 @@ QString DatabaseIndex::absolutePath(const QString& stored) const {
     // A relative path is one inside the database folder; one that leaves it is refused.
     const QString path = QDir::cleanPath(folder_ + QLatin1Char('/') + stored);
     if (stored.isEmpty() || !path.startsWith(folder_ + QLatin1Char('/'))) {
-        platform::logError(QStringLiteral("Database : the index names the file \"%1\" outside the database folder %2; "
-                                          "it is left out")
-                               .arg(stored, folder_));
+        if (!refusedPaths_.contains(stored)) {  // once per path, not at every query
+            refusedPaths_.insert(stored);
+            platform::logError(QStringLiteral("Database : the index names the file \"%1\" outside the database "
+                                              "folder %2; it is left out")
+                                   .arg(stored, folder_));
+        }
         return QString();
     }
     return path;

@@ -154,4 +154,5 @@ private:
     bool damaged_ = false;
     bool open_ = false;
     QThread* thread_ = nullptr;
+    mutable QSet<QString> refusedPaths_;  // stored paths refused so far (reported once)
 };

@@ -325,4 +325,5 @@ TEST(DatabaseRecovery, StoredPathsLeavingTheDatabaseFolderAreRefused) {
     EXPECT_TRUE(paths[0].startsWith(folder + QStringLiteral("/DATABASE/")));
     EXPECT_EQ(browser.imagePathsOfSeries(studies[0].series[0].id), paths);
     EXPECT_TRUE(log.contains("outside the database folder"));
+    EXPECT_EQ(log.errorCount(), 3u);  // each refused path is reported once, however often it is asked for
 }
