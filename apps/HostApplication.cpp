@@ -32,6 +32,36 @@
 // Every study of the index (added after the epoch).
 static DatabasePredicate allStudies() { return DatabasePredicate::dateAddedAfter(QDateTime::fromSecsSinceEpoch(0)); }
 
+namespace {
+
+// Answers dialogs when nobody is there to: logs each one and gives the default answer (an
+// alert's first button, which Return would press; a cancelled panel).
+class UnattendedResponder : public platform::DialogResponder {
+public:
+    platform::DialogAnswer respond(const platform::DialogRequest& request) override {
+        platform::DialogAnswer answer;
+        if (request.kind == platform::DialogKind::OpenPanel || request.kind == platform::DialogKind::SavePanel) {
+            answer.ok = false;
+            platform::logError(QStringLiteral("Unattended: %1 panel \"%2\" cancelled")
+                                   .arg(request.kind == platform::DialogKind::OpenPanel ? QStringLiteral("open")
+                                                                                        : QStringLiteral("save"),
+                                        request.panel.title.isEmpty() ? request.panel.message : request.panel.title));
+            return answer;
+        }
+        const platform::AlertSpec& alert = request.alert;
+        answer.response = platform::AlertFirstButton;
+        answer.fieldText = alert.fieldText;
+        const QString text = alert.informativeText.isEmpty()
+                                 ? alert.messageText
+                                 : QStringLiteral("%1 (%2)").arg(alert.messageText, alert.informativeText);
+        platform::logError(QStringLiteral("Unattended: alert \"%1\" answered \"%2\"")
+                               .arg(text, alert.buttons.value(0, QStringLiteral("OK"))));
+        return answer;
+    }
+};
+
+}  // namespace
+
 bool parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error) {
     HostOptions result;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -89,9 +119,19 @@ QString hostUsage() {
 
 HostApplication::HostApplication(HostOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
 
-HostApplication::~HostApplication() = default;
+HostApplication::~HostApplication() {
+    viewers_.clear();  // closing a viewer may still ask something: the unattended answers hold till then
+    if (unattended_ && platform::Dialogs::responder() == unattended_.get())
+        platform::Dialogs::setResponder(replacedResponder_);
+}
 
 bool HostApplication::start() {
+    if (!options_.screenshotFolder.isEmpty() && !unattended_) {
+        // Nobody watches the screenshots run: a modal alert must never wait for a click.
+        unattended_ = std::make_unique<UnattendedResponder>();
+        replacedResponder_ = platform::Dialogs::responder();
+        platform::Dialogs::setResponder(unattended_.get());
+    }
     if (!options_.databaseFolder.isEmpty()) BrowserController::setDatabaseFolderOption(options_.databaseFolder);
     ViewerController::registerHostDefaults();
     BrowserController* browser = BrowserController::currentBrowser();

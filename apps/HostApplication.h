@@ -1,7 +1,9 @@
 #pragma once
 // The host application: the database window, the 2D viewers it opens, and the plug-ins loaded
 // from the plug-ins folder. In screenshot mode it opens the first series of the database once the
-// import asked for on the command line is done, saves pictures of its windows and quits.
+// import asked for on the command line is done, saves pictures of its windows and quits. That mode
+// runs unattended: from start() until the application object goes, no dialog waits for a user;
+// each is logged and gets its default answer (alerts their first button, panels are cancelled).
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -9,6 +11,10 @@
 #include <array>
 #include <memory>
 #include <vector>
+
+namespace platform {
+class DialogResponder;
+}
 
 class CPRController;
 class SRController;
@@ -63,4 +69,7 @@ private:
 
     HostOptions options_;
     std::vector<std::unique_ptr<ViewerController>> viewers_;
+    // Screenshot mode: the responder that answers every dialog, and the one it replaced.
+    std::unique_ptr<platform::DialogResponder> unattended_;
+    platform::DialogResponder* replacedResponder_ = nullptr;
 };

@@ -292,8 +292,16 @@ QVariantMap Bundle::infoDictionary() const {
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        logError(QStringLiteral("Bundle: %1 is not a JSON object (%2)").arg(path, parseError.errorString()));
+    if (parseError.error != QJsonParseError::NoError) {
+        logError(QStringLiteral("Bundle: %1 is not valid JSON (%2 at byte %3)")
+                     .arg(path, parseError.errorString())
+                     .arg(parseError.offset));
+        return *info_;
+    }
+    if (!doc.isObject()) {
+        const QString found = doc.isArray() ? QStringLiteral("an array") : QStringLiteral("no object");
+        logError(QStringLiteral("Bundle: %1 holds %2 where the information dictionary (a JSON object) is expected")
+                     .arg(path, found));
         return *info_;
     }
     info_ = doc.object().toVariantMap();

@@ -1,15 +1,19 @@
 #include "platform/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/BoxedValues.h"
@@ -130,6 +134,127 @@ QString shortestText(float value) {
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
+// What can be read of a cut or garbled defaults file: the complete entries of its "values" object
+// that come before the damage, in their order.
+class EntryScanner {
+public:
+    explicit EntryScanner(const QByteArray& text) : text_(text) {}
+
+    QJsonObject values() {
+        QJsonObject found;
+        skipBlanks();
+        if (!take('{')) return found;
+        for (;;) {
+            QString key;
+            skipBlanks();
+            if (!readKey(&key)) return found;
+            if (key == QLatin1String("values") && peek() == '{') {
+                ++pos_;
+                readEntries(found);
+                return found;
+            }
+            const int end = valueEnd(pos_);
+            if (end < 0) return found;
+            pos_ = end;
+            skipBlanks();
+            if (!take(',')) return found;
+        }
+    }
+
+private:
+    char peek() const { return pos_ < text_.size() ? text_.at(pos_) : '\0'; }
+    bool take(char c) {
+        if (peek() != c) return false;
+        ++pos_;
+        return true;
+    }
+    void skipBlanks() {
+        while (pos_ < text_.size() && std::strchr(" \t\r\n", text_.at(pos_)) && text_.at(pos_) != '\0') ++pos_;
+    }
+
+    // The JSON value of the text from `start` to `end`; undefined when it is not one.
+    QJsonValue parse(int start, int end) const {
+        QJsonParseError error;
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray("[") + text_.mid(start, end - start) + QByteArray("]"), &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+            return QJsonValue(QJsonValue::Undefined);
+        return document.array().at(0);
+    }
+
+    // A key and its colon; the position is then at the value.
+    bool readKey(QString* key) {
+        if (peek() != '"') return false;
+        const int end = valueEnd(pos_);
+        if (end < 0) return false;
+        const QJsonValue value = parse(pos_, end);
+        if (!value.isString()) return false;
+        *key = value.toString();
+        pos_ = end;
+        skipBlanks();
+        if (!take(':')) return false;
+        skipBlanks();
+        return true;
+    }
+
+    void readEntries(QJsonObject& found) {
+        for (;;) {
+            QString key;
+            skipBlanks();
+            if (!readKey(&key)) return;
+            const int end = valueEnd(pos_);
+            if (end < 0) return;
+            const QJsonValue value = parse(pos_, end);
+            if (value.isUndefined()) return;
+            found.insert(key, value);
+            pos_ = end;
+            skipBlanks();
+            if (!take(',')) return;
+        }
+    }
+
+    // Just past the end of the string that starts at `at`; -1 when it is cut.
+    int stringEnd(int at) const {
+        for (int i = at + 1; i < text_.size(); ++i) {
+            if (text_.at(i) == '\\') ++i;
+            else if (text_.at(i) == '"') return i + 1;
+        }
+        return -1;
+    }
+
+    // Just past the end of the value that starts at `at`; -1 when it is cut or its brackets do not
+    // match. A number or word running to the end of the text counts as cut.
+    int valueEnd(int at) const {
+        if (at >= text_.size()) return -1;
+        const char first = text_.at(at);
+        if (first == '"') return stringEnd(at);
+        if (first == '{' || first == '[') {
+            std::vector<char> closers;
+            for (int i = at; i < text_.size(); ++i) {
+                const char c = text_.at(i);
+                if (c == '"') {
+                    i = stringEnd(i);
+                    if (i < 0) return -1;
+                    --i;
+                } else if (c == '{' || c == '[') {
+                    closers.push_back(c == '{' ? '}' : ']');
+                } else if (c == '}' || c == ']') {
+                    if (closers.empty() || closers.back() != c) return -1;
+                    closers.pop_back();
+                    if (closers.empty()) return i + 1;
+                }
+            }
+            return -1;
+        }
+        int i = at;
+        while (i < text_.size() && !std::strchr(",}] \t\r\n", text_.at(i))) ++i;
+        return i == at || i >= text_.size() ? -1 : i;
+    }
+
+    const QByteArray text_;
+    int pos_ = 0;
+};
+
 QVariant systemLanguages() {
     QVariantList languages;
     for (const QString& tag : QLocale::system().uiLanguages()) languages << QString(tag).replace('_', '-');
@@ -175,36 +300,96 @@ void UserDefaults::reloadIfMovedLocked() const {
 
 void UserDefaults::loadLocked() const {
     persistent_.clear();
+    unreadable_ = QJsonObject();
+    damaged_ = lost_ = false;
     dirty_ = false;
     QFile file(filePath_);
     if (!file.exists()) return;
-    auto damaged = [&](const QString& why) {
-        logError(QStringLiteral("User defaults: %1 is damaged (%2); reading it as empty").arg(filePath_, why));
-        persistent_.clear();
-    };
     if (!file.open(QIODevice::ReadOnly)) {
+        // Nothing of it is known: it must not be replaced (keeping it aside fails the same way).
         logError(QStringLiteral("User defaults: cannot read %1: %2").arg(filePath_, file.errorString()));
+        damaged_ = lost_ = true;
         return;
     }
+    const QByteArray data = file.readAll();
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) return damaged(parseError.errorString());
-    const QJsonObject root = document.object();
-    if (!document.isObject() || root.value(QLatin1String("defaults")).toInt() != 1 ||
-        !root.value(QLatin1String("values")).isObject())
-        return damaged(QStringLiteral("not a defaults file"));
-    const QJsonObject values = root.value(QLatin1String("values")).toObject();
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    QStringList problems;
+    QJsonObject values;
+    if (parseError.error != QJsonParseError::NoError) {
+        problems << QStringLiteral("%1 at byte %2").arg(parseError.errorString()).arg(parseError.offset);
+        values = EntryScanner(data).values();
+        lost_ = true;
+    } else {
+        const QJsonObject root = document.object();
+        if (!document.isObject() || root.value(QLatin1String("defaults")).toInt() != 1 ||
+            !root.value(QLatin1String("values")).isObject()) {
+            problems << QStringLiteral("not a defaults file");
+            lost_ = true;
+        } else {
+            values = root.value(QLatin1String("values")).toObject();
+        }
+    }
+    QStringList badKeys;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         QString error;
         const QVariant value = valueFromArchive(it.value(), &error);
-        if (!error.isEmpty() || !isPreferenceValue(value))
-            return damaged(QStringLiteral("bad value for key \"%1\"").arg(it.key()));
+        if (!error.isEmpty() || !isPreferenceValue(value)) {
+            unreadable_.insert(it.key(), it.value());
+            badKeys << QStringLiteral("\"%1\"").arg(it.key());
+            continue;
+        }
         persistent_.insert(it.key(), value);
     }
+    if (!badKeys.isEmpty()) problems << QStringLiteral("bad value for key %1").arg(badKeys.join(QStringLiteral(", ")));
+    if (problems.isEmpty()) return;
+    damaged_ = true;
+    logError(QStringLiteral("User defaults: %1 is damaged (%2); %3 preferences could be read, and the file is kept "
+                            "aside before it is written again")
+                 .arg(filePath_, problems.join(QStringLiteral("; ")))
+                 .arg(persistent_.size()));
+}
+
+bool UserDefaults::keepDamagedFileLocked() const {
+    if (!damaged_) return true;
+    const QFileInfo info(filePath_);
+    if (!info.exists()) {
+        damaged_ = lost_ = false;
+        return true;
+    }
+    const QDir dir = info.absoluteDir();
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    if (!lost_) {
+        // Every entry is written back, the unreadable ones as they were: a copy is only needed when
+        // no earlier one holds those entries already.
+        for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+            QFile earlier(dir.filePath(name));
+            if (!earlier.open(QIODevice::ReadOnly)) continue;
+            const QJsonObject kept =
+                QJsonDocument::fromJson(earlier.readAll()).object().value(QLatin1String("values")).toObject();
+            bool holdsAll = true;
+            for (auto it = unreadable_.constBegin(); it != unreadable_.constEnd() && holdsAll; ++it)
+                holdsAll = kept.value(it.key()) == it.value();
+            if (holdsAll) {
+                damaged_ = false;
+                return true;
+            }
+        }
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString copy = dir.filePath(prefix + stamp);
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = dir.filePath(prefix + stamp + QStringLiteral("-%1").arg(n));
+    if (!QFile::copy(filePath_, copy)) {
+        logError(QStringLiteral("User defaults: cannot keep the damaged file %1 as %2; it is not replaced").arg(filePath_, copy));
+        return false;
+    }
+    log(QStringLiteral("User defaults: the damaged file %1 is kept as %2").arg(filePath_, QFileInfo(copy).fileName()));
+    damaged_ = lost_ = false;
+    return true;
 }
 
 bool UserDefaults::writeLocked() const {
-    QJsonObject values;
+    QJsonObject values = unreadable_;  // written back as they were
     for (auto it = persistent_.constBegin(); it != persistent_.constEnd(); ++it)
         values.insert(it.key(), archiveValue(it.value()));
     const QJsonObject root{{QStringLiteral("defaults"), 1}, {QStringLiteral("values"), values}};
@@ -216,6 +401,7 @@ bool UserDefaults::writeLocked() const {
         return false;
     };
     if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) return fail(QStringLiteral("cannot create the folder"));
+    if (!keepDamagedFileLocked()) return fail(QStringLiteral("the damaged file could not be kept aside"));
     QString why;
     if (!writeFileAtomically(filePath_, data, &why)) return fail(why);
     dirty_ = false;
@@ -307,11 +493,13 @@ bool UserDefaults::storeLocked(const QString& key, const QVariant& value) {
         return false;
     }
     if (!canonical.isValid()) {  // no value: remove the key
-        if (!persistent_.contains(key) && !dirty_) return true;
+        if (!persistent_.contains(key) && !unreadable_.contains(key) && !dirty_) return true;
         persistent_.remove(key);
+        unreadable_.remove(key);
         return writeLocked();
     }
     persistent_.insert(key, canonical);
+    unreadable_.remove(key);
     return writeLocked();
 }
 

@@ -11,7 +11,12 @@
 // - The standard instance follows the environment: when the file path it names changes (each test
 //   gets a fresh config folder), the persistent layer is read from the new file; the registered
 //   layer stays.
-// - A damaged file is logged and read as empty; it is left as it is until the next write replaces it.
+// - A damaged file is logged (one error line) and read as far as it can be: every entry whose value
+//   can be read counts, however many others cannot; of a cut or garbled file, the entries before
+//   the damage count. The file stays as it is until the next write, which first keeps a copy of it
+//   beside it ("<file>.damaged-<yyyyMMddHHmmss>"; not again when an earlier copy holds the same
+//   unreadable entries) and never happens without that copy. Entries whose value cannot be read
+//   are written back as they were until their key gets a new value or is removed.
 // - Values: bool, integer, float, double, string, data, array, dictionary (arrays and dictionaries
 //   of those). Other values (records, pointers) are refused with an error line.
 // - Typed reads convert as the platform's preferences do: numbers convert among themselves
@@ -23,6 +28,7 @@
 // - "AppleLanguages" reads the system's preferred languages (language tags such as "en-GB", most
 //   preferred first) while neither layer holds it.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -86,6 +92,7 @@ private:
     void reloadIfMovedLocked() const;
     void loadLocked() const;
     bool writeLocked() const;
+    bool keepDamagedFileLocked() const;
     QVariant lookupLocked(const QString& key) const;
     bool storeLocked(const QString& key, const QVariant& value);
 
@@ -95,6 +102,12 @@ private:
     QVariantMap registered_;
     mutable QVariantMap persistent_;
     mutable bool dirty_ = false;
+    // Stored entries whose value could not be read, in their JSON form (written back as they are).
+    mutable QJsonObject unreadable_;
+    // The file on disk is damaged and has not been kept aside yet; `lost_`: some of it could not
+    // even be told apart (cut, garbled, not a defaults file), so a rewrite would lose it.
+    mutable bool damaged_ = false;
+    mutable bool lost_ = false;
 };
 
 }  // namespace platform

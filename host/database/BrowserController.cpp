@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
@@ -151,12 +152,62 @@ void BrowserController::syncWithFolder() {
     emit databaseDidChange();
 }
 
+namespace {
+
+// Partial copies older than this belong to no running import: an import killed mid-copy left them.
+constexpr qint64 kStalePartialCopySeconds = 3600;
+
+bool isPartialCopy(const QString& fileName) { return fileName.contains(QStringLiteral(".dcm.part-")); }
+
+// Removes the stale partial copies under the images folder.
+void removeStalePartialCopies(const QString& imagesFolder) {
+    if (!QFileInfo(imagesFolder).isDir()) return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();  // file times are real times
+    QDirIterator it(imagesFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (!isPartialCopy(info.fileName()) || info.lastModified().toUTC().secsTo(now) < kStalePartialCopySeconds)
+            continue;
+        if (QFile::remove(path))
+            platform::log(QStringLiteral("Database : removed %1, left by an import that did not finish").arg(path));
+        else
+            platform::logError(QStringLiteral("Database : cannot remove %1, left by an import that did not finish").arg(path));
+    }
+}
+
+// True when the images folder holds a file other than a partial copy.
+bool holdsImageFiles(const QString& imagesFolder) {
+    if (!QFileInfo(imagesFolder).isDir()) return false;
+    QDirIterator it(imagesFolder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (!isPartialCopy(QFileInfo(it.next()).fileName())) return true;
+    return false;
+}
+
+}  // namespace
+
+QString BrowserController::rebuildMarkerFileName() { return indexFileName() + QStringLiteral(".rebuilding"); }
+
 void BrowserController::openIndex() {
     indexTried_ = true;
     const QString folder = databaseFolder();
     const QString path = folder + QLatin1Char('/') + indexFileName();
+    const QString marker = folder + QLatin1Char('/') + rebuildMarkerFileName();
+    removeStalePartialCopies(imagesFolder());
     index_ = std::make_unique<DatabaseIndex>();
-    if (index_->open(path, folder)) return;
+    if (index_->open(path, folder)) {
+        if (QFileInfo::exists(marker)) {
+            platform::logError(QStringLiteral("Database : the last rebuild of the index %1 did not finish; it starts again").arg(path));
+            queueRebuild();
+        } else if (index_->imageCount() == 0 && holdsImageFiles(imagesFolder())) {
+            platform::logError(QStringLiteral("Database : the index %1 is empty while the database holds image files; it is "
+                                              "rebuilt from them")
+                                   .arg(path));
+            queueRebuild();
+        }
+        return;
+    }
     if (!index_->isDamaged()) {
         platform::logError(QStringLiteral("Database : cannot open the index %1: %2").arg(path, index_->error()));
         return;
@@ -180,14 +231,24 @@ void BrowserController::openIndex() {
         platform::logError(QStringLiteral("Database : cannot create a new index %1: %2").arg(path, index_->error()));
         return;
     }
-    if (QFileInfo(imagesFolder()).isDir()) {
-        ++unfinishedImports_;
-        pending_.push_front(PendingImport{{imagesFolder()}, false, true});
-        QPointer<BrowserController> self(this);
-        platform::Dispatch::mainAsync([self] {
-            if (self) self->startNextImport();
-        });
-    }
+    if (QFileInfo(imagesFolder()).isDir()) queueRebuild();
+}
+
+void BrowserController::queueRebuild() {
+    // Recorded on disk until the rebuilt index is written, so that a run that ends first leaves
+    // the rebuild to the next one.
+    const QString marker = databaseFolder() + QLatin1Char('/') + rebuildMarkerFileName();
+    QFile file(marker);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(QByteArrayLiteral("The index is being rebuilt from the image files.\n")) < 0)
+        platform::logError(QStringLiteral("Database : cannot record the rebuild of the index in %1").arg(marker));
+    file.close();
+    ++unfinishedImports_;
+    pending_.push_front(PendingImport{{imagesFolder()}, false, true});
+    QPointer<BrowserController> self(this);
+    platform::Dispatch::mainAsync([self] {
+        if (self) self->startNextImport();
+    });
 }
 
 DatabaseIndex* BrowserController::database() {
@@ -286,6 +347,8 @@ void BrowserController::finishImport(quint64 generation, DatabaseImporter::Prepa
                           .arg(report.skipped.size()));
     else
         platform::logError(QStringLiteral("Database : nothing indexed: %1").arg(report.error));
+    if (rebuild && report.ok() && !QFile::remove(databaseFolder() + QLatin1Char('/') + rebuildMarkerFileName()))
+        platform::logError(QStringLiteral("Database : cannot remove the record of the finished rebuild"));
     unfinishedImports_ = std::max(0, unfinishedImports_.load() - 1);
     emit importDidFinish(report);
     if (report.added > 0) emit databaseDidChange();

@@ -24,10 +24,16 @@
 //      databaseDidChange are emitted.
 // Imports run one after another in the order they were asked for.
 //
-// A damaged index file (not an SQLite file, or damaged pages) is reported with an error line,
-// kept beside the new one as "Database.sqlite.damaged-<date>", and a new index is built from the
-// files in DATABASE/ (their modification time as date added). Other failures to open the index
-// are reported and leave the database empty until the next start; the file is not touched.
+// A damaged index file (not an SQLite file, damaged pages, or its tables gone) is reported with an
+// error line, kept beside the new one as "Database.sqlite.damaged-<date>", and a new index is built
+// from the files in DATABASE/ (their modification time as date added). An index that holds no
+// image while DATABASE/ holds image files (a zero-byte or removed index file) is rebuilt the same
+// way. A rebuild is recorded in "Database.sqlite.rebuilding" until the rebuilt index is written:
+// when a run ends before, the next one rebuilds again. Other failures to open the index are
+// reported and leave the database empty until the next start; the file is not touched.
+//
+// When the index is opened, partial copies ("*.dcm.part-*" in DATABASE/) older than an hour are
+// removed: they are what an import killed while copying left behind.
 //
 // Threads: databaseFolder and documentsDirectory answer on any thread; addFilesAndFolderToDatabase
 // may be called from any thread (the work is handed to the main thread); database, window and the
@@ -96,6 +102,8 @@ public:
     // The file name of the index inside the database folder, and of the copies' folder.
     static QString indexFileName();
     static QString imagesFolderName();
+    // The file that records, beside the index, a rebuild not finished yet.
+    static QString rebuildMarkerFileName();
 
 signals:
     // The index changed (an import added images, or the browser moved to another folder).
@@ -115,6 +123,7 @@ private:
     void moveToFolder(const QString& folder);
     void syncWithFolder();
     void openIndex();
+    void queueRebuild();
     void enqueueImport(PendingImport import);
     void startNextImport();
     void finishImport(quint64 generation, DatabaseImporter::Prepared prepared, bool rebuild);

@@ -25,6 +25,9 @@ QString safeName(const QString& text) {
                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('.') || c == QLatin1Char('-');
         name.append(safe ? c : QLatin1Char('_'));
     }
+    // Never ".", ".." (a folder outside the images folder) nor a hidden folder (which the
+    // rebuild of the index does not walk), never empty.
+    if (name.startsWith(QLatin1Char('.'))) name[0] = QLatin1Char('_');
     return name.isEmpty() ? QStringLiteral("_") : name;
 }
 
@@ -85,9 +88,16 @@ bool sameFile(const QString& a, const QString& b) {
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// Copies `source` to `destination` through a temporary file in the destination's folder, so that
-// a copy is either complete or absent.
-bool copyFile(const QString& source, const QString& destination, QString& error) {
+// True when the file at `path` is a DICOM file of the image `sopInstanceUID`.
+bool holdsInstance(const QString& path, const QString& sopInstanceUID) {
+    DatabaseInstance there;
+    QString reason;
+    return DatabaseImporter::readInstance(path, there, reason) && there.sopInstanceUID == sopInstanceUID;
+}
+
+// Copies `source` (the image `sopInstanceUID`) to `destination` through a temporary file in the
+// destination's folder, so that a copy is either complete or absent.
+bool copyFile(const QString& source, const QString& destination, const QString& sopInstanceUID, QString& error) {
     if (!QDir().mkpath(QFileInfo(destination).absolutePath())) {
         error = QStringLiteral("cannot create the folder %1").arg(QFileInfo(destination).absolutePath());
         return false;
@@ -101,7 +111,8 @@ bool copyFile(const QString& source, const QString& destination, QString& error)
     }
     if (!QFile::rename(part, destination)) {
         QFile::remove(part);
-        if (QFileInfo::exists(destination)) return true;  // another import copied the same image meanwhile
+        // Another import may have copied the same image meanwhile.
+        if (QFileInfo::exists(destination) && holdsInstance(destination, sopInstanceUID)) return true;
         error = QStringLiteral("cannot move the copy into place");
         return false;
     }
@@ -195,14 +206,28 @@ DatabaseImporter::Prepared DatabaseImporter::run(const Job& job, const std::atom
         }
         if (job.copyFiles && !job.knownInstances.contains(instance.sopInstanceUID)) {
             const QString destination = destinationFor(instance, job.imagesFolder);
-            if (!sameFile(path, destination) && !QFileInfo::exists(destination)) {
+            if (!sameFile(path, destination)) {
                 QString error;
-                if (!copyFile(path, destination, error)) {
+                if (QFileInfo::exists(destination) && !holdsInstance(destination, instance.sopInstanceUID)) {
+                    // A file of the name that is not this image: never taken for its copy, and a
+                    // readable image of another instance is never replaced.
+                    DatabaseInstance other;
+                    QString reason;
+                    if (readInstance(destination, other, reason)) {
+                        error = QStringLiteral("the file %1 of the database holds another image (%2)")
+                                    .arg(destination, other.sopInstanceUID);
+                    } else if (!QFile::remove(destination)) {
+                        error = QStringLiteral("cannot replace the unreadable file %1").arg(destination);
+                    }
+                }
+                if (error.isEmpty() && !QFileInfo::exists(destination)) {
+                    if (copyFile(path, destination, instance.sopInstanceUID, error)) ++out.report.copied;
+                }
+                if (!error.isEmpty()) {
                     platform::logError(QStringLiteral("Database : %1 not imported: %2").arg(path, error));
                     out.report.skipped.push_back({path, error});
                     continue;
                 }
-                ++out.report.copied;
             }
             instance.path = destination;
         }

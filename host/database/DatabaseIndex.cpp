@@ -133,6 +133,18 @@ bool DatabaseIndex::open(const QString& filePath, const QString& databaseFolder)
         const int version = q.value(0).toInt();
         if (version > kSchemaVersion)
             return Failure{QStringLiteral("the index was written by a later version (layout %1)").arg(version)};
+        if (version == kSchemaVersion) {
+            // An index of this layout holds all of its tables; one without them lost its content.
+            if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+                return Failure{sqlError(q), isDamageCode(q.lastError())};
+            QStringList tables;
+            while (q.next()) tables << q.value(0).toString();
+            QStringList missing;
+            for (const char* table : {"study", "series", "image"})
+                if (!tables.contains(QLatin1String(table))) missing << QLatin1String(table);
+            if (!missing.isEmpty())
+                return Failure{QStringLiteral("the index lacks its tables %1").arg(missing.join(QStringLiteral(", "))), true};
+        }
         if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) return Failure{sqlError(q)};
         if (!db.transaction()) return Failure{db.lastError().text(), isDamageCode(db.lastError())};
         for (const char* statement : kSchema)
@@ -194,7 +206,19 @@ QString DatabaseIndex::storedPath(const QString& absolute) const {
 }
 
 QString DatabaseIndex::absolutePath(const QString& stored) const {
-    return QDir::isAbsolutePath(stored) ? stored : folder_ + QLatin1Char('/') + stored;
+    if (QDir::isAbsolutePath(stored)) return stored;
+    // A relative path is one inside the database folder; one that leaves it is refused.
+    const QString path = QDir::cleanPath(folder_ + QLatin1Char('/') + stored);
+    if (stored.isEmpty() || !path.startsWith(folder_ + QLatin1Char('/'))) {
+        if (!refusedPaths_.contains(stored)) {  // once per path, not at every query
+            refusedPaths_.insert(stored);
+            platform::logError(QStringLiteral("Database : the index names the file \"%1\" outside the database "
+                                              "folder %2; it is left out")
+                                   .arg(stored, folder_));
+        }
+        return QString();
+    }
+    return path;
 }
 
 std::vector<DatabaseStudy> DatabaseIndex::objectsForEntity(DatabaseEntity entity, const DatabasePredicate& predicate) const {
@@ -272,7 +296,8 @@ std::vector<DatabaseStudy> DatabaseIndex::objectsForEntity(DatabaseEntity entity
     while (iq.next()) {
         const auto it = seriesAt.constFind(iq.value(0).toLongLong());
         if (it == seriesAt.constEnd()) continue;
-        studies[it->first].series[it->second].imagePaths << absolutePath(iq.value(1).toString());
+        const QString path = absolutePath(iq.value(1).toString());
+        if (!path.isEmpty()) studies[it->first].series[it->second].imagePaths << path;
     }
     return studies;
 }
@@ -287,8 +312,21 @@ QStringList DatabaseIndex::imagePathsOfSeries(qint64 seriesId) const {
         platform::logError(QStringLiteral("Database : query failed: %1").arg(sqlError(q)));
         return paths;
     }
-    while (q.next()) paths << absolutePath(q.value(0).toString());
+    while (q.next()) {
+        const QString path = absolutePath(q.value(0).toString());
+        if (!path.isEmpty()) paths << path;
+    }
     return paths;
+}
+
+qint64 DatabaseIndex::imageCount() const {
+    if (!onOwnThread("imageCount")) return 0;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM image")) || !q.next()) {
+        platform::logError(QStringLiteral("Database : query failed: %1").arg(sqlError(q)));
+        return 0;
+    }
+    return q.value(0).toLongLong();
 }
 
 QSet<QString> DatabaseIndex::sopInstanceUIDs() const {

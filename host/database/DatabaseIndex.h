@@ -14,7 +14,10 @@
 // - An index object belongs to the thread that opened it (a Qt Sql connection does); calls from
 //   another thread are refused with an error line.
 // - A file that is not an SQLite database, or a damaged one, makes open() fail with
-//   isDamaged() true; the file is left as it is.
+//   isDamaged() true; the file is left as it is. So does an index of the current layout that
+//   lacks any of its tables (their content is gone).
+// - A relative path stored in the index that leads outside the database folder ("../..") is never
+//   answered: queries leave it out with an error line.
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -109,6 +112,8 @@ public:
     QStringList imagePathsOfSeries(qint64 seriesId) const;
     // The SOP Instance UIDs of every indexed image.
     QSet<QString> sopInstanceUIDs() const;
+    // The number of indexed images.
+    qint64 imageCount() const;
 
     // Adds the instances in one transaction. Images whose SOP Instance UID is already indexed are
     // left as they are. Studies and series are created as needed; a study that receives new
@@ -130,4 +135,5 @@ private:
     bool damaged_ = false;
     bool open_ = false;
     QThread* thread_ = nullptr;
+    mutable QSet<QString> refusedPaths_;  // stored paths refused so far (reported once)
 };

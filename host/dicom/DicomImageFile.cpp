@@ -19,14 +19,25 @@ QString DicomImageFile::makeUniqueFilename(const QString& sopInstanceUID, const 
     const QString uid = sopInstanceUID.trimmed();
     if (!uid.isEmpty()) {
         QString name;
-        name.reserve(uid.size());
+        name.reserve(uid.size() + 17);
+        bool replaced = false;
         for (QChar c : uid) {
             const bool safe = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('.') ||
                               c == QLatin1Char('-');
             name.append(safe ? c : QLatin1Char('_'));
+            replaced = replaced || !safe;
         }
+        if (name.startsWith(QLatin1Char('.'))) {  // no hidden file, never "." or ".."
+            name[0] = QLatin1Char('_');
+            replaced = true;
+        }
+        // Names kept as they are hold no '_'; a replaced one does, and its hash keeps it apart from
+        // every other identifier that turns into the same characters.
+        if (replaced)
+            name += QLatin1Char('-') +
+                    QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
         return name;
     }
     QFile file(path);

@@ -21,9 +21,11 @@ public:
     // An unknown key gives an invalid QVariant.
     QVariant valueForKey(const QString& key) const;
 
-    // The unique file name of an image: its SOP Instance UID when it has one (characters other
-    // than letters, digits, '.' and '-' replaced by '_'), else "SHA1-" and the hexadecimal SHA-1
-    // of the file's bytes. Both stay the same when the file is copied or moved, so the name
+    // The unique file name of an image: its SOP Instance UID when it has one. A UID with other
+    // characters than letters, digits, '.' and '-', or starting with '.', has them replaced by '_'
+    // and "-" plus 16 hexadecimal digits of the SHA-1 of the UID appended, so that two UIDs never
+    // share a name and no name is hidden, "." or "..". Without a UID: "SHA1-" and the hexadecimal
+    // SHA-1 of the file's bytes. Both stay the same when the file is copied or moved, so the name
     // identifies the image wherever the database keeps it.
     static QString makeUniqueFilename(const QString& sopInstanceUID, const QString& path);
 };

@@ -13,14 +13,35 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <mutex>
 
 #include "host/imaging/N3Geometry.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/QtLog.h"
 
 namespace {
+
+// What a CT or cone-beam CT can physically be: pixel spacings and slice intervals between 1 um
+// and 10 cm, positions within 100 m of the scanner's origin. Values outside come from damaged
+// or forged files and make the reformations and the 3D surfaces fail.
+constexpr double kMinSpacing = 0.001;   // mm
+constexpr double kMaxSpacing = 100.0;   // mm
+constexpr double kMaxPosition = 1e5;    // mm, each coordinate
+// Slices closer than this along the normal stand at the same position (as the 3D grid counts them).
+constexpr double kSamePosition = 1e-4;  // mm
+// A series may take at most this share of the machine's memory for its pixels.
+constexpr double kMaxMemoryShare = 0.5;
+
+QString millimetres(double value) { return QString::number(value, 'g', 6); }
+
+QString byteSize(quint64 bytes) {
+    if (bytes >= (quint64(1) << 30)) return QStringLiteral("%1 GB").arg(double(bytes) / double(quint64(1) << 30), 0, 'f', 1);
+    if (bytes >= (quint64(1) << 20)) return QStringLiteral("%1 MB").arg(bytes >> 20);
+    return QStringLiteral("%1 KB").arg((bytes + 1023) >> 10);
+}
 
 // What the first pass learns of a file from its attributes (the pixel data is not read then).
 struct ImageHeader {
@@ -150,11 +171,32 @@ bool readHeader(const QString& path, ImageHeader& header, QString& reason) {
     header.highBit = highBit;
     header.isSigned = representation == 1;
 
+    // Uncompressed pixel data must hold the whole image: checked on the element's length and on
+    // the file's size, before anything the size of the image is allocated.
+    if (!DcmXfer(dataset->getOriginalXfer()).isEncapsulated()) {
+        const quint64 valueSize = quint64(bitsAllocated / 8);
+        const quint64 needed = quint64(rows) * quint64(columns);
+        DcmElement* element = nullptr;
+        quint64 length = 0;
+        if (dataset->findAndGetElement(DCM_PixelData, element).good() && element) length = element->getLength();
+        length = std::min<quint64>(length, quint64(std::max<qint64>(0, info.size())));
+        if (length / valueSize < needed) {
+            reason = QStringLiteral("pixel data shorter than the image (%1 of %2 values)").arg(length / valueSize).arg(needed);
+            return false;
+        }
+    }
+
     double spacing[2];
     if (!doubleValues(dataset, DCM_PixelSpacing, spacing, 2) || !(spacing[0] > 0.0) || !(spacing[1] > 0.0)) {
         reason = QStringLiteral("no valid pixel spacing");
         return false;
     }
+    for (double v : spacing)
+        if (v < kMinSpacing || v > kMaxSpacing) {
+            reason = QStringLiteral("pixel spacing %1 x %2 mm is not physical (it must lie between 0.001 and 100 mm)")
+                         .arg(millimetres(spacing[0]), millimetres(spacing[1]));
+            return false;
+        }
     // Pixel Spacing holds the distance between rows first, then between columns.
     header.spacingY = spacing[0];
     header.spacingX = spacing[1];
@@ -163,6 +205,12 @@ bool readHeader(const QString& path, ImageHeader& header, QString& reason) {
         reason = QStringLiteral("no image position");
         return false;
     }
+    for (double v : header.origin)
+        if (std::fabs(v) > kMaxPosition) {
+            reason = QStringLiteral("image position (%1, %2, %3) mm is not physical (it must lie within 100000 mm)")
+                         .arg(millimetres(header.origin[0]), millimetres(header.origin[1]), millimetres(header.origin[2]));
+            return false;
+        }
     double directions[6];
     if (!doubleValues(dataset, DCM_ImageOrientationPatient, directions, 6)) {
         reason = QStringLiteral("no image orientation");
@@ -199,6 +247,21 @@ bool readHeader(const QString& path, ImageHeader& header, QString& reason) {
             return false;
         }
         header.intercept = value;
+    }
+    {
+        // Every stored value must rescale to a finite single-precision value.
+        const double lowest = header.isSigned ? -std::ldexp(1.0, header.bitsStored - 1) : 0.0;
+        const double highest = header.isSigned ? std::ldexp(1.0, header.bitsStored - 1) - 1.0
+                                               : std::ldexp(1.0, header.bitsStored) - 1.0;
+        for (double stored : {lowest, highest}) {
+            const double rescaled = header.slope * stored + header.intercept;
+            if (!std::isfinite(rescaled) || std::fabs(rescaled) > double(FLT_MAX)) {
+                reason = QStringLiteral("rescaled values are not finite (rescale slope %1, intercept %2)")
+                             .arg(header.slope)
+                             .arg(header.intercept);
+                return false;
+            }
+        }
     }
     if (dataset->findAndGetFloat64(DCM_SliceThickness, value).good() && std::isfinite(value) && value > 0.0)
         header.thickness = value;
@@ -388,6 +451,39 @@ DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
             if (a.instanceNumber != b.instanceNumber) return a.instanceNumber < b.instanceNumber;
             return a.path < b.path;
         });
+
+        // Slice intervals must be physical too. A slice nearer than 0.001 mm to the one before it
+        // (yet not at its position) is dropped; a gap of more than 100 mm splits the slices into
+        // runs, and the run with most slices (the first on ties) is the series.
+        std::vector<std::vector<ImageHeader>> runs;
+        for (auto& h : kept) {
+            if (runs.empty()) {
+                runs.push_back({std::move(h)});
+                continue;
+            }
+            const double gap = h.location - runs.back().back().location;
+            if (gap <= kSamePosition || (gap >= kMinSpacing && gap <= kMaxSpacing)) {
+                runs.back().push_back(std::move(h));
+            } else if (gap < kMinSpacing) {
+                skips.add(h.inputIndex, h.path,
+                          QStringLiteral("lies %1 mm from the slice before it along the normal (slice intervals "
+                                         "below 0.001 mm are not physical)")
+                              .arg(millimetres(gap)));
+            } else {
+                runs.push_back({std::move(h)});
+            }
+        }
+        size_t best = 0;
+        for (size_t r = 1; r < runs.size(); ++r)
+            if (runs[r].size() > runs[best].size()) best = r;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (r == best) continue;
+            for (const auto& h : runs[r])
+                skips.add(h.inputIndex, h.path,
+                          QStringLiteral("lies more than 100 mm along the normal from the series' other slices "
+                                         "(slice intervals above 100 mm are not physical)"));
+        }
+        kept = runs.empty() ? std::vector<ImageHeader>{} : std::move(runs[best]);
     }
 
     // Second pass: pixels into one block, slice k at k * width * height.
@@ -395,8 +491,20 @@ DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
         const long width = kept.front().columns;
         const long height = kept.front().rows;
         const size_t sliceSize = size_t(width) * size_t(height);
-        std::shared_ptr<PixelData> block = PixelData::allocate(sliceSize * kept.size());
-        if (!block) {
+        const quint64 needed = quint64(sliceSize) * quint64(kept.size()) * sizeof(float);
+        const quint64 memory = platform::PhysicalMemory::bytes();
+        std::shared_ptr<PixelData> block;
+        if (memory > 0 && double(needed) > kMaxMemoryShare * double(memory)) {
+            const QString reason =
+                QStringLiteral("the series is too large for this computer: its pixels (%1 x %2 x %3) need %4, "
+                               "more than half of its memory (%5)")
+                    .arg(width)
+                    .arg(height)
+                    .arg(kept.size())
+                    .arg(byteSize(needed), byteSize(memory));
+            for (const auto& h : kept) skips.add(h.inputIndex, h.path, reason);
+            kept.clear();
+        } else if (!(block = PixelData::allocate(sliceSize * kept.size()))) {
             for (const auto& h : kept)
                 skips.add(h.inputIndex, h.path, QStringLiteral("not enough memory for the series' pixels"));
             kept.clear();

@@ -16,8 +16,16 @@
 //   multi-frame, more than 16 bits), images without position, orientation or spacing, images of
 //   another series (the series with most files wins), images whose size, orientation or pixel
 //   spacing differs from the series' (the largest group wins), duplicates of an image already
-//   read, and images whose pixel data cannot be decoded or is shorter than the image. Each
-//   skipped file is logged as an error line and listed with its reason.
+//   read, and images whose pixel data cannot be decoded or is shorter than the image (checked
+//   before the pixels are allocated). Each skipped file is logged as an error line and listed
+//   with its reason.
+// - Values that cannot be physical are refused with the file: a pixel spacing outside 0.001 to
+//   100 mm, a position coordinate beyond 100000 mm, a rescale that takes stored values out of the
+//   finite float range. Along the normal, a slice nearer than 0.001 mm to the one before it (but
+//   not at its position) is skipped, and gaps of more than 100 mm split the slices into runs of
+//   which the longest is the series.
+// - A series whose pixels would take more than half of the machine's memory
+//   (platform::PhysicalMemory) is refused as a whole, with the sizes in the reason.
 #include <QString>
 #include <QStringList>
 

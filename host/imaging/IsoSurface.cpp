@@ -15,10 +15,54 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace {
+
+// The grids VTK's surface filters handle: voxel spacings of 1 um to 10 cm, and every voxel within
+// 100 m of the patient origin. Beyond that the filters' point coordinates lose all precision and
+// their cell links and edge collapses go wrong (out-of-bounds writes).
+constexpr double kMinSpacing = 0.001;  // mm
+constexpr double kMaxSpacing = 100.0;  // mm
+constexpr double kMaxReach = 1e5;      // mm
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Empty when a grid of these dimensions, spacings and origin (patient mm, `toPatient` applied to
+// its corners when given) is one the surface filters handle; otherwise what is wrong with it.
+// `maxSpacing` is larger for coarser copies of a grid.
+std::string gridProblem(const int dims[3], const double spacing[3], const double origin[3], vtkMatrix4x4* toPatient,
+                        double maxSpacing) {
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(spacing[a]) || spacing[a] < kMinSpacing || spacing[a] > maxSpacing)
+            return "the voxel spacing (" + number(spacing[0]) + ", " + number(spacing[1]) + ", " + number(spacing[2]) +
+                   " mm) is not physical (between " + number(kMinSpacing) + " and " + number(maxSpacing) + " mm)";
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const int corner[3] = {i, j, k};
+                double p[4] = {0, 0, 0, 1};
+                for (int a = 0; a < 3; ++a) p[a] = origin[a] + corner[a] * std::max(0, dims[a] - 1) * spacing[a];
+                if (toPatient) {
+                    double q[4];
+                    toPatient->MultiplyPoint(p, q);
+                    std::copy(q, q + 3, p);
+                }
+                for (int a = 0; a < 3; ++a)
+                    if (!std::isfinite(p[a]) || std::abs(p[a]) > kMaxReach)
+                        return "the volume reaches beyond " + number(kMaxReach) + " mm from the patient origin";
+            }
+    return {};
+}
 
 double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -69,7 +113,7 @@ void SurfaceVolume::patientBounds(double bounds[6]) const {
 }
 
 SurfaceVolume IsoSurface::volumeFromPixList(const DCMPixList& pixList, std::string* error) {
-    auto fail = [error](const char* message) {
+    auto fail = [error](const std::string& message) {
         if (error) *error = message;
         return SurfaceVolume();
     };
@@ -126,6 +170,24 @@ SurfaceVolume IsoSurface::volumeFromPixList(const DCMPixList& pixList, std::stri
         }
     }
 
+    {
+        const DCMPix* base = slices.front().pix;
+        const int dims[3] = {nx, ny, nz};
+        const double spacing[3] = {first->pixelSpacingX(), first->pixelSpacingY(), dz};
+        double origin[3] = {base->originX(), base->originY(), base->originZ()};
+        vtkSmartPointer<vtkMatrix4x4> frame;
+        if (!isAxial(orientation)) {
+            frame = vtkSmartPointer<vtkMatrix4x4>::New();
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) frame->SetElement(r, c, orientation[3 * c + r]);
+                frame->SetElement(r, 3, origin[r]);
+            }
+            origin[0] = origin[1] = origin[2] = 0;
+        }
+        const std::string problem = gridProblem(dims, spacing, origin, frame, kMaxSpacing);
+        if (!problem.empty()) return fail(problem);
+    }
+
     SurfaceVolume volume;
     volume.resampled = uneven;
     volume.image = vtkSmartPointer<vtkImageData>::New();
@@ -173,6 +235,19 @@ vtkSmartPointer<vtkPolyData> IsoSurface::extract(vtkImageData* image, const IsoS
                                                  vtkMatrix4x4* toPatient) {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     if (!image) return result;
+    {
+        // Coarser copies of a grid (atResolution) have proportionally larger spacings.
+        int dims[3];
+        double spacing[3], origin[3];
+        image->GetDimensions(dims);
+        image->GetSpacing(spacing);
+        image->GetOrigin(origin);
+        const std::string problem = gridProblem(dims, spacing, origin, toPatient, kMaxSpacing * 1000);
+        if (!problem.empty()) {
+            platform::logError("Iso-surface: not extracted: " + problem);
+            return result;
+        }
+    }
     auto edges = vtkSmartPointer<vtkFlyingEdges3D>::New();
     edges->SetInputData(image);
     edges->SetValue(0, options.level);

@@ -46,14 +46,17 @@ struct IsoSurfaceOptions {
 class IsoSurface {
 public:
     // The grid of a slice list. Invalid (with the reason in *error) when the list has fewer than
-    // two slices with pixels or the slices differ in size.
+    // two slices with pixels, the slices differ in size, or the grid is not physical (a voxel
+    // spacing outside 0.001 to 100 mm, or voxels beyond 100000 mm of the patient origin).
     static SurfaceVolume volumeFromPixList(const DCMPixList& pixList, std::string* error = nullptr);
     // A coarser copy of the grid: `resolution` in (0, 1) scales the number of voxels along each
     // axis (at least two), with linear interpolation; 1 or more (and anything not positive) gives
     // the grid itself.
     static vtkSmartPointer<vtkImageData> atResolution(vtkImageData* image, double resolution);
     // The surface of the level in patient space, with point normals; empty when the level is not
-    // crossed. `toPatient` may be null (the grid is in patient space).
+    // crossed, and empty with an error line for a grid that is not physical (spacings outside
+    // 0.001 to 100000 mm, voxels beyond 100000 mm). `toPatient` may be null (the grid is in
+    // patient space).
     static vtkSmartPointer<vtkPolyData> extract(vtkImageData* image, const IsoSurfaceOptions& options,
                                                 vtkMatrix4x4* toPatient = nullptr);
 };

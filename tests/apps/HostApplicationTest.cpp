@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,6 +10,8 @@
 #include "host/database/BrowserController.h"
 #include "host/view2d/DCMView.h"
 #include "host/viewer/ViewerController.h"
+#include "platform/Alerts.h"
+#include "platform/Log.h"
 #include "tools/phantom/Phantom.h"
 
 TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {
@@ -95,4 +98,49 @@ TEST(HostApplication, CurvePointsAreChosenEvenlyAndBadFilesRefused) {
     EXPECT_EQ(points[2][0], 4);
     EXPECT_TRUE(readCurvePoints(mxtest::homeDir() + QStringLiteral("/missing.json"), 3, &error).empty());
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Screenshot mode runs unattended: an alert (here: the only series cannot be read) is logged and
+// answered at once instead of waiting for a click, and the run goes on to its end.
+TEST(HostApplication, ScreenshotsModeLogsAlertsAndNeverWaitsForAnAnswer) {
+    mx::phantom::Parameters parameters;
+    parameters.columns = 16;
+    parameters.rows = 16;
+    parameters.slices = 3;
+    std::string error;
+    auto volume = mx::phantom::generate(parameters, &error);
+    ASSERT_TRUE(volume) << error;
+    const QString sample = mxtest::homeDir() + QStringLiteral("/sample");
+    ASSERT_TRUE(mx::phantom::writeSeries(*volume, sample.toStdString(), &error)) << error;
+    BrowserController* browser = BrowserController::currentBrowser();
+    bool imported = false;
+    QObject context;
+    QObject::connect(browser, &BrowserController::importDidFinish, &context, [&imported] { imported = true; });
+    browser->addFilesAndFolderToDatabase({sample});
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return imported; }));
+    // The copies in the database are spoilt after the import: the series cannot be opened.
+    int spoilt = 0;
+    for (QDirIterator it(browser->imagesFolder(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("no longer an image");
+        ++spoilt;
+    }
+    ASSERT_EQ(spoilt, 3);
+
+    HostOptions options;
+    options.screenshotFolder = mxtest::homeDir() + QStringLiteral("/shots");
+    options.pluginsFolder = mxtest::homeDir() + QStringLiteral("/no-plugins");
+    platform::LogCapture log;
+    std::vector<int> finished;
+    {
+        HostApplication host(options);
+        QObject::connect(&host, &HostApplication::finished, [&](int code) { finished.push_back(code); });
+        ASSERT_TRUE(host.start());
+        ASSERT_TRUE(mxtest::clock().runUntil([&] { return !finished.empty(); }));
+    }
+    EXPECT_EQ(finished, std::vector<int>{1});  // nothing to take pictures of
+    EXPECT_TRUE(mxtest::responder().shown().empty()) << "a dialog waited for the user";
+    EXPECT_TRUE(log.contains("Unattended: alert \"Cannot open the series"));
+    EXPECT_EQ(platform::Dialogs::responder(), &mxtest::responder());  // put back when the application goes
 }

@@ -135,20 +135,21 @@ TEST(UserDefaults, ValuesThatAreNotPreferencesAreRefused) {
     EXPECT_GE(capture.errorCount(), 2u);
 }
 
-TEST(UserDefaults, DamagedFileReadsEmptyAndStaysUntilTheNextWrite) {
-    const QByteArray damaged = "{\"defaults\": 1, \"values\": {\"a\": {\"double\": \"1.5\"}, ";
+TEST(UserDefaults, DamagedFileReadsWhatItCanAndStaysUntilTheNextWrite) {
+    const QByteArray damaged = "{\"defaults\": 1, \"values\": {\"a\": {\"double\": \"1.5\"}, \"c\": {\"dou";
     writeFile(defaultsPath(), damaged);
     platform::LogCapture capture;
     UserDefaults defaults(defaultsPath());
     EXPECT_EQ(capture.errorCount(), 1u);
-    EXPECT_FALSE(defaults.objectForKey("a").isValid());
+    EXPECT_EQ(defaults.doubleForKey("a"), 1.5);  // the entry before the cut
+    EXPECT_FALSE(defaults.objectForKey("c").isValid());
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(readFile(defaultsPath()), damaged);
 
     defaults.setInteger(3, "b");
     UserDefaults reread(defaultsPath());
     EXPECT_EQ(reread.integerForKey("b"), 3);
-    EXPECT_FALSE(reread.objectForKey("a").isValid());
+    EXPECT_EQ(reread.doubleForKey("a"), 1.5);
 }
 
 TEST(UserDefaults, ForeignOrMistypedFilesAreDamagedToo) {
