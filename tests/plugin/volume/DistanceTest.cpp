@@ -18,7 +18,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "FilterFixtures.h"
+#include "tests/support/FilterFixtures.h"
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/vtkMXDistancePolyDataFilter.h"
 

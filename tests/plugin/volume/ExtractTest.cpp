@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "FilterFixtures.h"
+#include "tests/support/FilterFixtures.h"
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
