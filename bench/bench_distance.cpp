@@ -16,7 +16,7 @@
 
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/vtkMXDistancePolyDataFilter.h"
-#include "tests/support/FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "host/imaging/IsoSurface.h"
-#include "tests/support/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "host/imaging/CPRGenerator.h"
-#include "tests/support/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {

@@ -6,21 +6,18 @@ function(mx_vtk_autoinit target)
 endfunction()
 
 # mx_add_test_pch(KIND <kind> HEADERS <headers...>)
-# Precompiles the headers once for every test program of a kind (mx_add_gtest ... PCH <kind>). The
-# header is built by a small program, mx_pch_<kind>, with the usage requirements of the kind, so
-# that the flags and macros of the test programs match it; the test programs reuse it.
-# Kinds: free (Qt-free: GoogleTest and VTK), platform (GoogleTest and Qt), viewer (GoogleTest, Qt
-# and VTK: the host, plug-in and application tests).
+# Precompiles the headers once for every test program of a kind (see mx_add_gtest). The header is
+# built by a small program, mx_pch_<kind>, with the usage requirements of the kind, so that the
+# flags of the test programs match it; the test programs reuse it. Kinds: free (the Qt-free
+# programs: GoogleTest), qt (the programs on the Qt harness: GoogleTest and Qt).
 function(mx_add_test_pch)
   cmake_parse_arguments(P "" "KIND" "HEADERS" ${ARGN})
   set(usage mx_pch_${P_KIND}_usage)
   add_library(${usage} INTERFACE)
   if(P_KIND STREQUAL "free")
-    target_link_libraries(${usage} INTERFACE GTest::gtest GTest::gmock ${MX_VOLUME_VTK_MODULES})
-  elseif(P_KIND STREQUAL "platform")
-    target_link_libraries(${usage} INTERFACE mx_testmain GTest::gmock)
-  elseif(P_KIND STREQUAL "viewer")
-    target_link_libraries(${usage} INTERFACE mx_testmain GTest::gmock ${VTK_LIBRARIES})
+    target_link_libraries(${usage} INTERFACE GTest::gtest)
+  elseif(P_KIND STREQUAL "qt")
+    target_link_libraries(${usage} INTERFACE mx_testmain)
   else()
     message(FATAL_ERROR "mx_add_test_pch: unknown kind ${P_KIND}")
   endif()
@@ -37,7 +34,7 @@ endfunction()
 # Test programs use the shared harness (QApplication, virtual clock, scripted alerts, temporary
 # home, config and database folders); QT_FREE programs use GoogleTest's plain main instead.
 # Every program reuses the precompiled header of its kind (see mx_add_test_pch): free for QT_FREE
-# programs, platform for the label platform, viewer for the others.
+# programs, qt for the others; PCH NONE for a program whose flags differ from its kind's.
 function(mx_add_gtest)
   cmake_parse_arguments(T "QT_FREE" "NAME;LABEL;TIMEOUT;PCH" "SOURCES;LIBS" ${ARGN})
   if(NOT T_NAME OR NOT T_LABEL)
@@ -46,10 +43,8 @@ function(mx_add_gtest)
   if(NOT T_PCH)
     if(T_QT_FREE)
       set(T_PCH free)
-    elseif(T_LABEL STREQUAL "platform")
-      set(T_PCH platform)
     else()
-      set(T_PCH viewer)
+      set(T_PCH qt)
     endif()
   endif()
   set(exe test_${T_NAME})

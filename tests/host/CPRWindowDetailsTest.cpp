@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/support/CPRWindowFixture.h"
+#include "tests/support/host/CPRWindowFixture.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"

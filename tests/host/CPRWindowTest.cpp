@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "tests/support/CPRWindowFixture.h"
+#include "tests/support/host/CPRWindowFixture.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"

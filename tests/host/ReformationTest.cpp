@@ -14,7 +14,7 @@
 #include "host/imaging/CPRGenerator.h"
 #include "host/imaging/N3BezierPath.h"
 #include "host/imaging/VolumeSampler.h"
-#include "tests/support/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {

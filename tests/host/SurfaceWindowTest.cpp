@@ -57,7 +57,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
-#include "tests/support/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 using platform::HookToken;

@@ -22,7 +22,7 @@
 #include "platform/Hooks.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "tests/support/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace pluginfx {

@@ -19,7 +19,7 @@
 #include "platform/Log.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
-#include "tests/support/CPRWindowFixture.h"
+#include "tests/support/host/CPRWindowFixture.h"
 
 using mx::CPRCurvedPathMXAdd;
 using mx::CPRTransverseViewMD;

@@ -21,7 +21,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/support/FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/vtkMXDistancePolyDataFilter.h"
 

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 

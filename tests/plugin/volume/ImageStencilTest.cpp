@@ -19,7 +19,7 @@
 
 #include "plugin/volume/vtkMXImageExport.h"
 #include "plugin/volume/vtkMXImageStencil.h"
-#include "tests/support/RasterFixtures.h"
+#include "tests/support/volume/RasterFixtures.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/Log.h"
 #include "platform/PhysicalMemory.h"
 #include "plugin/volume/MXVolumeToolkit.h"
-#include "tests/support/RasterFixtures.h"
+#include "tests/support/volume/RasterFixtures.h"
 
 namespace {
 

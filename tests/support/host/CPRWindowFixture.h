@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "host/cpr/CPRController.h"
-#include "tests/support/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 
 namespace mxtest {
 

@@ -1,4 +1,4 @@
-#include "tests/support/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/support/RasterFixtures.h"
+#include "tests/support/volume/RasterFixtures.h"
 
 #include <vtkCellArray.h>
 #include <vtkCubeSource.h>

@@ -1,4 +1,4 @@
-#include "tests/support/CPRWindowFixture.h"
+#include "tests/support/host/CPRWindowFixture.h"
 
 #include <QApplication>
 #include <QMainWindow>
