@@ -1,12 +1,16 @@
 // Box blurs, the Gaussian smoothing and the Gaussian extractor on a 512^3 grid (134 M voxels), each
-// against the plain VTK way on the same input in the same run: vtkImageGaussianSmooth for the
-// smoothings (timed once and reused), and import, vtkImageGaussianSmooth, Marching Cubes, normals
-// and decimation for the extractor. Counters: our time, VTK's time, the speed-up (VTK's time /
-// ours) and our throughput in G voxels per second per pass.
+// against the plain VTK way of the same job on the same input in the same run: for the box blurs
+// vtkImageSeparableConvolution with a box kernel of the same radius along x, y and z; for the
+// Gaussian smoothing vtkImageGaussianSmooth (each timed once per radius or width and reused); for
+// the extractor import, vtkImageGaussianSmooth, Marching Cubes, normals and decimation. Counters:
+// our time, VTK's time, the speed-up (VTK's time / ours) and our throughput in G voxels per second
+// per pass.
 #include <benchmark/benchmark.h>
 #include <vtkDecimatePro.h>
+#include <vtkFloatArray.h>
 #include <vtkImageGaussianSmooth.h>
 #include <vtkImageImport.h>
+#include <vtkImageSeparableConvolution.h>
 #include <vtkMarchingCubes.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
@@ -16,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/Log.h"
@@ -102,6 +107,28 @@ double vtkGaussianSeconds(double sigma) {
     return once;
 }
 
+// The plain VTK box blur of the blur input: a separable convolution with a box kernel of
+// 2 radius + 1 equal weights along each axis, timed once per radius and run.
+double vtkBoxConvolutionSeconds(int radius) {
+    static std::map<int, double> once;
+    if (auto it = once.find(radius); it != once.end()) return it->second;
+    float* data = input().copy();
+    auto import = importOf(data);
+    vtkNew<vtkFloatArray> kernel;
+    kernel->SetNumberOfValues(2 * radius + 1);
+    for (int i = 0; i < 2 * radius + 1; ++i) kernel->SetValue(i, 1.0f / float(2 * radius + 1));
+    vtkNew<vtkImageSeparableConvolution> convolution;
+    convolution->SetInputConnection(import->GetOutputPort());
+    convolution->SetXKernel(kernel);
+    convolution->SetYKernel(kernel);
+    convolution->SetZKernel(kernel);
+    const auto t0 = Clock::now();
+    convolution->Update();
+    const double s = seconds(t0, Clock::now());
+    std::free(data);
+    return once[radius] = s;
+}
+
 void report(benchmark::State& state, double ours, double theirs, int passes) {
     const double voxels = double(kN) * kN * kN;
     state.counters["ours_s"] = ours;
@@ -131,7 +158,7 @@ void BM_BoxBlur(benchmark::State& state) {
         std::free(data);
         state.SetIterationTime(ours);
     }
-    report(state, ours, vtkGaussianSeconds(toolkit._standardDeviationFromSpacing(input().spacing)), 3);
+    report(state, ours, vtkBoxConvolutionSeconds(radius), 3);
 }
 BENCHMARK_TEMPLATE(BM_BoxBlur, false)->Name("BoxBlur_r2_512cubed")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BoxBlur, true)->Name("GuideBoxBlur_r7_512cubed")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,64 +1,45 @@
-// The mesh distance filter on a modest mesh against a single-threaded brute force over every
-// triangle, in the same run. Counters: both times, the speed-up, and the filter on one worker.
+// The mesh distance filter against plain VTK on the same meshes in the same run: vtkDistancePolyDataFilter
+// (the class ours is derived from, same settings: signed point distances, no cell centres, no
+// second output), and a single-threaded brute force over every triangle as the exact reference.
+// Counters: the times, the speed-ups, the largest difference to VTK's distances, and ours on one
+// worker.
 #include <benchmark/benchmark.h>
 #include <vtkDataArray.h>
+#include <vtkDistancePolyDataFilter.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
-#include <vtkSphereSource.h>
-#include <vtkTriangle.h>
-#include <vtkTriangleFilter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/vtkMXDistancePolyDataFilter.h"
+#include "tests/support/volume/FilterFixtures.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-vtkSmartPointer<vtkPolyData> sphere(double x, double radius, int resolution) {
-    vtkNew<vtkSphereSource> source;
-    source->SetCenter(x, 0, 0);
-    source->SetRadius(radius);
-    source->SetThetaResolution(resolution);
-    source->SetPhiResolution(resolution);
-    vtkNew<vtkTriangleFilter> tri;
-    tri->SetInputConnection(source->GetOutputPort());
-    tri->Update();
-    vtkSmartPointer<vtkPolyData> mesh = tri->GetOutput();
-    return mesh;
-}
-
-double bruteForce(vtkPolyData* mesh, vtkPolyData* reference) {
+double bruteForceSeconds(vtkPolyData* mesh, vtkPolyData* reference) {
     const auto t0 = Clock::now();
-    vtkNew<vtkTriangle> triangle;
     double sum = 0;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-        double p[3], closest[3], pcoords[3], weights[3], dist2;
-        int subId;
+        double p[3];
         mesh->GetPoint(i, p);
-        double best = std::numeric_limits<double>::infinity();
-        for (vtkIdType c = 0; c < reference->GetNumberOfCells(); ++c) {
-            vtkIdType n;
-            const vtkIdType* ids;
-            reference->GetCellPoints(c, n, ids);
-            for (int k = 0; k < 3; ++k) triangle->GetPoints()->SetPoint(k, reference->GetPoint(ids[k]));
-            triangle->EvaluatePosition(p, closest, subId, pcoords, dist2, weights);
-            best = std::min(best, dist2);
-        }
-        sum += std::sqrt(best);
+        sum += mx::test::bruteForceDistance(reference, p);
     }
     benchmark::DoNotOptimize(sum);
     return seconds(t0, Clock::now());
 }
 
-double filterSeconds(vtkPolyData* mesh, vtkPolyData* reference) {
-    vtkNew<vtkMXDistancePolyDataFilter> filter;
+// Runs a distance filter with the settings both classes share; answers its time and keeps its
+// point distances in `out`.
+template <typename Filter>
+double filterSeconds(vtkPolyData* mesh, vtkPolyData* reference, vtkSmartPointer<vtkDataArray>& out) {
+    vtkNew<Filter> filter;
     filter->SetInputData(0, mesh);
     filter->SetInputData(1, reference);
     filter->ComputeSecondDistanceOff();
@@ -66,26 +47,39 @@ double filterSeconds(vtkPolyData* mesh, vtkPolyData* reference) {
     const auto t0 = Clock::now();
     filter->Update();
     const double s = seconds(t0, Clock::now());
-    benchmark::DoNotOptimize(filter->GetOutput()->GetPointData()->GetArray("Distance"));
+    out = filter->GetOutput()->GetPointData()->GetArray("Distance");
     return s;
+}
+
+double largestDifference(vtkDataArray* a, vtkDataArray* b) {
+    double d = 0;
+    for (vtkIdType i = 0; i < a->GetNumberOfTuples(); ++i)
+        d = std::max(d, std::fabs(a->GetComponent(i, 0) - b->GetComponent(i, 0)));
+    return d;
 }
 
 void BM_Distance(benchmark::State& state) {
     // About 2,500 points measured against about 13,000 triangles.
-    vtkSmartPointer<vtkPolyData> mesh = sphere(0.5, 1.0, 50);
-    vtkSmartPointer<vtkPolyData> reference = sphere(0.0, 2.0, 80);
-    double ours = 0, oursOne = 0, brute = 0;
+    vtkSmartPointer<vtkPolyData> mesh = mx::test::sphereMesh({0.5, 0.0, 0.0}, 1.0, 50);
+    vtkSmartPointer<vtkPolyData> reference = mx::test::sphereMesh({0.0, 0.0, 0.0}, 2.0, 80);
+    double ours = 0, oursOne = 0, vtk = 0, brute = 0, difference = 0;
     for (auto _ : state) {
+        vtkSmartPointer<vtkDataArray> ourDistances, vtkDistances;
         mx::setVolumeThreadCount(0);
-        ours = filterSeconds(mesh, reference);
+        ours = filterSeconds<vtkMXDistancePolyDataFilter>(mesh, reference, ourDistances);
         mx::setVolumeThreadCount(1);
-        oursOne = filterSeconds(mesh, reference);
+        oursOne = filterSeconds<vtkMXDistancePolyDataFilter>(mesh, reference, ourDistances);
         mx::setVolumeThreadCount(0);
-        brute = bruteForce(mesh, reference);
+        vtk = filterSeconds<vtkDistancePolyDataFilter>(mesh, reference, vtkDistances);
+        difference = largestDifference(ourDistances, vtkDistances);
+        brute = bruteForceSeconds(mesh, reference);
         state.SetIterationTime(ours);
     }
     state.counters["ours_s"] = ours;
     state.counters["ours_one_worker_s"] = oursOne;
+    state.counters["vtk_s"] = vtk;
+    state.counters["speedup_vs_vtk"] = vtk / ours;
+    state.counters["max_diff_vs_vtk"] = difference;
     state.counters["bruteforce_1thread_s"] = brute;
     state.counters["speedup_vs_bruteforce"] = brute / ours;
     state.counters["points"] = double(mesh->GetNumberOfPoints());

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "host/imaging/IsoSurface.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {
@@ -27,21 +28,7 @@ const SurfaceVolume& phantomGrid() {
     static const SurfaceVolume grid = [] {
         mx::phantom::Parameters parameters;  // 256 x 256 x 120, 0.3 mm
         const auto volume = mx::phantom::generate(parameters);
-        auto list = std::make_shared<DCMPixList>();
-        const size_t plane = static_cast<size_t>(volume->columns) * volume->rows;
-        auto block = PixelData::allocate(plane * volume->slices);
-        std::copy(volume->hu.begin(), volume->hu.end(), block->data());
-        for (int k = 0; k < volume->slices; ++k) {
-            auto pix = std::make_shared<DCMPix>();
-            pix->setPwidth(volume->columns);
-            pix->setPheight(volume->rows);
-            pix->setfImage(block, k * plane);
-            pix->setPixelSpacingX(volume->pixelSpacing);
-            pix->setPixelSpacingY(volume->pixelSpacing);
-            const double origin[3] = {volume->origin.x, volume->origin.y, volume->sliceZ[k]};
-            pix->setOriginDouble(origin);
-            list->push_back(pix);
-        }
+        const auto list = viewerfx::phantomPixList(*volume);
         return IsoSurface::volumeFromPixList(*list);
     }();
     return grid;

@@ -23,7 +23,7 @@
 
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeRasterise.h"
-#include "tests/plugin/volume/RasterFixtures.h"
+#include "tests/support/volume/RasterFixtures.h"
 
 namespace {
 

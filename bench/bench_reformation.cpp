@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/imaging/CPRGenerator.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {
@@ -47,20 +48,7 @@ struct Sample {
     Sample() {
         volume = *mx::phantom::generate(mx::phantom::Parameters{});
         const auto& v = volume;
-        const size_t perSlice = size_t(v.columns) * size_t(v.rows);
-        auto block = PixelData::allocate(v.hu.size());
-        std::copy(v.hu.begin(), v.hu.end(), block->data());
-        for (int k = 0; k < v.slices; ++k) {
-            auto pix = std::make_shared<DCMPix>();
-            pix->setPwidth(v.columns);
-            pix->setPheight(v.rows);
-            pix->setfImage(block, size_t(k) * perSlice);
-            pix->setPixelSpacingX(v.pixelSpacing);
-            pix->setPixelSpacingY(v.pixelSpacing);
-            const double origin[3] = {v.origin.x, v.origin.y, v.sliceZ[size_t(k)]};
-            pix->setOriginDouble(origin);
-            series.push_back(pix);
-        }
+        series = *viewerfx::phantomPixList(v);
         // A curve of 120 mm centred on the arch's midline at mid-height of the bone: nodes every
         // 10 mm of arch coordinate (the arch continues straight beyond its ends).
         const auto& g = v.geometry;

@@ -34,15 +34,36 @@ struct MXVolumeContext {
     std::function<uint64_t()> physicalMemory;
     // Cancel flags of the guide build and of the undercut computation, polled at least once per
     // plane by every long loop. Owned by the caller; null means "never cancelled".
+    //
+    // A flag may stay set after the computation it cancelled has ended. A computation that must
+    // not be cancelled by them (the wax-up, the surface volume of a model, the guide's preview
+    // arch) runs on a copy without flags: MXVolumeToolkit toolkit(quiet) with
+    // MXVolumeContext quiet = context.withoutCancelFlags().
     const std::atomic<bool>* cancelDrillGuide = nullptr;
     const std::atomic<bool>* cancelUndercuts = nullptr;
     // Shows a modal alert with a title and a message on the main thread without waiting for it
     // (the 3D view's alertWithLocalizedTitle:message:). Null: the alert is only logged.
     std::function<void(const std::string& title, const std::string& message)> alert;
-    // The undercut fill scans from the top when set (the 3D view's reverse-scan state).
+    // The undercut fill scans every column from the top slice down; when set (the 3D view's
+    // reverse-scan state), from the bottom slice up.
     bool reverseUndercutVolumeDataScan = false;
     // Guide type the caller builds for (0 none, 1 tooth-supported, 2 bone-supported).
     int drillGuideType = 0;
+
+    // Called on the computing thread as a mesh extraction enters each of its stages ("Start image
+    // data smoothing 1", "End image data smoothing 1", "Start image data smoothing 2", "End image
+    // data smoothing 2", "Start iso-surface"), before the cancel check that follows. Null: nothing
+    // is called. Tests raise a cancel flag here to cancel at an exact point.
+    std::function<void(const char* stage)> stageReached;
+
+    // This context without cancel flags (everything else kept): the operations run on it always
+    // complete, whatever the flags hold.
+    MXVolumeContext withoutCancelFlags() const {
+        MXVolumeContext copy = *this;
+        copy.cancelDrillGuide = nullptr;
+        copy.cancelUndercuts = nullptr;
+        return copy;
+    }
 
     bool drillGuideCancelled() const { return cancelDrillGuide && cancelDrillGuide->load(std::memory_order_relaxed); }
     bool undercutsCancelled() const { return cancelUndercuts && cancelUndercuts->load(std::memory_order_relaxed); }

@@ -128,14 +128,19 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
     const int o = static_cast<int>(std::min<double>(std::ceil(1.0 / spacing[2]), nz - h));
     const int keptSlices = (o + 1) / 2;
     auto cancelled = [this] { return cancelRequested(); };
+    auto stage = [this](const char* name) {
+        if (context_.stageReached) context_.stageReached(name);
+    };
 
     std::unique_ptr<float[]> saved = copyOf(data + h * S, int64_t(o) * S);
     if (!saved) return nullptr;
 
     // Lower half: slices 0 to h + o - 1 smoothed on their own and written back over them.
     platform::log("Start image data smoothing 1");
+    stage("Start image data smoothing 1");
     gaussianSmoothGrid(data, data, nx, ny, h + o, sigma, sigma, cancelled);
     platform::log("End image data smoothing 1");
+    stage("End image data smoothing 1");
     if (cancelRequested()) {
         platform::logError("_polydataFromVolumeData : Cancel 1");
         return nullptr;
@@ -152,8 +157,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
         std::unique_ptr<float[]> upper(new (std::nothrow) float[size_t(upperCount)]);
         if (!upper) return nullptr;
         platform::log("Start image data smoothing 2");
+        stage("Start image data smoothing 2");
         gaussianSmoothGrid(data + h * S, upper.get(), nx, ny, nz - h, sigma, sigma, cancelled);
         platform::log("End image data smoothing 2");
+        stage("End image data smoothing 2");
         if (cancelRequested()) {
             platform::logError("_polydataFromVolumeData : Cancel 2");
             return nullptr;
@@ -171,6 +178,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
 
     vtkSmartPointer<vtkPolyData> surface;
     {
+        stage("Start iso-surface");
         auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
         surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);
     }

@@ -3,6 +3,13 @@
 // combine modes, blurs, normalisation, caps, extrusion, fills and the extraction of meshes from
 // grids. The operations run to completion on the caller's thread, change the caller's buffer in
 // place and keep no state between calls; what they need from the 3D view comes in the context.
+//
+// Every operation polls both cancel flags of its context (guide build and undercut computation),
+// and a flag may still be set from an earlier computation. A caller that must not be cancelled
+// (the wax-up, the surface volume of a model, the guide's preview arch) makes its toolkit on a
+// context without flags:
+//     MXVolumeContext uncancellable = context.withoutCancelFlags();
+//     MXVolumeToolkit toolkit(uncancellable);
 // Qt-free.
 #include <vtkSmartPointer.h>
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ViewerFixtures.h"
+#include "tests/support/host/CPRWindowFixture.h"
 #include "host/cpr/CPRCamera.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -28,32 +28,8 @@ namespace {
 using mx::phantom::Geometry;
 
 using viewerfx::toN3;
-const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom(); }
 
-class CPRWindowDetailsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(phantom().series.pixList->empty());
-        controller = std::make_unique<CPRController>(phantom().series.pixList, phantom().series.volumeData);
-    }
-    void TearDown() override { controller.reset(); }
-    const Geometry& geometry() const { return phantom().volume.geometry; }
-
-    void drawArchCurve(double u = 2.5) {
-        const Geometry& g = geometry();
-        const double half = g.halfLength * 0.9, z = (g.boneBottomZ + g.boneTopZ) / 2.0;
-        for (int i = 0; i < 7; ++i)
-            controller->curvedPath()->addPatientNode(toN3(g.archPoint(-half + 2.0 * half * i / 6, u, z)));
-        controller->CPRViewDidEditCurvedPath(nullptr);
-    }
-    void showWindow() {
-        controller->window()->resize(1200, 800);
-        controller->showWindow();
-        QApplication::processEvents();
-    }
-
-    std::unique_ptr<CPRController> controller;
-};
+using CPRWindowDetailsTest = mxtest::CPRWindowFixture;
 
 // ---- Tools matrix --------------------------------------------------------------------------
 
@@ -190,7 +166,7 @@ TEST_F(CPRWindowDetailsTest, RendererWindowCentreBringsThePointToTheViewCentreAn
 int greyAt(const QImage& image, QPointF p) { return qGray(image.pixel(int(std::floor(p.x())), int(std::floor(p.y())))); }
 
 TEST_F(CPRWindowDetailsTest, FlippedPanoramicViewMirrorsThePictureAndKeepsRegionsOnTheAnatomy) {
-    drawArchCurve();
+    drawArchCurve(7, 2.5);
     showWindow();
     CPRStraightenedView* view = controller->cprView->reformationView();
     DCMPix* pix = view->curDCM();
@@ -260,7 +236,7 @@ TEST_F(CPRWindowDetailsTest, FlippedPanoramicViewMirrorsThePictureAndKeepsRegion
 }
 
 TEST_F(CPRWindowDetailsTest, FlippedTransverseViewIsUpsideDownWithConsistentConversions) {
-    drawArchCurve();
+    drawArchCurve(7, 2.5);
     showWindow();
     CPRTransverseView* view = controller->middleTransverseView;
     DCMPix* pix = view->curDCM();
@@ -289,7 +265,7 @@ TEST_F(CPRWindowDetailsTest, FlippedTransverseViewIsUpsideDownWithConsistentConv
 // ---- Panoramic angle ------------------------------------------------------------------------
 
 TEST_F(CPRWindowDetailsTest, StraightenedAngleTurnsThePanoramicSamplingAboutTheCurve) {
-    drawArchCurve();
+    drawArchCurve(7, 2.5);
     controller->setClippingRangeThickness(0.0);  // one sample: each pixel is one point
     CPRStraightenedView* view = controller->cprView->reformationView();
     const auto pixels = [&] {

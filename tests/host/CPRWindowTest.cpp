@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "ViewerFixtures.h"
+#include "tests/support/host/CPRWindowFixture.h"
 #include "host/cpr/CPRClusterView.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -31,7 +31,6 @@ namespace {
 using mx::phantom::Geometry;
 
 using viewerfx::toN3;
-const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom(); }
 
 bool sameNodes(const std::vector<N3Vector>& a, const std::vector<N3Vector>& b) {
     if (a.size() != b.size()) return false;
@@ -40,36 +39,7 @@ bool sameNodes(const std::vector<N3Vector>& a, const std::vector<N3Vector>& b) {
     return true;
 }
 
-class CPRWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(phantom().series.pixList->empty());
-        controller = std::make_unique<CPRController>(phantom().series.pixList, phantom().series.volumeData);
-    }
-    void TearDown() override {
-        platform::Hooks::removeAll();
-        controller.reset();
-    }
-    const Geometry& geometry() const { return phantom().volume.geometry; }
-    double centreZ() const { return (geometry().boneBottomZ + geometry().boneTopZ) / 2.0; }
-
-    // Nodes along the arch centre line at the bone's mid-height, right end to left end.
-    void drawArchCurve(int nodes = 7, double u = 0.0) {
-        const double half = geometry().halfLength * 0.9;
-        for (int i = 0; i < nodes; ++i) {
-            const double s = -half + 2.0 * half * i / (nodes - 1);
-            controller->curvedPath()->addPatientNode(toN3(geometry().archPoint(s, u, centreZ())));
-        }
-        controller->CPRViewDidEditCurvedPath(nullptr);
-    }
-    void showWindow() {
-        controller->window()->resize(1200, 800);
-        controller->showWindow();
-        QApplication::processEvents();
-    }
-
-    std::unique_ptr<CPRController> controller;
-};
+using CPRWindowTest = mxtest::CPRWindowFixture;
 
 TEST_F(CPRWindowTest, OpensFromTheViewerWithItsViewsAndNoCurve) {
     ViewerController viewer(phantom().series);

@@ -14,6 +14,7 @@
 #include "host/imaging/CPRGenerator.h"
 #include "host/imaging/N3BezierPath.h"
 #include "host/imaging/VolumeSampler.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {
@@ -54,27 +55,6 @@ DCMPixList makeSeries(const SeriesLayout& layout, const std::function<float(N3Ve
                 pix->convertPixX(float(i), float(j), p);
                 pix->fImage()[j * layout.columns + i] = value({p[0], p[1], p[2]});
             }
-        list.push_back(pix);
-    }
-    return list;
-}
-
-// The phantom volume as the host holds a loaded series: one block, one DCMPix per slice.
-DCMPixList seriesOf(const mx::phantom::Volume& v) {
-    const size_t perSlice = size_t(v.columns) * size_t(v.rows);
-    auto block = PixelData::allocate(v.hu.size());
-    std::copy(v.hu.begin(), v.hu.end(), block->data());
-    DCMPixList list;
-    for (int k = 0; k < v.slices; ++k) {
-        auto pix = std::make_shared<DCMPix>();
-        pix->setPwidth(v.columns);
-        pix->setPheight(v.rows);
-        pix->setfImage(block, size_t(k) * perSlice);
-        pix->setPixelSpacingX(v.pixelSpacing);
-        pix->setPixelSpacingY(v.pixelSpacing);
-        const double origin[3] = {v.origin.x, v.origin.y, v.sliceZ[size_t(k)]};
-        pix->setOriginDouble(origin);
-        pix->setSliceThickness(v.sliceSpacing);
         list.push_back(pix);
     }
     return list;
@@ -321,7 +301,7 @@ TEST(VolumeSamplerTest, JitteredPhantomSlicesAreReproducedAtVoxelCentresAndBlend
     p.sliceSpacing = 0.5;
     p.sliceJitter = 0.4;
     const auto volume = *mx::phantom::generate(p);
-    auto list = seriesOf(volume);
+    auto list = *viewerfx::phantomPixList(volume);
     const VolumeSampler sampler(list);
     ASSERT_EQ(sampler.sliceCount(), 30);
     for (int k = 0; k + 1 < volume.slices; k += 3) {
@@ -424,7 +404,7 @@ TEST(ReformationTest, PhantomCanalCentreAppearsAtThePredictedTransversePixel) {
     ASSERT_FALSE(g.canals.empty());
     const N3BezierPath path = archPath(g, (g.boneBottomZ + g.boneTopZ) / 2);
     CPRGenerator generator;
-    ASSERT_TRUE(generator.setVolume(seriesOf(v)));
+    ASSERT_TRUE(generator.setVolume(*viewerfx::phantomPixList(v)));
     const long w = 120, h = 100;
     const double sp = 0.25;
     int checked = 0;
@@ -465,7 +445,7 @@ TEST(ReformationTest, PhantomBuccalSideLiesLeftOfTheCentreForARightToLeftCurve) 
     const double z = (g.boneBottomZ + g.boneTopZ) / 2 + 2.0 * g.scale;
     const N3BezierPath path = archPath(g, z);
     CPRGenerator generator;
-    ASSERT_TRUE(generator.setVolume(seriesOf(v)));
+    ASSERT_TRUE(generator.setVolume(*viewerfx::phantomPixList(v)));
     const double sp = 0.2;
     const double buccal = g.boneWidth / 2 + g.softTissueThickness / 2;
     for (double archS : {-0.6 * g.halfLength, 0.0, 0.5 * g.halfLength}) {
@@ -563,7 +543,7 @@ TEST(ReformationTest, PhantomArchPointsAppearAtWTimesSAtTheCurveHeight) {
     const double curveZ = (g.boneBottomZ + g.boneTopZ) / 2;
     const N3BezierPath path = archPath(g, curveZ);
     CPRGenerator generator;
-    ASSERT_TRUE(generator.setVolume(seriesOf(v)));
+    ASSERT_TRUE(generator.setVolume(*viewerfx::phantomPixList(v)));
     const double spY = 0.2;
     const long w = long(std::lround(path.length() / 0.2)), h = 160;
     auto pix = generator.panoramicImage(path, {w, h, spY, 0.0, SlabMode::Mean});
@@ -717,7 +697,7 @@ TEST(ReformationTest, ResultsDoNotDependOnTheThreadCountAndCancelStops) {
     const auto& v = phantom();
     const auto& g = v.geometry;
     const N3BezierPath path = archPath(g, (g.boneBottomZ + g.boneTopZ) / 2);
-    const auto series = seriesOf(v);
+    const auto series = *viewerfx::phantomPixList(v);
     CPRGenerator one(1), many(8);
     ASSERT_TRUE(one.setVolume(series));
     ASSERT_TRUE(many.setVolume(series));

@@ -57,6 +57,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 using platform::HookToken;
@@ -83,31 +84,6 @@ const mx::phantom::Volume& phantom() {
 }
 
 constexpr double kVoxel = 0.6;  // mm, the phantom's pixel and slice spacing
-
-// The volume's slices in patient space (axial), in the order given by `order` (slice indexes).
-std::shared_ptr<DCMPixList> pixListOf(const mx::phantom::Volume& volume, std::vector<int> order = {}) {
-    if (order.empty())
-        for (int k = 0; k < volume.slices; ++k) order.push_back(k);
-    const size_t plane = static_cast<size_t>(volume.columns) * volume.rows;
-    auto list = std::make_shared<DCMPixList>();
-    auto block = PixelData::allocate(plane * order.size());
-    for (size_t n = 0; n < order.size(); ++n) {
-        std::copy_n(volume.hu.begin() + static_cast<long>(order[n] * plane), plane, block->data() + n * plane);
-        auto pix = std::make_shared<DCMPix>();
-        pix->setPwidth(volume.columns);
-        pix->setPheight(volume.rows);
-        pix->setfImage(block, n * plane);
-        pix->setPixelSpacingX(volume.pixelSpacing);
-        pix->setPixelSpacingY(volume.pixelSpacing);
-        const double origin[3] = {volume.origin.x, volume.origin.y, volume.sliceZ[order[n]]};
-        pix->setOriginDouble(origin);
-        pix->setTot(static_cast<long>(order.size()));
-        pix->setFrameNo(static_cast<long>(n));
-        list->push_back(pix);
-    }
-    for (size_t n = 0; n < list->size(); ++n) (*list)[n]->setArrayPix(list, static_cast<short>(n));
-    return list;
-}
 
 // The same anatomy described by slices whose rows run along patient +y and whose columns run
 // along patient -x (an oblique frame for the grid).
@@ -183,7 +159,7 @@ double areaOf(vtkPolyData* mesh) {
 // A controller whose surfaces follow the voxels exactly: full resolution, no decimation, no
 // smoothing; bone at 500, teeth at 2000 (between the cortical bone's and the teeth's values).
 std::unique_ptr<SRController> exactController(const QString& name = QStringLiteral("PHANTOM^JAW")) {
-    auto controller = std::make_unique<SRController>(pixListOf(phantom()), nullptr, name);
+    auto controller = std::make_unique<SRController>(viewerfx::phantomPixList(phantom()), nullptr, name);
     controller->setResolution(1.0f);
     controller->setShouldDecimate(false);
     controller->setShouldSmooth(false);
@@ -290,7 +266,7 @@ double coveredFraction(vtkRenderWindow* window) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, OpensHiddenWithTheHostToolbarAndItsSettings) {
-    SRController controller(pixListOf(phantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
     ASSERT_NE(controller.window(), nullptr);
     EXPECT_FALSE(controller.window()->isVisible());
     ASSERT_NE(controller.view(), nullptr);
@@ -335,7 +311,7 @@ TEST(SurfaceWindow, OpensHiddenWithTheHostToolbarAndItsSettings) {
 }
 
 TEST(SurfaceWindow, SurfaceSettingsRoundTripAndReachTheSurfaces) {
-    SRController controller(pixListOf(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
     controller.setResolution(0.75f);
     controller.setShouldDecimate(true);
     controller.setShouldSmooth(false);
@@ -491,7 +467,7 @@ TEST(SurfaceWindow, SwitchedOffSurfaceIsAbsentAndCoarserResolutionKeepsTheShape)
 }
 
 TEST(SurfaceWindow, RenderSurfacesReadsTheVoxelsAsTheyAreNow) {
-    auto pixList = pixListOf(phantom());
+    auto pixList = viewerfx::phantomPixList(phantom());
     SRController controller(pixList, nullptr, QString());
     controller.setResolution(1.0f);
     controller.setShouldDecimate(false);
@@ -513,7 +489,7 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
     const auto& v = phantom();
     IsoSurfaceOptions options;
     options.level = 500;
-    const SurfaceVolume straight = IsoSurface::volumeFromPixList(*pixListOf(v));
+    const SurfaceVolume straight = IsoSurface::volumeFromPixList(*viewerfx::phantomPixList(v));
     ASSERT_TRUE(straight.isValid());
     EXPECT_FALSE(straight.resampled);
     EXPECT_EQ(straight.toPatient, nullptr);
@@ -522,7 +498,7 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
     // Slices in reverse order: the same grid.
     std::vector<int> reversed;
     for (int k = v.slices - 1; k >= 0; --k) reversed.push_back(k);
-    const SurfaceVolume backwards = IsoSurface::volumeFromPixList(*pixListOf(v, reversed));
+    const SurfaceVolume backwards = IsoSurface::volumeFromPixList(*viewerfx::phantomPixList(v, reversed));
     ASSERT_TRUE(backwards.isValid());
     EXPECT_EQ(backwards.image->GetOrigin()[2], straight.image->GetOrigin()[2]);
     expectBoundsNear(boundsOf(IsoSurface::extract(backwards.image, options)), reference, 1e-9, "reversed");
@@ -543,7 +519,7 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
     jittered.sliceJitter = 0.3;
     const auto unevenVolume = mx::phantom::generate(jittered);
     ASSERT_TRUE(unevenVolume);
-    const SurfaceVolume uneven = IsoSurface::volumeFromPixList(*pixListOf(*unevenVolume));
+    const SurfaceVolume uneven = IsoSurface::volumeFromPixList(*viewerfx::phantomPixList(*unevenVolume));
     ASSERT_TRUE(uneven.isValid());
     EXPECT_TRUE(uneven.resampled);
     EXPECT_EQ(uneven.image->GetDimensions()[2], unevenVolume->slices);
@@ -553,7 +529,7 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
                      1.5 * kVoxel, "uneven");
 
     // Fewer than two slices: no grid.
-    auto single = pixListOf(v, {3});
+    auto single = viewerfx::phantomPixList(v, {3});
     std::string error;
     EXPECT_FALSE(IsoSurface::volumeFromPixList(*single, &error).isValid());
     EXPECT_FALSE(error.empty());
@@ -564,7 +540,7 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, Add3DPointAddsOneActorAndOneEntryPerList) {
-    SRController controller(pixListOf(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
     SRView* view = controller.view();
     view->setPoint3DDefaultRadius(1.5f);
     const int actorsBefore = view->aRenderer()->GetActors()->GetNumberOfItems();
@@ -602,7 +578,7 @@ TEST(SurfaceWindow, Add3DPointAddsOneActorAndOneEntryPerList) {
 TEST(SurfaceWindow, APointEntryTakenOutOfTheListsBelongsToWhoeverTookIt) {
     vtkSmartPointer<vtkActor> kept;
     {
-        SRController controller(pixListOf(phantom()), nullptr, QString());
+        SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
         SRView* view = controller.view();
         // Borrow the point's actor: take the last entry out of all eight lists.
         view->add3DPoint(0, 0, 0);
@@ -626,7 +602,7 @@ TEST(SurfaceWindow, APointEntryTakenOutOfTheListsBelongsToWhoeverTookIt) {
 }
 
 TEST(SurfaceWindow, Add2DPointMarksTheNearestSlice) {
-    auto pixList = pixListOf(phantom());
+    auto pixList = viewerfx::phantomPixList(phantom());
     SRController controller(pixList, nullptr, QString());
     const auto& v = phantom();
     const int slice = 20;
@@ -678,7 +654,7 @@ TEST(SurfaceWindow, ControllerOfAViewerPutsItsPointsOnTheViewersSlices) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, StandardViewsAndYawPlaceTheCamera) {
-    SRController controller(pixListOf(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
     SRView* view = controller.view();
     struct Case {
         const char* name;
@@ -725,7 +701,7 @@ TEST(SurfaceWindow, StandardViewsAndYawPlaceTheCamera) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, EveryHookPointInstallsFiresAndIsRemoved) {
-    SRController controller(pixListOf(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
     SRView* view = controller.view();
     int fired = 0;
     const QPointF somewhere(40, 40);
@@ -850,7 +826,7 @@ TEST(SurfaceWindow, EveryHookPointInstallsFiresAndIsRemoved) {
 }
 
 TEST(SurfaceWindow, InsteadHooksReplaceTheHostsOwnHandling) {
-    SRController controller(pixListOf(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
     SRView* view = controller.view();
     controller.showWindow();
     QApplication::processEvents();
@@ -924,7 +900,7 @@ struct RecordingDelegate : SRWindowDelegate {
 }  // namespace
 
 TEST(SurfaceWindow, WindowAsksItsDelegateBeforeClosingAndReportsMiniaturising) {
-    SRController controller(pixListOf(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
     RecordingDelegate delegate;
     controller.setWindowDelegate(&delegate);
     int notified = 0, signalled = 0;
@@ -996,7 +972,7 @@ TEST(SurfaceWindow, ToolbarsTakeHostAndPluginItemsAndCanBeSwapped) {
         PluginManager::shared().registerFilter(std::move(owned), {QStringLiteral("Surface Test Plugin")});
         return raw;
     }();
-    SRController controller(pixListOf(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
     Toolbar* host = controller.toolbar();
 
     // A plug-in's own toolbar with the controller as delegate: plug-in and host items, a space.
@@ -1044,7 +1020,7 @@ TEST(SurfaceWindow, ToolbarsTakeHostAndPluginItemsAndCanBeSwapped) {
     // A controller that goes while showing a plug-in's toolbar leaves it to the plug-in.
     auto kept = std::make_unique<Toolbar>(QStringLiteral("Kept"));
     {
-        SRController other(pixListOf(phantom()), nullptr, QString());
+        SRController other(viewerfx::phantomPixList(phantom()), nullptr, QString());
         other.setWindowToolbar(kept.get());
         EXPECT_EQ(kept->window(), other.window());
     }
@@ -1260,7 +1236,7 @@ TEST(SurfaceWindowRendering, ViewMovedIntoAContainerAndBackStillRendersAndPicks)
 
 TEST(SurfaceWindowRendering, ScreenshotOfThePhantomBone) {
     REQUIRE_DISPLAY();
-    SRController controller(pixListOf(phantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
+    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
     controller.setFirstSurface(500.0f);
     controller.setSecondSurface(2000.0f);
     controller.setUseSecondSurface(true);

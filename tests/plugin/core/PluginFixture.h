@@ -25,7 +25,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "tests/host/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace pluginfx {
@@ -53,15 +53,7 @@ inline const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom();
 
 // Nodes across the phantom's arch at the bone's mid-height, right end to left end.
 inline std::vector<N3Vector> archNodes(int count, double zOffset = 0.0) {
-    const auto& g = phantom().volume.geometry;
-    const double z = (g.boneBottomZ + g.boneTopZ) / 2.0 + zOffset;
-    const double half = g.halfLength * 0.9;
-    std::vector<N3Vector> nodes;
-    for (int i = 0; i < count; ++i) {
-        const double s = count == 1 ? 0.0 : -half + 2.0 * half * i / (count - 1);
-        nodes.push_back(viewerfx::toN3(g.archPoint(s, 0.0, z)));
-    }
-    return nodes;
+    return viewerfx::archNodes(phantom().volume.geometry, count, 0.0, zOffset);
 }
 
 class PluginRunTest : public ::testing::Test {

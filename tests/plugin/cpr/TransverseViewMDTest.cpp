@@ -20,7 +20,7 @@
 #include "platform/Log.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
-#include "tests/host/ViewerFixtures.h"
+#include "tests/support/host/CPRWindowFixture.h"
 
 using mx::CPRCurvedPathMXAdd;
 using mx::CPRTransverseViewMD;
@@ -288,41 +288,17 @@ TEST_F(TransverseGeometryTest, RegionTestsReadTheCommentsOfTheCurrentImage) {
 
 // ---- In a CPR window on the jaw phantom ----
 
-const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom(); }
-
-class TransverseWindowTest : public ::testing::Test {
+class TransverseWindowTest : public mxtest::CPRWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(phantom().series.pixList->empty());
-        controller = std::make_unique<CPRController>(phantom().series.pixList, phantom().series.volumeData);
-    }
-    void TearDown() override {
-        platform::Hooks::removeAll();
-        controller.reset();
-    }
-    const mx::phantom::Geometry& geometry() const { return phantom().volume.geometry; }
-    double centreZ() const { return (geometry().boneBottomZ + geometry().boneTopZ) / 2.0; }
-
-    // Nodes along the arch, `u` mm buccal of its centre line, at the bone's mid-height.
-    void drawArchCurve(double u) {
-        const double half = geometry().halfLength * 0.9;
-        for (int i = 0; i < 7; ++i) {
-            const double s = -half + 2.0 * half * i / 6;
-            controller->curvedPath()->addPatientNode(viewerfx::toN3(geometry().archPoint(s, u, centreZ())));
-        }
-        controller->CPRViewDidEditCurvedPath(nullptr);
-    }
     std::vector<CPRTransverseView*> views() const {
         return {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView};
     }
-
-    std::unique_ptr<CPRController> controller;
 };
 
 // The conversions agree with the frame of the section image the window computed, and go back to
 // the same pixel, at several section positions and on all three sections.
 TEST_F(TransverseWindowTest, ConversionsMatchTheComputedSections) {
-    drawArchCurve(0.0);
+    drawArchCurve(7, 0.0);
     for (float position : {0.2f, 0.35f, 0.5f, 0.8f}) {
         controller->curvedPath()->setTransverseSectionPosition(position);
         for (CPRTransverseView* view : views()) {
@@ -347,7 +323,7 @@ TEST_F(TransverseWindowTest, ConversionsMatchTheComputedSections) {
 // The centre of the left nerve canal, from the phantom's known geometry, lands on a pixel of the
 // transverse image that shows the canal, with bone all around it.
 TEST_F(TransverseWindowTest, NerveCanalCentreLandsOnThePredictedPixel) {
-    drawArchCurve(2.5);  // off the canal's vertical, so that a wrong side misses it
+    drawArchCurve(7, 2.5);  // off the canal's vertical, so that a wrong side misses it
     CPRCurvedPathMXAdd curve(controller->curvedPath());
     ASSERT_EQ(geometry().canals.size(), 2u);
     for (const mx::phantom::Canal& canal : geometry().canals) {
@@ -379,7 +355,7 @@ TEST_F(TransverseWindowTest, NerveCanalCentreLandsOnThePredictedPixel) {
 }
 
 TEST_F(TransverseWindowTest, DefaultScaleTwice) {
-    drawArchCurve(0.0);
+    drawArchCurve(7, 0.0);
     CPRTransverseView* middle = controller->middleTransverseView;
     middle->setScaleValue(2.0f);
     CPRTransverseViewMD md(middle);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVolumeToolkit.h"

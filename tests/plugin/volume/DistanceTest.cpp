@@ -16,9 +16,12 @@
 #include <vtkTriangleFilter.h>
 
 #include <cmath>
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <utility>
 
-#include "FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/vtkMXDistancePolyDataFilter.h"
 
@@ -105,17 +108,18 @@ TEST_F(DistanceTest, SignRules) {
     }
 }
 
-// A flat square of two triangles at height z whose normals point along +z or -z.
-vtkSmartPointer<vtkPolyData> square(double z, bool up) {
+// A square of two triangles, 2 x 2 mm around the origin, turned about y so that its normal is
+// (sqrt(1 - nz^2), 0, nz): nz 1 lies flat facing +z, nz -1 flat facing -z.
+vtkSmartPointer<vtkPolyData> square(double nz) {
+    const double s = std::sqrt(std::max(0.0, 1.0 - nz * nz));
+    const double t[3] = {nz, 0, -s};  // in the square, perpendicular to y; t x y is the normal
     vtkNew<vtkPoints> pts;
-    pts->InsertNextPoint(-1, -1, z);
-    pts->InsertNextPoint(1, -1, z);
-    pts->InsertNextPoint(1, 1, z);
-    pts->InsertNextPoint(-1, 1, z);
+    for (const auto& [a, b] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+        pts->InsertNextPoint(a * t[0], b, a * t[2]);
     vtkNew<vtkCellArray> polys;
-    const vtkIdType a[3] = {0, 1, 2}, b[3] = {0, 2, 3}, ra[3] = {0, 2, 1}, rb[3] = {0, 3, 2};
-    polys->InsertNextCell(3, up ? a : ra);
-    polys->InsertNextCell(3, up ? b : rb);
+    const vtkIdType first[3] = {0, 1, 2}, second[3] = {0, 2, 3};
+    polys->InsertNextCell(3, first);
+    polys->InsertNextCell(3, second);
     auto mesh = vtkSmartPointer<vtkPolyData>::New();
     mesh->SetPoints(pts);
     mesh->SetPolys(polys);
@@ -125,20 +129,29 @@ vtkSmartPointer<vtkPolyData> square(double z, bool up) {
 TEST_F(DistanceTest, NormalTestReplacesFacingPointsByTheFixedValue) {
     vtkSmartPointer<vtkPolyData> reference = sphereMesh({0, 0, 5}, 1.0, 16);
     struct Case {
-        bool up;               // the square's normals point along +z
+        double nz;  // the z component of the square's normals
         double referenceZ, zMax;
         bool measured;
     };
     const Case cases[] = {
-        {true, 1.0, -0.2, false},   // maxilla: nz 1 > -0.2 fails
-        {false, 1.0, -0.2, true},   // nz -1 <= -0.2 measured
-        {true, -1.0, 0.2, true},    // mandible: nz 1 >= 0.2 measured
-        {false, -1.0, 0.2, false},  // nz -1 < 0.2 fails
-        {false, 0.0, 0.2, false},   // a reference of 0 takes the mandible side
+        {1.0, 1.0, -0.2, false},     // maxilla: nz 1 > -0.2 fails
+        {-1.0, 1.0, -0.2, true},     // nz -1 <= -0.2 measured
+        {1.0, -1.0, 0.2, true},      // mandible: nz 1 >= 0.2 measured
+        {-1.0, -1.0, 0.2, false},    // nz -1 < 0.2 fails
+        {-1.0, 0.0, 0.2, false},     // a reference of 0 takes the mandible side
+        // Just either side of the threshold.
+        {-0.19, 1.0, -0.2, false},   // maxilla: -0.19 > -0.2 fails
+        {-0.21, 1.0, -0.2, true},    // -0.21 <= -0.2 measured
+        {0.21, -1.0, 0.2, true},     // mandible: 0.21 >= 0.2 measured
+        {0.19, -1.0, 0.2, false},    // 0.19 < 0.2 fails
+        {0.05, -1.0, 0.0, true},     // a threshold of 0: a square barely facing up is measured
+        {-0.05, -1.0, 0.0, false},   // and one barely facing down is not
     };
     for (const Case& c : cases) {
         vtkNew<vtkMXDistancePolyDataFilter> filter;
-        filter->SetInputData(0, square(0.0, c.up));
+        SCOPED_TRACE("normal z " + std::to_string(c.nz) + ", reference " + std::to_string(c.referenceZ) +
+                     ", threshold " + std::to_string(c.zMax));
+        filter->SetInputData(0, square(c.nz));
         filter->SetInputData(1, reference);
         filter->ComputeCellCenterDistanceOff();
         filter->CheckPointNormalsOn();
@@ -152,7 +165,7 @@ TEST_F(DistanceTest, NormalTestReplacesFacingPointsByTheFixedValue) {
         EXPECT_EQ(filter->GetOutput()->GetCellData()->GetArray("Distance"), nullptr);
         for (vtkIdType i = 0; i < 4; ++i) {
             if (c.measured) {
-                EXPECT_GT(d->GetComponent(i, 0), 3.5);
+                EXPECT_GT(d->GetComponent(i, 0), 2.5);  // every corner is more than 3 mm from the sphere
             } else {
                 EXPECT_EQ(d->GetComponent(i, 0), 2.0);
             }
@@ -161,7 +174,7 @@ TEST_F(DistanceTest, NormalTestReplacesFacingPointsByTheFixedValue) {
 
     // The fixed value is stored as it is, even with absolute distances.
     vtkNew<vtkMXDistancePolyDataFilter> filter;
-    filter->SetInputData(0, square(0.0, true));
+    filter->SetInputData(0, square(1.0));
     filter->SetInputData(1, reference);
     filter->CheckPointNormalsOn();
     filter->SetReferenceNormalZ(1.0);

@@ -1,21 +1,26 @@
 // Grids to meshes: a ball filled analytically comes back as a closed mesh whose volume, area and
-// points match the sphere, with either iso-surface algorithm; the two-half smoothing against
-// smoothing each half on its own; handing the grid over; empty grids; cancellation; decimation.
+// points match the sphere, with outward normals, with either iso-surface algorithm; below the point
+// budget the whole iso-surface comes back (no decimation, no split edges); the blur radius each
+// box-blurred variant uses; the two-half smoothing against smoothing each half on its own; handing
+// the grid over; empty grids; cancellation at every stage; callers that must not be cancelled;
+// decimation.
 #include <gtest/gtest.h>
+#include <vtkDataArray.h>
+#include <vtkFlyingEdges3D.h>
 #include <vtkImageData.h>
 #include <vtkImageGaussianSmooth.h>
 #include <vtkImageImport.h>
 #include <vtkNew.h>
 #include <vtkPlaneSource.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
+#include <string>
 
-#include "FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
@@ -57,6 +62,41 @@ GridGeometry ballGeometry() {
     return GridGeometry(b, s);
 }
 
+// Number of points whose normal points towards the centre (or that have none); 0 for a ball whose
+// normals all point outward.
+int64_t inwardNormals(vtkPolyData* mesh, const std::array<double, 3>& centre) {
+    vtkDataArray* normals = mesh->GetPointData()->GetNormals();
+    if (!normals) return mesh->GetNumberOfPoints();
+    int64_t inward = 0;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3], n[3];
+        mesh->GetPoint(i, p);
+        normals->GetTuple(i, n);
+        inward += n[0] * (p[0] - centre[0]) + n[1] * (p[1] - centre[1]) + n[2] * (p[2] - centre[2]) <= 0;
+    }
+    return inward;
+}
+
+// The iso-surface of a grid by plain VTK (Flying Edges, the extractors' default), without normals
+// filter or decimation.
+vtkSmartPointer<vtkPolyData> plainIsoSurface(float* data, const GridGeometry& g, float contour) {
+    vtkNew<vtkImageImport> import;
+    import->SetImportVoidPointer(data, 1);
+    import->SetDataScalarTypeToFloat();
+    import->SetNumberOfScalarComponents(1);
+    import->SetDataExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    import->SetWholeExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    const auto origin = g.imageOrigin();
+    import->SetDataOrigin(origin[0], origin[1], origin[2]);
+    import->SetDataSpacing(g.spacing.data());
+    vtkNew<vtkFlyingEdges3D> iso;
+    iso->SetInputConnection(import->GetOutputPort());
+    iso->SetValue(0, contour);
+    iso->Update();
+    vtkSmartPointer<vtkPolyData> mesh = iso->GetOutput();
+    return mesh;
+}
+
 class ExtractTest : public ::testing::Test {
 protected:
     platform::LogCapture log;
@@ -88,6 +128,7 @@ TEST_F(ExtractTest, BallComesBackAsAClosedSphere) {
                 worst = std::max(worst, std::fabs(r - kRadius));
             }
             EXPECT_LT(worst, 0.4);  // within one voxel of the sphere
+            EXPECT_EQ(inwardNormals(mesh, kCentre), 0);
             volumes[flyingEdges ? 0 : 1] = meshVolume(mesh);
         }
         // Both algorithms give the same surface.
@@ -152,16 +193,76 @@ TEST_F(ExtractTest, TwoHalfSmoothingJoinsBothPassesInsideTheOverlap) {
 }
 
 TEST_F(ExtractTest, GridKeptByTheCaller) {
-    // Without freeData: the low-resolution variant leaves the grid as it was, the box variants
-    // leave it blurred (whole numbers).
+    // Without freeData the low-resolution variant leaves the grid as it was.
     GridBuffer grid(ballGeometry());
     fillBall(grid, kCentre, kRadius, 2000.0f);
     const std::vector<float> before = grid.values();
     ASSERT_TRUE(toolkit._polydataFromVolumeDataLR(grid.data(), grid.bounds(), grid.spacing(), 1000.0f, false));
     EXPECT_EQ(grid.values(), before);
-    ASSERT_TRUE(toolkit._polydataFromVolumeData2(grid.data(), grid.bounds(), grid.spacing(), 1000.0f, false));
-    EXPECT_NE(grid.values(), before);
-    for (const float v : grid.values()) ASSERT_EQ(v, std::trunc(v));
+}
+
+// The box-blurred variants leave the caller's grid blurred in place: with radius 2 up to a spacing
+// z of 0.4 mm (included) and radius 1 above it for the guide variant, always radius 2 for the
+// coarse one. The grid must equal the reference box blur of exactly that radius.
+TEST_F(ExtractTest, BoxBlurredVariantsBlurWithTheRadiusOfTheirSpacing) {
+    struct Case {
+        Variant variant;
+        double spacingZ;
+        int radius;
+    };
+    const Case cases[] = {
+        {Variant::Box, 0.2, 2},    {Variant::Box, 0.4, 2},    {Variant::Box, 0.41, 1},
+        {Variant::Box, 0.6, 1},    {Variant::Coarse, 0.2, 2}, {Variant::Coarse, 0.6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.variant)) + " at spacing z " + std::to_string(c.spacingZ));
+        // A 10 mm cube of grid with a ball of radius 3 mm; x and y at 0.3 mm whatever z is.
+        const double b[6] = {0, 10, 0, 10, 0, 10};
+        const double sp[3] = {0.3, 0.3, c.spacingZ};
+        const GridGeometry g(b, sp);
+        GridBuffer grid(g);
+        fillBall(grid, {5.0, 5.0, 5.0}, 3.0, 2000.0f);
+        std::vector<float> expected = grid.values();
+        referenceBoxBlur(expected, g.dim(0), g.dim(1), g.dim(2), c.radius, false);
+        ASSERT_TRUE(extract(toolkit, c.variant, grid.data(), g, false));
+        const std::vector<float> got = grid.values();
+        int64_t mismatches = 0;
+        for (size_t i = 0; i < got.size(); ++i) mismatches += got[i] != expected[i];
+        EXPECT_EQ(mismatches, 0) << "expected the blur of radius " << c.radius;
+    }
+}
+
+// Below its point budget an extractor returns the whole iso-surface of its smoothed grid: as many
+// points and triangles as plain VTK finds on that grid, so nothing was decimated and the normals
+// filter split no edge (a block's edges turn by about 45 degrees per triangle after the blur).
+TEST_F(ExtractTest, BelowThePointBudgetTheWholeIsoSurfaceComesBack) {
+    struct Shape {
+        const char* name;
+        std::function<void(GridBuffer&)> fill;
+    };
+    const Shape shapes[] = {
+        {"ball", [](GridBuffer& g) { fillBall(g, kCentre, kRadius, 2000.0f); }},
+        {"block",
+         [](GridBuffer& g) {
+             fillWhere(g, [](double x, double y, double z) { return x > 4 && x < 22 && y > 5 && y < 21 && z > 6 && z < 20; },
+                       2000.0f);
+         }},
+    };
+    for (const Variant v : {Variant::TwoHalf, Variant::Box, Variant::Coarse}) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(name(v)) + ", " + shape.name);
+            GridBuffer grid(ballGeometry());
+            shape.fill(grid);
+            vtkSmartPointer<vtkPolyData> mesh = extract(toolkit, v, grid.data(), ballGeometry(), false);
+            ASSERT_TRUE(mesh);
+            // The grid now holds the smoothed values the iso-surface was taken from.
+            vtkSmartPointer<vtkPolyData> whole = plainIsoSurface(grid.data(), ballGeometry(), 1000.0f);
+            ASSERT_GT(whole->GetNumberOfPoints(), 4000);  // enough for a small budget to show
+            EXPECT_EQ(mesh->GetNumberOfPoints(), whole->GetNumberOfPoints());
+            EXPECT_EQ(mesh->GetNumberOfPolys(), whole->GetNumberOfPolys());
+            EXPECT_EQ(openEdges(mesh), 0);
+        }
+    }
 }
 
 TEST_F(ExtractTest, EmptyGridGivesAnEmptyMesh) {
@@ -201,34 +302,93 @@ TEST_F(ExtractTest, CancelBeforeTheCallGivesNullAndReleasesTheGrid) {
     }
 }
 
-TEST_F(ExtractTest, CancelDuringTheUpperHalfGivesNull) {
-    // The flag is raised from another thread once the upper pass has started: the next check (2
-    // or 3) stops the extraction, and the handed-over grid is released exactly once.
-    for (const char* trigger : {"Start image data smoothing 2", "End image data smoothing 2"}) {
+TEST_F(ExtractTest, CancelAtEveryStageOfTheTwoHalfSmoothingGivesNull) {
+    // A flag raised as the extraction enters a stage stops it at the next check: the smoothing of
+    // that stage stops early, its check gives the log line, and nothing of the later stages runs.
+    // The handed-over grid is released exactly once (the sanitizers would see a second release).
+    struct Case {
+        const char* stage;
+        const char* cancelLine;
+        const char* laterLine;  // logged only when the extraction went past the check
+        bool guideFlag;         // raise the guide build's flag, else the undercut computation's
+    };
+    const Case cases[] = {
+        {"Start image data smoothing 1", "Cancel 1", "Start image data smoothing 2", false},
+        {"End image data smoothing 1", "Cancel 1", "Start image data smoothing 2", true},
+        {"Start image data smoothing 2", "Cancel 2", "Cancel 3", false},
+        {"End image data smoothing 2", "Cancel 2", "Cancel 3", true},
+        {"Start iso-surface", "Cancel 3", "Polydata numberOfPoints", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ctx.cancelGuide.store(false);
         ctx.cancelUndercuts.store(false);
+        int reached = 0;
+        ctx.context.stageReached = [&](const char* stage) {
+            if (std::strcmp(stage, c.stage) != 0) return;
+            ++reached;
+            (c.guideFlag ? ctx.cancelGuide : ctx.cancelUndercuts).store(true);
+        };
         log.clear();
-        std::atomic<bool> done{false};
-        std::thread watcher([&] {
-            while (!done.load()) {
-                if (log.contains(trigger)) {
-                    ctx.cancelUndercuts.store(true);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        });
-        const double b[6] = {0, 26, 0, 26, 0, 26};
-        const double s[3] = {0.2, 0.2, 0.2};
-        GridBuffer grid(b, s);
+        GridBuffer grid(ballGeometry());
         fillBall(grid, kCentre, kRadius, 2000.0f);
-        vtkSmartPointer<vtkPolyData> mesh = toolkit._polydataFromVolumeData(grid.release(), b, s, 1000.0f, true);
-        done.store(true);
-        watcher.join();
-        if (ctx.cancelUndercuts.load()) {
-            EXPECT_FALSE(mesh);
-            EXPECT_TRUE(log.contains("_polydataFromVolumeData : Cancel 2") ||
-                        log.contains("_polydataFromVolumeData : Cancel 3"));
+        vtkSmartPointer<vtkPolyData> mesh =
+            toolkit._polydataFromVolumeData(grid.release(), grid.bounds(), grid.spacing(), 1000.0f, true);
+        EXPECT_EQ(reached, 1);
+        EXPECT_FALSE(mesh);
+        EXPECT_TRUE(log.contains(std::string("Maxillon : *** _polydataFromVolumeData : ") + c.cancelLine));
+        EXPECT_FALSE(log.contains(c.laterLine));
+    }
+    ctx.context.stageReached = nullptr;
+    ctx.cancelGuide.store(false);
+    ctx.cancelUndercuts.store(false);
+}
+
+// The wax-up, the surface volume of a model and the guide's preview arch must not be cancelled by
+// a flag left set by an earlier guide build or undercut computation: on a context without flags
+// they complete, while the flagged context stops the same calls.
+TEST_F(ExtractTest, StaleCancelFlagsDoNotStopCallersWithoutFlags) {
+    ctx.context.maxExtent = 12345;
+    ctx.context.reverseUndercutVolumeDataScan = true;
+    MXVolumeContext quiet = ctx.context.withoutCancelFlags();
+    EXPECT_EQ(quiet.cancelDrillGuide, nullptr);
+    EXPECT_EQ(quiet.cancelUndercuts, nullptr);
+    EXPECT_EQ(quiet.maxExtent, 12345);  // everything else is kept
+    EXPECT_TRUE(quiet.reverseUndercutVolumeDataScan);
+    MXVolumeToolkit uncancellable(quiet);
+
+    for (std::atomic<bool>* flag : {&ctx.cancelGuide, &ctx.cancelUndercuts}) {
+        flag->store(true);
+        // The wax-up (box-blurred extraction) and the preview arch (low-resolution extraction).
+        for (const Variant v : {Variant::Box, Variant::LowRes}) {
+            SCOPED_TRACE(name(v));
+            GridBuffer flagged(ballGeometry()), free(ballGeometry());
+            fillBall(flagged, kCentre, kRadius, 2000.0f);
+            fillBall(free, kCentre, kRadius, 2000.0f);
+            EXPECT_FALSE(extract(toolkit, v, flagged.release(), ballGeometry(), true));
+            vtkSmartPointer<vtkPolyData> mesh = extract(uncancellable, v, free.release(), ballGeometry(), true);
+            ASSERT_TRUE(mesh);
+            EXPECT_GT(mesh->GetNumberOfPolys(), 1000);
+            EXPECT_EQ(openEdges(mesh), 0);
         }
+        // The surface volume: vertex marks blurred twice with radius 1, every plane done.
+        vtkSmartPointer<vtkPolyData> sphere = sphereMesh(kCentre, kRadius, 40);
+        GridBuffer flagged(ballGeometry()), free(ballGeometry());
+        for (MXVolumeToolkit* t : {&toolkit, &uncancellable}) {
+            GridBuffer& grid = t == &toolkit ? flagged : free;
+            t->_addPatientSurfacePointsToBlankVolumeData(grid.data(), sphere, grid.bounds(), grid.spacing());
+            t->_fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
+            t->_fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
+        }
+        GridBuffer marks(ballGeometry());
+        uncancellable._addPatientSurfacePointsToBlankVolumeData(marks.data(), sphere, marks.bounds(), marks.spacing());
+        std::vector<float> expected = marks.values();
+        const GridGeometry g = ballGeometry();
+        referenceBoxBlur(expected, g.dim(0), g.dim(1), g.dim(2), 1, false);
+        referenceBoxBlur(expected, g.dim(0), g.dim(1), g.dim(2), 1, false);
+        EXPECT_TRUE(free.values() == expected);
+        EXPECT_FALSE(flagged.values() == expected);
+        flag->store(false);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVolumeToolkit.h"

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "plugin/volume/MXVolumeGaussian.h"
 #include "plugin/volume/MXVolumeParallel.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 

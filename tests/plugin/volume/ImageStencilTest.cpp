@@ -19,7 +19,7 @@
 
 #include "plugin/volume/vtkMXImageExport.h"
 #include "plugin/volume/vtkMXImageStencil.h"
-#include "tests/plugin/volume/RasterFixtures.h"
+#include "tests/support/volume/RasterFixtures.h"
 
 namespace {
 

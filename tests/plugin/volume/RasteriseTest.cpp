@@ -16,7 +16,7 @@
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeRasterise.h"
 #include "plugin/volume/MXVolumeToolkit.h"
-#include "tests/plugin/volume/RasterFixtures.h"
+#include "tests/support/volume/RasterFixtures.h"
 
 namespace {
 

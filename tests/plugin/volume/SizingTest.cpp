@@ -12,7 +12,7 @@
 #include "platform/Log.h"
 #include "platform/PhysicalMemory.h"
 #include "plugin/volume/MXVolumeToolkit.h"
-#include "tests/plugin/volume/RasterFixtures.h"
+#include "tests/support/volume/RasterFixtures.h"
 
 namespace {
 

@@ -1,33 +1,11 @@
-#pragma once
-// Series in memory for the 2D viewer tests: the jaw phantom, or a small volume with chosen values,
-// laid out as the DICOM reader lays out a loaded series (one pixel block, slices in order, one file
-// record per slice).
-#include <QString>
+#include "tests/support/host/ViewerFixtures.h"
 
-#include <functional>
-#include <memory>
-
-#include "host/dicom/DicomSeriesReader.h"
-#include "host/imaging/N3Geometry.h"
-#include "tools/phantom/Phantom.h"
+#include <algorithm>
+#include <string>
 
 namespace viewerfx {
 
-struct SeriesSpec {
-    int columns = 16;
-    int rows = 12;
-    int slices = 6;
-    double pixelSpacingX = 0.5;
-    double pixelSpacingY = 0.5;
-    double sliceSpacing = 1.0;
-    double origin[3] = {-4.0, -3.0, 10.0};
-    QString uidStem = QStringLiteral("1.2.826.0.1.3680043.9.7002.1");
-    QString patientName = QStringLiteral("Viewer^Test");
-    // Value of voxel (x, y, slice); default 100 * slice + 10 * y + x.
-    std::function<float(int, int, int)> value;
-};
-
-inline DicomSeries makeSeries(const SeriesSpec& spec) {
+DicomSeries makeSeries(const SeriesSpec& spec) {
     DicomSeries series;
     const size_t sliceSize = size_t(spec.columns) * size_t(spec.rows);
     series.volumeData = PixelData::allocate(sliceSize * size_t(spec.slices));
@@ -64,8 +42,32 @@ inline DicomSeries makeSeries(const SeriesSpec& spec) {
     return series;
 }
 
-// The phantom as a loaded series (HU values, the phantom's geometry and identifiers).
-inline DicomSeries phantomSeries(const mx::phantom::Parameters& parameters, mx::phantom::Volume* volumeOut = nullptr) {
+std::shared_ptr<DCMPixList> phantomPixList(const mx::phantom::Volume& volume, std::vector<int> order) {
+    if (order.empty())
+        for (int k = 0; k < volume.slices; ++k) order.push_back(k);
+    const size_t plane = size_t(volume.columns) * size_t(volume.rows);
+    auto list = std::make_shared<DCMPixList>();
+    auto block = PixelData::allocate(plane * order.size());
+    for (size_t n = 0; n < order.size(); ++n) {
+        std::copy_n(volume.hu.begin() + ptrdiff_t(size_t(order[n]) * plane), plane, block->data() + n * plane);
+        auto pix = std::make_shared<DCMPix>();
+        pix->setPwidth(volume.columns);
+        pix->setPheight(volume.rows);
+        pix->setfImage(block, n * plane);
+        pix->setPixelSpacingX(volume.pixelSpacing);
+        pix->setPixelSpacingY(volume.pixelSpacing);
+        const double origin[3] = {volume.origin.x, volume.origin.y, volume.sliceZ[size_t(order[n])]};
+        pix->setOriginDouble(origin);
+        pix->setSliceThickness(volume.sliceSpacing);
+        pix->setTot(long(order.size()));
+        pix->setFrameNo(long(n));
+        list->push_back(pix);
+    }
+    for (size_t n = 0; n < list->size(); ++n) (*list)[n]->setArrayPix(list, short(n));
+    return list;
+}
+
+DicomSeries phantomSeries(const mx::phantom::Parameters& parameters, mx::phantom::Volume* volumeOut) {
     std::string error;
     std::optional<mx::phantom::Volume> volume = mx::phantom::generate(parameters, &error);
     if (!volume) return DicomSeries();
@@ -87,9 +89,7 @@ inline DicomSeries phantomSeries(const mx::phantom::Parameters& parameters, mx::
     return series;
 }
 
-// The phantom of the curved-reformation tests: 160 x 160 x 70 voxels at 0.5 mm, generated once per
-// test program (generating it is the slow part).
-inline mx::phantom::Parameters cprPhantomParameters() {
+mx::phantom::Parameters cprPhantomParameters() {
     mx::phantom::Parameters p;
     p.columns = 160;
     p.rows = 160;
@@ -99,12 +99,7 @@ inline mx::phantom::Parameters cprPhantomParameters() {
     return p;
 }
 
-struct SharedPhantom {
-    DicomSeries series;
-    mx::phantom::Volume volume;
-};
-
-inline const SharedPhantom& cprPhantom() {
+const SharedPhantom& cprPhantom() {
     static const SharedPhantom p = [] {
         SharedPhantom out;
         out.series = phantomSeries(cprPhantomParameters(), &out.volume);
@@ -113,6 +108,15 @@ inline const SharedPhantom& cprPhantom() {
     return p;
 }
 
-inline N3Vector toN3(const mx::phantom::Point3& p) { return N3VectorMake(p.x, p.y, p.z); }
+std::vector<N3Vector> archNodes(const mx::phantom::Geometry& g, int count, double buccal, double zOffset) {
+    const double z = (g.boneBottomZ + g.boneTopZ) / 2.0 + zOffset;
+    const double half = g.halfLength * 0.9;
+    std::vector<N3Vector> nodes;
+    for (int i = 0; i < count; ++i) {
+        const double s = count == 1 ? 0.0 : -half + 2.0 * half * i / (count - 1);
+        nodes.push_back(toN3(g.archPoint(s, buccal, z)));
+    }
+    return nodes;
+}
 
 }  // namespace viewerfx

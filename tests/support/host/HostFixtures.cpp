@@ -1,4 +1,4 @@
-#include "HostFixtures.h"
+#include "tests/support/host/HostFixtures.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

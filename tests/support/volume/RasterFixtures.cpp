@@ -1,26 +1,25 @@
-#pragma once
-// Meshes and helpers for the rasterising tests and benchmarks: closed spheres, boxes, a jaw-like
-// horseshoe and a sleeve-sized tube; a reference rasterisation with plain VTK filters; voxel counts.
-// The mesh makers are inline so that the benchmarks can use them without the test fixtures.
+#include "tests/support/volume/RasterFixtures.h"
+
 #include <vtkCellArray.h>
 #include <vtkCubeSource.h>
+#include <vtkImageData.h>
+#include <vtkImageStencilData.h>
+#include <vtkImageStencilToImage.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
-#include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
+#include <vtkPolyDataToImageStencil.h>
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <vector>
+
+#include "plugin/volume/MXVoxelGrid.h"
 
 namespace mx::raster_fixtures {
 
-inline constexpr double kPi = 3.14159265358979323846;
-
 // A closed triangulated sphere.
-inline vtkSmartPointer<vtkPolyData> sphere(double cx, double cy, double cz, double radius, int resolution = 64) {
+vtkSmartPointer<vtkPolyData> sphere(double cx, double cy, double cz, double radius, int resolution) {
     vtkSmartPointer<vtkSphereSource> source = vtkSmartPointer<vtkSphereSource>::New();
     source->SetCenter(cx, cy, cz);
     source->SetRadius(radius);
@@ -31,7 +30,7 @@ inline vtkSmartPointer<vtkPolyData> sphere(double cx, double cy, double cz, doub
 }
 
 // A closed triangulated box over the bounds (xmin, xmax, ymin, ymax, zmin, zmax).
-inline vtkSmartPointer<vtkPolyData> box(const std::array<double, 6>& b) {
+vtkSmartPointer<vtkPolyData> box(const std::array<double, 6>& b) {
     vtkSmartPointer<vtkCubeSource> source = vtkSmartPointer<vtkCubeSource>::New();
     source->SetBounds(b[0], b[1], b[2], b[3], b[4], b[5]);
     vtkSmartPointer<vtkTriangleFilter> triangles = vtkSmartPointer<vtkTriangleFilter>::New();
@@ -43,7 +42,7 @@ inline vtkSmartPointer<vtkPolyData> box(const std::array<double, 6>& b) {
 // A closed jaw-like horseshoe: an elliptical cross-section (half width w across the arch, half
 // height h along z) swept along the half ellipse x = a cos t, y = b sin t, t in [0, pi], with flat
 // end caps. Triangles: 2 * segments * around + 2 * around.
-inline vtkSmartPointer<vtkPolyData> horseshoe(double a, double b, double w, double h, int segments, int around) {
+vtkSmartPointer<vtkPolyData> horseshoe(double a, double b, double w, double h, int segments, int around) {
     vtkSmartPointer<vtkPoints> points = vtkSmartPointer<vtkPoints>::New();
     vtkSmartPointer<vtkCellArray> cells = vtkSmartPointer<vtkCellArray>::New();
     for (int i = 0; i <= segments; ++i) {
@@ -86,12 +85,12 @@ inline vtkSmartPointer<vtkPolyData> horseshoe(double a, double b, double w, doub
 }
 
 // The benchmark's jaw: about 35,000 triangles, about 76 x 36 x 28 mm.
-inline vtkSmartPointer<vtkPolyData> jaw() { return horseshoe(32, 30, 6, 14, 300, 58); }
+vtkSmartPointer<vtkPolyData> jaw() { return horseshoe(32, 30, 6, 14, 300, 58); }
 
 // A closed hollow cylinder (a guide sleeve): inner and outer walls and two annular ends, around
 // the axis from `base` along the unit vector `axis`.
-inline vtkSmartPointer<vtkPolyData> tube(const std::array<double, 3>& base, const std::array<double, 3>& axis,
-                                         double innerRadius, double outerRadius, double length, int around = 64) {
+vtkSmartPointer<vtkPolyData> tube(const std::array<double, 3>& base, const std::array<double, 3>& axis,
+                                         double innerRadius, double outerRadius, double length, int around) {
     // Two unit vectors perpendicular to the axis.
     std::array<double, 3> u = std::abs(axis[0]) < 0.9 ? std::array<double, 3>{1, 0, 0} : std::array<double, 3>{0, 1, 0};
     const double dot = u[0] * axis[0] + u[1] * axis[1] + u[2] * axis[2];
@@ -129,16 +128,37 @@ inline vtkSmartPointer<vtkPolyData> tube(const std::array<double, 3>& base, cons
     return mesh;
 }
 
-// ---- Test helpers (RasterFixtures.cpp) ----
+std::vector<uint8_t> referenceMask(vtkPolyData* mesh, const double bounds[6], const double spacing[3]) {
+    const GridGeometry grid(bounds, spacing);
+    const auto origin = grid.imageOrigin();
+    int extent[6] = {0, grid.dim(0) - 1, 0, grid.dim(1) - 1, 0, grid.dim(2) - 1};
+    vtkNew<vtkPolyDataToImageStencil> stencil;
+    stencil->SetInputData(mesh);
+    stencil->SetOutputOrigin(origin[0], origin[1], origin[2]);
+    stencil->SetOutputSpacing(spacing[0], spacing[1], spacing[2]);
+    stencil->SetOutputWholeExtent(extent);
+    vtkNew<vtkImageStencilToImage> image;
+    image->SetInputConnection(stencil->GetOutputPort());
+    image->SetInsideValue(1);
+    image->SetOutsideValue(0);
+    image->SetOutputScalarTypeToUnsignedChar();
+    image->Update();
+    const auto* values = static_cast<const uint8_t*>(image->GetOutput()->GetScalarPointer());
+    return std::vector<uint8_t>(values, values + grid.voxelCount());
+}
 
-// The inside mask of a mesh on the grid's voxel centres by plain VTK filters
-// (vtkPolyDataToImageStencil + vtkImageStencilToImage): 1 inside, 0 outside, x fastest.
-std::vector<uint8_t> referenceMask(vtkPolyData* mesh, const double bounds[6], const double spacing[3]);
+int64_t countValue(const std::vector<float>& grid, float value) {
+    return std::count(grid.begin(), grid.end(), value);
+}
 
-// Number of voxels holding exactly `value`.
-int64_t countValue(const std::vector<float>& grid, float value);
-
-// Volume of the lens where two spheres of radii r1 and r2 at centre distance d overlap.
-double lensVolume(double r1, double r2, double d);
+double lensVolume(double r1, double r2, double d) {
+    if (d >= r1 + r2) return 0;
+    if (d <= std::abs(r1 - r2)) {
+        const double r = std::min(r1, r2);
+        return 4.0 / 3.0 * kPi * r * r * r;
+    }
+    const double s = r1 + r2 - d;
+    return kPi * s * s * (d * d + 2 * d * r2 - 3 * r2 * r2 + 2 * d * r1 + 6 * r2 * r1 - 3 * r1 * r1) / (12 * d);
+}
 
 }  // namespace mx::raster_fixtures

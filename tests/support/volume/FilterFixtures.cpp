@@ -1,4 +1,4 @@
-#include "FilterFixtures.h"
+#include "tests/support/volume/FilterFixtures.h"
 
 #include <vtkCellArray.h>
 #include <vtkFeatureEdges.h>

@@ -1,0 +1,33 @@
+#pragma once
+// A curved-reformation window on the jaw phantom (the shared CPR phantom of ViewerFixtures.h), for
+// the host's CPR window tests and the plug-in's transverse-view tests: a fresh controller for
+// every test, and the curve along the arch drawn as a user draws it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/cpr/CPRController.h"
+#include "tests/support/host/ViewerFixtures.h"
+
+namespace mxtest {
+
+class CPRWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static const viewerfx::SharedPhantom& phantom() { return viewerfx::cprPhantom(); }
+    const mx::phantom::Geometry& geometry() const { return phantom().volume.geometry; }
+    // The bone's mid-height.
+    double centreZ() const { return (geometry().boneBottomZ + geometry().boneTopZ) / 2.0; }
+
+    // `nodes` nodes along the arch, `buccal` mm off its centre line, at the bone's mid-height
+    // (viewerfx::archNodes), added one by one on the controller's curve, then the edit announced.
+    void drawArchCurve(int nodes = 7, double buccal = 0.0);
+    // Shows the window at 1200 x 800 and lets it lay out.
+    void showWindow();
+
+    std::unique_ptr<CPRController> controller;
+};
+
+}  // namespace mxtest
