@@ -96,6 +96,7 @@ TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
 TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) {
     filter->curvedPath()->setTransverseSectionPosition(1.0);
     ASSERT_EQ(filter->ftspKey(), QStringLiteral("1.000000"));
+    image = filter->transverseView()->curDCM();  // the section at the new position
     filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("1.000000"));
     ASSERT_NE(record, nullptr);
