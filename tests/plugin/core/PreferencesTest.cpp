@@ -331,7 +331,7 @@ TEST_F(PreferencesTest, UnknownImplantIdIsReplacedByTheFirstSystem) {
         EXPECT_EQ(MXImplant::defaultImplantId(), 0);
         EXPECT_EQ(MXImplant::defaultImplant(), catalogue.stringForImplantId(0));
         EXPECT_EQ(MXImplant::currentImplant(), catalogue.stringForImplantId(0));
-        EXPECT_TRUE(log.contains(QStringLiteral("Maxillon : *** default implantId %1 not found, the first system is used").arg(id)));
+        EXPECT_TRUE(log.contains(QStringLiteral("Maxillon : *** default implantId %1 not found, the first system is used").arg(id).toStdString()));
     }
 }
 
