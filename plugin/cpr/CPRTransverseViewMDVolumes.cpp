@@ -212,11 +212,13 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     const DCMPix& outerSlice = *slices[size_t(so3->slice)];
     const double wp = double(widthInMm) / outerSlice.pixelSpacingX();
     const double wq = wp / std::cos(tilt);
-    // The ovals are turned so that their long axis follows the trace of the axis from o to a.
+    // The ovals are turned so that their long axis follows the trace of the axis from o to a (the
+    // trace measured from one pixel above o: where that pixel matters, the axis is nearly upright
+    // and the ovals nearly round, so it turns nothing that shows).
     double sx = outerSlice.pixelSpacingX(), sy = outerSlice.pixelSpacingY();
     if (sx == 0.0 || sy == 0.0) sx = sy = 1.0;
     const double hx = (sa3->pixel.x() - so3->pixel.x()) * sx;
-    const double hy = (sa3->pixel.y() - so3->pixel.y()) * sy;
+    const double hy = (sa3->pixel.y() - so3->pixel.y() - 1.0) * sy;
     double theta = 0.0;
     if (std::hypot(hx, hy) > 0.0) {
         const double c = std::clamp((-sy * hy) / (sy * std::hypot(hx, hy)), -1.0, 1.0);
