@@ -349,7 +349,13 @@ void MXImplantEditing::previousParentROIrecup() {
     if (!view || !previous || previous->points().size() < 2) return;
     for (const ROIPtr& roi : view->curRoiList()) {
         if (!roi || roi->comments() != QLatin1String(MXROICommentImplantGuideTitle)) continue;
-        roi->setPoints({previous->points()[0]->copy(), previous->points()[1]->copy()});
+        // The points change in place: the change is not announced again (its handler comes here).
+        if (roi->points().size() >= 2) {
+            roi->points()[0]->setPoint(previous->points()[0]->point());
+            roi->points()[1]->setPoint(previous->points()[1]->point());
+        } else {
+            roi->points() = {previous->points()[0]->copy(), previous->points()[1]->copy()};
+        }
         return;
     }
 }

@@ -85,7 +85,10 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
     logNotAvailableYet("renderImplantActorsFrom3DPoint");
 }
 
-void SRViewMXAdd::deleteImplantActorsForKey(const QString& key) { (void)key; }
+void SRViewMXAdd::deleteImplantActorsForKey(const QString& key) {
+    (void)key;
+    logNotAvailableYet("deleteImplantActorsForKey");
+}
 
 void SRViewMXAdd::mx_selectImplantForKey(const QString& key) {
     (void)key;

@@ -73,7 +73,7 @@ public:
     // components 0..1, under the section key: not available yet (no actor registry); logged.
     void renderImplantActorsFrom3DPoint(const double p0[3], const double p1[3], double radius, float r, float v, float b,
                                         const QString& key);
-    // Removes the actors of the implant of a key: there is none yet, so nothing.
+    // Removes the actors of the implant of a key: there is none yet (logged).
     void deleteImplantActorsForKey(const QString& key);
     // Shows which implant is selected: not available yet (no implant outlines); logged.
     void mx_selectImplantForKey(const QString& key);
