@@ -15,26 +15,15 @@
 
 namespace {
 
+using implantfx::changedVoxels;
 using implantfx::toN3;
+using implantfx::voxels;
 
 constexpr double kPi = 3.14159265358979323846;
 
 double angleDegrees(N3Vector a, N3Vector b) {
     const double c = N3VectorDotProduct(N3VectorNormalize(a), N3VectorNormalize(b));
     return std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / kPi;
-}
-
-// Every voxel value of the viewer's series.
-std::vector<float> voxels(const ViewerController& viewer) {
-    std::vector<float> out;
-    for (const auto& pix : *viewer.pixList()) out.insert(out.end(), pix->fImage(), pix->fImage() + pix->pwidth() * pix->pheight());
-    return out;
-}
-
-size_t changedVoxels(const std::vector<float>& before, const std::vector<float>& after) {
-    size_t n = 0;
-    for (size_t i = 0; i < before.size(); ++i) n += before[i] != after[i];
-    return n;
 }
 
 // A cylinder of radius r from the platform to 0.9 of the length, narrowing to the apex's one-pixel
