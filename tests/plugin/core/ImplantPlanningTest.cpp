@@ -331,6 +331,43 @@ TEST_F(ImplantPlanning, SectionRecordsKeepTheUsersRegionsAndTheirAxis) {
     EXPECT_FALSE(filter->transverseViewDataDic().contains(filter->ftspKey()));
 }
 
+TEST_F(ImplantPlanning, TheOutlineIsTheRecordsImplantWhateverTheCurrentImplantSays) {
+    const mx::TransverseViewDataPtr record = placeAtGap(*gaps[0]);
+    auto outlineHeight = [&] {
+        const ROIPtr outline = withComment(view->curRoiList(), QStringLiteral("Maxillon Implant"));
+        double top = 1e9, bottom = -1e9;
+        for (const MyPointPtr& p : outline->points()) top = std::min(top, p->y()), bottom = std::max(bottom, p->y());
+        return bottom - top;
+    };
+    const double height = outlineHeight();
+    // Another system and a steep tilt in the current implant's state change nothing.
+    MXImplant::setCurrentMDAngle(60.0f);
+    MXImplant::setCurrentImplantId(20);
+    filter->loadROIfromDIC();
+    EXPECT_NEAR(outlineHeight(), height, 1e-6);
+    // The record's own tilt along the arch does (the implant is seen at an angle).
+    record->setImplantMDAngle(60.0f);
+    filter->loadROIfromDIC();
+    EXPECT_LT(outlineHeight(), 0.6 * height);
+}
+
+TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
+    // A record as a saved plan brings it: an implant's relative points, no axis region yet.
+    const float position = 0.5f;
+    auto restored = std::make_shared<mx::TransverseViewData>(nullptr, position);
+    restored->parentROIRelativePoints() = {platform::Point2D{0.0, -9.0}, platform::Point2D{0.0, 3.0}};
+    restored->setImplantLength(1.0f);
+    restored->setImplantWidth(0.4f);
+    filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), restored);
+    MXImplant::setCurrentImplantIsMaxillary(true);
+    filter->curvedPath()->setTransverseSectionPosition(position);
+    // The jaw was not read from an axis that did not exist; the redisplay built the axis.
+    EXPECT_TRUE(MXImplant::currentImplantIsMaxillary());
+    ASSERT_NE(restored->parentROI(), nullptr);
+    EXPECT_FALSE(MXImplant::isParentROIMaxillary(*restored->parentROI()));
+    EXPECT_EQ(MXImplant::currentImplantLength(), restored->implantLength());
+}
+
 TEST_F(ImplantPlanning, TheTransverseViewsStartAtTheirDefaultZoomOnHostsFrom9Point5) {
     // The run of this fixture started on a host of version 14: newer than 9.5 number by number
     // (a comparison of the texts would call it older).
