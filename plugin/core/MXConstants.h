@@ -49,5 +49,11 @@ inline constexpr char MXROICommentImplantGuideTitle[] = "Maxillon Implant Guide"
 inline constexpr char MXROICommentImplantTitle[] = "Maxillon Implant";
 inline constexpr char MXROICommentImplantContourTitle[] = "Maxillon Implant Contour";
 inline constexpr char MXROICommentCPRViewImplantTitle[] = "Implant-TSP:";
+inline constexpr char MXROICommentModelTitle[] = "Maxillon Model Object";
+// Names of the regions of a drill or hole volume and of its guide tube, followed by the section key.
+inline constexpr char MPRVolumeROIPrefix[] = "DRILL-TSP:";
+inline constexpr char MPRVolumeROITubePrefix[] = "TUBE-TSP:";
+// The notice posted each time an implant is drawn on the transverse view (object: the filter).
+inline constexpr char MXTransverseViewImplantDisplayNotification[] = "ImplantDisplay";
 
 }  // namespace mx

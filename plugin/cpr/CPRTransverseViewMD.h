@@ -18,8 +18,13 @@
 // lies right of the start on the image); the mesio-distal (MD) angle tilts it along the curve
 // tangent, out of the section plane (positive: towards +t).
 //
-// The object works on a host view it does not own and keeps no state; make it on the spot.
+// The object works on a host view it does not own and keeps no state; make it on the spot. (The
+// context menu's last point and region are the menus' shared state, kept with them.)
 // Main thread only.
+#include <QPointF>
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 #include "host/view2d/MyPoint.h"
@@ -28,6 +33,11 @@
 
 class CPRTransverseView;
 class DCMPix;
+class QMenu;
+
+namespace platform {
+class Event;
+}
 
 namespace mx {
 
@@ -86,6 +96,58 @@ public:
     // Sets the frame of the view's parent to that parent's current frame, so that it lays out its
     // views again.
     void resetZoom();
+
+    // ---- Context menu and keys (CPRTransverseViewMDMenu.cpp) ----
+    // The right button's context menu ("Contextual Menu") for the event on this view: on the
+    // implant axis "Information..." and "Flip" (and the drill, hole and delete volume commands), on
+    // another length line of a section without implant "Implant draw", elsewhere the nerve point
+    // commands and "Export as JPEG..."; nothing at all while the arch curve is not planar. Records
+    // the clicked point and region for the actions.
+    void rightMouseDownHandle(const platform::Event& event);
+    // The delete key's menu of nerve commands.
+    void backspaceKeyDownHandle(const platform::Event& event);
+    // Shows the menus: by default a pop-up at the pointer; a presenter set here gets each menu
+    // instead (it may trigger an action) and the menu is dropped when it returns.
+    static void setMenuPresenter(std::function<void(QMenu&)> presenter);
+    // The point (image pixels) of the last menu, and the region the context menu recorded: null
+    // once that region has left its view (no action ever uses a region that was removed).
+    static QPointF lastMenuPoint();
+    static ROIPtr selectedRegion();
+
+    // Actions of the menus (the sender is not read).
+    void showImplantInformationPanel();
+    void addNervePointLeft();
+    void addNervePointRight();
+    void removeNervePoint();
+    void deleteNerveLeft();
+    void deleteNerveRight();
+    void flipParentROI();
+    void tMesureToImplant();
+    void _exportToJpg();
+    void launchSettings();
+    void launchInfo();
+    void launchImplantNumber();
+    void contextRemoveROI();
+
+    // ---- Drill and hole volumes (CPRTransverseViewMDVolumes.cpp) ----
+    // The drill volume (2 mm wide, from 1 cm outside the entry to the apex, with its guide tube) and
+    // the hole volume (the implant's width, from the entry) of the implant axis the context menu
+    // recorded, burned into the voxels of the run's series with the value 1900 (voxels between
+    // -1000 and 4000 only). Refused (with an error line) without a recorded axis, without an
+    // implant size, for a section that has a volume already, or when a point of the volume lies
+    // outside the series.
+    bool drillVolumeROI();
+    bool holeVolumeROI();
+    // Puts back the voxels of the current section's volume and removes its regions.
+    void eraseVolumeROI();
+    bool ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube);
+    // Recomputes the CPR window's images from the changed voxels and redraws the 2D viewer.
+    void refreshViews();
+    static void message(const QString& text, float value, int integer);
+    // Puts back the voxels of the run's volume of a section (or of every section) and removes its
+    // regions from the viewer; the records and the current implant forget the volume region.
+    static bool revertBurnedVolume(const QString& key);
+    static void revertAllBurnedVolumes();
 
 private:
     struct Frame {

@@ -4,7 +4,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXUserDefaults.h"
-#include "plugin/implant/MXImplantState.h"
+#include "plugin/implant/MXImplant.h"
 
 namespace mx {
 

@@ -41,12 +41,14 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
-#include "plugin/implant/MXImplantState.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -275,6 +277,9 @@ void MaxillonPluginFilter::configurePlugin() {
         ftspKey_ = ftspKeyWithFtsp(transverseSectionPosition_);
         ftsp_ = ftspKey_.toFloat();
         transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
+        cprViewData_ = cprViewDataDic_.value(ftspKey_);
+        // The implant of that section is the current implant.
+        MXImplantFollowing(*this).loadCurrentImplant(transverseViewData_.get(), false);
     }
     // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
     // without any node); with one: the length tool and the curve's normalisation.
@@ -332,6 +337,9 @@ void MaxillonPluginFilter::createRunContainers() {
     clippingPlanePositionArray_.clear();
     implant3DKeysToDelete_.clear();
     implantCprViewKeysToDelete_.clear();
+    burnedVolumes_ = MXBurnedVolumes();
+    measureCount_ = 0;
+    isRoiRefreshing_ = false;
     containersExist_ = true;
     storedPlanProtected_ = false;
 }
@@ -447,19 +455,19 @@ void MaxillonPluginFilter::_restoreROIVolumesPixels() {
     log(QStringLiteral("_restoreROIVolumesPixels"));
     if (!containersExist_) return;
     log(QStringLiteral("transverseViewDataDic_ is not nil"));
-    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
-        log(QStringLiteral("key : %1").arg(it.key()));
-        const TransverseViewDataPtr& record = it.value();
-        if (!record || !record->ROIVolume()) continue;
-        log(QStringLiteral("Restore pixel volumes"));
-        revertROIVolume(*record);
-    }
+    // Every volume of the run goes back, whatever became of its record.
+    for (const MXBurnedVolume& volume : burnedVolumes_.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
+    if (!burnedVolumes_.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
+    CPRTransverseViewMD::revertAllBurnedVolumes();
 }
 
 void MaxillonPluginFilter::revertROIVolume(const TransverseViewData& record) {
-    if (!record.ROIVolume() || !viewerController) return;
-    record.ROIVolume()->setROIMode(2);
-    viewerController->roiSetPixels(record.ROIVolume(), 0, false, false, 0.0f, 0.0f, 0.0f, true);
+    if (!record.ROIVolume()) return;
+    for (const MXBurnedVolume& volume : burnedVolumes_.volumes()) {
+        if (volume.region != record.ROIVolume()) continue;
+        CPRTransverseViewMD::revertBurnedVolume(volume.key);
+        return;
+    }
 }
 
 void MaxillonPluginFilter::close() {
@@ -489,6 +497,11 @@ void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& record
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
     deleteAllTransverseAndCPRViewData();
     transverseViewDataDic_ = records;
+    // The volumes were put back with the records they belonged to; the snapshot's copies of their
+    // regions burn nothing.
+    for (const TransverseViewDataPtr& record : std::as_const(transverseViewDataDic_))
+        if (record) record->setROIVolume(nullptr);
+    transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
     cprViewRoiRefresh();
     loadROIfromDIC();
     // The panel selects the key (and gives it to the filter); without a panel the filter keeps it.
@@ -622,26 +635,6 @@ void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey)
     }
     onAnswer(_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
                                       QStringLiteral("Yes"), QStringLiteral("No")));
-}
-
-void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKey) {
-    if (!checkDrillGuideRenderingAllowsEditing()) return;
-    auto it = transverseViewDataDic_.find(tspKey);
-    if (it == transverseViewDataDic_.end() || !it.value()) return;
-    TransverseViewDataPtr record = it.value();
-    if (!record->roiList()->empty()) {
-        record->removeImplantData();
-    } else {
-        transverseViewDataDic_.erase(it);
-        if (tspKey == ftspKey_) transverseViewData_.reset();
-    }
-    implant3DKeysToDelete_.append(tspKey);
-    implantCprViewKeysToDelete_.append(tspKey);
-    const qint64 implants = std::count_if(transverseViewDataDic_.cbegin(), transverseViewDataDic_.cend(),
-                                          [](const TransverseViewDataPtr& r) { return r && r->containsImplant(); });
-    if (indexOfSelectedImplant_ > 0 && indexOfSelectedImplant_ >= implants) indexOfSelectedImplant_ = std::max<qint64>(0, implants - 1);
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(tspKey));
-    if (implantInfoWindowController_) implantInfoWindowController_->configure();
 }
 
 }  // namespace mx

@@ -119,20 +119,39 @@ public:
     // Stores `roi` as the implant axis of the current section, relative to the section centre.
     void _saveImplantParentROI(const ROIPtr& roi);
     void roiEditingWarning();
-    bool checkDrillGuideRenderingAllowsEditing();
+    bool checkDrillGuideRenderingAllowsEditing() override;
     void alertDeleteAllROI();
     void moveXTransverseViewRoiWithDistance(float distance);
     void moveYTransverseViewRoiWithDistance(float distance);
     bool moveXCPRViewRoisWithDistance(float step);
     void rotateImplantWithDeltaBLAngle(float delta);
     void rotateImplantWithDeltaMDAngle(float delta);
-    void flip();
+    void flip() override;
     float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const;
     void displayTransverseViewICPModelUniqueOutline();
     // Redraws the implant marks of the panoramic view, section by section.
     void cprViewRoiRefresh();
     // Redraws the current section's regions on the middle transverse view.
     void loadROIfromDIC();
+    // Asks first ("Delete Implant"), then deletes the implant of the key.
+    void deleteImplantParentROIForTspKey(const QString& tspKey);
+
+    // ---- Services of the hub for the implant planning (see MXPluginHub) ----
+    void _closeAllRoiInfoPanels() override;
+    int currentMXTool() const override;
+    bool transverseViewIsZooming() const override;
+    void setTransverseViewIsZooming(bool flag) override;
+    void renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red, float green,
+                             float blue) override;
+    void deleteImplantActorsForKey(const QString& key) override;
+    void selectImplantIn3DView(const QString& key) override;
+    void generateDrillGuideForPreview() override;
+    void _displayTransverseViewModelOutlines() override;
+    void _displayTransverseViewImplantOutline() override;
+    void drawDynamicNervePoint() override;
+    void _displayNerveCurvesOnCprView() override;
+    void toogleImplantInformationPanel() override;
+    void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) override;
 
     // ---- Application menu ----------------------------------------------------------------------
     void addMenu();
@@ -145,7 +164,7 @@ public:
     void archivePluginObjects() override;
     void archivePluginObjectsForCurvedPathPosition(qint64 position);
     void _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
-    void _archivePluginObjectsAfterDelay();
+    void _archivePluginObjectsAfterDelay() override;
     void unarchivePluginObjects();
     void unarchiveCurvedPathForCurvedPathPosition(qint64 position);
     void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
@@ -173,7 +192,7 @@ public:
     void resetArchivedPluginObjects();
     void noCurvedPathForPositionAlert();
     void clearPath();
-    bool isCurvedPathAPlaneCurve();
+    bool isCurvedPathAPlaneCurve() override;
     bool _alertShouldFixCurvedPathNotPlanar(bool notPlanar);
     void _checkCurvedPath(CPRCurvedPath* ignored = nullptr);
     // Clears the plan data of the current arch position: the plug-in's 3D actors, the section records
@@ -194,7 +213,7 @@ public:
     void openSRViewer();
     void _loadSRViewer();
     void shouldOpenSRView();
-    void render3DTspPlane();
+    void render3DTspPlane() override;
 
     // ---- Slice interval check (before the CPR window opens) ----------------------------------
     void _checkPixInterval();
@@ -226,7 +245,7 @@ public:
     // ---- Hub-only accessors ------------------------------------------------------------------
     CPRControllerMXAdd* cprExtensions() const { return cprExtensions_.get(); }
     // The implant information panel of the run (null until it was first shown).
-    MXImplantInfoWindowController* implantInfoWindowController() const { return implantInfoWindowController_.get(); }
+    MXImplantInfoWindowController* implantInfoWindowController() const override { return implantInfoWindowController_.get(); }
     // Creates the implant information panel on first use, shows it when hidden and selects the
     // current section's key in it.
     void showImplantInformationPanel();
@@ -255,7 +274,6 @@ private:
     bool didCrashAtStart_ = false;
     bool planSaveFailed_ = false;
     QSet<QString> keptDamagedFiles_;
-    bool isRoiRefreshing_ = false;
 
     // Hooks, observers, menu.
     std::vector<platform::HookToken> aspectArray_;

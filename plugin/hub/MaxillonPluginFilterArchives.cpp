@@ -54,7 +54,7 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/implant/MXImplantState.h"
+#include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -658,6 +658,9 @@ void MaxillonPluginFilter::resetData() {
 }
 
 void MaxillonPluginFilter::deleteAllTransverseAndCPRViewData() {
+    // The burned volumes go back before their records and regions go.
+    CPRTransverseViewMD::revertAllBurnedVolumes();
+    MXImplant::setCurrentROIVolume(nullptr);
     if (SRView* view = getSRView()) SRViewMXAdd(view).deleteAllImplantActors();
     transverseViewData_.reset();
     cprViewData_.reset();

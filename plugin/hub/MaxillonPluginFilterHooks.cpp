@@ -22,6 +22,10 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantFollowing.h"
+#include "plugin/implant/MXImplantPlacement.h"
 #include "plugin/plan/TransverseViewData.h"
 
 namespace mx {
@@ -35,6 +39,12 @@ using platform::logError;
 constexpr char NSWindowDidBecomeKeyNotificationName[] = "NSWindowDidBecomeKeyNotification";
 constexpr char NSViewFrameDidChangeNotificationName[] = "NSViewFrameDidChangeNotification";
 constexpr char NSUndoManagerCheckpointNotificationName[] = "NSUndoManagerCheckpointNotification";
+
+// The region a host notification is about (null when it names none, or a region no list holds).
+ROIPtr regionOf(const platform::Notification& notification) {
+    ROI* roi = notification.objectAs<ROI>();
+    return roi ? roi->weak_from_this().lock() : nullptr;
+}
 
 }  // namespace
 
@@ -155,11 +165,38 @@ void MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver(const platfo
     // The host's region window shows implant regions read-only once the implant planning exists.
 }
 
-void MaxillonPluginFilter::roiSelected(const platform::Notification&) {}
-void MaxillonPluginFilter::roiRemovedFromArray(const platform::Notification&) {}
-void MaxillonPluginFilter::_implantDidChangeNotificationObserver(const platform::Notification&) {}
-void MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver(const platform::Notification&) {}
-void MaxillonPluginFilter::osirixROIChangeNotificationObserver(const platform::Notification&) {}
+void MaxillonPluginFilter::roiSelected(const platform::Notification& notification) {
+    MXImplantPlacement(*this).roiSelected(regionOf(notification));
+}
+
+void MaxillonPluginFilter::roiRemovedFromArray(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || isClosing_) return;
+    MXImplantPlacement(*this).roiRemovedFromArray(regionOf(notification));
+}
+
+void MaxillonPluginFilter::_implantDidChangeNotificationObserver(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || isClosing_) return;
+    // The key of the changed implant, or none.
+    const QString key = notification.object.userType() == QMetaType::QString ? notification.object.toString() : QString();
+    MXImplantDisplay(*this).implantDidChange(key);
+}
+
+void MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || isClosing_) return;
+    QObject* object = notification.objectAs<QObject>();
+    if (qobject_cast<CPRView*>(object)) {
+        if (transverseView_) CPRTransverseViewMD(transverseView_.data()).resetZoomLevel();
+    } else if (auto* panoramic = qobject_cast<CPRStraightenedView*>(object)) {
+        panoramic->waitUntilPixUpdate();
+        cprViewRoiRefresh();
+    }
+}
+
+void MaxillonPluginFilter::osirixROIChangeNotificationObserver(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || isClosing_) return;
+    MXImplantPlacement(*this).osirixROIChangeNotificationObserver(regionOf(notification));
+}
+
 void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification&) {}
 
 void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
@@ -168,8 +205,9 @@ void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::
     auto* transverse = dynamic_cast<CPRTransverseView*>(view);
     if (!transverse || transverse->sectionType() != CPRTransverseView::Middle) return;
     if (transverse != cprController_->middleTransverseView) return;
-    transverseView_ = transverse;
-    cprView_ = cprController_->cprView;
+    bindPlanningViews(transverse, cprController_->cprView);
+    // Hosts from 9.5 on (compared number by number) start the transverse views at their default zoom.
+    if (isOsiriX_ && !_isOsiriXVersionLowerThanVersion(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
     if (cprView_)
         cprViewFrameToken_ = cprView_->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));
@@ -181,17 +219,13 @@ void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::
 void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
     CPRController* controller = cprController_.data();
     if (!controller || isClosing_) return;
+    if (!MXGlobals::isPluginON) return;
     if (keyPath == QLatin1String("self.curvedPath.transverseSectionPosition")) {
-        CPRCurvedPath* curve = controller->curvedPath();
-        if (!curve) return;
-        transverseSectionPosition_ = curve->transverseSectionPosition();
-        const QString key = ftspKeyWithFtsp(transverseSectionPosition_);
-        if (key != ftspKey_) {
-            ftspKey_ = key;
-            ftsp_ = key.toFloat();
-            transverseViewData_ = transverseViewDataDic_.value(key);
-            platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXTSPChangedNotification));
-        }
+        MXImplantFollowing(*this).transverseSectionPositionDidChange();
+    } else if (keyPath == QLatin1String("self.straightenedCPRAngle")) {
+        if (controller->straightenedCPRAngle() != 0.0) controller->setStraightenedCPRAngle(0.0);
+    } else if (keyPath == QLatin1String("self.clippingRangeMode")) {
+        cprViewRoiRefresh();
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
         if (!controller->curvedPathCreationMode() && curve && curve->nodeCount() >= 3) _checkCurvedPath(curve);
@@ -219,29 +253,6 @@ void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const plat
         platform::Alert::runModal(spec);
     }
     if (cprExtensions_) cprExtensions_->configureCPRViewSlider();
-}
-
-void MaxillonPluginFilter::cprViewRoiRefresh() {
-    if (isClosing_ || !cprController_) return;
-    CPRCurvedPath* curve = cprController_->curvedPath();
-    if (!curve || curve->nodeCount() < 3 || !transverseView_) return;
-    // Panoramic implant marks are drawn by the implant planning; the current section's regions
-    // come back on the middle transverse view.
-    loadROIfromDIC();
-    if (cprView_) cprView_->update();
-}
-
-void MaxillonPluginFilter::loadROIfromDIC() {
-    if (isClosing_ || !transverseView_) return;
-    if (!MXGlobals::previousCPRCurvedPath && cprController_ && cprController_->curvedPath())
-        MXGlobals::previousCPRCurvedPath = std::make_shared<CPRCurvedPath>(*cprController_->curvedPath());
-    ROIList& regions = transverseView_->curRoiList();
-    regions.clear();
-    if (TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_)) {
-        for (const ROIPtr& region : *record->roiList())
-            if (region) regions.push_back(region);
-    }
-    transverseView_->update();
 }
 
 // ---- Application menu ----------------------------------------------------------------------------

@@ -1,27 +1,40 @@
-// The hub's entry points of the implant planning on the transverse and panoramic views: the axis
-// of the current section's implant (stored relative to the section centre), its moves, tilts and
-// flip, the questions asked before an edit, and the conversion of heights between the views.
-//
-// The implant drawings themselves (outline, label, panoramic mark, 3D actors) come with the
-// implant planning; these entries keep the section records right so that what they draw later is
-// the planned implant.
+// The hub's entry points of the implant planning on the transverse and panoramic views (the key
+// handling, the menus and the panels call them) and the services the implant planning asks of the
+// hub. The planning itself lives in plugin/implant (MXImplant and the section, placement, display,
+// mark, following and editing classes); these entries hand over to it.
+#include <QApplication>
+#include <QColorDialog>
+#include <QWidget>
+
+#include <algorithm>
 #include <cmath>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/view2d/MyPoint.h"
+#include "host/view2d/ROIWindow.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
+#include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXLog.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/implant/MXImplantState.h"
+#include "plugin/implant/ImplantNumberWindowController.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantEditing.h"
+#include "plugin/implant/MXImplantMarks.h"
+#include "plugin/implant/MXImplantSections.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -35,39 +48,29 @@ using hub::LK;
 
 }  // namespace
 
+// ---- Section records -------------------------------------------------------------------------------
+
 std::optional<std::pair<platform::Point2D, platform::Point2D>> MaxillonPluginFilter::_relativePointsForRoi(const ROIPtr& roi) const {
-    DCMPix* image = transverseView_ ? transverseView_->curDCM() : nullptr;
-    if (!roi || roi->points().size() < 2 || !image) {
+    if (!roi) {
         logError(QStringLiteral("_relativePointsForRoi return nil !"));
         return std::nullopt;
     }
-    auto relative = [&](const MyPointPtr& p) {
-        return platform::Point2D{(p->x() - double(image->pwidth()) / 2.0) * image->pixelSpacingX(),
-                                 (p->y() - double(image->pheight()) / 2.0) * image->pixelSpacingY()};
-    };
-    const platform::Point2D a = relative(roi->points()[0]);
-    const platform::Point2D b = relative(roi->points()[1]);
-    const bool notNumbers = std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y);
-    if (notNumbers || (a.x == 0 && a.y == 0 && b.x == 0 && b.y == 0)) {
-        logError(QStringLiteral("_relativePointsForRoi return nil !"));
-        return std::nullopt;
-    }
-    return std::make_pair(a, b);
+    return MXImplantSections(const_cast<MaxillonPluginFilter&>(*this))._relativePointsForRoi(*roi);
 }
 
 void MaxillonPluginFilter::_saveImplantParentROI(const ROIPtr& roi) {
     if (!roi) return;
-    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-    if (!record) {
-        record = std::make_shared<TransverseViewData>(nullptr, transverseSectionPosition_);
-        transverseViewDataDic_.insert(ftspKey_, record);
+    // The current section gets a record for its axis when it has none yet.
+    const bool created = !transverseViewDataDic_.contains(ftspKey_);
+    if (created) transverseViewDataDic_.insert(ftspKey_, std::make_shared<TransverseViewData>(nullptr, transverseSectionPosition_));
+    if (!MXImplantSections(*this)._saveImplantParentROI(roi, ftspKey_)) {
+        if (created) transverseViewDataDic_.remove(ftspKey_);
+        return;
     }
-    const auto points = _relativePointsForRoi(roi);
-    if (!points) return;
-    record->setParentROI(roi);
-    record->parentROIRelativePoints() = {points->first, points->second};
-    transverseViewData_ = record;
+    transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
 }
+
+// ---- Questions before an edit ------------------------------------------------------------------------
 
 void MaxillonPluginFilter::roiEditingWarning() {
     if (ROIVolumeIsComputing_) return;
@@ -75,11 +78,10 @@ void MaxillonPluginFilter::roiEditingWarning() {
                                  QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
         return;
     // The burned volumes of the current section go back to the CT values.
-    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-    if (record && record->ROIVolume() && viewerController) {
-        revertROIVolume(*record);
-        record->setROIVolume(nullptr);
-    }
+    if (transverseView_)
+        CPRTransverseViewMD(transverseView_.data()).eraseVolumeROI();
+    else
+        CPRTransverseViewMD::revertBurnedVolume(ftspKey_);
 }
 
 bool MaxillonPluginFilter::checkDrillGuideRenderingAllowsEditing() {
@@ -98,94 +100,126 @@ void MaxillonPluginFilter::alertDeleteAllROI() {
         QStringLiteral("ALL_ROI_DELETE_MESSAGE"), QStringLiteral("This will delete all your ROI (Implant, Length, Nerve, etc.). Continue ?"));
     spec.buttons = QStringList{LK(QStringLiteral("NO"), QStringLiteral("No")),
                                LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
-    if (platform::Alert::runModal(spec).response == platform::AlertSecondButton) resetData();
+    if (platform::Alert::runModal(spec).response != platform::AlertSecondButton) return;
+    MXGlobals::needEditCurvedPath = true;
+    resetData();
 }
 
-void MaxillonPluginFilter::moveTransverseViewRoi(double dx, double dy) {
-    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-    if (!record || !record->parentROI() || record->parentROI()->points().size() < 2) return;
-    if (record->autoWidth()) record->setImplantWidth(0.0f);
-    for (int i = 0; i < 2; ++i) record->parentROI()->points()[size_t(i)]->move(dx, dy);
-    _saveImplantParentROI(record->parentROI());
-    loadROIfromDIC();
-}
+// ---- Edits -------------------------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::moveXTransverseViewRoiWithDistance(float distance) { moveTransverseViewRoi(distance, 0.0); }
+void MaxillonPluginFilter::moveXTransverseViewRoiWithDistance(float distance) { MXImplantEditing(*this).moveXTransverseViewRoiWithDistance(distance); }
 
-void MaxillonPluginFilter::moveYTransverseViewRoiWithDistance(float distance) { moveTransverseViewRoi(0.0, distance); }
+void MaxillonPluginFilter::moveYTransverseViewRoiWithDistance(float distance) { MXImplantEditing(*this).moveYTransverseViewRoiWithDistance(distance); }
 
-bool MaxillonPluginFilter::moveXCPRViewRoisWithDistance(float step) {
-    if (!checkDrillGuideRenderingAllowsEditing()) return false;
-    if (MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
-    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-    if (!record) return false;
-    const float target = std::clamp(ftsp_ + step, 0.0f, 1.0f);
-    const QString targetKey = ftspKeyWithFtsp(target);
-    // A neighbouring implant at the new position stops the move (a move that stays on its own key,
-    // at an end of the arch, goes on in place).
-    if (TransverseViewDataPtr other = transverseViewDataDic_.value(targetKey); other && other != record && other->containsImplant())
-        return false;
-    transverseViewDataDic_.remove(ftspKey_);
-    record->setTransverseSectionPosition(target);
-    transverseViewDataDic_.insert(targetKey, record);
-    if (CPRCurvedPath* curve = curvedPath()) curve->setTransverseSectionPosition(target);
-    ftsp_ = target;
-    ftspKey_ = targetKey;
-    transverseViewData_ = record;
-    loadROIfromDIC();
-    if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
-    return true;
-}
+bool MaxillonPluginFilter::moveXCPRViewRoisWithDistance(float step) { return MXImplantEditing(*this).moveXCPRViewRoisWithDistance(step); }
 
-void MaxillonPluginFilter::rotateImplant(float deltaBL, float deltaMD) {
-    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-    if (!record || !record->containsImplant() || !record->parentROI() || record->parentROI()->points().size() < 2 || !transverseView_)
-        return;
-    record->setImplantBLAngle(record->implantBLAngle() + deltaBL);
-    record->setImplantMDAngle(record->implantMDAngle() + deltaMD);
-    // The axis keeps its start point and length; its end follows the new angles.
-    const MyPointPtr start = record->parentROI()->points()[0];
-    const MyPointPtr end = CPRTransverseViewMD(transverseView_.data())
-                               .pointWithPoint(*start, ftsp_, record->implantLength(), record->implantBLAngle(),
-                                               record->implantMDAngle(), nullptr, false);
-    if (!end) return;
-    record->parentROI()->points()[1]->setPoint(end->point());
-    _saveImplantParentROI(record->parentROI());
-    loadROIfromDIC();
-}
+void MaxillonPluginFilter::rotateImplantWithDeltaBLAngle(float delta) { MXImplantEditing(*this).rotateImplantWithDeltaBLAngle(delta); }
 
-void MaxillonPluginFilter::rotateImplantWithDeltaBLAngle(float delta) { rotateImplant(delta, 0.0f); }
+void MaxillonPluginFilter::rotateImplantWithDeltaMDAngle(float delta) { MXImplantEditing(*this).rotateImplantWithDeltaMDAngle(delta); }
 
-void MaxillonPluginFilter::rotateImplantWithDeltaMDAngle(float delta) { rotateImplant(0.0f, delta); }
-
-void MaxillonPluginFilter::flip() {
-    TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-    if (!record || !record->parentROI() || record->parentROI()->points().size() < 2) return;
-    if (record->autoWidth()) record->setImplantWidth(0.0f);
-    std::swap(record->parentROI()->points()[0], record->parentROI()->points()[1]);
-    _saveImplantParentROI(record->parentROI());
-    loadROIfromDIC();
-}
+void MaxillonPluginFilter::flip() { MXImplantEditing(*this).flip(); }
 
 float MaxillonPluginFilter::yCprViewFromYTransverseView(float y, const ROIPtr& roi) const {
-    CPRStraightenedView* panoramic = cprView_ ? cprView_->reformationView() : nullptr;
-    DCMPix* panoramicImage = panoramic ? panoramic->curDCM() : nullptr;
-    if (!panoramicImage) logError(QStringLiteral("cprView_.curDCM is nil"));
-    const double hc = panoramicImage ? double(panoramicImage->pheight()) : 0.0;
-    if (hc == 0.0) logError(QStringLiteral("pixCPRHeight == 0"));
-    // The height of the region's own image (the middle transverse view's image without a region).
-    const DCMPix* transverseImage = roi && roi->pix() ? roi->pix() : (transverseView_ ? transverseView_->curDCM() : nullptr);
-    const double ht = transverseImage ? double(transverseImage->pheight()) : 0.0;
-    if (ht == 0.0) logError(QStringLiteral("pixTVHeight == 0"));
-    const double st = roi ? roi->pixelSpacingY() : (transverseView_ ? transverseView_->pixelSpacingY() : 0.0);
-    if (st == 0.0) logError(QStringLiteral("[transverseView_ pixelSpacingY] == 0"));
-    const double sc = panoramic ? panoramic->pixelSpacingY() : 0.0;
-    if (sc == 0.0) logError(QStringLiteral("[cprView_ pixelSpacingY] == 0"));
-    return float(hc / 2.0 + (double(y) - ht / 2.0) * st / sc);
+    return MXImplantMarks(const_cast<MaxillonPluginFilter&>(*this)).yCprViewFromYTransverseView(y, roi);
 }
 
 void MaxillonPluginFilter::displayTransverseViewICPModelUniqueOutline() {
     // Model outlines on the transverse view come with the model matching; nothing to show before.
+}
+
+void MaxillonPluginFilter::cprViewRoiRefresh() { MXImplantMarks(*this).cprViewRoiRefresh(); }
+
+void MaxillonPluginFilter::loadROIfromDIC() { MXImplantDisplay(*this).loadROIfromDIC(); }
+
+void MaxillonPluginFilter::deleteImplantParentROIForTspKey(const QString& tspKey) { _alertImplantDeletionForTspKey(tspKey); }
+
+void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKey) {
+    if (!checkDrillGuideRenderingAllowsEditing()) return;
+    auto it = transverseViewDataDic_.find(tspKey);
+    if (it == transverseViewDataDic_.end() || !it.value()) return;
+    // A volume burned for the implant goes back before the implant goes.
+    CPRTransverseViewMD::revertBurnedVolume(tspKey);
+    TransverseViewDataPtr record = it.value();
+    if (!record->roiList()->empty()) {
+        record->removeImplantData();
+    } else {
+        transverseViewDataDic_.erase(it);
+        if (tspKey == ftspKey_) transverseViewData_.reset();
+    }
+    implant3DKeysToDelete_.append(tspKey);
+    implantCprViewKeysToDelete_.append(tspKey);
+    MXImplantDisplay(*this)._deleteOldImplantsOnSRView();
+    MXImplantMarks(*this)._deleteOldImplantsOnCPRView();
+    const qint64 implants = MXImplantSections(*this).getTransverseViewDataImplantDic().size();
+    if (implants > 0) indexOfSelectedImplant_ = std::min(indexOfSelectedImplant_, implants - 1);
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(tspKey));
+    if (implantInfoWindowController_) implantInfoWindowController_->configure();
+}
+
+// ---- Services of the hub for the implant planning ------------------------------------------------------------
+
+void MaxillonPluginFilter::_closeAllRoiInfoPanels() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && ROIWindow::fromWindow(window)) window->close();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* colours = qobject_cast<QColorDialog*>(window); colours && colours->isVisible()) colours->close();
+}
+
+int MaxillonPluginFilter::currentMXTool() const { return cprExtensions_ ? cprExtensions_->currentMXTool() : 1000; }
+
+bool MaxillonPluginFilter::transverseViewIsZooming() const {
+    // The transverse views' zoom flag comes with the window's layouts; until then no zoom is pending.
+    return false;
+}
+
+void MaxillonPluginFilter::setTransverseViewIsZooming(bool flag) { (void)flag; }
+
+void MaxillonPluginFilter::renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red,
+                                               float green, float blue) {
+    if (SRView* view = getSRView()) SRViewMXAdd(view).renderImplantActorsFrom3DPoint(p0, p1, radius, red, green, blue, key);
+}
+
+void MaxillonPluginFilter::deleteImplantActorsForKey(const QString& key) {
+    if (SRView* view = getSRView()) SRViewMXAdd(view).deleteImplantActorsForKey(key);
+}
+
+void MaxillonPluginFilter::selectImplantIn3DView(const QString& key) {
+    if (SRView* view = getSRView()) SRViewMXAdd(view).mx_selectImplantForKey(key);
+}
+
+void MaxillonPluginFilter::generateDrillGuideForPreview() {
+    if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
+}
+
+void MaxillonPluginFilter::_displayTransverseViewModelOutlines() {
+    // The cuts of the models come with the 3D workspace's outline caches; nothing without a 3D window.
+}
+
+void MaxillonPluginFilter::_displayTransverseViewImplantOutline() {
+    // The cuts of the 3D implants come with the 3D implant actors; nothing without a 3D window.
+}
+
+void MaxillonPluginFilter::drawDynamicNervePoint() {
+    // The nerve points come with the nerve tracing; a plan without nerve points has nothing to draw.
+    if (!nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty()) logNotAvailableYet("drawDynamicNervePoint");
+}
+
+void MaxillonPluginFilter::_displayNerveCurvesOnCprView() {
+    if (!nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty()) logNotAvailableYet("_displayNerveCurvesOnCprView");
+}
+
+void MaxillonPluginFilter::toogleImplantInformationPanel() {
+    if (implantInfoWindowController_ && implantInfoWindowController_->window()->isVisible())
+        implantInfoWindowController_->toggleVisibility();
+    else
+        showImplantInformationPanel();
+}
+
+void MaxillonPluginFilter::showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) {
+    ImplantNumberWindowController sheet(QStringLiteral("ImplantNumberWindow"));
+    sheet.transmitWindow(window);
+    sheet.transmitNumbersInUse(numbersInUse);
+    sheet.showWindow(window);
 }
 
 }  // namespace mx

@@ -22,6 +22,8 @@ struct MXGlobals {
     static bool isPluginON;
     // The panoramic view's frame nudge and region refresh are due at the next draw.
     static bool needCPRViewRrefresh;
+    // The user agreed to edit the curve (the reset question); cleared when a region is selected.
+    static bool needEditCurvedPath;
     // The arch curve or the transverse view is being dragged with the mouse.
     static bool curvedPathIsDragging;
     static bool transverseViewIsDragging;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRStraightenedView.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRView.h"
 #include "platform/Bundle.h"
@@ -15,6 +16,7 @@ namespace mx {
 QMap<const void*, QMap<QString, CPRViewDataPtr>*>* MXGlobals::MPRPropertyDic_cprViewDataDic = nullptr;
 bool MXGlobals::isPluginON = false;
 bool MXGlobals::needCPRViewRrefresh = false;
+bool MXGlobals::needEditCurvedPath = false;
 bool MXGlobals::curvedPathIsDragging = false;
 bool MXGlobals::transverseViewIsDragging = false;
 ROIPtr MXGlobals::previousParentROI;
@@ -55,6 +57,11 @@ CPRCurvedPath* MXPluginHub::curvedPath() const { return cprController_ ? cprCont
 
 CPRCurvedPath* MXPluginHub::transverseViewCurvedPath() const {
     return transverseView_ ? transverseView_->curvedPath() : nullptr;
+}
+
+CPRStraightenedView* MXPluginHub::panoramicView() const {
+    CPRView* view = cprView_ ? cprView_.data() : (cprController_ ? cprController_->cprView : nullptr);
+    return view ? view->reformationView() : nullptr;
 }
 
 SRView* MXPluginHub::getSRView() const { return srController_ ? srController_->view() : nullptr; }

@@ -25,17 +25,20 @@
 #include "host/surface/SRController.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/services/MXBurnedVolumes.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
 
 class CPRCurvedPath;
+class CPRStraightenedView;
 class SRView;
 
 namespace mx {
 
 class MXArticulator;
+class MXImplantInfoWindowController;
 
 class MXPluginHub : public PluginFilter {
 public:
@@ -56,11 +59,57 @@ public:
     // taken on the main thread).
     virtual void archivePluginObjects() = 0;
 
+    // ---- Services of the hub for the implant planning -----------------------------------------
+    // Whether the arch curve can be planned on (no node, or planar and plane-measurable); otherwise
+    // the curve check's own alert was shown and the answer is false.
+    virtual bool isCurvedPathAPlaneCurve() = 0;
+    // True when no built guide would be lost by an implant edit, or the user agreed to lose it.
+    virtual bool checkDrillGuideRenderingAllowsEditing() = 0;
+    // Asks for the plan of the current arch position to be written soon (throttled).
+    virtual void _archivePluginObjectsAfterDelay() = 0;
+    // Closes every host region information window.
+    virtual void _closeAllRoiInfoPanels() = 0;
+    // The implant information panel of the run (null until it was first shown).
+    virtual MXImplantInfoWindowController* implantInfoWindowController() const = 0;
+    // The plug-in tool in use: 1000 a host tool, 1001 implant, 1002 and 1003 the nerve points.
+    virtual int currentMXTool() const = 0;
+    // The CPR window's transverse zoom flag: a zoom of the transverse views is under way.
+    virtual bool transverseViewIsZooming() const = 0;
+    virtual void setTransverseViewIsZooming(bool flag) = 0;
+    // The 3D view of the run; each does nothing while there is no 3D window. An implant body from
+    // p0 (platform) to p1 (apex), patient mm, of `radius` mm, colour components 0..1.
+    virtual void renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius,
+                                     float red, float green, float blue) = 0;
+    virtual void deleteImplantActorsForKey(const QString& key) = 0;
+    virtual void selectImplantIn3DView(const QString& key) = 0;
+    virtual void generateDrillGuideForPreview() = 0;
+    virtual void render3DTspPlane() = 0;
+    // Cuts of the 3D models and implants drawn on the middle transverse view.
+    virtual void _displayTransverseViewModelOutlines() = 0;
+    virtual void _displayTransverseViewImplantOutline() = 0;
+    // The nerve canals: the current section's nerve points on the middle transverse view, the
+    // canals on the panoramic view.
+    virtual void drawDynamicNervePoint() = 0;
+    virtual void _displayNerveCurvesOnCprView() = 0;
+    // Commands of the transverse view's menu: the current implant's axis reversed; the implant
+    // information panel shown or hidden; the implant number sheet on `window`, offering the numbers
+    // that are not in use.
+    virtual void flip() = 0;
+    virtual void toogleImplantInformationPanel() = 0;
+    virtual void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) = 0;
+
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return cprController_.data(); }
     QMainWindow* window() const { return window_.data(); }
     CPRView* cprView() const { return cprView_.data(); }
     CPRTransverseView* transverseView() const { return transverseView_.data(); }
+    // Binds the middle transverse view and the panoramic pane (at the first draw of the former).
+    void bindPlanningViews(CPRTransverseView* transverseView, CPRView* cprView) {
+        transverseView_ = transverseView;
+        cprView_ = cprView;
+    }
+    // The panoramic (straightened) view: the bound pane's, else the CPR controller's; null without one.
+    CPRStraightenedView* panoramicView() const;
     // The CPR controller's arch curve (always the controller's current one; null without a run).
     CPRCurvedPath* curvedPath() const;
     // The curve of the middle transverse view (null without that view).
@@ -79,6 +128,9 @@ public:
     TransverseViewDataPtr transverseViewData() const { return transverseViewData_; }
     void setTransverseViewData(TransverseViewDataPtr record) { transverseViewData_ = std::move(record); }
     QMap<QString, CPRViewDataPtr>& cprViewDataDic() { return cprViewDataDic_; }
+    // The panoramic mark record of the current section, null when none.
+    CPRViewDataPtr cprViewData() const { return cprViewData_; }
+    void setCprViewData(CPRViewDataPtr record) { cprViewData_ = std::move(record); }
     QMap<QString, platform::Point2D>& nervePointDicLeft() { return nervePointDicLeft_; }
     QMap<QString, platform::Point2D>& nervePointDicRight() { return nervePointDicRight_; }
     QMap<QString, MX3DPointPtr>& nerve3DPointsDicLeft() { return nerve3DPointsDicLeft_; }
@@ -89,11 +141,20 @@ public:
     QVariantList& clippingPlanePositionArray() { return clippingPlanePositionArray_; }
     QStringList& implant3DKeysToDelete() { return implant3DKeysToDelete_; }
     QStringList& implantCprViewKeysToDelete() { return implantCprViewKeysToDelete_; }
+    // The drill and hole volumes burned into the run's series.
+    MXBurnedVolumes& burnedVolumes() { return burnedVolumes_; }
     bool containersExist() const { return containersExist_; }
 
     // ---- Selection and view state -------------------------------------------------------------
     float ftsp() const { return ftsp_; }
     QString ftspKey() const { return ftspKey_; }
+    // Makes `key` (the key of the rounded position `ftsp`) the current section's.
+    void setFtsp(float ftsp, const QString& key) {
+        ftsp_ = ftsp;
+        ftspKey_ = key;
+    }
+    // The number of the next point mark of the panoramic view ("M1", "M2", ... for the run).
+    int nextMeasureCount() { return ++measureCount_; }
     void setTransverseSectionPosition(float position) { transverseSectionPosition_ = position; }
     float transverseSectionPosition() const { return transverseSectionPosition_; }
     qint64 currentCurvedPathPosition() const { return currentCurvedPathPosition_; }
@@ -127,6 +188,9 @@ public:
     bool checkClippedIsoSurface() const { return checkClippedIsoSurface_; }
     bool nerveRadiusIsDragged() const { return nerveRadiusIsDragged_; }
     bool curvedPathIsMovingOnZAxis() const { return curvedPathIsMovingOnZAxis_; }
+    // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
+    bool isRoiRefreshing() const { return isRoiRefreshing_; }
+    void setIsRoiRefreshing(bool flag) { isRoiRefreshing_ = flag; }
 
 protected:
     MXPluginHub() = default;
@@ -153,6 +217,7 @@ protected:
     QVariantMap modelsDictionary_;
     QVariantList clippingPlanePositionArray_;
     QStringList implant3DKeysToDelete_, implantCprViewKeysToDelete_;
+    MXBurnedVolumes burnedVolumes_;
 
     // Selection and view state.
     float ftsp_ = 0.0f;
@@ -165,6 +230,7 @@ protected:
     float transverseViewOriginX_ = 0.0f;
     QString mxUniqueFileName_;
     qint32 sessionId_ = 0;
+    int measureCount_ = 0;
 
     // Flags.
     bool isOsiriX_ = true;
@@ -178,6 +244,7 @@ protected:
     bool shouldOpenSRViewAfterCurvedPathEdit_ = false;
     bool checkClippedIsoSurface_ = false;
     bool curvedPathIsMovingOnZAxis_ = false;
+    bool isRoiRefreshing_ = false;
 };
 
 }  // namespace mx

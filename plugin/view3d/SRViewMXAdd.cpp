@@ -79,6 +79,22 @@ void SRViewMXAdd::mx_deleteAllActors() {
 
 void SRViewMXAdd::deleteAllImplantActors() {}
 
+void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const double p1[3], double radius, float r, float v, float b,
+                                                 const QString& key) {
+    (void)p0, (void)p1, (void)radius, (void)r, (void)v, (void)b, (void)key;
+    logNotAvailableYet("renderImplantActorsFrom3DPoint");
+}
+
+void SRViewMXAdd::deleteImplantActorsForKey(const QString& key) {
+    (void)key;
+    logNotAvailableYet("deleteImplantActorsForKey");
+}
+
+void SRViewMXAdd::mx_selectImplantForKey(const QString& key) {
+    (void)key;
+    logNotAvailableYet("mx_selectImplantForKey");
+}
+
 void SRViewMXAdd::renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
     (void)n;
     (void)sX;

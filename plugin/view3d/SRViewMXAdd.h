@@ -69,6 +69,14 @@ public:
     void mx_deleteAllActors();
     // Removes the actors of every implant: there is no implant actor yet, so nothing.
     void deleteAllImplantActors();
+    // The body of one implant from p0 (platform) to p1 (apex), patient mm, `radius` mm, colour
+    // components 0..1, under the section key: not available yet (no actor registry); logged.
+    void renderImplantActorsFrom3DPoint(const double p0[3], const double p1[3], double radius, float r, float v, float b,
+                                        const QString& key);
+    // Removes the actors of the implant of a key: there is none yet (logged).
+    void deleteImplantActorsForKey(const QString& key);
+    // Shows which implant is selected: not available yet (no implant outlines); logged.
+    void mx_selectImplantForKey(const QString& key);
     // Nerve canal tubes through the n points (x, y, z in patient mm): not available yet (no actor
     // registry); logged.
     void renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ);

@@ -8,7 +8,7 @@
 #include "PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/implant/MXImplantState.h"
+#include "plugin/implant/MXImplant.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MX3DPoint.h"

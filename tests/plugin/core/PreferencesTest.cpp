@@ -16,7 +16,8 @@
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/implant/MXImplantState.h"
+#include "platform/Log.h"
+#include "plugin/implant/MXImplant.h"
 
 using mx::MXImplant;
 using mx::MXPreferences;
@@ -318,14 +319,19 @@ TEST_F(PreferencesTest, LoadPushesTheImplantOptionsIntoTheCurrentImplantState) {
     EXPECT_EQ(catalogue.stringForImplantId(16), "Straumann - BLT");
 }
 
-TEST_F(PreferencesTest, UnknownImplantIdFallsBackToTheGenericLabel) {
-    for (qint64 id : {qint64(9999), qint64(-1), std::numeric_limits<qint64>::max()}) {
+TEST_F(PreferencesTest, UnknownImplantIdIsReplacedByTheFirstSystem) {
+    // An id outside the catalogue is never kept (it would index the catalogue's lists): the first
+    // system, the registered default, takes its place, with a log line.
+    const mx::MXCatalogueDyn catalogue;
+    for (qint64 id : {qint64(9999), qint64(42), qint64(-1), std::numeric_limits<qint64>::max()}) {
         SCOPED_TRACE(id);
         store().setInteger(id, "MPRImplantIdKey");
+        platform::LogCapture log;
         MXPreferences::loadMPRUsersDefaults();
-        EXPECT_EQ(MXImplant::defaultImplantId(), id);
-        EXPECT_EQ(MXImplant::defaultImplant(), "Generic Implant - Straight");
-        EXPECT_EQ(MXImplant::currentImplant(), "Generic Implant - Straight");
+        EXPECT_EQ(MXImplant::defaultImplantId(), 0);
+        EXPECT_EQ(MXImplant::defaultImplant(), catalogue.stringForImplantId(0));
+        EXPECT_EQ(MXImplant::currentImplant(), catalogue.stringForImplantId(0));
+        EXPECT_TRUE(log.contains(QStringLiteral("Maxillon : *** default implantId %1 not found, the first system is used").arg(id).toStdString()));
     }
 }
 

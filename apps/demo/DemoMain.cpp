@@ -1,0 +1,348 @@
+// maxillon_demo: plans the sample case without a person, as far as the planning goes today.
+//
+// It opens the sample series (the phantom written by `./run`) in the 2D viewer, draws the arch curve
+// of the sample's known geometry in the host's curved reformation and starts Maxillon on it, then
+// does what the user does: moves the section onto each gap of the phantom and draws the implant's
+// axis there with the mouse, burns the drill volume of one implant through the transverse view's
+// context menu, saves the plan and writes pictures of the transverse view (per implant), the
+// panoramic view, the workspace and the 2D viewer on the drill volume to the output folder. At the
+// end it says which steps of the case are not there yet, and stops the run (which puts the
+// voxels back and saves the plan again).
+//
+// With --implant-screenshot FILE it only places one implant and saves a picture of the workspace.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
+#include "host/database/BrowserController.h"
+#include "host/dicom/DicomSeriesReader.h"
+#include "host/plugins/PluginManager.h"
+#include "host/surface/SRController.h"
+#include "host/viewer/ViewerController.h"
+#include "platform/Alerts.h"
+#include "platform/Log.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantFollowing.h"
+
+namespace {
+
+struct Options {
+    QString sample;      // the sample series with its phantom.json
+    QString out;         // pictures
+    QString database;    // the host's database folder (plans are kept beside it)
+    QString implantScreenshot;
+};
+
+struct Gap {
+    int number = 0;
+    N3Vector crest, rootTip;
+};
+
+void say(const QString& text) { QTextStream(stdout) << text << "\n" << Qt::flush; }
+
+// Answers every dialog with its first button, and tells which one it was.
+class FirstButton : public platform::DialogResponder {
+public:
+    platform::DialogAnswer respond(const platform::DialogRequest& request) override {
+        say(QStringLiteral("  (dialog answered: \"%1\" / \"%2\")").arg(request.alert.messageText, request.alert.informativeText));
+        return {};
+    }
+};
+
+N3Vector point(const QJsonValue& value) {
+    const QJsonArray a = value.toArray();
+    return N3VectorMake(a.at(0).toDouble(), a.at(1).toDouble(), a.at(2).toDouble());
+}
+
+// Lets the windows lay themselves out and paint.
+void settle(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The section position whose plane holds `p`.
+float sectionThrough(const CPRCurvedPath& curve, N3Vector p) {
+    double best = 0.0, bestDistance = 1e300;
+    for (int i = 0; i <= 400; ++i) {
+        const double d = N3VectorDistance(curve.bezierPath().vectorAtRelativePosition(i / 400.0), p);
+        if (d < bestDistance) bestDistance = d, best = i / 400.0;
+    }
+    auto f = [&](double s) {
+        return N3VectorDotProduct(N3VectorSubtract(p, curve.bezierPath().vectorAtRelativePosition(s)), curve.bezierPath().tangentAtRelativePosition(s));
+    };
+    double lo = std::max(0.0, best - 0.01), hi = std::min(1.0, best + 0.01);
+    for (int i = 0; i < 80; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        ((f(lo) > 0) == (f(mid) > 0) ? lo : hi) = mid;
+    }
+    return float((lo + hi) / 2.0);
+}
+
+// The point of the middle transverse image that shows the patient point `p` of its section.
+QPointF imagePoint(const CPRTransverseView& view, const CPRCurvedPath& curve, N3Vector p) {
+    const double s = curve.transverseSectionPosition();
+    const N3Vector c = curve.bezierPath().vectorAtRelativePosition(s);
+    const N3Vector t = curve.bezierPath().tangentAtRelativePosition(s);
+    const N3Vector n = N3VectorNormalize(N3VectorMake(t.y, -t.x, 0.0));
+    const DCMPix& pix = *view.curDCM();
+    const N3Vector d = N3VectorSubtract(p, c);
+    return QPointF(pix.pwidth() / 2.0 - N3VectorDotProduct(d, n) / pix.pixelSpacingX(), pix.pheight() / 2.0 - d.z / pix.pixelSpacingY());
+}
+
+QPointF windowPoint(DCMView& view, const QPointF& imagePoint) {
+    return view.ConvertFromGL2NSView(imagePoint) + QPointF(view.mapTo(view.window(), QPoint(0, 0)));
+}
+
+void mouse(DCMView& view, QEvent::Type type, Qt::MouseButtons buttons, const QPointF& imagePoint) {
+    const QPointF local = view.ConvertFromGL2NSView(imagePoint);
+    QMouseEvent event(type, local, windowPoint(view, imagePoint), local + QPointF(view.mapToGlobal(QPoint(0, 0))),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
+}
+
+// The user draws a line with the left button.
+void drawLine(DCMView& view, const QPointF& from, const QPointF& to) {
+    mouse(view, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    mouse(view, QEvent::MouseMove, Qt::LeftButton, (from + to) / 2.0);
+    mouse(view, QEvent::MouseMove, Qt::LeftButton, to);
+    mouse(view, QEvent::MouseButtonRelease, Qt::NoButton, to);
+}
+
+bool grab(QWidget* widget, const QString& path) {
+    const bool ok = widget && widget->grab().save(path, "PNG");
+    say(ok ? QStringLiteral("  picture: %1").arg(path) : QStringLiteral("  *** picture not saved: %1").arg(path));
+    return ok;
+}
+
+class Demo {
+public:
+    explicit Demo(Options options) : options_(std::move(options)) {}
+
+    int run() {
+        platform::Dialogs::setResponder(&answers_);
+        BrowserController::setDatabaseFolderOption(options_.database);
+        ViewerController::registerHostDefaults();
+        if (!readGeometry()) return 1;
+        PluginManager::shared().loadPluginsFromFolder(QStringLiteral(MX_BUILD_PLUGINS_DIR));
+        settle();
+        filter_ = mx::MaxillonPluginFilter::plugin();
+        if (!filter_) return fail(QStringLiteral("the Maxillon plug-in could not be loaded"));
+
+        say(QStringLiteral("1. The sample series in the 2D viewer"));
+        QStringList files;
+        for (const QFileInfo& f : QDir(options_.sample).entryInfoList({QStringLiteral("*.dcm")}, QDir::Files, QDir::Name)) files << f.absoluteFilePath();
+        DicomSeries series = DicomSeriesReader::readFiles(files);
+        if (series.isEmpty()) return fail(QStringLiteral("no series in %1").arg(options_.sample));
+        viewer_ = std::make_unique<ViewerController>(std::move(series));
+        viewer_->showWindow();
+
+        say(QStringLiteral("2. The arch curve drawn in the host's curved reformation, Maxillon started on it"));
+        if (CPRController* host = viewer_->openCPRViewer()) {
+            CPRCurvedPath curve;
+            for (const N3Vector& p : arch_) curve.addPatientNode(p);
+            curve.setTransverseSectionPosition(0.5f);
+            host->setCurvedPath(curve);
+            host->showWindow();
+            settle();
+            host->window()->close();
+        }
+        PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), viewer_.get());
+        for (int i = 0; i < 300 && !filter_->transverseView(); ++i) settle(1);
+        view_ = filter_->transverseView();
+        if (!mx::MaxillonPluginFilter::isPluginON() || !view_) return fail(QStringLiteral("the planning workspace did not open"));
+        filter_->window()->resize(1400, 900);
+        // The 3D window is not part of this step: without it the transverse view draws the outlines.
+        if (filter_->srController() && filter_->srController()->window()) filter_->srController()->window()->close();
+        settle();
+
+        say(QStringLiteral("3. An implant at each gap of the phantom, drawn with the implant tool"));
+        for (const Gap& gap : gaps_) {
+            if (!place(gap)) return fail(QStringLiteral("no implant at the gap of tooth %1").arg(gap.number));
+            if (!options_.implantScreenshot.isEmpty()) break;
+        }
+        if (!options_.implantScreenshot.isEmpty()) {
+            zoomTransverseViews();
+            QDir().mkpath(QFileInfo(options_.implantScreenshot).absolutePath());
+            const bool ok = grab(filter_->window(), options_.implantScreenshot);
+            stop();
+            return ok ? 0 : 1;
+        }
+
+        say(QStringLiteral("4. The drill volume of the first implant, from the transverse view's context menu"));
+        if (!drillVolume(keys_.first())) return fail(QStringLiteral("no drill volume"));
+
+        say(QStringLiteral("5. The plan saved"));
+        filter_->archivePluginObjects();
+        say(QStringLiteral("  %1").arg(filter_->dataPathForPathName(QStringLiteral("DENTAL-OBJECTS"))));
+
+        say(QStringLiteral("6. Pictures"));
+        QDir().mkpath(options_.out);
+        const QDir out(options_.out);
+        bool ok = true;
+        for (int i = 0; i < keys_.size(); ++i) {
+            mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_[i]);
+            zoomTransverseViews();
+            ok = grab(view_, out.filePath(QStringLiteral("transverse-%1.png").arg(gaps_[i].number))) && ok;
+        }
+        mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_.first());
+        zoomTransverseViews();
+        ok = grab(filter_->cprView(), out.filePath(QStringLiteral("panoramic.png"))) && ok;
+        ok = grab(filter_->window(), out.filePath(QStringLiteral("workspace.png"))) && ok;
+        ok = grab(viewer_->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
+
+        say(QStringLiteral("7. Not there yet in this case:"));
+        for (const char* missing :
+             {"the nerve canals (tracing, their marks on the views, the distance to the implants)",
+              "the 3D workspace with the bone surface and the implant bodies",
+              "the implant information panel's editing (system, size, number), the number sheet and the dimensions popover",
+              "the surgical guide (sleeves, design, build) and the drill report",
+              "the JPEG export of the views"})
+            say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
+        stop();
+        say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
+        return ok ? 0 : 1;
+    }
+
+private:
+    int fail(const QString& why) {
+        say(QStringLiteral("*** demo stopped: %1").arg(why));
+        stop();
+        return 1;
+    }
+
+    void stop() {
+        if (filter_ && mx::MaxillonPluginFilter::isPluginON() && filter_->window()) filter_->window()->close();
+        settle();
+    }
+
+    // The user zooms the transverse views in to look at the implants (their default zoom shows this
+    // host's sections at half their pixel size).
+    void zoomTransverseViews() {
+        CPRController* controller = filter_->cprController();
+        for (CPRTransverseView* v : {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView})
+            if (v) v->scaleToFit();
+        settle();
+    }
+
+    bool readGeometry() {
+        QFile file(QDir(options_.sample).filePath(QStringLiteral("phantom.json")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            say(QStringLiteral("*** no phantom.json in %1").arg(options_.sample));
+            return false;
+        }
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonArray line = root.value(QStringLiteral("arch")).toObject().value(QStringLiteral("centreLine")).toArray();
+        for (int i = 0; i < 9 && line.size() > 1; ++i) arch_.push_back(point(line.at(int(std::lround(double(i) * (line.size() - 1) / 8.0)))));
+        for (const QJsonValue& t : root.value(QStringLiteral("teeth")).toObject().value(QStringLiteral("list")).toArray()) {
+            const QJsonObject tooth = t.toObject();
+            if (tooth.value(QStringLiteral("present")).toBool(true)) continue;
+            gaps_.push_back({tooth.value(QStringLiteral("number")).toInt(), point(tooth.value(QStringLiteral("crest"))),
+                             point(tooth.value(QStringLiteral("rootTip")))});
+        }
+        say(QStringLiteral("The sample: %1 (%2 gaps)").arg(root.value(QStringLiteral("jaw")).toString()).arg(gaps_.size()));
+        return arch_.size() == 9 && !gaps_.empty();
+    }
+
+    bool place(const Gap& gap) {
+        CPRCurvedPath* curve = filter_->curvedPath();
+        curve->setTransverseSectionPosition(sectionThrough(*curve, gap.crest));
+        settle(2);
+        // From the crest towards the root tip, 14 mm: the catalogue fits the implant to the bone.
+        const N3Vector direction = N3VectorNormalize(N3VectorSubtract(gap.rootTip, gap.crest));
+        drawLine(*view_, imagePoint(*view_, *curve, gap.crest),
+                 imagePoint(*view_, *curve, N3VectorAdd(gap.crest, N3VectorScalarMultiply(direction, 14.0))));
+        const mx::TransverseViewDataPtr record = filter_->transverseViewDataDic().value(filter_->ftspKey());
+        if (!record || !record->containsImplant()) return false;
+        double p0[3], p1[3];
+        mx::MXImplantDisplay(*filter_).computeP0(p0, p1, filter_->ftspKey());
+        keys_ << filter_->ftspKey();
+        say(QStringLiteral("  tooth %1: section %2, %3 x %4 mm, platform %5 mm from the crest")
+                .arg(gap.number)
+                .arg(filter_->ftspKey())
+                .arg(double(record->implantWidth()) * 10.0, 0, 'f', 1)
+                .arg(double(record->implantLength()) * 10.0, 0, 'f', 1)
+                .arg(N3VectorDistance(N3VectorMake(p0[0], p0[1], p0[2]), gap.crest), 0, 'f', 3));
+        return true;
+    }
+
+    bool drillVolume(const QString& key) {
+        mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(key);
+        settle(2);
+        const mx::TransverseViewDataPtr record = filter_->transverseViewDataDic().value(key);
+        const QPointF entry = record->parentROI()->points()[0]->point();
+        const std::vector<float> before = voxels();
+        // A right click on the axis, and the menu's "Drill Volume".
+        mx::CPRTransverseViewMD::setMenuPresenter([](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                if (action->text() == QStringLiteral("Drill Volume") && action->isEnabled()) action->trigger();
+        });
+        mx::CPRTransverseViewMD(view_).rightMouseDownHandle(platform::Event::mouseEvent(
+            platform::EventType::RightMouseDown, windowPoint(*view_, entry), platform::ModifierFlag::DeviceBase, 1, 0, view_->window()));
+        mx::CPRTransverseViewMD::setMenuPresenter(nullptr);
+        const std::vector<float> after = voxels();
+        size_t changed = 0;
+        for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+        const double voxel = viewer_->pixList()->front()->pixelSpacingX() * viewer_->pixList()->front()->pixelSpacingY() *
+                             viewer_->pixList()->front()->sliceThickness();
+        say(QStringLiteral("  %1 voxels (%2 mm3) set to 1900 for the implant of section %3").arg(changed).arg(double(changed) * voxel, 0, 'f', 1).arg(key));
+        return changed > 0 && filter_->burnedVolumes().contains(key);
+    }
+
+    std::vector<float> voxels() const {
+        std::vector<float> out;
+        for (const auto& pix : *viewer_->pixList()) out.insert(out.end(), pix->fImage(), pix->fImage() + pix->pwidth() * pix->pheight());
+        return out;
+    }
+
+    Options options_;
+    FirstButton answers_;
+    std::vector<N3Vector> arch_;
+    std::vector<Gap> gaps_;
+    QStringList keys_;
+    std::unique_ptr<ViewerController> viewer_;
+    mx::MaxillonPluginFilter* filter_ = nullptr;
+    CPRTransverseView* view_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Maxillon"));
+    QApplication::setOrganizationName(QStringLiteral("Maxillon"));
+    Options options;
+    const QStringList arguments = QApplication::arguments();
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString& name = arguments[i];
+        const QString& value = arguments[i + 1];
+        if (name == QLatin1String("--sample")) options.sample = value;
+        else if (name == QLatin1String("--out")) options.out = value;
+        else if (name == QLatin1String("--database")) options.database = value;
+        else if (name == QLatin1String("--implant-screenshot")) options.implantScreenshot = value;
+    }
+    if (options.sample.isEmpty() || options.database.isEmpty() || (options.out.isEmpty() && options.implantScreenshot.isEmpty())) {
+        QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE)\n";
+        return 2;
+    }
+    Demo demo(options);
+    const int code = demo.run();
+    return code;
+}

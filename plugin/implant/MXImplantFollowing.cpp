@@ -1,0 +1,111 @@
+#include "plugin/implant/MXImplantFollowing.h"
+
+#include <cmath>
+
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/imaging/DCMPix.h"
+#include "plugin/core/MXUserDefaults.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/MXImplantMarks.h"
+#include "plugin/implant/MXImplantSections.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx {
+
+void MXImplantFollowing::transverseSectionPositionDidChange() {
+    CPRController* controller = hub_.cprController();
+    CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
+    if (!curve) return;
+    MXImplantSections sections(hub_);
+    sections.transverseSectionPosition();
+    hub_._closeAllRoiInfoPanels();
+    if (!hub_.isRestoringTVD()) hub_.render3DTspPlane();
+    hub_._displayTransverseViewModelOutlines();
+    hub_._displayTransverseViewImplantOutline();
+
+    // A small move stays on the current section: less than half the implant's width (1 mm without
+    // implant) from the current record's own position.
+    const float position = curve->transverseSectionPosition();
+    if (const TransverseViewDataPtr record = hub_.transverseViewData();
+        record && MXPluginHub::ftspKeyWithFtsp(position) != hub_.ftspKey()) {
+        CPRStraightenedView* panoramic = hub_.panoramicView();
+        const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
+        const double width = image ? double(image->pwidth()) * image->pixelSpacingX() : 0.0;
+        if (width > 0.0) {
+            const float size = record->containsImplant() ? record->implantWidth() * 10.0f : 2.0f;
+            const float half = float(double(size / 2.0f) / width);
+            const float distance = std::fabs(record->transverseSectionPosition() - position);
+            if (half > distance) return;
+        }
+    }
+
+    MXGlobals::previousParentROI.reset();
+    const QString previousKey = hub_.ftspKey();
+    sections.ftsp();
+    if (hub_.ftspKey() == previousKey) return;
+    if (hub_.curvedPathIsMovingOnZAxis()) return;
+
+    const QString key = hub_.ftspKey();
+    hub_.setTransverseViewData(hub_.transverseViewDataDic().value(key));
+    hub_.setCprViewData(hub_.cprViewDataDic().value(key));
+    const TransverseViewDataPtr record = hub_.transverseViewData();
+    loadCurrentImplant(record.get());
+    MXImplant::setNewBLAngle(MXNoPendingBLAngle);
+    MXImplantDisplay(hub_).loadROIfromDIC();
+    if (record && record->containsImplant()) MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(key);
+    if (hub_.srController()) hub_.selectImplantIn3DView(key);
+}
+
+void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bool archive) {
+    if (record && record->containsImplant()) {
+        MXImplant::setCurrentImplant(record->implantName());
+        MXImplant::setCurrentImplantId(record->implantId());
+        MXImplant::setCurrentImplantDrillWidth(record->implantWidth());
+        MXImplant::setCurrentImplantWidth(record->implantWidth());
+        MXImplant::setCurrentImplantLength(record->implantLength());
+        MXImplant::setCurrentMDAngle(record->implantMDAngle());
+        MXImplant::setCurrentImplantNumber(record->implantNumber());
+        MXImplant::setCurrentROIVolume(record->ROIVolume());
+        MXImplant::setAutoWidth(record->autoWidth());
+        if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->setSelectedFtspKey(hub_.ftspKey());
+        // The jaw comes from the axis once it is built (a restored record has none until it is drawn).
+        if (record->parentROI() && record->parentROI()->points().size() >= 2)
+            MXImplant::setCurrentImplantIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));
+        if (archive) hub_._archivePluginObjectsAfterDelay();
+        return;
+    }
+    const bool automatic = MXUserDefaults::implantAutoDiameter();
+    const float width = automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0);
+    MXImplant::setCurrentImplant(MXImplant::defaultImplant());
+    MXImplant::setCurrentImplantId(MXImplant::defaultImplantId());
+    MXImplant::setCurrentImplantDrillWidth(width);
+    MXImplant::setCurrentImplantWidth(width);
+    MXImplant::setCurrentImplantLength(0.0f);
+    MXImplant::setCurrentMDAngle(0.0f);
+    MXImplant::setCurrentImplantNumber(QString::fromLatin1(MXImplantNumberNull));
+    MXImplant::setCurrentROIVolume(nullptr);
+    MXImplant::setAutoWidth(automatic);
+}
+
+void MXImplantFollowing::moveTransverseSection(float position) {
+    CPRController* controller = hub_.cprController();
+    CPRStraightenedView* panoramic = hub_.panoramicView();
+    if (!controller || !panoramic) return;
+    panoramic->curvedPath()->setTransverseSectionPosition(position);
+    controller->CPRViewWillEditCurvedPath(panoramic);
+    controller->CPRViewDidEditCurvedPath(panoramic);
+    panoramic->setNeedsDisplay(true);
+}
+
+void MXImplantFollowing::moveTspToImplantAtTspKey(const QString& key) {
+    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    if (!record || !record->containsImplant()) return;
+    moveTransverseSection(record->transverseSectionPosition());
+}
+
+}  // namespace mx

@@ -1,0 +1,132 @@
+#include "plugin/implant/MXImplantPlacement.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/view2d/ROIWindow.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUserDefaults.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantEditing.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/MXImplantMarks.h"
+#include "plugin/implant/MXImplantSections.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx {
+
+namespace {
+
+bool holds(const ROIList& list, const ROIPtr& roi) { return roi && std::find(list.begin(), list.end(), roi) != list.end(); }
+
+// A region view of the run: the host region window or the colour panel is the key window.
+bool regionInspectorIsKey() {
+    QWidget* key = QApplication::activeWindow();
+    return key && (qobject_cast<QColorDialog*>(key) || ROIWindow::fromWindow(key));
+}
+
+}  // namespace
+
+void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
+    if (!MXPluginHub::isPluginON() || !roi) return;
+    CPRController* controller = hub_.cprController();
+    CPRTransverseView* transverse = hub_.transverseView();
+    if (!controller || !transverse) return;
+    DCMView* selected = controller->selectedViewOnlyMPRView(false);
+    MXGlobals::needEditCurvedPath = false;
+    // The region must lie on the middle transverse view (the view the user worked in, or the view
+    // the region was drawn on).
+    if (!dynamic_cast<CPRTransverseView*>(selected) && roi->curView() != transverse) return;
+    if (transverse->sectionType() != CPRTransverseView::Middle) return;
+    if (!holds(transverse->curRoiList(), roi)) return;
+    if (!hub_.isCurvedPathAPlaneCurve()) return;
+
+    MXImplantSections sections(hub_);
+    // A new axis: a line drawn with the implant tool on a section that shows no implant outline.
+    const bool outlineShown = std::any_of(transverse->curRoiList().begin(), transverse->curRoiList().end(), [](const ROIPtr& r) {
+        return r && r->comments() == QLatin1String(MXROICommentImplantTitle);
+    });
+    if (hub_.currentMXTool() == 1001 && roi->type() == ROITypeLength && !outlineShown && roi->points().size() >= 2) {
+        if (roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > 0.1) {
+            sections.transverseViewDataDicUpdate();
+            roi->setComments(QString::fromLatin1(MXROICommentImplantGuideTitle));
+        }
+    }
+    bool placed = false;
+    if (roi->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
+        if (const TransverseViewDataPtr record = hub_.transverseViewData()) {
+            if (!record->containsImplant()) {
+                const bool automatic = MXUserDefaults::implantAutoDiameter();
+                record->setImplantId(MXImplant::defaultImplantId());
+                record->setImplantWidth(automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0));
+                record->setImplantMDAngle(0.0f);
+                record->setImplantNumber(QString::fromLatin1(MXImplantNumberNull));
+                record->setAutoWidth(automatic);
+                record->setROIVolume(nullptr);
+                // The implant being edited is this one from now on.
+                MXImplant::setCurrentImplantId(record->implantId());
+                MXImplant::setCurrentMDAngle(0.0f);
+                MXImplant::setCurrentImplantNumber(record->implantNumber());
+                MXImplant::setAutoWidth(automatic);
+            }
+            sections._saveImplantParentROI(roi, hub_.ftspKey());
+            if (hub_.srController()) hub_.generateDrillGuideForPreview();
+            placed = true;
+        }
+    }
+    sections.transverseViewDataDicUpdate();
+    MXImplantDisplay(hub_).loadROIfromDIC();
+    if (!placed) return;
+    if (const TransverseViewDataPtr record = hub_.transverseViewData(); record && record->parentROI())
+        record->parentROI()->setROIMode(ROIModeSelectedForEditing);
+    MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(hub_.ftspKey());
+    if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->setSelectedFtspKey(hub_.ftspKey());
+    if (hub_.srController()) hub_.selectImplantIn3DView(hub_.ftspKey());
+}
+
+void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) {
+    CPRTransverseView* transverse = hub_.transverseView();
+    if (!roi || !transverse) return;
+    if (holds(transverse->curRoiList(), roi) && MXGlobals::previousParentROI) MXImplantEditing(hub_).previousParentROIrecup();
+    if (!regionInspectorIsKey()) return;
+    const QString comment = roi->comments();
+    if (comment != QLatin1String(MXROICommentImplantTitle) && comment != QLatin1String(MXROICommentImplantContourTitle)) return;
+    if (const TransverseViewDataPtr record = hub_.transverseViewData()) {
+        record->setImplantROIThickness(roi->thickness());
+        record->setImplantROIOpacity(roi->opacity());
+        record->setImplantROIColor(roi->rgbcolor());
+        record->setImplantROIName(roi->name());
+    }
+    CPRStraightenedView* panoramic = hub_.panoramicView();
+    if (!panoramic) return;
+    const QString mark = QString::fromLatin1(MXROICommentCPRViewImplantTitle) + hub_.ftspKey();
+    for (const ROIPtr& region : panoramic->curRoiList()) {
+        if (region && region->comments() == mark) {
+            region->setColor(roi->rgbcolor());
+            panoramic->setNeedsDisplay(true);
+            return;
+        }
+    }
+}
+
+void MXImplantPlacement::roiRemovedFromArray(const ROIPtr& roi) {
+    CPRTransverseView* transverse = hub_.transverseView();
+    if (hub_.isRoiRefreshing() || hub_.curvedPathIsMovingOnZAxis() || !transverse) return;
+    // The user removed a region of the middle transverse view (it has the focus, or the region
+    // says it was there).
+    QWidget* window = transverse->window();
+    const bool focused = window && window->focusWidget() == transverse;
+    if (!focused && !(roi && roi->curView() == transverse)) return;
+    MXImplantSections(hub_).transverseViewDataDicUpdate();
+    MXImplantMarks(hub_).cprViewRoiRefresh();
+}
+
+}  // namespace mx
