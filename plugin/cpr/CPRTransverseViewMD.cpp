@@ -11,6 +11,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXLog.h"
 
 namespace mx {
 
@@ -246,6 +247,18 @@ void CPRTransverseViewMD::resetZoom() {
         cluster->setFrame(cluster->frame());
     else
         parent->setGeometry(parent->geometry());
+}
+
+// ---- Menus ----
+
+void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
+    (void)event;
+    logNotAvailableYet("CPRTransverseViewMD rightMouseDownHandle");
+}
+
+void CPRTransverseViewMD::backspaceKeyDownHandle(const platform::Event& event) {
+    (void)event;
+    logNotAvailableYet("CPRTransverseViewMD backspaceKeyDownHandle");
 }
 
 }  // namespace mx

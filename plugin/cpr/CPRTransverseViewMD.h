@@ -25,6 +25,7 @@
 #include "host/view2d/MyPoint.h"
 #include "host/imaging/N3Geometry.h"
 #include "host/view2d/ROI.h"
+#include "platform/Events.h"
 
 class CPRTransverseView;
 class DCMPix;
@@ -76,6 +77,11 @@ public:
     // nerve point of that side), or null.
     ROIPtr containsNerveL() const;
     ROIPtr containsNerveR() const;
+
+    // ---- Menus ----
+    // The view's context menu for a right click, and its delete menu for the backspace key.
+    void rightMouseDownHandle(const platform::Event& event);
+    void backspaceKeyDownHandle(const platform::Event& event);
 
     // ---- Zoom ----
     // Keeps the current zoom as the view's previous scale, zooms to 0.5 about the centre, gives the

@@ -69,17 +69,18 @@ void MaxillonPluginFilter::_saveImplantParentROI(const ROIPtr& roi) {
     transverseViewData_ = record;
 }
 
-void MaxillonPluginFilter::roiEditingWarning() {
-    if (ROIVolumeIsComputing_) return;
+bool MaxillonPluginFilter::roiEditingWarning() {
+    if (ROIVolumeIsComputing_) return true;
     if (_alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
                                  QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
-        return;
+        return false;
     // The burned volumes of the current section go back to the CT values.
     TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
     if (record && record->ROIVolume() && viewerController) {
         revertROIVolume(*record);
         record->setROIVolume(nullptr);
     }
+    return true;
 }
 
 bool MaxillonPluginFilter::checkDrillGuideRenderingAllowsEditing() {

@@ -25,6 +25,10 @@ struct MXGlobals {
     // The arch curve or the transverse view is being dragged with the mouse.
     static bool curvedPathIsDragging;
     static bool transverseViewIsDragging;
+    // The user agreed to edit the arch curve: left-button presses and drags go to the host.
+    static bool needEditCurvedPath;
+    // The nerve point of the current section is being dragged with the mouse.
+    static bool nervePointIsDragged;
     // The implant axis region before the current edit (only ever cleared so far).
     static ROIPtr previousParentROI;
     // A copy of the arch curve as it was when the regions were last loaded.

@@ -17,6 +17,8 @@ bool MXGlobals::isPluginON = false;
 bool MXGlobals::needCPRViewRrefresh = false;
 bool MXGlobals::curvedPathIsDragging = false;
 bool MXGlobals::transverseViewIsDragging = false;
+bool MXGlobals::needEditCurvedPath = false;
+bool MXGlobals::nervePointIsDragged = false;
 ROIPtr MXGlobals::previousParentROI;
 std::shared_ptr<CPRCurvedPath> MXGlobals::previousCPRCurvedPath;
 float MXGlobals::previousClippingRangeThickness = 0.0f;
