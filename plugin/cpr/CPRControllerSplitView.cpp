@@ -52,14 +52,14 @@ void CPRControllerSplitView::expandSplitView() {
         view->camera()->setForceUpdate(true);
         view->updateViewMPR();
     }
-    // A double click at (1, 1) of mprView3, twice.
+    // A double click at (1, 1) of mprView3: the window's double-click hook returns the window from
+    // the enlarged view. Once: a second one would enlarge mprView3 and collapse the column again.
     CPRMPRDCMView* view = controller_->mprView3;
     if (!view) return;
     QWidget* window = view->window();
     const QPointF location = view->mapTo(window, QPoint(1, 1));
     const double seconds = std::floor(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     const platform::Event click = platform::Event::mouseEvent(platform::EventType::LeftMouseDown, location, 2, 2, seconds, window, 0.0f);
-    view->mouseDown(click);
     view->mouseDown(click);
 }
 

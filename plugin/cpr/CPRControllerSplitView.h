@@ -1,8 +1,9 @@
 #pragma once
 // The split-view restore of the curved-reformation window used when the user double-clicks the
-// panoramic view of a window without a curve: when the curve-drawing view (mprView2) has no width,
-// the MPR views are reset and a double click is synthesised twice at the point (1, 1) of mprView3,
-// where the window's double-click hook acts on it (a frame zoom and its return).
+// panoramic view of a window without a curve: when the curve-drawing view (mprView2) has no width
+// (its column is collapsed), the MPR views are reset and a double click is synthesised at the point
+// (1, 1) of mprView3, where the window's double-click hook acts on it: the window returns from its
+// enlarged view (once; a second click would enlarge mprView3 and collapse the column again).
 //
 // Divider positions are put back only when they were kept (setSplitPosition): nothing keeps them
 // by default, and a divider is never moved to a place that would leave a pane of no size.
