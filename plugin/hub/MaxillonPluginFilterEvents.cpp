@@ -329,9 +329,11 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     const int key = event.keyCode();
     const bool horizontal = key == Key::LeftArrow || key == Key::RightArrow;
     const float sign = key == Key::LeftArrow ? -1.0f : 1.0f;
-    // Runs a guarded implant action: true when it was carried out.
+    // Runs a guarded implant action: true when the plug-in dealt with the key (the implant moved, or
+    // the user kept it where it is at the drill-volume warning), false without an implant.
     const auto act = [&](const std::function<void()>& action) {
-        if (!sectionHoldsImplant() || !drillVolumeWarningAllowsEditing()) return false;
+        if (!sectionHoldsImplant()) return false;
+        if (!drillVolumeWarningAllowsEditing()) return true;
         action();
         lastEventTimestamp_ = event.timestamp();
         return true;

@@ -17,6 +17,11 @@ namespace workspacefx {
 
 class WorkspaceTest : public pluginfx::PluginRunTest {
 protected:
+    void TearDown() override {
+        // A transverse view with the focus would postpone the window's close.
+        if (mx::MaxillonPluginFilter::isPluginON() && controller()) controller()->mprView2->setFocus();
+        PluginRunTest::TearDown();
+    }
     // Starts on a stored curve of `nodes` nodes across the phantom's arch.
     void startOnCurve(int nodes = 7) {
         storeCurve(pluginfx::archNodes(nodes));
