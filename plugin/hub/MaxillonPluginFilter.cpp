@@ -516,6 +516,7 @@ void MaxillonPluginFilter::restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide
 void MaxillonPluginFilter::showImplantInformationPanel() {
     if (!implantInfoWindowController_) implantInfoWindowController_ = MXImplantInfoWindowController::initWIthPlugin(this);
     if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
+    toolBarUpdate();
     implantInfoWindowController_->setSelectedFtspKey(ftspKey_);
 }
 
