@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "host/view2d/MyPoint.h"
 #include "plugin/cpr/CPRControllerSplitView.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
@@ -342,6 +344,38 @@ TEST_F(WorkspaceLayout, TheSplitViewRestoreNeverCollapsesAPane) {
     EXPECT_FALSE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1));
     EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
     EXPECT_FALSE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
+}
+
+}  // namespace
+
+namespace {
+
+// The sections computed at the views' own size keep the transverse view's conversions exact: the
+// patient point of an image point is the one the section's pixel shows, and back.
+TEST_F(WorkspaceLayout, TheTransverseConversionsMatchSectionsComputedAtViewSize) {
+    startOnCurve();
+    for (int columnWidth : {600, 300}) {
+        controller()->verticalSplit->setPositionOfDivider(controller()->verticalSplit->length() - columnWidth, 0);
+        settle();
+        CPRTransverseView* view = controller()->middleTransverseView;
+        const DCMPix* pix = view->curDCM();
+        ASSERT_NE(pix, nullptr);
+        ASSERT_EQ(pix->pwidth(), view->width());
+        SCOPED_TRACE(::testing::Message() << "section " << pix->pwidth() << " x " << pix->pheight() << " of "
+                                          << pix->pixelSpacingX() << " mm");
+        const float tsp = float(view->sectionPosition());
+        mx::CPRTransverseViewMD md(view);
+        for (const QPointF& p : {QPointF(pix->pwidth() / 2.0, pix->pheight() / 2.0), QPointF(10.0, 20.0),
+                                 QPointF(pix->pwidth() - 7.0, pix->pheight() * 0.8)}) {
+            double fromView[3], fromPixel[3];
+            md.convertPoint(MyPoint(p), tsp, fromView);
+            pix->convertPixX(float(p.x()), float(p.y()), fromPixel);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(fromView[i], fromPixel[i], 1e-3) << p.x() << ", " << p.y();
+            const MyPointPtr back = md.pointFromDICOMCoord(fromView, tsp);
+            EXPECT_NEAR(back->x(), p.x(), 1e-3);
+            EXPECT_NEAR(back->y(), p.y(), 1e-3);
+        }
+    }
 }
 
 }  // namespace

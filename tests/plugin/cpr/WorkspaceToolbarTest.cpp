@@ -4,6 +4,7 @@
 // button, the 3D window's mini toolbars and the plan queries.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QWidgetAction>
 
@@ -164,6 +165,17 @@ TEST_F(WorkspaceToolbar, TheFactoryBuildsThePluginItemsForTheWorkspaceOnly) {
         EXPECT_EQ(action->property("paletteLabel").toString(), QString::fromLatin1(c.paletteLabel));
         EXPECT_EQ(extensions()->pluginToolbar()->viewOfItem(action) != nullptr, c.hasView);
     }
+    // The buttons of the 3D window and of the automatic curve.
+    platform::LogCapture log;
+    auto* autoCurve = extensions()->pluginToolbar()->viewOfItem(item(QStringLiteral("MXAutoCurvedPath")))->findChild<QAbstractButton*>();
+    ASSERT_NE(autoCurve, nullptr);
+    autoCurve->click();
+    EXPECT_TRUE(log.contains("computeCurvedPath not available yet"));
+    auto* open3D = extensions()->pluginToolbar()->viewOfItem(item(QStringLiteral("MXSRViewer")))->findChild<QAbstractButton*>();
+    ASSERT_NE(open3D, nullptr);
+    open3D->click();
+    ASSERT_NE(filter->srController(), nullptr);
+    EXPECT_TRUE(filter->srController()->window()->isVisible());
     EXPECT_EQ(filter->toolbarItemForItemIdentifier(QStringLiteral("tbWLWW"), controller()), nullptr);  // the host's own
     EXPECT_EQ(filter->toolbarItemForItemIdentifier(QStringLiteral("MXCPRTools"), viewer.get()), nullptr);
     // An item removed with its view comes back with a new one.
