@@ -165,7 +165,7 @@ public:
 
 private:
     static MXPluginHub* hub();
-    // Replaces a view's tool by number.
+    // Moves divider `index` of `split` (when it has one) to `position`.
     void moveDivider(SplitView* split, double position, int index);
 
     QPointer<CPRController> controller_;
