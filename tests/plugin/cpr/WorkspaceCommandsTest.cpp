@@ -114,7 +114,9 @@ TEST_F(WorkspaceCommands, ReversingTheCurveIsRefusedWhileRegionsExist) {
         const std::vector<N3Vector>& now = controller()->curvedPath()->nodes();
         ASSERT_EQ(now.size(), nodes.size());
         EXPECT_EQ(N3VectorDistance(now.front(), nodes.front()) == 0.0, c.refused);
-        if (!c.refused) EXPECT_EQ(N3VectorDistance(now.front(), nodes.back()), 0.0);
+        if (!c.refused) {
+            EXPECT_EQ(N3VectorDistance(now.front(), nodes.back()), 0.0);
+        }
     }
 }
 

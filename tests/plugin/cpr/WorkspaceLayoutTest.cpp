@@ -218,7 +218,9 @@ TEST_F(WorkspaceLayout, AnMprViewEnlargesAndReturns) {
         // The return resets the scales of the other MPR views; the enlarged one shows its whole image.
         const std::pair<CPRMPRDCMView*, float> scales[] = {{c->mprView1, 1.2f}, {c->mprView2, 0.9f}, {c->mprView3, 1.2f}};
         for (const auto& [view, scale] : scales)
-            if (view != k.view) EXPECT_FLOAT_EQ(view->scaleValue(), scale);
+            if (view != k.view) {
+                EXPECT_FLOAT_EQ(view->scaleValue(), scale);
+            }
     }
 }
 
