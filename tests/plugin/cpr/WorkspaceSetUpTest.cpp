@@ -3,15 +3,20 @@
 // has the focus, the plug-in tool against the host tool of all views, and the cross lines.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QTextEdit>
 
 #include "host/plugins/HostNotifications.h"
+#include "host/view2d/ROIWindow.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/widgets/Toolbar.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/cpr/MXCPRBarTools.h"
+#include "plugin/cpr/MXCPRMPRDCMView.h"
+#include "plugin/cpr/ROIWindowCommentTextViewEditable.h"
 #include "tests/plugin/cpr/WorkspaceFixture.h"
 
 namespace {
@@ -229,6 +234,56 @@ TEST_F(WorkspaceTools, TheAxisToggleTurnsEachViewOnItsOwnAndTheImageFollowsMprVi
     axis->trigger();
     EXPECT_FALSE(c->mprView2->displayCrossLines());
     EXPECT_TRUE(imageIs("MPRAxisHide"));
+}
+
+}  // namespace
+
+namespace {
+
+// The host's region window keeps the plug-in's regions from being edited there.
+TEST(WorkspaceRegionWindow, TheCommentAndTheSameNameChoiceCanBeLocked) {
+    auto region = std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0));
+    ROIWindow window(region, nullptr);
+    mx::ROIWindowCommentTextViewEditable lock(&window);
+    lock.setCommentTextViewEditable(false);
+    lock.setAllWithSameNameEnable(false);
+    EXPECT_TRUE(window.comments->isReadOnly());
+    EXPECT_FALSE(window.allWithSameName->isEnabled());
+    EXPECT_TRUE(window.allWithSameName->isChecked());
+    lock.setCommentTextViewEditable(true);
+    lock.setAllWithSameNameEnable(true);
+    EXPECT_FALSE(window.comments->isReadOnly());
+    EXPECT_TRUE(window.allWithSameName->isEnabled());
+}
+
+// An MPR view that keeps double clicks to itself: in a window made with it, a double click with the
+// curve tool does not end the curve being drawn; single clicks add nodes as usual.
+TEST(WorkspaceMprView, DoubleClicksGoNoFurther) {
+    const auto& phantom = viewerfx::cprPhantom();
+    CPRController::ViewFactories factories;
+    factories.mprView = [] { return new mx::MXCPRMPRDCMView; };
+    CPRController controller(phantom.series.pixList, phantom.series.volumeData, nullptr, factories);
+    controller.window()->resize(1200, 800);
+    controller.showWindow();
+    QApplication::processEvents();
+    CPRMPRDCMView* view = controller.mprView2;
+    ASSERT_NE(dynamic_cast<mx::MXCPRMPRDCMView*>(view), nullptr);
+    view->setCurrentTool(28);
+    const auto click = [&](QPointF at, int count) {
+        const QPointF inWindow = at + QPointF(view->mapTo(view->window(), QPoint(0, 0)));
+        return platform::Event::mouseEvent(platform::EventType::LeftMouseDown, inWindow, platform::ModifierFlag::DeviceBase, count, 1.0,
+                                           view->window());
+    };
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    view->mouseDown(click(centre, 1));
+    view->mouseDown(click(centre + QPointF(20, 0), 1));
+    EXPECT_EQ(controller.curvedPath()->nodeCount(), 2);
+    EXPECT_TRUE(controller.curvedPathCreationMode());
+    platform::LogCapture log;
+    view->mouseDown(click(centre + QPointF(40, 0), 2));
+    EXPECT_TRUE(controller.curvedPathCreationMode());
+    EXPECT_EQ(controller.curvedPath()->nodeCount(), 2);
+    EXPECT_TRUE(log.contains("mprView mouseDown: clickCount == 2"));
 }
 
 }  // namespace
