@@ -13,12 +13,16 @@
 #include <QDir>
 #include <QImage>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRStraightenedView.h"
 #include "host/database/DatabaseIndex.h"
 #include "host/database/DatabaseWindow.h"
 #include "host/dicom/DicomSeriesReader.h"
@@ -185,6 +189,14 @@ void HostApplication::afterImport() {
         }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w->isVisible() && qobject_cast<QMainWindow*>(w)) pluginWindows << w;
+        // In screenshot mode the plug-in's windows are made large (1280 x 880 at most, within the
+        // screen), as a user would.
+        if (!options_.screenshotFolder.isEmpty())
+            for (QWidget* w : pluginWindows)
+                if (QScreen* screen = w->screen()) {
+                    const QRect available = screen->availableGeometry();
+                    w->setGeometry(QRect(available.topLeft(), available.size().boundedTo(QSize(1280, 880))));
+                }
     }
     if (options_.screenshotFolder.isEmpty()) return;
     if (!viewer) {
@@ -290,5 +302,22 @@ void HostApplication::saveScreenshots(ViewerController* viewer, CPRController* c
         const QString name = i == 0 ? QStringLiteral("%1-workspace.png").arg(stem) : QStringLiteral("%1-window-%2.png").arg(stem).arg(i + 1);
         ok = grabTo(pluginWindows.at(i), dir.filePath(name)) && ok;
     }
-    emit finished(ok ? 0 : 1);
+    // The workspace's panoramic view enlarged: the user double-clicks it.
+    QPointer<QWidget> workspace = pluginWindows.value(0);
+    CPRStraightenedView* panoramic = workspace ? workspace->findChild<CPRStraightenedView*>() : nullptr;
+    if (!panoramic) {
+        emit finished(ok ? 0 : 1);
+        return;
+    }
+    const QPointF centre(panoramic->width() / 2.0, panoramic->height() / 2.0);
+    QMouseEvent click(QEvent::MouseButtonDblClick, centre, QPointF(panoramic->mapToGlobal(centre.toPoint())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(panoramic, &click);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, QPointF(panoramic->mapToGlobal(centre.toPoint())), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(panoramic, &release);
+    platform::Dispatch::after(0.5, [this, workspace, stem, dir, ok] {
+        const bool zoomed = workspace && grabTo(workspace, dir.filePath(QStringLiteral("%1-zoom-panoramic.png").arg(stem)));
+        emit finished(ok && zoomed ? 0 : 1);
+    });
 }

@@ -380,6 +380,17 @@ void CPRController::setCurvedPath(const CPRCurvedPath& path) {
     setObserved(QStringLiteral("curvedPath"), curvedPath_, std::move(fresh));
     updating_ = false;
     old.reset();
+    // The MPR views go to the curve: the axial image at its height, the other two through the
+    // section's point.
+    if (curvedPath_->nodeCount() > 0) {
+        double z = 0.0;
+        for (const N3Vector& node : curvedPath_->nodes()) z += node.z;
+        z /= double(curvedPath_->nodeCount());
+        const N3Vector c = curvedPath_->nodeCount() >= 2
+                               ? curvedPath_->bezierPath().vectorAtRelativePosition(curvedPath_->transverseSectionPosition())
+                               : curvedPath_->nodes().front();
+        if (std::isfinite(z) && std::isfinite(c.x) && std::isfinite(c.y)) mprCenter_ = N3VectorMake(c.x, c.y, z);
+    }
     distributeCurve();
     updateImages();
 }
@@ -505,21 +516,50 @@ void CPRController::updatePanoramicImage() {
     showImage(view, generator_->panoramicImage(curve.bezierPath(), g));
 }
 
-void CPRController::updateTransverseImages() {
+CPRController::SectionGeometry CPRController::sectionGeometryForView(const CPRTransverseView* view) const {
+    SectionGeometry g;
+    const double ratio = view ? view->devicePixelRatioF() : 1.0;
+    const long w = view ? long(std::lround(view->width() * ratio)) : 0;
+    const long h = view ? long(std::lround(view->height() * ratio)) : 0;
+    if (view && view->isVisible() && w >= kMinimumSectionViewPixels && h >= kMinimumSectionViewPixels) {
+        g.width = w;
+        g.height = h;
+        g.spacing = transverseSectionSize_ / double(w);
+    } else {
+        g.spacing = sectionPixelSpacing();
+        g.width = g.height = std::max(1L, long(std::lround(transverseSectionSize_ / g.spacing)));
+    }
+    return g;
+}
+
+void CPRController::updateTransverseImage(CPRTransverseView* view) {
+    if (!view) return;
     const CPRCurvedPath& curve = *curvedPath_;
+    const double s = curve.transverseSectionPosition();
     if (curve.nodeCount() < 2 || generator_->volume().isEmpty()) {
-        for (CPRTransverseView* v : {topTransverseView, middleTransverseView, bottomTransverseView})
-            v->setSectionImage(nullptr, curve.transverseSectionPosition());
+        view->setSectionImage(nullptr, s);
         return;
     }
-    const double sp = sectionPixelSpacing();
-    const long size = std::max(1L, long(std::lround(transverseSectionSize_ / sp)));
-    const TransverseSectionImages images = generator_->transverseSections(
-        curve.bezierPath(), curve.transverseSectionPosition(), curve.transverseSectionSpacing(), size, size, sp);
-    topTransverseView->setSectionImage(images.before, images.beforePosition);
-    middleTransverseView->setSectionImage(images.middle, images.middlePosition);
-    bottomTransverseView->setSectionImage(images.after, images.afterPosition);
-    updateMprImages();
+    const double length = curve.bezierPath().length();
+    const double ds = length > 0 ? curve.transverseSectionSpacing() / length : 0.0;
+    const double position = view == topTransverseView ? s - ds : view == bottomTransverseView ? s + ds : s;
+    const SectionGeometry g = sectionGeometryForView(view);
+    view->setSectionImage(generator_->transverseSection(curve.bezierPath(), position, g.width, g.height, g.spacing),
+                          position);
+}
+
+void CPRController::transverseViewDidResize(CPRTransverseView* view) {
+    if (!view || (view != topTransverseView && view != middleTransverseView && view != bottomTransverseView)) return;
+    if (curvedPath_->nodeCount() < 2) return;
+    const SectionGeometry g = sectionGeometryForView(view);
+    const DCMPix* pix = view->curDCM();
+    if (pix && pix->pwidth() == g.width && pix->pheight() == g.height && pix->pixelSpacingX() == g.spacing) return;
+    updateTransverseImage(view);
+}
+
+void CPRController::updateTransverseImages() {
+    for (CPRTransverseView* v : {topTransverseView, middleTransverseView, bottomTransverseView}) updateTransverseImage(v);
+    if (curvedPath_->nodeCount() >= 2) updateMprImages();
 }
 
 void CPRController::updateMprImages() {

@@ -20,8 +20,18 @@
 //
 // Images: the panoramic image is W x H pixels, W = ceil(L / sp) for a curve of length L (at least
 // 1), H covering the volume's z extent, sp the volume's smallest spacing, with the clipping-range
-// thickness and mode as slab; the sections are square, transverseSectionSize() mm wide, pixels of
-// sp; the top and bottom sections lie transverseSectionSpacing mm before and after the middle one.
+// thickness and mode as slab. A transverse section is computed at its view's own pixel size while
+// the view is shown (at least kMinimumSectionViewPixels each way): as many pixels as the view has
+// (device pixels), square, transverseSectionSize() mm across the view's width, so the section fills
+// its view whatever the series' spacing; it is computed again when the view is resized or shown.
+// A view that is hidden or too small gets a square section of transverseSectionSize() mm in pixels
+// of sp. The top and bottom sections lie transverseSectionSpacing mm before and after the middle
+// one.
+//
+// MPR centre: the axial image lies at the height of the MPR centre; the coronal and sagittal images
+// pass through the current section's curve point (the centre's x and y without a curve). A curve
+// given to the window (setCurvedPath: restored, loaded or taken over from an earlier window) moves
+// the centre to the curve: the mean height of its nodes, and the section's point in x and y.
 //
 // Observable key paths (synchronous, inside the setters): "curvedPath" (so
 // "self.curvedPath.transverseSectionPosition" follows a replaced curve), "straightenedCPRAngle",
@@ -148,8 +158,23 @@ public:
     void updateImages();
     void updatePanoramicImage();
     void updateTransverseImages();
+    // Recomputes the section of one transverse view (of this window) now.
+    void updateTransverseImage(CPRTransverseView* view);
+    // A transverse view was resized or shown: its section is computed again when its size in
+    // pixels changed.
+    void transverseViewDidResize(CPRTransverseView* view);
+    // The smallest view (device pixels each way) whose section is computed at the view's size.
+    static constexpr int kMinimumSectionViewPixels = 16;
+    // The section geometry of a view: width x height pixels of `spacing` mm (see the top of this
+    // file).
+    struct SectionGeometry {
+        long width = 0, height = 0;
+        double spacing = 0;
+    };
+    SectionGeometry sectionGeometryForView(const CPRTransverseView* view) const;
     void updateMprImages();
-    // The pixel spacing of the sections (mm), the volume's smallest spacing.
+    // The pixel spacing of the panoramic image and of sections of views that are not shown (mm),
+    // the volume's smallest spacing.
     double sectionPixelSpacing() const;
 
     // ---- Views ----

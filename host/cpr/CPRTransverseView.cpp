@@ -1,7 +1,10 @@
 #include "host/cpr/CPRTransverseView.h"
 
 #include <QPainter>
+#include <QResizeEvent>
+#include <QShowEvent>
 
+#include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRPictureMirror.h"
 
@@ -13,6 +16,23 @@ void CPRTransverseView::setCurvedPath(const CPRCurvedPath& path) { *curvedPath_ 
 
 void CPRTransverseView::setSectionImage(std::shared_ptr<DCMPix> pix, double s) {
     sectionPosition_ = s;
+    // The regions belong to the new image; when it shows the plane in other pixels (another size
+    // or spacing) they are carried over, so they stay on their anatomy.
+    const DCMPix* old = curDCM();
+    const bool carry = old && pix && old->pixelSpacingX() > 0.0 && pix->pixelSpacingX() > 0.0 &&
+                       (old->pixelSpacingX() != pix->pixelSpacingX() || old->pwidth() != pix->pwidth() ||
+                        old->pheight() != pix->pheight());
+    if (auto lists = dcmRoiList()) {
+        const QPointF from(old ? old->pwidth() / 2.0 : 0.0, old ? old->pheight() / 2.0 : 0.0);
+        const QPointF to(pix ? pix->pwidth() / 2.0 : 0.0, pix ? pix->pheight() / 2.0 : 0.0);
+        const double factor = carry ? old->pixelSpacingX() / pix->pixelSpacingX() : 1.0;
+        for (ROIList& regions : *lists)
+            for (const ROIPtr& region : regions) {
+                if (!region) continue;
+                if (carry) region->moveToImage(from, to, factor, pix->pixelSpacingX(), pix->pixelSpacingY());
+                region->setPix(pix.get());
+            }
+    }
     auto list = std::make_shared<DCMPixList>();
     if (pix) list->push_back(std::move(pix));
     auto rois = dcmRoiList();
@@ -23,6 +43,16 @@ void CPRTransverseView::setSectionImage(std::shared_ptr<DCMPix> pix, double s) {
     if (first && curDCM()) setFullDynamicWLWW();
     setOriginX(0.0f, float(origin().y()));
     update();
+}
+
+void CPRTransverseView::resizeEvent(QResizeEvent* event) {
+    DCMView::resizeEvent(event);
+    if (controller_) controller_->transverseViewDidResize(this);
+}
+
+void CPRTransverseView::showEvent(QShowEvent* event) {
+    DCMView::showEvent(event);
+    if (controller_) controller_->transverseViewDidResize(this);
 }
 
 void CPRTransverseView::setScaleValueCentered(float scale) {

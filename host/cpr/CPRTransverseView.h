@@ -5,6 +5,12 @@
 // image the view's origin is reset through setOriginX(0, y) (the "setOriginX:Y:" hook point of
 // DCMView), keeping the vertical pan.
 //
+// The window computes each section at the view's own pixel size while the view is shown (see
+// CPRController::updateTransverseImage) and again whenever the view is resized or shown. When a
+// new image of the same section has other pixels (another size or spacing), the regions of the
+// view are carried over to it (ROI::moveToImage about the image centres), so they stay on the same
+// anatomy and keep their lengths.
+//
 // The view is a DCMView (regions, conversions, tools, hook points, draw notification); its regions
 // stay with it when its image is recomputed.
 //
@@ -20,6 +26,8 @@
 class CPRController;
 class CPRCurvedPath;
 class QObject;
+class QResizeEvent;
+class QShowEvent;
 
 class CPRTransverseView : public DCMView {
     Q_OBJECT
@@ -58,6 +66,8 @@ public:
 protected:
     void drawRect(const QRectF& rect) override;
     QTransform imageToView() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     CPRController* controller_ = nullptr;

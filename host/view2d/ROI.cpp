@@ -226,6 +226,22 @@ void ROI::resize(double factor, const QPointF& center) {
     postChange();
 }
 
+void ROI::moveToImage(const QPointF& fromCenter, const QPointF& toCenter, double factor, double pixelSpacingX,
+                      double pixelSpacingY) {
+    if (!std::isfinite(factor) || !(factor > 0.0)) return;
+    auto carried = [&](const QPointF& p) { return toCenter + factor * (p - fromCenter); };
+    for (const MyPointPtr& point : points_) {
+        if (point) point->setPoint(carried(point->point()));
+    }
+    if (usesRect(type_)) {
+        rect_.origin = carried(rect_.origin);
+        rect_.size = rect_.size * factor;
+    }
+    pixelSpacingX_ = pixelSpacingX;
+    pixelSpacingY_ = pixelSpacingY;
+    postChange();
+}
+
 void ROI::rotate(double degrees, const QPointF& center) {
     if (degrees == 0.0) return;
     double c = 1.0;

@@ -160,6 +160,12 @@ public:
     // rect origin) becomes (dx cos a - dy sin a, dx sin a + dy cos a) in image coordinates (y
     // down), so a positive angle turns the upward direction towards +x. An oval's axes turn with it.
     void rotate(double degrees, const QPointF& center);
+    // Carries the region over to another image of the same plane whose pixels are 1 / factor
+    // times the size of its own: every point p becomes toCenter + factor (p - fromCenter), rect
+    // origins alike and rect sizes times |factor|; the region takes the new image's spacings. So it
+    // keeps covering the same anatomy. Posts the change once.
+    void moveToImage(const QPointF& fromCenter, const QPointF& toCenter, double factor, double pixelSpacingX,
+                     double pixelSpacingY);
 
     // a + ratio (b - a).
     static QPointF pointBetweenPoint(const QPointF& a, const QPointF& b, double ratio);

@@ -1,9 +1,13 @@
 #include "host/widgets/ButtonMatrix.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 const char* const kTagProperty = "mxCellTag";
@@ -19,6 +23,39 @@ ButtonMatrix::ButtonMatrix(QWidget* parent) : QWidget(parent) {
 }
 
 ButtonMatrix::~ButtonMatrix() = default;
+
+ButtonMatrix* ButtonMatrix::replacingButtonsOf(QWidget* container) {
+    if (!container) return nullptr;
+    QList<QAbstractButton*> buttons;
+    QLayout* layout = container->layout();
+    if (layout) {
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto* button = qobject_cast<QAbstractButton*>(layout->itemAt(i)->widget())) buttons << button;
+    } else {
+        buttons = container->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    auto* matrix = new ButtonMatrix(container);
+    matrix->setObjectName(QStringLiteral("matrix"));
+    const QVariant radio = container->property("radio");
+    matrix->setRadio(!radio.isValid() || radio.toBool());
+    for (QAbstractButton* button : buttons) {
+        bool ok = false;
+        const int tag = button->property("tag").toInt(&ok);
+        QAction* cell = matrix->addCell(ok ? tag : -1, button->text(), button->toolTip(), button->icon());
+        cell->setObjectName(button->objectName());
+        if (!button->iconSize().isEmpty()) matrix->buttons_.last()->setIconSize(button->iconSize());
+    }
+    const int at = layout && !buttons.isEmpty() ? layout->indexOf(buttons.first()) : -1;
+    for (QAbstractButton* button : buttons) delete button;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout))
+        box->insertWidget(std::max(at, 0), matrix);
+    else if (layout)
+        layout->addWidget(matrix);
+    else
+        (new QHBoxLayout(container))->addWidget(matrix);
+    if (!layout) container->layout()->setContentsMargins(0, 0, 0, 0);
+    return matrix;
+}
 
 QAction* ButtonMatrix::addCell(int tag, const QString& title, const QString& toolTip, const QIcon& icon) {
     auto* cell = new QAction(icon, title, this);

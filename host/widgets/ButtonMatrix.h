@@ -33,6 +33,15 @@ public:
     explicit ButtonMatrix(QWidget* parent = nullptr);
     ~ButtonMatrix() override;
 
+    // A matrix in place of the buttons of a loaded layout: every button that is a direct child of
+    // `container` becomes a cell, in the order of the container's layout (of the children when it
+    // has none), with the button's dynamic property "tag" (int; -1 without), text, tool tip and
+    // icon, and the button's object name as the cell's object name. The buttons are deleted and
+    // the matrix (a child of `container`, named "matrix") takes their place in the layout. The
+    // container's dynamic property "radio" (bool, true when absent) chooses a radio or a toggle
+    // matrix. Null for a null container.
+    static ButtonMatrix* replacingButtonsOf(QWidget* container);
+
     // Appends a cell; answers its action (owned by the matrix).
     QAction* addCell(int tag, const QString& title, const QString& toolTip = QString(), const QIcon& icon = QIcon());
     int numberOfColumns() const;

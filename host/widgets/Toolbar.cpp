@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include "platform/Hooks.h"
+#include "platform/UserDefaults.h"
+
 namespace {
 const char* const kIdentifierProperty = "mxToolbarItemIdentifier";
 
@@ -50,7 +53,39 @@ QStringList Toolbar::itemIdentifiers() const {
     return identifiers;
 }
 
+QString Toolbar::configurationKey(const QString& identifier) {
+    return QStringLiteral("NSToolbar Configuration ") + identifier;
+}
+
+QStringList Toolbar::savedItemIdentifiers() const {
+    QStringList identifiers;
+    for (const QVariant& value : platform::UserDefaults::standard().arrayForKey(configurationKey(identifier_)))
+        identifiers << value.toString();
+    return identifiers;
+}
+
+void Toolbar::saveConfiguration() const {
+    if (!autosavesConfiguration_) return;
+    QVariantList identifiers;
+    for (const QString& identifier : itemIdentifiers()) identifiers << identifier;
+    platform::UserDefaults::standard().setObject(QVariant(identifiers), configurationKey(identifier_));
+}
+
+void Toolbar::setDelegate(ToolbarDelegate* delegate) {
+    delegate_ = delegate;
+    if (!delegate_ || !autosavesConfiguration_ || !items_.isEmpty()) return;
+    // A saved arrangement that is empty is kept as the user left it (an empty toolbar).
+    const bool saved = platform::UserDefaults::standard().objectForKey(configurationKey(identifier_)).isValid();
+    const QStringList identifiers = saved ? savedItemIdentifiers() : delegate_->toolbarDefaultItemIdentifiers(this);
+    for (const QString& identifier : identifiers) insertItemWithItemIdentifier(identifier, int(items_.size()));
+}
+
 bool Toolbar::insertItemWithItemIdentifier(const QString& identifier, int index) {
+    return platform::hookPoint<"Toolbar", "insertItemWithItemIdentifier:atIndex:", bool(QString, int)>(
+        this, &Toolbar::insertItemImpl, identifier, index);
+}
+
+bool Toolbar::insertItemImpl(const QString& identifier, int index) {
     QAction* item = nullptr;
     if (identifier == flexibleSpaceItemIdentifier())
         item = new FlexibleSpaceAction(this);
@@ -63,14 +98,20 @@ bool Toolbar::insertItemWithItemIdentifier(const QString& identifier, int index)
     QAction* before = index < items_.size() ? items_[index] : nullptr;
     insertAction(before, item);
     items_.insert(index, item);
+    saveConfiguration();
     return true;
 }
 
 void Toolbar::removeItemAtIndex(int index) {
+    platform::hookPoint<"Toolbar", "removeItemAtIndex:", void(int)>(this, &Toolbar::removeItemImpl, index);
+}
+
+void Toolbar::removeItemImpl(int index) {
     if (index < 0 || index >= items_.size()) return;
     QAction* item = items_.takeAt(index);
     removeAction(item);
     delete item;
+    saveConfiguration();
 }
 
 QString Toolbar::itemIdentifier(const QAction* item) {

@@ -44,6 +44,9 @@ inline constexpr char MXDeletedCurvedPathNotification[] = "MPROsirixDeletedCurve
 // Default nerve canal radius (mm).
 inline constexpr float MXNerveRadius = 1.25f;
 
+// The step of an implant moved with the arrow keys on the transverse view (image pixels).
+inline constexpr float MXMoveImplantWithArrowDistance = 2.0f;
+
 // Comments of the plug-in's regions.
 inline constexpr char MXROICommentImplantGuideTitle[] = "Maxillon Implant Guide";
 inline constexpr char MXROICommentImplantTitle[] = "Maxillon Implant";

@@ -11,6 +11,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXLog.h"
 
 namespace mx {
 

@@ -30,6 +30,7 @@
 #include "host/view2d/MyPoint.h"
 #include "host/imaging/N3Geometry.h"
 #include "host/view2d/ROI.h"
+#include "platform/Events.h"
 
 class CPRTransverseView;
 class DCMPix;

@@ -42,6 +42,10 @@
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/MXAutoCurvedPathTbiController.h"
+#include "plugin/cpr/MXCPRBarTools.h"
+#include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
+#include "plugin/hub/MX3DSRTbiController.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
@@ -282,7 +286,7 @@ void MaxillonPluginFilter::configurePlugin() {
         MXImplantFollowing(*this).loadCurrentImplant(transverseViewData_.get(), false);
     }
     // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
-    // without any node); with one: the length tool and the curve's normalisation.
+    // without any node); with one: the curve layout, the length tool and the curve's normalisation.
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
@@ -298,6 +302,9 @@ void MaxillonPluginFilter::configurePlugin() {
         controller->setROIToolTag(28);
         cprExtensions_->selectToolsMatrixCellWithTag(28);
     } else {
+        // The window's first layout: the curve's, also for a curve the window took over from the
+        // host's earlier window.
+        cprExtensions_->splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
         _checkCurvedPath(curve);
@@ -428,6 +435,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
 }
 
 void MaxillonPluginFilter::releaseRunState() {
+    releaseToolbarItemControllers();
     cprExtensions_.reset();
     implantInfoWindowController_.reset();
     transverseView_.clear();
@@ -521,6 +529,7 @@ void MaxillonPluginFilter::restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide
 void MaxillonPluginFilter::showImplantInformationPanel() {
     if (!implantInfoWindowController_) implantInfoWindowController_ = MXImplantInfoWindowController::initWIthPlugin(this);
     if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
+    toolBarUpdate();
     implantInfoWindowController_->setSelectedFtspKey(ftspKey_);
 }
 

@@ -12,7 +12,11 @@
 //
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
 #include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QPointF>
 #include <QSet>
+#include <QSizeF>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -22,7 +26,9 @@
 #include <optional>
 #include <vector>
 
+#include "host/view2d/MyPoint.h"
 #include "platform/BoxedValues.h"
+#include "platform/Events.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
@@ -36,6 +42,10 @@ class WaitRendering;
 namespace mx {
 
 class CPRControllerMXAdd;
+class MX3DSRTbiController;
+class MXAutoCurvedPathTbiController;
+class MXCPRBarTools;
+class MXCurvedPathToolbarItemViewController;
 class MXDrillGuide;
 class MXImplantInfoWindowController;
 
@@ -118,7 +128,9 @@ public:
     std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROIPtr& roi) const;
     // Stores `roi` as the implant axis of the current section, relative to the section centre.
     void _saveImplantParentROI(const ROIPtr& roi);
-    void roiEditingWarning();
+    // Asks before an implant edit erases the current section's drill volume; true when the edit
+    // may go on (the user agreed, or no question was asked), false on "No".
+    bool roiEditingWarning();
     bool checkDrillGuideRenderingAllowsEditing() override;
     void alertDeleteAllROI();
     void moveXTransverseViewRoiWithDistance(float distance);
@@ -152,6 +164,76 @@ public:
     void _displayNerveCurvesOnCprView() override;
     void toogleImplantInformationPanel() override;
     void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) override;
+
+    // ---- Key and mouse events of the workspace --------------------------------------------------
+    // The host's events: true when the plug-in consumed the event (the host then does nothing with
+    // it). See MaxillonPluginFilterEvents.cpp.
+    bool handleEvent(const platform::Event& event, QObject* viewer) override;
+    void handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) override;
+    // The nerve point of the current section is being dragged.
+    static bool nervePointIsDragged();
+    // The event time of the last guarded action (seconds; 0 before the first).
+    double lastEventTimestamp() const { return lastEventTimestamp_; }
+    // The repeat guard: more than 0.3 s since the last guarded action.
+    bool repeatGuardPasses(const platform::Event& event) const;
+    // A view point of a nerve point drag kept 15 view units inside every edge of a view of `size`
+    // (the upper bound first, so 15 wins in a view narrower than 30).
+    static QPointF clampedNervePointDragLocation(QPointF viewPoint, QSizeF size);
+    // The radius (mm) of a nerve circle dragged to `imagePoint` about `centre`, at most 7.5.
+    static float nerveRadiusForDrag(QPointF centre, QPointF imagePoint, double pixelSpacingX);
+    static float _lengthBetweenPoint(QPointF a, QPointF b);
+    // The drill-volume warning before an implant moves: true when the move may go on.
+    bool drillVolumeWarningAllowsEditing();
+
+    // ---- Nerve points of the middle transverse view -------------------------------------------
+    // Relative coordinates (mm from the transverse image centre) of an image point, and back.
+    platform::Point2D _tvRelativeCoordinateFromPoint(QPointF imagePoint) const;
+    QPointF _pointFromRelativeCoordinates(platform::Point2D relative) const;
+    // A new oval region on the middle transverse view at `imagePoint`: a dot for radius 0, else a
+    // circle of the radius (mm).
+    ROIPtr _nervePointROIWithPoint(QPointF imagePoint, float radius) const;
+    ROIPtr _drawNervePoint(QPointF imagePoint) const;
+    // The point region of a section key in a side's dictionary (null when it holds none), commented
+    // "NervePointL" for the left dictionary, else "NervePointR"; the left one, else the right one.
+    ROIPtr _nervePointROIFromDictionary(const QMap<QString, platform::Point2D>& dictionary, const QString& key) const;
+    ROIPtr _nervePointROIForKey(const QString& key) const;
+
+    // ---- Services of later parts (their entries; see MaxillonPluginFilterPending.cpp) ----------
+    void addNervePointLeft(const MyPoint& point);
+    void addNervePointRight(const MyPoint& point);
+    void _addNervePointFromCPRViewLeft(bool left, const MyPoint& point);
+    void _moveNervePointForDic(QMap<QString, platform::Point2D>& dictionary, const MyPoint& point);
+    void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary);
+    void moveCurvedPath(float dz);
+    void moveCurvedPathRelative(float relativeHeight) override;
+    float relativeZPositionOfCurvedPathInMprView2() override;
+    float MPRView1DCMHeightInMM() const;
+    void alertCurvedPathEditing() override;
+    void _restorePreviousCurvedPath();
+    void launchImageExportWindow();
+    void imageExportShouldRelease();
+    void configureMaximizeViewMenuItems() override;
+
+    // ---- Toolbar of the workspace and the plan queries -----------------------------------------
+    // The host's toolbar entry: items of the workspace's toolbar and of the 3D window's mini
+    // toolbars (null outside a run or for another window).
+    QAction* toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) override;
+    void toolBarUpdate() override;
+    void toolBarUpdateShouldDisable(bool disable);
+    void resetToolBarItemAction();
+    void hideImplantInformationPanel();
+    void didSetOsiriXTool() override;
+    bool containsObjects() override;
+    bool containsImplant();
+    bool containsImplantExcludedDiscard();
+    bool _containsImplantIncludeDiscard(bool includeDiscarded);
+    // The item controllers of the run (made on first demand).
+    MXCurvedPathToolbarItemViewController* curvedPathToolbarItemViewController() const { return curvedPathToolbarItemViewController_.get(); }
+    MXAutoCurvedPathTbiController* autoCurvedPathTbiController() const { return autoCurvedPathTbiController_.get(); }
+    MXCPRBarTools* mxCprBarToolsController() const { return mxCprBarToolsController_.get(); }
+    MX3DSRTbiController* srTbiController() const { return srTbiController_.get(); }
+    // The mini-toolbar identifiers of the 3D window, with their tool tips.
+    static const QList<QPair<QString, QStringList>>& miniToolbarItems();
 
     // ---- Application menu ----------------------------------------------------------------------
     void addMenu();
@@ -188,7 +270,7 @@ public:
     std::optional<qint64> storedCurvedPathPosition();
     bool storeCurvedPathPosition(qint64 position);
 
-    void setCurrentCurvedPathPosition(qint64 position);
+    void setCurrentCurvedPathPosition(qint64 position) override;
     void resetArchivedPluginObjects();
     void noCurvedPathForPositionAlert();
     void clearPath();
@@ -212,7 +294,7 @@ public:
     // ---- 3D window -----------------------------------------------------------------------------
     void openSRViewer();
     void _loadSRViewer();
-    void shouldOpenSRView();
+    void shouldOpenSRView() override;
     void render3DTspPlane() override;
 
     // ---- Slice interval check (before the CPR window opens) ----------------------------------
@@ -274,6 +356,18 @@ private:
     bool didCrashAtStart_ = false;
     bool planSaveFailed_ = false;
     QSet<QString> keptDamagedFiles_;
+
+    // Events.
+    double lastEventTimestamp_ = 0.0;
+
+    // Toolbar item controllers and the JPEG export window.
+    std::unique_ptr<MXCurvedPathToolbarItemViewController> curvedPathToolbarItemViewController_;
+    std::unique_ptr<MXAutoCurvedPathTbiController> autoCurvedPathTbiController_;
+    std::unique_ptr<MXCPRBarTools> mxCprBarToolsController_;
+    std::unique_ptr<MX3DSRTbiController> srTbiController_;
+    QAction* cprToolbarItem(const QString& identifier);
+    QAction* srToolbarItem(const QString& identifier);
+    void releaseToolbarItemControllers();
 
     // Hooks, observers, menu.
     std::vector<platform::HookToken> aspectArray_;

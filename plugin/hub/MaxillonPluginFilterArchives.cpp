@@ -46,6 +46,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
@@ -324,7 +325,7 @@ void MaxillonPluginFilter::unarchivePluginObjects() {
     log(QStringLiteral("Start unarchive objects"));
     const qint64 position = storedCurvedPathPosition().value_or(0);
     currentCurvedPathPosition_ = (position >= 0 && position <= 2) ? position : 0;
-    if (cprExtensions_) cprExtensions_->setCurvedPathPosition(currentCurvedPathPosition_);
+    if (curvedPathToolbarItemViewController_) curvedPathToolbarItemViewController_->setCurvedPathPosition(currentCurvedPathPosition_);
     log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(currentCurvedPathPosition_));
     unarchiveCurvedPathForCurvedPathPosition(currentCurvedPathPosition_);
     log(QStringLiteral("End unarchive objects"));

@@ -53,11 +53,12 @@ ROIPtr regionOf(const platform::Notification& notification) {
 void MaxillonPluginFilter::aspectsHook() {
     CPRController* controller = cprController_.data();
     if (!controller) return;
-    // The top transverse view's draw: the panoramic view's frame nudge and region refresh after
-    // a plan restore.
+    // The middle transverse view's draw: the panoramic view's frame nudge and region refresh after
+    // a plan restore. (The planning cluster shows the middle view whenever it shows any; the top
+    // view has no size when the cluster is too square for three views, and would never draw.)
     platform::HookToken token;
-    if (controller->topTransverseView) {
-        token = platform::Hooks::after<void(QRectF)>(static_cast<DCMView*>(controller->topTransverseView), "DCMView", "drawRect:",
+    if (controller->middleTransverseView) {
+        token = platform::Hooks::after<void(QRectF)>(static_cast<DCMView*>(controller->middleTransverseView), "DCMView", "drawRect:",
                                                      [](DCMView*, const QRectF&) {
                                                          if (!MXGlobals::needCPRViewRrefresh) return;
                                                          platform::Dispatch::mainAsync([] {
@@ -229,6 +230,7 @@ void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
         if (!controller->curvedPathCreationMode() && curve && curve->nodeCount() >= 3) _checkCurvedPath(curve);
+        if (cprExtensions_) cprExtensions_->splitViewForCurvedPathCreationMode();
     }
 }
 

@@ -72,16 +72,17 @@ void MaxillonPluginFilter::_saveImplantParentROI(const ROIPtr& roi) {
 
 // ---- Questions before an edit ------------------------------------------------------------------------
 
-void MaxillonPluginFilter::roiEditingWarning() {
-    if (ROIVolumeIsComputing_) return;
+bool MaxillonPluginFilter::roiEditingWarning() {
+    if (ROIVolumeIsComputing_) return true;
     if (_alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
                                  QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
-        return;
+        return false;
     // The burned volumes of the current section go back to the CT values.
     if (transverseView_)
         CPRTransverseViewMD(transverseView_.data()).eraseVolumeROI();
     else
         CPRTransverseViewMD::revertBurnedVolume(ftspKey_);
+    return true;
 }
 
 bool MaxillonPluginFilter::checkDrillGuideRenderingAllowsEditing() {
@@ -206,13 +207,6 @@ void MaxillonPluginFilter::drawDynamicNervePoint() {
 
 void MaxillonPluginFilter::_displayNerveCurvesOnCprView() {
     if (!nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty()) logNotAvailableYet("_displayNerveCurvesOnCprView");
-}
-
-void MaxillonPluginFilter::toogleImplantInformationPanel() {
-    if (implantInfoWindowController_ && implantInfoWindowController_->window()->isVisible())
-        implantInfoWindowController_->toggleVisibility();
-    else
-        showImplantInformationPanel();
 }
 
 void MaxillonPluginFilter::showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) {

@@ -27,6 +27,8 @@ struct MXGlobals {
     // The arch curve or the transverse view is being dragged with the mouse.
     static bool curvedPathIsDragging;
     static bool transverseViewIsDragging;
+    // The nerve point of the current section is being dragged with the mouse.
+    static bool nervePointIsDragged;
     // The implant axis region before the current edit (only ever cleared so far).
     static ROIPtr previousParentROI;
     // A copy of the arch curve as it was when the regions were last loaded.

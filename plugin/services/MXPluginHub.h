@@ -10,6 +10,7 @@
 // Main thread only, except where a member says otherwise.
 #include <QMainWindow>
 #include <QMap>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -98,6 +99,28 @@ public:
     virtual void toogleImplantInformationPanel() = 0;
     virtual void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) = 0;
 
+    // ---- Services of the hub for the curved-reformation window's extensions -------------------
+    // Refreshes the images of the toolbar items that show a state (implant panel, cross lines).
+    virtual void toolBarUpdate() = 0;
+    // A host tool was chosen: the plug-in cells of the 2D tool bar go off.
+    virtual void didSetOsiriXTool() = 0;
+    // Enables the menu's maximise items after a change of the frame-zoom flags.
+    virtual void configureMaximizeViewMenuItems() = 0;
+    // Opens the 3D window 3 s later when the run waits for its first curve.
+    virtual void shouldOpenSRView() = 0;
+    // The plan holds a section record or a nerve point.
+    virtual bool containsObjects() = 0;
+    // Asks before the curve is edited while the plan holds objects.
+    virtual void alertCurvedPathEditing() = 0;
+    // The curve's height relative to the MPR images (-1 bottom .. 1 top; 0 without nodes), and a
+    // move of the curve by a relative height.
+    virtual float relativeZPositionOfCurvedPathInMprView2() = 0;
+    virtual void moveCurvedPathRelative(float relativeHeight) = 0;
+    // Switches the arch position (the old position's plan is archived first).
+    virtual void setCurrentCurvedPathPosition(qint64 position) = 0;
+    // A left-button drag on a transverse view, at a point of its window.
+    virtual void handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) = 0;
+
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return cprController_.data(); }
     QMainWindow* window() const { return window_.data(); }
@@ -180,13 +203,17 @@ public:
     void setTopTransverseViewDidDrag(bool flag) { topTransverseViewDidDrag_ = flag; }
     bool middleTransverseViewDidDrag() const { return middleTransverseViewDidDrag_; }
     void setMiddleTransverseViewDidDrag(bool flag) { middleTransverseViewDidDrag_ = flag; }
+    bool bottomTransverseViewDidDrag() const { return bottomTransverseViewDidDrag_; }
+    void setBottomTransverseViewDidDrag(bool flag) { bottomTransverseViewDidDrag_ = flag; }
     bool shouldRestoreCurvedPath() const { return shouldRestoreCurvedPath_; }
+    void setShouldRestoreCurvedPath(bool flag) { shouldRestoreCurvedPath_ = flag; }
     bool srWindowDidMiniaturized() const { return srWindowDidMiniaturized_; }
     void setSrWindowDidMiniaturized(bool flag) { srWindowDidMiniaturized_ = flag; }
     bool shouldOpenSRViewAfterCurvedPathEdit() const { return shouldOpenSRViewAfterCurvedPathEdit_; }
     void setShouldOpenSRViewAfterCurvedPathEdit(bool flag) { shouldOpenSRViewAfterCurvedPathEdit_ = flag; }
     bool checkClippedIsoSurface() const { return checkClippedIsoSurface_; }
     bool nerveRadiusIsDragged() const { return nerveRadiusIsDragged_; }
+    void setNerveRadiusIsDragged(bool flag) { nerveRadiusIsDragged_ = flag; }
     bool curvedPathIsMovingOnZAxis() const { return curvedPathIsMovingOnZAxis_; }
     // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
     bool isRoiRefreshing() const { return isRoiRefreshing_; }

@@ -43,7 +43,8 @@ protected:
         implantfx::contextMenuAt(view, imagePoint(crest), QStringLiteral("Drill Volume"));
         EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
         EXPECT_GT(changedVoxels(original, voxels(*viewer)), 1000u);
-        EXPECT_EQ(mx::MXImplant::currentROIVolume(), filter->burnedVolumes().find(filter->ftspKey())->region);
+        const auto* burned = filter->burnedVolumes().find(filter->ftspKey());
+        EXPECT_EQ(mx::MXImplant::currentROIVolume(), burned ? burned->region : nullptr);
         EXPECT_EQ(current()->ROIVolume(), mx::MXImplant::currentROIVolume());
         return filter->ftspKey();
     }

@@ -87,12 +87,15 @@ inline QPointF imagePointOf(const DCMPix& pix, const Frame& f, N3Vector p) {
                    double(pix.pheight()) / 2.0 - d.z / pix.pixelSpacingY());
 }
 
-// Sends a mouse event of the left or right button to `view` at an image point.
+// Sends a mouse event of the left or right button to `view` at an image point. Events carry times
+// one second apart, as a user's clicks would (the workspace ignores presses repeated within 0.3 s).
 inline void sendMouse(DCMView* view, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, const QPointF& imagePoint) {
+    static ulong milliseconds = 1000;
     const QPointF local = view->ConvertFromGL2NSView(imagePoint);
     const QPointF window = local + QPointF(view->mapTo(view->window(), QPoint(0, 0)));
     const QPointF screen = local + QPointF(view->mapToGlobal(QPoint(0, 0)));
     QMouseEvent event(type, local, window, screen, button, buttons, Qt::NoModifier);
+    event.setTimestamp(milliseconds += 1000);
     QApplication::sendEvent(view, &event);
 }
 

@@ -77,9 +77,12 @@ protected:
             QStringLiteral("OK"));
         return start();
     }
+    // Closes the planning window as the user does. With a transverse view in focus the window gives
+    // the focus up first and closes a tenth of a second later: the clock is moved past that.
     void stop() {
         if (filter->cprController() && filter->cprController()->window()) filter->cprController()->window()->close();
         mxtest::clock().drain();
+        if (mx::MaxillonPluginFilter::isPluginON()) mxtest::clock().advance(0.2);
     }
 
     QString documents() const { return BrowserController::currentBrowser()->documentsDirectory(); }

@@ -58,6 +58,8 @@ protected:
         CPRTransverseViewMD::setMenuPresenter(nullptr);
         if (mx::MaxillonPluginFilter::isPluginON() && filter->cprController()) filter->cprController()->window()->close();
         mxtest::clock().drain();
+        // A transverse view in focus gives it up first; the window closes a tenth of a second later.
+        if (mx::MaxillonPluginFilter::isPluginON()) mxtest::clock().advance(0.2);
         viewer.reset();
         platform::Hooks::removeAll();
     }

@@ -1,0 +1,62 @@
+// The plug-in tools of the curved-reformation window, the host tool of all its views and the MPR
+// views' cross lines.
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
+#include "host/widgets/ButtonMatrix.h"
+#include "host/widgets/Toolbar.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx {
+
+void CPRControllerMXAdd::setMXTool(int tool) {
+    currentMXTool_ = tool;
+    if (tool == 1000) {
+        if (MXPluginHub* filter = hub()) filter->didSetOsiriXTool();
+        return;
+    }
+    // The implant and nerve tools work on top of the host's length line and clicks.
+    if (pluginToolbar_ && pluginToolbar_->delegate()) mx_setToolIndex(5);
+}
+
+void CPRControllerMXAdd::mx_setToolIndex(int tool) {
+    CPRController* controller = controller_.data();
+    if (!controller) return;
+    CPRStraightenedView* panoramic = controller->cprView ? controller->cprView->reformationView() : nullptr;
+    for (DCMView* view : std::initializer_list<DCMView*>{controller->mprView1, controller->mprView2, controller->mprView3, panoramic,
+                                                         controller->topTransverseView, controller->middleTransverseView,
+                                                         controller->bottomTransverseView})
+        if (view) view->setCurrentTool(tool);
+    for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
+        if (view) view->vrView()->setCurrentTool(tool);
+}
+
+void CPRControllerMXAdd::_mx_showAxis() {
+    CPRController* controller = controller_.data();
+    if (!controller) return;
+    for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
+        if (view) view->setDisplayCrossLines(true);
+    for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
+        if (view) view->setNeedsDisplay(true);
+    if (MXPluginHub* filter = hub()) filter->toolBarUpdate();
+}
+
+void CPRControllerMXAdd::mx_toogleAxisVisibility(QObject* sender) {
+    (void)sender;
+    CPRController* controller = controller_.data();
+    if (!controller) return;
+    // Each view is toggled on its own, not set to a common state.
+    for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
+        if (view) view->setDisplayCrossLines(!view->displayCrossLines());
+    for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
+        if (view) view->setNeedsDisplay(true);
+    if (MXPluginHub* filter = hub()) filter->toolBarUpdate();
+}
+
+void CPRControllerMXAdd::selectToolsMatrixCellWithTag(int tag) {
+    if (controller_ && controller_->toolsMatrix) controller_->toolsMatrix->selectCellWithTag(tag);
+}
+
+}  // namespace mx

@@ -1,0 +1,69 @@
+#pragma once
+// The panoramic container of the planning workspace: a view (MXCPRViewContainerView) loaded from
+// the layout "MXCPRViewContainerController" of the plug-in bundle, holding the area that receives
+// the panoramic view (`cprViewContainerView`) and beside it the slider that moves the arch curve up
+// and down (`slider`, 20 pixels wide while shown, 0 when collapsed).
+//
+// The slider's value is the curve's relative height in the MPR images (-1 bottom .. 1 top; the
+// slider itself counts thousandths). configure puts the slider on the curve's current height; a
+// move of the slider by the user moves the curve by the difference (moveCurvedPathRelative with
+// -(value - currentZ)) and takes the new value as currentZ.
+//
+// One instance per run, held by the window's extensions (CPRControllerMXAdd). Main thread only.
+#include <QPointer>
+#include <QSlider>
+#include <QWidget>
+
+#include "plugin/cpr/MXCPRViewContainerView.h"
+
+namespace mx {
+
+class MXPluginHub;
+
+class MXCPRViewContainerController {
+public:
+    // Loads the layout into a new container view.
+    MXCPRViewContainerController();
+    ~MXCPRViewContainerController();
+    MXCPRViewContainerController(const MXCPRViewContainerController&) = delete;
+    MXCPRViewContainerController& operator=(const MXCPRViewContainerController&) = delete;
+
+    // The controller's view (null once it was deleted with its window).
+    MXCPRViewContainerView* view() const { return containerView_.data(); }
+    MXCPRViewContainerView* containerView() const { return containerView_.data(); }
+    QWidget* cprViewContainerView() const { return cprViewContainerView_.data(); }
+    QSlider* slider() const { return slider_.data(); }
+    // The running filter.
+    static MXPluginHub* plugin();
+
+    // The slider's value as a relative height.
+    double sliderValue() const;
+    // The value at the last curve move.
+    float currentZ() const { return currentZ_; }
+
+    // Wires the loaded layout (done by the constructor).
+    void awakeFromNib();
+    // The slider on the curve's current relative height.
+    void configure();
+    // The user moved the slider.
+    void sliderAction(QSlider* sender);
+    // The slider's width: 20 or 0 (collapsed).
+    void expandSliderWidth();
+    void collapseSliderWidth();
+    int sliderWidth() const;
+
+    static constexpr int kSliderWidth = 20;
+    // Slider units per relative height.
+    static constexpr double kSliderScale = 1000.0;
+
+private:
+    void setSliderWidth(int width);
+
+    QPointer<MXCPRViewContainerView> containerView_;
+    QPointer<QWidget> cprViewContainerView_;
+    QPointer<QSlider> slider_;
+    float currentZ_ = 0.0f;
+    QMetaObject::Connection sliderConnection_;
+};
+
+}  // namespace mx

@@ -1,0 +1,52 @@
+// Entries of the principal class whose work belongs to parts of the plug-in that are not built yet:
+// the nerve canals, moving the arch curve and its editing warning, the JPEG export and the menu's
+// maximise items. The key and mouse handling, the toolbar and the panoramic slider call them
+// already; each logs that it is not available yet and changes nothing. The curve's relative height
+// is read as it will stay.
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/imaging/DCMPix.h"
+#include "plugin/core/MXLog.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+
+#include <cmath>
+
+namespace mx {
+
+void MaxillonPluginFilter::addNervePointLeft(const MyPoint&) { logNotAvailableYet("addNervePointLeft"); }
+void MaxillonPluginFilter::addNervePointRight(const MyPoint&) { logNotAvailableYet("addNervePointRight"); }
+void MaxillonPluginFilter::_addNervePointFromCPRViewLeft(bool, const MyPoint&) { logNotAvailableYet("_addNervePointFromCPRViewLeft"); }
+void MaxillonPluginFilter::_moveNervePointForDic(QMap<QString, platform::Point2D>&, const MyPoint&) {
+    logNotAvailableYet("_moveNervePointForDic");
+}
+void MaxillonPluginFilter::render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>&) { logNotAvailableYet("render3DNerveFromDictionnary"); }
+void MaxillonPluginFilter::moveCurvedPath(float) { logNotAvailableYet("moveCurvedPath"); }
+void MaxillonPluginFilter::moveCurvedPathRelative(float) { logNotAvailableYet("moveCurvedPathRelative"); }
+void MaxillonPluginFilter::alertCurvedPathEditing() { logNotAvailableYet("alertCurvedPathEditing"); }
+void MaxillonPluginFilter::_restorePreviousCurvedPath() { logNotAvailableYet("_restorePreviousCurvedPath"); }
+void MaxillonPluginFilter::launchImageExportWindow() { logNotAvailableYet("launchImageExportWindow"); }
+void MaxillonPluginFilter::imageExportShouldRelease() {}
+void MaxillonPluginFilter::configureMaximizeViewMenuItems() { logNotAvailableYet("configureMaximizeViewMenuItems"); }
+
+float MaxillonPluginFilter::MPRView1DCMHeightInMM() const {
+    const CPRMPRDCMView* view = cprController_ ? cprController_->mprView1 : nullptr;
+    const DCMPix* pix = view ? view->curDCM() : nullptr;
+    return pix ? float(double(pix->pheight()) * pix->pixelSpacingY()) : 0.0f;
+}
+
+float MaxillonPluginFilter::relativeZPositionOfCurvedPathInMprView2() {
+    CPRCurvedPath* curve = cprController_ ? cprController_->curvedPath() : nullptr;
+    if (!curve || curve->nodeCount() == 0) return 0.0f;
+    const float height = MPRView1DCMHeightInMM();
+    const DCMPix* pix = cprController_->mprView1 ? cprController_->mprView1->curDCM() : nullptr;
+    if (!pix || !(height > 0.0f)) return 0.0f;
+    float corner[3] = {0, 0, 0};
+    pix->convertPixX(0.0f, 0.0f, corner, true);
+    if (std::isinf(corner[2]) && corner[2] > 0) return 0.0f;
+    const float middle = float(corner[2] - height / 2.0f);
+    const float node = float(curve->nodes().front().z);
+    return float((node - middle) / (height / 2.0f));
+}
+
+}  // namespace mx

@@ -1,0 +1,383 @@
+// The panes of the planning workspace: the re-parented arrangement, the divider constraint, the
+// no-curve and curve layouts at given window sizes, the frame zoom of each view and its return, the
+// transverse cluster's layout by aspect ratio, the debounced zoom flag and the panoramic container's
+// slider.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host/view2d/MyPoint.h"
+#include "plugin/cpr/CPRControllerSplitView.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/MXCPRClusterView.h"
+#include "plugin/cpr/MXCPRViewContainerController.h"
+#include "plugin/cpr/MXCPRViewContainerView.h"
+#include "tests/plugin/cpr/WorkspaceFixture.h"
+
+namespace {
+
+using workspacefx::WorkspaceTest;
+
+class WorkspaceLayout : public WorkspaceTest {};
+
+TEST_F(WorkspaceLayout, StartRearrangesThePanesAroundThePanoramicContainerAndTheCluster) {
+    startOnCurve();
+    CPRController* c = controller();
+    mx::MXCPRViewContainerController* container = extensions()->cprViewContainerController();
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(c->horizontalSplit1->count(), 2);
+    EXPECT_EQ(c->horizontalSplit1->widget(0), c->mprView2);
+    EXPECT_EQ(c->horizontalSplit1->widget(1), container->view());
+    EXPECT_TRUE(container->cprViewContainerView()->isAncestorOf(c->cprView));
+    ASSERT_EQ(c->horizontalSplit2->count(), 3);
+    EXPECT_EQ(c->horizontalSplit2->widget(0), c->mprView3);
+    EXPECT_EQ(c->horizontalSplit2->widget(1), c->mprView1);
+    EXPECT_EQ(c->horizontalSplit2->widget(2), extensions()->clusterView());
+    EXPECT_EQ(c->middleTransverseView->parentWidget(), extensions()->clusterView());
+    EXPECT_FALSE(c->clusterView->isVisible());
+    // The panoramic view fills its area beside the slider.
+    EXPECT_EQ(c->cprView->width(), container->cprViewContainerView()->width());
+    EXPECT_EQ(c->cprView->height(), container->cprViewContainerView()->height());
+    EXPECT_EQ(container->slider()->width(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The two layouts at several window sizes: dividers as fractions of the height h of the views.
+TEST_F(WorkspaceLayout, LayoutsPutTheDividersAtTheirShareOfTheHeight) {
+    startOnCurve();
+    struct Case {
+        int width, height;
+    };
+    for (const Case& size : {Case{1200, 800}, Case{900, 700}, Case{1500, 950}}) {
+        resizeWindow(size.width, size.height);
+        CPRController* c = controller();
+        SplitView* s1 = c->horizontalSplit1;
+        SplitView* s2 = c->horizontalSplit2;
+        const double h = c->verticalSplit->height();
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", h " << h);
+        ASSERT_GT(h, 300.0);
+
+        extensions()->splitViewForCurvedPath();
+        settle();
+        EXPECT_NEAR(divider(s1, 0), h / 2.0, 1.0);
+        EXPECT_TRUE(s2->isSubviewCollapsed(c->mprView3));
+        EXPECT_NEAR(divider(s2, 1), h / 2.0, 1.0);
+        EXPECT_FALSE(s2->isSubviewCollapsed(c->mprView1));
+        EXPECT_NEAR(extensions()->clusterView()->height(), h / 2.0 - s2->dividerThickness(), 2.0);
+
+        extensions()->splitViewForNoCurvedPath();
+        settle();
+        EXPECT_NEAR(divider(s1, 0), 0.7 * h, 1.0);
+        EXPECT_TRUE(s2->isSubviewCollapsed(extensions()->clusterView()));
+        EXPECT_NEAR(divider(s2, 0), h / 2.0, 1.0);
+        EXPECT_FALSE(s2->isSubviewCollapsed(c->mprView1));
+        EXPECT_FALSE(s2->isSubviewCollapsed(c->mprView3));
+        EXPECT_FALSE(extensions()->isFrameZoomed());
+        EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The planning cluster lays the transverse views out by its own aspect ratio, whatever makes it
+// change size.
+TEST(WorkspaceClusterLayout, FramesFollowTheAspectRatio) {
+    struct Case {
+        double width, height;
+        QRect top, middle, bottom;
+    };
+    const Case cases[] = {
+        // Wider than 1.5: side by side in thirds.
+        {900, 500, QRect(0, 0, 300, 500), QRect(300, 0, 300, 500), QRect(600, 0, 300, 500)},
+        // Taller than 2: stacked in thirds, the top view above.
+        {300, 700, QRect(0, 0, 300, 233), QRect(0, 233, 300, 234), QRect(0, 467, 300, 233)},
+        // Between: the middle view alone.
+        {500, 600, QRect(0, 0, 0, 0), QRect(0, 0, 500, 600), QRect(0, 0, 0, 0)},
+        {750, 500, QRect(0, 0, 0, 0), QRect(0, 0, 750, 500), QRect(0, 0, 0, 0)},  // exactly 1.5
+        {300, 600, QRect(0, 0, 0, 0), QRect(0, 0, 300, 600), QRect(0, 0, 0, 0)},  // exactly 2
+        // The height is rounded down first.
+        {300, 600.9, QRect(0, 0, 0, 0), QRect(0, 0, 300, 600), QRect(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        const mx::MXCPRClusterView::Frames f = mx::MXCPRClusterView::framesForBounds(c.width, c.height);
+        EXPECT_EQ(f.top, c.top);
+        EXPECT_EQ(f.middle, c.middle);
+        EXPECT_EQ(f.bottom, c.bottom);
+    }
+}
+
+TEST_F(WorkspaceLayout, TheClusterLaysItsViewsOutAgainWhenItIsResized) {
+    startOnCurve();
+    mx::MXCPRClusterView* cluster = extensions()->clusterView();
+    CPRController* c = controller();
+    for (int columnWidth : {500, 250}) {
+        c->verticalSplit->setPositionOfDivider(c->verticalSplit->length() - columnWidth, 0);
+        settle();
+        SCOPED_TRACE(::testing::Message() << "cluster " << cluster->width() << " x " << cluster->height());
+        const mx::MXCPRClusterView::Frames f = mx::MXCPRClusterView::framesForBounds(cluster->width(), cluster->height());
+        EXPECT_EQ(c->topTransverseView->geometry(), f.top);
+        EXPECT_EQ(c->middleTransverseView->geometry(), f.middle);
+        EXPECT_EQ(c->bottomTransverseView->geometry(), f.bottom);
+        // The middle section fills its view.
+        ASSERT_NE(c->middleTransverseView->curDCM(), nullptr);
+        EXPECT_EQ(c->middleTransverseView->curDCM()->pwidth(), f.middle.width());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A user drag of a divider: the first column and the panoramic container are either collapsed or a
+// quarter of their range.
+TEST_F(WorkspaceLayout, DividerDragsFollowTheConstraintTable) {
+    startOnCurve();
+    resizeWindow(1200, 800);
+    CPRController* c = controller();
+    const double w = window()->frameGeometry().width();
+    const double m = c->horizontalSplit1->maxPossiblePositionOfDividerAtIndex(0);
+    struct Case {
+        const char* name;
+        SplitView* split;
+        int index;
+        double proposed, expected;
+    };
+    const Case cases[] = {
+        {"first column below a quarter", c->verticalSplit, 0, w / 8, w / 4},
+        {"first column collapsed", c->verticalSplit, 0, 0, 0},
+        {"first column wide enough", c->verticalSplit, 0, w / 2, w / 2},
+        {"container at 80 %", c->horizontalSplit1, 0, 0.8 * m, 0.75 * m},
+        {"container collapsed", c->horizontalSplit1, 0, m, m},
+        {"container of a third", c->horizontalSplit1, 0, 0.5 * m, 0.5 * m},
+        {"other split view", c->horizontalSplit2, 1, 0.9 * c->horizontalSplit2->maxPossiblePositionOfDividerAtIndex(1),
+         0.9 * c->horizontalSplit2->maxPossiblePositionOfDividerAtIndex(1)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_DOUBLE_EQ(extensions()->splitViewConstrainSplitPosition(k.split, k.proposed, k.index), k.expected);
+        // A real drag of the divider goes through the same constraint.
+        k.split->dragDivider(k.proposed, k.index);
+        EXPECT_NEAR(divider(k.split, k.index), k.expected, 1.0);
+    }
+}
+
+// Frame zoom of each MPR view and its return to the curve layout.
+TEST_F(WorkspaceLayout, AnMprViewEnlargesAndReturns) {
+    startOnCurve();
+    resizeWindow(1200, 800);
+    CPRController* c = controller();
+    extensions()->splitViewForCurvedPath();
+    settle();
+    const double v0 = divider(c->verticalSplit, 0), h1 = divider(c->horizontalSplit1, 0), h20 = divider(c->horizontalSplit2, 0),
+                 h21 = divider(c->horizontalSplit2, 1);
+    struct Case {
+        const char* name;
+        CPRMPRDCMView* view;
+        std::function<bool()> enlarged;
+        bool sliderCollapsed;
+    };
+    const Case cases[] = {
+        {"mprView2", c->mprView2,
+         [&] { return c->verticalSplit->isSubviewCollapsed(c->horizontalSplit2) && c->horizontalSplit1->isSubviewCollapsed(extensions()->cprViewContainerController()->view()); },
+         false},
+        {"mprView1", c->mprView1,
+         [&] {
+             return c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1) && c->horizontalSplit2->isSubviewCollapsed(c->mprView3) &&
+                    c->horizontalSplit2->isSubviewCollapsed(extensions()->clusterView());
+         },
+         true},
+        {"mprView3", c->mprView3,
+         [&] {
+             return c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1) && c->horizontalSplit2->isSubviewCollapsed(c->mprView1) &&
+                    c->horizontalSplit2->isSubviewCollapsed(extensions()->clusterView());
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        extensions()->_frameZoomMprView(k.view);
+        settle();
+        EXPECT_TRUE(extensions()->isFrameZoomed());
+        EXPECT_TRUE(k.enlarged());
+        EXPECT_EQ(extensions()->cprViewContainerController()->sliderWidth() == 0, k.sliderCollapsed);
+        ASSERT_TRUE(extensions()->mprSplitPosition().has_value());
+        extensions()->_frameZoomMprView(k.view);  // the same command returns
+        settle();
+        EXPECT_FALSE(extensions()->isFrameZoomed());
+        EXPECT_NEAR(divider(c->verticalSplit, 0), v0, 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit1, 0), h1, 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit2, 0), h20, 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit2, 1), h21, 1.0);
+        EXPECT_EQ(extensions()->cprViewContainerController()->sliderWidth(), 20);  // back with the pane
+        // The return resets the scales of the other MPR views; the enlarged one shows its whole image.
+        const std::pair<CPRMPRDCMView*, float> scales[] = {{c->mprView1, 1.2f}, {c->mprView2, 0.9f}, {c->mprView3, 1.2f}};
+        for (const auto& [view, scale] : scales)
+            if (view != k.view) {
+                EXPECT_FLOAT_EQ(view->scaleValue(), scale);
+            }
+    }
+}
+
+// The panoramic view enlarged: the second column becomes floor(h / 3) wide and stacks the sections;
+// the middle transverse view enlarged on top of it widens the column to 30 %.
+TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
+    startOnCurve();
+    struct Case {
+        int width, height;
+    };
+    for (const Case& size : {Case{1200, 800}, Case{1500, 1000}}) {
+        resizeWindow(size.width, size.height);
+        CPRController* c = controller();
+        extensions()->splitViewForCurvedPath();
+        settle();
+        const double w = c->verticalSplit->width(), h = c->verticalSplit->height();
+        SCOPED_TRACE(::testing::Message() << "views " << w << " x " << h);
+        extensions()->frameZoomCprView();
+        settle();
+        EXPECT_TRUE(extensions()->isFrameZoomed());
+        EXPECT_TRUE(extensions()->isCPRViewFrameZoomed());
+        EXPECT_NEAR(divider(c->verticalSplit, 0), w - std::floor(h / 3.0), 1.0);
+        EXPECT_TRUE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
+        EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView3));
+        EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
+        // A column about h / 3 wide and h high: the sections stack.
+        const mx::MXCPRClusterView* cluster = extensions()->clusterView();
+        EXPECT_GT(double(cluster->height()) / cluster->width(), 2.0);
+        EXPECT_EQ(c->topTransverseView->geometry().height(), cluster->height() / 3);
+        EXPECT_EQ(c->middleTransverseView->curDCM()->pwidth(), c->middleTransverseView->width());
+
+        extensions()->frameZoomMiddleTransverseView();
+        settle();
+        EXPECT_TRUE(extensions()->isMiddleTransverseViewZoomed());
+        EXPECT_NEAR(divider(c->verticalSplit, 0), std::floor(0.7 * w), 1.0);
+        extensions()->frameZoomMiddleTransverseView();
+        settle();
+        EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+        EXPECT_NEAR(divider(c->verticalSplit, 0), w - std::floor(h / 3.0), 1.0);
+
+        extensions()->frameZoomCprView();
+        settle();
+        EXPECT_FALSE(extensions()->isFrameZoomed());
+        EXPECT_FALSE(extensions()->isCPRViewFrameZoomed());
+        EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
+    }
+}
+
+TEST_F(WorkspaceLayout, TheMiddleTransverseViewEnlargesAloneAndReturnsToTheCurveLayout) {
+    startOnCurve();
+    CPRController* c = controller();
+    extensions()->_frameZoomForTransverseView(c->topTransverseView);  // only the middle view acts
+    EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+    extensions()->forceTransverseViewFrameZoomed();
+    settle();
+    EXPECT_TRUE(extensions()->isMiddleTransverseViewZoomed());
+    EXPECT_TRUE(extensions()->transverseViewIsZooming());
+    EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView3));
+    EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
+    extensions()->forceTransverseViewFrameZoomed();  // already enlarged: stays
+    EXPECT_TRUE(extensions()->isMiddleTransverseViewZoomed());
+    extensions()->frameZoomMiddleTransverseView();
+    settle();
+    EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+    EXPECT_FALSE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
+    EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView3));
+}
+
+// Two changes of the zooming flag within 0.2 s: only the first is applied, 0.2 s later.
+TEST_F(WorkspaceLayout, TheZoomingFlagChangesOnce0Point2SecondsLater) {
+    startOnCurve();
+    ASSERT_FALSE(extensions()->transverseViewIsZooming());
+    extensions()->setTransverseViewIsZooming(true);
+    mxtest::clock().advance(0.1);
+    extensions()->setTransverseViewIsZooming(false);  // ignored: a change is pending
+    EXPECT_FALSE(extensions()->transverseViewIsZooming());
+    mxtest::clock().advance(0.11);
+    EXPECT_TRUE(extensions()->transverseViewIsZooming());
+    mxtest::clock().advance(1.0);
+    EXPECT_TRUE(extensions()->transverseViewIsZooming());
+    extensions()->setTransverseViewIsZooming(false);  // a new change once the first was applied
+    mxtest::clock().advance(0.2);
+    EXPECT_FALSE(extensions()->transverseViewIsZooming());
+}
+
+TEST_F(WorkspaceLayout, TheSliderComesBackWithAContainerWiderThan30) {
+    startOnCurve();
+    mx::MXCPRViewContainerController* container = extensions()->cprViewContainerController();
+    mx::MXCPRViewContainerView* view = container->view();
+    container->collapseSliderWidth();
+    view->setFrame(QRect(view->x(), view->y(), 25, view->height()));
+    EXPECT_EQ(container->sliderWidth(), 0);
+    view->setFrame(QRect(view->x(), view->y(), 31, view->height()));
+    EXPECT_EQ(container->sliderWidth(), 20);
+}
+
+// The restore by a double click on the panoramic view of a window without curve: positions that
+// were not kept are not put back, and no pane is left without a size.
+TEST_F(WorkspaceLayout, TheSplitViewRestoreNeverCollapsesAPane) {
+    startOnCurve();
+    CPRController* c = controller();
+    extensions()->_frameZoomMprView(c->mprView1);  // the first column collapses
+    settle();
+    mx::CPRControllerSplitView split(c);
+    ASSERT_FALSE(split.isSplitViewExpanded());
+    ASSERT_FALSE(mx::CPRControllerSplitView::splitPosition().has_value());
+    split.expandSplitView();
+    mxtest::clock().drain();  // the synthesised double clicks act through the window's hooks
+    settle();
+    EXPECT_FALSE(extensions()->isFrameZoomed());
+    EXPECT_TRUE(split.isSplitViewExpanded());
+    EXPECT_FALSE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1));
+    EXPECT_FALSE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit2));
+    EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
+    // Kept positions that would leave a pane of no size are not put back.
+    mx::CPRControllerSplitView::setSplitPosition(std::array<double, 3>{0.0, 0.0, 0.0});
+    extensions()->_frameZoomMprView(c->mprView1);
+    settle();
+    split.expandSplitView();
+    mxtest::clock().drain();
+    settle();
+    mx::CPRControllerSplitView::setSplitPosition(std::nullopt);
+    EXPECT_FALSE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1));
+    EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
+    EXPECT_FALSE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
+}
+
+}  // namespace
+
+namespace {
+
+// The sections computed at the views' own size keep the transverse view's conversions exact: the
+// patient point of an image point is the one the section's pixel shows, and back.
+TEST_F(WorkspaceLayout, TheTransverseConversionsMatchSectionsComputedAtViewSize) {
+    startOnCurve();
+    for (int columnWidth : {600, 300}) {
+        controller()->verticalSplit->setPositionOfDivider(controller()->verticalSplit->length() - columnWidth, 0);
+        settle();
+        CPRTransverseView* view = controller()->middleTransverseView;
+        const DCMPix* pix = view->curDCM();
+        ASSERT_NE(pix, nullptr);
+        ASSERT_EQ(pix->pwidth(), view->width());
+        SCOPED_TRACE(::testing::Message() << "section " << pix->pwidth() << " x " << pix->pheight() << " of "
+                                          << pix->pixelSpacingX() << " mm");
+        const float tsp = float(view->sectionPosition());
+        mx::CPRTransverseViewMD md(view);
+        for (const QPointF& p : {QPointF(pix->pwidth() / 2.0, pix->pheight() / 2.0), QPointF(10.0, 20.0),
+                                 QPointF(pix->pwidth() - 7.0, pix->pheight() * 0.8)}) {
+            double fromView[3], fromPixel[3];
+            md.convertPoint(MyPoint(p), tsp, fromView);
+            pix->convertPixX(float(p.x()), float(p.y()), fromPixel);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(fromView[i], fromPixel[i], 1e-3) << p.x() << ", " << p.y();
+            const MyPointPtr back = md.pointFromDICOMCoord(fromView, tsp);
+            EXPECT_NEAR(back->x(), p.x(), 1e-3);
+            EXPECT_NEAR(back->y(), p.y(), 1e-3);
+        }
+    }
+}
+
+}  // namespace
