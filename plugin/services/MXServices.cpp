@@ -1,5 +1,6 @@
 // The registered implementations of the subsystems' services. The pointers are constant-initialised,
 // so a subsystem may register from a static initialiser of its own source.
+#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXTeethServices.h"
@@ -10,6 +11,7 @@ namespace {
 MXGuideServices* guideServices = nullptr;
 MXModelServices* modelServices = nullptr;
 MXTeethServices* teethServices = nullptr;
+MXAnalysisServices* analysisServices = nullptr;
 }  // namespace
 
 MXGuideServices* MXGuideServices::shared() { return guideServices; }
@@ -20,5 +22,8 @@ void MXModelServices::setShared(MXModelServices* services) { modelServices = ser
 
 MXTeethServices* MXTeethServices::shared() { return teethServices; }
 void MXTeethServices::setShared(MXTeethServices* services) { teethServices = services; }
+
+MXAnalysisServices* MXAnalysisServices::shared() { return analysisServices; }
+void MXAnalysisServices::setShared(MXAnalysisServices* services) { analysisServices = services; }
 
 }  // namespace mx
