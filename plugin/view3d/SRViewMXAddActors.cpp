@@ -498,7 +498,33 @@ void SRViewMXAdd::deleteLeftNerveActor() { _deleteActorFromActorsDictionaryWithK
 
 void SRViewMXAdd::deleteRightNerveActor() { _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRRightNerveActor)); }
 
-void SRViewMXAdd::deleteDrillGuideActors() { logNotAvailableYet("deleteDrillGuideActors"); }
+void SRViewMXAdd::deleteDrillGuideActors() {
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    if (!guide) return;
+    guide->isDeletingDrillActors = true;
+    if (guide->type == MXDrillGuideTypeBoneSupported) g->_deleteSurfacesVolumeData(view_);
+    // Every node, the preview, the built guide and the sleeve outlines.
+    guide->point3DPositionArray.clear();
+    MXSRViewPlanState& s = state();
+    if (s.actors) {
+        const MXActorArray nodeOutlines = s.actors->drillGuideNodeOutlineActors;
+        for (const MXActorPtr& actor : nodeOutlines) SRViewMXPolydata(view_).mx_deleteActor(actor);
+        s.actors->drillGuideNodeOutlineActors.clear();
+        const QStringList keys = s.actors->drillSleeveOutlineActorsDic.keys();
+        for (const QString& key : keys) removeFromDictionary(view_, s.actors->drillSleeveOutlineActorsDic, key);
+    }
+    _deleteDrillGuideLiteActors();
+    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
+    guide->renderMode = 1;
+    guide->isDeletingDrillActors = false;
+    // The guide's computed information and selection start afresh.
+    guide->memoryUsage = 0.0;
+    guide->buildDuration = 0.0;
+    guide->indexOfSelectedNode = 0;
+    guide->indexOfSelectedDrillSleeve = 0;
+    shouldUpdateDisplayWindowController();
+}
 
 void SRViewMXAdd::_deleteDrillGuideLiteActors() {
     MXSRViewPlanState& s = state();

@@ -61,17 +61,29 @@ void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
         return;
     }
     if (characters == QLatin1String("z") || characters == QLatin1String("Z")) {
-        const quint64 modifiers = shortcutModifiers(*event);
         MXPluginHub* h = hub();
-        if (modifiers == platform::ModifierFlag::Command) {
+        switch (undoShortcutForEvent(*event)) {
+        case 1:
             if (h) h->undo();
-        } else if (modifiers == (platform::ModifierFlag::Command | platform::ModifierFlag::Shift)) {
+            break;
+        case 2:
             if (h) h->redo();
+            break;
+        default: break;
         }
         return;
     }
     const QString plain = event->charactersIgnoringModifiers();
     if (plain.size() == 1 && (plain.at(0).unicode() == 127 || plain.at(0).unicode() == 8)) _backSpaceKeyDown();
+}
+
+int SRViewMXAdd::undoShortcutForEvent(const platform::Event& event) {
+    const QString characters = event.characters();
+    if (characters != QLatin1String("z") && characters != QLatin1String("Z")) return 0;
+    const quint64 modifiers = shortcutModifiers(event);
+    if (modifiers == platform::ModifierFlag::Command) return 1;
+    if (modifiers == (platform::ModifierFlag::Command | platform::ModifierFlag::Shift)) return 2;
+    return 0;
 }
 
 void SRViewMXAdd::mx_keyUp(const std::optional<platform::Event>& event) {
