@@ -215,6 +215,9 @@ public:
     // not, the front view; the render window's image is saved. False (logged) outside a run or when
     // the picture cannot be taken. The demo and the application's screenshots call it.
     bool save3DViewPicture(const QString& path);
+    // The application saves its screenshots: the 3D planning view's picture "maxillon-3d.png" goes
+    // into the same folder.
+    void hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification);
 
     // ---- Slice interval check (before the CPR window opens) ----------------------------------
     void _checkPixInterval();

@@ -3,9 +3,12 @@
 // 3D window's mini toolbar, and a picture of the 3D view.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 
+#include <QVTKOpenGLNativeWidget.h>
+#include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkPNGWriter.h>
 #include <vtkRenderWindow.h>
@@ -133,14 +136,15 @@ bool MaxillonPluginFilter::save3DViewPicture(const QString& path) {
     if (add.getIso0SurfaceOpacity() == 1.0) add.setISOSurfaceOpacity(0.35);
     if (add.getIso1SurfaceOpacity() == 1.0) add.setISO1SurfaceOpacity(0.0);
     view->coView(srController_.data());
+    if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
     // The window lays itself out and draws before its picture is taken.
     platform::Dispatch::runMainQueueUntil([view] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->isVisible() && view->renderWindow() && view->renderWindow()->GetSize()[0] > 0;
-    }, 3000);
+        return view->isVisible() && view->vtkWidget()->isValid();
+    }, 5000);
     view->display();
     vtkRenderWindow* window = view->renderWindow();
-    if (!window || window->GetSize()[0] <= 0) {
+    if (!window || !view->vtkWidget()->isValid()) {
         platform::logError(QStringLiteral("save3DViewPicture: the 3D view is not shown"));
         return false;
     }
@@ -159,6 +163,12 @@ bool MaxillonPluginFilter::save3DViewPicture(const QString& path) {
     else
         platform::logError(QStringLiteral("Screenshot not saved : %1").arg(path));
     return written;
+}
+
+void MaxillonPluginFilter::hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification) {
+    const QString folder = notification.userInfo.value(QStringLiteral("folder")).toString();
+    if (folder.isEmpty()) return;
+    save3DViewPicture(QDir(folder).filePath(QStringLiteral("maxillon-3d.png")));
 }
 
 }  // namespace mx
