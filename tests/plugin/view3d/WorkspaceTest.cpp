@@ -723,3 +723,129 @@ TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Surface presets, transparency and the level alerts ------------------------------------------
+
+// The four presets over the 13 settings: what each sets, what it leaves, and what it stores.
+TEST_F(Workspace, SurfacePresetTable) {
+    struct Values {
+        bool useFirst;
+        float firstTransparency, first;
+        QColor firstColor;
+        float resolution, decimate;
+        int smooth;
+        bool useSecond;
+        float secondTransparency, second;
+        QColor secondColor;
+    };
+    using Preset = void (SRControllerMXAdd::*)();
+    const Values before{false, 0.3f, 123.0f, QColor(Qt::red), 0.9f, 0.7f, 3, true, 0.4f, 1700.0f, QColor(Qt::blue)};
+    const struct {
+        const char* name;
+        Preset preset;
+        Values after;
+    } cases[] = {
+        {"Default", &SRControllerMXAdd::surfacePresetDefault, {true, 1.0f, 500.0f, Qt::white, 0.6f, 0.2f, 10, true, 1.0f, 1100.0f, Qt::white}},
+        {"Bone", &SRControllerMXAdd::surfacePresetBone, {true, 1.0f, 450.0f, Qt::white, 0.5f, 0.2f, 10, false, 0.4f, 1700.0f, Qt::blue}},
+        {"Artifacts", &SRControllerMXAdd::surfacePresetArtifacts, {true, 1.0f, 500.0f, Qt::white, 0.5f, 0.2f, 10, true, 1.0f, 1200.0f, Qt::white}},
+        {"Duplicate", &SRControllerMXAdd::surfacePresetDuplicate, {true, 1.0f, -550.0f, Qt::white, 1.0f, 0.1f, 3, false, 0.4f, 1700.0f, Qt::blue}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRController* s = controller.get();
+        s->setUseFirstSurface(before.useFirst);
+        s->setFirstTransparency(before.firstTransparency);
+        s->setFirstSurface(before.first);
+        s->setFirstColor(before.firstColor);
+        s->setResolution(before.resolution);
+        s->setDecimate(before.decimate);
+        s->setSmooth(before.smooth);
+        s->setUseSecondSurface(before.useSecond);
+        s->setSecondTransparency(before.secondTransparency);
+        s->setSecondSurface(before.second);
+        s->setSecondColor(before.secondColor);
+        s->setShouldDecimate(false);
+        s->setShouldSmooth(true);
+        (SRControllerMXAdd(s).*c.preset)();
+        const Values& a = c.after;
+        EXPECT_EQ(s->useFirstSurface(), a.useFirst);
+        EXPECT_FLOAT_EQ(s->firstTransparency(), a.firstTransparency);
+        EXPECT_FLOAT_EQ(s->firstSurface(), a.first);
+        EXPECT_EQ(s->firstColor(), a.firstColor);
+        EXPECT_FLOAT_EQ(s->resolution(), a.resolution);
+        EXPECT_FLOAT_EQ(s->decimate(), a.decimate);
+        EXPECT_EQ(s->smooth(), a.smooth);
+        EXPECT_EQ(s->useSecondSurface(), a.useSecond);
+        EXPECT_FLOAT_EQ(s->secondTransparency(), a.secondTransparency);
+        EXPECT_FLOAT_EQ(s->secondSurface(), a.second);
+        EXPECT_EQ(s->secondColor(), a.secondColor);
+        // The 13 values are stored under their names, with their kinds.
+        const QVariantMap& stored = s->settings();
+        EXPECT_EQ(stored.size(), 13);
+        EXPECT_EQ(stored.value(QStringLiteral("firstSurface")), QVariant(a.first));
+        EXPECT_EQ(stored.value(QStringLiteral("secondSurface")), QVariant(a.second));
+        EXPECT_EQ(stored.value(QStringLiteral("smooth")), QVariant(a.smooth));
+        EXPECT_EQ(stored.value(QStringLiteral("useSecondSurface")), QVariant(a.useSecond));
+        EXPECT_EQ(stored.value(QStringLiteral("shouldDecimate")), QVariant(false));
+        EXPECT_EQ(stored.value(QStringLiteral("shouldSmooth")), QVariant(true));
+        EXPECT_EQ(stored.value(QStringLiteral("firstColor")).value<QColor>(), a.firstColor);
+        EXPECT_EQ(stored.value(QStringLiteral("resolution")).userType(), QMetaType::Float);
+        // The surfaces are built again with them.
+        EXPECT_EQ(view->iso(1) != nullptr, a.useSecond);
+    }
+}
+
+// With a clipped surface the cycle runs on the clipped surfaces and leaves the first transparency
+// setting alone.
+TEST_F(Workspace, TransparencyCycleOfClippedSurfaces) {
+    fakes.models.clipped[0] = vtkSmartPointer<vtkActor>::New();
+    fakes.models.clipped[1] = vtkSmartPointer<vtkActor>::New();
+    controller->setFirstTransparency(0.9f);
+    SRControllerMXAdd add(controller.get());
+    const double iso = view->iso(0)->GetProperty()->GetOpacity();
+    for (double expected : {0.2, 0.0, 1.0}) {
+        add._toggleIsoSurfaceTransparency();
+        EXPECT_NEAR(fakes.models.clipped[0]->GetProperty()->GetOpacity(), expected, 1e-6);
+        EXPECT_NEAR(fakes.models.clipped[1]->GetProperty()->GetOpacity(), expected, 1e-6);
+    }
+    EXPECT_FLOAT_EQ(controller->firstTransparency(), 0.9f);
+    EXPECT_EQ(view->iso(0)->GetProperty()->GetOpacity(), iso);
+    // Without any surface nothing changes.
+    fakes.models.clipped = {};
+    controller->setUseFirstSurface(false);
+    controller->setUseSecondSurface(false);
+    controller->renderSurfaces();
+    add._toggleIsoSurfaceTransparency();
+    EXPECT_FLOAT_EQ(controller->firstTransparency(), 0.9f);
+}
+
+// The two surface-level alerts of the mode switch, with their full texts: the matching alert names
+// the surface it checked (the second).
+TEST_F(Workspace, SurfaceLevelAlertsNameTheSurfaceTheyChecked) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    add.getActors()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+    controller->setFirstSurface(800.0f);
+    mxtest::expectAlert()
+        .message(QStringLiteral("First Surface Pixel Value Warning"))
+        .informative(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please set a "
+                                    "Pixel Value between 0 and 700 or use the Bone Surface Preset."))
+        .buttons({QStringLiteral("Switch to Bone Surface Preset"), QStringLiteral("CANCEL")})
+        .press(QStringLiteral("CANCEL"));
+    add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
+    controller->setSecondSurface(850.0f);
+    mxtest::expectAlert()
+        .message(QStringLiteral("Low Second Surface Pixel Value"))
+        .informative(QStringLiteral("The Second Surface Pixel Value is under 900. Matching Process works better with higher values. You "
+                                    "can set the Second Surface Pixel Value in the Surface Settings or use the Bone and Teeth Surface "
+                                    "Preset."))
+        .buttons({QStringLiteral("Switch to Bone and Teeth Surface Preset"), QStringLiteral("Ignore")})
+        .press(QStringLiteral("Ignore"));
+    add.mx_setMode(MXSRModeICP);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
+}
+
+}  // namespace
