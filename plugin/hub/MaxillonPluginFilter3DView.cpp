@@ -112,6 +112,7 @@ void MaxillonPluginFilter::toogleImplantInformationPanel() {
 
 void MaxillonPluginFilter::configureMenuItems() {
     // The menu's items follow the planning and 3D state once the menu offers the 3D commands.
+    logNotAvailableYet("configureMenuItems");
 }
 
 QAction* MaxillonPluginFilter::toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) {

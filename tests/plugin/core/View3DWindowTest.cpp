@@ -98,6 +98,18 @@ TEST_F(View3DWindow, SetUpAndTearDownGiveTheHostItsToolbarAndViewsBack) {
     EXPECT_EQ(view->parentWidget(), box->containerView());
     EXPECT_NE(box->slider(), nullptr);
     EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("Maxillon - 3D View"));
+    // The surface settings: the Default preset, stored; the front view; the workspace started.
+    EXPECT_FLOAT_EQ(controller->firstSurface(), 500.0f);
+    EXPECT_FLOAT_EQ(controller->secondSurface(), 1100.0f);
+    EXPECT_FLOAT_EQ(controller->resolution(), 0.6f);
+    EXPECT_FALSE(controller->fusionSettingsWindow());
+    EXPECT_EQ(controller->settings().value(QStringLiteral("secondSurface")), QVariant(1100.0f));
+    ASSERT_NE(view->iso(1), nullptr);
+    double direction[3];
+    view->aCamera()->GetDirectionOfProjection(direction);
+    EXPECT_NEAR(direction[1], 1.0, 1e-9);
+    EXPECT_NE(SRViewMXAdd(view).getActors(), nullptr);
+    EXPECT_EQ(SRViewMXAdd::selfForBlock(), view);
     // The mini toolbar: tools, panels, mode, flexible space, transparency, orientation.
     ASSERT_NE(controller->toolbar(), nullptr);
     EXPECT_EQ(controller->toolbar()->identifier(), QStringLiteral("Maxillon Mini SR Toolbar Id2"));

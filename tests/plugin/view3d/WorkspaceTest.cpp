@@ -849,3 +849,57 @@ TEST_F(Workspace, SurfaceLevelAlertsNameTheSurfaceTheyChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Hooks ---------------------------------------------------------------------------------------------
+
+// Every hook on the view acts while the window is set up and is gone after the tear-down.
+TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
+    SRControllerMXAdd(controller.get()).mx_configure();
+    SRViewMXAdd(view).mx_configure();
+    auto runHooks = [this] {
+        fakes.log.calls.clear();
+        view->setCurrentTool(SRToolMove);                                       // setCurrentTool: after
+        controller->setUseSecondSurface(false);
+        controller->renderSurfaces();                                           // changeActor:, deleteActor: after (queued)
+        view->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, QPointF(3, 3)));  // mouseDown: after
+        state().mxCurrentTool = MXSRToolRuler;
+        view->throw3DPointOnSurface(5, 5);                                      // throw3DPointOnSurface:: instead (queued)
+        mxtest::clock().drain();
+    };
+    {
+        platform::LogCapture log;
+        state().showCapDuringPreview = true;
+        runHooks();
+        EXPECT_EQ(fakes.log.count("currentActorDidChange"), 1);
+        EXPECT_EQ(fakes.log.count("mx_didApplySettings"), 2);
+        EXPECT_FALSE(state().showCapDuringPreview);
+        EXPECT_TRUE(log.contains("Maxillon : mx_throw3DPointOnSurface (3D tools) not available yet"));
+        // The A key up hook ends the actor mode.
+        view->setCurrentTool(SRTool3DRotate);
+        view->keyDown(key(QStringLiteral("a")));
+        EXPECT_TRUE(state().isTrackballInteractorStyleActor);
+        view->keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
+        EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+        // The pointer entering the view: the window comes to the front (nothing to check offscreen)
+        // and the transverse-plane actor goes afterwards.
+        view->mouseEntered(Event::mouseEvent(EventType::MouseEntered, QPointF(1, 1)));
+        mxtest::clock().drain();
+    }
+    SRControllerMXAdd(controller.get())._windowWillClose();
+    {
+        platform::LogCapture log;
+        state().showCapDuringPreview = true;
+        runHooks();
+        EXPECT_EQ(fakes.log.count("currentActorDidChange"), 0);
+        EXPECT_EQ(fakes.log.count("mx_didApplySettings"), 0);
+        EXPECT_TRUE(state().showCapDuringPreview);
+        EXPECT_FALSE(log.contains("mx_throw3DPointOnSurface"));
+        view->setCurrentTool(SRTool3DRotate);
+        view->keyDown(key(QStringLiteral("a")));
+        EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+    }
+}
+
+}  // namespace
