@@ -284,8 +284,9 @@ void SRViewMXAdd::alertWithLocalizedTitle(const QString& title, const QString& m
 void SRViewMXAdd::_postUserNotification(const QString& text) {
     const QString message = L(text);
     platform::log(QStringLiteral("Notice : %1").arg(message));
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    // The system tray shows it where there is one (asked and shown on the main thread).
     auto show = [message] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !QSystemTrayIcon::isSystemTrayAvailable()) return;
         static QPointer<QSystemTrayIcon> tray;
         if (!tray) tray = new QSystemTrayIcon(QApplication::windowIcon(), qApp);
         tray->show();
