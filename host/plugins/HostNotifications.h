@@ -19,6 +19,9 @@
 //   view, after its image and regions are painted.
 // - NSWindowWillCloseNotification, object: the window (a QMainWindow*). The curved-reformation
 //   window or the 3D window is closing (after its controller agreed).
+// - NSApplicationWillTerminateNotification, object: the application (the QCoreApplication). The
+//   application is about to close its windows to quit; windows that would ask the user before
+//   closing close without asking.
 // - HostWillSaveScreenshotsNotification, no object, userInfo {"folder": the folder (a string)}. The
 //   application in screenshot mode is about to save pictures of its windows into the folder;
 //   plug-ins may save pictures of their own views there too (synchronously, before it returns).
@@ -34,3 +37,4 @@ inline constexpr char OsirixUpdateVolumeDataNotification[] = "OsirixUpdateVolume
 inline constexpr char OsirixDeletedCurvedPathNotification[] = "OsirixDeletedCurvedPathNotification";
 inline constexpr char NSWindowWillCloseNotification[] = "NSWindowWillCloseNotification";
 inline constexpr char HostWillSaveScreenshotsNotification[] = "HostWillSaveScreenshotsNotification";
+inline constexpr char NSApplicationWillTerminateNotification[] = "NSApplicationWillTerminateNotification";

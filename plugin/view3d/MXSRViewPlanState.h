@@ -125,6 +125,8 @@ struct MXSRViewPlanState {
     // The window's delegate (close question, miniaturising), given to the controller at set-up.
     std::unique_ptr<SRWindowDelegate> windowDelegate;
     QPointer<SRController> delegateController;
+    // The application quits (its windows close without asking).
+    bool applicationIsTerminating = false;
 
     // ---- Features ----
     // The feature state of type T, made from the view at the first request.

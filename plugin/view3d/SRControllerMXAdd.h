@@ -83,8 +83,9 @@ public:
     // rectangle).
     void mx_minimizeWindowToRect(const QRect& rect);
     // The window's delegate: the close button stays disabled across miniaturising; the close
-    // question (asked while a planning run is active, not stopping, and the preference
-    // "askForClosingSRViewKey" is on); a window that may close is torn down first.
+    // question (asked while a planning run is active and not stopping, the application does not
+    // quit, and the preference "askForClosingSRViewKey" is on); a window that may close is torn
+    // down first.
     void windowWillMiniaturize();
     void windowDidDeminiaturize();
     bool windowShouldClose();

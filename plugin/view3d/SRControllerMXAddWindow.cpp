@@ -140,6 +140,10 @@ void SRControllerMXAdd::mx_configure() {
     center.addObserver(QString::fromLatin1(NSWindowWillCloseNotification), nullptr, controller_, [self](const platform::Notification& n) {
         if (self) SRControllerMXAdd(self).mx_windowWillCloseNotificationObserver(n);
     });
+    // The application quits: its windows close without asking.
+    center.addObserver(QString::fromLatin1(NSApplicationWillTerminateNotification), nullptr, controller_, [self](const platform::Notification&) {
+        if (self && self->view()) MXSRViewPlanState::forView(self->view()).applicationIsTerminating = true;
+    });
     center.addObserver(QString::fromLatin1(MXApplicationDidResignActiveNotification), nullptr, controller_,
                        [self](const platform::Notification& n) {
                            if (self) SRControllerMXAdd(self).mx_applicationDidResignActiveNotification(n);
@@ -217,15 +221,16 @@ void SRControllerMXAdd::windowDidDeminiaturize() { setCloseButtonEnabled(control
 
 bool SRControllerMXAdd::windowShouldClose() {
     MXPluginHub* h = hub();
-    // A planning run that stops closes the window without asking.
-    if (h && !h->isClosing() && MXUserDefaults::askForClosingSRView()) {
+    SRView* view = controller_->view();
+    // A planning run that stops, or the application that quits, closes the window without asking.
+    const bool terminating = view && MXSRViewPlanState::forView(view).applicationIsTerminating;
+    if (h && !h->isClosing() && !terminating && MXUserDefaults::askForClosingSRView()) {
         platform::AlertSpec spec;
         spec.messageText = QStringLiteral("Maxillon");
         spec.informativeText = L(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"));
         spec.buttons = QStringList{LK(QStringLiteral("NO"), QStringLiteral("No")), LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
         if (platform::Alert::runModal(spec).response != platform::AlertSecondButton) return false;
     }
-    SRView* view = controller_->view();
     if (view && MXSRViewPlanState::forView(view).srViewContainerController) _windowWillClose();
     return true;
 }

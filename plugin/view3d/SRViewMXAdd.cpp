@@ -503,7 +503,7 @@ bool SRViewMXAdd::mx_isDrillGuide() const {
 bool SRViewMXAdd::mx_isDrillGuide3DPoints() const {
     MXGuideServices* g = guides();
     const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    return !state().windowIsClosing && nodeCount(guide) >= 1;
+    return nodeCount(guide) >= 1;
 }
 
 bool SRViewMXAdd::mx_isNerves() const {

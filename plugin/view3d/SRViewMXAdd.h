@@ -113,7 +113,8 @@ public:
     // A point tool of the view restored its points: the smile line and the teeth path rebuild.
     void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
 
-    // ---- Queries (all false while the window closes, except mx_isTeeth) ----
+    // ---- Queries (false while the window closes, except mx_isClippedIso*, mx_isIso*,
+    // mx_isDrillGuide3DPoints and mx_isTeeth) ----
     bool mx_isClippedIso0() const;
     bool mx_isClippedIso1() const;
     bool mx_isIso0() const;
@@ -121,6 +122,7 @@ public:
     bool mx_isImplants() const;
     // A guide with more than one node or a built guide actor.
     bool mx_isDrillGuide() const;
+    // A guide with at least one node.
     bool mx_isDrillGuide3DPoints() const;
     bool mx_isNerves() const;
     bool mx_isUndercutsModel() const;

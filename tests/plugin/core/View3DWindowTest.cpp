@@ -16,6 +16,7 @@
 #include <vtkRenderWindowInteractor.h>
 
 #include "PluginFixture.h"
+#include "host/plugins/HostNotifications.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "host/widgets/ButtonMatrix.h"
@@ -169,6 +170,15 @@ TEST_F(View3DWindow, CloseQuestion) {
     EXPECT_EQ(filter->srController(), nullptr);
     EXPECT_EQ(container(), nullptr);
     platform::UserDefaults::standard().removeObjectForKey(kAskForClosing);
+
+    // The application quits: no question either.
+    stop();
+    startWithCurve();
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(NSApplicationWillTerminateNotification),
+                                                       static_cast<const void*>(QCoreApplication::instance()));
+    controller->window()->close();
+    EXPECT_EQ(filter->srController(), nullptr);
+    EXPECT_EQ(container(), nullptr);
 
     // The run's stop closes its 3D window without asking.
     stop();
