@@ -206,7 +206,8 @@ void BM_Frame(benchmark::State& state) {
     }
     setPlanVisible(view, true);
     const double mean = total / std::max(frames, 1), otherMean = other / 10.0;
-    state.counters["plan_cost_ratio"] = withPlan ? mean / otherMean : otherMean / mean;
+    // With the plan over without it (the frame time of this run against ten frames of the other).
+    if (withPlan) state.counters["plan_cost_ratio"] = mean / otherMean;
     state.counters["render_width"] = view->renderWindow()->GetSize()[0];
     state.counters["render_height"] = view->renderWindow()->GetSize()[1];
 }
