@@ -26,11 +26,13 @@
 #include "host/database/DatabaseIndex.h"
 #include "host/database/DatabaseWindow.h"
 #include "host/dicom/DicomSeriesReader.h"
+#include "host/plugins/HostNotifications.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 
 // Every study of the index (added after the epoch).
@@ -293,6 +295,9 @@ void HostApplication::saveScreenshots(ViewerController* viewer, CPRController* c
                                       const QList<QWidget*>& pluginWindows) {
     QDir().mkpath(options_.screenshotFolder);
     const QDir dir(options_.screenshotFolder);
+    // The plug-ins add the pictures of their own views.
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(HostWillSaveScreenshotsNotification), QVariant(),
+                                                       QVariantMap{{QStringLiteral("folder"), dir.absolutePath()}});
     bool ok = grabTo(BrowserController::currentBrowser()->window(), dir.filePath(QStringLiteral("database-window.png")));
     ok = grabTo(viewer->window(), dir.filePath(QStringLiteral("viewer-2d.png"))) && ok;
     if (cpr) ok = grabTo(cpr->window(), dir.filePath(QStringLiteral("cpr-window.png"))) && ok;

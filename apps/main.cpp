@@ -4,6 +4,8 @@
 #include <QTextStream>
 
 #include "apps/HostApplication.h"
+#include "host/plugins/HostNotifications.h"
+#include "platform/NotificationCenter.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -23,7 +25,9 @@ int main(int argc, char** argv) {
     }
     HostApplication host(options);
     QObject::connect(&host, &HostApplication::finished, &app, [](int code) {
-        // Windows close as the user would close them, so that plug-ins end their runs and save.
+        // Windows close as when the user quits, so that plug-ins end their runs and save.
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(NSApplicationWillTerminateNotification),
+                                                           static_cast<const void*>(QCoreApplication::instance()));
         QApplication::closeAllWindows();
         QApplication::exit(code);
     });

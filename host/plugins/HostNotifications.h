@@ -19,6 +19,12 @@
 //   view, after its image and regions are painted.
 // - NSWindowWillCloseNotification, object: the window (a QMainWindow*). The curved-reformation
 //   window or the 3D window is closing (after its controller agreed).
+// - NSApplicationWillTerminateNotification, object: the application (the QCoreApplication). The
+//   application is about to close its windows to quit; windows that would ask the user before
+//   closing close without asking.
+// - HostWillSaveScreenshotsNotification, no object, userInfo {"folder": the folder (a string)}. The
+//   application in screenshot mode is about to save pictures of its windows into the folder;
+//   plug-ins may save pictures of their own views there too (synchronously, before it returns).
 // Posted by plug-ins for the host:
 // - OsirixUpdateVolumeDataNotification: the voxels or the curve of a series were replaced.
 // - OsirixDeletedCurvedPathNotification: the curve of a curved reformation was deleted.
@@ -30,3 +36,5 @@ inline constexpr char OsirixDrawObjectsNotification[] = "OsirixDrawObjectsNotifi
 inline constexpr char OsirixUpdateVolumeDataNotification[] = "OsirixUpdateVolumeDataNotification";
 inline constexpr char OsirixDeletedCurvedPathNotification[] = "OsirixDeletedCurvedPathNotification";
 inline constexpr char NSWindowWillCloseNotification[] = "NSWindowWillCloseNotification";
+inline constexpr char HostWillSaveScreenshotsNotification[] = "HostWillSaveScreenshotsNotification";
+inline constexpr char NSApplicationWillTerminateNotification[] = "NSApplicationWillTerminateNotification";

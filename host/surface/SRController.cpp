@@ -10,6 +10,8 @@
 
 #include <vtkImageData.h>
 
+#include <cstring>
+
 #include "host/plugins/PluginManager.h"
 #include "host/view2d/Viewer2D.h"
 #include "host/widgets/ButtonMatrix.h"
@@ -103,7 +105,7 @@ SRController::SRController(std::shared_ptr<DCMPixList> pixList, Viewer2D* viewer
     setWindowToolbar(hostToolbar_);
 
     storeSettings();
-    renderSurfaces();
+    surfacesPending_ = true;
 }
 
 SRController::~SRController() {
@@ -255,9 +257,33 @@ void SRController::storeSettings() {
     settings_[QStringLiteral("useSecondSurface")] = useSecondSurface_;
 }
 
+quint64 SRController::voxelsChecksum() const {
+    // FNV-1a over the bits of every slice's pixels, 64 bits at a time.
+    quint64 hash = 14695981039346656037ull;
+    for (const auto& pix : *pixList_) {
+        if (!pix || !pix->fImage()) continue;
+        const size_t count = size_t(pix->pwidth()) * size_t(pix->pheight());
+        const float* values = pix->fImage();
+        size_t i = 0;
+        for (; i + 1 < count; i += 2) {
+            quint64 word;
+            std::memcpy(&word, values + i, sizeof(word));
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        if (i < count) {
+            quint32 last;
+            std::memcpy(&last, values + i, sizeof(last));
+            hash = (hash ^ last) * 1099511628211ull;
+        }
+        hash = (hash ^ quint64(count)) * 1099511628211ull;
+    }
+    return hash;
+}
+
 void SRController::readVolume() {
     resampled_.clear();
     std::string error;
+    voxelsChecksum_ = voxelsChecksum();
     volume_ = IsoSurface::volumeFromPixList(*pixList_, &error);
     if (!volume_.isValid() && !pixList_->empty())
         platform::logError(QStringLiteral("No 3D volume: ") + QString::fromStdString(error));
@@ -276,13 +302,31 @@ void SRController::renderSurfaces() {
     platform::hookPoint<"SRController", "renderSurfaces", void()>(this, &SRController::renderSurfacesImpl);
 }
 
+void SRController::ensureSurfaces() {
+    if (surfacesPending_) renderSurfaces();
+}
+
 void SRController::renderSurfacesImpl() {
+    surfacesPending_ = false;
     if (!view_) return;
-    readVolume();  // the voxels as they are now
+    // The voxels as they are now (read again only when they changed since the last read).
+    if (!volume_.isValid() || voxelsChecksum() != voxelsChecksum_) readVolume();
     const bool use[2] = {useFirstSurface_, useSecondSurface_};
     const float level[2] = {firstSurface_, secondSurface_};
     const float opacity[2] = {firstTransparency_, secondTransparency_};
     const QColor color[2] = {firstColor_, secondColor_};
+    // Both meshes at once; the view takes them when its surfaces are changed below.
+    SRView::SurfaceRequest requests[2];
+    for (int index = 0; index < 2; ++index) {
+        requests[index].wanted = use[index];
+        requests[index].useDecimate = shouldDecimate_;
+        requests[index].decimate = decimate_;
+        requests[index].useSmooth = shouldSmooth_;
+        requests[index].smooth = smooth_;
+        requests[index].isoValue = level[index];
+        requests[index].resolution = resolution_;
+    }
+    view_->prepareSurfaces(requests);
     for (long index = 0; index < 2; ++index) {
         if (use[index])
             view_->changeActor(index, shouldDecimate_, decimate_, shouldSmooth_, smooth_, level[index], resolution_,
@@ -291,6 +335,7 @@ void SRController::renderSurfacesImpl() {
         else
             view_->deleteActor(index);
     }
+    view_->discardPreparedSurfaces();
     view_->setNeedsDisplay(true);
 }
 

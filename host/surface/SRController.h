@@ -4,8 +4,10 @@
 //
 // A controller is made from what the 2D viewer has: the slice list of the series, the viewer (a
 // back pointer, not owned, may be null) and the study's name. Its window (a QMainWindow: toolbar
-// and the view) is built hidden; showWindow shows it. The controller renders the surfaces once
-// when it is made.
+// and the view) is built hidden; showWindow shows it. The surfaces of the settings the controller
+// is made with are built at their first need (the view asks for a surface actor, ensureSurfaces, or
+// the event loop runs after the view was shown), unless renderSurfaces built surfaces before: a
+// caller that applies settings of its own right away builds its surfaces once.
 //
 // Surface settings (13, each with a getter and a setter of its name): resolution (fraction of the
 // voxels kept per axis, 0..1), shouldDecimate / decimate (fraction of the triangles removed),
@@ -13,9 +15,11 @@
 // firstTransparency (opacity) / firstColor, and the same for the second surface. Setters only
 // store: renderSurfaces rebuilds the surfaces from the current voxels of the series with the
 // current settings (the first surface is the bone, the second the teeth; a surface switched off is
-// removed), then redraws. `settings` and `blendingSettings` are dictionaries of saved settings
-// under the setting names; `settings` starts with the 13 current values; the controller itself
-// never reads them back.
+// removed), then redraws. The two surfaces are extracted at the same time (one on a worker
+// thread); their actors are made on the calling thread. The voxels are read again only when they
+// changed since the last read (a checksum of their bits tells). `settings` and `blendingSettings`
+// are dictionaries of saved settings under the setting names; `settings` starts with the 13
+// current values; the controller itself never reads them back.
 //
 // Window: the controller answers the window's questions through its delegate (SRWindowDelegate;
 // without one the window may close). When the window closes, the controller posts
@@ -132,6 +136,8 @@ public:
     void setUseSecondSurface(bool value) { useSecondSurface_ = value; }
 
     void renderSurfaces();
+    // Builds the surfaces when none were built since the controller was made.
+    void ensureSurfaces();
 
     // ---- Series, study, 2D points ----
     std::shared_ptr<DCMPixList> pixList() const { return pixList_; }
@@ -157,6 +163,8 @@ private:
 
     void renderSurfacesImpl();
     void readVolume();
+    // A checksum of the series' voxels (their bits), to tell whether they changed.
+    quint64 voxelsChecksum() const;
     void storeSettings();
     void windowClosing();
     Toolbar* makeHostToolbar();
@@ -176,6 +184,8 @@ private:
 
     SurfaceVolume volume_;
     std::map<float, vtkSmartPointer<vtkImageData>> resampled_;
+    bool surfacesPending_ = false;  // the first surfaces are still to be built
+    quint64 voxelsChecksum_ = 0;    // of the voxels the grid was read from
 
     QVariantMap settings_;
     QVariantMap blendingSettings_;

@@ -14,7 +14,9 @@
 #include <vtkCamera.h>
 #include <vtkCellPicker.h>
 #include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkImageData.h>
 #include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkMatrix4x4.h>
 #include <vtkObjectFactory.h>
 #include <vtkOrientationMarkerWidget.h>
 #include <vtkOutlineSource.h>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "host/imaging/IsoSurface.h"
 #include "host/surface/SRController.h"
@@ -49,6 +52,16 @@ Qt::KeyboardModifiers qtModifiers(quint64 flags) {
     if (flags & platform::ModifierFlag::Option) modifiers |= Qt::AltModifier;
     if (flags & platform::ModifierFlag::Control) modifiers |= Qt::MetaModifier;
     return modifiers;
+}
+
+IsoSurfaceOptions optionsOf(bool useDecimate, float decimate, bool useSmooth, int smooth, float isoValue) {
+    IsoSurfaceOptions options;
+    options.level = isoValue;
+    options.decimate = useDecimate;
+    options.decimateReduction = decimate;
+    options.smooth = useSmooth;
+    options.smoothIterations = smooth;
+    return options;
 }
 
 void setActorColor(vtkActor* actor, const QColor& color) {
@@ -188,7 +201,22 @@ vtkActor* SRView::outlineRect() const { return outline_.Get(); }
 
 vtkCamera* SRView::aCamera() const { return renderer_->GetActiveCamera(); }
 
-vtkActor* SRView::iso(int index) const { return index >= 0 && index < 2 ? iso_[index].Get() : nullptr; }
+vtkActor* SRView::iso(int index) const {
+    if (controller_) controller_->ensureSurfaces();
+    return index >= 0 && index < 2 ? iso_[index].Get() : nullptr;
+}
+
+void SRView::showEvent(QShowEvent* event) {
+    // Right after the event, so that settings applied as the window opens are built only once.
+    QPointer<SRController> controller(controller_);
+    QMetaObject::invokeMethod(
+        this,
+        [controller] {
+            if (controller) controller->ensureSurfaces();
+        },
+        Qt::QueuedConnection);
+    QWidget::showEvent(event);
+}
 
 void SRView::updateOutline() {
     if (outline_) {
@@ -329,15 +357,19 @@ void SRView::changeActorImpl(long index, bool useDecimate, float decimate, bool 
     removeIsoActor(static_cast<int>(index));
     setNeedsDisplay(true);
     if (!controller_) return;
-    vtkImageData* grid = controller_->volumeAtResolution(resolution);
-    if (!grid) return;
-    IsoSurfaceOptions options;
-    options.level = isoValue;
-    options.decimate = useDecimate;
-    options.decimateReduction = decimate;
-    options.smooth = useSmooth;
-    options.smoothIterations = smooth;
-    vtkSmartPointer<vtkPolyData> mesh = IsoSurface::extract(grid, options, controller_->volume().toPatient);
+    vtkSmartPointer<vtkPolyData> mesh;
+    std::optional<PreparedSurface>& prepared = prepared_[index];
+    if (prepared && prepared->request.useDecimate == useDecimate && prepared->request.decimate == decimate &&
+        prepared->request.useSmooth == useSmooth && prepared->request.smooth == smooth && prepared->request.isoValue == isoValue &&
+        prepared->request.resolution == resolution) {
+        mesh = prepared->mesh;
+        prepared.reset();
+    } else {
+        vtkImageData* grid = controller_->volumeAtResolution(resolution);
+        if (!grid) return;
+        mesh = IsoSurface::extract(grid, optionsOf(useDecimate, decimate, useSmooth, smooth, isoValue), controller_->volume().toPatient);
+    }
+    if (!mesh) return;
     if (mesh->GetNumberOfPoints() == 0) {
         platform::log("SRView: no surface at level " + std::to_string(isoValue));
         return;
@@ -356,6 +388,34 @@ void SRView::changeActorImpl(long index, bool useDecimate, float decimate, bool 
     property->SetSpecularPower(20);
     renderer_->AddActor(actor);
     iso_[index] = actor;
+}
+
+void SRView::prepareSurfaces(const SurfaceRequest (&requests)[2]) {
+    discardPreparedSurfaces();
+    if (!controller_) return;
+    // The grids of the wanted resolutions are made here (the controller keeps them); each
+    // extraction reads its own shallow copy of its grid.
+    vtkSmartPointer<vtkImageData> grids[2];
+    for (int index = 0; index < 2; ++index) {
+        if (!requests[index].wanted) continue;
+        vtkImageData* grid = controller_->volumeAtResolution(requests[index].resolution);
+        if (!grid) continue;
+        grids[index] = vtkSmartPointer<vtkImageData>::New();
+        grids[index]->ShallowCopy(grid);
+    }
+    vtkMatrix4x4* toPatient = controller_->volume().toPatient;
+    auto extract = [toPatient](vtkImageData* grid, const SurfaceRequest& r) {
+        return IsoSurface::extract(grid, optionsOf(r.useDecimate, r.decimate, r.useSmooth, r.smooth, r.isoValue), toPatient);
+    };
+    std::future<vtkSmartPointer<vtkPolyData>> second;
+    if (grids[1]) second = std::async(std::launch::async, extract, grids[1].Get(), requests[1]);
+    if (grids[0]) prepared_[0] = PreparedSurface{requests[0], extract(grids[0], requests[0])};
+    if (second.valid()) prepared_[1] = PreparedSurface{requests[1], second.get()};
+}
+
+void SRView::discardPreparedSurfaces() {
+    prepared_[0].reset();
+    prepared_[1].reset();
 }
 
 void SRView::deleteActor(long index) {

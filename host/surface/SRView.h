@@ -72,6 +72,7 @@ class vtkActor;
 class vtkCamera;
 class vtkGenericOpenGLRenderWindow;
 class vtkOrientationMarkerWidget;
+class vtkPolyData;
 class vtkRenderer;
 class vtkRenderWindow;
 class vtkRenderWindowInteractor;
@@ -112,6 +113,7 @@ public:
     // The outline box of the volume (null without a volume).
     vtkActor* outlineRect() const;
     // Iso-surface actor 0 (first, bone) or 1 (second, teeth); null when absent or out of range.
+    // Builds the controller's first surfaces when they are still to be built.
     vtkActor* iso(int index) const;
     // Rebuilds the outline box from the controller's volume.
     void updateOutline();
@@ -142,6 +144,21 @@ public:
     void squareView(QObject* sender = nullptr);
 
     // ---- Surfaces ----
+    // What the controller asks for one surface (see changeActor's arguments).
+    struct SurfaceRequest {
+        bool wanted = false;
+        bool useDecimate = false;
+        float decimate = 0.0f;
+        bool useSmooth = false;
+        int smooth = 0;
+        float isoValue = 0.0f;
+        float resolution = 1.0f;
+    };
+    // Extracts the wanted surfaces of the two requests at the same time (the second on a worker
+    // thread) from the controller's grid; changeActor then takes the prepared mesh whose arguments
+    // match instead of extracting it again. discardPreparedSurfaces drops what is left.
+    void prepareSurfaces(const SurfaceRequest (&requests)[2]);
+    void discardPreparedSurfaces();
     void changeActor(long index, bool useDecimate, float decimate, bool useSmooth, int smooth, float isoValue,
                      float resolution, float red, float green, float blue, float opacity);
     void deleteActor(long index);
@@ -205,6 +222,8 @@ private:
     void mouseDownImpl(std::optional<platform::Event> event);
     void mouseUpImpl(std::optional<platform::Event> event);
 
+    // The controller's first surfaces are built when the event loop runs after the view was shown.
+    void showEvent(QShowEvent* event) override;
     // Qt input of the VTK widget, turned into the hookable members; false: not handled here.
     bool handleWidgetEvent(QEvent* event);
     // Hands an event to the VTK interactor as a Qt event of `type`.
@@ -220,6 +239,11 @@ private:
     vtkSmartPointer<vtkOrientationMarkerWidget> orientationWidget_;
     vtkSmartPointer<vtkActor> outline_;
     vtkSmartPointer<vtkActor> iso_[2];
+    struct PreparedSurface {
+        SurfaceRequest request;
+        vtkSmartPointer<vtkPolyData> mesh;
+    };
+    std::optional<PreparedSurface> prepared_[2];
     class InteractorStyle;
     vtkSmartPointer<InteractorStyle> style_;  // the host's camera style (tools of the left button)
     QEvent* pendingKeyEvent_ = nullptr;  // the Qt key event being handled

@@ -5,6 +5,7 @@
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -12,6 +13,41 @@ namespace mx {
 namespace {
 
 MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXAnalysisViewState>(); }
+
+// The measurement tools' services for the other subsystems, registered when the library loads.
+class AnalysisServices final : public MXAnalysisServices {
+public:
+    void loadRuler(SRView* view) override { stateOf(view); }
+    void loadMXSmileLine(SRView* view) override { stateOf(view); }
+    void loadMXArticulator(SRView* view) override { SRViewMXArticulator(view).loadMXArticulator(); }
+    void openRulerController(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("openRulerController");
+    }
+    void openOrthoRulerController(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("openOrthoRulerController");
+    }
+    void startMXSmileLine(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("startMXSmileLine");
+    }
+    void deleteLastMeasure(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("deleteLastMeasure");
+    }
+    void deleteSmileLine(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("deleteSmileLine");
+    }
+    void deleteAllOcclusalPoints(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("deleteAllOcclusalPoints");
+    }
+};
+
+AnalysisServices analysisServices;
+const bool analysisServicesRegistered = (MXAnalysisServices::setShared(&analysisServices), true);
 
 }  // namespace
 

@@ -19,6 +19,8 @@ struct MXGuideViewState : MXSRViewFeatureState {
     explicit MXGuideViewState(SRView*) {}
 
     std::shared_ptr<MXDrillGuide> drillGuide;
+    // New guides also rest on the palatal mucosa.
+    bool palatalMucosaSupported = false;
     // Centres of the radiographic markers (platform::Point3D values).
     QVariantList glassBallPositions;
 };

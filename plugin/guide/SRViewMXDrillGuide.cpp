@@ -18,6 +18,36 @@ MXGuideViewState& guideState(SRView* view) { return MXSRViewPlanState::forView(v
 class GuideServices final : public MXGuideServices {
 public:
     std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).getDrillGuide(); }
+    std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) override {
+        MXGuideViewState& state = guideState(view);
+        state.drillGuide = std::make_shared<MXDrillGuide>();
+        state.drillGuide->palatalMucosaSupported = state.palatalMucosaSupported;
+        return state.drillGuide;
+    }
+    void releaseDrillGuide(SRView* view) override { guideState(view).drillGuide.reset(); }
+    void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
+    bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
+    bool palatalMucosaSupported(SRView* view) const override { return guideState(view).palatalMucosaSupported; }
+    void _computeSurfacesVolumeData(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("_computeSurfacesVolumeData");
+    }
+    void showDrillGuideWindow(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("drill guide window");
+    }
+    void startMXGlassBall(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("startMXGlassBall");
+    }
+    void endMXGlassBall(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("endMXGlassBall");
+    }
+    void deleteAllGlassBall(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("deleteAllGlassBall");
+    }
 };
 
 GuideServices guideServices;

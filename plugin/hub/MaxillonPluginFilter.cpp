@@ -53,6 +53,8 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantFollowing.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -361,9 +363,9 @@ void MaxillonPluginFilter::removeObservers() {
 }
 
 void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::Notification& notification) {
-    // The 3D window: its workspace ends and the run no longer has a 3D view.
+    // The 3D window (its controller's extension tears its set-up down): the run no longer has a 3D
+    // view.
     if (srController_ && srController_->window() && notification.objectAddress() == static_cast<const void*>(srController_->window())) {
-        if (SRView* view = srController_->view()) SRViewMXAdd(view).mx_windowWillClose();
         srController_.clear();
         return;
     }
@@ -540,16 +542,38 @@ void MaxillonPluginFilter::_loadSRViewer() {
     SRController* controller = viewerController->openSRViewer();
     if (!controller) return;
     srController_ = controller;
-    // The 3D view's set-up for planning, then the 3D side of the plan.
-    if (SRView* view = controller->view()) SRViewMXAdd(view).mx_configure();
-    unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+    if (controller->window()) viewerController->place3DViewerWindow(controller->window());
+    // The window's set-up for planning, then its surfaces and the workspace (which restores the 3D
+    // side of the plan).
+    SRControllerMXAdd(controller).mx_configure();
+    SRControllerMXAdd(controller).mx_setSettings();
 }
 
 void MaxillonPluginFilter::openSRViewer() {
-    _loadSRViewer();
+    if (srController_) {
+        srController_->showWindow();
+    } else {
+        if (!viewerController) return;
+        SRController* controller = viewerController->openSRViewer();
+        if (!controller) return;
+        srController_ = controller;
+        if (controller->window()) viewerController->place3DViewerWindow(controller->window());
+        SRControllerMXAdd(controller).mx_configure();
+        controller->showWindow();
+        SRControllerMXAdd(controller).mx_setSettings();
+    }
     if (!srController_) return;
-    if (viewerController && srController_->window()) viewerController->place3DViewerWindow(srController_->window());
-    srController_->showWindow();
+    // The close button stays disabled (the window closes from its menu or with the run).
+    QPointer<SRController> controller(srController_);
+    SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
+    if (checkClippedIsoSurface_) {
+        checkClippedIsoSurface_ = false;
+        if (MXModelServices* models = MXModelServices::shared()) models->mx_checkClippedIsoSurface(controller->view());
+    }
+    platform::Dispatch::after(1.0, [controller] {
+        if (controller) SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
+    });
+    if (SRView* view = controller->view()) SRViewMXAdd(view).showOpacityPanel();
 }
 
 void MaxillonPluginFilter::shouldOpenSRView() {

@@ -140,9 +140,9 @@ public:
     void rotateImplantWithDeltaMDAngle(float delta);
     void flip() override;
     float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const;
-    void displayTransverseViewICPModelUniqueOutline();
+    void displayTransverseViewICPModelUniqueOutline() override;
     // Redraws the implant marks of the panoramic view, section by section.
-    void cprViewRoiRefresh();
+    void cprViewRoiRefresh() override;
     // Redraws the current section's regions on the middle transverse view.
     void loadROIfromDIC();
     // Asks first ("Delete Implant"), then deletes the implant of the key.
@@ -251,7 +251,7 @@ public:
     void unarchiveCurvedPathForCurvedPathPosition(qint64 position);
     void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
     void _checkIfImplantExist();
-    void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+    void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() override;
     void removeDepreciatedPaths();
     // The objects dictionary of the current arch position, keys in the order they are written.
     // Asks the user nothing (a background archive calls it too).
@@ -286,16 +286,35 @@ public:
     void deleteAllTransverseAndCPRViewData();
     // Completes the nerve radius dictionary: every nerve section without a radius gets MXNerveRadius.
     void _loadNerveRadiusDic();
-    void render3DNerves();
+    void render3DNerves() override;
     // Whether stored plan files of the current position are kept from being overwritten by the
     // plan in memory (a restored plan the user has not agreed to give up yet).
     bool storedPlanProtected() const { return storedPlanProtected_; }
 
     // ---- 3D window -----------------------------------------------------------------------------
+    // Opens the host's 3D window for planning (set up, shown, kept in srController); shows it
+    // again when it exists.
     void openSRViewer();
+    // The same without showing the window; nothing when it exists.
     void _loadSRViewer();
+    // 3 s later, opens or loads the 3D window when the run started without a curve (once).
     void shouldOpenSRView() override;
     void render3DTspPlane() override;
+    // The implant axis end points of a section in 3D (see MXPluginHub).
+    bool computeP0(double p0[3], double p1[3], const QString& key) override;
+    // The 3D window's section slider moves the section.
+    void moveTransverseSection(float position) override;
+    void undo() override;
+    void redo() override;
+    void configureMenuItems() override;
+    // Writes a PNG picture of the 3D planning view to `path`: the 3D window is opened (shown), the
+    // plan's implants rendered, the arch curve shown and the bone made see-through when they are
+    // not, the front view; the render window's image is saved. False (logged) outside a run or when
+    // the picture cannot be taken. The demo and the application's screenshots call it.
+    bool save3DViewPicture(const QString& path);
+    // The application saves its screenshots: the 3D planning view's picture "maxillon-3d.png" goes
+    // into the same folder.
+    void hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification);
 
     // ---- Slice interval check (before the CPR window opens) ----------------------------------
     void _checkPixInterval();

@@ -157,6 +157,7 @@ void MaxillonPluginFilter::addNotificationsObservers() {
         {QString::fromLatin1(NSWindowDidBecomeKeyNotificationName), &MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver},
         {QString::fromLatin1(NSUndoManagerCheckpointNotificationName), &MaxillonPluginFilter::undoManagerCheckpointNotificationObserver},
         {QString::fromLatin1(NSWindowWillCloseNotification), &MaxillonPluginFilter::windowWillCloseNotificationObserver},
+        {QString::fromLatin1(HostWillSaveScreenshotsNotification), &MaxillonPluginFilter::hostWillSaveScreenshotsNotificationObserver},
     };
     for (const auto& [name, handler] : observations)
         center.addObserver(name, nullptr, this, [this, handler](const platform::Notification& n) { (this->*handler)(n); });

@@ -165,8 +165,10 @@ QAction* MaxillonPluginFilter::srToolbarItem(const QString& identifier) {
                           : identifier == QLatin1String("MXSRMiniTbMXTools")     ? &SRControllerMXAdd::mx_toggleTransparency
                           : identifier == QLatin1String("MXSRMiniTbTranspTool")  ? &SRControllerMXAdd::mx_miniTool
                                                                                  : &SRControllerMXAdd::mx_setMode;
+    // Cells of a matrix that is not a radio group act once and do not stay pressed.
     matrix->setAction([controller, action](ButtonMatrix* sender) {
         if (controller) (SRControllerMXAdd(controller.data()).*action)(sender);
+        if (sender && !sender->isRadio()) sender->setAllCellsOff();
     });
     return viewItem(identifier, identifier, view);
 }

@@ -5,6 +5,9 @@
 // Main thread only, except where SRViewMXModels says otherwise.
 #include <optional>
 
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 class SRView;
@@ -36,6 +39,8 @@ struct MXModelsViewState : MXSRViewFeatureState {
     long lastIcpMode = 4;
     // The time (platform::Dispatch::now) of the last autosave, none before the first request.
     std::optional<double> lastAutoSaveTime;
+    // The target mesh of matching pair 0 (the second iso-surface in world coordinates).
+    vtkSmartPointer<vtkPolyData> icpIsoTarget;
 };
 
 }  // namespace mx

@@ -13,6 +13,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -22,6 +23,39 @@ namespace {
 class ModelServices final : public MXModelServices {
 public:
     void setICPMode(SRView* view, long icpMode) override { SRViewMXModels(view).setICPMode(icpMode); }
+    long icpMode(SRView* view) const override { return SRViewMXModels(view).icpMode(); }
+    long lastIcpMode(SRView* view) const override { return SRViewMXModels(view).state().lastIcpMode; }
+    void setLastIcpMode(SRView* view, long icpMode) override { SRViewMXModels(view).state().lastIcpMode = icpMode; }
+    void setICPIsoTarget(SRView* view, vtkSmartPointer<vtkPolyData> target) override {
+        SRViewMXModels(view).state().icpIsoTarget = std::move(target);
+    }
+    vtkPolyData* icpIsoTarget(SRView* view) const override { return SRViewMXModels(view).state().icpIsoTarget.Get(); }
+    void _deleteICPTarget(SRView* view) override { SRViewMXModels(view).state().icpIsoTarget = nullptr; }
+    vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
+    bool isStudyModelLocked(SRView* view) const override { return SRViewMXModels(view).isStudyModelLocked(); }
+    bool isWaxUpLocked(SRView* view) const override { return SRViewMXModels(view).isWaxUpLocked(); }
+    bool isAntagonistLocked(SRView* view) const override { return SRViewMXModels(view).isAntagonistLocked(); }
+    bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override {
+        return SRViewMXModels(view).allowsChangeForImportedActorAtIndex(slot);
+    }
+    void _restoreImportedActors(SRView* view) override {
+        (void)view;
+        // The plan names the model files of the series; reading them back comes with the import.
+        MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
+        if (hub && !hub->modelsDictionary().isEmpty()) logNotAvailableYet("_restoreImportedActors");
+    }
+    void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
+        SRViewMXModels(view).deleteImportedActorAtIndex(slot, userDeletion);
+    }
+    bool isMaxillaryUndefined(SRView* view) const override { return SRViewMXModels(view).getIsMaxillaryUndefined(); }
+    bool isMaxillary(SRView* view) const override { return SRViewMXModels(view).state().isMaxillary; }
+    bool getIsMaxillary(SRView* view) override { return SRViewMXModels(view).getIsMaxillary(); }
+    void setIsMaxillary(SRView* view, bool maxillary) override { SRViewMXModels(view).setIsMaxillary(maxillary); }
+    void savePluginObjects(SRView* view) override { SRViewMXModels(view).savePluginObjects(); }
+    void mx_checkClippedIsoSurface(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("mx_checkClippedIsoSurface");
+    }
 };
 
 ModelServices modelServices;
@@ -88,9 +122,19 @@ void SRViewMXModels::setIsMaxillary(bool maxillary) {
 bool SRViewMXModels::isStudyModelLocked() const { return state().studyModelLocked; }
 bool SRViewMXModels::isWaxUpLocked() const { return state().waxUpLocked; }
 bool SRViewMXModels::isAntagonistLocked() const { return state().antagonistLocked; }
-void SRViewMXModels::lockStudyModel(bool lock) { state().studyModelLocked = lock; }
-void SRViewMXModels::lockWaxUp(bool lock) { state().waxUpLocked = lock; }
-void SRViewMXModels::lockAntagonist(bool lock) { state().antagonistLocked = lock; }
+// Locking or unlocking a slot lets its "Model Locked" message come again.
+void SRViewMXModels::lockStudyModel(bool lock) {
+    state().studyModelLocked = lock;
+    SRViewMXAdd::clearLockedModelAlertAtIndex(MXImportedActorStudyModel);
+}
+void SRViewMXModels::lockWaxUp(bool lock) {
+    state().waxUpLocked = lock;
+    SRViewMXAdd::clearLockedModelAlertAtIndex(MXImportedActorWaxUp);
+}
+void SRViewMXModels::lockAntagonist(bool lock) {
+    state().antagonistLocked = lock;
+    SRViewMXAdd::clearLockedModelAlertAtIndex(MXImportedActorAntagonist);
+}
 
 // ---- Slots -------------------------------------------------------------------------------------
 
@@ -167,8 +211,9 @@ void SRViewMXModels::importSTLForImportedActorAtIndex(int index) {
 }
 
 void SRViewMXModels::deleteImportedActorAtIndex(int index, bool userDeletion) {
-    (void)index;
     (void)userDeletion;
+    // Nothing for an empty slot (every slot, for now).
+    if (!importedActorAtIndex(index)) return;
     logNotAvailableYet("deleteImportedActorAtIndex");
 }
 

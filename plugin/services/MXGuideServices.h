@@ -2,6 +2,9 @@
 // What the other subsystems call of the surgical guide (implemented in plugin/guide, which registers
 // its implementation when the plug-in library loads).
 //
+// The members below getDrillGuide have a body that does nothing (or answers "none"), so that a
+// partial implementation, such as a test double, overrides only what it needs.
+//
 // Main thread only.
 #include <memory>
 
@@ -21,6 +24,59 @@ public:
 
     // The guide of the 3D view, null when none.
     virtual std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const = 0;
+
+    // ---- The guide ----
+    // Gives the view a new guide (type 0, no node) with the view's palatal support flag; answers it.
+    virtual std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) { (void)view; return nullptr; }
+    // Drops the view's guide (the 3D window closes).
+    virtual void releaseDrillGuide(SRView* view) { (void)view; }
+    // Refreshes the guide preview (true) or builds the guide (false).
+    virtual void generateDrillGuideForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
+    // A built guide is shown.
+    virtual bool isRenderedDrillGuide(SRView* view) const { (void)view; return false; }
+    // A guide build runs in the background; asks it to stop.
+    virtual bool isDrillGuideBackgroundOperation(SRView* view) const { (void)view; return false; }
+    virtual void _cancelDrillGuideOperation(SRView* view) { (void)view; }
+    // Asks running undercut and guide builds to stop (the 3D window closes).
+    virtual void cancelBackgroundOperations(SRView* view) { (void)view; }
+    // The built guide mesh held for display, dropped.
+    virtual void releaseDrillGuidePolyData(SRView* view) { (void)view; }
+
+    // ---- Undercuts ----
+    virtual bool booleanOperationOnUndercuts(SRView* view) const { (void)view; return true; }
+    virtual void setBooleanOperationOnUndercuts(SRView* view, bool flag) { (void)view; (void)flag; }
+    virtual bool undercutsPreviewModeHQ(SRView* view) const { (void)view; return false; }
+    virtual void removeNoUndercutsActor(SRView* view) { (void)view; }
+    virtual void removeInsertionGridActor(SRView* view) { (void)view; }
+    // The palatal mucosa support flag of the view (given to new guides).
+    virtual bool palatalMucosaSupported(SRView* view) const { (void)view; return false; }
+
+    // ---- Surface volume ----
+    // The guide type the surface volume was computed for (0: none exists).
+    virtual long surfaceVolumeDataType(SRView* view) const { (void)view; return 0; }
+    // The guide type of a running surface-volume computation (0: none runs).
+    virtual long surfaceVolumeComputationType(SRView* view) const { (void)view; return 0; }
+    virtual void _computeSurfacesVolumeData(SRView* view) { (void)view; }
+    virtual void _deleteSurfacesVolumeData(SRView* view) { (void)view; }
+
+    // ---- Guide window ----
+    // Made at the first use, shown above the 3D window.
+    virtual void showDrillGuideWindow(SRView* view) { (void)view; }
+    virtual bool hasDrillGuideWindow(SRView* view) const { (void)view; return false; }
+    virtual bool isDrillGuideWindowVisible(SRView* view) const { (void)view; return false; }
+    // The guide type its radio buttons show (0 when no window exists).
+    virtual long drillGuideWindowType(SRView* view) const { (void)view; return 0; }
+    // Closes it and reports a forced close to the view.
+    virtual void forcedCloseDrillGuideWindow(SRView* view) { (void)view; }
+    // Closes and releases it (the 3D window closes).
+    virtual void closeDrillGuideWindow(SRView* view) { (void)view; }
+
+    // ---- Radiographic markers ----
+    virtual void loadMXGlassBall(SRView* view) { (void)view; }
+    virtual void closeAndReleaseMXGlassBall(SRView* view) { (void)view; }
+    virtual void startMXGlassBall(SRView* view) { (void)view; }
+    virtual void endMXGlassBall(SRView* view) { (void)view; }
+    virtual void deleteAllGlassBall(SRView* view) { (void)view; }
 };
 
 }  // namespace mx

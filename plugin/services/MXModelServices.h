@@ -2,8 +2,17 @@
 // What the other subsystems call of the model slots (implemented in plugin/models, which registers
 // its implementation when the plug-in library loads).
 //
+// Model slots: 0 working model, 1 wax-up, 2 antagonist, 3 bite (plugin/core/MXConstants.h), 4 to 6
+// boolean objects. The members below the first one have a body that does nothing (or answers
+// "none"), so that a partial implementation, such as a test double, overrides only what it needs.
+//
 // Main thread only.
+#include <vtkSmartPointer.h>
+
 class SRView;
+class vtkActor;
+class vtkPolyData;
+class vtkProp;
 
 namespace mx {
 
@@ -17,6 +26,83 @@ public:
 
     // Remembers the matching pair of the view (0 to 3) and the one it replaces.
     virtual void setICPMode(SRView* view, long icpMode) = 0;
+
+    // ---- Matching pair ----
+    // The matching pair (0 working model onto the second iso-surface, 1 wax-up onto the working
+    // model, 2 bite onto the guide model, 3 antagonist onto the bite).
+    virtual long icpMode(SRView* view) const { (void)view; return 0; }
+    // The pair that the last setICPMode replaced; 4 means no fresh change.
+    virtual long lastIcpMode(SRView* view) const { (void)view; return 4; }
+    virtual void setLastIcpMode(SRView* view, long icpMode) { (void)view; (void)icpMode; }
+    // The target mesh of matching pair 0 (the second iso-surface in world coordinates), kept for the
+    // matching; _deleteICPTarget drops it.
+    virtual void setICPIsoTarget(SRView* view, vtkSmartPointer<vtkPolyData> target) { (void)view; (void)target; }
+    virtual vtkPolyData* icpIsoTarget(SRView* view) const { (void)view; return nullptr; }
+    virtual void _deleteICPTarget(SRView* view) { (void)view; }
+    // Number of landmarks picked on the moved model; removes every landmark (markers and lists).
+    virtual int icpSourceLandmarkCount(SRView* view) const { (void)view; return 0; }
+    virtual void removeAllICP3DPoints(SRView* view) { (void)view; }
+
+    // ---- Slots ----
+    // The model of a slot, null when the slot is empty.
+    virtual vtkActor* importedActorAtIndex(SRView* view, int slot) const { (void)view; (void)slot; return nullptr; }
+    virtual bool isStudyModelLocked(SRView* view) const { (void)view; return false; }
+    virtual bool isWaxUpLocked(SRView* view) const { (void)view; return false; }
+    virtual bool isAntagonistLocked(SRView* view) const { (void)view; return false; }
+    // Whether the slot's model may move (may ask to delete the guide it carries).
+    virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; return true; }
+    // Loads the saved model files of the series into slots 0 to 3; writes them.
+    virtual void _restoreImportedActors(SRView* view) { (void)view; }
+    virtual void _saveImportedActors(SRView* view) { (void)view; }
+    // Removes a slot's model from the view (false: without asking and keeping its file).
+    virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) {
+        (void)view; (void)slot; (void)userDeletion;
+    }
+    // The selection colour of a slot's model on and off.
+    virtual void _selectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
+    virtual void _unselectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
+    // Shows the lock message of the slot whose model is `prop`, when that model is locked.
+    virtual void _checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+    // Makes the current placement of the models of slots 0 to 3 their stored geometry.
+    virtual void _consolidateModels(SRView* view) { (void)view; }
+
+    // ---- Jaw ----
+    virtual bool isMaxillaryUndefined(SRView* view) const { (void)view; return true; }
+    // The stored jaw (true: maxilla), without asking.
+    virtual bool isMaxillary(SRView* view) const { (void)view; return false; }
+    // The jaw of the working model; asks the user while it is undefined.
+    virtual bool getIsMaxillary(SRView* view) { (void)view; return false; }
+    // Sets the jaw and marks it defined.
+    virtual void setIsMaxillary(SRView* view, bool maxillary) { (void)view; (void)maxillary; }
+
+    // ---- Autosave ----
+    // Archives the plan at most once every 30 s.
+    virtual void savePluginObjects(SRView* view) { (void)view; }
+
+    // ---- Clipping ----
+    // The clipped first (0) or second (1) iso-surface, null while the surface is not clipped.
+    virtual vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const { (void)view; (void)index; return nullptr; }
+    virtual vtkProp* clippingPlaneActor(SRView* view) const { (void)view; return nullptr; }
+    virtual void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
+    // Offers to clip the iso-surfaces (the first showing of the 3D window).
+    virtual void mx_checkClippedIsoSurface(SRView* view) { (void)view; }
+    virtual void _deleteClippingActors(SRView* view) { (void)view; }
+    // The host rebuilt or removed a surface actor.
+    virtual void mx_didApplySettings(SRView* view) { (void)view; }
+    // The host tool changed.
+    virtual void currentActorDidChange(SRView* view) { (void)view; }
+
+    // ---- Windows of the models ----
+    virtual void closeBooleanWindow(SRView* view) { (void)view; }
+    virtual void closeClipPlaneWindow(SRView* view) { (void)view; }
+    // The matching window: made at the first use, configured, shown above the 3D window.
+    virtual void showICPWindow(SRView* view) { (void)view; }
+    virtual bool isICPWindowVisible(SRView* view) const { (void)view; return false; }
+    // Closes it without the usual follow-up.
+    virtual void forcedCloseICPWindow(SRView* view) { (void)view; }
+    // Closes and releases it (the 3D window closes).
+    virtual void closeICPWindow(SRView* view) { (void)view; }
+    virtual void resetTransformationSliders(SRView* view) { (void)view; }
 };
 
 }  // namespace mx

@@ -59,6 +59,27 @@ public:
     // Writes the plan of the current arch position (any thread; a background call writes a snapshot
     // taken on the main thread).
     virtual void archivePluginObjects() = 0;
+    // Restores into the open 3D view the 3D side of the saved plan of the current arch position.
+    virtual void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() = 0;
+    // Enables and retitles the plug-in's menu items from the planning and 3D state.
+    virtual void configureMenuItems() = 0;
+    // Redraws the implant marks of the panoramic view, section by section.
+    virtual void cprViewRoiRefresh() = 0;
+    // Draws the nerve canals of the current arch position in the 3D view.
+    virtual void render3DNerves() = 0;
+    // Shows the implant information panel when it is hidden, else hides it.
+    virtual void toogleImplantInformationPanel() = 0;
+    // One step of the undo manager back or forward (a beep when there is none).
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    // Moves the transverse section to `position` (0 to 1 along the arch curve).
+    virtual void moveTransverseSection(float position) = 0;
+    // Shows on the transverse views the outline of the model being matched (matching mode only).
+    virtual void displayTransverseViewICPModelUniqueOutline() = 0;
+    // The two 3D end points (patient mm) of the implant axis of a section: p0 at the platform, p1 at
+    // the apex, |p0 p1| = the implant length. False, and nothing written, when the key has no
+    // record or the record holds no implant.
+    virtual bool computeP0(double p0[3], double p1[3], const QString& key) = 0;
 
     // ---- Services of the hub for the implant planning -----------------------------------------
     // Whether the arch curve can be planned on (no node, or planar and plane-measurable); otherwise
@@ -93,10 +114,9 @@ public:
     virtual void drawDynamicNervePoint() = 0;
     virtual void _displayNerveCurvesOnCprView() = 0;
     // Commands of the transverse view's menu: the current implant's axis reversed; the implant
-    // information panel shown or hidden; the implant number sheet on `window`, offering the numbers
+    // information panel shown or hidden (above); the implant number sheet on `window`, offering the numbers
     // that are not in use.
     virtual void flip() = 0;
-    virtual void toogleImplantInformationPanel() = 0;
     virtual void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) = 0;
 
     // ---- Services of the hub for the curved-reformation window's extensions -------------------

@@ -1,5 +1,6 @@
 // The registered implementations of the subsystems' services. The pointers are constant-initialised,
 // so a subsystem may register from a static initialiser of its own source.
+#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXImplantServices.h"
@@ -14,6 +15,7 @@ MXGuideServices* guideServices = nullptr;
 MXImplantServices* implantServices = nullptr;
 MXModelServices* modelServices = nullptr;
 MXTeethServices* teethServices = nullptr;
+MXAnalysisServices* analysisServices = nullptr;
 }  // namespace
 
 MXCprServices* MXCprServices::shared() { return cprServices; }
@@ -30,5 +32,8 @@ void MXModelServices::setShared(MXModelServices* services) { modelServices = ser
 
 MXTeethServices* MXTeethServices::shared() { return teethServices; }
 void MXTeethServices::setShared(MXTeethServices* services) { teethServices = services; }
+
+MXAnalysisServices* MXAnalysisServices::shared() { return analysisServices; }
+void MXAnalysisServices::setShared(MXAnalysisServices* services) { analysisServices = services; }
 
 }  // namespace mx

@@ -2,10 +2,16 @@
 // What the other subsystems call of the teeth (implemented in plugin/teeth, which registers its
 // implementation when the plug-in library loads).
 //
+// The members below openAddToothWindowController have a body that does nothing (or answers "no"),
+// so that a partial implementation, such as a test double, overrides only what it needs.
+//
 // Main thread only.
 class SRView;
+class vtkProp;
 
 namespace mx {
+
+class MX3DPointTool;
 
 class MXTeethServices {
 public:
@@ -17,6 +23,31 @@ public:
 
     // Opens the tooth window of the view for adding a tooth.
     virtual void openAddToothWindowController(SRView* view) = 0;
+
+    // ---- The 3D window's life ----
+    virtual void load3DTooth(SRView* view) { (void)view; }
+    virtual void closeAndRelease3DTooth(SRView* view) { (void)view; }
+    virtual void _loadMXTeethPointTool(SRView* view) { (void)view; }
+    virtual void closeAndReleaseMXTeethPointTool(SRView* view) { (void)view; }
+    // Rebuilds the tooth-extraction previews.
+    virtual void _loadExtractPreviews(SRView* view) { (void)view; }
+    // Releases the tooth-export settings and window.
+    virtual void releaseToothExport(SRView* view) { (void)view; }
+
+    // ---- Tools ----
+    virtual void stopAddingArchPoints(SRView* view) { (void)view; }
+    virtual void stopAddingToothPoint(SRView* view) { (void)view; }
+    virtual void deleteToothPath(SRView* view) { (void)view; }
+    // Rebuilds the teeth path when `tool` is its point tool.
+    virtual void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) { (void)view; (void)tool; }
+
+    // ---- Tooth actors ----
+    virtual void selectAllTeeth(SRView* view) { (void)view; }
+    virtual void unselectAllTeeth(SRView* view) { (void)view; }
+    virtual void selectToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+    virtual void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+    virtual void _extractorToothWillMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+    virtual void _extractorToothDidMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
 };
 
 }  // namespace mx

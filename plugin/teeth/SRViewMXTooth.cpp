@@ -11,16 +11,32 @@ namespace mx {
 
 namespace {
 
+MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXTeethViewState>(); }
+
 // The teeth's services for the other subsystems, registered when the library loads.
 class TeethServices final : public MXTeethServices {
 public:
     void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
+    void load3DTooth(SRView* view) override { teethState(view); }
+    void _loadMXTeethPointTool(SRView* view) override { teethState(view); }
+    void stopAddingArchPoints(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("stopAddingArchPoints");
+    }
+    void stopAddingToothPoint(SRView* view) override {
+        (void)view;
+        logNotAvailableYet("stopAddingToothPoint");
+    }
+    // The teeth-path points and their spheres go.
+    void deleteToothPath(SRView* view) override {
+        MX3DPointTool* tool = teethState(view).teethPathTool.get();
+        tool->deleteAll3DPointsActors();
+        tool->point3DPositionArray().clear();
+    }
 };
 
 TeethServices teethServices;
 const bool teethServicesRegistered = (MXTeethServices::setShared(&teethServices), true);
-
-MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXTeethViewState>(); }
 
 }  // namespace
 

@@ -3,7 +3,11 @@
 #include <QObject>
 #include <QString>
 
+#include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
+#include "host/surface/SRWindowDelegate.h"
+#include "host/widgets/Toolbar.h"
+#include "plugin/view3d/MXSRViewActors.h"
 
 namespace mx {
 
@@ -41,9 +45,23 @@ MXSRViewPlanState* MXSRViewPlanState::existingForView(const SRView* view) {
 
 MXSRViewPlanState::MXSRViewPlanState(SRView* ownerView) : view(ownerView) {}
 
-// The features' states go in the reverse order of their making.
+// The features' states go in the reverse order of their making. The view is being torn down (its
+// own members are gone): the controller forgets the window delegate kept here, the hooks are taken
+// out, and the plug-in's toolbars that no window holds any more are deleted. The container is a
+// widget of the window and goes with it.
 MXSRViewPlanState::~MXSRViewPlanState() {
     while (!features_.empty()) features_.pop_back();
+    if (windowDelegate && delegateController && delegateController->windowDelegate() == windowDelegate.get())
+        delegateController->setWindowDelegate(nullptr);
+    for (platform::HookToken& token : aspects) token.remove();
+    for (platform::HookToken& token : aspectsMouseEvent) token.remove();
+    for (Toolbar* toolbar : {miniToolbar.data(), normalToolbar.data()})
+        if (toolbar && !toolbar->parent()) delete toolbar;
+}
+
+MXSRViewProcessState& MXSRViewProcessState::shared() {
+    static MXSRViewProcessState state;
+    return state;
 }
 
 void MXSRViewPlanState::forEachFeature(const std::function<void(MXSRViewFeatureState&)>& action) {

@@ -14,15 +14,32 @@
 // the features' states only through MXSRViewFeatureState.
 //
 // Main thread only, except where a member says otherwise.
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <array>
 #include <functional>
 #include <memory>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
+#include <vtkInteractorObserver.h>
+#include <vtkSmartPointer.h>
+
+#include "platform/Hooks.h"
+
+class SRController;
 class SRView;
+class SRWindowDelegate;
+class Toolbar;
+class vtkProp;
 
 namespace mx {
+
+class MXSRViewActors;
+class MXSRViewContainerController;
 
 // A 3D feature's own state for one view.
 class MXSRViewFeatureState {
@@ -56,11 +73,60 @@ struct MXSRViewPlanState {
     bool windowIsClosing = false;
     // Opacity preset number of the view (0: none chosen).
     int transparencyPreset = 0;
+    // The actor registry of the workspace (none outside a workspace).
+    std::unique_ptr<MXSRViewActors> actors;
+    // Guide type of the last guide design mode (1 or 2; 0 none).
+    long previousDrillGuideMode = 0;
+    // The implant selected in the 3D view (its section key; empty: none).
+    QString selectedImplantKey;
+
+    // ---- Input of the view ----
+    // The actor style is the interactor's style (the A key is held).
+    bool isTrackballInteractorStyleActor = false;
+    // The A key is down (its repeats are ignored).
+    bool aKeyDidDown = false;
+    // A drag of the working model with locked followers is under way, and the followers'
+    // opacities before it.
+    bool studyModelIsDragging = false;
+    double model1OpacityBeforeDrag = 0.0;
+    double model2OpacityBeforeDrag = 0.0;
+    // A mouse button is down in the actor style.
+    bool mouseDownDidOccured = false;
+    // The clipping preview shows its cap (false while a mouse button is down).
+    bool showCapDuringPreview = false;
+    // "Actor Mode Disabled" was shown since the last mouse-up.
+    bool oneShotAlertActorModeDisableFlag = false;
+    // The prop pressed in the actor style (compared with the working model at a release).
+    vtkProp* pickedActor = nullptr;
+    // The interactor's style before the actor style took its place (the view's camera style).
+    vtkSmartPointer<vtkInteractorObserver> hostInteractorStyle;
+    // While above 0, host yaws of the view are not carried out (the window's set-up).
+    int suppressHostYaw = 0;
 
     // ---- Window controller (SRControllerMXAdd) ----
     // The plug-in's 3D tool number (values of 0 or less: none set yet) and the one set last.
     long mxCurrentTool = -1000;
     long previousTool = 0;
+    // The last frame given to the window (screen points).
+    QRect minimizedRect;
+    // The container of the 3D view with the section slider (a widget of the window; none outside
+    // the set-up).
+    QPointer<MXSRViewContainerController> srViewContainerController;
+    // The plug-in's mini toolbar and its copy of the host toolbar (owned; none outside the set-up),
+    // and whether the next swap is the first of the window.
+    QPointer<Toolbar> miniToolbar;
+    QPointer<Toolbar> normalToolbar;
+    bool start = true;
+    // The host's own toolbar, given back at the tear-down.
+    QPointer<Toolbar> hostToolbar;
+    // Hook tokens: the eight method hooks of the view, and its four key and mouse hooks.
+    std::vector<platform::HookToken> aspects;
+    std::vector<platform::HookToken> aspectsMouseEvent;
+    // The window's delegate (close question, miniaturising), given to the controller at set-up.
+    std::unique_ptr<SRWindowDelegate> windowDelegate;
+    QPointer<SRController> delegateController;
+    // The application quits (its windows close without asking).
+    bool applicationIsTerminating = false;
 
     // ---- Features ----
     // The feature state of type T, made from the view at the first request.
@@ -82,6 +148,30 @@ struct MXSRViewPlanState {
 
 private:
     std::vector<std::pair<std::type_index, std::unique_ptr<MXSRViewFeatureState>>> features_;
+};
+
+// State of the 3D view that lives for the whole plug-in process (one 3D window at a time): the open
+// view and its controller for queued blocks, the opacity of the plug-in's actor groups and the
+// one-shot flags of the view's messages.
+struct MXSRViewProcessState {
+    static MXSRViewProcessState& shared();
+
+    // The view of the open 3D workspace (set by SRViewMXAdd::mx_configure, cleared when it ends)
+    // and its window controller (set by SRControllerMXAdd::mx_configure).
+    QPointer<SRView> selfForBlock;
+    QPointer<SRController> srControllerForBlock;
+
+    // Opacity of the actor groups (0 hidden .. 1 opaque).
+    double implantActorsOpacity = 1.0;
+    double implantTubeActorsOpacity = 0.7;
+    double curvedPathActorsOpacity = 0.0;
+    // Model slots 0 to 6 (all 1 when a workspace starts).
+    std::array<double, 7> modelOpacity{};
+
+    // "Working Model locked" was shown (never cleared).
+    bool oneShotAlertStudyModelIsLocked = false;
+    // "Model Locked" was shown for slot 0..3 (cleared when that slot's lock changes).
+    std::array<bool, 4> oneShotLockAlertFlag{};
 };
 
 }  // namespace mx

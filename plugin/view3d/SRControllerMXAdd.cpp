@@ -12,17 +12,28 @@
 #include "host/widgets/Toolbar.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
-#include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXAddInternal.h"
 
 namespace mx {
+
+using namespace view3d;
 
 namespace {
 
 // The opacity between opaque and hidden in the iso-surface cycle.
 constexpr float MXISOSurfaceOpacityMedium = 0.2f;
+
+// The next opacity of a model's toggle: 1 -> 0.5 -> 0 -> 1.
+void toggleModelOpacity(SRView* view, int slot) {
+    MXModelServices* m = models();
+    if (!m || !m->importedActorAtIndex(view, slot)) return;
+    SRViewMXAdd add(view);
+    const double current = add.getOpacityForImportedActorAtIndex(slot);
+    add.setOpacity(current == 1.0 ? 0.5 : current == 0.5 ? 0.0 : 1.0, slot);
+    add.shouldUpdateDisplayWindowController();
+}
 
 // The button matrices of the tools items of a toolbar (the first subview of each item's view).
 QList<ButtonMatrix*> toolsMatrices(Toolbar* toolbar) {
@@ -137,14 +148,33 @@ void SRControllerMXAdd::mx_setMxCurrentTool(long tool) {
         SRViewMXAdd(view).mx_setCurrentTool(int(tool));
     } else if (tool >= 100) {
         switch (tool) {
-        case MXSRToolRuler: logNotAvailableYet("ruler panel"); break;
-        case MXSRToolDrillGuide: logNotAvailableYet("drill guide design"); break;
-        case MXSRToolGlassBall: logNotAvailableYet("radiographic markers"); break;
-        case MXSRToolSmileLine: logNotAvailableYet("smile line"); break;
-        case MXSRToolOrthodonticRuler: logNotAvailableYet("orthodontic ruler panel"); break;
+        case MXSRToolRuler:
+            if (MXAnalysisServices* a = analysis()) a->openRulerController(view);
+            break;
+        case MXSRToolDrillGuide: SRViewMXAdd(view).openDrillGuideController(); break;
+        case MXSRToolGlassBall:
+            if (MXGuideServices* g = guides()) g->startMXGlassBall(view);
+            break;
+        case MXSRToolSmileLine:
+            if (MXAnalysisServices* a = analysis()) a->startMXSmileLine(view);
+            break;
+        case MXSRToolOrthodonticRuler:
+            if (MXAnalysisServices* a = analysis()) a->openOrthoRulerController(view);
+            break;
         default: break;
         }
         view->setCurrentTool(SRTool3DPoint);
+    }
+    // The tool being left ends (the tooth code may choose another tool meanwhile: the number of
+    // this one is stored first).
+    if (s.previousTool == MXSRToolGlassBall && tool != MXSRToolGlassBall) {
+        if (MXGuideServices* g = guides()) g->endMXGlassBall(view);
+    } else if (s.previousTool == MXSRToolTeethPath && tool != MXSRToolTeethPath) {
+        s.previousTool = tool;
+        if (MXTeethServices* t = teeth()) t->stopAddingArchPoints(view);
+    } else if (s.previousTool == MXSRToolTooth && tool != MXSRToolTooth) {
+        s.previousTool = tool;
+        if (MXTeethServices* t = teeth()) t->stopAddingToothPoint(view);
     }
     s.mxCurrentTool = tool;
     s.previousTool = tool;
@@ -184,7 +214,7 @@ void SRControllerMXAdd::mx_setMode(ButtonMatrix* sender) {
     if (!sender || !view) return;
     SRViewMXAdd add(view);
     auto matchingPair = [view](long pair) {
-        if (MXModelServices* models = MXModelServices::shared()) models->setICPMode(view, pair);
+        if (MXModelServices* m = models()) m->setICPMode(view, pair);
     };
     switch (sender->selectedTag()) {
     case 1:
@@ -219,9 +249,9 @@ void SRControllerMXAdd::mx_toggleTransparency(ButtonMatrix* sender) {
     if (!sender || !view) return;
     switch (sender->selectedTag()) {
     case 1: _toggleIsoSurfaceTransparency(); break;
-    case 2: logNotAvailableYet("toggleImportedActorOpacity"); break;
-    case 3: logNotAvailableYet("toggleImportedActor2Opacity"); break;
-    case 4: logNotAvailableYet("toggleOpacityForActorAtIndex"); break;
+    case 2: toggleModelOpacity(view, MXImportedActorStudyModel); break;
+    case 3: toggleModelOpacity(view, MXImportedActorWaxUp); break;
+    case 4: toggleModelOpacity(view, MXImportedActorAntagonist); break;
     default: break;
     }
     SRViewMXAdd(view).setTransparencyPreset(0);
@@ -232,9 +262,11 @@ void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
     if (!sender || !view) return;
     switch (sender->selectedTag()) {
     case 1: SRViewMXAdd(view).showOpacityPanel(); break;
-    case 2: logNotAvailableYet("toogleImplantInformationPanel"); break;
+    case 2:
+        if (MXPluginHub* h = hub()) h->toogleImplantInformationPanel();
+        break;
     case 3:
-        if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->openAddToothWindowController(view);
+        if (MXTeethServices* t = teeth()) t->openAddToothWindowController(view);
         break;
     default: break;
     }
@@ -243,14 +275,24 @@ void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
 void SRControllerMXAdd::_toggleIsoSurfaceTransparency() {
     SRView* view = controller_->view();
     if (!view) return;
-    vtkActor* first = view->iso(0);
-    vtkActor* second = view->iso(1);
-    if (!first && !second) return;
-    const float current = float((first ? first : second)->GetProperty()->GetOpacity());
+    SRViewMXAdd add(view);
+    const bool clipped = add.mx_isClippedIso0() || add.mx_isClippedIso1();
+    float current = 0.0f;
+    if (clipped) {
+        current = float(add.mx_isClippedIso0() ? add.getClippedIso0SurfaceOpacity() : add.getClippedIso1SurfaceOpacity());
+    } else {
+        if (!add.mx_isIso0() && !add.mx_isIso1()) return;
+        current = float(add.mx_isIso0() ? add.getIso0SurfaceOpacity() : add.getIso1SurfaceOpacity());
+    }
     const float next = current == 1.0f ? MXISOSurfaceOpacityMedium : current == MXISOSurfaceOpacityMedium ? 0.0f : 1.0f;
-    if (first) first->GetProperty()->SetOpacity(next);
-    if (second) second->GetProperty()->SetOpacity(next);
-    controller_->setFirstTransparency(next);
+    if (clipped) {
+        add.setClippedISOSurfaceOpacity(next);
+        add.setClippedISO1SurfaceOpacity(next);
+    } else {
+        add.setISOSurfaceOpacity(next);
+        add.setISO1SurfaceOpacity(next);
+        controller_->setFirstTransparency(next);
+    }
     view->setNeedsDisplay(true);
 }
 

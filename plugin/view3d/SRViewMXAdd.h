@@ -1,22 +1,38 @@
 #pragma once
-// The plug-in's extension of the host 3D view (SRView): the workspace of the 3D window (modes,
-// queries, planning actors, camera and tool). It is made on the spot on the view,
-// SRViewMXAdd(view).mx_setMode(1), holds no state of its own and works on the view's
-// MXSRViewPlanState. The 3D features extend the view in their own classes (SRViewMXModels,
-// SRViewMXDrillGuide, SRViewMXTooth, SRViewMXRuler, ...), each with its state in the same registry.
+// The plug-in's extension of the host 3D view (SRView): the workspace of the 3D window (its start
+// and end, the view modes, the queries), the planning actors of the arch curve and the implants,
+// the keys, mouse and actor interaction of the view, the view's questions and messages, and the
+// camera and bounds helpers. It is made on the spot on the view, SRViewMXAdd(view).mx_setMode(1),
+// holds no state of its own and works on the view's MXSRViewPlanState (and the process-wide
+// MXSRViewProcessState). The 3D features extend the view in their own classes (SRViewMXModels,
+// SRViewMXDrillGuide, SRViewMXTooth, SRViewMXRuler, ...); this class reaches them only through the
+// service interfaces (plugin/services) and the feature states' virtuals.
 //
-// Operations that need the planning actors, which do not exist yet, only log
-// "Maxillon : <name> not available yet" and change nothing; each says so below. Every other
-// operation does what its comment says.
+// Operations whose work belongs to a part of the 3D view that does not exist yet (the display panel,
+// the opacity presets, the transverse-plane outlines, the selection outlines) only log
+// "Maxillon : <name> not available yet" and change nothing; each says so below.
 //
-// Main thread only.
+// Units: points and lengths in millimetres in the view's patient space, angles in degrees.
+//
+// Main thread only, except alertWithLocalizedTitle (any thread).
+#include <QList>
 #include <QString>
 
+#include <optional>
+
+#include "platform/Events.h"
+
+class CPRCurvedPath;
+class SRController;
 class SRView;
+class vtkActor;
+class vtkPolyData;
+class vtkProp;
 
 namespace mx {
 
 class MX3DPointTool;
+class MXSRViewActors;
 struct MXSRViewPlanState;
 
 // Posted with the configured view as object at the end of mx_configure.
@@ -32,71 +48,344 @@ inline constexpr long MXSRModeToothSupportedDrillGuide = 1;
 inline constexpr long MXSRModeBoneSupportedDrillGuide = 2;
 inline constexpr long MXSRModeICP = 3;
 
+// The colour of implant bodies (0..1).
+inline constexpr float MXImplantActorRed = 100.0f / 255.0f;
+inline constexpr float MXImplantActorGreen = 100.0f / 255.0f;
+inline constexpr float MXImplantActorBlue = 216.0f / 255.0f;
+// The offset at which imported models are placed beside the patient (mm).
+inline constexpr double MXImportedObjectStartPoint[3] = {70.0, 0.0, 0.0};
+
 class SRViewMXAdd {
 public:
     explicit SRViewMXAdd(SRView* view);
 
     SRView* view() const { return view_; }
     MXSRViewPlanState& state() const;
+    // The view of the open workspace (null outside one).
+    static SRView* selfForBlock();
 
-    // Starts the workspace of a newly set-up 3D window: view mode 0, not closing; every feature
-    // state resets what a new workspace starts without (matching pair 0, no autosave date,
-    // antagonist unlocked); then posts MXSRViewDidOpenNotification with the view. (The principal
-    // class restores the 3D side of the plan itself when it opens the window.)
+    // ==== Workspace: start, end, modes ============================================================
+
+    // Starts the workspace of a newly set-up 3D window, in this order: clears the guide's
+    // surface-volume flags (every feature state resets what a new workspace starts without), marks
+    // the window open, makes this view the open one, a new actor registry, mode 0, no previous guide
+    // mode, model opacities 1, the camera style flag off, matching pair 0; switches the mode toolbar
+    // item off; the default opacity preset; restores the imported models; sets up the rulers, the
+    // 3D teeth, the radiographic markers, the smile line, the teeth-path tool and the articulator;
+    // lets the principal class restore the 3D side of the plan; loads the extraction previews;
+    // opacity preset 0 and the default preset again; the arch curve actors at the stored curve
+    // opacity; the plug-in menu; posts MXSRViewDidOpenNotification with the view; starts the guide's
+    // surface volume when a working model or a wax-up exists and the jaw is known (log "Maxillon :
+    // Pre Compute Surface VolumeData"); offers to delete host 3D points left in the view
+    // (_checkOld3DPoints); and 3 s later loads the transverse outlines of models 0 to 3.
     void mx_configure();
-    // Ends the workspace: marks the window closing (queries answer false and the autosave stops
-    // from then until the next mx_configure), then posts MXSRViewDidCloseNotification with the view.
+    // Ends the workspace, in this order: saves the imported models; marks the window closing and
+    // asks running guide builds to stop; closes the guide window, the 3D teeth, the display panel and
+    // the clipping window; saves the models again; deletes every planning actor; deletes models 0 to
+    // 3 (not asked by the user); forgets the open view and leaves the actor style; releases the
+    // guide, the clipping actors, the rulers, the teeth-path tool, the smile line, the markers, the
+    // matching landmarks and window, the matching target, the built guide mesh and the guide's
+    // surface volume; releases the actor registry, the selected implant and the tooth export; the
+    // plug-in menu; posts MXSRViewDidCloseNotification with the view. The closing mark stays set
+    // until the next mx_configure (queries answer false, the autosave stops).
     void mx_windowWillClose();
-    // Records the view mode (0 to 3; other values are logged and ignored). Modes 1 to 3 open their
-    // design or matching windows, which do not exist yet: logged as not available.
+    // Switches the view mode (0 plain viewing, 1 tooth-supported guide design, 2 bone-supported
+    // guide design, 3 model matching), with the checks, questions and alerts of each mode; a failed
+    // check inside modes 1 to 3 ends in mode 0, a missing model (mode 1) or a "No" to the guide
+    // deletion keeps the current mode. A request for the current mode is ignored (log "Maxillon :
+    // Set same MXSRMode") only while the matching pair was not changed since the last switch.
     void mx_setMode(long mode);
     long mx_getMode() const;
-    // Whether a clipped first / second iso-surface exists (never yet: there is no clipping).
+    // The guide tool: mode 2 for a bone-supported guide or without any model, else mode 1.
+    void openDrillGuideController();
+    // The guide window closed (forced: by the view itself).
+    void drillGuideControllerDidCloseForced(bool forced);
+    // Close the matching and guide windows when visible (the matching target goes first).
+    void _forceCloseWindows();
+    void _forceCloseWindowICP();
+    void _forceCloseWindowDrillGuide();
+    // Drops a surface volume of the other guide type; type 1 also starts a missing volume.
+    void _prepareSurfaceVolumeDataForDrillGuideType(long type);
+    // "3D Points Found": offers to delete the host's 3D points of the view.
+    void _checkOld3DPoints();
+    // Reloads the display panel: not available yet (there is no panel), nothing.
+    void shouldUpdateDisplayWindowController();
+    // A point tool of the view restored its points: the smile line and the teeth path rebuild.
+    void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
+
+    // ---- Queries (false while the window closes, except mx_isClippedIso*, mx_isIso*,
+    // mx_isDrillGuide3DPoints and mx_isTeeth) ----
     bool mx_isClippedIso0() const;
     bool mx_isClippedIso1() const;
-    // Whether implant actors are shown (never yet: there is no implant actor registry).
+    bool mx_isIso0() const;
+    bool mx_isIso1() const;
     bool mx_isImplants() const;
-    // Whether the view has a surgical guide of more than one node (its stored node positions), and
-    // the window is not closing.
+    // A guide with more than one node or a built guide actor.
     bool mx_isDrillGuide() const;
-    // Opens the display panel: not available yet.
-    void showOpacityPanel();
-    // Deletes the host's 3D points of the view (and the matching landmarks, none yet) without asking.
-    void removeAll3DPoints();
-    // Logs "Maxillon : Delete all actors" and lets every feature remove the actors it shows (the
-    // spheres of the smile-line and teeth-path point tools; their point lists stay); then marks the
-    // view for display.
-    void mx_deleteAllActors();
-    // Removes the actors of every implant: there is no implant actor yet, so nothing.
-    void deleteAllImplantActors();
-    // The body of one implant from p0 (platform) to p1 (apex), patient mm, `radius` mm, colour
-    // components 0..1, under the section key: not available yet (no actor registry); logged.
+    // A guide with at least one node.
+    bool mx_isDrillGuide3DPoints() const;
+    bool mx_isNerves() const;
+    bool mx_isUndercutsModel() const;
+    bool mx_isTeeth() const;
+    // The model slot the guide rests on: 0 with a working model, else 1.
+    int indexOfImportedActorForDrillGuide() const;
+    // The model that matching moves (by matching pair), null when absent.
+    vtkActor* _importedActorForICP() const;
+
+    // ==== Curve and implant actors ================================================================
+
+    // The arch curve of the middle transverse view (the CPR window's curve while that view is not
+    // shown yet): a green tube (radius 0.4, opacity 0.7) through a spline of its nodes and a red
+    // sphere (radius 0.85) on every node; the previous ones are removed first. Nothing without a
+    // curve of at least one node.
+    void _renderCurvedPathActors();
+    void _renderCurvedPathSplineActorWithCurvedPath(const CPRCurvedPath* curve);
+    void _renderCurvedPathNodeActorsWithCurvedPath(const CPRCurvedPath* curve);
+    // Renders (first time) or updates every actor of the implant of section `key` from its axis p0
+    // (collar) -> p1 (apex), its radius (mm) and body colour: the body (the catalogue profile of the
+    // record's system and size turned about the axis, extended by the multi-unit abutment), the
+    // yellow axis tube and the multi-unit cylinder tube; brings the record's drill sleeve up to date,
+    // records the jaw, makes the view's guide when it has none and asks the guide for a preview.
+    // Nothing without a registry or a record, while the guide deletes its actors, and (logged) for a
+    // width of 0.
     void renderImplantActorsFrom3DPoint(const double p0[3], const double p1[3], double radius, float r, float v, float b,
                                         const QString& key);
-    // Removes the actors of the implant of a key: there is none yet (logged).
+    // The implant of section `key` from the plan: its axis end points (MXPluginHub::computeP0), its
+    // radius (implantWidth x 10 / 2) and the implant colour; false when there is no such implant or
+    // its two end points coincide (logged).
+    bool renderImplantForKey(const QString& key);
+    // Every implant of the plan (renderImplantForKey for each section holding one).
+    void renderAllImplants();
+    // The abutment profile of a multi-unit of height h and width w (mm): nine lengths (mm above the
+    // collar) and nine radii, from the top of the abutment down; nothing for an angle below 0 or not
+    // a number.
+    static void multiUnitLengthScalars(QList<double>& lengths, QList<double>& widths, double height, double width, double angle);
+    // Moves `point` (on the implant axis, `d` above the abutment's pivot) sideways by d x tan(angle),
+    // turned about the axis by the record's multi-unit rotation. Unchanged without a record.
+    void _multiUnitPoint(double point[3], double d, const double p0[3], const double p1[3], double angle, const QString& key);
+    // The yellow axis tube and the white multi-unit cylinder tube of an implant: a 20-sided tube from
+    // `from` to from - length x unit(to - from).
+    void _renderImplantTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
+                                            const QString& key);
+    void _renderTcmuTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
+                                         const QString& key);
+
+    // ---- Deleting actors ----
+    // Removes an actor registered under `key` in actorDictionary from the renderer and the registry.
+    void _deleteActorFromActorsDictionaryWithKey(const QString& key);
+    // Removes the implant of section `key`: body, tubes, line, direction line, outline.
     void deleteImplantActorsForKey(const QString& key);
+    // Removes the actors of every implant.
+    void deleteAllImplantActors();
+    // Removes the arch curve tube and node spheres.
+    void _deleteCurvedPathNodeActors();
+    void deleteCurvedPathActors();
+    // Logs "Maxillon : Delete all actors", removes the implants, the nerves and the arch curve, lets
+    // every feature remove the actors it shows; then marks the view for display.
+    void mx_deleteAllActors();
     // Shows which implant is selected: not available yet (no implant outlines); logged.
     void mx_selectImplantForKey(const QString& key);
-    // Nerve canal tubes through the n points (x, y, z in patient mm): not available yet (no actor
-    // registry); logged.
+    // Nerve canal tubes: not available yet (logged); their deletion removes a registered tube.
     void renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ);
     void renderRightNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ);
-    // Remove a nerve tube when there is one: there is none yet, so nothing.
     void deleteLeftNerveActor();
     void deleteRightNerveActor();
+    // Deletes the host's 3D points of the view and the matching landmarks without asking.
+    void removeAll3DPoints();
+    // With `forced` false asks first ("Delete All 3D Points"), then removeAll3DPoints.
+    void removeAll3DPointsForced(bool forced);
+    // Not available yet (logged): the guide's actors and selection, the transverse-plane actor.
+    void deleteDrillGuideActors();
+    void _deleteDrillGuideLiteActors();
+    void mx_selectDrillGuideNode();
+    void mx_unselectAllDrillGuideNodeOutline();
+    void mx_unselectAllDrillSleeveOutline();
+    void removeTspPlaneActor();
+    // Not available yet (logged): the implant line, direction lines and outline.
+    void _renderLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key);
+    void _renderAllDirectionLineActors();
+    void _renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key);
+    // Not available yet (logged): the transverse outlines of the models.
+    void _loadOutlineForModelAtIndex(int slot);
+    void _deleteOutlineForModelAtIndex(int slot);
+
+    // ==== Opacities ==============================================================================
+
+    // The arch curve: 0 deletes its actors; any other value renders them again at that opacity.
+    void setCurvedPathActorsOpacity(double opacity);
+    double getCurvedPathActorsOpacity() const;
+    double getImplantActorsOpacity() const;
+    double getImplantTubeActorsOpacity() const;
+    // Iso-surfaces and their clipped forms: the actor's opacity (0 without the actor); a setter does
+    // nothing without its actor.
+    double getIso0SurfaceOpacity() const;
+    double getIso1SurfaceOpacity() const;
+    double getClippedIso0SurfaceOpacity() const;
+    double getClippedIso1SurfaceOpacity() const;
+    void setISOSurfaceOpacity(double opacity);
+    void setISO1SurfaceOpacity(double opacity);
+    void setClippedISOSurfaceOpacity(double opacity);
+    void setClippedISO1SurfaceOpacity(double opacity);
+    // Model slots 0..6: the stored value (0 outside the range); the setter stores and applies it
+    // only when the slot holds a model.
+    double getOpacityForImportedActorAtIndex(int slot) const;
+    void setOpacity(double opacity, int slot);
+    // The host's outline box at opacity 1 / 0 (nothing without one).
+    void mx_showOutlineRect();
+    void mx_hideOutlineRect();
     // The view's opacity preset number.
     void setTransparencyPreset(int preset);
     int transparencyPreset() const;
+    // Not available yet (logged): the presets, the saved copy and the display panel.
+    void setOpacityPresetDefault();
+    void setOpacityPresetTSDrillGuideDrawing();
+    void setOpacityPresetBSDrillGuideDrawing();
+    void setOpacityPresetForICPMode(long icpMode);
+    void _saveCurrentActorsOpacity();
+    void loadPreviousActorsOpacity();
+    void showOpacityPanel();
+
+    // ==== Keys, mouse and actor interaction =======================================================
+
+    // The undo shortcut of a key event: 1 undo (Z with Command), 2 redo (Z with Shift and Command),
+    // 0 none. Either Command or Shift key counts; Caps Lock is ignored; any other modifier (Option,
+    // Control) makes it no shortcut.
+    static int undoShortcutForEvent(const platform::Event& event);
+    // The handlers of the view's hooked input (SRControllerMXAdd::_aspectHook).
+    void mx_keyDown(const std::optional<platform::Event>& event);
+    void mx_keyUp(const std::optional<platform::Event>& event);
+    void mx_mouseDown(const std::optional<platform::Event>& event);
+    void mx_mouseUp(const std::optional<platform::Event>& event);
+    // A 3D point click at display position (x, y): a click on a host 3D point selects it; on a
+    // surface, with the host's 3D point tool or a host tool, it adds a host 3D point and its 2D
+    // point. The plug-in's 3D tools and the matching landmarks take no points yet (logged).
+    void mx_throw3DPointOnSurface(double x, double y);
+    // Backspace / Delete: removes the points of the current 3D tool.
+    void _backSpaceKeyDown();
+    // Whether the mode allows moving objects (not in mode 1, nor in mode 3 with landmarks; logged).
+    bool _currentModeIsActorValid() const;
+    // Whether the host tool allows it (1 move, 3 rotate, 7 3D rotate).
+    bool _currentToolModeIsActorValid() const;
+    bool _isInteractorStyleTrackballActor() const;
+    // Enter and leave the actor interaction mode (the A key).
+    void keyAKeyDown();
+    void keyAKeyUp();
+    // The interactor's style: the trackball actor style (models and teeth selected) or the view's
+    // camera style again.
+    void setInteractorStyleTrackballActor();
+    void setInteractorStyleTrackballCamera();
+    // Called by the actor style with the prop it moves (null when nothing was picked).
+    void _checkMouseDownForActor(vtkProp* prop);
+    void _mx_mouseDraggedWithPickedActor(vtkProp* prop);
+    void _mx_mouseReleasedWithPickedActor(vtkProp* prop);
+    void _studyModelWillDrag();
+    void _checkStudyModelDidDrag();
+    void _checkIfModelDidMove(vtkProp* prop);
+
+    // ==== Questions and messages ==================================================================
+
+    // Questions: true for the answer named "Yes" ("Maxillary", "Continue").
+    bool _alertWaxUpDeletion();
+    bool _alertModelDeletion();
+    bool _alertNoUndercutsLongOperation();
+    bool _alertDrillGuideDeletion();
+    bool _alertBuiltDrillGuideDeletion();
+    // True without asking when there is no undercut-free model or the high-quality mode is off.
+    bool alertUndercutsHQDeletion();
+    bool _alertNoClippedIsoSurface();
+    bool _alertRestoreClippedIsoSurface();
+    bool _alertSelectIsMaxillary();
+    bool _alertSelectIsMaxillaryForImport();
+    bool _alertDrillGuideWithoutNode();
+    bool _alertDeleteAll3DPoints();
+    // Messages.
+    void _alertErrorNoTooth();
+    void _alertErrorNoToothInBitmapMode();
+    void _alertErrorNoToothInComputationalGeometryMode();
+    void _alert3DToothShell();
+    void _alertErrorTooBigDataVolume();
+    void _alertNeed3DTooth();
+    void _alertOrientationMaxillaryWithImplants();
+    void _alertOrientationMandibularWithImplants();
+    void _alertNeedOnePoint();
+    // Once until the next mouse-up in the view.
+    void _alertActorModeDisabledDrillGuide();
+    // Once while the host runs.
+    void _alertStudyModelIsLocked();
+    // Once per slot until that slot's lock changes (clearLockedModelAlertAtIndex).
+    void _alertLockedModelAtIndex(int slot);
+    static void clearLockedModelAlertAtIndex(int slot);
+    void _alertActorModeDisabledICP();
+    void _alertLowResolution();
+    void _alertImportedActor2IsTargetForDrillGuide();
+    void _alertModelImported();
+    void _alertNoImportedObject();
+    // Slots 0, 1, 2; any other slot shows nothing.
+    void _alertNoImportedObject(int slot);
+    void _alertNoImplant();
+    void _alertNoIso0();
+    void _alertNoIso1();
+    void _alertNoIso();
+    void _alertModelVolumeTooBig();
+    void _alertDrillGuideVolumeTooBig();
+    // A modal message with the localised title and message and the button "OK"; from another
+    // thread it is shown later on the main queue and the caller does not wait.
+    static void alertWithLocalizedTitle(const QString& title, const QString& message);
+    // The end of a long build: a notice titled "Maxillon" with the localised text (the system tray's
+    // message where there is one; always the log line "Maxillon : Notice : <text>").
+    static void _postUserNotification(const QString& text);
+    // Every notice is presented, also while the application is frontmost.
+    static bool userNotificationCenterShouldPresentNotification() { return true; }
+
+    // ==== Helpers =================================================================================
+
+    // A front view (along +y, +z up) on (35, 0, 0), then onto every visible object at the camera's
+    // former distance; redraws.
+    void coViewCenteredOnTwoObjects();
     // Camera looking along -z (from above) with +y up, reset onto the visible objects at the
     // camera's former distance; redraws.
     void mx_axViewOpposite();
+    // Replaces the host's yaw: turns the camera about its view-up by `angle` degrees and redraws,
+    // except a host yaw made while the view suppresses it (suppressHostYaw).
+    void mx_yaw(float angle);
+    // While one of these lives, host yaws of the view are not carried out (the window's set-up
+    // wraps the host's own view changes in one).
+    class SuppressHostYaw {
+    public:
+        explicit SuppressHostYaw(SRView* view);
+        ~SuppressHostYaw();
+        SuppressHostYaw(const SuppressHostYaw&) = delete;
+        SuppressHostYaw& operator=(const SuppressHostYaw&) = delete;
+
+    private:
+        SRView* view_;
+    };
+    static double _magnitudeOfVector(const double v[3]);
+    // The centre of the host's outline box (0 without one).
+    void _patientCenter(double center[3]) const;
+    static void _extraBounds(double margin, double bounds[6]);
+    static void _addPolydata(vtkPolyData* mesh, double bounds[6]);
+    // The guide's bounds grown by 2 mm, closed towards the patient by the patient's bounds.
+    void _boundsIntersection(double result[6], const double patientBounds[6], const double drillGuideBounds[6]);
+    // Posts MXDrillGuideControllerShouldConfigureNotification (no object) from the main queue.
+    void _updateDrillGuideWindowController();
+    SRController* mx_getController() const;
+    MXSRViewActors* getActors() const;
+    // The matching model (and, in matching pair 0, its locked followers) at an absolute position /
+    // orientation; logged when there is none.
+    void translateImportedActorWithX(double x, double y, double z);
+    void rotateImportedActorWithX(double x, double y, double z);
     // Makes host tool `tool` current on the view, with its cursor.
     void mx_setCurrentTool(int tool);
-    // Called by a point tool of the view after it restored its points (the smile line and the
-    // teeth path would rebuild from it; they draw nothing yet).
-    void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
 
 private:
+    bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
+                     int yesResponse);
+    // The mode's own steps (after the common ones).
+    void enterToothSupportedDrillGuideMode();
+    void enterBoneSupportedDrillGuideMode();
+    void enterICPMode();
+
     SRView* view_;
 };
 

@@ -15,6 +15,8 @@
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace {
 
@@ -164,7 +166,7 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     EXPECT_NE(markOf(targetKey), marks.end());
 }
 
-TEST_F(ImplantEditing, KeyboardMovesStopShortOfNeighboursAndDrawTheNewPlaceFirst) {
+TEST_F(ImplantEditing, KeyboardMovesStopShortOfNeighboursAndTakeTheActorsAlong) {
     const QString key = place(crestAt(0.3));
     const float position = record(key)->transverseSectionPosition();
     const double width = panoramicWidthMm();
@@ -185,15 +187,16 @@ TEST_F(ImplantEditing, KeyboardMovesStopShortOfNeighboursAndDrawTheNewPlaceFirst
         }
         filter->transverseViewDataDic().remove(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at));
     }
-    // Across a key: the implant's actors at the new place come before the old ones go.
-    platform::LogCapture log;
+    // Across a key: the implant's 3D actors go with it to the new key, none stay at the old one.
+    const QString oldKey = filter->ftspKey();
+    SRView* view3d = filter->getSRView();
+    ASSERT_NE(view3d, nullptr);
+    const mx::MXSRViewActors& actors = *mx::MXSRViewPlanState::forView(view3d).actors;
+    ASSERT_TRUE(actors.implantActorDic.contains(oldKey));
     ASSERT_TRUE(filter->moveXCPRViewRoisWithDistance(0.02f));
-    const auto lines = log.lines();
-    const auto rendered = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.text.find("renderImplantActorsFrom3DPoint") != std::string::npos; });
-    const auto deleted = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.text.find("deleteImplantActorsForKey") != std::string::npos; });
-    ASSERT_NE(rendered, lines.end());
-    ASSERT_NE(deleted, lines.end());
-    EXPECT_LT(rendered - lines.begin(), deleted - lines.begin());
+    ASSERT_NE(filter->ftspKey(), oldKey);
+    EXPECT_FALSE(actors.implantActorDic.contains(oldKey));
+    EXPECT_TRUE(actors.implantActorDic.contains(filter->ftspKey()));
 }
 
 TEST_F(ImplantEditing, ParallelisingGivesEligibleImplantsTheReferenceDirectionOnceTheUserAgreed) {

@@ -47,7 +47,7 @@ protected:
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
         // The transverse view draws the outline itself while there is no 3D window.
-        if (filter->srController() && filter->srController()->window()) filter->srController()->window()->close();
+        pluginfx::close3DWindow(filter);
         ASSERT_EQ(filter->srController(), nullptr);
         for (const auto& tooth : jaw->volume.geometry.teeth)
             if (!tooth.present) gaps.push_back(&tooth);

@@ -237,6 +237,11 @@ TEST_F(PlanKeeping, The3DWindowIsSetUpForPlanningAndForgottenWhenItCloses) {
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_NE(filter->getSRView(), nullptr);
     EXPECT_EQ(opened, 1);
+    // The user closes the window during the run: asked first.
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
+        .press(QStringLiteral("YES"));
     filter->srController()->window()->close();
     EXPECT_EQ(filter->getSRView(), nullptr);
     EXPECT_EQ(filter->srController(), nullptr);

@@ -16,6 +16,7 @@
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/plugins/PluginManager.h"
+#include "host/surface/SRController.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
@@ -39,6 +40,16 @@ inline mx::MaxillonPluginFilter* loadedPlugin() {
     }();
     mxtest::clock().drain();
     return loaded ? mx::MaxillonPluginFilter::plugin() : nullptr;
+}
+
+// Closes the run's 3D window, answering its close question with "YES".
+inline void close3DWindow(mx::MaxillonPluginFilter* filter) {
+    if (!filter->srController() || !filter->srController()->window()) return;
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
+        .press(QStringLiteral("YES"));
+    filter->srController()->window()->close();
 }
 
 // Lets the window system deliver its events (paints, resizes) until `done` answers true.

@@ -145,8 +145,9 @@ TEST_F(PluginStartStop, StopRemovesEverythingOfTheRunInOrderAndWritesTheCrashFla
     ASSERT_TRUE(menu);
     EXPECT_GT(platform::Hooks::installedCount(), hooksBefore);
     EXPECT_GT(platform::NotificationCenter::defaultCenter().observerCount(), observersBefore);
-    // The controller observes its own curve; the run adds its four observations.
-    EXPECT_EQ(controller->observationCount(), 5u);
+    // The controller observes its own curve; the run adds its four observations and the 3D window's
+    // section slider its one.
+    EXPECT_EQ(controller->observationCount(), 6u);
 
     int offPosts = 0;
     bool flagAtOff = false;

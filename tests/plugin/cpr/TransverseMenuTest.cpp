@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
         view = filter->transverseView();
         // Without a 3D window the transverse view shows the implant outline itself.
-        if (filter->srController() && filter->srController()->window()) filter->srController()->window()->close();
+        pluginfx::close3DWindow(filter);
         filter->curvedPath()->setTransverseSectionPosition(0.5f);
         centre = QPointF(view->curDCM()->pwidth() / 2.0, view->curDCM()->pheight() / 2.0);
     }

@@ -9,6 +9,7 @@
 #include <vtkRenderer.h>
 
 #include "SRViewFixture.h"
+#include "TestSupport.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -116,10 +117,14 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     guides.setDrillGuide(single);
     EXPECT_FALSE(add.mx_isDrillGuide());
     guides.setDrillGuide(guide);
-    add.mx_windowWillClose();
-    EXPECT_FALSE(add.mx_isDrillGuide());
     add.mx_configure();
     EXPECT_TRUE(add.mx_isDrillGuide());
+    add.mx_windowWillClose();
+    EXPECT_FALSE(add.mx_isDrillGuide());
+    // The end of the workspace releases the guide: the next workspace starts without one.
+    add.mx_configure();
+    EXPECT_FALSE(guides.getDrillGuide());
+    EXPECT_FALSE(add.mx_isDrillGuide());
 }
 
 TEST(PlanState, PointListsRestoreWithTheirSpheres) {
@@ -191,7 +196,13 @@ TEST(PlanState, WorkspaceStartAndEndAreAnnounced) {
     SRViewMXAdd add(view);
     SRViewMXModels models(view);
     SRViewMXDrillGuide guides(view);
+    add.mx_configure();
+    names.clear();
+    // Without a model the guide design mode is refused and the view stays in its mode.
+    mxtest::expectAlert().message(QStringLiteral("Working Model Not Found"));
     add.mx_setMode(MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeNone);
+    MXSRViewPlanState::forView(view).mode = MXSRModeBoneSupportedDrillGuide;
     models.setICPMode(2);
     add.mx_configure();
     EXPECT_EQ(add.mx_getMode(), MXSRModeNone);

@@ -7,6 +7,7 @@
 #include <vtkProperty.h>
 
 #include "SRViewFixture.h"
+#include "TestSupport.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/surface/SRView.h"
 #include "plugin/models/MXModelsViewState.h"
@@ -104,31 +105,35 @@ TEST(SRControllerMXAdd, OppositeAxialKeepsTheCameraDistance) {
     }
 }
 
+// Each mode tag asks the view for its mode (after choosing the matching pair): without models and
+// implants every request is refused with the alert of what it lacks, and the view stays in mode 0.
 TEST(SRControllerMXAdd, ModeTagsSetTheMatchingPairAndTheViewMode) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
     SRControllerMXAdd add(controller.get());
+    SRViewMXAdd(view).mx_configure();
     Matrix modes({1, 2, 3, 20, 7});
     const struct {
         int tag;
         long icpMode;
-        long lastIcpMode;
-        long mode;
-    } cases[] = {{1, 0, 2, MXSRModeICP},
-                 {2, 1, 2, MXSRModeICP},
-                 {3, 2, 4, MXSRModeToothSupportedDrillGuide},
-                 {20, 2, 4, MXSRModeBoneSupportedDrillGuide},
-                 {7, 2, 4, MXSRModeNone}};
+        const char* alert;  // null: no alert (the tag means nothing)
+    } cases[] = {{1, 0, "Model Not Found"},
+                 {2, 1, "Model Not Found"},
+                 {3, 2, "Working Model Not Found"},
+                 {20, 2, "Implant Not Found"},
+                 {7, 2, nullptr}};
     for (const auto& c : cases) {
         MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
         MXModelsViewState& matching = state.feature<MXModelsViewState>();
         state.mode = MXSRModeNone;
         matching.icpMode = 2;
         matching.lastIcpMode = 4;
+        if (c.alert) mxtest::expectAlert().message(QString::fromLatin1(c.alert)).press(QStringLiteral("OK"));
         add.mx_setMode(modes.select(c.tag));
         EXPECT_EQ(matching.icpMode, c.icpMode) << "tag " << c.tag;
-        EXPECT_EQ(matching.lastIcpMode, c.lastIcpMode) << "tag " << c.tag;
-        EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), c.mode) << "tag " << c.tag;
+        // A switch that went through its common steps marks the matching pair as not freshly changed.
+        EXPECT_EQ(matching.lastIcpMode, 4) << "tag " << c.tag;
+        EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeNone) << "tag " << c.tag;
     }
 }
 

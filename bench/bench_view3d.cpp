@@ -1,0 +1,262 @@
+// The 3D planning view on the sample study (the jaw phantom of `./run`: 256 x 256 x 120 voxels of
+// 0.3 mm, noise 20, seed 1) in a planning run of the real plug-in, with its two surfaces and a plan
+// of eight implants on the arch:
+// - BM_Open3DWindow: opening the 3D window until it is ready to render (the window set up, both
+//   surfaces extracted with the Default preset, the workspace started, the eight implants built);
+// - BM_Frame/1 and BM_Frame/0: one frame of that scene in a 1280 x 1024 render window, with and
+//   without the plan's actors (implants, tubes, arch curve); BM_Frame/1 reports the ratio of the
+//   two as the counter "plan_cost_ratio";
+// - BM_RebuildImplant: rebuilding one implant's actors after an edit of its angle.
+// Needs an X display (`./run bench` runs under Xvfb). Dialogs are answered with their first button
+// and reported on stderr; the run's files go to a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <QVTKOpenGLNativeWidget.h>
+#include <vtkActor.h>
+#include <vtkRenderWindow.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/database/BrowserController.h"
+#include "host/plugins/PluginManager.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "host/viewer/ViewerController.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/host/ViewerFixtures.h"
+
+namespace {
+
+// Answers every dialog with its first button and says which it was.
+class FirstButton : public platform::DialogResponder {
+public:
+    platform::DialogAnswer respond(const platform::DialogRequest& request) override {
+        std::fprintf(stderr, "dialog: %s / %s\n", qPrintable(request.alert.messageText), qPrintable(request.alert.informativeText));
+        return platform::DialogAnswer{};
+    }
+};
+
+struct Sample {
+    mx::phantom::Volume volume;
+    DicomSeries series;
+};
+
+const Sample& sample() {
+    static const Sample s = [] {
+        Sample out;
+        mx::phantom::Parameters parameters;
+        parameters.noiseSigma = 20;
+        parameters.seed = 1;
+        parameters.patientName = "SAMPLE^MANDIBLE";
+        out.series = viewerfx::phantomSeries(parameters, &out.volume);
+        return out;
+    }();
+    return s;
+}
+
+// One planning run on the sample with a stored curve along the arch and eight implants.
+struct Run {
+    std::unique_ptr<ViewerController> viewer;
+    mx::MaxillonPluginFilter* filter = nullptr;
+    QStringList keys;
+
+    Run() {
+        const QString library = QStringLiteral(MX_BUILD_PLUGINS_DIR "/libMaxillon.so");
+        PluginManager::shared().loadPlugin(library);
+        filter = mx::MaxillonPluginFilter::plugin();
+        if (!filter) return;
+        const auto& g = sample().volume.geometry;
+        viewer = std::make_unique<ViewerController>(sample().series);
+        // The curve the user drew: nodes along the arch at the bone's mid-height.
+        const double middle = (g.boneBottomZ + g.boneTopZ) / 2.0;
+        std::vector<N3Vector> nodes;
+        for (int i = 0; i < 9; ++i) {
+            const auto p = g.archPoint(-g.halfLength * 0.9 + 1.8 * g.halfLength * i / 8.0, 0.0, middle);
+            nodes.push_back(N3VectorMake(p.x, p.y, p.z));
+        }
+        const QString folder = QDir(BrowserController::currentBrowser()->documentsDirectory()).filePath(QStringLiteral("3DSTATE"));
+        QDir().mkpath(folder);
+        CPRCurvedPath curve(nodes);
+        CPRCurvedPath::saveBezierPathToFile(
+            curve, QDir(folder).filePath(QStringLiteral("DENTAL-CP-") + sample().series.fileList.front()->uniqueFilename));
+        PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), viewer.get());
+        // Eight implants from the crest 11 mm down the ridge.
+        const double crest = -(g.crestZ - middle);
+        for (int i = 0; i < 8; ++i) {
+            const float position = 0.15f + 0.1f * float(i);
+            auto regions = std::make_shared<ROIList>();
+            auto record = std::make_shared<mx::TransverseViewData>(regions, position);
+            record->setImplantId(16);
+            record->setImplantWidth(0.41f);
+            record->setImplantLength(1.0f);
+            record->parentROIRelativePoints() = {platform::Point2D{0.0, crest}, platform::Point2D{0.0, crest + 11.0}};
+            keys << mx::MXPluginHub::ftspKeyWithFtsp(position);
+            filter->transverseViewDataDic().insert(keys.back(), record);
+        }
+        platform::UserDefaults::standard().setBool(false, QStringLiteral("askForClosingSRViewKey"));
+    }
+
+    // Closes the 3D window of the run (without a question).
+    void close3DWindow() {
+        if (SRController* controller = filter->srController()) controller->window()->close();
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<Run>& runHolder() {
+    static std::unique_ptr<Run> r;
+    return r;
+}
+
+Run& run() {
+    if (!runHolder()) runHolder() = std::make_unique<Run>();
+    return *runHolder();
+}
+
+SRView* shownView() {
+    Run& r = run();
+    if (!r.filter->getSRView()) r.filter->openSRViewer();
+    SRView* view = r.filter->getSRView();
+    if (!view) return nullptr;
+    r.filter->srController()->showWindow();
+    // The render area at 1280 x 1024.
+    QMainWindow* window = r.filter->srController()->window();
+    const QSize extra = window->size() - view->size();
+    window->resize(QSize(1280, 1024) + extra);
+    for (int i = 0; i < 50 && !(view->vtkWidget()->isValid() && view->size() == QSize(1280, 1024)); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return view;
+}
+
+void BM_Open3DWindow(benchmark::State& state) {
+    Run& r = run();
+    if (!r.filter) {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.close3DWindow();
+        state.ResumeTiming();
+        r.filter->openSRViewer();
+        benchmark::DoNotOptimize(r.filter->getSRView());
+    }
+    SRView* view = r.filter->getSRView();
+    mx::MXSRViewActors* actors = view ? mx::SRViewMXAdd(view).getActors() : nullptr;
+    state.counters["implants"] = actors ? double(actors->implantActorDic.size()) : 0.0;
+}
+BENCHMARK(BM_Open3DWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The plan's actors on (1) or off (0).
+void setPlanVisible(SRView* view, bool visible) {
+    mx::MXSRViewActors* actors = mx::SRViewMXAdd(view).getActors();
+    if (!actors) return;
+    for (const mx::MXActorDictionary* dictionary : {&actors->implantActorDic, &actors->implantTubeActorDic, &actors->tcmuTubeActorDic,
+                                                    &actors->actorDictionary})
+        for (const mx::MXActorPtr& actor : *dictionary) actor->SetVisibility(visible);
+    for (const mx::MXActorPtr& actor : actors->curvedPathNodeActors) actor->SetVisibility(visible);
+}
+
+double frameSeconds(SRView* view) {
+    const auto start = std::chrono::steady_clock::now();
+    view->display();
+    view->renderWindow()->WaitForCompletion();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Frame(benchmark::State& state) {
+    SRView* view = run().filter ? shownView() : nullptr;
+    if (!view || !view->vtkWidget()->isValid()) {
+        state.SkipWithError("no 3D view to render (an X display is needed)");
+        return;
+    }
+    mx::SRViewMXAdd add(view);
+    add.renderAllImplants();
+    add.setCurvedPathActorsOpacity(0.7);
+    add.setISOSurfaceOpacity(0.35);
+    const bool withPlan = state.range(0) != 0;
+    for (int i = 0; i < 3; ++i) frameSeconds(view);  // warm up
+    // The other scene, for the ratio.
+    setPlanVisible(view, !withPlan);
+    double other = 0.0;
+    for (int i = 0; i < 10; ++i) other += frameSeconds(view);
+    setPlanVisible(view, withPlan);
+    double total = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        const double seconds = frameSeconds(view);
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++frames;
+    }
+    setPlanVisible(view, true);
+    const double mean = total / std::max(frames, 1), otherMean = other / 10.0;
+    // With the plan over without it (the frame time of this run against ten frames of the other).
+    if (withPlan) state.counters["plan_cost_ratio"] = mean / otherMean;
+    state.counters["render_width"] = view->renderWindow()->GetSize()[0];
+    state.counters["render_height"] = view->renderWindow()->GetSize()[1];
+}
+BENCHMARK(BM_Frame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_RebuildImplant(benchmark::State& state) {
+    Run& r = run();
+    SRView* view = r.filter ? r.filter->getSRView() : nullptr;
+    if (!view) {
+        if (r.filter) r.filter->openSRViewer();
+        view = r.filter ? r.filter->getSRView() : nullptr;
+    }
+    if (!view) {
+        state.SkipWithError("no 3D view");
+        return;
+    }
+    mx::SRViewMXAdd add(view);
+    add.renderAllImplants();
+    const QString key = r.keys.value(3);
+    mx::TransverseViewDataPtr record = r.filter->transverseViewDataDic().value(key);
+    float angle = 0.0f;
+    for (auto _ : state) {
+        angle = angle > 10.0f ? -10.0f : angle + 1.0f;  // an edit of the bucco-lingual angle
+        record->setImplantBLAngle(angle);
+        benchmark::DoNotOptimize(add.renderImplantForKey(key));
+    }
+}
+BENCHMARK(BM_RebuildImplant)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The run's files (database, plans, preferences) in a folder of their own.
+    QTemporaryDir folder;
+    for (const char* sub : {"home", "config", "database"}) QDir(folder.path()).mkpath(QString::fromLatin1(sub));
+    qputenv("HOME", (folder.path() + "/home").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
+    qputenv("MX_DATABASE_DIR", (folder.path() + "/database").toLocal8Bit());
+    SRView::prepareSurfaceFormat();
+    QApplication app(argc, argv);
+    FirstButton responder;
+    platform::Dialogs::setResponder(&responder);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The run and its windows end before the application does.
+    if (runHolder()) {
+        if (runHolder()->filter && mx::MaxillonPluginFilter::isPluginON()) runHolder()->filter->close();
+        runHolder().reset();
+    }
+    return 0;
+}

@@ -1,0 +1,156 @@
+// The hub's side of the 3D planning view: the 3D end points of an implant's axis, the section move
+// of the 3D window's slider, the undo keys and the panels the 3D window asks for, the items of the
+// 3D window's mini toolbar, and a picture of the 3D view.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
+
+#include <QVTKOpenGLNativeWidget.h>
+#include <vtkCamera.h>
+#include <vtkImageData.h>
+#include <vtkPNGWriter.h>
+#include <vtkRenderWindow.h>
+#include <vtkWindowToImageFilter.h>
+
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
+#include "host/imaging/DCMPix.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "host/view2d/MyPoint.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXLog.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx {
+
+// ---- Implant axes in 3D ----------------------------------------------------------------------------
+
+bool MaxillonPluginFilter::computeP0(double p0[3], double p1[3], const QString& key) {
+    const TransverseViewDataPtr record = transverseViewDataDic_.value(key);
+    if (!record || !record->containsImplant()) return false;
+    CPRTransverseView* view = transverseView_ ? transverseView_.data() : (cprController_ ? cprController_->middleTransverseView : nullptr);
+    DCMPix* image = view ? view->curDCM() : nullptr;
+    if (!view || !image || !(image->pixelSpacingX() > 0) || !(image->pixelSpacingY() > 0)) return false;
+    // The axis's first point (the platform) on the transverse image, and its jaw: an axis whose
+    // second point lies lower on the image is mandibular. The axis region when the record has one,
+    // else its two points relative to the section centre.
+    MyPoint entry;
+    bool maxillary = false;
+    DCMPix* axisImage = image;
+    const ROIPtr& axis = record->parentROI();
+    if (axis && axis->points().size() >= 2) {
+        entry.setPoint(axis->points()[0]->point());
+        maxillary = !(axis->points()[1]->y() > axis->points()[0]->y());
+        if (axis->pix()) axisImage = axis->pix();
+    } else {
+        const RelativePointList& relative = record->parentROIRelativePoints();
+        entry.setPoint(QPointF(double(image->pwidth()) / 2.0 + relative[0].x / image->pixelSpacingX(),
+                                  double(image->pheight()) / 2.0 + relative[0].y / image->pixelSpacingY()));
+        maxillary = !(relative[1].y > relative[0].y);
+    }
+    const float length = maxillary ? -record->implantLength() : record->implantLength();
+    const CPRTransverseViewMD md(view);
+    const float tsp = record->transverseSectionPosition();
+    md.pointWithPoint(entry, tsp, 0.0f, 0.0f, 0.0f, p0, true, axisImage);
+    md.pointWithPoint(entry, tsp, length, record->implantBLAngle(), record->implantMDAngle(), p1, true, axisImage);
+    return true;
+}
+
+// ---- The 3D window's requests ----------------------------------------------------------------------
+
+void MaxillonPluginFilter::moveTransverseSection(float position) {
+    if (!cprController_) return;
+    CPRStraightenedView* panoramic = cprController_->cprView ? cprController_->cprView->reformationView() : nullptr;
+    if (panoramic && panoramic->curvedPath()) {
+        panoramic->curvedPath()->setTransverseSectionPosition(position);
+        cprController_->CPRViewDidEditCurvedPath(panoramic);
+    }
+    // The window's curve takes the position (its observers follow the section).
+    if (CPRCurvedPath* curve = cprController_->curvedPath())
+        if (curve->transverseSectionPosition() != position) curve->setTransverseSectionPosition(position);
+    if (panoramic) panoramic->update();
+}
+
+void MaxillonPluginFilter::undo() {
+    if (undoManager_ && undoManager_->isUndoEnabled() && undoManager_->canUndo()) {
+        logNotAvailableYet("undo");
+        return;
+    }
+    QApplication::beep();
+}
+
+void MaxillonPluginFilter::redo() {
+    if (undoManager_ && undoManager_->isUndoEnabled() && undoManager_->canRedo()) {
+        logNotAvailableYet("redo");
+        return;
+    }
+    QApplication::beep();
+}
+
+void MaxillonPluginFilter::configureMenuItems() {
+    // The menu's items follow the planning and 3D state once the menu offers the 3D commands.
+    logNotAvailableYet("configureMenuItems");
+}
+
+// ---- A picture of the 3D view ----------------------------------------------------------------------
+
+bool MaxillonPluginFilter::save3DViewPicture(const QString& path) {
+    if (!isPluginON()) return false;
+    openSRViewer();
+    SRView* view = getSRView();
+    if (!view) return false;
+    SRViewMXAdd add(view);
+    // The plan as the picture shows it: every implant, the arch curve, the bone see-through.
+    add.renderAllImplants();
+    if (add.getCurvedPathActorsOpacity() == 0.0) add.setCurvedPathActorsOpacity(0.7);
+    if (add.getIso0SurfaceOpacity() == 1.0) add.setISOSurfaceOpacity(0.35);
+    if (add.getIso1SurfaceOpacity() == 1.0) add.setISO1SurfaceOpacity(0.0);
+    view->coView(srController_.data());
+    if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
+    // The window lays itself out and draws before its picture is taken.
+    platform::Dispatch::runMainQueueUntil([view] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->isVisible() && view->vtkWidget()->isValid();
+    }, 5000);
+    view->display();
+    vtkRenderWindow* window = view->renderWindow();
+    if (!window || !view->vtkWidget()->isValid()) {
+        platform::logError(QStringLiteral("save3DViewPicture: the 3D view is not shown"));
+        return false;
+    }
+    auto grabber = vtkSmartPointer<vtkWindowToImageFilter>::New();
+    grabber->SetInput(window);
+    grabber->ReadFrontBufferOff();
+    grabber->Update();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
+    writer->SetFileName(path.toLocal8Bit().constData());
+    writer->SetInputConnection(grabber->GetOutputPort());
+    writer->Write();
+    const bool written = QFileInfo::exists(path);
+    if (written)
+        platform::log(QStringLiteral("Screenshot saved : %1").arg(path));
+    else
+        platform::logError(QStringLiteral("Screenshot not saved : %1").arg(path));
+    return written;
+}
+
+void MaxillonPluginFilter::hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification) {
+    const QString folder = notification.userInfo.value(QStringLiteral("folder")).toString();
+    if (folder.isEmpty()) return;
+    save3DViewPicture(QDir(folder).filePath(QStringLiteral("maxillon-3d.png")));
+}
+
+}  // namespace mx

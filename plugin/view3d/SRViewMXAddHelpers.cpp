@@ -1,0 +1,172 @@
+// SRViewMXAdd: camera placements, the yaw, bounds arithmetic, the guide window refresh, accessors
+// and the manual moves of the matching model.
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXAddInternal.h"
+
+namespace mx {
+
+using namespace view3d;
+
+namespace {
+
+// Places the camera on `focal` looking from `position`, with `viewUp`, then onto every visible
+// object at the camera's former distance; redraws.
+void placeCameraKeepingDistance(SRView* view, const double focal[3], const double position[3], const double viewUp[3]) {
+    vtkRenderer* renderer = view->aRenderer();
+    vtkCamera* camera = view->aCamera();
+    if (!renderer || !camera) return;
+    const double distance = camera->GetDistance();
+    camera->SetFocalPoint(focal[0], focal[1], focal[2]);
+    camera->SetPosition(position[0], position[1], position[2]);
+    camera->ComputeViewPlaneNormal();
+    camera->SetViewUp(viewUp[0], viewUp[1], viewUp[2]);
+    camera->OrthogonalizeViewUp();
+    renderer->ResetCamera();
+    double f[3], normal[3];
+    camera->GetFocalPoint(f);
+    camera->GetViewPlaneNormal(normal);
+    camera->SetPosition(f[0] + distance * normal[0], f[1] + distance * normal[1], f[2] + distance * normal[2]);
+    renderer->ResetCameraClippingRange();
+    view->setNeedsDisplay(true);
+}
+
+}  // namespace
+
+void SRViewMXAdd::coViewCenteredOnTwoObjects() {
+    const double h = MXImportedObjectStartPoint[0] / 2.0;
+    const double focal[3] = {h, 0.0, 0.0}, position[3] = {h, -1.0, 0.0}, up[3] = {0.0, 0.0, 1.0};
+    placeCameraKeepingDistance(view_, focal, position, up);
+}
+
+void SRViewMXAdd::mx_axViewOpposite() {
+    const double focal[3] = {0.0, 0.0, 0.0}, position[3] = {0.0, 0.0, 1.0}, up[3] = {0.0, 1.0, 0.0};
+    placeCameraKeepingDistance(view_, focal, position, up);
+}
+
+SRViewMXAdd::SuppressHostYaw::SuppressHostYaw(SRView* view) : view_(view) { ++MXSRViewPlanState::forView(view_).suppressHostYaw; }
+
+SRViewMXAdd::SuppressHostYaw::~SuppressHostYaw() { --MXSRViewPlanState::forView(view_).suppressHostYaw; }
+
+void SRViewMXAdd::mx_yaw(float angle) {
+    if (state().suppressHostYaw > 0) return;
+    vtkCamera* camera = view_->aCamera();
+    vtkRenderer* renderer = view_->aRenderer();
+    if (!camera || !renderer) return;
+    camera->Yaw(angle);
+    renderer->ResetCameraClippingRange();
+    view_->setNeedsDisplay(true);
+}
+
+double SRViewMXAdd::_magnitudeOfVector(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+void SRViewMXAdd::_patientCenter(double center[3]) const {
+    center[0] = center[1] = center[2] = 0.0;
+    vtkActor* outline = view_->outlineRect();
+    if (!outline) return;
+    double b[6];
+    outline->GetBounds(b);
+    for (int i = 0; i < 3; ++i) center[i] = (b[2 * i] + b[2 * i + 1]) / 2.0;
+}
+
+void SRViewMXAdd::_extraBounds(double margin, double bounds[6]) {
+    for (int i = 0; i < 3; ++i) {
+        bounds[2 * i] -= margin;
+        bounds[2 * i + 1] += margin;
+    }
+}
+
+void SRViewMXAdd::_addPolydata(vtkPolyData* mesh, double bounds[6]) {
+    if (!mesh) return;
+    double b[6];
+    mesh->GetBounds(b);
+    for (int i = 0; i < 3; ++i) {
+        bounds[2 * i] = std::min(bounds[2 * i], b[2 * i]);
+        bounds[2 * i + 1] = std::max(bounds[2 * i + 1], b[2 * i + 1]);
+    }
+}
+
+void SRViewMXAdd::_boundsIntersection(double result[6], const double patientBounds[6], const double drillGuideBounds[6]) {
+    const double* p = patientBounds;
+    const double* g = drillGuideBounds;
+    result[0] = g[0] - 2.0;
+    result[1] = g[1] + 2.0;
+    result[2] = g[2] - 2.0;
+    result[3] = g[3] + 2.0;
+    MXModelServices* m = models();
+    const bool maxillary = m && m->isMaxillary(view_);
+    if (maxillary) {
+        result[4] = p[4] - 2.0;
+        result[5] = g[5] + 2.0;
+    } else {
+        result[4] = g[4] - 2.0;
+        result[5] = p[5] + 2.0;
+    }
+}
+
+void SRViewMXAdd::_updateDrillGuideWindowController() {
+    platform::Dispatch::mainAsync([] {
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification));
+    });
+}
+
+SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
+
+MXSRViewActors* SRViewMXAdd::getActors() const { return state().actors.get(); }
+
+void SRViewMXAdd::translateImportedActorWithX(double x, double y, double z) {
+    vtkActor* actor = _importedActorForICP();
+    if (!actor) {
+        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
+        return;
+    }
+    actor->SetPosition(x, y, z);
+    MXModelServices* m = models();
+    if (m && m->icpMode(view_) == 0) {
+        if (m->isWaxUpLocked(view_))
+            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetPosition(x, y, z);
+        if (m->isAntagonistLocked(view_))
+            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetPosition(x, y, z);
+    }
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXAdd::rotateImportedActorWithX(double x, double y, double z) {
+    vtkActor* actor = _importedActorForICP();
+    if (!actor) {
+        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
+        return;
+    }
+    actor->SetOrientation(x, y, z);
+    MXModelServices* m = models();
+    if (m && m->icpMode(view_) == 0) {
+        if (m->isWaxUpLocked(view_))
+            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetOrientation(x, y, z);
+        if (m->isAntagonistLocked(view_))
+            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetOrientation(x, y, z);
+    }
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXAdd::mx_setCurrentTool(int tool) {
+    view_->setCurrentTool(short(tool));
+    view_->setCursorForView(tool);
+    view_->setCursorSet(true);
+}
+
+}  // namespace mx

@@ -1,0 +1,28 @@
+#pragma once
+// Shorthands shared by the sources of the 3D view's extensions (SRViewMXAdd, SRControllerMXAdd):
+// the registered services of the other subsystems, the running principal class and the localised
+// texts.
+#include <QString>
+
+#include "plugin/core/MXLocalization.h"
+#include "plugin/services/MXAnalysisServices.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXTeethServices.h"
+
+namespace mx::view3d {
+
+inline MXModelServices* models() { return MXModelServices::shared(); }
+inline MXGuideServices* guides() { return MXGuideServices::shared(); }
+inline MXTeethServices* teeth() { return MXTeethServices::shared(); }
+inline MXAnalysisServices* analysis() { return MXAnalysisServices::shared(); }
+// The principal class while a planning run is active (null otherwise).
+inline MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
+
+// A user text through the string table (the English text is its own key).
+inline QString L(const QString& english) { return MXLocalization::localizedString(english); }
+// A user text by an upper-case key with its English default.
+inline QString LK(const QString& key, const QString& english) { return MXLocalization::localizedStringForKey(key, english); }
+
+}  // namespace mx::view3d

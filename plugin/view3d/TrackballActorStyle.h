@@ -1,0 +1,31 @@
+#pragma once
+// The interactor style of the 3D view's actor interaction mode (the A key held): VTK's trackball
+// actor style, so that a drag moves the picked model or tooth instead of the camera. After the
+// base class's handling of a mouse move, a left press and a left release, it hands the prop being
+// moved (null when nothing was picked) to the open 3D view (SRViewMXAdd::selfForBlock):
+// _mx_mouseDraggedWithPickedActor, _checkMouseDownForActor and _mx_mouseReleasedWithPickedActor.
+//
+// Main thread only.
+#include <vtkInteractorStyleTrackballActor.h>
+
+namespace mx {
+
+class TrackballActorStyle : public vtkInteractorStyleTrackballActor {
+public:
+    static TrackballActorStyle* New();
+    vtkTypeMacro(TrackballActorStyle, vtkInteractorStyleTrackballActor);
+
+    void OnMouseMove() override;
+    void OnLeftButtonDown() override;
+    void OnLeftButtonUp() override;
+
+protected:
+    TrackballActorStyle() = default;
+    ~TrackballActorStyle() override = default;
+
+private:
+    TrackballActorStyle(const TrackballActorStyle&) = delete;
+    void operator=(const TrackballActorStyle&) = delete;
+};
+
+}  // namespace mx

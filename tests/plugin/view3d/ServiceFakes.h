@@ -1,0 +1,235 @@
+#pragma once
+// Scripted stand-ins for the services of the other subsystems, for the 3D view's tests: each
+// records the calls the 3D view makes (in one shared list, in order) and answers from its fields.
+// ServiceFakes installs all four for its lifetime and puts the library's own back afterwards.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXAnalysisServices.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXTeethServices.h"
+
+namespace mxtest {
+
+struct CallLog {
+    QStringList calls;
+    void add(const char* name) { calls << QString::fromLatin1(name); }
+    int count(const char* name) const { return int(calls.count(QString::fromLatin1(name))); }
+};
+
+class FakeModels : public mx::MXModelServices {
+public:
+    explicit FakeModels(CallLog& log) : log_(log) {}
+    std::array<vtkSmartPointer<vtkActor>, 7> slotActors;
+    std::array<vtkSmartPointer<vtkActor>, 2> clipped;
+    long icp = 0, lastIcp = 4;
+    bool waxUpLocked = false, antagonistLocked = false, studyLocked = false;
+    bool jawUndefined = false, maxillary = false;
+    int landmarks = 0;
+    bool allowsChange = true;
+    vtkSmartPointer<vtkPolyData> target;
+    vtkSmartPointer<vtkActor> clippingPlane;
+
+    // Puts a model (a new actor) into a slot.
+    void fill(int slot) { slotActors[size_t(slot)] = vtkSmartPointer<vtkActor>::New(); }
+
+    void setICPMode(SRView*, long mode) override {
+        lastIcp = icp;
+        icp = mode;
+    }
+    long icpMode(SRView*) const override { return icp; }
+    long lastIcpMode(SRView*) const override { return lastIcp; }
+    void setLastIcpMode(SRView*, long mode) override { lastIcp = mode; }
+    void setICPIsoTarget(SRView*, vtkSmartPointer<vtkPolyData> t) override { target = t; }
+    vtkPolyData* icpIsoTarget(SRView*) const override { return target.Get(); }
+    void _deleteICPTarget(SRView*) override {
+        log_.add("_deleteICPTarget");
+        target = nullptr;
+    }
+    int icpSourceLandmarkCount(SRView*) const override { return landmarks; }
+    void removeAllICP3DPoints(SRView*) override { log_.add("removeAllICP3DPoints"); }
+    vtkActor* importedActorAtIndex(SRView*, int slot) const override {
+        return slot >= 0 && slot < 7 ? slotActors[size_t(slot)].Get() : nullptr;
+    }
+    bool isStudyModelLocked(SRView*) const override { return studyLocked; }
+    bool isWaxUpLocked(SRView*) const override { return waxUpLocked; }
+    bool isAntagonistLocked(SRView*) const override { return antagonistLocked; }
+    bool allowsChangeForImportedActorAtIndex(SRView*, int) override {
+        log_.add("allowsChangeForImportedActorAtIndex");
+        return allowsChange;
+    }
+    void _restoreImportedActors(SRView*) override { log_.add("_restoreImportedActors"); }
+    void _saveImportedActors(SRView*) override { log_.add("_saveImportedActors"); }
+    void deleteImportedActorAtIndex(SRView*, int slot, bool userDeletion) override {
+        log_.calls << QStringLiteral("deleteImportedActorAtIndex %1 %2").arg(slot).arg(userDeletion);
+    }
+    void _selectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("select %1").arg(slot); }
+    void _unselectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("unselect %1").arg(slot); }
+    void _checkAndAlertIsLockedImportedActor(SRView*, vtkProp*) override { log_.add("_checkAndAlertIsLockedImportedActor"); }
+    void _consolidateModels(SRView*) override { log_.add("_consolidateModels"); }
+    bool isMaxillaryUndefined(SRView*) const override { return jawUndefined; }
+    bool isMaxillary(SRView*) const override { return maxillary; }
+    bool getIsMaxillary(SRView*) override {
+        log_.add("getIsMaxillary");
+        return maxillary;
+    }
+    void setIsMaxillary(SRView*, bool m) override {
+        maxillary = m;
+        jawUndefined = false;
+    }
+    void savePluginObjects(SRView*) override { log_.add("savePluginObjects"); }
+    vtkActor* clippedIsoSurfaceActor(SRView*, int index) const override {
+        return index >= 0 && index < 2 ? clipped[size_t(index)].Get() : nullptr;
+    }
+    vtkProp* clippingPlaneActor(SRView*) const override { return clippingPlane.Get(); }
+    void mx_clipIsoSurfaceForPreview(SRView*, bool) override { log_.add("mx_clipIsoSurfaceForPreview"); }
+    void _deleteClippingActors(SRView*) override { log_.add("_deleteClippingActors"); }
+    void mx_didApplySettings(SRView*) override { log_.add("mx_didApplySettings"); }
+    void currentActorDidChange(SRView*) override { log_.add("currentActorDidChange"); }
+    void closeBooleanWindow(SRView*) override { log_.add("closeBooleanWindow"); }
+    void closeClipPlaneWindow(SRView*) override { log_.add("closeClipPlaneWindow"); }
+    void showICPWindow(SRView*) override { log_.add("showICPWindow"); }
+    bool isICPWindowVisible(SRView*) const override { return false; }
+    void closeICPWindow(SRView*) override { log_.add("closeICPWindow"); }
+    void resetTransformationSliders(SRView*) override { log_.add("resetTransformationSliders"); }
+
+private:
+    CallLog& log_;
+};
+
+class FakeGuides : public mx::MXGuideServices {
+public:
+    explicit FakeGuides(CallLog& log) : log_(log) {}
+    std::shared_ptr<mx::MXDrillGuide> guide;
+    long volumeType = 0, computingType = 0;
+    bool windowExists = false;
+    long windowType = 0;
+    bool hq = false;
+
+    std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView*) const override { return guide; }
+    std::shared_ptr<mx::MXDrillGuide> createDrillGuide(SRView*) override {
+        log_.add("createDrillGuide");
+        guide = std::make_shared<mx::MXDrillGuide>();
+        return guide;
+    }
+    void releaseDrillGuide(SRView*) override {
+        log_.add("releaseDrillGuide");
+        guide.reset();
+    }
+    void generateDrillGuideForPreview(SRView*, bool) override { log_.add("generateDrillGuideForPreview"); }
+    void cancelBackgroundOperations(SRView*) override { log_.add("cancelBackgroundOperations"); }
+    void releaseDrillGuidePolyData(SRView*) override { log_.add("releaseDrillGuidePolyData"); }
+    bool undercutsPreviewModeHQ(SRView*) const override { return hq; }
+    void setBooleanOperationOnUndercuts(SRView*, bool) override { log_.add("setBooleanOperationOnUndercuts"); }
+    void removeNoUndercutsActor(SRView*) override { log_.add("removeNoUndercutsActor"); }
+    void removeInsertionGridActor(SRView*) override { log_.add("removeInsertionGridActor"); }
+    long surfaceVolumeDataType(SRView*) const override { return volumeType; }
+    long surfaceVolumeComputationType(SRView*) const override { return computingType; }
+    void _computeSurfacesVolumeData(SRView*) override { log_.add("_computeSurfacesVolumeData"); }
+    void _deleteSurfacesVolumeData(SRView*) override {
+        log_.add("_deleteSurfacesVolumeData");
+        volumeType = 0;
+    }
+    void showDrillGuideWindow(SRView*) override {
+        log_.add("showDrillGuideWindow");
+        windowExists = true;
+    }
+    bool hasDrillGuideWindow(SRView*) const override { return windowExists; }
+    long drillGuideWindowType(SRView*) const override { return windowType; }
+    void closeDrillGuideWindow(SRView*) override { log_.add("closeDrillGuideWindow"); }
+    void loadMXGlassBall(SRView*) override { log_.add("loadMXGlassBall"); }
+    void closeAndReleaseMXGlassBall(SRView*) override { log_.add("closeAndReleaseMXGlassBall"); }
+    void startMXGlassBall(SRView*) override { log_.add("startMXGlassBall"); }
+    void endMXGlassBall(SRView*) override { log_.add("endMXGlassBall"); }
+    void deleteAllGlassBall(SRView*) override { log_.add("deleteAllGlassBall"); }
+
+private:
+    CallLog& log_;
+};
+
+class FakeTeeth : public mx::MXTeethServices {
+public:
+    explicit FakeTeeth(CallLog& log) : log_(log) {}
+    void openAddToothWindowController(SRView*) override { log_.add("openAddToothWindowController"); }
+    void load3DTooth(SRView*) override { log_.add("load3DTooth"); }
+    void closeAndRelease3DTooth(SRView*) override { log_.add("closeAndRelease3DTooth"); }
+    void _loadMXTeethPointTool(SRView*) override { log_.add("_loadMXTeethPointTool"); }
+    void closeAndReleaseMXTeethPointTool(SRView*) override { log_.add("closeAndReleaseMXTeethPointTool"); }
+    void _loadExtractPreviews(SRView*) override { log_.add("_loadExtractPreviews"); }
+    void releaseToothExport(SRView*) override { log_.add("releaseToothExport"); }
+    void stopAddingArchPoints(SRView*) override { log_.add("stopAddingArchPoints"); }
+    void stopAddingToothPoint(SRView*) override { log_.add("stopAddingToothPoint"); }
+    void deleteToothPath(SRView*) override { log_.add("deleteToothPath"); }
+    void selectAllTeeth(SRView*) override { log_.add("selectAllTeeth"); }
+    void unselectAllTeeth(SRView*) override { log_.add("unselectAllTeeth"); }
+    void selectToothActor(SRView*, vtkProp*) override { log_.add("selectToothActor"); }
+    void updateExtraPropsForToothActor(SRView*, vtkProp*) override { log_.add("updateExtraPropsForToothActor"); }
+    void _extractorToothDidMoveForActor(SRView*, vtkProp*) override { log_.add("_extractorToothDidMoveForActor"); }
+
+private:
+    CallLog& log_;
+};
+
+class FakeAnalysis : public mx::MXAnalysisServices {
+public:
+    explicit FakeAnalysis(CallLog& log) : log_(log) {}
+    void loadRuler(SRView*) override { log_.add("loadRuler"); }
+    void closeAndReleaseRuler(SRView*) override { log_.add("closeAndReleaseRuler"); }
+    void loadMXSmileLine(SRView*) override { log_.add("loadMXSmileLine"); }
+    void closeAndReleaseMXSmileLine(SRView*) override { log_.add("closeAndReleaseMXSmileLine"); }
+    void loadMXArticulator(SRView*) override { log_.add("loadMXArticulator"); }
+    void openRulerController(SRView*) override { log_.add("openRulerController"); }
+    void openOrthoRulerController(SRView*) override { log_.add("openOrthoRulerController"); }
+    void startMXSmileLine(SRView*) override { log_.add("startMXSmileLine"); }
+    void deleteLastMeasure(SRView*) override { log_.add("deleteLastMeasure"); }
+    void deleteSmileLine(SRView*) override { log_.add("deleteSmileLine"); }
+    void deleteAllOcclusalPoints(SRView*) override { log_.add("deleteAllOcclusalPoints"); }
+
+private:
+    CallLog& log_;
+};
+
+// The four fakes, installed for the object's lifetime.
+struct ServiceFakes {
+    CallLog log;
+    FakeModels models{log};
+    FakeGuides guides{log};
+    FakeTeeth teeth{log};
+    FakeAnalysis analysis{log};
+
+    ServiceFakes()
+        : previousModels_(mx::MXModelServices::shared()),
+          previousGuides_(mx::MXGuideServices::shared()),
+          previousTeeth_(mx::MXTeethServices::shared()),
+          previousAnalysis_(mx::MXAnalysisServices::shared()) {
+        mx::MXModelServices::setShared(&models);
+        mx::MXGuideServices::setShared(&guides);
+        mx::MXTeethServices::setShared(&teeth);
+        mx::MXAnalysisServices::setShared(&analysis);
+    }
+    ~ServiceFakes() {
+        mx::MXModelServices::setShared(previousModels_);
+        mx::MXGuideServices::setShared(previousGuides_);
+        mx::MXTeethServices::setShared(previousTeeth_);
+        mx::MXAnalysisServices::setShared(previousAnalysis_);
+    }
+    ServiceFakes(const ServiceFakes&) = delete;
+    ServiceFakes& operator=(const ServiceFakes&) = delete;
+
+private:
+    mx::MXModelServices* previousModels_;
+    mx::MXGuideServices* previousGuides_;
+    mx::MXTeethServices* previousTeeth_;
+    mx::MXAnalysisServices* previousAnalysis_;
+};
+
+}  // namespace mxtest

@@ -1,0 +1,905 @@
+// The workspace of the 3D view on a host 3D window with scripted services of the other subsystems:
+// the start and end call order, the view modes as a table, the keys and the actor interaction mode,
+// the Backspace and tool tables, the questions and messages with their texts, and the camera and
+// bounds helpers.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <thread>
+
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+
+#include "ServiceFakes.h"
+#include "SRViewFixture.h"
+#include "TestSupport.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/TrackballActorStyle.h"
+
+using namespace mx;
+using platform::Event;
+using platform::EventType;
+namespace flag = platform::ModifierFlag;
+
+namespace {
+
+Event key(const QString& characters, quint64 flags = flag::DeviceBase) {
+    return Event::keyEvent(EventType::KeyDown, flags, characters, characters.toLower(), platform::KeyCode::A);
+}
+
+class Workspace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = mxtest::blockController();
+        view = controller->view();
+        // The notices of the workspace go into the call list too.
+        auto& center = platform::NotificationCenter::defaultCenter();
+        for (const char* name : {MXSRViewDidOpenNotification, MXSRViewDidCloseNotification})
+            center.addObserver(QString::fromLatin1(name), static_cast<const void*>(view), this,
+                               [this](const platform::Notification& n) { fakes.log.calls << n.name; });
+    }
+    void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
+
+    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    // The calls of the list that are in `names`, in order.
+    QStringList callsAmong(const QStringList& names) const {
+        QStringList kept;
+        for (const QString& call : fakes.log.calls)
+            if (names.contains(call)) kept << call;
+        return kept;
+    }
+
+    mxtest::ServiceFakes fakes;
+    std::unique_ptr<SRController> controller;
+    SRView* view = nullptr;
+};
+
+// ---- Start and end -------------------------------------------------------------------------------
+
+TEST_F(Workspace, StartRunsItsStepsInOrder) {
+    fakes.models.fill(0);
+    view->add3DPoint(1, 1, 1);  // a host 3D point left from earlier work
+    MXSRViewProcessState::shared().modelOpacity.fill(0.3);
+    state().mode = MXSRModeICP;
+    state().isTrackballInteractorStyleActor = true;
+    platform::LogCapture log;
+    mxtest::expectAlert()
+        .message(QStringLiteral("3D Points Found"))
+        .informative(QStringLiteral("Do you want to delete all the 3D Points in this Series?"))
+        .buttons({QStringLiteral("Yes"), QStringLiteral("No")})
+        .whileShown([this] { fakes.log.add("old points question"); })
+        .press(QStringLiteral("No"));
+    SRViewMXAdd(view).mx_configure();
+    EXPECT_EQ(fakes.log.calls,
+              (QStringList{"_restoreImportedActors", "loadRuler", "load3DTooth", "loadMXGlassBall", "loadMXSmileLine",
+                           "_loadMXTeethPointTool", "loadMXArticulator", "_loadExtractPreviews", "SRViewDidOpenNotification",
+                           "_computeSurfacesVolumeData", "old points question"}));
+    EXPECT_TRUE(log.contains("Maxillon : Pre Compute Surface VolumeData"));
+    // "No" keeps the host's points.
+    EXPECT_EQ(view->point3DActorArray().size(), 1);
+    EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeNone);
+    EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+    EXPECT_NE(SRViewMXAdd(view).getActors(), nullptr);
+    EXPECT_EQ(SRViewMXAdd::selfForBlock(), view);
+    for (double opacity : MXSRViewProcessState::shared().modelOpacity) EXPECT_EQ(opacity, 1.0);
+}
+
+TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
+    const struct {
+        int slot;  // -1: no model
+        bool jawUndefined;
+        long volumeType;
+        bool computes;
+    } cases[] = {{-1, false, 0, false}, {0, true, 0, false}, {1, false, 0, true}, {0, false, 1, false}, {0, false, 0, true}};
+    for (const auto& c : cases) {
+        fakes.models.slotActors = {};
+        if (c.slot >= 0) fakes.models.fill(c.slot);
+        fakes.models.jawUndefined = c.jawUndefined;
+        fakes.guides.volumeType = c.volumeType;
+        fakes.log.calls.clear();
+        SRViewMXAdd(view).mx_configure();
+        EXPECT_EQ(fakes.log.count("_computeSurfacesVolumeData"), c.computes ? 1 : 0) << "slot " << c.slot;
+    }
+}
+
+TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.guides.guide = std::make_shared<MXDrillGuide>();
+    fakes.log.calls.clear();
+    add.mx_windowWillClose();
+    EXPECT_EQ(fakes.log.calls,
+              (QStringList{"_saveImportedActors", "cancelBackgroundOperations", "closeDrillGuideWindow", "closeAndRelease3DTooth",
+                           "closeClipPlaneWindow", "_saveImportedActors", "deleteImportedActorAtIndex 0 0",
+                           "deleteImportedActorAtIndex 1 0", "deleteImportedActorAtIndex 2 0", "deleteImportedActorAtIndex 3 0",
+                           "releaseDrillGuide", "_deleteClippingActors", "closeAndReleaseRuler", "closeAndReleaseMXTeethPointTool",
+                           "closeAndReleaseMXSmileLine", "closeAndReleaseMXGlassBall", "removeAllICP3DPoints", "closeICPWindow",
+                           "_deleteICPTarget", "releaseDrillGuidePolyData", "_deleteSurfacesVolumeData", "releaseToothExport",
+                           "SRViewDidCloseNotification"}));
+    EXPECT_EQ(add.getActors(), nullptr);
+    EXPECT_EQ(SRViewMXAdd::selfForBlock(), nullptr);
+    EXPECT_TRUE(state().windowIsClosing);
+    EXPECT_FALSE(add.mx_isImplants());
+}
+
+// ---- Modes ---------------------------------------------------------------------------------------
+
+// Each row: the models present, the surfaces, the matching pair, the answer to the alert shown
+// (if any) -> the mode the view ends in, the alert's title and the windows shown.
+TEST_F(Workspace, ModeStateMachine) {
+    enum Models { None = 0, Study = 1, WaxUp = 2, Antagonist = 4, Bite = 8 };
+    const struct {
+        const char* name;
+        long from;
+        long request;
+        int models;
+        bool implants;
+        bool iso0, iso1;
+        float first, second;
+        long icp;
+        const char* alert;   // the first alert's title (null: none)
+        const char* answer;  // its button
+        long mode;
+        const char* shown;  // a call expected in the list (null: none)
+    } cases[] = {
+        {"guide without model keeps the mode", MXSRModeICP, 1, None, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", MXSRModeICP, nullptr},
+        {"tooth-supported guide", 0, 1, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 1, "showDrillGuideWindow"},
+        {"tooth-supported guide on the wax-up", 0, 1, WaxUp, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", 1, "showDrillGuideWindow"},
+        {"bone-supported guide without implants", 0, 2, None, false, true, true, 500, 1100, 0, "Implant Not Found", "OK", 0, nullptr},
+        {"bone-supported guide without bone", 0, 2, None, true, false, true, 500, 1100, 0, "First Surface Not Found", "OK", 0, nullptr},
+        {"bone-supported guide at level 700", 0, 2, None, true, true, true, 700, 1100, 0, nullptr, nullptr, 2, "showDrillGuideWindow"},
+        {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "CANCEL", 0, nullptr},
+        {"bone-supported guide at -1, preset", 0, 2, None, true, true, true, -1, 1100, 0, "First Surface Pixel Value Warning", "Switch to Bone Surface Preset", 0, nullptr},
+        {"matching without model", 0, 3, None, false, true, true, 500, 1100, 0, "Model Not Found", "OK", 0, nullptr},
+        {"matching on the CT", 0, 3, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 3, "showICPWindow"},
+        {"matching on the CT, low level ignored", 0, 3, Study, false, true, true, 500, 899, 0, "Low Second Surface Pixel Value", "Ignore", 3, "showICPWindow"},
+        {"matching on the CT, low level preset", 0, 3, Study, false, true, true, 500, 899, 0, "Low Second Surface Pixel Value", "Switch to Bone and Teeth Surface Preset", 0, nullptr},
+        {"matching on the CT with only a wax-up", 0, 3, WaxUp, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", 0, nullptr},
+        {"matching on the CT without teeth surface", 0, 3, Study, false, true, false, 500, 1100, 0, "Second Surface Not Found", "OK", 0, nullptr},
+        {"wax-up onto working model without wax-up", 0, 3, Study, false, true, true, 500, 1100, 1, "Wax-up Model Not Found", "OK", 0, nullptr},
+        {"wax-up onto working model", 0, 3, Study | WaxUp, false, true, true, 500, 1100, 1, nullptr, nullptr, 3, "showICPWindow"},
+        {"bite without bite model: no alert", 0, 3, Study, false, true, true, 500, 1100, 2, nullptr, nullptr, 0, nullptr},
+        {"antagonist without antagonist", 0, 3, Study, false, true, true, 500, 1100, 3, "Antagonist Not Found", "OK", 0, nullptr},
+        {"antagonist onto bite", 0, 3, Study | Antagonist | Bite, false, true, true, 500, 1100, 3, nullptr, nullptr, 3, "showICPWindow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto local = mxtest::blockController();
+        SRView* v = local->view();
+        SRViewMXAdd add(v);
+        add.mx_configure();
+        fakes.models.slotActors = {};
+        if (c.models & Study) fakes.models.fill(0);
+        if (c.models & WaxUp) fakes.models.fill(1);
+        if (c.models & Antagonist) fakes.models.fill(2);
+        if (c.models & Bite) fakes.models.fill(3);
+        fakes.models.icp = c.icp;
+        fakes.models.lastIcp = 4;
+        fakes.guides.guide.reset();
+        if (c.implants) add.getActors()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+        if (!c.iso0) v->deleteActor(0);
+        if (!c.iso1) v->deleteActor(1);
+        local->setFirstSurface(c.first);
+        local->setSecondSurface(c.second);
+        MXSRViewPlanState::forView(v).mode = c.from;
+        fakes.log.calls.clear();
+        if (c.alert) mxtest::expectAlert().message(QString::fromLatin1(c.alert)).press(QString::fromLatin1(c.answer));
+        add.mx_setMode(c.request);
+        EXPECT_EQ(add.mx_getMode(), c.mode);
+        if (c.shown) {
+            EXPECT_EQ(fakes.log.count(c.shown), 1) << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
+        }
+        if (c.mode == MXSRModeToothSupportedDrillGuide) {
+            EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeToothSupported);
+        }
+        if (c.mode == MXSRModeBoneSupportedDrillGuide) {
+            EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeBoneSupported);
+        }
+        const QString answer = QString::fromLatin1(c.answer);
+        if (answer == QLatin1String("Switch to Bone Surface Preset")) {
+            EXPECT_FLOAT_EQ(local->firstSurface(), 450.0f);
+        }
+        if (answer == QLatin1String("Switch to Bone and Teeth Surface Preset")) {
+            EXPECT_FLOAT_EQ(local->secondSurface(), 1100.0f);
+        }
+        // The matching target of the CT surface is the teeth surface in world coordinates.
+        if (c.mode == MXSRModeICP && c.icp == 0 && c.from != MXSRModeICP) {
+            ASSERT_TRUE(fakes.models.target);
+            double expected[6], actual[6];
+            v->iso(1)->GetBounds(expected);
+            fakes.models.target->GetBounds(actual);
+            for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6);
+        }
+        mxtest::responder().verify();
+    }
+}
+
+TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    add.getActors()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+    fakes.models.setICPMode(view, 0);
+    add.mx_setMode(MXSRModeICP);
+    ASSERT_EQ(add.mx_getMode(), MXSRModeICP);
+    // The matching pair stored again unchanged: the same request is ignored.
+    fakes.models.setICPMode(view, 0);
+    platform::LogCapture log;
+    fakes.log.calls.clear();
+    add.mx_setMode(MXSRModeICP);
+    EXPECT_TRUE(log.contains("Maxillon : Set same MXSRMode"));
+    EXPECT_EQ(fakes.log.count("showICPWindow"), 0);
+    // A new pair re-enters matching.
+    fakes.models.fill(1);
+    fakes.models.setICPMode(view, 1);
+    add.mx_setMode(MXSRModeICP);
+    EXPECT_EQ(fakes.log.count("showICPWindow"), 1);
+
+    // From a tooth-supported guide of two nodes to the bone-supported one: asked; "No" keeps mode 1.
+    add.mx_setMode(MXSRModeToothSupportedDrillGuide);
+    ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
+    fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
+    const auto answerDeletion = [](const char* button) {
+        mxtest::expectAlert()
+            .message(QStringLiteral("Drill Guide Found"))
+            .informative(QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"))
+            .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
+            .press(QString::fromLatin1(button));
+    };
+    answerDeletion("No");
+    add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeToothSupported);
+    answerDeletion("Yes");
+    add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
+    // A guide of one node is reset to type 0 without a question.
+    fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
+    add.mx_setMode(MXSRModeNone);
+    EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeUndefined);
+}
+
+// ---- Keys and the actor mode ----------------------------------------------------------------------
+
+TEST_F(Workspace, UndoKeysAcceptEitherCommandAndShiftAndIgnoreCapsLock) {
+    const struct {
+        const char* characters;
+        quint64 flags;
+        int shortcut;
+    } cases[] = {
+        {"z", flag::Command | flag::DeviceBase | flag::LeftCommand, 1},
+        {"z", flag::Command | flag::DeviceBase | flag::RightCommand, 1},
+        {"z", flag::Command | flag::CapsLock | flag::DeviceBase | flag::LeftCommand, 1},
+        {"Z", flag::Command | flag::Shift | flag::DeviceBase | flag::LeftCommand | flag::LeftShift, 2},
+        {"Z", flag::Command | flag::Shift | flag::DeviceBase | flag::RightCommand | flag::RightShift, 2},
+        {"Z", flag::Command | flag::Shift | flag::CapsLock | flag::DeviceBase | flag::LeftCommand | flag::RightShift, 2},
+        {"z", flag::DeviceBase, 0},
+        {"z", flag::Command | flag::Option | flag::DeviceBase, 0},
+        {"z", flag::Command | flag::Control | flag::DeviceBase, 0},
+        {"y", flag::Command | flag::DeviceBase, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SRViewMXAdd::undoShortcutForEvent(key(QString::fromLatin1(c.characters), c.flags)), c.shortcut)
+            << c.characters << " " << std::hex << c.flags;
+}
+
+TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    vtkInteractorObserver* hostStyle = view->getInteractor()->GetInteractorStyle();
+    view->setCurrentTool(SRTool3DRotate);
+    add.mx_keyDown(key(QStringLiteral("a")));
+    EXPECT_TRUE(add._isInteractorStyleTrackballActor());
+    EXPECT_TRUE(state().isTrackballInteractorStyleActor);
+    EXPECT_STREQ(view->getInteractor()->GetInteractorStyle()->GetClassName(), "TrackballActorStyle");
+    EXPECT_EQ(callsAmong({"select 0", "select 1", "select 2", "selectAllTeeth"}),
+              (QStringList{"select 0", "select 1", "select 2", "selectAllTeeth"}));
+    // Repeats and other keys change nothing while the style is active.
+    vtkInteractorObserver* actorStyle = view->getInteractor()->GetInteractorStyle();
+    add.mx_keyDown(key(QStringLiteral("a")));
+    add.keyAKeyDown();
+    EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), actorStyle);
+    fakes.log.calls.clear();
+    add.mx_keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
+    EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+    // The view's own camera style (its tools) comes back; the plan is autosaved.
+    EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), hostStyle);
+    EXPECT_EQ(fakes.log.count("savePluginObjects"), 1);
+    EXPECT_EQ(fakes.log.count("unselect 0"), 1);
+
+    // Tools other than 1, 3 and 7: nothing in any mode.
+    view->setCurrentTool(SRToolZoom);
+    add.mx_keyDown(key(QStringLiteral("A")));
+    EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+
+    // Mode 1: "Actor Mode Disabled", once until the next mouse-up.
+    view->setCurrentTool(SRToolMove);
+    state().mode = MXSRModeToothSupportedDrillGuide;
+    mxtest::expectAlert()
+        .message(QStringLiteral("Actor Mode Disabled"))
+        .informative(QStringLiteral("Object Moving is disabled in Drill Guide Design Mode. Please close the Drill Guide Panel to prevent "
+                                    "this warning."));
+    add.mx_keyDown(key(QStringLiteral("a")));
+    add.mx_keyDown(key(QStringLiteral("a")));
+    mxtest::responder().verify();
+    add.mx_mouseUp(std::nullopt);
+    mxtest::expectAlert().message(QStringLiteral("Actor Mode Disabled"));
+    add.mx_keyDown(key(QStringLiteral("a")));
+    mxtest::responder().verify();
+    EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+
+    // Mode 3: the actor mode without landmarks, the matching message with one.
+    state().mode = MXSRModeICP;
+    fakes.models.landmarks = 1;
+    mxtest::expectAlert().message(QStringLiteral("Actor Mode Disabled")).informative(QStringLiteral("Object Moving is disabled in Model Matching Mode."));
+    add.mx_keyDown(key(QStringLiteral("a")));
+    mxtest::responder().verify();
+    fakes.models.landmarks = 0;
+    add.mx_keyDown(key(QStringLiteral("a")));
+    EXPECT_TRUE(state().isTrackballInteractorStyleActor);
+    add.keyAKeyUp();
+    EXPECT_EQ(fakes.log.count("resetTransformationSliders"), 1);  // mode 3 resets the matching sliders
+}
+
+TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    const struct {
+        long tool;
+        const char* call;  // null: nothing
+    } cases[] = {{MXSRToolRuler, "deleteLastMeasure"},        {MXSRToolOrthodonticRuler, "deleteLastMeasure"},
+                 {MXSRToolGlassBall, "deleteAllGlassBall"},     {MXSRToolSmileLine, "deleteSmileLine"},
+                 {MXSRToolOcclusalPoint, "deleteAllOcclusalPoints"}, {MXSRToolTeethPath, "deleteToothPath"},
+                 {MXSRToolDrillGuide, nullptr},                 {MXSRToolTooth, nullptr}};
+    for (const auto& c : cases) {
+        state().mxCurrentTool = c.tool;
+        fakes.log.calls.clear();
+        add.mx_keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QString(QChar(0x7F)), QString(QChar(0x7F)),
+                                       platform::KeyCode::Delete));
+        const QStringList expected = c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{};
+        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteAllGlassBall", "deleteSmileLine", "deleteAllOcclusalPoints", "deleteToothPath"}),
+                  expected)
+            << "tool " << c.tool;
+    }
+    // The host's 3D point tool: asked first; "No" keeps the points, "Yes" removes them.
+    view->add3DPoint(0, 0, 3);
+    state().mxCurrentTool = SRTool3DPoint;
+    mxtest::expectAlert().message(QStringLiteral("Delete All 3D Points")).informative(QStringLiteral("This will delete all 3D Points. Continue?")).press(QStringLiteral("No"));
+    add.mx_keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
+    EXPECT_EQ(view->point3DActorArray().size(), 1);
+    mxtest::expectAlert().message(QStringLiteral("Delete All 3D Points")).press(QStringLiteral("Yes"));
+    add.mx_keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
+    EXPECT_TRUE(view->point3DActorArray().isEmpty());
+    EXPECT_EQ(fakes.log.count("removeAllICP3DPoints"), 1);
+}
+
+// Press, drag and release of a model in the actor mode: the followers hide during the drag and
+// follow the working model at the release; the guide model's surface volume goes.
+TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    fakes.models.fill(1);
+    fakes.models.fill(2);
+    fakes.models.waxUpLocked = true;
+    add.setOpacity(0.8, 1);
+    add.setOpacity(0.6, 2);
+    vtkActor* study = fakes.models.slotActors[0];
+    add._checkMouseDownForActor(study);
+    EXPECT_TRUE(state().studyModelIsDragging);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);  // the locked wax-up hides
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(2), 0.6);  // the unlocked antagonist stays
+    EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), 1);
+    study->SetPosition(3, 4, 5);
+    fakes.log.calls.clear();
+    add._mx_mouseReleasedWithPickedActor(study);
+    double p[3];
+    fakes.models.slotActors[1]->GetPosition(p);
+    EXPECT_DOUBLE_EQ(p[0], 3);
+    EXPECT_DOUBLE_EQ(p[2], 5);
+    fakes.models.slotActors[2]->GetPosition(p);
+    EXPECT_DOUBLE_EQ(p[0], 0);
+    EXPECT_FALSE(state().studyModelIsDragging);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
+    EXPECT_EQ(callsAmong({"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}),
+              (QStringList{"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}));
+    // The bite is no guide model: its release keeps the surface volume.
+    fakes.models.fill(3);
+    fakes.log.calls.clear();
+    add._mx_mouseReleasedWithPickedActor(fakes.models.slotActors[3]);
+    EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), 0);
+    // A tooth (no model): its placement is stored.
+    auto tooth = vtkSmartPointer<vtkActor>::New();
+    fakes.log.calls.clear();
+    add._mx_mouseReleasedWithPickedActor(tooth);
+    EXPECT_EQ(callsAmong({"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor", "_consolidateModels"}),
+              (QStringList{"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor"}));
+}
+
+// ---- Tools ------------------------------------------------------------------------------------------
+
+TEST_F(Workspace, ToolTransitions) {
+    SRControllerMXAdd add(controller.get());
+    const struct {
+        long from;
+        long to;
+        QStringList calls;  // among the starts and ends below
+        short hostTool;
+    } cases[] = {
+        {0, MXSRToolRuler, {"openRulerController"}, SRTool3DPoint},
+        {SRToolMove, MXSRToolGlassBall, {"startMXGlassBall"}, SRTool3DPoint},
+        {MXSRToolGlassBall, SRToolZoom, {"endMXGlassBall"}, SRToolZoom},
+        {SRToolZoom, MXSRToolSmileLine, {"startMXSmileLine"}, SRTool3DPoint},
+        {SRToolZoom, MXSRToolOrthodonticRuler, {"openOrthoRulerController"}, SRTool3DPoint},
+        {MXSRToolTeethPath, SRToolRotate, {"stopAddingArchPoints"}, SRToolRotate},
+        {MXSRToolTooth, SRToolMove, {"stopAddingToothPoint"}, SRToolMove},
+        {SRToolMove, MXSRToolOcclusalPoint, {}, SRTool3DPoint},
+    };
+    const QStringList watched{"openRulerController", "startMXGlassBall", "endMXGlassBall", "startMXSmileLine", "openOrthoRulerController",
+                              "stopAddingArchPoints", "stopAddingToothPoint"};
+    for (const auto& c : cases) {
+        state().previousTool = c.from;
+        view->setCurrentTool(SRTool3DRotate);
+        fakes.log.calls.clear();
+        add.mx_setMxCurrentTool(c.to);
+        EXPECT_EQ(callsAmong(watched), c.calls) << c.from << " -> " << c.to;
+        EXPECT_EQ(view->currentTool(), c.hostTool) << c.from << " -> " << c.to;
+        EXPECT_EQ(state().mxCurrentTool, c.to);
+        EXPECT_EQ(state().previousTool, c.to);
+    }
+    // The same tool again: nothing at all.
+    view->setCurrentTool(SRToolZoom);
+    fakes.log.calls.clear();
+    add.mx_setMxCurrentTool(MXSRToolOcclusalPoint);
+    EXPECT_EQ(view->currentTool(), SRToolZoom);
+    EXPECT_TRUE(fakes.log.calls.isEmpty());
+}
+
+// ---- Questions and messages ------------------------------------------------------------------------------
+
+TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    using Question = bool (SRViewMXAdd::*)();
+    const struct {
+        Question question;
+        const char* title;
+        const char* message;
+        QStringList buttons;
+        int yes;  // the button that answers true
+    } cases[] = {
+        {&SRViewMXAdd::_alertWaxUpDeletion, "Delete 3D Model", "This will delete the current Wax-up. Continue?", {"Yes", "No"}, 1000},
+        {&SRViewMXAdd::_alertModelDeletion, "Delete 3D Model", "This will delete the selected 3D Model. You can't undo this action. Continue?", {"Yes", "No"}, 1000},
+        {&SRViewMXAdd::_alertNoUndercutsLongOperation, "HQ Undercuts Computation", "This operation might take several minutes. Continue?", {"Yes", "No"}, 1000},
+        {&SRViewMXAdd::_alertDrillGuideDeletion, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
+        {&SRViewMXAdd::_alertBuiltDrillGuideDeletion, "Built Drill Guide found", "This will turn the current Drill Guide into Preview Mode. Continue?", {"No", "Yes"}, 1001},
+        {&SRViewMXAdd::_alertNoClippedIsoSurface, "Maxillon", "You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do you want to clip the 3D Surface now?", {"Yes", "No"}, 1000},
+        {&SRViewMXAdd::_alertRestoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},
+        {&SRViewMXAdd::_alertSelectIsMaxillary, "Working Model Orientation Undefined", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
+        {&SRViewMXAdd::_alertSelectIsMaxillaryForImport, "Model Orientation", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
+        {&SRViewMXAdd::_alertDeleteAll3DPoints, "Delete All 3D Points", "This will delete all 3D Points. Continue?", {"Yes", "No"}, 1000},
+        {&SRViewMXAdd::_alertDrillGuideWithoutNode, "No Drill Guide 3D Point",
+         "There is no 3D Points to build a Tooth / Mucosa Supported Drill Guide. If your Working Model is a Duplicate of a Denture, press "
+         "Continue to force the Build of a Mucosa Supported Drill Guide based upon this Duplicate.\n\nIn this Mode, remember to adjust "
+         "the Drill Sleeve Parameter 'Distance from Implant' because the Plugin cannot subtract the Patient's Surface from the Guide.",
+         {"Cancel", "Continue"}, 1001},
+    };
+    for (const auto& c : cases) {
+        for (int answer : {1000, 1001}) {
+            mxtest::expectAlert()
+                .message(QString::fromLatin1(c.title))
+                .informative(QString::fromLatin1(c.message))
+                .buttons(c.buttons)
+                .press(answer);
+            EXPECT_EQ((add.*c.question)(), answer == c.yes) << c.title << " " << answer;
+        }
+    }
+    // Without an undercut-free model, or in the normal quality, no question: true.
+    EXPECT_TRUE(add.alertUndercutsHQDeletion());
+    add.getActors()->actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), vtkSmartPointer<vtkActor>::New());
+    EXPECT_TRUE(add.alertUndercutsHQDeletion());
+    fakes.guides.hq = true;
+    mxtest::expectAlert()
+        .message(QStringLiteral("Delete 3D Model"))
+        .informative(QStringLiteral("This will delete the current No Undercuts Model. Continue?"))
+        .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
+        .press(QStringLiteral("No"));
+    EXPECT_FALSE(add.alertUndercutsHQDeletion());
+}
+
+TEST_F(Workspace, MessagesShowTheirTexts) {
+    SRViewMXAdd add(view);
+    using Message = void (SRViewMXAdd::*)();
+    const struct {
+        Message message;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {&SRViewMXAdd::_alertErrorNoTooth, "3D Teeth required", "This feature needs at least one 3D Tooth."},
+        {&SRViewMXAdd::_alertErrorNoToothInBitmapMode, "Error", "An error occured. Ther is no 3D object to display."},
+        {&SRViewMXAdd::_alertErrorNoToothInComputationalGeometryMode, "Error", "There is no object 3D to display. Slightly move some tooth or change their shape can solve this issue."},
+        {&SRViewMXAdd::_alert3DToothShell, "Invalid 3D Tooth Shape", "Some of the 3D teeth have a 'Wax-up shell' shape. Please convert the tooth shape to 'Crown' or 'Pontic' shape."},
+        {&SRViewMXAdd::_alertErrorTooBigDataVolume, "Data Volume Error", "An error occured. One of the 3D Object used for this operation is too big."},
+        {&SRViewMXAdd::_alertNeed3DTooth, "No 3D Tooth", "This operation requires at least one 3D Tooth."},
+        {&SRViewMXAdd::_alertOrientationMaxillaryWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Maxillary."},
+        {&SRViewMXAdd::_alertOrientationMandibularWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Mandibular."},
+        {&SRViewMXAdd::_alertNeedOnePoint, "Unspecified Patient Surface", "This operation requires at least one 3D Point on the Patient Surface."},
+        {&SRViewMXAdd::_alertActorModeDisabledICP, "Actor Mode Disabled", "Object Moving is disabled in Model Matching Mode."},
+        {&SRViewMXAdd::_alertLowResolution, "Too Low Resolution", "Drill Guide Resolution is too low for the current Drill Guide Type. Please set a higher resolution or build a smaller Drill Guide."},
+        {&SRViewMXAdd::_alertImportedActor2IsTargetForDrillGuide, "Working Model Not Found", "The Tooth-supported Drill Guide will be built on the Wax-up Model."},
+        {&SRViewMXAdd::_alertModelImported, "Model Successfully Imported", "Your model has been imported successfully. Move it with one of the matching tools or by holding down the A key while dragging it with the appropriate 3D tool."},
+        {&SRViewMXAdd::_alertNoImportedObject, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
+        {&SRViewMXAdd::_alertNoImplant, "Implant Not Found", "Drill Guide feature requires at least one implant!"},
+        {&SRViewMXAdd::_alertNoIso0, "First Surface Not Found", "Please set a First Surface to continue."},
+        {&SRViewMXAdd::_alertNoIso1, "Second Surface Not Found", "Please set a Second Surface to continue."},
+        {&SRViewMXAdd::_alertNoIso, "3D Surface Not Found", "Please set a 3D Surface to continue."},
+        {&SRViewMXAdd::_alertModelVolumeTooBig, "Not Enough Memory", "The Model Size is out of range."},
+        {&SRViewMXAdd::_alertDrillGuideVolumeTooBig, "Not Enough Memory", "Please design a smaller Drill Guide."},
+    };
+    for (const auto& c : cases) {
+        mxtest::expectAlert().message(QString::fromLatin1(c.title)).informative(QString::fromLatin1(c.text)).buttons({QStringLiteral("OK")});
+        (add.*c.message)();
+    }
+    const struct {
+        int slot;
+        const char* title;
+        const char* text;
+    } slotActors[] = {{0, "Working Model Not Found", "This feature requires a Working Model. Please import a Working Model."},
+                 {1, "Wax-up Model Not Found", "This feature requires a Wax-up Model. Please import a Wax-up Model."},
+                 {2, "Antagonist Not Found", "This feature requires an Antagonist. Please import an Antangonist."}};
+    for (const auto& c : slotActors) {
+        mxtest::expectAlert().message(QString::fromLatin1(c.title)).informative(QString::fromLatin1(c.text));
+        add._alertNoImportedObject(c.slot);
+    }
+    add._alertNoImportedObject(3);  // nothing for slot 3 and above
+    add._alertNoImportedObject(7);
+
+    // A percent sign is shown as it is.
+    mxtest::expectAlert().message(QStringLiteral("100%")).informative(QStringLiteral("50% %@ %d"));
+    SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("100%"), QStringLiteral("50% %@ %d"));
+}
+
+TEST_F(Workspace, OneShotMessages) {
+    SRViewMXAdd add(view);
+    // "Working Model locked": once while the host runs.
+    MXSRViewProcessState::shared().oneShotAlertStudyModelIsLocked = false;
+    mxtest::expectAlert().message(QStringLiteral("Working Model locked")).informative(QStringLiteral("The Working Model is locked. Unlock it to move this Model."));
+    add._alertStudyModelIsLocked();
+    add._alertStudyModelIsLocked();
+    mxtest::responder().verify();
+    // "Model Locked": once per slot until the slot's lock changes.
+    MXSRViewProcessState::shared().oneShotLockAlertFlag = {};
+    mxtest::expectAlert().message(QStringLiteral("Model Locked")).informative(QStringLiteral("This Model is locked. Unlock it in the model menu to move it."));
+    mxtest::expectAlert().message(QStringLiteral("Model Locked"));
+    add._alertLockedModelAtIndex(1);
+    add._alertLockedModelAtIndex(1);
+    add._alertLockedModelAtIndex(2);
+    mxtest::responder().verify();
+    SRViewMXAdd::clearLockedModelAlertAtIndex(1);
+    mxtest::expectAlert().message(QStringLiteral("Model Locked"));
+    add._alertLockedModelAtIndex(1);
+}
+
+// A message asked for from a worker is shown later on the main queue; the worker does not wait.
+TEST_F(Workspace, MessagesFromAWorkerComeOnTheMainQueue) {
+    std::thread worker([] {
+        SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("No 3D Tooth"), QStringLiteral("This operation requires at least one 3D Tooth."));
+    });
+    worker.join();
+    EXPECT_TRUE(mxtest::responder().shownMessages().isEmpty());
+    mxtest::expectAlert().message(QStringLiteral("No 3D Tooth"));
+    mxtest::clock().drain();
+    EXPECT_EQ(mxtest::responder().shownMessages(), QStringList{QStringLiteral("No 3D Tooth")});
+}
+
+TEST_F(Workspace, BuildNoticesAreLogged) {
+    platform::LogCapture log;
+    SRViewMXAdd::_postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
+    EXPECT_TRUE(log.contains("Maxillon : Notice : Drill Guide Build Succeeded"));
+    EXPECT_TRUE(SRViewMXAdd::userNotificationCenterShouldPresentNotification());
+}
+
+// ---- Helpers --------------------------------------------------------------------------------------------
+
+TEST_F(Workspace, CameraHelpersKeepTheDistance) {
+    SRViewMXAdd add(view);
+    vtkCamera* camera = view->aCamera();
+    camera->Dolly(0.7);
+    camera->Azimuth(40);
+    const double distance = camera->GetDistance();
+    add.coViewCenteredOnTwoObjects();
+    double direction[3], up[3], focal[3];
+    camera->GetDirectionOfProjection(direction);
+    camera->GetViewUp(up);
+    camera->GetFocalPoint(focal);
+    EXPECT_NEAR(direction[1], 1.0, 1e-9);  // along +y
+    EXPECT_NEAR(up[2], 1.0, 1e-9);
+    EXPECT_NEAR(camera->GetDistance(), distance, 1e-6 * distance);
+    double bounds[6];
+    view->aRenderer()->ComputeVisiblePropBounds(bounds);
+    EXPECT_NEAR(focal[0], (bounds[0] + bounds[1]) / 2, 1e-6);
+    EXPECT_NEAR(focal[2], (bounds[4] + bounds[5]) / 2, 1e-6);
+}
+
+// Every host yaw turns the camera, -90 degrees too; only the host's own turns during the window's
+// set-up are left out.
+TEST_F(Workspace, YawTurnsByEveryAngle) {
+    SRViewMXAdd add(view);
+    vtkCamera* camera = view->aCamera();
+    for (float angle : {-90.0f, -89.9f, 90.0f, -180.0f}) {
+        view->coView(nullptr);
+        double before[3], after[3];
+        camera->GetDirectionOfProjection(before);
+        add.mx_yaw(angle);
+        camera->GetDirectionOfProjection(after);
+        const double turned = std::acos(std::clamp(before[0] * after[0] + before[1] * after[1] + before[2] * after[2], -1.0, 1.0)) * 180.0 / M_PI;
+        EXPECT_NEAR(turned, std::fabs(angle), 1e-6) << angle;
+    }
+    view->coView(nullptr);
+    double before[3], after[3];
+    camera->GetDirectionOfProjection(before);
+    {
+        SRViewMXAdd::SuppressHostYaw suppress(view);
+        add.mx_yaw(-90.0f);
+    }
+    camera->GetDirectionOfProjection(after);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]);
+}
+
+TEST_F(Workspace, BoundsHelpers) {
+    SRViewMXAdd add(view);
+    const double patient[6] = {0, 50, 0, 50, 10, 60};
+    const double guide[6] = {10, 20, 10, 20, 40, 80};
+    double r[6];
+    fakes.models.maxillary = true;
+    add._boundsIntersection(r, patient, guide);
+    EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 8, 82}));
+    fakes.models.maxillary = false;
+    add._boundsIntersection(r, patient, guide);
+    EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 38, 62}));
+    double b[6] = {0, 1, 0, 1, 0, 1};
+    SRViewMXAdd::_extraBounds(2.0, b);
+    EXPECT_EQ(std::vector<double>(b, b + 6), (std::vector<double>{-2, 3, -2, 3, -2, 3}));
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetCenter(10, 0, 0);
+    sphere->SetRadius(1);
+    sphere->Update();
+    SRViewMXAdd::_addPolydata(sphere->GetOutput(), b);
+    EXPECT_NEAR(b[1], 11.0, 0.05);
+    EXPECT_EQ(b[0], -2.0);
+    const double v[3] = {3, 4, 12};
+    EXPECT_DOUBLE_EQ(SRViewMXAdd::_magnitudeOfVector(v), 13.0);
+    double centre[3];
+    add._patientCenter(centre);
+    double outline[6];
+    view->outlineRect()->GetBounds(outline);
+    EXPECT_NEAR(centre[2], (outline[4] + outline[5]) / 2, 1e-9);
+}
+
+TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
+    SRViewMXAdd add(view);
+    platform::LogCapture log;
+    add.translateImportedActorWithX(1, 2, 3);
+    EXPECT_TRUE(log.contains("Maxillon : ***  translateXImportedActor: actor is nil"));
+    fakes.models.fill(0);
+    fakes.models.fill(1);
+    fakes.models.fill(2);
+    fakes.models.waxUpLocked = true;
+    fakes.models.icp = 0;
+    add.translateImportedActorWithX(1, 2, 3);
+    add.rotateImportedActorWithX(0, 0, 30);
+    double p[3], o[3];
+    fakes.models.slotActors[1]->GetPosition(p);
+    fakes.models.slotActors[1]->GetOrientation(o);
+    EXPECT_EQ(p[2], 3.0);
+    EXPECT_NEAR(o[2], 30.0, 1e-9);
+    fakes.models.slotActors[2]->GetPosition(p);
+    EXPECT_EQ(p[2], 0.0);  // not locked: stays
+    // Pair 1 moves the wax-up alone.
+    fakes.models.icp = 1;
+    add.translateImportedActorWithX(7, 0, 0);
+    fakes.models.slotActors[1]->GetPosition(p);
+    EXPECT_EQ(p[0], 7.0);
+    fakes.models.slotActors[0]->GetPosition(p);
+    EXPECT_EQ(p[0], 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Surface presets, transparency and the level alerts ------------------------------------------
+
+// The four presets over the 13 settings: what each sets, what it leaves, and what it stores.
+TEST_F(Workspace, SurfacePresetTable) {
+    struct Values {
+        bool useFirst;
+        float firstTransparency, first;
+        QColor firstColor;
+        float resolution, decimate;
+        int smooth;
+        bool useSecond;
+        float secondTransparency, second;
+        QColor secondColor;
+    };
+    using Preset = void (SRControllerMXAdd::*)();
+    const Values before{false, 0.3f, 123.0f, QColor(Qt::red), 0.9f, 0.7f, 3, true, 0.4f, 1700.0f, QColor(Qt::blue)};
+    const struct {
+        const char* name;
+        Preset preset;
+        Values after;
+    } cases[] = {
+        {"Default", &SRControllerMXAdd::surfacePresetDefault, {true, 1.0f, 500.0f, Qt::white, 0.6f, 0.2f, 10, true, 1.0f, 1100.0f, Qt::white}},
+        {"Bone", &SRControllerMXAdd::surfacePresetBone, {true, 1.0f, 450.0f, Qt::white, 0.5f, 0.2f, 10, false, 0.4f, 1700.0f, Qt::blue}},
+        {"Artifacts", &SRControllerMXAdd::surfacePresetArtifacts, {true, 1.0f, 500.0f, Qt::white, 0.5f, 0.2f, 10, true, 1.0f, 1200.0f, Qt::white}},
+        {"Duplicate", &SRControllerMXAdd::surfacePresetDuplicate, {true, 1.0f, -550.0f, Qt::white, 1.0f, 0.1f, 3, false, 0.4f, 1700.0f, Qt::blue}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRController* s = controller.get();
+        s->setUseFirstSurface(before.useFirst);
+        s->setFirstTransparency(before.firstTransparency);
+        s->setFirstSurface(before.first);
+        s->setFirstColor(before.firstColor);
+        s->setResolution(before.resolution);
+        s->setDecimate(before.decimate);
+        s->setSmooth(before.smooth);
+        s->setUseSecondSurface(before.useSecond);
+        s->setSecondTransparency(before.secondTransparency);
+        s->setSecondSurface(before.second);
+        s->setSecondColor(before.secondColor);
+        s->setShouldDecimate(false);
+        s->setShouldSmooth(true);
+        (SRControllerMXAdd(s).*c.preset)();
+        const Values& a = c.after;
+        EXPECT_EQ(s->useFirstSurface(), a.useFirst);
+        EXPECT_FLOAT_EQ(s->firstTransparency(), a.firstTransparency);
+        EXPECT_FLOAT_EQ(s->firstSurface(), a.first);
+        EXPECT_EQ(s->firstColor(), a.firstColor);
+        EXPECT_FLOAT_EQ(s->resolution(), a.resolution);
+        EXPECT_FLOAT_EQ(s->decimate(), a.decimate);
+        EXPECT_EQ(s->smooth(), a.smooth);
+        EXPECT_EQ(s->useSecondSurface(), a.useSecond);
+        EXPECT_FLOAT_EQ(s->secondTransparency(), a.secondTransparency);
+        EXPECT_FLOAT_EQ(s->secondSurface(), a.second);
+        EXPECT_EQ(s->secondColor(), a.secondColor);
+        // The 13 values are stored under their names, with their kinds.
+        const QVariantMap& stored = s->settings();
+        EXPECT_EQ(stored.size(), 13);
+        EXPECT_EQ(stored.value(QStringLiteral("firstSurface")), QVariant(a.first));
+        EXPECT_EQ(stored.value(QStringLiteral("secondSurface")), QVariant(a.second));
+        EXPECT_EQ(stored.value(QStringLiteral("smooth")), QVariant(a.smooth));
+        EXPECT_EQ(stored.value(QStringLiteral("useSecondSurface")), QVariant(a.useSecond));
+        EXPECT_EQ(stored.value(QStringLiteral("shouldDecimate")), QVariant(false));
+        EXPECT_EQ(stored.value(QStringLiteral("shouldSmooth")), QVariant(true));
+        EXPECT_EQ(stored.value(QStringLiteral("firstColor")).value<QColor>(), a.firstColor);
+        EXPECT_EQ(stored.value(QStringLiteral("resolution")).userType(), QMetaType::Float);
+        // The surfaces are built again with them.
+        EXPECT_EQ(view->iso(1) != nullptr, a.useSecond);
+    }
+}
+
+// With a clipped surface the cycle runs on the clipped surfaces and leaves the first transparency
+// setting alone.
+TEST_F(Workspace, TransparencyCycleOfClippedSurfaces) {
+    fakes.models.clipped[0] = vtkSmartPointer<vtkActor>::New();
+    fakes.models.clipped[1] = vtkSmartPointer<vtkActor>::New();
+    controller->setFirstTransparency(0.9f);
+    SRControllerMXAdd add(controller.get());
+    const double iso = view->iso(0)->GetProperty()->GetOpacity();
+    for (double expected : {0.2, 0.0, 1.0}) {
+        add._toggleIsoSurfaceTransparency();
+        EXPECT_NEAR(fakes.models.clipped[0]->GetProperty()->GetOpacity(), expected, 1e-6);
+        EXPECT_NEAR(fakes.models.clipped[1]->GetProperty()->GetOpacity(), expected, 1e-6);
+    }
+    EXPECT_FLOAT_EQ(controller->firstTransparency(), 0.9f);
+    EXPECT_EQ(view->iso(0)->GetProperty()->GetOpacity(), iso);
+    // Without any surface nothing changes.
+    fakes.models.clipped = {};
+    controller->setUseFirstSurface(false);
+    controller->setUseSecondSurface(false);
+    controller->renderSurfaces();
+    add._toggleIsoSurfaceTransparency();
+    EXPECT_FLOAT_EQ(controller->firstTransparency(), 0.9f);
+}
+
+// The two surface-level alerts of the mode switch, with their full texts: the matching alert names
+// the surface it checked (the second).
+TEST_F(Workspace, SurfaceLevelAlertsNameTheSurfaceTheyChecked) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    add.getActors()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+    controller->setFirstSurface(800.0f);
+    mxtest::expectAlert()
+        .message(QStringLiteral("First Surface Pixel Value Warning"))
+        .informative(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please set a "
+                                    "Pixel Value between 0 and 700 or use the Bone Surface Preset."))
+        .buttons({QStringLiteral("Switch to Bone Surface Preset"), QStringLiteral("CANCEL")})
+        .press(QStringLiteral("CANCEL"));
+    add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
+    controller->setSecondSurface(850.0f);
+    mxtest::expectAlert()
+        .message(QStringLiteral("Low Second Surface Pixel Value"))
+        .informative(QStringLiteral("The Second Surface Pixel Value is under 900. Matching Process works better with higher values. You "
+                                    "can set the Second Surface Pixel Value in the Surface Settings or use the Bone and Teeth Surface "
+                                    "Preset."))
+        .buttons({QStringLiteral("Switch to Bone and Teeth Surface Preset"), QStringLiteral("Ignore")})
+        .press(QStringLiteral("Ignore"));
+    add.mx_setMode(MXSRModeICP);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Hooks ---------------------------------------------------------------------------------------------
+
+// Every hook on the view acts while the window is set up and is gone after the tear-down.
+TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
+    SRControllerMXAdd(controller.get()).mx_configure();
+    SRViewMXAdd(view).mx_configure();
+    auto runHooks = [this] {
+        fakes.log.calls.clear();
+        view->setCurrentTool(SRToolMove);                                       // setCurrentTool: after
+        controller->setUseSecondSurface(false);
+        controller->renderSurfaces();                                           // changeActor:, deleteActor: after (queued)
+        view->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, QPointF(3, 3)));  // mouseDown: after
+        state().mxCurrentTool = MXSRToolRuler;
+        view->throw3DPointOnSurface(5, 5);                                      // throw3DPointOnSurface:: instead (queued)
+        mxtest::clock().drain();
+    };
+    {
+        platform::LogCapture log;
+        state().showCapDuringPreview = true;
+        runHooks();
+        EXPECT_EQ(fakes.log.count("currentActorDidChange"), 1);
+        EXPECT_EQ(fakes.log.count("mx_didApplySettings"), 2);
+        EXPECT_FALSE(state().showCapDuringPreview);
+        EXPECT_TRUE(log.contains("Maxillon : mx_throw3DPointOnSurface (3D tools) not available yet"));
+        // The A key up hook ends the actor mode.
+        view->setCurrentTool(SRTool3DRotate);
+        view->keyDown(key(QStringLiteral("a")));
+        EXPECT_TRUE(state().isTrackballInteractorStyleActor);
+        view->keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
+        EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+        // The pointer entering the view: the window comes to the front (nothing to check offscreen)
+        // and the transverse-plane actor goes afterwards.
+        view->mouseEntered(Event::mouseEvent(EventType::MouseEntered, QPointF(1, 1)));
+        mxtest::clock().drain();
+    }
+    SRControllerMXAdd(controller.get())._windowWillClose();
+    {
+        platform::LogCapture log;
+        state().showCapDuringPreview = true;
+        runHooks();
+        EXPECT_EQ(fakes.log.count("currentActorDidChange"), 0);
+        EXPECT_EQ(fakes.log.count("mx_didApplySettings"), 0);
+        EXPECT_TRUE(state().showCapDuringPreview);
+        EXPECT_FALSE(log.contains("mx_throw3DPointOnSurface"));
+        view->setCurrentTool(SRTool3DRotate);
+        view->keyDown(key(QStringLiteral("a")));
+        EXPECT_FALSE(state().isTrackballInteractorStyleActor);
+    }
+}
+
+}  // namespace
