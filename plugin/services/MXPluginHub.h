@@ -16,6 +16,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 #include "host/cpr/CPRController.h"
@@ -97,6 +98,24 @@ public:
     virtual void flip() = 0;
     virtual void toogleImplantInformationPanel() = 0;
     virtual void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) = 0;
+
+    // ---- Services of the hub for the implant information panel --------------------------------
+    // Asks whether a burned drill volume of the current implant may go (and removes it on Yes).
+    virtual void roiEditingWarning() = 0;
+    // Asks first ("Delete Implant"); on Yes runs `whenConfirmed` (when given) just before the
+    // implant of the key is deleted.
+    virtual void deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {}) = 0;
+    // Opens the host's region window for the implant outline of the current transverse view.
+    virtual void implantROIInfo() = 0;
+    // The CPR window's implant panel toolbar item shows its "off" image when `disable` is true or
+    // the panel is not shown.
+    virtual void toolBarUpdateShouldDisable(bool disable) = 0;
+    // One step of the undo manager (a beep when there is none to take).
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    // The 3D view of the run; each does nothing while there is no 3D window.
+    virtual void deleteDrillSleeveActorForKey(const QString& key) = 0;
+    virtual void setImplantTubeActorsOpacity(double opacity) = 0;
 
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return cprController_.data(); }
