@@ -31,8 +31,17 @@ public:
     void resetUndoManager() {}
     bool canUndo() const { return false; }
     bool canRedo() const { return false; }
-    void undo() {}
-    void redo() {}
+    // One step back or forth; false when there is none to take. Each request is counted.
+    bool undo() {
+        ++undoRequests_;
+        return canUndo();
+    }
+    bool redo() {
+        ++redoRequests_;
+        return canRedo();
+    }
+    int undoRequests() const { return undoRequests_; }
+    int redoRequests() const { return redoRequests_; }
 
     // A snapshot of the section records and the guide before an implant edit ("Implant Change").
     // Nothing is registered while the manager is switched off.
@@ -46,6 +55,7 @@ public:
 
 private:
     int disabled_ = 0;
+    int undoRequests_ = 0, redoRequests_ = 0;
     std::vector<MXUndoRegistration> registrations_;
 };
 

@@ -1,6 +1,7 @@
 #include "plugin/hub/MXAboutWindowController.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -26,7 +27,11 @@ MXAboutWindowController::MXAboutWindowController() {
     awakeFromNib();
 }
 
-MXAboutWindowController::~MXAboutWindowController() = default;
+MXAboutWindowController::~MXAboutWindowController() {
+    // Widgets cannot be deleted once the application object is gone (the filter that keeps this
+    // window may outlive it): the window is left to the process's end then.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+}
 
 void MXAboutWindowController::awakeFromNib() {
     version_ = MaxillonPluginFilter::pluginVersion();
@@ -41,6 +46,7 @@ void MXAboutWindowController::configureButtons() {
 
 void MXAboutWindowController::showWindow() {
     configureButtons();
+    if (!window_->isVisible()) window_->adjustSize();
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -1,6 +1,7 @@
 #include "plugin/hub/MXAddStudyWindowController.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -36,7 +37,12 @@ MXAddStudyWindowController::MXAddStudyWindowController() {
     awakeFromNib();
 }
 
-MXAddStudyWindowController::~MXAddStudyWindowController() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
+MXAddStudyWindowController::~MXAddStudyWindowController() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    // Widgets cannot be deleted once the application object is gone (the filter that keeps this
+    // window may outlive it): the window is left to the process's end then.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+}
 
 void MXAddStudyWindowController::awakeFromNib() {
     if (auto* spinner = control<QWidget>(QStringLiteral("progressIndicator"))) spinner->setVisible(false);
@@ -45,6 +51,7 @@ void MXAddStudyWindowController::awakeFromNib() {
 }
 
 void MXAddStudyWindowController::showWindow() {
+    if (!window_->isVisible()) window_->adjustSize();
     // Beside the host's database window, on its right when there is room.
     if (DatabaseWindow* database = BrowserController::currentBrowser()->window(); database && database->isVisible()) {
         const QRect frame = database->frameGeometry();

@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -160,7 +161,12 @@ MXPreferences::MXPreferences() {
     awakeFromNib();
 }
 
-MXPreferences::~MXPreferences() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
+MXPreferences::~MXPreferences() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    // Widgets cannot be deleted once the application object is gone (the filter that keeps this
+    // window may outlive it): the window is left to the process's end then.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+}
 
 void MXPreferences::awakeFromNib() {
     if (auto* tabs = control<QTabWidget>(QStringLiteral("advancedTabView")); tabs && tabs->count() > 2) tabs->removeTab(2);
@@ -214,6 +220,8 @@ void MXPreferences::connectControls() {
 
 void MXPreferences::showWindow() {
     _configure();
+    // The window takes the size its content asks for (the system names may be long).
+    if (!window_->isVisible()) window_->adjustSize();
     window_->show();
     window_->raise();
     window_->activateWindow();

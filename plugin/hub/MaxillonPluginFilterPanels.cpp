@@ -77,17 +77,11 @@ void MaxillonPluginFilter::implantROIInfo() {
 }
 
 void MaxillonPluginFilter::undo() {
-    if (undoManager_ && undoManager_->canUndo())
-        undoManager_->undo();
-    else
-        QApplication::beep();
+    if (!undoManager_ || !undoManager_->undo()) QApplication::beep();
 }
 
 void MaxillonPluginFilter::redo() {
-    if (undoManager_ && undoManager_->canRedo())
-        undoManager_->redo();
-    else
-        QApplication::beep();
+    if (!undoManager_ || !undoManager_->redo()) QApplication::beep();
 }
 
 void MaxillonPluginFilter::deleteDrillSleeveActorForKey(const QString& key) {

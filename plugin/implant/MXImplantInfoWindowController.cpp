@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -135,6 +137,10 @@ MXImplantInfoWindowController::~MXImplantInfoWindowController() {
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     if (dimPopoverVC_) delete dimPopoverVC_.data();
     window_->removeEventFilter(this);
+    // Widgets cannot be deleted once the application object is gone (the filter that keeps this
+    // window may outlive it): the window is left to the process's end then.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+
     sortedKeys_.clear();
     platform::log("ImplantInfoWindow dealloc");
 }
@@ -239,6 +245,9 @@ void MXImplantInfoWindowController::toggleVisibility() {
     if (window_->isVisible()) {
         window_->close();
     } else {
+        // The first time, the window takes the size its content asks for.
+        if (!shownOnce_) window_->adjustSize();
+        shownOnce_ = true;
         window_->show();
         window_->raise();
     }
@@ -1034,12 +1043,15 @@ void MXImplantInfoWindowController::toggle() {
         fade->setOpacity(0.0);
         systemView->setGraphicsEffect(fade);
         systemView->setVisible(true);
+        if (window_->layout()) window_->layout()->activate();
         window_->setGeometry(frame.x(), frame.y(), frame.width() + kSystemViewWidth, frame.height() + kSystemViewHeight);
         if (button) button->setArrowType(Qt::DownArrow);
         finishReveal(1);
     } else {
         systemView->setVisible(false);
         systemView->setGraphicsEffect(nullptr);
+        // The smaller minimum size holds before the window shrinks.
+        if (window_->layout()) window_->layout()->activate();
         window_->setGeometry(frame.x(), frame.y(), std::max(0, frame.width() - kSystemViewWidth), std::max(0, frame.height() - kSystemViewHeight));
         if (button) button->setArrowType(Qt::RightArrow);
         isAnimating_ = false;
