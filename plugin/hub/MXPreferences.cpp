@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -294,17 +295,16 @@ void MXPreferences::_configure() {
     const double wide = MXUserDefaults::drillSleeveWideInnerDiameter();
     number("NDDrillSleeveTextField", "NDDrillSleeveStepper", narrow);
     number("WDDrillSleeveTextField", "WDDrillSleeveStepper", wide);
-    // 5. The fit: the slider in percent over the nominal diameter, the field from the slider, the
-    // resulting diameters from the stored values.
+    // 5. The fit: percent over the nominal diameter in the slider's steps; the field shows the
+    // stored fit also where it lies beyond the slider's range. The resulting diameters come from
+    // the stored values.
     const double fit = MXUserDefaults::drillSleeveInnerFitFactor();
+    const long steps = std::lround((fit - 1.0) * 100.0 * kFitSliderScale);
     if (auto* slider = control<QAbstractSlider>(QStringLiteral("fitSlider"))) {
         const QSignalBlocker block(slider);
-        slider->setValue(int(std::lround((fit - 1.0) * 100.0 * kFitSliderScale)));
-        if (auto* field = control<QLineEdit>(QStringLiteral("fitTextField")))
-            field->setText(fieldText(double(slider->value()) / kFitSliderScale, QStringLiteral("#0.0")));
-    } else if (auto* field = control<QLineEdit>(QStringLiteral("fitTextField"))) {
-        field->setText(fieldText((fit - 1.0) * 100.0, QStringLiteral("#0.0")));
+        slider->setValue(int(std::clamp<long>(steps, slider->minimum(), slider->maximum())));
     }
+    if (auto* field = control<QLineEdit>(QStringLiteral("fitTextField"))) field->setText(fieldText(double(steps) / kFitSliderScale, QStringLiteral("#0.0")));
     if (auto* field = control<QLineEdit>(QStringLiteral("fitNDCalcTextField"))) field->setText(fieldText(narrow * fit, QStringLiteral("#0.00")));
     if (auto* field = control<QLineEdit>(QStringLiteral("fitWDCalcTextField"))) field->setText(fieldText(wide * fit, QStringLiteral("#0.00")));
     // 6. The fit can be applied while a known 3D view has a guide.

@@ -490,10 +490,10 @@ TEST_F(ImplantPanel, NumbersOfOtherImplantsAreNotOffered) {
     EXPECT_EQ(numbers->findText(QStringLiteral("36")), -1);
     EXPECT_EQ(numbers->count(), 16);
     EXPECT_EQ(numbers->itemText(0), QStringLiteral("--"));
-    // The list is the arch's, without the numbers in use; the own number stays.
-    EXPECT_EQ(MXImplantInfoWindowController::numberList(true, {"18", "--", "28", "28", "99"}, "28"),
-              (QStringList{"--", "17", "16", "15", "14", "13", "12", "11", "21", "22", "23", "24", "25", "26", "27", "28"}));
-    EXPECT_EQ(MXImplantInfoWindowController::numberList(false, {"31", "31"}, "--").size(), 16);
+    // The implant's own number stays offered even when another carries it too.
+    shown()->setImplantNumber(QStringLiteral("36"));
+    panel->configure();
+    EXPECT_EQ(numbers->currentText(), QStringLiteral("36"));
 }
 
 TEST_F(ImplantPanel, JogAlongTheArchMovesTheImplantAndGoesBackToZeroNearItsEnd) {
