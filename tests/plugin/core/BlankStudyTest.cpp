@@ -167,6 +167,11 @@ TEST_F(BlankStudy, TwoAddsWithinOneSecondGiveTwoStudiesAndAPatientIDOfTheDatabas
     EXPECT_EQ(a->patientID(), QStringLiteral("00000124"));
     EXPECT_EQ(b->patientID(), QStringLiteral("00000125"));
     EXPECT_NE(a->studyInstanceUID(), b->studyInstanceUID());
+    // A tick before the imports have finished: the "Blank CT" study added a moment ago is not
+    // this add's, so nothing is announced.
+    a->_checkDatabase();
+    EXPECT_TRUE(a->isPolling());
+    EXPECT_EQ(a->checkDatabaseTimerCounter(), 1);
     ASSERT_TRUE(mxtest::clock().runUntil([&] { return a->importFinished() && b->importFinished(); }, 30000));
     mxtest::expectAlert().message(QStringLiteral("Patient added"));
     mxtest::expectAlert().message(QStringLiteral("Patient added"));
