@@ -46,8 +46,10 @@ void MXAboutWindowController::configureButtons() {
 
 void MXAboutWindowController::showWindow() {
     configureButtons();
-    if (!window_->isVisible()) window_->adjustSize();
+    const bool firstShow = !window_->isVisible();
     window_->show();
+    // Shown (and so polished), the window takes the size its content asks for.
+    if (firstShow) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
     window_->raise();
     window_->activateWindow();
 }

@@ -51,7 +51,6 @@ void MXAddStudyWindowController::awakeFromNib() {
 }
 
 void MXAddStudyWindowController::showWindow() {
-    if (!window_->isVisible()) window_->adjustSize();
     // Beside the host's database window, on its right when there is room.
     if (DatabaseWindow* database = BrowserController::currentBrowser()->window(); database && database->isVisible()) {
         const QRect frame = database->frameGeometry();
@@ -62,7 +61,10 @@ void MXAddStudyWindowController::showWindow() {
         }
         window_->move(at);
     }
+    const bool firstShow = !window_->isVisible();
     window_->show();
+    // Shown (and so polished), the window takes the size its content asks for.
+    if (firstShow) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
     window_->raise();
     window_->activateWindow();
 }

@@ -222,8 +222,10 @@ void MXPreferences::connectControls() {
 void MXPreferences::showWindow() {
     _configure();
     // The window takes the size its content asks for (the system names may be long).
-    if (!window_->isVisible()) window_->adjustSize();
+    const bool firstShow = !window_->isVisible();
     window_->show();
+    // Shown (and so polished), the window takes the size its content asks for.
+    if (firstShow) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
     window_->raise();
     window_->activateWindow();
 }

@@ -245,10 +245,10 @@ void MXImplantInfoWindowController::toggleVisibility() {
     if (window_->isVisible()) {
         window_->close();
     } else {
-        // The first time, the window takes the size its content asks for.
-        if (!shownOnce_) window_->adjustSize();
-        shownOnce_ = true;
         window_->show();
+        // The first time, shown (and so polished), the window takes the size its content asks for.
+        if (!shownOnce_) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
+        shownOnce_ = true;
         window_->raise();
     }
 }
