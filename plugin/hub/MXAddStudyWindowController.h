@@ -11,13 +11,9 @@
 //
 // Main thread only.
 #include <QString>
+#include <QWidget>
 
 #include <memory>
-
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
-class QWidget;
 
 namespace mx {
 
@@ -34,7 +30,9 @@ public:
     QWidget* window() const { return window_.get(); }
     // A control of the layout by object name (null when there is none of that type).
     template <class T>
-    T* control(const QString& name) const;
+    T* control(const QString& name) const {
+        return window_ ? window_->findChild<T*>(name) : nullptr;
+    }
 
     // Shows the window beside the host's database window, in front.
     void showWindow();
@@ -66,10 +64,3 @@ private:
 };
 
 }  // namespace mx
-
-#include <QWidget>
-
-template <class T>
-T* mx::MXAddStudyWindowController::control(const QString& name) const {
-    return window_ ? window_->findChild<T*>(name) : nullptr;
-}

@@ -32,14 +32,8 @@
 
 #include "platform/NotificationCenter.h"
 
-class QAbstractButton;
-class QAbstractSlider;
-class QAbstractSpinBox;
-class QComboBox;
 class QLineEdit;
 class QObject;
-class QTabWidget;
-
 class SRView;
 
 namespace mx {
