@@ -51,9 +51,10 @@ void ImplantNumberWindowController::showWindow(QObject* sender) {
     if (auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("cancelButton")))
         connect(cancel, &QAbstractButton::clicked, this, [this] { cancelButton(); });
     if (comboBox_) connect(comboBox_.data(), QOverload<int>::of(&QComboBox::activated), this, [this] { setImplantNumber(); });
-    // Escape ends the sheet as Cancel does.
+    // Escape ends the sheet as Cancel does (the dialog has hidden itself by then; OK and Cancel
+    // have cleared panel_ before).
     connect(dialog, &QDialog::rejected, this, [this] {
-        if (panel_ && panel_->isVisible()) cancelButton();
+        if (panel_) cancelButton();
     });
     awakeFromNib();
 }

@@ -129,6 +129,20 @@ TEST_F(ImplantNumberSheet, CancelAfterSeveralChoicesPutsTheFirstNumberBack) {
     EXPECT_EQ(record->implantNumber(), QStringLiteral("37"));
     EXPECT_EQ(filter->cprViewDataDic().value(key)->textROI()->name(), QStringLiteral("37"));
     EXPECT_EQ(changesWithoutObject, 1);
+
+    // Escape ends the sheet as Cancel does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(panelfx::choose(sheet->ImplantNumberComboBox(), QStringLiteral("33")));
+    EXPECT_EQ(record->implantNumber(), QStringLiteral("33"));
+    QPointer<QDialog> dialog = sheet->panel();
+    panelfx::sendKey(dialog, Qt::Key_Escape);
+    EXPECT_EQ(MXImplant::currentImplantNumber(), QStringLiteral("37"));
+    EXPECT_EQ(record->implantNumber(), QStringLiteral("37"));
+    EXPECT_EQ(ImplantNumberWindowController::current(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!dialog);
 }
 
 TEST_F(ImplantNumberSheet, TheListFollowsTheCurrentImplantsArch) {
