@@ -822,8 +822,7 @@ void MXImplantInfoWindowController::controlTextDidEndEditing(QObject* object) {
     else
         MXImplantEditing(*plugin_).rotateImplantWithDeltaMDAngle(selectedFtspKey_, float(*value) - r->implantMDAngle(), true);
     if (auto* implants = control<QComboBox>(QStringLiteral("implantCombo"))) implants->setFocus();
-    // The content comes with the first refresh: showing the panel (toggleVisibility) or selecting
-    // an implant in it.
+    configure();
 }
 
 void MXImplantInfoWindowController::parallelize() {

@@ -3,6 +3,7 @@
 // the section record and shown back, the undo snapshots of each user action, the refused entries,
 // deletion, the abutment for all implants, the jog along the arch, the system view and the popover.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,16 +18,19 @@
 
 #include "ImplantFixture.h"
 #include "PanelDriving.h"
+#include "host/view2d/ROIWindow.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUserDefaults.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MXCatalogue.h"
+#include "plugin/plan/MXDrillGuide.h"
 
 namespace {
 
@@ -384,6 +388,98 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     ASSERT_TRUE(choose(c<QComboBox>("tcmuHeightPopUpButton"), "13.0"));
     c<QAbstractButton>("tcmuApplyHeigthToAllButton")->click();
     EXPECT_EQ(snapshots(), afterChoice);
+}
+
+TEST_F(ImplantPanel, FlipRegionInfoTcmuForAllAndAutoDisplayDoTheirWork) {
+    const TransverseViewDataPtr r = shown();
+    const QString other = filter->ftspKey() == first ? second : first;
+
+    // Flip turns the current section's implant end for end (MD angle 0: the button is offered).
+    ASSERT_TRUE(c<QAbstractButton>("flipButton")->isEnabled());
+    const mx::RelativePointList axis = r->parentROIRelativePoints();
+    c<QAbstractButton>("flipButton")->click();
+    EXPECT_EQ(r->parentROIRelativePoints()[0].y, axis[1].y);
+    EXPECT_EQ(r->parentROIRelativePoints()[1].y, axis[0].y);
+
+    // Region info opens the host's region window on the implant outline of the transverse view
+    // (drawn there while no 3D window shows the implant bodies); without an outline, nothing.
+    auto regionWindows = [] {
+        std::vector<ROIWindow*> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (ROIWindow* candidate = ROIWindow::fromWindow(window); candidate && candidate->isVisible()) windows.push_back(candidate);
+        return windows;
+    };
+    ASSERT_NE(filter->srController(), nullptr);
+    c<QAbstractButton>("ROIInfoButton")->click();
+    EXPECT_TRUE(regionWindows().empty());
+    filter->srController()->window()->close();
+    ASSERT_EQ(filter->srController(), nullptr);
+    filter->loadROIfromDIC();
+    ASSERT_TRUE(c<QAbstractButton>("ROIInfoButton")->isEnabled());
+    c<QAbstractButton>("ROIInfoButton")->click();
+    ASSERT_EQ(regionWindows().size(), 1u);
+    EXPECT_EQ(regionWindows()[0]->curROI()->comments(), QLatin1String(mx::MXROICommentImplantTitle));
+    regionWindows()[0]->close();
+
+    // The TCMU diameter goes to every implant with an abutment, and only to those.
+    c<QCheckBox>("muCheckbox")->click();
+    ASSERT_TRUE(r->hasMultiunit());
+    ASSERT_FALSE(record(other)->hasMultiunit());
+    const double otherDiameter = record(other)->tcmuDiameter();
+    ASSERT_TRUE(choose(c<QComboBox>("tcmuDiameterPopUpButton"), "5.8"));
+    r->setTcmuDiameter(4.8);
+    c<QAbstractButton>("tcmuApplyDiameterToAllButton")->click();
+    EXPECT_DOUBLE_EQ(r->tcmuDiameter(), 5.8);
+    EXPECT_DOUBLE_EQ(record(other)->tcmuDiameter(), otherDiameter);
+    EXPECT_EQ(c<QComboBox>("tcmuDiameterPopUpButton")->currentText(), QStringLiteral("5.8"));
+    record(other)->setHasMultiunit(true);
+    c<QAbstractButton>("tcmuApplyDiameterToAllButton")->click();
+    EXPECT_DOUBLE_EQ(record(other)->tcmuDiameter(), 5.8);
+
+    // The automatic display box, though not offered, stores its state.
+    auto* autoDisplay = c<QCheckBox>("autoDisplayCheckButton");
+    for (bool on : {false, true}) {
+        autoDisplay->setChecked(on);
+        panel->autoDisplayAction();
+        EXPECT_EQ(platform::UserDefaults::standard().boolForKey(QStringLiteral("MPRImplantInfoPanelAutoDisplayOn")), on);
+    }
+    // The flip and the rest took no snapshot; the abutment box took its one.
+    EXPECT_EQ(snapshots(), 1u);
+}
+
+TEST_F(ImplantPanel, ABuiltGuideAnsweredNoKeepsAnglesParallelismAndTheFlip) {
+    ASSERT_NE(filter->getSRView(), nullptr);
+    auto guide = std::make_shared<mx::MXDrillGuide>();
+    guide->renderMode = 0;  // a built guide
+    mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
+    const TransverseViewDataPtr r = shown();
+    const float bl = r->implantBLAngle(), md = r->implantMDAngle();
+    const mx::RelativePointList axis = r->parentROIRelativePoints();
+    struct Case {
+        const char* name;
+        std::function<void(ImplantPanel&)> edit;
+    };
+    const Case cases[] = {
+        {"BL slider", [](ImplantPanel& t) { t.c<QSlider>("blSlider")->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"MD slider", [](ImplantPanel& t) { t.c<QSlider>("mdSlider")->triggerAction(QAbstractSlider::SliderPageStepSub); }},
+        {"MD angle typed", [](ImplantPanel& t) { panelfx::type(t.c<QLineEdit>("mdAngleTextField"), QStringLiteral("9")); }},
+        {"parallelise", [](ImplantPanel& t) { t.c<QAbstractButton>("parallelizeButton")->click(); }},
+        {"flip", [](ImplantPanel& t) { t.c<QAbstractButton>("flipButton")->click(); }},
+    };
+    for (const Case& e : cases) {
+        SCOPED_TRACE(e.name);
+        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+        e.edit(*this);
+        EXPECT_FLOAT_EQ(r->implantBLAngle(), bl);
+        EXPECT_FLOAT_EQ(r->implantMDAngle(), md);
+        EXPECT_EQ(r->parentROIRelativePoints()[0].y, axis[0].y);
+        EXPECT_EQ(r->parentROIRelativePoints()[1].y, axis[1].y);
+        // The controls show the stored angles again.
+        EXPECT_EQ(c<QSlider>("blSlider")->value(), int(std::lround(bl * 10.0f)));
+        EXPECT_EQ(c<QSlider>("mdSlider")->value(), int(std::lround(md * 10.0f)));
+        EXPECT_EQ(c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("00"));
+        EXPECT_EQ(snapshots(), 0u);
+    }
 }
 
 TEST_F(ImplantPanel, AngleTextThatIsNoNumberIsRefused) {
