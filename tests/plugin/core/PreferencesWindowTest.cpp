@@ -294,6 +294,12 @@ TEST_F(PreferencesWindow, TheMenuCommandShowsOneWindowAboveTheHostsAndItFollowsT
     MXUserDefaults::setDouble(3.3, QStringLiteral("favoriteImplantDiameterKey"));
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXImplantDidChangeNotification));
     EXPECT_EQ(first->control<QLineEdit>(QStringLiteral("implantDiameterTextField"))->text(), QStringLiteral("3.3"));
+    // The end of the planning run closes the window; the controller stays for the next command.
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXPluginOffNotification));
+    EXPECT_FALSE(first->window()->isVisible());
+    filter->_openPreferencesWindow();
+    EXPECT_EQ(filter->preferencesWindowController(), first);
+    EXPECT_TRUE(first->window()->isVisible());
     first->close();
 }
 
