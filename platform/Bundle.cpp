@@ -18,6 +18,23 @@ namespace platform {
 
 namespace {
 
+std::map<QString, Bundle::LayoutWidgetFactory>& layoutWidgetClasses() {
+    static std::map<QString, Bundle::LayoutWidgetFactory> classes;
+    return classes;
+}
+
+// Qt's loader, which also makes the program's registered widget classes.
+class LayoutLoader : public QUiLoader {
+public:
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+        const auto it = layoutWidgetClasses().find(className);
+        if (it == layoutWidgetClasses().end()) return QUiLoader::createWidget(className, parent, name);
+        QWidget* widget = it->second(parent);
+        if (widget) widget->setObjectName(name);
+        return widget;
+    }
+};
+
 std::mutex gPluginMutex;
 QString gPluginDir;
 
@@ -382,6 +399,10 @@ QString Bundle::layoutPath(const QString& name, const QString& language) const {
     return path;
 }
 
+void Bundle::registerLayoutWidgetClass(const QString& className, LayoutWidgetFactory factory) {
+    layoutWidgetClasses()[className] = std::move(factory);
+}
+
 QWidget* Bundle::loadLayout(const QString& name, const QString& language, QWidget* parent) const {
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
         logError(QStringLiteral("Bundle: layout %1 requested off the main thread").arg(name));
@@ -397,7 +418,7 @@ QWidget* Bundle::loadLayout(const QString& name, const QString& language, QWidge
         logError(QStringLiteral("Bundle: cannot read layout %1").arg(path));
         return nullptr;
     }
-    QUiLoader loader;
+    LayoutLoader loader;
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
     QWidget* widget = loader.load(&file, parent);
     if (!widget) logError(QStringLiteral("Bundle: layout %1 cannot be loaded (%2)").arg(path, loader.errorString()));

@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -62,7 +63,13 @@ public:
     // The layout file layouts/<language>/<name>.ui, falling back to layouts/en/; empty when missing.
     QString layoutPath(const QString& name, const QString& language) const;
     // Loads that layout with QUiLoader; nullptr and an error log line when missing or unreadable.
+    // Widget classes registered with registerLayoutWidgetClass are made by their factories.
     QWidget* loadLayout(const QString& name, const QString& language, QWidget* parent = nullptr) const;
+
+    // A widget class of the program that layouts may name (as a custom widget): `factory` makes
+    // one for a parent. A later registration of the same name replaces the earlier one. Main thread.
+    using LayoutWidgetFactory = std::function<QWidget*(QWidget* parent)>;
+    static void registerLayoutWidgetClass(const QString& className, LayoutWidgetFactory factory);
 
     // Parses the text of a ".strings" file; no value and an explanation (with the line) on error.
     static std::optional<QHash<QString, QString>> parseStrings(const QByteArray& data, QString* error = nullptr);

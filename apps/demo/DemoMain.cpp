@@ -9,7 +9,9 @@
 // end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
 //
-// With --implant-screenshot FILE it only places one implant and saves a picture of the workspace.
+// With --implant-screenshot FILE it only places one implant and saves a picture of the workspace;
+// --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
+// panel open on that implant and of the preferences window.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -39,9 +41,11 @@
 #include "platform/Alerts.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
 
 namespace {
 
@@ -50,6 +54,8 @@ struct Options {
     QString out;         // pictures
     QString database;    // the host's database folder (plans are kept beside it)
     QString implantScreenshot;
+    QString panelScreenshot;
+    QString preferencesScreenshot;
 };
 
 struct Gap {
@@ -181,7 +187,20 @@ public:
         if (!options_.implantScreenshot.isEmpty()) {
             zoomTransverseViews();
             QDir().mkpath(QFileInfo(options_.implantScreenshot).absolutePath());
-            const bool ok = grab(filter_->window(), options_.implantScreenshot);
+            bool ok = grab(filter_->window(), options_.implantScreenshot);
+            if (!options_.panelScreenshot.isEmpty()) {
+                // The implant information panel on the implant just placed.
+                filter_->showImplantInformationPanel();
+                settle();
+                mx::MXImplantInfoWindowController* panel = filter_->implantInfoWindowController();
+                ok = panel && grab(panel->window(), options_.panelScreenshot) && ok;
+            }
+            if (!options_.preferencesScreenshot.isEmpty()) {
+                filter_->_openPreferencesWindow();
+                settle();
+                mx::MXPreferences* preferences = filter_->preferencesWindowController();
+                ok = preferences && grab(preferences->window(), options_.preferencesScreenshot) && ok;
+            }
             stop();
             return ok ? 0 : 1;
         }
@@ -212,7 +231,6 @@ public:
         for (const char* missing :
              {"the nerve canals (tracing, their marks on the views, the distance to the implants)",
               "the 3D workspace with the bone surface and the implant bodies",
-              "the implant information panel's editing (system, size, number), the number sheet and the dimensions popover",
               "the surgical guide (sleeves, design, build) and the drill report",
               "the JPEG export of the views"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
@@ -337,9 +355,12 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--out")) options.out = value;
         else if (name == QLatin1String("--database")) options.database = value;
         else if (name == QLatin1String("--implant-screenshot")) options.implantScreenshot = value;
+        else if (name == QLatin1String("--panel-screenshot")) options.panelScreenshot = value;
+        else if (name == QLatin1String("--preferences-screenshot")) options.preferencesScreenshot = value;
     }
     if (options.sample.isEmpty() || options.database.isEmpty() || (options.out.isEmpty() && options.implantScreenshot.isEmpty())) {
-        QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE)\n";
+        QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
+                               " [--panel-screenshot FILE] [--preferences-screenshot FILE])\n";
         return 2;
     }
     Demo demo(options);

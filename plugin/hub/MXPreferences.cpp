@@ -1,12 +1,92 @@
 #include "plugin/hub/MXPreferences.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "host/surface/SRView.h"
 #include "host/widgets/Toolbar.h"
+#include "platform/Bundle.h"
+#include "platform/Formatting.h"
 #include "platform/KeyedArchive.h"
+#include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUserDefaults.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/plan/MXCatalogueDyn.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
+
+namespace {
+
+// The fit slider counts tenths of a percent.
+constexpr double kFitSliderScale = 10.0;
+
+// A number typed in a field: the user's locale first, then the C form ("." as decimal point);
+// nothing for text that is no finite number.
+std::optional<double> readNumber(const QString& text) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok) value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+QString fieldText(double value, const QString& pattern = QStringLiteral("#0.0#")) {
+    return platform::formatNumber(value, pattern, platform::NumberLocale::User);
+}
+
+// What a text field stores: its key, and whether a value is in range.
+struct FieldRule {
+    const char* field;
+    const char* key;
+    bool (*accepts)(double);
+};
+
+bool positive(double v) { return v > 0.0; }
+bool aboveMinus100(double v) { return v > -100.0; }
+
+const FieldRule kFieldRules[] = {
+    {"implantDiameterTextField", "favoriteImplantDiameterKey", positive},
+    {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", positive},
+    {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", positive},
+    {"SDrillTextField", "drillSleeveSmallDrillLengthKey", positive},
+    {"MDrillTextField", "drillSleeveMediumDrillLengthKey", positive},
+    {"LDrillTextField", "drillSleeveLongDrillLengthKey", positive},
+    {"fitTextField", "MPRDrillSleeveInnerFitFactorKey", aboveMinus100},
+};
+
+// The text field of each stepper (and of the fit slider).
+const std::pair<const char*, const char*> kStepperFields[] = {
+    {"implantDiameterStepper", "implantDiameterTextField"},
+    {"NDDrillSleeveStepper", "NDDrillSleeveTextField"},
+    {"WDDrillSleeveStepper", "WDDrillSleeveTextField"},
+    {"SDrillStepper", "SDrillTextField"},
+    {"MDrillStepper", "MDrillTextField"},
+    {"LDrillStepper", "LDrillTextField"},
+};
+
+}  // namespace
 
 QStringList MXPreferences::defaultToolbarPluginItemIdentifiers() {
     return {
@@ -56,6 +136,303 @@ void MXPreferences::loadMPRUsersDefaults() {
     MXImplant::setCurrentImplant(MXImplant::defaultImplant());
     MXImplant::setCurrentImplantDrillWidth(width);
     MXImplant::setCurrentImplantNumber(QString::fromLatin1(MXImplantNumberNull));
+}
+
+}  // namespace mx
+
+namespace mx {
+
+// ---- The window ------------------------------------------------------------------------------------
+
+MXPreferences::MXPreferences() {
+    QWidget* loaded = platform::Bundle::plugin().loadLayout(QStringLiteral("MXPreferences"), MXLocalization::currentLanguage());
+    window_.reset(loaded ? loaded : new QWidget);
+    window_->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    srView_.clear();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
+    center.addObserver(QString::fromLatin1(MXSRViewDidOpenNotification), QVariant(), this,
+                       [this](const platform::Notification& n) { SRViewDidOpenNotificationObserver(n); });
+    center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), QVariant(), this,
+                       [this](const platform::Notification& n) { SRViewDidCloseNotificationObserver(n); });
+    center.addObserver(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(), this, [this](const platform::Notification&) { _configure(); });
+    center.addObserver(QString::fromLatin1(MXDrillGuideDidChangeNotification), QVariant(), this,
+                       [this](const platform::Notification&) { _configure(); });
+    connectControls();
+    awakeFromNib();
+}
+
+MXPreferences::~MXPreferences() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    // Widgets cannot be deleted once the application object is gone (the filter that keeps this
+    // window may outlive it): the window is left to the process's end then.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+}
+
+void MXPreferences::awakeFromNib() {
+    if (auto* tabs = control<QTabWidget>(QStringLiteral("advancedTabView")); tabs && tabs->count() > 2) tabs->removeTab(2);
+    // The steppers are arrows only: their number is the text field beside them.
+    for (const auto& [stepper, field] : kStepperFields) {
+        (void)field;
+        if (auto* box = control<QDoubleSpinBox>(QString::fromLatin1(stepper)))
+            if (auto* edit = box->findChild<QLineEdit*>()) edit->setVisible(false);
+    }
+    _configure();
+}
+
+void MXPreferences::connectControls() {
+    QWidget* owner = window_.get();
+    auto onCheck = [&](const char* name, void (MXPreferences::*action)()) {
+        if (auto* box = control<QAbstractButton>(QString::fromLatin1(name)))
+            QObject::connect(box, &QAbstractButton::clicked, owner, [this, action] { (this->*action)(); });
+    };
+    onCheck("autoSRViewCheckBox", &MXPreferences::autoSRViewDidCheck);
+    onCheck("askClippingCheckBox", &MXPreferences::askClippingDidCheck);
+    onCheck("askClosingSRViewCheckBox", &MXPreferences::askClosingSRViewDidCheck);
+    onCheck("fix3DPointOffsetCheckBox", &MXPreferences::pointOffsetCheckBoxDidChange);
+    onCheck("autoDiameterCheckBox", &MXPreferences::autoDiameterDidCheck);
+    onCheck("resetNDDrillSleeveButton", &MXPreferences::resetNDDrillSleeve);
+    onCheck("resetWDDrillSleeveButton", &MXPreferences::resetWDDrillSleeve);
+    onCheck("resetSDrillButton", &MXPreferences::resetSDrill);
+    onCheck("resetMDrillButton", &MXPreferences::resetMDrill);
+    onCheck("resetLDrillButton", &MXPreferences::resetLDrill);
+    onCheck("fitApplyButton", &MXPreferences::applyFit);
+    if (auto* popUp = control<QComboBox>(QStringLiteral("implantSystemPopUp")))
+        QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), owner, [this] { implantSystemDidChange(); });
+    for (const auto& [stepperName, fieldName] : kStepperFields) {
+        auto* stepper = control<QDoubleSpinBox>(QString::fromLatin1(stepperName));
+        auto* field = control<QLineEdit>(QString::fromLatin1(fieldName));
+        if (!stepper || !field) continue;
+        QObject::connect(stepper, QOverload<double>::of(&QDoubleSpinBox::valueChanged), owner, [this, field, stepper] {
+            if (!configuring_) _updateTextField(field, stepper);
+        });
+    }
+    if (auto* slider = control<QAbstractSlider>(QStringLiteral("fitSlider")))
+        if (auto* field = control<QLineEdit>(QStringLiteral("fitTextField")))
+            QObject::connect(slider, &QAbstractSlider::valueChanged, owner, [this, field, slider] {
+                if (!configuring_) _updateTextField(field, slider);
+            });
+    for (const FieldRule& rule : kFieldRules)
+        if (auto* field = control<QLineEdit>(QString::fromLatin1(rule.field)))
+            QObject::connect(field, &QLineEdit::editingFinished, owner, [this, field] {
+                if (!configuring_) controlTextDidEndEditing(field);
+            });
+}
+
+void MXPreferences::showWindow() {
+    _configure();
+    // The window takes the size its content asks for (the system names may be long).
+    const bool firstShow = !window_->isVisible();
+    window_->show();
+    // Shown (and so polished), the window takes the size its content asks for.
+    if (firstShow) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
+    window_->raise();
+    window_->activateWindow();
+}
+
+void MXPreferences::close() { window_->close(); }
+
+SRView* MXPreferences::srView() const { return srView_.data(); }
+
+void MXPreferences::SRViewDidOpenNotificationObserver(const platform::Notification& notification) {
+    srView_ = notification.objectAs<SRView>();
+    _configure();
+}
+
+void MXPreferences::SRViewDidCloseNotificationObserver(const platform::Notification&) {
+    srView_.clear();
+    _configure();
+}
+
+const MXCatalogueDyn& MXPreferences::catalogue() const {
+    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && hub->catalogue()) return *hub->catalogue();
+    if (!ownCatalogue_) ownCatalogue_ = std::make_unique<MXCatalogueDyn>();
+    return *ownCatalogue_;
+}
+
+// ---- Refresh ---------------------------------------------------------------------------------------------
+
+void MXPreferences::_configure() {
+    // Setting the controls must not read back as the user's edits.
+    configuring_ = true;
+    auto check = [&](const char* name, bool on) {
+        if (auto* box = control<QAbstractButton>(QString::fromLatin1(name))) {
+            const QSignalBlocker block(box);
+            box->setChecked(on);
+        }
+    };
+    auto number = [&](const char* fieldName, const char* stepperName, double value) {
+        auto* field = control<QLineEdit>(QString::fromLatin1(fieldName));
+        if (field) field->setText(fieldText(value));
+        if (auto* stepper = control<QDoubleSpinBox>(QString::fromLatin1(stepperName))) {
+            const QSignalBlocker block(stepper);
+            stepper->setValue(value);
+            if (field) stepper->setEnabled(field->isEnabled());
+        }
+    };
+    // 1. The check boxes (the 3D point offset too: the stored value is what the box shows).
+    check("autoSRViewCheckBox", MXUserDefaults::openSRViewAtPluginStart());
+    check("askClippingCheckBox", MXUserDefaults::askForClipping());
+    check("askClosingSRViewCheckBox", MXUserDefaults::askForClosingSRView());
+    check("fix3DPointOffsetCheckBox", MXUserDefaults::fix3DPointOffset());
+    const bool automatic = MXUserDefaults::implantAutoDiameter();
+    check("autoDiameterCheckBox", automatic);
+    // 2. The implant diameter, editable only without automatic diameter.
+    if (auto* field = control<QLineEdit>(QStringLiteral("implantDiameterTextField"))) field->setEnabled(!automatic);
+    number("implantDiameterTextField", "implantDiameterStepper", MXUserDefaults::favoriteImplantDiameter());
+    // 3. The implant systems, the default one marked and chosen.
+    if (auto* popUp = control<QComboBox>(QStringLiteral("implantSystemPopUp"))) {
+        const QSignalBlocker block(popUp);
+        const qint64 implantId = MXUserDefaults::implantId();
+        const QString mark = QStringLiteral("(%1)").arg(MXLocalization::localizedStringForKey(QStringLiteral("DEFAULT"), QStringLiteral("Default")));
+        popUp->clear();
+        const MXCatalogueDyn& systems = catalogue();
+        for (int id = 0; id < systems.numberOfImplants(); ++id)
+            popUp->addItem(QStringLiteral("%1 %2").arg(systems.stringForImplantId(id), id == implantId ? mark : QString()).trimmed(),
+                           QVariant::fromValue<qlonglong>(id));
+        popUp->setCurrentIndex(popUp->findData(QVariant::fromValue<qlonglong>(implantId)));
+    }
+    // 4. The sleeves' inner diameters.
+    const double narrow = MXUserDefaults::drillSleeveNarrowInnerDiameter();
+    const double wide = MXUserDefaults::drillSleeveWideInnerDiameter();
+    number("NDDrillSleeveTextField", "NDDrillSleeveStepper", narrow);
+    number("WDDrillSleeveTextField", "WDDrillSleeveStepper", wide);
+    // 5. The fit: percent over the nominal diameter in the slider's steps; the field shows the
+    // stored fit also where it lies beyond the slider's range. The resulting diameters come from
+    // the stored values.
+    const double fit = MXUserDefaults::drillSleeveInnerFitFactor();
+    const long steps = std::lround((fit - 1.0) * 100.0 * kFitSliderScale);
+    if (auto* slider = control<QAbstractSlider>(QStringLiteral("fitSlider"))) {
+        const QSignalBlocker block(slider);
+        slider->setValue(int(std::clamp<long>(steps, slider->minimum(), slider->maximum())));
+    }
+    if (auto* field = control<QLineEdit>(QStringLiteral("fitTextField"))) field->setText(fieldText(double(steps) / kFitSliderScale, QStringLiteral("#0.0")));
+    if (auto* field = control<QLineEdit>(QStringLiteral("fitNDCalcTextField"))) field->setText(fieldText(narrow * fit, QStringLiteral("#0.00")));
+    if (auto* field = control<QLineEdit>(QStringLiteral("fitWDCalcTextField"))) field->setText(fieldText(wide * fit, QStringLiteral("#0.00")));
+    // 6. The fit can be applied while a known 3D view has a guide.
+    if (auto* apply = control<QAbstractButton>(QStringLiteral("fitApplyButton")))
+        apply->setEnabled(srView_ && SRViewMXAdd(srView_.data()).mx_isDrillGuide());
+    // 7. The drill lengths.
+    number("SDrillTextField", "SDrillStepper", MXUserDefaults::drillSleeveSmallDrillLength());
+    number("MDrillTextField", "MDrillStepper", MXUserDefaults::drillSleeveMediumDrillLength());
+    number("LDrillTextField", "LDrillStepper", MXUserDefaults::drillSleeveLongDrillLength());
+    configuring_ = false;
+}
+
+// ---- Actions ------------------------------------------------------------------------------------------------
+
+namespace {
+bool isChecked(const MXPreferences& preferences, const char* name) {
+    auto* box = preferences.control<QAbstractButton>(QString::fromLatin1(name));
+    return box && box->isChecked();
+}
+void postImplantChanged() { platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification)); }
+}  // namespace
+
+void MXPreferences::autoSRViewDidCheck() {
+    MXUserDefaults::setBOOL(isChecked(*this, "autoSRViewCheckBox"), QStringLiteral("openSRViewAtPluginStartKey"));
+}
+
+void MXPreferences::askClippingDidCheck() { MXUserDefaults::setBOOL(isChecked(*this, "askClippingCheckBox"), QStringLiteral("askForClippingKey")); }
+
+void MXPreferences::askClosingSRViewDidCheck() {
+    MXUserDefaults::setBOOL(isChecked(*this, "askClosingSRViewCheckBox"), QStringLiteral("askForClosingSRViewKey"));
+}
+
+void MXPreferences::pointOffsetCheckBoxDidChange() {
+    MXUserDefaults::setBOOL(isChecked(*this, "fix3DPointOffsetCheckBox"), QStringLiteral("MXFix3DpointOffset"));
+}
+
+void MXPreferences::autoDiameterDidCheck() {
+    const bool automatic = isChecked(*this, "autoDiameterCheckBox");
+    MXUserDefaults::setBOOL(automatic, QString::fromLatin1(MXImplantAutoDiameterKey));
+    float width = 0.0f;
+    if (!automatic) {
+        // The field shows the stored diameter: that is the one to use.
+        const auto* field = control<QLineEdit>(QStringLiteral("implantDiameterTextField"));
+        const std::optional<double> typed = field ? readNumber(field->text()) : std::nullopt;
+        width = float((typed && *typed > 0.0 ? *typed : MXUserDefaults::favoriteImplantDiameter()) / 10.0);
+    }
+    MXImplant::setDefaultImplantWidth(width);
+    postImplantChanged();
+    _configure();
+}
+
+void MXPreferences::implantSystemDidChange() {
+    auto* popUp = control<QComboBox>(QStringLiteral("implantSystemPopUp"));
+    if (!popUp || popUp->currentIndex() < 0) return;
+    const qint64 implantId = popUp->currentData().toLongLong();
+    MXUserDefaults::setInteger(implantId, QString::fromLatin1(MXImplantIdKey));
+    // New implants of the running plan take the new default at once, as the window now marks it.
+    MXImplant::setDefaultImplantId(implantId);
+    postImplantChanged();
+    _configure();
+}
+
+void MXPreferences::_updateTextField(QLineEdit* field, QObject* sender) {
+    if (!field) return;
+    double value = 0.0;
+    if (auto* stepper = qobject_cast<QDoubleSpinBox*>(sender))
+        value = stepper->value();
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(sender))
+        value = double(slider->value()) / kFitSliderScale;
+    field->setText(fieldText(value));
+    controlTextDidEndEditing(field);
+}
+
+void MXPreferences::resetNDDrillSleeve() {
+    MXUserDefaults::resetDrillSleeveNarrowInnerDiameter();
+    _configure();
+}
+void MXPreferences::resetWDDrillSleeve() {
+    MXUserDefaults::resetDrillSleeveWideInnerDiameter();
+    _configure();
+}
+void MXPreferences::resetSDrill() {
+    MXUserDefaults::resetDrillSleeveSmallDrillLength();
+    _configure();
+}
+void MXPreferences::resetMDrill() {
+    MXUserDefaults::resetDrillSleeveMediumDrillLength();
+    _configure();
+}
+void MXPreferences::resetLDrill() {
+    MXUserDefaults::resetDrillSleeveLongDrillLength();
+    _configure();
+}
+
+void MXPreferences::controlTextDidEndEditing(QObject* object) {
+    auto* field = qobject_cast<QLineEdit*>(object);
+    if (!field) return;
+    const FieldRule* rule = nullptr;
+    for (const FieldRule& candidate : kFieldRules)
+        if (field->objectName() == QLatin1String(candidate.field)) rule = &candidate;
+    if (rule) {
+        const std::optional<double> value = readNumber(field->text());
+        if (!value || !rule->accepts(*value)) {
+            // Refused: the field shows the stored value again (the refresh below).
+            platform::logError(QStringLiteral("Preferences : %1 refused for %2").arg(field->text(), QString::fromLatin1(rule->key)));
+        } else {
+            const bool fit = field->objectName() == QLatin1String("fitTextField");
+            MXUserDefaults::setDouble(fit ? 1.0 + *value / 100.0 : *value, QString::fromLatin1(rule->key));
+            if (field->objectName() == QLatin1String("implantDiameterTextField")) {
+                MXImplant::setDefaultImplantWidth(float(*value / 10.0));
+                postImplantChanged();
+            }
+        }
+    }
+    _configure();
+}
+
+void MXPreferences::applyFit() {
+    if (!srView_) return;
+    const auto* field = control<QLineEdit>(QStringLiteral("fitTextField"));
+    const std::optional<double> percent = field ? readNumber(field->text()) : std::nullopt;
+    if (!percent || !(*percent > -100.0)) return;
+    if (MXPluginHub* hub = MXPluginHub::plugin())
+        for (const TransverseViewDataPtr& record : std::as_const(hub->transverseViewDataDic()))
+            if (record && record->drillSleeve()) record->drillSleeve()->setFitFactor(float(1.0 + *percent / 100.0));
+    SRViewMXDrillGuide(srView_.data()).generateDrillGuideForPreview(true);
 }
 
 }  // namespace mx

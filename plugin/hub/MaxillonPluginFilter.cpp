@@ -37,6 +37,8 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXCrashFlags.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/hub/MXAboutWindowController.h"
+#include "plugin/hub/MXAddStudyWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUserDefaults.h"
@@ -651,10 +653,10 @@ void MaxillonPluginFilter::_alertChangePixDataError() {
                                                                      "in measurements still remain."));
 }
 
-void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey) {
-    auto onAnswer = [this, tspKey](qint64 response) {
+void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
+    auto onAnswer = [this, tspKey, whenConfirmed](qint64 response) {
         if (response == platform::AlertFirstButton)
-            platform::Dispatch::mainAsync([this, tspKey] { _deleteImplantParentROIForTspKey(tspKey); });
+            platform::Dispatch::mainAsync([this, tspKey, whenConfirmed] { _deleteImplantParentROIForTspKey(tspKey, whenConfirmed); });
     };
     // A sheet on the implant panel's window while the panel is open, else a modal alert.
     QWidget* panel = implantInfoWindowController_ ? implantInfoWindowController_->window() : nullptr;

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,11 +44,14 @@ namespace mx {
 
 class CPRControllerMXAdd;
 class MX3DSRTbiController;
+class MXAboutWindowController;
+class MXAddStudyWindowController;
 class MXAutoCurvedPathTbiController;
 class MXCPRBarTools;
 class MXCurvedPathToolbarItemViewController;
 class MXDrillGuide;
 class MXImplantInfoWindowController;
+class MXPreferences;
 
 // Build-time constants of this build.
 inline constexpr bool MXPluginRequiresOsiriX = true;
@@ -130,7 +134,7 @@ public:
     void _saveImplantParentROI(const ROIPtr& roi);
     // Asks before an implant edit erases the current section's drill volume; true when the edit
     // may go on (the user agreed, or no question was asked), false on "No".
-    bool roiEditingWarning();
+    bool roiEditingWarning() override;
     bool checkDrillGuideRenderingAllowsEditing() override;
     void alertDeleteAllROI();
     void moveXTransverseViewRoiWithDistance(float distance);
@@ -145,8 +149,9 @@ public:
     void cprViewRoiRefresh() override;
     // Redraws the current section's regions on the middle transverse view.
     void loadROIfromDIC();
-    // Asks first ("Delete Implant"), then deletes the implant of the key.
-    void deleteImplantParentROIForTspKey(const QString& tspKey);
+    // Asks first ("Delete Implant"), then deletes the implant of the key (running `whenConfirmed`
+    // just before).
+    void deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {}) override;
 
     // ---- Services of the hub for the implant planning (see MXPluginHub) ----
     void _closeAllRoiInfoPanels() override;
@@ -219,9 +224,7 @@ public:
     // toolbars (null outside a run or for another window).
     QAction* toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) override;
     void toolBarUpdate() override;
-    void toolBarUpdateShouldDisable(bool disable);
     void resetToolBarItemAction();
-    void hideImplantInformationPanel();
     void didSetOsiriXTool() override;
     bool containsObjects() override;
     bool containsImplant();
@@ -336,8 +339,10 @@ public:
     void _alertHoros();
     void _alertSRControllerShouldOpen();
     void _alertChangePixDataError();
-    void _alertImplantDeletionForTspKey(const QString& tspKey);
-    void _deleteImplantParentROIForTspKey(const QString& tspKey);
+    void _alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {});
+    // Deletes the implant of the key (nothing when the guide question is answered No or there is
+    // no record); `beforeDeletion` runs once the deletion is sure to happen.
+    void _deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> beforeDeletion = {});
 
     // Crash reporter delegate.
     QString feedbackDisplayName() const override;
@@ -350,6 +355,36 @@ public:
     // Creates the implant information panel on first use, shows it when hidden and selects the
     // current section's key in it.
     void showImplantInformationPanel();
+    // Hides the implant information panel when it is shown.
+    void hideImplantInformationPanel();
+
+    // ---- Implant panel services (see MXPluginHub) ----
+    void implantROIInfo() override;
+    void toolBarUpdateShouldDisable(bool disable) override;
+    // The image the CPR window's "ImplantInfo" toolbar item was last given ("ImplantInfo" or
+    // "ImplantInfoDisabled"; empty before the first update).
+    QString implantInfoToolbarImageName() const { return implantInfoToolbarImageName_; }
+    void deleteDrillSleeveActorForKey(const QString& key) override;
+    void setImplantTubeActorsOpacity(double opacity) override;
+
+    // ---- Windows of the application menu, help and support mail ----
+    // The preferences window (made on first use, kept for the life of the filter), shown in front.
+    void _openPreferencesWindow();
+    // The About window, likewise.
+    void _openAboutWindow();
+    // Asks first (Continue / Cancel), then opens a new window that adds a blank CBCT study for a
+    // new patient to the host database.
+    void _addBlankCT();
+    MXPreferences* preferencesWindowController() const { return prefWindowController_.get(); }
+    MXAboutWindowController* aboutWindowController() const { return aboutWindowController_.get(); }
+    MXAddStudyWindowController* addStudyWindowController() const { return addStudyWindowController_.get(); }
+    // Opens the help page of the maker's web site (setting "MXWebServerURL") in the browser.
+    void openHelpUrl();
+    // A new mail to the support address (setting "MXSupportMailAddress") with the subject "Bug report".
+    void sendBugReportMail();
+    // A new mail to the support address with `subject` and a body naming the host and the plug-in
+    // versions; nothing without a subject or without a support address.
+    static void sendMailWithSubject(const QString& subject);
 
 private:
     void createRunContainers();
@@ -372,6 +407,11 @@ private:
     QString pluginVersion_;
     std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
     std::unique_ptr<MXImplantInfoWindowController> implantInfoWindowController_;
+    QString implantInfoToolbarImageName_;
+    // Windows of the application menu: kept for the life of the filter.
+    std::unique_ptr<MXPreferences> prefWindowController_;
+    std::unique_ptr<MXAboutWindowController> aboutWindowController_;
+    std::unique_ptr<MXAddStudyWindowController> addStudyWindowController_;
     bool didCrashAtStart_ = false;
     bool planSaveFailed_ = false;
     QSet<QString> keptDamagedFiles_;

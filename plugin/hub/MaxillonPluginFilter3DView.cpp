@@ -83,22 +83,6 @@ void MaxillonPluginFilter::moveTransverseSection(float position) {
     if (panoramic) panoramic->update();
 }
 
-void MaxillonPluginFilter::undo() {
-    if (undoManager_ && undoManager_->isUndoEnabled() && undoManager_->canUndo()) {
-        logNotAvailableYet("undo");
-        return;
-    }
-    QApplication::beep();
-}
-
-void MaxillonPluginFilter::redo() {
-    if (undoManager_ && undoManager_->isUndoEnabled() && undoManager_->canRedo()) {
-        logNotAvailableYet("redo");
-        return;
-    }
-    QApplication::beep();
-}
-
 void MaxillonPluginFilter::configureMenuItems() {
     // The menu's items follow the planning and 3D state once the menu offers the 3D commands.
     logNotAvailableYet("configureMenuItems");

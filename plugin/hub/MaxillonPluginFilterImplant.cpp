@@ -132,11 +132,17 @@ void MaxillonPluginFilter::cprViewRoiRefresh() { MXImplantMarks(*this).cprViewRo
 
 void MaxillonPluginFilter::loadROIfromDIC() { MXImplantDisplay(*this).loadROIfromDIC(); }
 
-void MaxillonPluginFilter::deleteImplantParentROIForTspKey(const QString& tspKey) { _alertImplantDeletionForTspKey(tspKey); }
+void MaxillonPluginFilter::deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
+    _alertImplantDeletionForTspKey(tspKey, std::move(whenConfirmed));
+}
 
-void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKey) {
+void MaxillonPluginFilter::_deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> beforeDeletion) {
     if (!checkDrillGuideRenderingAllowsEditing()) return;
     auto it = transverseViewDataDic_.find(tspKey);
+    if (it == transverseViewDataDic_.end() || !it.value()) return;
+    if (beforeDeletion) beforeDeletion();
+    // The callback may have changed the records: look the key up again.
+    it = transverseViewDataDic_.find(tspKey);
     if (it == transverseViewDataDic_.end() || !it.value()) return;
     // A volume burned for the implant goes back before the implant goes.
     CPRTransverseViewMD::revertBurnedVolume(tspKey);
@@ -210,10 +216,11 @@ void MaxillonPluginFilter::_displayNerveCurvesOnCprView() {
 }
 
 void MaxillonPluginFilter::showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) {
-    ImplantNumberWindowController sheet(QStringLiteral("ImplantNumberWindow"));
-    sheet.transmitWindow(window);
-    sheet.transmitNumbersInUse(numbersInUse);
-    sheet.showWindow(window);
+    // The sheet owns its controller once it is shown (and deletes it when it ends).
+    auto* sheet = new ImplantNumberWindowController(QStringLiteral("ImplantNumberWindow"));
+    sheet->transmitWindow(window);
+    sheet->transmitNumbersInUse(numbersInUse);
+    sheet->showWindow(window);
 }
 
 }  // namespace mx

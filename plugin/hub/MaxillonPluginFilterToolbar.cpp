@@ -176,16 +176,19 @@ QAction* MaxillonPluginFilter::srToolbarItem(const QString& identifier) {
 void MaxillonPluginFilter::toolBarUpdate() { toolBarUpdateShouldDisable(false); }
 
 void MaxillonPluginFilter::toolBarUpdateShouldDisable(bool disable) {
+    const bool panelShown = implantInfoWindowController_ && implantInfoWindowController_->window() &&
+                            implantInfoWindowController_->window()->isVisible() && !disable;
+    implantInfoToolbarImageName_ = panelShown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled");
     CPRControllerMXAdd* extensions = cprExtensions_.get();
     Toolbar* toolbar = extensions ? extensions->pluginToolbar() : nullptr;
     if (!toolbar) return;
-    const bool panelShown = implantInfoWindowController_ && implantInfoWindowController_->window() &&
-                            implantInfoWindowController_->window()->isVisible() && !disable;
     const bool axisShown = cprController_ && cprController_->mprView2 && cprController_->mprView2->displayCrossLines();
     for (QAction* item : toolbar->items()) {
         const QString identifier = Toolbar::itemIdentifier(item);
-        if (identifier == QLatin1String("ImplantInfo"))
-            item->setIcon(bundleImage(panelShown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled")));
+        if (identifier == QLatin1String("ImplantInfo")) {
+            item->setProperty("imageName", implantInfoToolbarImageName_);
+            item->setIcon(bundleImage(implantInfoToolbarImageName_));
+        }
         else if (identifier == QLatin1String("MXAxisShowHide"))
             item->setIcon(bundleImage(axisShown ? QStringLiteral("MPRAxisShow") : QStringLiteral("MPRAxisHide")));
     }

@@ -1,15 +1,112 @@
 #include "plugin/implant/ImplantNumberWindowController.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXPluginHub.h"
 
 namespace mx {
 
-ImplantNumberWindowController::ImplantNumberWindowController(const QString& windowNibName)
-    : windowNibName_(windowNibName) {}
+namespace {
 
-void ImplantNumberWindowController::showWindow(QWidget* window) {
-    (void)window;
-    platform::log("ImplantNumberWindowController showWindow not available yet");
+QPointer<ImplantNumberWindowController>& currentSheet() {
+    static QPointer<ImplantNumberWindowController> sheet;
+    return sheet;
+}
+
+}  // namespace
+
+ImplantNumberWindowController::ImplantNumberWindowController(const QString& windowNibName) : windowNibName_(windowNibName) {}
+
+ImplantNumberWindowController::~ImplantNumberWindowController() = default;
+
+ImplantNumberWindowController* ImplantNumberWindowController::current() { return currentSheet().data(); }
+
+void ImplantNumberWindowController::showWindow(QObject* sender) {
+    (void)sender;
+    QWidget* loaded = platform::Bundle::plugin().loadLayout(windowNibName_, MXLocalization::currentLanguage(), mainWindow_.data());
+    auto* dialog = qobject_cast<QDialog*>(loaded);
+    if (!dialog) {
+        delete loaded;
+        platform::logError(QStringLiteral("ImplantNumberWindowController : no sheet layout %1").arg(windowNibName_));
+        deleteLater();
+        return;
+    }
+    panel_ = dialog;
+    comboBox_ = dialog->findChild<QComboBox*>(QStringLiteral("ImplantNumberComboBox"));
+    // The sheet owns its controller from now on.
+    setParent(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("okButton")))
+        connect(ok, &QAbstractButton::clicked, this, [this] { okButton(); });
+    if (auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("cancelButton")))
+        connect(cancel, &QAbstractButton::clicked, this, [this] { cancelButton(); });
+    if (comboBox_) connect(comboBox_.data(), QOverload<int>::of(&QComboBox::activated), this, [this] { setImplantNumber(); });
+    // Escape ends the sheet as Cancel does (the dialog has hidden itself by then; OK and Cancel
+    // have cleared panel_ before).
+    connect(dialog, &QDialog::rejected, this, [this] {
+        if (panel_) cancelButton();
+    });
+    awakeFromNib();
+}
+
+void ImplantNumberWindowController::awakeFromNib() {
+    previousImplantNumber_ = MXImplant::currentImplantNumber();
+    const QStringList list = MXImplantInfoWindowController::numberList(MXImplant::currentImplantIsMaxillary(), numbersInUse_, previousImplantNumber_);
+    if (comboBox_) {
+        comboBox_->clear();
+        comboBox_->addItems(list);
+        comboBox_->setCurrentIndex(comboBox_->findText(previousImplantNumber_));
+    }
+    currentSheet() = this;
+    // A sheet: modal for the transverse view's window only.
+    panel_->setWindowFlag(Qt::Sheet, true);
+    panel_->setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
+    panel_->open();
+}
+
+void ImplantNumberWindowController::applyNumber(const QString& number) {
+    MXImplant::setCurrentImplantNumber(number);
+    // The current section's implant carries the number: its label, mark and the panel show it.
+    if (MXPluginHub* hub = MXPluginHub::plugin()) {
+        const TransverseViewDataPtr record = hub->transverseViewDataDic().value(hub->ftspKey());
+        if (record && record->containsImplant()) record->setImplantNumber(number);
+    }
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
+    if (MXPluginHub* hub = MXPluginHub::plugin())
+        if (MXImplantInfoWindowController* panel = hub->implantInfoWindowController()) panel->configure();
+}
+
+void ImplantNumberWindowController::setImplantNumber() {
+    if (!comboBox_ || comboBox_->currentIndex() < 0) return;
+    applyNumber(comboBox_->currentText());
+}
+
+void ImplantNumberWindowController::okButton() { endSheet(); }
+
+void ImplantNumberWindowController::cancelButton() {
+    applyNumber(previousImplantNumber_);
+    endSheet();
+}
+
+void ImplantNumberWindowController::endSheet() {
+    if (currentSheet().data() == this) currentSheet().clear();
+    // Closing deletes the sheet and, with it, this controller.
+    if (panel_) {
+        QDialog* dialog = panel_.data();
+        panel_.clear();
+        dialog->hide();
+        dialog->deleteLater();
+    }
 }
 
 }  // namespace mx

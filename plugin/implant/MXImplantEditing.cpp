@@ -232,6 +232,8 @@ void MXImplantEditing::rotateImplantWithDeltaBLAngle(float delta) { rotateBL(hub
 void MXImplantEditing::rotateImplantWithDeltaMDAngle(float delta) { rotateMD(hub_.ftspKey(), delta, true); }
 void MXImplantEditing::rotateImplantWithDeltaBLAngle(const QString& key, float delta) { rotateBL(key, delta, true); }
 void MXImplantEditing::rotateImplantWithDeltaMDAngle(const QString& key, float delta) { rotateMD(key, delta, true); }
+void MXImplantEditing::rotateImplantWithDeltaBLAngle(const QString& key, float delta, bool guideAsked) { rotateBL(key, delta, !guideAsked); }
+void MXImplantEditing::rotateImplantWithDeltaMDAngle(const QString& key, float delta, bool guideAsked) { rotateMD(key, delta, !guideAsked); }
 
 void MXImplantEditing::rotateBL(const QString& key, float delta, bool askGuide) {
     if (askGuide && !hub_.checkDrillGuideRenderingAllowsEditing()) return;

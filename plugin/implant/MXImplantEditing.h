@@ -43,6 +43,9 @@ public:
     void rotateImplantWithDeltaMDAngle(float delta);
     void rotateImplantWithDeltaBLAngle(const QString& key, float delta);
     void rotateImplantWithDeltaMDAngle(const QString& key, float delta);
+    // The same for a caller that has asked the guide question itself (asked = true: not again).
+    void rotateImplantWithDeltaBLAngle(const QString& key, float delta, bool guideAsked);
+    void rotateImplantWithDeltaMDAngle(const QString& key, float delta, bool guideAsked);
     // A new length (mm) for the key's implant, and for the current one.
     void setImplantLengthInMm(const QString& key, float length);
     void setImplantLengthInMm(float length);

@@ -17,6 +17,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 #include "host/cpr/CPRController.h"
@@ -140,6 +141,21 @@ public:
     virtual void setCurrentCurvedPathPosition(qint64 position) = 0;
     // A left-button drag on a transverse view, at a point of its window.
     virtual void handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) = 0;
+    // ---- Services of the hub for the implant information panel --------------------------------
+    // Asks whether a burned drill volume of the current implant may go (and removes it on Yes):
+    // true when the edit may go on.
+    virtual bool roiEditingWarning() = 0;
+    // Asks first ("Delete Implant"); on Yes runs `whenConfirmed` (when given) just before the
+    // implant of the key is deleted.
+    virtual void deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {}) = 0;
+    // Opens the host's region window for the implant outline of the current transverse view.
+    virtual void implantROIInfo() = 0;
+    // The CPR window's implant panel toolbar item shows its "off" image when `disable` is true or
+    // the panel is not shown.
+    virtual void toolBarUpdateShouldDisable(bool disable) = 0;
+    // The 3D view of the run; each does nothing while there is no 3D window.
+    virtual void deleteDrillSleeveActorForKey(const QString& key) = 0;
+    virtual void setImplantTubeActorsOpacity(double opacity) = 0;
 
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return cprController_.data(); }

@@ -19,7 +19,11 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <QThread>
+
+#include <algorithm>
 #include <functional>
+#include <future>
 #include <optional>
 
 #include "HostFixtures.h"
@@ -27,6 +31,7 @@
 #include "host/database/BrowserController.h"
 #include "host/database/DatabaseImporter.h"
 #include "host/database/DatabaseIndex.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 
 namespace {
@@ -171,12 +176,20 @@ TEST(DatabaseRecovery, ARebuildCutShortIsFinishedByTheNextRun) {
         file.write(QByteArray("not an index; ").repeated(100));
     }
     {
-        platform::LogCapture log;
-        BrowserController quitting(folder);
-        ASSERT_TRUE(quitting.database()->isOpen());  // the damaged index is replaced, a rebuild queued
-        mxtest::clock().drain();                     // the rebuild starts on a worker
-        EXPECT_TRUE(quitting.isImporting());
-    }  // the application quits before the rebuilt index is written
+        // Every worker is busy until the application has quit, so that the rebuild cannot finish
+        // before (on a loaded machine it otherwise may, while the main queue is drained).
+        std::promise<void> quit;
+        std::shared_future<void> quitted = quit.get_future().share();
+        for (int i = 0; i < std::max(4, QThread::idealThreadCount()); ++i) platform::Dispatch::globalAsync([quitted] { quitted.wait(); });
+        {
+            platform::LogCapture log;
+            BrowserController quitting(folder);
+            ASSERT_TRUE(quitting.database()->isOpen());  // the damaged index is replaced, a rebuild queued
+            mxtest::clock().drain();                     // the rebuild is handed to a worker
+            EXPECT_TRUE(quitting.isImporting());
+        }  // the application quits before the rebuilt index is written
+        quit.set_value();
+    }
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
     EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + BrowserController::rebuildMarkerFileName()));

@@ -49,12 +49,13 @@ TEST(ImplantInfoPanel, SelectingAKeyTellsTheFilter) {
     EXPECT_EQ(plan.filter.selectedFtspKey(), QStringLiteral("0.700000"));
     EXPECT_EQ(plan.filter.indexOfSelectedImplant(), 1);
 
-    // A section without an implant, or no section at all, selects none.
+    // A section without an implant, or no section at all, selects none: the filter's key is
+    // cleared and the panel goes on showing the implant at the filter's unchanged index.
     for (const char* key : {"0.400000", "0.990000"}) {
         platform::LogCapture capture;
         panel.setSelectedFtspKey(QLatin1String(key));
         EXPECT_TRUE(capture.contains("Maxillon : *** setSelectedFtspKey : invalid Key")) << key;
-        EXPECT_TRUE(panel.selectedFtspKey().isEmpty()) << key;
+        EXPECT_EQ(panel.selectedFtspKey(), QStringLiteral("0.700000")) << key;
         EXPECT_TRUE(plan.filter.selectedFtspKey().isEmpty()) << key;
         EXPECT_EQ(plan.filter.indexOfSelectedImplant(), 1) << key;
     }
@@ -83,8 +84,9 @@ TEST(ImplantInfoPanel, TogglesAndClosesWhenThePluginCloses) {
 TEST(ImplantInfoPanel, StopsObservingWhenItGoes) {
     const size_t before = platform::NotificationCenter::defaultCenter().observerCount();
     {
+        // "PluginOffNotification" and "ImplantDisplay".
         MXImplantInfoWindowController panel(nullptr);
-        EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before + 1);
+        EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before + 2);
         panel.configure();
         EXPECT_TRUE(panel.sortedKeys().isEmpty());
     }
