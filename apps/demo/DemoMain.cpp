@@ -65,12 +65,18 @@ struct Gap {
 
 void say(const QString& text) { QTextStream(stdout) << text << "\n" << Qt::flush; }
 
-// Answers every dialog with its first button, and tells which one it was.
+// Answers every dialog with its first button, and tells which one it was; the 3D window's close
+// question, asked when the demo closes that window itself, is answered "YES" (its second button).
 class FirstButton : public platform::DialogResponder {
 public:
     platform::DialogAnswer respond(const platform::DialogRequest& request) override {
-        say(QStringLiteral("  (dialog answered: \"%1\" / \"%2\")").arg(request.alert.messageText, request.alert.informativeText));
-        return {};
+        platform::DialogAnswer answer;
+        if (request.alert.informativeText == QLatin1String("Are you sure you want to close the Surface Rendering Window?"))
+            answer.response = platform::AlertSecondButton;
+        say(QStringLiteral("  (dialog answered: \"%1\" / \"%2\": %3)")
+                .arg(request.alert.messageText, request.alert.informativeText,
+                     request.alert.buttons.value(answer.response - platform::AlertFirstButton)));
+        return answer;
     }
 };
 
@@ -117,10 +123,14 @@ QPointF windowPoint(DCMView& view, const QPointF& imagePoint) {
     return view.ConvertFromGL2NSView(imagePoint) + QPointF(view.mapTo(view.window(), QPoint(0, 0)));
 }
 
+// Events carry times one second apart, as a user's would: the workspace ignores presses repeated
+// within 0.3 s.
 void mouse(DCMView& view, QEvent::Type type, Qt::MouseButtons buttons, const QPointF& imagePoint) {
+    static ulong milliseconds = 1000;
     const QPointF local = view.ConvertFromGL2NSView(imagePoint);
     QMouseEvent event(type, local, windowPoint(view, imagePoint), local + QPointF(view.mapToGlobal(QPoint(0, 0))),
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    event.setTimestamp(milliseconds += 1000);
     QApplication::sendEvent(&view, &event);
 }
 
@@ -226,11 +236,15 @@ public:
         ok = grab(filter_->cprView(), out.filePath(QStringLiteral("panoramic.png"))) && ok;
         ok = grab(filter_->window(), out.filePath(QStringLiteral("workspace.png"))) && ok;
         ok = grab(viewer_->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
+        // The 3D planning view: the bone surface see-through, the implant bodies and the arch curve.
+        const QString picture3D = out.filePath(QStringLiteral("3d.png"));
+        const bool saved3D = filter_->save3DViewPicture(picture3D);
+        say(saved3D ? QStringLiteral("  picture: %1").arg(picture3D) : QStringLiteral("  *** picture not saved: %1").arg(picture3D));
+        ok = saved3D && ok;
 
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
              {"the nerve canals (tracing, their marks on the views, the distance to the implants)",
-              "the 3D workspace with the bone surface and the implant bodies",
               "the surgical guide (sleeves, design, build) and the drill report",
               "the JPEG export of the views"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));

@@ -29,8 +29,10 @@ namespace mx {
 namespace {
 
 QHash<const CPRController*, CPRControllerMXAdd*>& registry() {
-    static QHash<const CPRController*, CPRControllerMXAdd*> extensions;
-    return extensions;
+    // Never destroyed: the plug-in (and with it its extensions) may be destroyed by the host's own
+    // exit-time destructors, after the function statics made later than the host's.
+    static auto* extensions = new QHash<const CPRController*, CPRControllerMXAdd*>;
+    return *extensions;
 }
 
 // The host tool the column with tag 32 carries; the plug-in drops it from the tools matrix.
