@@ -1,5 +1,6 @@
 #include "plugin/cpr/CPRControllerToolbarDelegate.h"
 
+#include "host/cpr/CPRController.h"
 #include "host/widgets/Toolbar.h"
 
 namespace mx {
@@ -61,15 +62,7 @@ const QStringList& CPRControllerToolbarDelegate::toolbarPluginItemsIdentifiers()
 }
 
 const QStringList& CPRControllerToolbarDelegate::defaultToolbarPluginItemIdentifiers() {
-    static const QStringList identifiers = {
-        QStringLiteral("tbWLWW"),      QStringLiteral("tbStraightenedCPRAngle"), QStringLiteral("tbCPRType"),
-        QStringLiteral("tbHighRes"),   QStringLiteral("tbPathAssistant"),        QStringLiteral("testDelNode"),
-        QStringLiteral("tbViewsPosition"), QStringLiteral("tbThickSlab"),        Toolbar::flexibleSpaceItemIdentifier(),
-        QStringLiteral("Reset.pdf"),   QStringLiteral("Export.icns"),            QStringLiteral("curvedPath.icns"),
-        QStringLiteral("BestRendering.pdf"), QStringLiteral("AxisShowHide"),     QStringLiteral("CPRAxisShowHide"),
-        QStringLiteral("MousePositionShowHide"), QStringLiteral("syncZoomLevel"),
-    };
-    return identifiers;
+    return CPRController::defaultToolbarItemIdentifiers();
 }
 
 }  // namespace mx
