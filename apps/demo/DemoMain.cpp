@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include <vtkPolyData.h>
+
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
@@ -43,6 +45,7 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -227,7 +230,10 @@ public:
         ok = grab(filter_->window(), out.filePath(QStringLiteral("workspace.png"))) && ok;
         ok = grab(viewer_->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
 
-        say(QStringLiteral("7. Not there yet in this case:"));
+        say(QStringLiteral("7. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
+        ok = importScan(out.filePath(QStringLiteral("models.png"))) && ok;
+
+        say(QStringLiteral("8. Not there yet in this case:"));
         for (const char* missing :
              {"the nerve canals (tracing, their marks on the views, the distance to the implants)",
               "the 3D workspace with the bone surface and the implant bodies",
@@ -240,6 +246,27 @@ public:
     }
 
 private:
+    // Opens the 3D window, imports the sample's scan.stl into the working-model slot and saves a
+    // picture of the scan over the bone surface.
+    bool importScan(const QString& picture) {
+        filter_->openSRViewer();
+        settle();
+        SRView* view = filter_->getSRView();
+        const QString scan = QDir(options_.sample).filePath(QStringLiteral("scan.stl"));
+        if (!view || !QFile::exists(scan)) {
+            say(QStringLiteral("  *** no 3D view or no scan (%1)").arg(scan));
+            return false;
+        }
+        mx::SRViewMXModels models(view);
+        vtkSmartPointer<vtkPolyData> mesh = models.readSTLFile(scan);
+        if (!mesh || !models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mesh, false, scan)) return false;
+        say(QStringLiteral("  %1 triangles in the working-model slot").arg(mesh->GetNumberOfPolys()));
+        settle();
+        const bool saved = filter_->save3DViewPicture(picture);
+        say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
+        return saved;
+    }
+
     int fail(const QString& why) {
         say(QStringLiteral("*** demo stopped: %1").arg(why));
         stop();

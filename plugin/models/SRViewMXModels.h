@@ -157,8 +157,9 @@ public:
     // closes or while an autosave runs): on the main thread a snapshot of the slots' meshes and
     // poses, written with the plan archive on the high-priority worker queue, atomically.
     void savePluginObjects();
-    // The snapshot of a slot's model file (empty path when the slot has none or is empty). The
-    // antagonist is taken in its closed jaw position; the view keeps showing the opening.
+    // The snapshot of a slot's model (slots 0 to 3; no mesh for an empty slot), with the path of
+    // its model file (empty without one). The antagonist is taken in its closed jaw position; the
+    // view keeps showing the opening.
     MXModelFileSnapshot modelFileSnapshot(int index);
     // The window begins to close: a running autosave writes nothing more.
     void cancelAutosave();

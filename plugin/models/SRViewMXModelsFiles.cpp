@@ -88,12 +88,10 @@ MXModelFileSnapshot SRViewMXModels::modelFileSnapshot(int index) {
     snapshot.slot = index;
     QVariantMap* dictionary = modelsDictionary();
     vtkActor* actor = importedActorAtIndex(index);
-    if (!dictionary || !actor) return snapshot;
-    const QString key = _keyForIndexOfImportedActor(index);
-    if (key.isEmpty()) return snapshot;
+    if (!actor || index < MXImportedActorStudyModel || index > MXImportedActorBite) return snapshot;
     auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
     if (!mapper || !mapper->GetInput()) return snapshot;
-    snapshot.path = dictionary->value(key).toString();
+    if (dictionary) snapshot.path = dictionary->value(_keyForIndexOfImportedActor(index)).toString();
     // The mesh is shared (slot meshes are never changed in place); the pose is copied.
     snapshot.mesh = vtkSmartPointer<vtkPolyData>::New();
     snapshot.mesh->ShallowCopy(mapper->GetInput());

@@ -14,6 +14,7 @@
 #include "../view3d/ModelMeshes.h"
 #include "../view3d/STLFiles.h"
 #include "plugin/models/MXModelFiles.h"
+#include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 
 namespace {
@@ -138,6 +139,29 @@ TEST_F(ModelFiles, AutosaveAtMostEveryThirtySeconds) {
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         EXPECT_DOUBLE_EQ(savedXmax(), step.saved) << "after " << step.wait << " s";
     }
+}
+
+TEST_F(ModelFiles, AutosaveNeitherOverlapsNorOutlivesTheWindow) {
+    startWith3DView();
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
+    SRViewMXModels models(view());
+    vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
+    const QString file = modelPath(mx::MXImportedActorStudyModel);
+    const QByteArray saved = pluginfx::fileBytes(file);
+    study->SetPosition(5.0, 0.0, 0.0);
+    // While an autosave runs, a request is dropped (and does not count as an autosave).
+    models.state().autosave->running = true;
+    mxtest::clock().advance(31.0);
+    models.savePluginObjects();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    EXPECT_EQ(pluginfx::fileBytes(file), saved);
+    models.state().autosave->running = false;
+    // Once the window began to close, a worker already started writes nothing.
+    models.cancelAutosave();
+    models.savePluginObjects();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    EXPECT_EQ(pluginfx::fileBytes(file), saved);
+    EXPECT_FALSE(models.state().autosave->running);
 }
 
 TEST(ModelFileNames, DigitsAreASCIIWhateverTheLocale) {
