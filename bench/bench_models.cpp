@@ -15,6 +15,10 @@
 #include <vtkMassProperties.h>
 #include <vtkPolyData.h>
 #include <vtkQuadricDecimation.h>
+#include <vtkSTLReader.h>
+#include <vtkStaticCleanPolyData.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <memory>
@@ -24,11 +28,14 @@
 #include "platform/Alerts.h"
 #include "plugin/models/MXMeshUtilities.h"
 #include "plugin/models/MXModelFiles.h"
+#include "plugin/models/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "tests/plugin/view3d/SRViewFixture.h"
 #include "tools/phantom/PhantomScan.h"
 
 namespace {
+
+std::unique_ptr<SRController>& controllerHolder();
 
 class FirstButton : public platform::DialogResponder {
 public:
@@ -54,9 +61,14 @@ const QString& denseScanPath() {
     return path;
 }
 
+std::unique_ptr<SRController>& controllerHolder() {
+    static std::unique_ptr<SRController> c;
+    return c;
+}
+
 SRController& controller() {
-    static std::unique_ptr<SRController> c = mxtest::blockController();
-    return *c;
+    if (!controllerHolder()) controllerHolder() = mxtest::blockController();
+    return *controllerHolder();
 }
 
 void BM_ImportDenseScan(benchmark::State& state) {
@@ -66,13 +78,42 @@ void BM_ImportDenseScan(benchmark::State& state) {
         state.PauseTiming();
         models.deleteImportedActorAtIndex(mx::MXImportedActorBite, false);
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         vtkSmartPointer<vtkPolyData> mesh = models.readSTLFile(denseScanPath());
+        const auto t1 = std::chrono::steady_clock::now();
         models.addImportedActorAtIndex(mx::MXImportedActorBite, mesh, false, QString());
+        const auto t2 = std::chrono::steady_clock::now();
         triangles = mesh->GetNumberOfPolys();
+        state.counters["read_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        state.counters["slot_ms"] = std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
     state.counters["triangles"] = double(triangles);
 }
 BENCHMARK(BM_ImportDenseScan)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The stages of the import alone: the file check, VTK's reader, the cleaning.
+void BM_ImportStages(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const mx::MXSTLFileCheck check = mx::MXSTLFileCheck::checkFile(denseScanPath());
+        const auto t1 = std::chrono::steady_clock::now();
+        auto reader = vtkSmartPointer<vtkSTLReader>::New();
+        reader->SetFileName(denseScanPath().toUtf8().constData());
+        reader->MergingOff();
+        reader->Update();
+        const auto t2 = std::chrono::steady_clock::now();
+        auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+        clean->SetInputConnection(reader->GetOutputPort());
+        clean->Update();
+        const auto t3 = std::chrono::steady_clock::now();
+        auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+        state.counters["check_ms"] = ms(t0, t1);
+        state.counters["read_ms"] = ms(t1, t2);
+        state.counters["clean_ms"] = ms(t2, t3);
+        benchmark::DoNotOptimize(check.triangles);
+    }
+}
+BENCHMARK(BM_ImportStages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AutosaveSnapshot(benchmark::State& state) {
     mx::SRViewMXModels models(controller().view());
@@ -92,7 +133,8 @@ void BM_AutosaveSnapshot(benchmark::State& state) {
 BENCHMARK(BM_AutosaveSnapshot)->Unit(benchmark::kMillisecond);
 
 vtkSmartPointer<vtkPolyData> denseMesh() {
-    static vtkSmartPointer<vtkPolyData> mesh = mx::SRViewMXModels(controller().view()).readSTLFile(denseScanPath());
+    static vtkSmartPointer<vtkPolyData> mesh;
+    if (!mesh) mesh = mx::SRViewMXModels(controller().view()).readSTLFile(denseScanPath());
     return mesh;
 }
 
@@ -138,5 +180,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The 3D window goes before the application does.
+    controllerHolder().reset();
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
-#include <vtkCleanPolyData.h>
+#include <vtkStaticCleanPolyData.h>
 #include <vtkCommand.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -128,7 +128,9 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
     reader->MergingOff();
     reader->AddObserver(vtkCommand::ErrorEvent, observer);
     reader->Update();
-    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    // Coincident points merged, degenerate cells dropped (the threaded form of vtkCleanPolyData:
+    // the same result, several times faster on a scan of a million triangles).
+    auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
     clean->SetInputConnection(reader->GetOutputPort());
     clean->Update();
     if (observer->GetError()) {
