@@ -178,6 +178,9 @@ public:
         view_ = filter_->transverseView();
         if (!mx::MaxillonPluginFilter::isPluginON() || !view_) return fail(QStringLiteral("the planning workspace did not open"));
         filter_->window()->resize(1400, 900);
+        say(QStringLiteral("2b. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
+        QDir().mkpath(options_.out);
+        const bool scanShown = options_.out.isEmpty() || importScan(QDir(options_.out).filePath(QStringLiteral("models.png")));
         // The 3D window is not part of this step: without it the transverse view draws the outlines.
         if (filter_->srController() && filter_->srController()->window()) filter_->srController()->window()->close();
         settle();
@@ -218,7 +221,7 @@ public:
         say(QStringLiteral("6. Pictures"));
         QDir().mkpath(options_.out);
         const QDir out(options_.out);
-        bool ok = true;
+        bool ok = scanShown;
         for (int i = 0; i < keys_.size(); ++i) {
             mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_[i]);
             zoomTransverseViews();
@@ -230,10 +233,7 @@ public:
         ok = grab(filter_->window(), out.filePath(QStringLiteral("workspace.png"))) && ok;
         ok = grab(viewer_->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
 
-        say(QStringLiteral("7. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
-        ok = importScan(out.filePath(QStringLiteral("models.png"))) && ok;
-
-        say(QStringLiteral("8. Not there yet in this case:"));
+        say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
              {"the nerve canals (tracing, their marks on the views, the distance to the implants)",
               "the 3D workspace with the bone surface and the implant bodies",
