@@ -9,17 +9,17 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
-#include "host/database/BrowserController.h"
 #include "platform/AtomicFile.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXCrashFlags.h"
 
 namespace mx {
 
 QString MXModelFiles::folder() {
-    BrowserController* browser = BrowserController::currentBrowser();
-    const QString documents = browser ? browser->documentsDirectory() : QString();
+    // The plug-in's folder of the host's documents folder, shared with the crash flags.
+    const QString documents = MXCrashFlags::forCurrentBrowser().documentsDirectory();
     if (documents.isEmpty()) return QString();
-    return QDir(documents).filePath(QStringLiteral("MAXILLON"));
+    return QDir(documents).filePath(MXCrashFlags::folderName());
 }
 
 QString MXModelFiles::dateStamp(const QDateTime& date) {
