@@ -73,6 +73,7 @@ SRController& controller() {
 
 void BM_ImportDenseScan(benchmark::State& state) {
     mx::SRViewMXModels models(controller().view());
+    denseScanPath();  // the file is written before the clock runs
     vtkIdType triangles = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -93,6 +94,7 @@ BENCHMARK(BM_ImportDenseScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The stages of the import alone: the file check, VTK's reader, the cleaning.
 void BM_ImportStages(benchmark::State& state) {
+    denseScanPath();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const mx::MXSTLFileCheck check = mx::MXSTLFileCheck::checkFile(denseScanPath());
@@ -114,6 +116,12 @@ void BM_ImportStages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportStages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadSTLFile(benchmark::State& state) {
+    mx::SRViewMXModels models(controller().view());
+    for (auto _ : state) benchmark::DoNotOptimize(models.readSTLFile(denseScanPath()).Get());
+}
+BENCHMARK(BM_ReadSTLFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AutosaveSnapshot(benchmark::State& state) {
     mx::SRViewMXModels models(controller().view());
