@@ -67,6 +67,18 @@ public:
     // neither pickable nor draggable. Null when no actor can be made.
     vtkSmartPointer<vtkActor> point3DActorAtPosition(const double center[3], double radius, double r, double g,
                                                      double b, double opacity);
+    // One triangle (or quadrilateral, corners in the given order) as a new actor, neither
+    // pickable nor draggable. Null when no actor can be made.
+    vtkSmartPointer<vtkActor> triangleActorFromPoint1(const double p1[3], const double p2[3], const double p3[3], double r,
+                                                      double g, double b, double opacity);
+    vtkSmartPointer<vtkActor> polygonActorFromPoint1(const double p1[3], const double p2[3], const double p3[3],
+                                                     const double p4[3], double r, double g, double b, double opacity);
+    // The one-cell meshes of those actors (point ids in the given order).
+    static vtkSmartPointer<vtkPolyData> _triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]);
+    static vtkSmartPointer<vtkPolyData> _quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
+                                                        const double p4[3]);
+    // The world mesh of model slot `slot` (null when it is empty).
+    vtkSmartPointer<vtkPolyData> mxp_polyDataFromImportedActorAtIndex(int slot) const;
     // The mapper's mesh transformed by the actor's full matrix (a new mesh in world coordinates);
     // an empty mesh for an actor without mesh. The actor must not be null.
     static vtkSmartPointer<vtkPolyData> polyDataFromActor(vtkActor* actor);

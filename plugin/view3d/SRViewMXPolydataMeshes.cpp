@@ -1,5 +1,7 @@
 // SRViewMXPolydata: meshes of actors, mesh geometry, booleans and actor poses.
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include <vtkActor.h>
 #include <vtkBooleanOperationPolyDataFilter.h>
@@ -7,6 +9,9 @@
 #include <vtkCenterOfMass.h>
 #include <vtkCubeSource.h>
 #include <vtkGenericCell.h>
+#include <vtkGeometryFilter.h>
+#include <vtkPoints.h>
+#include <vtkUnstructuredGrid.h>
 #include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
@@ -18,6 +23,7 @@
 #include <vtkTriangleFilter.h>
 
 #include "platform/QtLog.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -80,6 +86,60 @@ vtkSmartPointer<vtkActor> SRViewMXPolydata::point3DActorAtPosition(const double 
     actor->PickableOff();
     feed(actor, sphere->GetOutput());
     return actor;
+}
+
+namespace {
+
+vtkSmartPointer<vtkPolyData> oneCellMesh(std::initializer_list<const double*> corners, int cellType) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+    std::vector<vtkIdType> ids;
+    for (const double* corner : corners) ids.push_back(points->InsertNextPoint(corner));
+    grid->SetPoints(points);
+    grid->InsertNextCell(cellType, vtkIdType(ids.size()), ids.data());
+    auto geometry = vtkSmartPointer<vtkGeometryFilter>::New();
+    geometry->SetInputData(grid);
+    geometry->Update();
+    vtkSmartPointer<vtkPolyData> out = geometry->GetOutput();
+    return out;
+}
+
+}  // namespace
+
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::_triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]) {
+    return oneCellMesh({p1, p2, p3}, VTK_TRIANGLE);
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::_quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
+                                                               const double p4[3]) {
+    return oneCellMesh({p1, p2, p3, p4}, VTK_QUAD);
+}
+
+vtkSmartPointer<vtkActor> SRViewMXPolydata::triangleActorFromPoint1(const double p1[3], const double p2[3], const double p3[3],
+                                                                    double r, double g, double b, double opacity) {
+    vtkSmartPointer<vtkActor> actor = actorFromOsiriX();
+    if (!actor) return nullptr;
+    actor->GetProperty()->SetOpacity(opacity);
+    actor->GetProperty()->SetColor(r, g, b);
+    feed(actor, _triangleFromPoints(p1, p2, p3));
+    return actor;
+}
+
+vtkSmartPointer<vtkActor> SRViewMXPolydata::polygonActorFromPoint1(const double p1[3], const double p2[3], const double p3[3],
+                                                                   const double p4[3], double r, double g, double b,
+                                                                   double opacity) {
+    vtkSmartPointer<vtkActor> actor = actorFromOsiriX();
+    if (!actor) return nullptr;
+    actor->GetProperty()->SetOpacity(opacity);
+    actor->GetProperty()->SetColor(r, g, b);
+    feed(actor, _quadFromPoints(p1, p2, p3, p4));
+    return actor;
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::mxp_polyDataFromImportedActorAtIndex(int slot) const {
+    MXModelServices* models = MXModelServices::shared();
+    vtkActor* actor = models ? models->importedActorAtIndex(view_, slot) : nullptr;
+    return actor ? polyDataFromActor(actor) : nullptr;
 }
 
 // ---- Meshes of actors --------------------------------------------------------------------------------

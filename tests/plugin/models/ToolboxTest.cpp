@@ -147,6 +147,31 @@ TEST(Toolbox, ActorsAndTheirMeshes) {
     EXPECT_FALSE(large->GetPickable());
 }
 
+TEST(Toolbox, TriangleQuadAndSlotMeshes) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXPolydata toolbox(view);
+    const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0}, c[3] = {4, 3, 0}, d[3] = {0, 3, 0};
+    vtkSmartPointer<vtkActor> triangle = toolbox.triangleActorFromPoint1(a, b, c, 1, 0, 0, 0.5);
+    vtkSmartPointer<vtkActor> quad = toolbox.polygonActorFromPoint1(a, b, c, d, 0, 1, 0, 1);
+    ASSERT_TRUE(triangle && quad);
+    vtkPolyData* t = vtkPolyDataMapper::SafeDownCast(triangle->GetMapper())->GetInput();
+    vtkPolyData* q = vtkPolyDataMapper::SafeDownCast(quad->GetMapper())->GetInput();
+    EXPECT_EQ(t->GetNumberOfPolys(), 1);
+    EXPECT_EQ(t->GetCell(0)->GetNumberOfPoints(), 3);
+    EXPECT_EQ(q->GetCell(0)->GetNumberOfPoints(), 4);
+    EXPECT_DOUBLE_EQ(q->GetPoint(q->GetCell(0)->GetPointId(3))[1], 3.0);  // corners in the given order
+    EXPECT_FALSE(triangle->GetPickable());
+    EXPECT_DOUBLE_EQ(triangle->GetProperty()->GetOpacity(), 0.5);
+    EXPECT_EQ(toolbox.mxp_polyDataFromImportedActorAtIndex(0), nullptr);
+    ASSERT_TRUE(mxtest::putModel(view, 0, mxtest::boxMesh(0, 3, 0, 3, 0, 3)));
+    vtkActor* model = SRViewMXModels(view).importedActorAtIndex(0);
+    model->SetPosition(10, 0, 0);
+    double bounds[6];
+    toolbox.mxp_polyDataFromImportedActorAtIndex(0)->GetBounds(bounds);
+    EXPECT_NEAR(bounds[0], 10.0, 1e-9);
+}
+
 TEST(Toolbox, Poses) {
     auto controller = mxtest::blockController();
     SRViewMXPolydata toolbox(controller->view());
