@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include <vtkPolyData.h>
+
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
@@ -43,6 +45,7 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -185,6 +188,9 @@ public:
         view_ = filter_->transverseView();
         if (!mx::MaxillonPluginFilter::isPluginON() || !view_) return fail(QStringLiteral("the planning workspace did not open"));
         filter_->window()->resize(1400, 900);
+        say(QStringLiteral("2b. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
+        QDir().mkpath(options_.out);
+        const bool scanShown = options_.out.isEmpty() || importScan(QDir(options_.out).filePath(QStringLiteral("models.png")));
         // The 3D window is not part of this step: without it the transverse view draws the outlines.
         if (filter_->srController() && filter_->srController()->window()) filter_->srController()->window()->close();
         settle();
@@ -225,7 +231,7 @@ public:
         say(QStringLiteral("6. Pictures"));
         QDir().mkpath(options_.out);
         const QDir out(options_.out);
-        bool ok = true;
+        bool ok = scanShown;
         for (int i = 0; i < keys_.size(); ++i) {
             mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_[i]);
             zoomTransverseViews();
@@ -254,6 +260,27 @@ public:
     }
 
 private:
+    // Opens the 3D window, imports the sample's scan.stl into the working-model slot and saves a
+    // picture of the scan over the bone surface.
+    bool importScan(const QString& picture) {
+        filter_->openSRViewer();
+        settle();
+        SRView* view = filter_->getSRView();
+        const QString scan = QDir(options_.sample).filePath(QStringLiteral("scan.stl"));
+        if (!view || !QFile::exists(scan)) {
+            say(QStringLiteral("  *** no 3D view or no scan (%1)").arg(scan));
+            return false;
+        }
+        mx::SRViewMXModels models(view);
+        vtkSmartPointer<vtkPolyData> mesh = models.readSTLFile(scan);
+        if (!mesh || !models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mesh, false, scan)) return false;
+        say(QStringLiteral("  %1 triangles in the working-model slot").arg(mesh->GetNumberOfPolys()));
+        settle();
+        const bool saved = filter_->save3DViewPicture(picture);
+        say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
+        return saved;
+    }
+
     int fail(const QString& why) {
         say(QStringLiteral("*** demo stopped: %1").arg(why));
         stop();

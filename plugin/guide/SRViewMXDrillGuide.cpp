@@ -1,4 +1,5 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
 
 #include <QString>
 
@@ -28,6 +29,9 @@ public:
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
     bool palatalMucosaSupported(SRView* view) const override { return guideState(view).palatalMucosaSupported; }
+    QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
+        return SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList());
+    }
     void _computeSurfacesVolumeData(SRView* view) override {
         (void)view;
         logNotAvailableYet("_computeSurfacesVolumeData");

@@ -1,32 +1,42 @@
 #pragma once
-// The model slots' state of one 3D view, kept in the view's MXSRViewPlanState: the locks, the jaw of
-// the working model, the matching pair and the time of the last autosave.
+// The model slots' state of one 3D view, kept in the view's MXSRViewPlanState: the actors of the
+// seven model slots, the jaw of the working model, the matching pair and the autosave's clock.
 //
 // Main thread only, except where SRViewMXModels says otherwise.
+#include <array>
+#include <memory>
 #include <optional>
 
+#include <vtkActor.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "plugin/models/MXModelFiles.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 class SRView;
 
 namespace mx {
 
-struct MXModelsViewState : MXSRViewFeatureState {
-    explicit MXModelsViewState(SRView*) {}
+// The number of model slots: 0 working model, 1 wax-up, 2 antagonist, 3 bite, 4 to 6 boolean
+// objects A, B and the boolean result.
+inline constexpr int MXImportedActorSlotCount = 7;
 
-    // A new workspace starts with matching pair 0, no autosave date and the antagonist unlocked.
+struct MXModelsViewState : MXSRViewFeatureState {
+    explicit MXModelsViewState(SRView* view) : view_(view) {}
+
+    // A new workspace starts with matching pair 0, no autosave date and no model.
     void workspaceWillStart() override {
         icpMode = 0;
         lastAutoSaveTime.reset();
-        antagonistLocked = false;
+        autosave = std::make_shared<MXModelAutosaveControl>();
     }
+    // The boolean objects go with the window's other actors (slots 0 to 3 are deleted by the
+    // window's closing itself, after they were saved).
+    void deleteAllActors() override;
 
-    bool studyModelLocked = false;
-    bool waxUpLocked = false;
-    bool antagonistLocked = false;
+    // The slots' actors (each holds one reference; the actor is in the view's renderer).
+    std::array<vtkSmartPointer<vtkActor>, MXImportedActorSlotCount> slotActors;
     // Jaw of the working model (true: maxilla) and whether the user has not said yet.
     bool isMaxillary = false;
     bool isMaxillaryUndefined = false;
@@ -39,8 +49,13 @@ struct MXModelsViewState : MXSRViewFeatureState {
     long lastIcpMode = 4;
     // The time (platform::Dispatch::now) of the last autosave, none before the first request.
     std::optional<double> lastAutoSaveTime;
+    // Shared with the autosave's worker: whether one runs and whether its files are still wanted.
+    std::shared_ptr<MXModelAutosaveControl> autosave = std::make_shared<MXModelAutosaveControl>();
     // The target mesh of matching pair 0 (the second iso-surface in world coordinates).
     vtkSmartPointer<vtkPolyData> icpIsoTarget;
+
+private:
+    SRView* view_;
 };
 
 }  // namespace mx

@@ -1,6 +1,12 @@
+// SRViewMXModels: the services of the models, the colours, the jaw, the slots and the locks.
 #include "plugin/models/SRViewMXModels.h"
 
 #include <QPointer>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
 #include "platform/Alerts.h"
@@ -13,7 +19,10 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXTeethServices.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
 
@@ -38,20 +47,28 @@ public:
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override {
         return SRViewMXModels(view).allowsChangeForImportedActorAtIndex(slot);
     }
-    void _restoreImportedActors(SRView* view) override {
-        (void)view;
-        // The plan names the model files of the series; reading them back comes with the import.
-        MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
-        if (hub && !hub->modelsDictionary().isEmpty()) logNotAvailableYet("_restoreImportedActors");
+    void _restoreImportedActors(SRView* view) override { SRViewMXModels(view)._restoreImportedActors(); }
+    void _saveImportedActors(SRView* view) override {
+        SRViewMXModels models(view);
+        // The window's closing saves: an autosave still running writes nothing after this.
+        if (MXSRViewPlanState::forView(view).windowIsClosing) models.cancelAutosave();
+        models._saveImportedActors();
     }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
         SRViewMXModels(view).deleteImportedActorAtIndex(slot, userDeletion);
     }
+    void _selectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view)._selectImportedActorAtIndex(slot); }
+    void _unselectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view)._unselectImportedActorAtIndex(slot); }
+    void _checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) override {
+        SRViewMXModels(view)._checkAndAlertIsLockedImportedActor(prop);
+    }
+    void _consolidateModels(SRView* view) override { SRViewMXModels(view)._consolidateModels(); }
     bool isMaxillaryUndefined(SRView* view) const override { return SRViewMXModels(view).getIsMaxillaryUndefined(); }
     bool isMaxillary(SRView* view) const override { return SRViewMXModels(view).state().isMaxillary; }
     bool getIsMaxillary(SRView* view) override { return SRViewMXModels(view).getIsMaxillary(); }
     void setIsMaxillary(SRView* view, bool maxillary) override { SRViewMXModels(view).setIsMaxillary(maxillary); }
     void savePluginObjects(SRView* view) override { SRViewMXModels(view).savePluginObjects(); }
+    void currentActorDidChange(SRView* view) override { SRViewMXModels(view).currentActorDidChange(); }
     void mx_checkClippedIsoSurface(SRView* view) override {
         (void)view;
         logNotAvailableYet("mx_checkClippedIsoSurface");
@@ -61,11 +78,42 @@ public:
 ModelServices modelServices;
 const bool modelServicesRegistered = (MXModelServices::setShared(&modelServices), true);
 
+// Whether a jaw question is up or queued (one at a time for the whole process: one 3D view).
+std::atomic<bool> jawQuestionPending{false};
+
 }  // namespace
+
+void MXModelsViewState::deleteAllActors() {
+    for (int slot = 4; slot < MXImportedActorSlotCount; ++slot) {
+        if (!slotActors[size_t(slot)]) continue;
+        SRViewMXPolydata(view_).mx_deleteActor(slotActors[size_t(slot)]);
+        slotActors[size_t(slot)] = nullptr;
+    }
+}
 
 SRViewMXModels::SRViewMXModels(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 MXModelsViewState& SRViewMXModels::state() const { return MXSRViewPlanState::forView(view_).feature<MXModelsViewState>(); }
+
+// ---- Colours -------------------------------------------------------------------------------------
+
+void SRViewMXModels::rgbColor(double rgb[3], int slot) {
+    static const double colours[7][3] = {{1.0, 0.7, 0.7}, {0.7, 0.85, 1.0}, {0.8, 0.7, 0.7}, {1.0, 1.0, 1.0},
+                                         {1.0, 0.4, 0.4}, {0.46, 0.73, 1.0}, {0.51, 1.0, 0.56}};
+    for (int i = 0; i < 3; ++i) rgb[i] = slot >= 0 && slot < 7 ? colours[slot][i] : 1.0;
+}
+
+void SRViewMXModels::selectionColor(double rgb[3], int slot) {
+    static const double colours[3][3] = {{1.0, 0.4, 0.4}, {0.46, 0.73, 1.0}, {0.8, 0.8, 0.8}};
+    for (int i = 0; i < 3; ++i) rgb[i] = slot >= 0 && slot < 3 ? colours[slot][i] : 0.9;
+}
+
+QString SRViewMXModels::actorName(int slot) {
+    static const char* names[7] = {"MXSRStudyModelActor",     "MXSRWaxUpModelActor",     "MXSRAntagonistActor",
+                                   "MXSRBiteActor",           "MXSRBooleanObjectAActor", "MXSRBooleanObjectBActor",
+                                   "MXSRBooleanObjectCActor"};
+    return slot >= 0 && slot < 7 ? QString::fromLatin1(names[slot]) : QString();
+}
 
 // ---- Jaw -----------------------------------------------------------------------------------------
 
@@ -75,13 +123,15 @@ void SRViewMXModels::setIsMaxillaryUndefined(bool undefined) { state().isMaxilla
 
 bool SRViewMXModels::getIsMaxillary() {
     if (!platform::Dispatch::isMainThread()) {
-        // The state is read here without waiting; the question comes up on the main thread.
+        // The state is read here without waiting; the question comes up on the main thread, once
+        // however many background reads ask meanwhile.
         MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
         MXModelsViewState* s = planState ? planState->existingFeature<MXModelsViewState>() : nullptr;
         const bool current = s ? s->isMaxillary : false;
-        if (s && s->isMaxillaryUndefined) {
+        if (s && s->isMaxillaryUndefined && !jawQuestionPending.exchange(true)) {
             QPointer<SRView> view(view_);
             platform::Dispatch::mainAsync([view] {
+                jawQuestionPending = false;
                 if (view) SRViewMXModels(view).getIsMaxillary();
             });
         }
@@ -90,8 +140,10 @@ bool SRViewMXModels::getIsMaxillary() {
     MXModelsViewState& s = state();
     if (s.isMaxillaryUndefined && !s.isAskingJaw) {
         s.isAskingJaw = true;
+        jawQuestionPending = true;
         QPointer<SRView> view(view_);
         const bool maxillary = _alertSelectIsMaxillary();
+        jawQuestionPending = false;
         // The view may have gone while the question was up.
         if (!view) return maxillary;
         s.isAskingJaw = false;
@@ -117,50 +169,132 @@ void SRViewMXModels::setIsMaxillary(bool maxillary) {
     s.isMaxillaryUndefined = false;
 }
 
-// ---- Locks -------------------------------------------------------------------------------------
-
-bool SRViewMXModels::isStudyModelLocked() const { return state().studyModelLocked; }
-bool SRViewMXModels::isWaxUpLocked() const { return state().waxUpLocked; }
-bool SRViewMXModels::isAntagonistLocked() const { return state().antagonistLocked; }
-// Locking or unlocking a slot lets its "Model Locked" message come again.
-void SRViewMXModels::lockStudyModel(bool lock) {
-    state().studyModelLocked = lock;
-    SRViewMXAdd::clearLockedModelAlertAtIndex(MXImportedActorStudyModel);
-}
-void SRViewMXModels::lockWaxUp(bool lock) {
-    state().waxUpLocked = lock;
-    SRViewMXAdd::clearLockedModelAlertAtIndex(MXImportedActorWaxUp);
-}
-void SRViewMXModels::lockAntagonist(bool lock) {
-    state().antagonistLocked = lock;
-    SRViewMXAdd::clearLockedModelAlertAtIndex(MXImportedActorAntagonist);
+void SRViewMXModels::studyModelSetOrientation() {
+    MXModelsViewState& s = state();
+    SRViewMXAdd add(view_);
+    if (add.mx_isImplants() && !s.isMaxillaryUndefined) {
+        if (s.isMaxillary)
+            add._alertOrientationMaxillaryWithImplants();
+        else
+            add._alertOrientationMandibularWithImplants();
+        return;
+    }
+    setIsMaxillary(add._alertSelectIsMaxillaryForImport());
 }
 
 // ---- Slots -------------------------------------------------------------------------------------
+
+vtkActor* SRViewMXModels::importedActorAtIndex(int index) const {
+    if (index < 0 || index >= MXImportedActorSlotCount) return nullptr;
+    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
+    MXModelsViewState* s = planState ? planState->existingFeature<MXModelsViewState>() : nullptr;
+    return s ? s->slotActors[size_t(index)].Get() : nullptr;
+}
+
+int SRViewMXModels::indexOfImportedActor(const vtkProp* actor) const {
+    if (!actor) return -1;
+    for (int slot = 0; slot <= 5; ++slot)
+        if (importedActorAtIndex(slot) == actor) return slot;
+    return -1;
+}
 
 bool SRViewMXModels::hasStudyModelActor() const { return importedActorAtIndex(MXImportedActorStudyModel) != nullptr; }
 bool SRViewMXModels::hasWaxUpModelActor() const { return importedActorAtIndex(MXImportedActorWaxUp) != nullptr; }
 bool SRViewMXModels::hasAntagonistModelActor() const { return importedActorAtIndex(MXImportedActorAntagonist) != nullptr; }
 bool SRViewMXModels::hasBiteModelActor() const { return importedActorAtIndex(MXImportedActorBite) != nullptr; }
 
-vtkActor* SRViewMXModels::importedActorAtIndex(int index) const {
-    (void)index;
-    return nullptr;
+int SRViewMXModels::indexOfImportedActorForDrillGuide() const {
+    return hasStudyModelActor() ? MXImportedActorStudyModel : MXImportedActorWaxUp;
 }
 
-bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
-    // The guide rests on the working model, or on the wax-up while there is no working model.
-    const int guideSlot = hasStudyModelActor() ? MXImportedActorStudyModel : MXImportedActorWaxUp;
-    const bool carriesGuide =
-        index == guideSlot || (index == MXImportedActorWaxUp && hasStudyModelActor() && isWaxUpLocked());
-    MXGuideServices* guides = MXGuideServices::shared();
-    const std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
-    if (carriesGuide && guide && guide->point3DPositionArray.size() >= 2) {
-        logNotAvailableYet("allowsChangeForImportedActorAtIndex (guide deletion)");
-        return false;
-    }
-    return true;
+void SRViewMXModels::setSlot(int index, vtkSmartPointer<vtkActor> actor) {
+    if (index < 0 || index >= MXImportedActorSlotCount) return;
+    state().slotActors[size_t(index)] = std::move(actor);
 }
+
+vtkSmartPointer<vtkPolyData> SRViewMXModels::_polyDataFromImportedActor(int index) {
+    SRView* view = MXSRViewProcessState::shared().selfForBlock.data();
+    if (!view) return nullptr;
+    return SRViewMXModels(view).worldMeshAtIndex(index);
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXModels::worldMeshAtIndex(int index) const {
+    vtkActor* actor = importedActorAtIndex(index);
+    if (!actor) return nullptr;
+    return SRViewMXPolydata::polyDataFromActor(actor);
+}
+
+void SRViewMXModels::_setPolyData(vtkPolyData* polyData, int index) {
+    if (vtkActor* actor = importedActorAtIndex(index)) SRViewMXPolydata::setPolyData(polyData, actor);
+}
+
+void SRViewMXModels::_consolidateModels() {
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
+        SRViewMXPolydata::consolidate(importedActorAtIndex(slot));
+}
+
+// ---- Locks -------------------------------------------------------------------------------------
+
+void SRViewMXModels::_lockModelAtIndex(int index, bool lock) {
+    SRViewMXAdd::clearLockedModelAlertAtIndex(index);
+    if (vtkActor* actor = importedActorAtIndex(index)) {
+        actor->SetDragable(!lock);
+        if (!lock) actor->PickableOn();
+    }
+    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) hub->configureMenuItems();
+}
+
+bool SRViewMXModels::isLockedModelAtIndex(int index) const {
+    vtkActor* actor = importedActorAtIndex(index);
+    return actor && !actor->GetDragable();
+}
+
+bool SRViewMXModels::isStudyModelLocked() const { return isLockedModelAtIndex(MXImportedActorStudyModel); }
+bool SRViewMXModels::isWaxUpLocked() const { return isLockedModelAtIndex(MXImportedActorWaxUp); }
+bool SRViewMXModels::isAntagonistLocked() const { return isLockedModelAtIndex(MXImportedActorAntagonist); }
+void SRViewMXModels::lockStudyModel(bool lock) { _lockModelAtIndex(MXImportedActorStudyModel, lock); }
+void SRViewMXModels::lockWaxUp(bool lock) { _lockModelAtIndex(MXImportedActorWaxUp, lock); }
+void SRViewMXModels::lockAntagonist(bool lock) { _lockModelAtIndex(MXImportedActorAntagonist, lock); }
+
+void SRViewMXModels::_checkAndAlertIsLockedImportedActor(vtkProp* actor) {
+    const int slot = indexOfImportedActor(actor);
+    if (slot < 0 || !isLockedModelAtIndex(slot)) return;
+    importedActorAtIndex(slot)->PickableOff();
+    SRViewMXAdd(view_)._alertLockedModelAtIndex(slot);
+}
+
+void SRViewMXModels::_selectImportedActorAtIndex(int index) {
+    vtkActor* actor = importedActorAtIndex(index);
+    if (!actor || !actor->GetDragable()) return;
+    double rgb[3];
+    selectionColor(rgb, index);
+    actor->GetProperty()->SetColor(rgb);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXModels::_unselectImportedActorAtIndex(int index) {
+    if (!importedActorAtIndex(index)) return;
+    QPointer<SRView> view(view_);
+    platform::Dispatch::mainAsync([view, index] {
+        if (!view) return;
+        vtkActor* actor = SRViewMXModels(view).importedActorAtIndex(index);
+        if (!actor) return;
+        double rgb[3];
+        rgbColor(rgb, index);
+        actor->GetProperty()->SetColor(rgb);
+        view->setNeedsDisplay(true);
+    });
+}
+
+void SRViewMXModels::currentActorDidChange() {
+    SRViewMXAdd add(view_);
+    if (add._currentToolModeIsActorValid()) return;
+    _unselectImportedActorAtIndex(MXImportedActorStudyModel);
+    _unselectImportedActorAtIndex(MXImportedActorWaxUp);
+    add.keyAKeyUp();
+}
+
+// ---- Matching pair -------------------------------------------------------------------------------
 
 void SRViewMXModels::setICPMode(long icpMode) {
     MXModelsViewState& s = state();
@@ -170,77 +304,13 @@ void SRViewMXModels::setICPMode(long icpMode) {
 
 long SRViewMXModels::icpMode() const { return state().icpMode; }
 
-// ---- Autosave ----------------------------------------------------------------------------------
-
-void SRViewMXModels::savePluginObjects() {
-    if (MXSRViewPlanState::forView(view_).windowIsClosing) return;
-    MXModelsViewState& s = state();
-    const double now = platform::Dispatch::now();
-    if (!s.lastAutoSaveTime) {
-        s.lastAutoSaveTime = now;
-        return;
-    }
-    if (now - *s.lastAutoSaveTime <= MXSRViewAutoSaveInterval) return;
-    s.lastAutoSaveTime = now;
-    platform::Dispatch::globalAsync(
-        [] {
-            if (MXPluginHub* hub = MXPluginHub::plugin()) hub->archivePluginObjects();
-        },
-        platform::QueuePriority::High);
-}
-
-// ---- Clipping ----------------------------------------------------------------------------------
+// ---- Clipping and booleans -------------------------------------------------------------------------
 
 void SRViewMXModels::mx_deleteClippedIsoSurfaceActors() {
     if (MXPluginHub* hub = MXPluginHub::plugin()) hub->clippingPlanePositionArray().clear();
 }
 
-// ---- Not available yet -------------------------------------------------------------------------
-
-void SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName) {
-    (void)index;
-    (void)polyData;
-    (void)resetPosition;
-    (void)pathName;
-    logNotAvailableYet("addImportedActorAtIndex");
-}
-
-void SRViewMXModels::importSTLForImportedActorAtIndex(int index) {
-    (void)index;
-    logNotAvailableYet("importSTLForImportedActorAtIndex");
-}
-
-void SRViewMXModels::deleteImportedActorAtIndex(int index, bool userDeletion) {
-    (void)userDeletion;
-    // Nothing for an empty slot (every slot, for now).
-    if (!importedActorAtIndex(index)) return;
-    logNotAvailableYet("deleteImportedActorAtIndex");
-}
-
-void SRViewMXModels::rotateImportedActorAtIndex(int index, double yInDegree, double zInDegree) {
-    rotateImportedActorAtIndex(index, 0.0, yInDegree, zInDegree);
-}
-
-void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, double yInDegree, double zInDegree) {
-    (void)index;
-    (void)xInDegree;
-    (void)yInDegree;
-    (void)zInDegree;
-    logNotAvailableYet("rotateImportedActorAtIndex");
-}
-
-void SRViewMXModels::exportModelAtIndex(int index) {
-    if (!importedActorAtIndex(index)) return;
-    logNotAvailableYet("exportModelAtIndex");
-}
-
-void SRViewMXModels::studyModelSetOrientation() { logNotAvailableYet("studyModelSetOrientation"); }
-
 void SRViewMXModels::startClippingPlaneAndClip() { logNotAvailableYet("startClippingPlaneAndClip"); }
-
-void SRViewMXModels::mx_exportIsoAsSTL() { logNotAvailableYet("mx_exportIsoAsSTL"); }
-
-void SRViewMXModels::mx_exportAsOBJ() { logNotAvailableYet("mx_exportAsOBJ"); }
 
 void SRViewMXModels::loadMXBoolean() { logNotAvailableYet("loadMXBoolean"); }
 

@@ -1,27 +1,37 @@
 #pragma once
-// The model slots of the 3D view: the jaw of the working model, the locks, the slot contents, the
-// matching pair, the autosave of the plan and the model commands. Made on the spot on the view,
+// The model slots of the 3D view: the surface scans imported into seven slots (0 working model,
+// 1 wax-up, 2 antagonist, 3 bite, 4 and 5 boolean objects A and B, 6 boolean result), the jaw of
+// the working model, STL import and insertion of meshes, deletion, placement (flips and turns with
+// the locked followers), locks and the selection colours, the model files of slots 0 to 3 and the
+// throttled autosave, and the STL and OBJ exports. Made on the spot on the view,
 // SRViewMXModels(view).lockWaxUp(true); the state is the view's MXModelsViewState.
 //
-// No model can be imported yet: every slot is empty, and the commands that need a model (import,
-// deletion, rotation, export, clipping, booleans, the orientation question) only log
-// "Maxillon : <name> not available yet".
+// A slot's actor lives in the view's renderer with a poly-data mapper; its world mesh is the
+// mapper's mesh transformed by the actor's full matrix (millimetres of patient space).
 //
-// Main thread only, except getIsMaxillary (any thread).
+// Main thread only, except getIsMaxillary and _polyDataFromImportedActor (any thread).
+#include <QList>
 #include <QString>
+
+#include <vtkSmartPointer.h>
 
 #include "plugin/core/MXConstants.h"  // the model slot numbers
 
 class SRView;
 class vtkActor;
 class vtkPolyData;
+class vtkProp;
+class vtkTransform;
 
 namespace mx {
 
 struct MXModelsViewState;
+struct MXModelFileSnapshot;
 
 // The least time between two autosaves of the plan (seconds).
 inline constexpr double MXSRViewAutoSaveInterval = 30.0;
+// The largest extent of an imported model along any axis (mm); exactly this much is accepted.
+inline constexpr double MXImportedModelMaxExtent = 100.0;
 
 class SRViewMXModels {
 public:
@@ -29,68 +39,159 @@ public:
 
     MXModelsViewState& state() const;
 
+    // ---- Colours (red, green, blue in 0..1) ----
+    // The model colour of a slot, and its selection colour while the A key is held.
+    static void rgbColor(double rgb[3], int slot);
+    static void selectionColor(double rgb[3], int slot);
+    // Actor names of the slots ("MXSRStudyModelActor", ...), empty outside 0..6.
+    static QString actorName(int slot);
+
     // ---- Jaw ----
     bool getIsMaxillaryUndefined() const;
     void setIsMaxillaryUndefined(bool undefined);
     // The jaw of the working model (true: maxilla). While the jaw is undefined: on the main thread
     // asks the user (_alertSelectIsMaxillary), stores the answer and marks the jaw defined; on any
     // other thread queues that question on the main queue and answers the current value at once.
-    // A question already shown is not asked again meanwhile.
+    // One question at a time: requests made while it is up or already queued ask nothing more.
     bool getIsMaxillary();
     // Sets the jaw and marks it defined.
     void setIsMaxillary(bool maxillary);
     // "Working Model Orientation Undefined": true for "Maxillary", false for "Mandibular".
     bool _alertSelectIsMaxillary();
+    // The menu's "Model Orientation...": with implants and a known jaw only tells which jaw the
+    // implants imply; otherwise asks ("Model Orientation") and stores the answer.
+    void studyModelSetOrientation();
 
-    // ---- Locks of model slots 0, 1 and 2 (a locked model cannot be dragged) ----
+    // ---- Slots ----
+    vtkActor* importedActorAtIndex(int index) const;
+    // The first of slots 0 to 5 holding `actor`, -1 when none does.
+    int indexOfImportedActor(const vtkProp* actor) const;
+    bool hasStudyModelActor() const;
+    bool hasWaxUpModelActor() const;
+    bool hasAntagonistModelActor() const;
+    bool hasBiteModelActor() const;
+    // The slot the guide rests on: 0 with a working model, else 1.
+    int indexOfImportedActorForDrillGuide() const;
+    // The slot's world mesh (a new mesh); null for an empty slot. Any thread: reads the open view's
+    // slot (its actor and mesh) only.
+    static vtkSmartPointer<vtkPolyData> _polyDataFromImportedActor(int index);
+    vtkSmartPointer<vtkPolyData> worldMeshAtIndex(int index) const;
+    // The mesh becomes the slot's mesh with an identity pose (nothing for an empty slot).
+    void _setPolyData(vtkPolyData* polyData, int index);
+    // Bakes the pose of slots 0 to 3 into their meshes.
+    void _consolidateModels();
+
+    // ---- Import, insertion, deletion ----
+    // The menu's import into slot `index`: the arch curve must be usable, a slot carrying the
+    // guide may need its deletion first; then the open panel and the file (see
+    // _importSTLForImportedActorAtIndex); the menu is refreshed in every case.
+    void importSTLForImportedActorAtIndex(int index);
+    // The boolean window's import: an occupied slot is emptied first (asked).
+    void importSTLForImportedActorAtIndex(int index, bool resetPosition);
+    // Open panel, the file check, VTK's STL reader and cleaning, then addImportedActorAtIndex.
+    // A file that cannot be read gives "Open STL File - Error" and changes nothing.
+    void _importSTLForImportedActorAtIndex(int index, bool resetPosition);
+    // Reads and checks an STL file: the cleaned mesh, or null after the file's alert.
+    vtkSmartPointer<vtkPolyData> readSTLFile(const QString& path);
+    // Puts `polyData` into slot `index`: refused (alert) without polygons or with an extent above
+    // 100 mm; the old model is deleted (asked) only once the new actor exists, and a refusal keeps
+    // the old model. Sets the locks (a new working model locks the wax-up, a new wax-up or
+    // antagonist arrives locked), and with a path (or for a wax-up from the teeth) assigns and
+    // writes the model file and archives the plan. True when the mesh is in the slot.
+    bool addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName);
+    // Whether the slot's model may change: a slot carrying a guide of two or more nodes asks to
+    // delete the guide first ("Drill Guide Found"); Yes deletes it and clears the undo history.
+    bool allowsChangeForImportedActorAtIndex(int index);
+    // Empties the slot (asked first when `userDeletion`, which also removes its model file). True
+    // when the slot is empty afterwards.
+    bool deleteImportedActorAtIndex(int index, bool userDeletion);
+
+    // ---- Placement ----
+    // Turns the slot's model about its centre of mass (x, then y, then z, degrees), and the models
+    // locked to it; a flip about y makes the jaw undefined when it is the guide's model.
+    void rotateImportedActorAtIndex(int index, double yInDegree, double zInDegree);
+    void rotateImportedActorAtIndex(int index, double xInDegree, double yInDegree, double zInDegree);
+    // The slot's world mesh through `transform`, stored back with an identity pose.
+    void _applyTransform(vtkTransform* transform, int index);
+    // Whether the open border of the mesh lies above its middle height; a mesh without border
+    // answers true with `error` set.
+    static bool _isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error);
+
+    // ---- Locks (a locked model is not draggable; only slots 0 to 2 have locks) ----
+    void _lockModelAtIndex(int index, bool lock);
+    bool isLockedModelAtIndex(int index) const;
     bool isStudyModelLocked() const;
     bool isWaxUpLocked() const;
     bool isAntagonistLocked() const;
     void lockStudyModel(bool lock);
     void lockWaxUp(bool lock);
     void lockAntagonist(bool lock);
+    // A press on `actor` in actor mode: a locked model is made unpickable and its "Model Locked"
+    // message is shown once until its lock changes.
+    void _checkAndAlertIsLockedImportedActor(vtkProp* actor);
+    // Selection colour (draggable models only) and model colour (queued on the main queue).
+    void _selectImportedActorAtIndex(int index);
+    void _unselectImportedActorAtIndex(int index);
+    // Leaves actor mode when the host tool does not allow moving models.
+    void currentActorDidChange();
 
-    // ---- Slots ----
-    // Slot contents: no model can be imported yet, so every slot is empty.
-    bool hasStudyModelActor() const;
-    bool hasWaxUpModelActor() const;
-    bool hasAntagonistModelActor() const;
-    bool hasBiteModelActor() const;
-    vtkActor* importedActorAtIndex(int index) const;
-    // Whether the slot's model may change. A slot that can carry the guide while the view has a
-    // guide of two or more nodes would first ask to delete the guide, which is not available yet:
-    // logged, false. Otherwise true.
-    bool allowsChangeForImportedActorAtIndex(int index);
-    // Remembers the matching pair (0 to 3) and the one it replaces.
+    // ---- Matching pair ----
     void setICPMode(long icpMode);
     long icpMode() const;
 
-    // ---- Autosave ----
-    // Nothing while the window closes; the first request only stores the time; a later request
-    // more than 30 s after the stored time renews it and archives the plan (the hub's
-    // archivePluginObjects) from the high-priority worker queue.
+    // ---- Model files and autosave ----
+    // The model file key of slots 0 to 3 ("MXSRTSStudyModelKey", ...); empty otherwise (logged).
+    static QString _keyForIndexOfImportedActor(int index);
+    void _savePathWithPathName(const QString& pathName, int index);
+    // Removes the slot's old file and key, and stores a new dated path under the key.
+    void _savePathWithFileName(const QString& stem, int index);
+    // Writes the slot's model file now (main thread, atomically).
+    void _saveImportedActorAtIndex(int index);
+    void _saveImportedActors();
+    // Deletes the slot's model file and removes its key.
+    void _removeFileForImportedActorAtIndex(int index);
+    // Fills slots 0 to 3 from their model files; a missing file loses its key (logged) and the
+    // other slots come back all the same.
+    void _restoreImportedActors();
+    // At most once every 30 s (the first request only starts the clock; nothing while the window
+    // closes or while an autosave runs): on the main thread a snapshot of the slots' meshes and
+    // poses, written with the plan archive on the high-priority worker queue, atomically.
     void savePluginObjects();
+    // The snapshot of a slot's model (slots 0 to 3; no mesh for an empty slot), with the path of
+    // its model file (empty without one). The antagonist is taken in its closed jaw position; the
+    // view keeps showing the opening.
+    MXModelFileSnapshot modelFileSnapshot(int index);
+    // The window begins to close: a running autosave writes nothing more.
+    void cancelAutosave();
 
-    // ---- Clipping ----
-    // Empties the principal class's clipping pose (clippingPlanePositionArray); the clipping actors
-    // and window do not exist yet.
-    void mx_deleteClippedIsoSurfaceActors();
-
-    // ---- Not available yet (logged) ----
-    void addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName);
-    void importSTLForImportedActorAtIndex(int index);
-    void deleteImportedActorAtIndex(int index, bool userDeletion);
-    void rotateImportedActorAtIndex(int index, double yInDegree, double zInDegree);
-    void rotateImportedActorAtIndex(int index, double xInDegree, double yInDegree, double zInDegree);
-    // Exports the slot's mesh; does nothing for an empty slot (every slot, for now).
+    // ---- Exports ----
+    // The proposed title of a slot's STL file ("StudyModel", ...).
+    static QString exportTitleForIndex(int index);
+    // The extension rule of the STL save panels: ".stl" appended when there is none, any other
+    // extension replaced.
+    static QString stlPathForChosenPath(const QString& path);
     void exportModelAtIndex(int index);
-    void studyModelSetOrientation();
-    void startClippingPlaneAndClip();
+    void exportUndercutsModel();
+    // The built guide, its drill report (not built yet: logged) and, with radiographic markers,
+    // "<name>_studymodel.stl" with the marker spheres and the guide's model.
+    void exportSTL();
+    bool _exportSTLPolydata(vtkPolyData* polyData, const QString& title);
+    QString _pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title);
     void mx_exportIsoAsSTL();
     void mx_exportAsOBJ();
+    // Writes a mesh as ASCII STL; false on failure (logged).
+    static bool writeSTL(vtkPolyData* polyData, const QString& path);
+
+    // ---- Clipping and booleans ----
+    // Empties the principal class's clipping pose (clippingPlanePositionArray).
+    void mx_deleteClippedIsoSurfaceActors();
+    void startClippingPlaneAndClip();
     void loadMXBoolean();
 
 private:
+    void setSlot(int index, vtkSmartPointer<vtkActor> actor);
+    // Removes the slot's model (its guide too when it carries it), and its file when asked.
+    void removeModelAtIndex(int index, bool removeFile);
     SRView* view_;
 };
 

@@ -37,6 +37,12 @@ public:
     virtual void deleteAllOcclusalPoints(SRView* view) { (void)view; }
     // Redraws the smile line when `tool` is its point tool.
     virtual void shouldRestoreSmileLineFromObject(SRView* view, MX3DPointTool* tool) { (void)view; (void)tool; }
+
+    // ---- Articulator ----
+    // Puts the antagonist into its closed jaw position (opening, protrusion and laterotrusion
+    // kept aside and set to 0), and the kept movement back.
+    virtual void resetOpeningForArchive(SRView* view) { (void)view; }
+    virtual void restoreOpeningForArchive(SRView* view) { (void)view; }
 };
 
 }  // namespace mx

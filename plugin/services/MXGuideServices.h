@@ -6,6 +6,8 @@
 // partial implementation, such as a test double, overrides only what it needs.
 //
 // Main thread only.
+#include <QVariantList>
+
 #include <memory>
 
 class SRView;
@@ -77,6 +79,10 @@ public:
     virtual void startMXGlassBall(SRView* view) { (void)view; }
     virtual void endMXGlassBall(SRView* view) { (void)view; }
     virtual void deleteAllGlassBall(SRView* view) { (void)view; }
+    // The marker centres (platform::Point3D values, mm; empty without markers) and the balls'
+    // radius (mm).
+    virtual QVariantList getGlassBallPoint3DPositionArray(SRView* view) const { (void)view; return {}; }
+    virtual double getGlassBallRadius(SRView* view) const { (void)view; return 1.0; }
 };
 
 }  // namespace mx

@@ -98,6 +98,9 @@ void SRViewMXPolydata::mx_deleteActor(vtkActor* actor) {
 void SRViewMXPolydata::moveActor(vtkProp3D* a, vtkProp3D* b) {
     if (!a || !b) return;
     a->SetPosition(b->GetPosition());
+    // The origin too: models keep their origin at their own centre of mass, so the same position
+    // and orientation about another origin would be another pose.
+    a->SetOrigin(b->GetOrigin());
     a->SetOrientation(b->GetOrientation());
 }
 

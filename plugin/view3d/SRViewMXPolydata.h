@@ -5,6 +5,7 @@
 //
 // Points are three doubles in patient millimetres. The static members are stateless and may be
 // called from any thread; the members that work on the view are main thread only.
+#include <QList>
 #include <QString>
 
 #include <vector>
@@ -16,6 +17,7 @@
 
 class SRView;
 class vtkActor;
+class vtkMatrix4x4;
 class vtkPolyData;
 class vtkProp3D;
 
@@ -54,6 +56,66 @@ public:
     // pulls the nodes in; the nodes with the largest y keep their y.
     static std::vector<N3Vector> mxp_expandedNodesFromN3VectorNodes(const std::vector<N3Vector>& nodes,
                                                                     double offsetX, double offsetY);
+
+    // ==== Meshes of actors, mesh geometry and poses (SRViewMXPolydataMeshes.cpp) ====
+    // Actors are made through actorFromOsiriX; the caller holds the returned reference.
+    // A new actor showing `polyData`: colour, opacity, pickable and draggable both `draggable`,
+    // scalar colouring off. Null when no actor can be made.
+    vtkSmartPointer<vtkActor> renderActorFromPolyData(vtkPolyData* polyData, const double color[3], double opacity,
+                                                      bool draggable);
+    // A sphere actor (45 x 45 facets above a radius of 2 mm, VTK's default resolution otherwise),
+    // neither pickable nor draggable. Null when no actor can be made.
+    vtkSmartPointer<vtkActor> point3DActorAtPosition(const double center[3], double radius, double r, double g,
+                                                     double b, double opacity);
+    // One triangle (or quadrilateral, corners in the given order) as a new actor, neither
+    // pickable nor draggable. Null when no actor can be made.
+    vtkSmartPointer<vtkActor> triangleActorFromPoint1(const double p1[3], const double p2[3], const double p3[3], double r,
+                                                      double g, double b, double opacity);
+    vtkSmartPointer<vtkActor> polygonActorFromPoint1(const double p1[3], const double p2[3], const double p3[3],
+                                                     const double p4[3], double r, double g, double b, double opacity);
+    // The one-cell meshes of those actors (point ids in the given order).
+    static vtkSmartPointer<vtkPolyData> _triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]);
+    static vtkSmartPointer<vtkPolyData> _quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
+                                                        const double p4[3]);
+    // The world mesh of model slot `slot` (null when it is empty).
+    vtkSmartPointer<vtkPolyData> mxp_polyDataFromImportedActorAtIndex(int slot) const;
+    // The mapper's mesh transformed by the actor's full matrix (a new mesh in world coordinates);
+    // an empty mesh for an actor without mesh. The actor must not be null.
+    static vtkSmartPointer<vtkPolyData> polyDataFromActor(vtkActor* actor);
+    static vtkSmartPointer<vtkPolyData> mxp_polydataFromPolyData(vtkPolyData* polyData, vtkActor* actor);
+    // Gives the actor `polyData` with an identity pose: user matrix identity, orientation and
+    // position 0, origin at the mesh's centre of mass; the scale is kept.
+    static void setPolyData(vtkPolyData* polyData, vtkActor* actor);
+    // Bakes the actor's pose into its mesh (nothing for null or an actor without mesh).
+    static void consolidate(vtkActor* actor);
+    // The unweighted mean of the mesh's points (0 for an empty mesh).
+    static void centerOfMass(double center[3], vtkPolyData* polyData);
+    // New meshes; the input is not changed. Rotation by 180 degrees about the world y axis;
+    // per-axis scale about the centre of mass; rotation about the centre of mass (x, then y, then z).
+    static vtkSmartPointer<vtkPolyData> flipYPolyData(vtkPolyData* polyData);
+    static vtkSmartPointer<vtkPolyData> scalePolyData(vtkPolyData* polyData, const double delta[3]);
+    static vtkSmartPointer<vtkPolyData> rotatePolyData(vtkPolyData* polyData, double angleX, double angleY, double angleZ);
+    // The triangulated box of the bounds (xmin, xmax, ymin, ymax, zmin, zmax).
+    static vtkSmartPointer<vtkPolyData> polyDataFromBounds(const double bounds[6]);
+    // Whether the point lies closer than sqrt(2) mm to the mesh's surface (false for null).
+    static bool mx_point(const double point[3], vtkPolyData* polyData);
+    // The rotation taking direction a onto direction b (need not be unit vectors). Parallel
+    // directions give the identity; opposite directions a half turn about an axis perpendicular
+    // to a.
+    static vtkSmartPointer<vtkMatrix4x4> rotationMatrixFromVector(const double a[3], const double b[3]);
+    // VTK's mesh booleans (first minus second; union).
+    static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanDifferenceBetweenPd(vtkPolyData* a, vtkPolyData* b);
+    static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanUnionBetweenPd(vtkPolyData* a, vtkPolyData* b);
+    // Poses as ten numbers: position x, y, z, orientation x, y, z, scale x, y, z, selected flag.
+    // props3DForActor reads the actor's full matrix, archToothProps3DForActor its own position,
+    // orientation and scale. An extra pose holds the change since an earlier pose; empty when no
+    // number changed by more than 0.001 (or without an earlier pose).
+    static QList<double> props3DForActor(vtkActor* actor, bool selected);
+    static QList<double> archToothProps3DForActor(vtkActor* actor, bool selected);
+    static bool isActorSelectedWithProps3D(const QList<double>& props);
+    static void setProps3D(const QList<double>& props, vtkActor* actor);
+    static QList<double> extraProps3DForActor(vtkActor* actor, const QList<double>& previousProps, bool selected);
+    static void setExtraProps3D(const QList<double>& props, vtkActor* actor);
 
 private:
     SRView* view_;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "../view3d/ModelMeshes.h"
 #include "PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -65,6 +66,9 @@ TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
     storeCurve(archNodes(5));
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
+    // A working model (with its model file) to lock.
+    ASSERT_TRUE(mx::SRViewMXModels(filter->getSRView())
+                    .addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
     mx::SRViewMXModels(filter->getSRView()).lockStudyModel(true);
     mx::SRViewMXModels(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};

@@ -91,7 +91,7 @@ TEST(Jaw, QuestionForAViewThatWentAwayIsDropped) {
     mxtest::clock().drain();  // no alert expected
 }
 
-TEST(Models, SlotCarryingAGuideOfTwoNodesMayNotChangeYet) {
+TEST(Models, SlotCarryingAGuideOfTwoNodesAsksToDeleteTheGuide) {
     auto controller = mxtest::blockController();
     SRViewMXModels add(controller->view());
     EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
@@ -100,7 +100,11 @@ TEST(Models, SlotCarryingAGuideOfTwoNodesMayNotChangeYet) {
     SRViewMXDrillGuide(controller->view()).setDrillGuide(guide);
     EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
     guide->point3DPositionArray << platform::boxed(platform::Point3D(1, 0, 0));
-    // Without a working model the guide rests on the wax-up slot.
+    // Without a working model the guide rests on the wax-up slot: its change asks first.
+    mxtest::expectAlert()
+        .message(QStringLiteral("Drill Guide Found"))
+        .informative(QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"))
+        .press(QStringLiteral("No"));
     EXPECT_FALSE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
     EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorStudyModel));
     EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorAntagonist));

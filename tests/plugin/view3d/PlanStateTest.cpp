@@ -8,6 +8,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
+#include "ModelMeshes.h"
 #include "SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
@@ -55,6 +56,7 @@ TEST(PlanState, OneStatePerViewGoneWithTheView) {
     EXPECT_EQ(a->findChildren<QObject*>(QStringLiteral("MXSRViewPlanState")).size(), 1);
 
     // What is set on one view stays with it.
+    ASSERT_TRUE(mxtest::putModel(a, MXImportedActorWaxUp));
     SRViewMXModels(a).lockWaxUp(true);
     SRViewMXModels(a).setIsMaxillary(true);
     EXPECT_TRUE(SRViewMXModels(a).isWaxUpLocked());
@@ -77,6 +79,8 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     SRViewMXDrillGuide(view).setDrillGuide(guide);
     auto teeth = std::make_shared<MX3DTeeth>();
     SRViewMXTooth(view).set3DTeeth(teeth);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
     SRViewMXModels(view).lockStudyModel(true);
     SRViewMXModels(view).lockAntagonist(true);
     SRViewMXModels(view).setIsMaxillaryUndefined(false);

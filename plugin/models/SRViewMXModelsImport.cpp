@@ -1,0 +1,274 @@
+// SRViewMXModels: STL import, insertion of meshes into the slots, the change check and deletion.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkStaticCleanPolyData.h>
+#include <vtkCommand.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkSTLReader.h>
+
+#include <cmath>
+#include <string>
+
+#include "host/surface/SRView.h"
+#include "host/widgets/WaitRendering.h"
+#include "platform/Alerts.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MXSTLFileCheck.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXTeethServices.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx {
+
+namespace {
+
+MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
+
+void alertOpenSTL(const char* message) {
+    SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Open STL File - Error"), QString::fromLatin1(message));
+}
+
+}  // namespace
+
+// Records the STL reader's error event (its text and that it happened).
+class ImportSTLErrorObserver : public vtkCommand {
+public:
+    static ImportSTLErrorObserver* New() { return new ImportSTLErrorObserver; }
+    void Execute(vtkObject* caller, unsigned long eventId, void* callData) override {
+        (void)caller;
+        if (eventId != vtkCommand::ErrorEvent) return;
+        error_ = true;
+        if (callData) message_ = static_cast<const char*>(callData);
+    }
+    bool GetError() const { return error_; }
+    const std::string& GetErrorMessage() const { return message_; }
+
+private:
+    ImportSTLErrorObserver() = default;
+    bool error_ = false;
+    std::string message_;
+};
+
+// ---- Menu import --------------------------------------------------------------------------------
+
+void SRViewMXModels::importSTLForImportedActorAtIndex(int index) {
+    MXPluginHub* hub = runningHub();
+    if (hub && !hub->isCurvedPathAPlaneCurve()) return;
+    if (importedActorAtIndex(index) && !allowsChangeForImportedActorAtIndex(index)) return;
+    _importSTLForImportedActorAtIndex(index, false);
+    if (hub) hub->configureMenuItems();
+}
+
+void SRViewMXModels::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
+    if (importedActorAtIndex(index) && (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
+        return;
+    _importSTLForImportedActorAtIndex(index, resetPosition);
+    if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
+    SRViewMXAdd(view_)._updateDrillGuideWindowController();
+}
+
+void SRViewMXModels::_importSTLForImportedActorAtIndex(int index, bool resetPosition) {
+    platform::FilePanelOptions options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = false;
+    const platform::PanelResult chosen = platform::FilePanel::runOpenPanel(options);
+    if (!chosen.ok || chosen.path().isEmpty()) return;
+    SRViewMXAdd(view_).keyAKeyUp();
+    vtkSmartPointer<vtkPolyData> mesh = readSTLFile(chosen.path());
+    if (!mesh) return;
+    addImportedActorAtIndex(index, mesh, resetPosition, chosen.path());
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
+    const MXSTLFileCheck check = MXSTLFileCheck::checkFile(path);
+    if (check.result == MXSTLFileCheck::Result::Invalid) {
+        platform::logError(QStringLiteral("STL Error : %1 : %2").arg(QFileInfo(path).fileName(), check.reason));
+        alertOpenSTL("This file can't be opened. File format is not valid.");
+        return nullptr;
+    }
+    // A file without triangles goes on as an empty mesh: the insertion refuses it ("no polygons").
+    if (check.result == MXSTLFileCheck::Result::NoTriangles) return vtkSmartPointer<vtkPolyData>::New();
+    QString readPath = path;
+    QTemporaryDir scratch;
+    if (check.kind == MXSTLFileCheck::Kind::Binary && check.binaryHeaderLooksAscii) {
+        // A binary file whose header begins with "solid": the reader gets a copy whose header
+        // does not, so that it is not taken for ASCII text.
+        QFile source(path);
+        if (!scratch.isValid() || !source.open(QIODevice::ReadOnly)) {
+            alertOpenSTL("This file can't be opened. File format is not valid.");
+            return nullptr;
+        }
+        QByteArray bytes = source.readAll();
+        bytes.replace(0, 5, QByteArrayLiteral("model"));
+        readPath = QDir(scratch.path()).filePath(QStringLiteral("model.stl"));
+        QFile copy(readPath);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()) {
+            alertOpenSTL("This file can't be opened. File format is not valid.");
+            return nullptr;
+        }
+    }
+    vtkSmartPointer<ImportSTLErrorObserver> observer = vtkSmartPointer<ImportSTLErrorObserver>::Take(ImportSTLErrorObserver::New());
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(readPath.toUtf8().constData());
+    // The cleaning below merges coincident points; the reader need not do it too.
+    reader->MergingOff();
+    reader->AddObserver(vtkCommand::ErrorEvent, observer);
+    reader->Update();
+    // Coincident points merged, degenerate cells dropped (the threaded form of vtkCleanPolyData:
+    // the same result, several times faster on a scan of a million triangles).
+    auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+    clean->SetInputConnection(reader->GetOutputPort());
+    clean->Update();
+    if (observer->GetError()) {
+        platform::logError(QStringLiteral("STL Error : %1").arg(QString::fromStdString(observer->GetErrorMessage())));
+        alertOpenSTL("This file can't be opened. File format is not valid.");
+        return nullptr;
+    }
+    vtkSmartPointer<vtkPolyData> mesh = clean->GetOutput();
+    return mesh;
+}
+
+// ---- Insertion ----------------------------------------------------------------------------------
+
+bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName) {
+    if (index < 0 || index >= MXImportedActorSlotCount) return false;
+    // 1. Polygons.
+    if (!polyData || polyData->GetNumberOfPolys() == 0) {
+        alertOpenSTL("This file can't be opened. The file is not valid (no polygons).");
+        platform::log(QStringLiteral("STL Error : Number of triangles error."));
+        return false;
+    }
+    // 2. Size (an extent of exactly 100 mm is accepted).
+    platform::log(QStringLiteral("STL Reader : Check Input Bounds"));
+    double bounds[6];
+    polyData->GetBounds(bounds);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(bounds[2 * axis + 1] - bounds[2 * axis]) > MXImportedModelMaxExtent) {
+            alertOpenSTL("This file can't be opened. The file is not valid (object is too big).");
+            platform::log(QStringLiteral("STL Error : Object size error."));
+            return false;
+        }
+    }
+    // 3. Cells of other polygons than triangles are accepted.
+    platform::log(QStringLiteral("STL Reader : Check Cell Types"));
+    // 4. An occupied slot: the user says whether the old model may go; it goes only once the new
+    //    actor exists, so a failure below keeps it.
+    const bool occupied = importedActorAtIndex(index) != nullptr;
+    SRViewMXAdd add(view_);
+    if (occupied && !add._alertModelDeletion()) return false;
+    // 5, 6. The new actor.
+    WaitRendering wait(MXLocalization::localizedString(QStringLiteral("Loading 3D Object...")));
+    wait.showWindow(view_->window());
+    vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
+    if (!actor) {
+        wait.close();
+        return false;
+    }
+    actor->PickableOn();
+    actor->DragableOn();
+    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
+        mapper->SetInputData(polyData);
+        mapper->Update();
+    }
+    // 4 (continued). The old model goes now, with its file: the user asked for the new one.
+    if (occupied) removeModelAtIndex(index, true);
+    // 7. Into the slot.
+    setSlot(index, actor);
+    // 8. Colour, opacity, camera.
+    _unselectImportedActorAtIndex(index);
+    add.setOpacity(1.0, index);
+    add.shouldUpdateDisplayWindowController();
+    add.coViewCenteredOnTwoObjects();
+    wait.close();
+    // 9. Locks: a new wax-up or antagonist arrives locked to the working model, a new working
+    //    model locks the wax-up and the antagonist present.
+    const bool lock = !resetPosition;
+    if (index == MXImportedActorAntagonist || index == indexOfImportedActorForDrillGuide())
+        _lockModelAtIndex(MXImportedActorAntagonist, lock);
+    if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp) _lockModelAtIndex(MXImportedActorWaxUp, lock);
+    // 10, 11. Outline and extraction previews.
+    if (index < 4) add._loadOutlineForModelAtIndex(index);
+    if (index == MXImportedActorStudyModel)
+        if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->_loadExtractPreviews(view_);
+    // 12, 13. Model file and plan.
+    if (!pathName.isEmpty()) {
+        _savePathWithPathName(pathName, index);
+    } else if (index == MXImportedActorWaxUp) {
+        _savePathWithFileName(QStringLiteral("wawUpFrom3DTeeth"), index);
+    } else {
+        return true;
+    }
+    _saveImportedActorAtIndex(index);
+    if (MXPluginHub* hub = runningHub()) hub->archivePluginObjects();
+    return true;
+}
+
+// ---- Change permission ----------------------------------------------------------------------------
+
+bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
+    const int guideSlot = indexOfImportedActorForDrillGuide();
+    const bool carriesGuide =
+        index == guideSlot || (index == MXImportedActorWaxUp && hasStudyModelActor() && isWaxUpLocked());
+    MXGuideServices* guides = MXGuideServices::shared();
+    const std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
+    bool allowed = true;
+    if (carriesGuide && guide && guide->point3DPositionArray.size() > 1) {
+        SRViewMXAdd add(view_);
+        allowed = add._alertDrillGuideDeletion();
+        if (allowed) {
+            add.deleteDrillGuideActors();
+            if (MXPluginHub* hub = runningHub())
+                if (MXUndoManager* undo = hub->undoManager()) undo->resetUndoManager();
+        }
+        add.keyAKeyUp();
+    }
+    (void)MXTeethServices::shared();  // slot 0: the tooth-extraction objects have no service yet
+    return allowed;
+}
+
+// ---- Deletion -----------------------------------------------------------------------------------
+
+bool SRViewMXModels::deleteImportedActorAtIndex(int index, bool userDeletion) {
+    if (!importedActorAtIndex(index)) return true;
+    if (userDeletion && !SRViewMXAdd(view_)._alertModelDeletion()) return false;
+    removeModelAtIndex(index, userDeletion);
+    return true;
+}
+
+void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
+    const int guideSlot = indexOfImportedActorForDrillGuide();
+    platform::log(QStringLiteral("Start Imported 3D Object %1 deletion").arg(index));
+    SRViewMXAdd add(view_);
+    MXGuideServices* guides = MXGuideServices::shared();
+    if (index == guideSlot) {
+        add.deleteDrillGuideActors();
+        if (guides) {
+            guides->removeNoUndercutsActor(view_);
+            if (guides->hasDrillGuideWindow(view_)) guides->closeDrillGuideWindow(view_);
+        }
+    }
+    SRViewMXPolydata(view_).mx_deleteActor(importedActorAtIndex(index));
+    setSlot(index, nullptr);
+    if (index < 4) add._deleteOutlineForModelAtIndex(index);
+    if (removeFile) _removeFileForImportedActorAtIndex(index);
+    if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
+    add.shouldUpdateDisplayWindowController();
+    if (index == guideSlot && guides) guides->_deleteSurfacesVolumeData(view_);
+    platform::log(QStringLiteral("End Imported 3D Object deletion"));
+}
+
+}  // namespace mx

@@ -1,0 +1,108 @@
+// SRViewMXModels: turning the models about their centre of mass, with the models locked to them.
+#include <vtkFeatureEdges.h>
+#include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include "host/surface/SRView.h"
+#include "platform/QtLog.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx {
+
+void SRViewMXModels::rotateImportedActorAtIndex(int index, double yInDegree, double zInDegree) {
+    rotateImportedActorAtIndex(index, 0.0, yInDegree, zInDegree);
+}
+
+void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, double yInDegree, double zInDegree) {
+    SRViewMXAdd add(view_);
+    // 1, 2. The guide and a high-quality undercut-free model may have to go first.
+    if (!allowsChangeForImportedActorAtIndex(index)) return;
+    const int guideSlot = indexOfImportedActorForDrillGuide();
+    if (index == guideSlot) {
+        if (!add.alertUndercutsHQDeletion()) return;
+        if (MXGuideServices* guides = MXGuideServices::shared()) guides->removeNoUndercutsActor(view_);
+    }
+    // 3. A model to turn.
+    if (!importedActorAtIndex(index)) {
+        add._alertNoImportedObject(index);
+        return;
+    }
+    add._deleteOutlineForModelAtIndex(index);
+    // 5, 6. One transform about the centre of mass of the turned model, for it and its followers.
+    double c[3];
+    SRViewMXPolydata::centerOfMass(c, worldMeshAtIndex(index));
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->PostMultiply();
+    transform->Translate(-c[0], -c[1], -c[2]);
+    transform->RotateX(xInDegree);
+    transform->RotateY(yInDegree);
+    transform->RotateZ(zInDegree);
+    transform->Translate(c[0], c[1], c[2]);
+    // The locks are read before anything moves.
+    const bool waxUpLocked = isWaxUpLocked();
+    const bool antagonistLocked = isAntagonistLocked();
+    _applyTransform(transform, index);
+    // 8. The followers: models locked to the working model move with it, and the working model
+    //    moves with a locked wax-up or antagonist. An unlocked wax-up carries nothing along: the
+    //    antagonist follows the working model, not the wax-up.
+    auto follow = [&](int slot) {
+        _applyTransform(transform, slot);
+        add._loadOutlineForModelAtIndex(slot);
+    };
+    const bool studyFollows = hasStudyModelActor() && ((index == MXImportedActorWaxUp && waxUpLocked) ||
+                                                       (index == MXImportedActorAntagonist && antagonistLocked));
+    const bool groupMoves = index == MXImportedActorStudyModel || studyFollows;
+    if (studyFollows) follow(MXImportedActorStudyModel);
+    if (groupMoves && hasWaxUpModelActor() && waxUpLocked && index != MXImportedActorWaxUp) follow(MXImportedActorWaxUp);
+    if (groupMoves && hasAntagonistModelActor() && antagonistLocked && index != MXImportedActorAntagonist)
+        follow(MXImportedActorAntagonist);
+    // 9. The guide rests on the model that turned; a flip about y leaves the jaw to be asked.
+    if (index == guideSlot) {
+        add.deleteDrillGuideActors();
+        if (yInDegree != 0.0) setIsMaxillaryUndefined(true);
+    }
+    // 10.
+    add._deleteOutlineForModelAtIndex(index);
+    add._loadOutlineForModelAtIndex(index);
+    _unselectImportedActorAtIndex(index);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXModels::_applyTransform(vtkTransform* transform, int index) {
+    vtkSmartPointer<vtkPolyData> world = worldMeshAtIndex(index);
+    if (!world) return;
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(world);
+    filter->SetTransform(transform);
+    filter->Update();
+    vtkSmartPointer<vtkPolyData> moved = filter->GetOutput();
+    _setPolyData(moved, index);
+}
+
+bool SRViewMXModels::_isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error) {
+    if (error) *error = false;
+    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
+    edges->SetInputData(polyData);
+    edges->BoundaryEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->NonManifoldEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->Update();
+    vtkPolyData* border = edges->GetOutput();
+    if (!border || border->GetNumberOfPoints() == 0) {
+        platform::logError(QStringLiteral("No boundaries : unable to flip model"));
+        if (error) *error = true;
+        return true;
+    }
+    double borderBounds[6], meshBounds[6];
+    border->GetBounds(borderBounds);
+    polyData->GetBounds(meshBounds);
+    return (borderBounds[4] + borderBounds[5]) / 2.0 > (meshBounds[4] + meshBounds[5]) / 2.0;
+}
+
+}  // namespace mx

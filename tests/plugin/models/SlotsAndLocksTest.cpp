@@ -1,0 +1,227 @@
+// Slots, locks and placement: which models a new model locks, the one-shot lock message, the
+// selection colours, half turns that give the coordinates back, and the models that follow a turn.
+#include <gtest/gtest.h>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkProperty.h>
+
+#include "../view3d/ModelMeshes.h"
+#include "../view3d/SRViewFixture.h"
+#include "TestSupport.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+using namespace mx;
+
+namespace {
+
+void expectColour(vtkActor* actor, double r, double g, double b, const char* what) {
+    ASSERT_NE(actor, nullptr) << what;
+    double rgb[3];
+    actor->GetProperty()->GetColor(rgb);
+    EXPECT_NEAR(rgb[0], r, 1e-9) << what;
+    EXPECT_NEAR(rgb[1], g, 1e-9) << what;
+    EXPECT_NEAR(rgb[2], b, 1e-9) << what;
+}
+
+// The world-space points of a slot's model.
+std::vector<std::array<double, 3>> worldPoints(SRView* view, int slot) {
+    std::vector<std::array<double, 3>> points;
+    vtkSmartPointer<vtkPolyData> mesh = SRViewMXModels(view).worldMeshAtIndex(slot);
+    for (vtkIdType i = 0; mesh && i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        points.push_back({p[0], p[1], p[2]});
+    }
+    return points;
+}
+
+void expectSamePoints(const std::vector<std::array<double, 3>>& a, const std::vector<std::array<double, 3>>& b, double tolerance,
+                      const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[i][size_t(k)], b[i][size_t(k)], tolerance) << what << " point " << i;
+}
+
+TEST(ModelSlots, EmptySlots) {
+    auto controller = mxtest::blockController();
+    SRViewMXModels models(controller->view());
+    for (int slot = 0; slot < 7; ++slot) EXPECT_EQ(models.importedActorAtIndex(slot), nullptr);
+    EXPECT_EQ(models.importedActorAtIndex(7), nullptr);
+    EXPECT_EQ(models.importedActorAtIndex(-1), nullptr);
+    EXPECT_EQ(SRViewMXModels::_polyDataFromImportedActor(0), nullptr);
+    // Deleting an empty slot answers yes without a question, also when the user asked.
+    EXPECT_TRUE(models.deleteImportedActorAtIndex(MXImportedActorStudyModel, true));
+    // Locks of empty slots have no lasting effect.
+    models.lockAntagonist(true);
+    EXPECT_FALSE(models.isAntagonistLocked());
+}
+
+TEST(ModelSlots, NewModelsSetTheLocks) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    // A bite locks nothing and stays draggable.
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorBite));
+    EXPECT_TRUE(models.importedActorAtIndex(MXImportedActorBite)->GetDragable());
+    // A wax-up and an antagonist without a working model: the wax-up is the guide's model, both lock.
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
+    EXPECT_TRUE(models.isWaxUpLocked());
+    EXPECT_TRUE(models.isAntagonistLocked());
+    models.lockWaxUp(false);
+    models.lockAntagonist(false);
+    // A new working model stays draggable and locks the wax-up and the antagonist present.
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
+    EXPECT_FALSE(models.isStudyModelLocked());
+    EXPECT_TRUE(models.isWaxUpLocked());
+    EXPECT_TRUE(models.isAntagonistLocked());
+    EXPECT_EQ(models.indexOfImportedActor(models.importedActorAtIndex(MXImportedActorAntagonist)), MXImportedActorAntagonist);
+    EXPECT_EQ(models.indexOfImportedActorForDrillGuide(), MXImportedActorStudyModel);
+    // Each slot shows its model colour.
+    mxtest::clock().drain();
+    expectColour(models.importedActorAtIndex(0), 1.0, 0.7, 0.7, "working model");
+    expectColour(models.importedActorAtIndex(1), 0.7, 0.85, 1.0, "wax-up");
+    expectColour(models.importedActorAtIndex(2), 0.8, 0.7, 0.7, "antagonist");
+    expectColour(models.importedActorAtIndex(3), 1.0, 1.0, 1.0, "bite");
+}
+
+TEST(ModelLocks, LockMessageOncePerLockChange) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
+    vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
+    models.lockStudyModel(true);
+    EXPECT_TRUE(models.isStudyModelLocked());
+    mxtest::expectAlert().message(QStringLiteral("Model Locked")).informative(QStringLiteral("This Model is locked. Unlock it in the model menu to move it."));
+    models._checkAndAlertIsLockedImportedActor(study);
+    EXPECT_FALSE(study->GetPickable());
+    models._checkAndAlertIsLockedImportedActor(study);  // silent (a second alert would fail the test)
+    models.lockStudyModel(false);
+    EXPECT_TRUE(study->GetPickable());
+    EXPECT_TRUE(study->GetDragable());
+    models.lockStudyModel(true);
+    mxtest::expectAlert().message(QStringLiteral("Model Locked"));
+    models._checkAndAlertIsLockedImportedActor(study);
+    // A prop that is no model is ignored.
+    models._checkAndAlertIsLockedImportedActor(nullptr);
+}
+
+TEST(ModelLocks, ActorModeColoursOnlyDraggableModels) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
+    mxtest::clock().drain();
+    models.lockWaxUp(true);
+    models.lockAntagonist(false);
+    for (int slot = 0; slot < 3; ++slot) models._selectImportedActorAtIndex(slot);
+    expectColour(models.importedActorAtIndex(0), 1.0, 0.4, 0.4, "working model");
+    expectColour(models.importedActorAtIndex(1), 0.7, 0.85, 1.0, "locked wax-up");
+    expectColour(models.importedActorAtIndex(2), 0.8, 0.8, 0.8, "antagonist");
+    for (int slot = 0; slot < 3; ++slot) models._unselectImportedActorAtIndex(slot);
+    mxtest::clock().drain();
+    expectColour(models.importedActorAtIndex(0), 1.0, 0.7, 0.7, "working model again");
+}
+
+TEST(ModelPlacement, TwoHalfTurnsGiveTheCoordinatesBack) {
+    const struct {
+        double x, y, z;
+    } turns[] = {{180, 0, 0}, {0, 180, 0}, {0, 0, 180}, {90, 0, 0}};
+    for (const auto& turn : turns) {
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXModels models(view);
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorBite, mxtest::boxMesh(3, 17, -4, 9, 1, 12)));
+        const auto before = worldPoints(view, MXImportedActorBite);
+        models.rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
+        const auto once = worldPoints(view, MXImportedActorBite);
+        const int repeats = turn.x == 90 ? 3 : 1;
+        for (int i = 0; i < repeats; ++i) models.rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
+        expectSamePoints(worldPoints(view, MXImportedActorBite), before, 1e-9, "full turn");
+        // The single turn moved the corners, about the centre of mass (which stays).
+        EXPECT_NE(once, before);
+        double c0[3], c1[3];
+        SRViewMXPolydata::centerOfMass(c0, mxtest::boxMesh(3, 17, -4, 9, 1, 12));
+        models.rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
+        SRViewMXPolydata::centerOfMass(c1, models.worldMeshAtIndex(MXImportedActorBite));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(c0[k], c1[k], 1e-9);
+        // The actor's own pose stays identity: the turn lives in the mesh.
+        vtkActor* actor = models.importedActorAtIndex(MXImportedActorBite);
+        EXPECT_DOUBLE_EQ(actor->GetOrientation()[0] + actor->GetOrientation()[1] + actor->GetOrientation()[2], 0.0);
+    }
+}
+
+TEST(ModelPlacement, FollowersOfATurn) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 10, 0, 5)));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(20, 30, 0, 10, 0, 5)));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(0, 10, 0, 10, 10, 15)));
+    ASSERT_TRUE(models.isAntagonistLocked());
+    models.lockWaxUp(false);
+    const auto study = worldPoints(view, 0), waxUp = worldPoints(view, 1), antagonist = worldPoints(view, 2);
+
+    // An unlocked wax-up turns alone: the antagonist locked to the working model stays.
+    models.rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
+    EXPECT_NE(worldPoints(view, 1), waxUp);
+    expectSamePoints(worldPoints(view, 0), study, 1e-12, "working model");
+    expectSamePoints(worldPoints(view, 2), antagonist, 1e-12, "antagonist");
+    models.rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
+
+    // A locked wax-up carries the working model and the locked antagonist, about its own centre.
+    models.lockWaxUp(true);
+    models.rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
+    double c[3];
+    SRViewMXPolydata::centerOfMass(c, mxtest::boxMesh(20, 30, 0, 10, 0, 5));  // (25, 5, 2.5)
+    double bounds[6];
+    models.worldMeshAtIndex(MXImportedActorStudyModel)->GetBounds(bounds);
+    EXPECT_NEAR(bounds[0], 40.0, 1e-9);  // x 0..10 turned about x = 25
+    EXPECT_NEAR(bounds[1], 50.0, 1e-9);
+    models.worldMeshAtIndex(MXImportedActorAntagonist)->GetBounds(bounds);
+    EXPECT_NEAR(bounds[0], 40.0, 1e-9);
+    EXPECT_NEAR(bounds[4], 10.0, 1e-9);
+}
+
+TEST(ModelPlacement, FlipsAndTheJaw) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
+    models.setIsMaxillary(true);
+    models.rotateImportedActorAtIndex(MXImportedActorStudyModel, 0, 180);  // horizontal flip: z only
+    EXPECT_FALSE(models.getIsMaxillaryUndefined());
+    models.rotateImportedActorAtIndex(MXImportedActorStudyModel, 180, 0);  // vertical flip: y
+    EXPECT_TRUE(models.getIsMaxillaryUndefined());
+    // An empty slot: its "not found" message.
+    mxtest::expectAlert().message(QStringLiteral("Antagonist Not Found"));
+    models.rotateImportedActorAtIndex(MXImportedActorAntagonist, 0, 180);
+}
+
+TEST(ModelPlacement, OpenBorderAboveOrBelow) {
+    bool error = false;
+    EXPECT_TRUE(SRViewMXModels::_isBoundaryUpForPolyData(mxtest::boxMesh(), &error));
+    EXPECT_TRUE(error);  // closed: no border
+    // A box without its top face: the border is at the top.
+    vtkSmartPointer<vtkPolyData> box = mxtest::boxMesh(0, 10, 0, 10, 0, 10);
+    auto open = vtkSmartPointer<vtkPolyData>::New();
+    open->SetPoints(box->GetPoints());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType cell = 0; cell < box->GetNumberOfCells(); ++cell) {
+        double b[6];
+        box->GetCell(cell)->GetBounds(b);
+        if (b[4] == 10.0 && b[5] == 10.0) continue;
+        polys->InsertNextCell(box->GetCell(cell));
+    }
+    open->SetPolys(polys);
+    EXPECT_TRUE(SRViewMXModels::_isBoundaryUpForPolyData(open, &error));
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(SRViewMXModels::_isBoundaryUpForPolyData(SRViewMXPolydata::flipYPolyData(open), &error));
+}
+
+}  // namespace
