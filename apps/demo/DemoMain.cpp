@@ -37,6 +37,7 @@
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
 #include "platform/Log.h"
@@ -46,6 +47,8 @@
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/MX3DPoint.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace {
 
@@ -56,6 +59,14 @@ struct Options {
     QString implantScreenshot;
     QString panelScreenshot;
     QString preferencesScreenshot;
+    QString plan3dScreenshot;
+    QString outlineScreenshot;
+};
+
+struct Canal {
+    bool left = true;
+    double radius = 1.25;
+    std::vector<N3Vector> centreLine;
 };
 
 struct Gap {
@@ -184,6 +195,7 @@ public:
             if (!place(gap)) return fail(QStringLiteral("no implant at the gap of tooth %1").arg(gap.number));
             if (!options_.implantScreenshot.isEmpty()) break;
         }
+        if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
         if (!options_.implantScreenshot.isEmpty()) {
             zoomTransverseViews();
             QDir().mkpath(QFileInfo(options_.implantScreenshot).absolutePath());
@@ -240,6 +252,47 @@ public:
     }
 
 private:
+    // The 3D planning view with the implants, the nerve canals of the sample traced section by
+    // section, the plane of the first implant's section and the default display preset (the bone
+    // surface then made see-through); and the transverse view with the contours that plane cuts.
+    bool planPictures() {
+        say(QStringLiteral("4. The nerve canals of the sample, one point per section"));
+        CPRCurvedPath* curve = filter_->curvedPath();
+        for (const Canal& canal : canals_) {
+            auto& points = canal.left ? filter_->nerve3DPointsDicLeft() : filter_->nerve3DPointsDicRight();
+            auto& marks = canal.left ? filter_->nervePointDicLeft() : filter_->nervePointDicRight();
+            for (const N3Vector& p : canal.centreLine) {
+                const QString key = mx::MXPluginHub::ftspKeyWithFtsp(sectionThrough(*curve, p));
+                points.insert(key, mx::MX3DPoint::pointWithX(p.x, p.y, p.z));
+                marks.insert(key, platform::Point2D{0.0, 0.0});
+                filter_->mutableNerveRadiusDic().insert(key, float(canal.radius));
+            }
+        }
+        say(QStringLiteral("5. The 3D window with the plan, the section plane and a display preset"));
+        filter_->openSRViewer();
+        settle();
+        SRView* srView = filter_->getSRView();
+        if (!srView) return fail(QStringLiteral("no 3D window")) == 0;
+        mx::SRViewMXAdd add(srView);
+        add.renderAllImplants();
+        filter_->render3DNerves();
+        mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_.first());
+        filter_->render3DTspPlane();
+        add.setOpacityPresetDefault();
+        add.setISOSurfaceOpacity(0.2);
+        add.setISO1SurfaceOpacity(0.2);
+        settle();
+        QDir().mkpath(QFileInfo(options_.plan3dScreenshot).absolutePath());
+        bool ok = filter_->save3DViewPicture(options_.plan3dScreenshot);
+        if (!options_.outlineScreenshot.isEmpty()) {
+            filter_->_displayTransverseViewImplantOutline();
+            zoomTransverseViews();
+            ok = grab(view_, options_.outlineScreenshot) && ok;
+        }
+        stop();
+        return ok;
+    }
+
     int fail(const QString& why) {
         say(QStringLiteral("*** demo stopped: %1").arg(why));
         stop();
@@ -269,6 +322,14 @@ private:
         const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
         const QJsonArray line = root.value(QStringLiteral("arch")).toObject().value(QStringLiteral("centreLine")).toArray();
         for (int i = 0; i < 9 && line.size() > 1; ++i) arch_.push_back(point(line.at(int(std::lround(double(i) * (line.size() - 1) / 8.0)))));
+        for (const QJsonValue& c : root.value(QStringLiteral("canals")).toArray()) {
+            const QJsonObject canal = c.toObject();
+            Canal made;
+            made.left = canal.value(QStringLiteral("side")).toString().startsWith(QLatin1Char('l'), Qt::CaseInsensitive);
+            made.radius = canal.value(QStringLiteral("radius")).toDouble(1.25);
+            for (const QJsonValue& p : canal.value(QStringLiteral("centreLine")).toArray()) made.centreLine.push_back(point(p));
+            canals_.push_back(made);
+        }
         for (const QJsonValue& t : root.value(QStringLiteral("teeth")).toObject().value(QStringLiteral("list")).toArray()) {
             const QJsonObject tooth = t.toObject();
             if (tooth.value(QStringLiteral("present")).toBool(true)) continue;
@@ -334,6 +395,7 @@ private:
     FirstButton answers_;
     std::vector<N3Vector> arch_;
     std::vector<Gap> gaps_;
+    std::vector<Canal> canals_;
     QStringList keys_;
     std::unique_ptr<ViewerController> viewer_;
     mx::MaxillonPluginFilter* filter_ = nullptr;
@@ -357,6 +419,8 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--implant-screenshot")) options.implantScreenshot = value;
         else if (name == QLatin1String("--panel-screenshot")) options.panelScreenshot = value;
         else if (name == QLatin1String("--preferences-screenshot")) options.preferencesScreenshot = value;
+        else if (name == QLatin1String("--plan3d-screenshot")) options.plan3dScreenshot = value;
+        else if (name == QLatin1String("--outline-screenshot")) options.outlineScreenshot = value;
     }
     if (options.sample.isEmpty() || options.database.isEmpty() || (options.out.isEmpty() && options.implantScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
