@@ -9,6 +9,9 @@
 // end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
 //
+// With --plan3d-screenshot FILE it places the implants, adds the sample's nerve canals and saves a
+// picture of the 3D planning view (--outline-screenshot FILE: and of the transverse view with the
+// contours of the section plane).
 // With --implant-screenshot FILE it only places one implant and saves a picture of the workspace;
 // --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
 // panel open on that implant and of the preferences window.
@@ -48,6 +51,7 @@
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace {
@@ -190,12 +194,13 @@ public:
         if (filter_->srController() && filter_->srController()->window()) filter_->srController()->window()->close();
         settle();
 
+        if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
+
         say(QStringLiteral("3. An implant at each gap of the phantom, drawn with the implant tool"));
         for (const Gap& gap : gaps_) {
             if (!place(gap)) return fail(QStringLiteral("no implant at the gap of tooth %1").arg(gap.number));
             if (!options_.implantScreenshot.isEmpty()) break;
         }
-        if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
         if (!options_.implantScreenshot.isEmpty()) {
             zoomTransverseViews();
             QDir().mkpath(QFileInfo(options_.implantScreenshot).absolutePath());
@@ -256,8 +261,35 @@ private:
     // section, the plane of the first implant's section and the default display preset (the bone
     // surface then made see-through); and the transverse view with the contours that plane cuts.
     bool planPictures() {
-        say(QStringLiteral("4. The nerve canals of the sample, one point per section"));
+        say(QStringLiteral("3. An implant at each gap of the phantom, 14 mm from its crest towards its root tip"));
         CPRCurvedPath* curve = filter_->curvedPath();
+        for (const Gap& gap : gaps_) {
+            const float position = sectionThrough(*curve, gap.crest);
+            curve->setTransverseSectionPosition(position);
+            settle(2);
+            const DCMPix* pix = view_->curDCM();
+            if (!pix) return fail(QStringLiteral("no transverse image")) == 0;
+            const N3Vector direction = N3VectorNormalize(N3VectorSubtract(gap.rootTip, gap.crest));
+            // The axis's two points relative to the section centre (mm, image axes).
+            auto relative = [&](N3Vector p) {
+                const QPointF image = imagePoint(*view_, *curve, p);
+                return platform::Point2D{(image.x() - pix->pwidth() / 2.0) * pix->pixelSpacingX(),
+                                         (image.y() - pix->pheight() / 2.0) * pix->pixelSpacingY()};
+            };
+            auto regions = std::make_shared<ROIList>();
+            auto record = std::make_shared<mx::TransverseViewData>(regions, position);
+            record->setImplantId(16);
+            record->setImplantWidth(0.41f);
+            record->setImplantLength(1.2f);
+            record->setImplantName(QStringLiteral("Implant %1").arg(gap.number));
+            record->setImplantROIColor(RGBColor{65535, 65535, 0});
+            record->setImplantROIOpacity(1.0f);
+            record->parentROIRelativePoints() = {relative(gap.crest), relative(N3VectorAdd(gap.crest, N3VectorScalarMultiply(direction, 12.0)))};
+            const QString key = mx::MXPluginHub::ftspKeyWithFtsp(position);
+            filter_->transverseViewDataDic().insert(key, record);
+            keys_ << key;
+            say(QStringLiteral("  tooth %1: section %2").arg(gap.number).arg(key));
+        }
         for (const Canal& canal : canals_) {
             auto& points = canal.left ? filter_->nerve3DPointsDicLeft() : filter_->nerve3DPointsDicRight();
             auto& marks = canal.left ? filter_->nervePointDicLeft() : filter_->nervePointDicRight();
@@ -422,9 +454,11 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--plan3d-screenshot")) options.plan3dScreenshot = value;
         else if (name == QLatin1String("--outline-screenshot")) options.outlineScreenshot = value;
     }
-    if (options.sample.isEmpty() || options.database.isEmpty() || (options.out.isEmpty() && options.implantScreenshot.isEmpty())) {
+    if (options.sample.isEmpty() || options.database.isEmpty() ||
+        (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
-                               " [--panel-screenshot FILE] [--preferences-screenshot FILE])\n";
+                               " [--panel-screenshot FILE] [--preferences-screenshot FILE] | --plan3d-screenshot FILE"
+                               " [--outline-screenshot FILE])\n";
         return 2;
     }
     Demo demo(options);
