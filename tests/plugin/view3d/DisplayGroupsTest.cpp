@@ -31,6 +31,7 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRPickTargets.h"
@@ -557,6 +558,39 @@ TEST(SectionOutline, ContourThinningAndMinimumPoints) {
         const int kept = set.isEmpty() ? 0 : int(set.first().size());
         EXPECT_EQ(kept, c.kept) << c.n;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A point tool takes points only while active, and with a target only points on its mesh; its
+// spheres follow its points; deleting all points works active or not.
+TEST_F(DisplayGroups, PointToolTakesPointsOnItsTarget) {
+    MX3DPointTool tool(view);
+    tool.setRadius(1.5);
+    const double p[3] = {1, 2, 3};
+    tool.add3DPoint(p);
+    EXPECT_TRUE(tool.point3DPositionArray().isEmpty());
+    tool.start();
+    tool.add3DPoint(p);
+    tool.add3DPoint(p);
+    EXPECT_EQ(tool.point3DPositionArray().size(), 2);
+    EXPECT_EQ(tool.point3DActorArray().size(), size_t(2));
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetRadius(10);
+    sphere->SetThetaResolution(32);
+    sphere->SetPhiResolution(32);
+    sphere->Update();
+    vtkSmartPointer<vtkActor> target = meshActor(sphere->GetOutput());
+    const double near[3] = {10.5, 0, 0}, far[3] = {12.0, 0, 0};  // squared distances 0.25 and 4
+    tool.add3DPoint(near, target);
+    tool.add3DPoint(far, target);
+    EXPECT_EQ(tool.point3DPositionArray().size(), 3);
+    tool.end();
+    tool.deleteAllPoints();
+    EXPECT_TRUE(tool.point3DPositionArray().isEmpty());
+    EXPECT_TRUE(tool.point3DActorArray().empty());
 }
 
 }  // namespace
