@@ -5,7 +5,8 @@
 //   per section);
 // - BM_OutlineCacheBuild: the cache of all 101 sections, as the background build computes it;
 // - BM_OutlineCachedSection: one section shown from the cache (what scrolling along the arch costs
-//   once the cache is built).
+//   once the cache is built);
+// - BM_OutlineSnapshot: the copy of the model the main thread hands to a build.
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
@@ -83,6 +84,24 @@ void BM_OutlineCachedSection(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OutlineCachedSection)->Unit(benchmark::kMicrosecond);
+
+// The main thread's share of a cache build: the snapshot of the model in patient space (its
+// placement applied, a copy the build owns).
+void BM_OutlineSnapshot(benchmark::State& state) {
+    vtkSmartPointer<vtkPolyData> mesh = denseModel();
+    auto placement = vtkSmartPointer<vtkTransform>::New();
+    placement->Translate(1.0, 2.0, 3.0);
+    for (auto _ : state) {
+        auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        filter->SetInputData(mesh);
+        filter->SetTransform(placement);
+        filter->Update();
+        auto snapshot = vtkSmartPointer<vtkPolyData>::New();
+        snapshot->DeepCopy(filter->GetOutput());
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(BM_OutlineSnapshot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
