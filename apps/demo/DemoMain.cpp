@@ -9,6 +9,9 @@
 // end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
 //
+// With --plan3d-screenshot FILE it places the implants, adds the sample's nerve canals and saves a
+// picture of the 3D planning view (--outline-screenshot FILE: and of the transverse view with the
+// contours of the section plane).
 // With --implant-screenshot FILE it only places one implant and saves a picture of the workspace;
 // --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
 // panel open on that implant and of the preferences window.
@@ -39,6 +42,7 @@
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
 #include "platform/Log.h"
@@ -49,6 +53,9 @@
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace {
 
@@ -59,6 +66,14 @@ struct Options {
     QString implantScreenshot;
     QString panelScreenshot;
     QString preferencesScreenshot;
+    QString plan3dScreenshot;
+    QString outlineScreenshot;
+};
+
+struct Canal {
+    bool left = true;
+    double radius = 1.25;
+    std::vector<N3Vector> centreLine;
 };
 
 struct Gap {
@@ -195,6 +210,8 @@ public:
         if (filter_->srController() && filter_->srController()->window()) filter_->srController()->window()->close();
         settle();
 
+        if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
+
         say(QStringLiteral("3. An implant at each gap of the phantom, drawn with the implant tool"));
         for (const Gap& gap : gaps_) {
             if (!place(gap)) return fail(QStringLiteral("no implant at the gap of tooth %1").arg(gap.number));
@@ -281,6 +298,74 @@ private:
         return saved;
     }
 
+    // The 3D planning view with the implants, the nerve canals of the sample traced section by
+    // section, the plane of the first implant's section and the default display preset (the bone
+    // surface then made see-through); and the transverse view with the contours that plane cuts.
+    bool planPictures() {
+        say(QStringLiteral("3. An implant at each gap of the phantom, 14 mm from its crest towards its root tip"));
+        CPRCurvedPath* curve = filter_->curvedPath();
+        for (const Gap& gap : gaps_) {
+            const float position = sectionThrough(*curve, gap.crest);
+            curve->setTransverseSectionPosition(position);
+            settle(2);
+            const DCMPix* pix = view_->curDCM();
+            if (!pix) return fail(QStringLiteral("no transverse image")) == 0;
+            const N3Vector direction = N3VectorNormalize(N3VectorSubtract(gap.rootTip, gap.crest));
+            // The axis's two points relative to the section centre (mm, image axes).
+            auto relative = [&](N3Vector p) {
+                const QPointF image = imagePoint(*view_, *curve, p);
+                return platform::Point2D{(image.x() - pix->pwidth() / 2.0) * pix->pixelSpacingX(),
+                                         (image.y() - pix->pheight() / 2.0) * pix->pixelSpacingY()};
+            };
+            auto regions = std::make_shared<ROIList>();
+            auto record = std::make_shared<mx::TransverseViewData>(regions, position);
+            record->setImplantId(16);
+            record->setImplantWidth(0.41f);
+            record->setImplantLength(1.2f);
+            record->setImplantName(QStringLiteral("Implant %1").arg(gap.number));
+            record->setImplantROIColor(RGBColor{65535, 65535, 0});
+            record->setImplantROIOpacity(1.0f);
+            record->parentROIRelativePoints() = {relative(gap.crest), relative(N3VectorAdd(gap.crest, N3VectorScalarMultiply(direction, 12.0)))};
+            const QString key = mx::MXPluginHub::ftspKeyWithFtsp(position);
+            filter_->transverseViewDataDic().insert(key, record);
+            keys_ << key;
+            say(QStringLiteral("  tooth %1: section %2").arg(gap.number).arg(key));
+        }
+        for (const Canal& canal : canals_) {
+            auto& points = canal.left ? filter_->nerve3DPointsDicLeft() : filter_->nerve3DPointsDicRight();
+            auto& marks = canal.left ? filter_->nervePointDicLeft() : filter_->nervePointDicRight();
+            for (const N3Vector& p : canal.centreLine) {
+                const QString key = mx::MXPluginHub::ftspKeyWithFtsp(sectionThrough(*curve, p));
+                points.insert(key, mx::MX3DPoint::pointWithX(p.x, p.y, p.z));
+                marks.insert(key, platform::Point2D{0.0, 0.0});
+                filter_->mutableNerveRadiusDic().insert(key, float(canal.radius));
+            }
+        }
+        say(QStringLiteral("5. The 3D window with the plan, the section plane and a display preset"));
+        filter_->openSRViewer();
+        settle();
+        SRView* srView = filter_->getSRView();
+        if (!srView) return fail(QStringLiteral("no 3D window")) == 0;
+        mx::SRViewMXAdd add(srView);
+        add.renderAllImplants();
+        filter_->render3DNerves();
+        mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_.first());
+        filter_->render3DTspPlane();
+        add.setOpacityPresetDefault();
+        add.setISOSurfaceOpacity(0.2);
+        add.setISO1SurfaceOpacity(0.2);
+        settle();
+        QDir().mkpath(QFileInfo(options_.plan3dScreenshot).absolutePath());
+        bool ok = filter_->save3DViewPicture(options_.plan3dScreenshot);
+        if (!options_.outlineScreenshot.isEmpty()) {
+            filter_->_displayTransverseViewImplantOutline();
+            zoomTransverseViews();
+            ok = grab(view_, options_.outlineScreenshot) && ok;
+        }
+        stop();
+        return ok;
+    }
+
     int fail(const QString& why) {
         say(QStringLiteral("*** demo stopped: %1").arg(why));
         stop();
@@ -310,6 +395,14 @@ private:
         const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
         const QJsonArray line = root.value(QStringLiteral("arch")).toObject().value(QStringLiteral("centreLine")).toArray();
         for (int i = 0; i < 9 && line.size() > 1; ++i) arch_.push_back(point(line.at(int(std::lround(double(i) * (line.size() - 1) / 8.0)))));
+        for (const QJsonValue& c : root.value(QStringLiteral("canals")).toArray()) {
+            const QJsonObject canal = c.toObject();
+            Canal made;
+            made.left = canal.value(QStringLiteral("side")).toString().startsWith(QLatin1Char('l'), Qt::CaseInsensitive);
+            made.radius = canal.value(QStringLiteral("radius")).toDouble(1.25);
+            for (const QJsonValue& p : canal.value(QStringLiteral("centreLine")).toArray()) made.centreLine.push_back(point(p));
+            canals_.push_back(made);
+        }
         for (const QJsonValue& t : root.value(QStringLiteral("teeth")).toObject().value(QStringLiteral("list")).toArray()) {
             const QJsonObject tooth = t.toObject();
             if (tooth.value(QStringLiteral("present")).toBool(true)) continue;
@@ -375,6 +468,7 @@ private:
     FirstButton answers_;
     std::vector<N3Vector> arch_;
     std::vector<Gap> gaps_;
+    std::vector<Canal> canals_;
     QStringList keys_;
     std::unique_ptr<ViewerController> viewer_;
     mx::MaxillonPluginFilter* filter_ = nullptr;
@@ -398,10 +492,14 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--implant-screenshot")) options.implantScreenshot = value;
         else if (name == QLatin1String("--panel-screenshot")) options.panelScreenshot = value;
         else if (name == QLatin1String("--preferences-screenshot")) options.preferencesScreenshot = value;
+        else if (name == QLatin1String("--plan3d-screenshot")) options.plan3dScreenshot = value;
+        else if (name == QLatin1String("--outline-screenshot")) options.outlineScreenshot = value;
     }
-    if (options.sample.isEmpty() || options.database.isEmpty() || (options.out.isEmpty() && options.implantScreenshot.isEmpty())) {
+    if (options.sample.isEmpty() || options.database.isEmpty() ||
+        (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
-                               " [--panel-screenshot FILE] [--preferences-screenshot FILE])\n";
+                               " [--panel-screenshot FILE] [--preferences-screenshot FILE] | --plan3d-screenshot FILE"
+                               " [--outline-screenshot FILE])\n";
         return 2;
     }
     Demo demo(options);

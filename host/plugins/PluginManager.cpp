@@ -1,5 +1,6 @@
 #include "host/plugins/PluginManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -10,16 +11,27 @@
 
 PluginManager::PluginManager() = default;
 
-PluginManager::~PluginManager() {
+PluginManager::~PluginManager() { unloadAll(); }
+
+void PluginManager::unloadAll() {
     // Filters are destroyed before the libraries that hold their code.
     plugins_.clear();
     loaded_.clear();
     owned_.clear();
     for (auto& library : libraries_) library->unload();
+    libraries_.clear();
 }
 
 PluginManager& PluginManager::shared() {
     static PluginManager manager;
+    // The plug-ins go when the application object goes, while every service they use in their
+    // destructors (notifications, hooks, defaults) still exists: at exit those services, made
+    // after the manager, would be destroyed before it.
+    static const bool unloadsWithTheApplication = [] {
+        if (QCoreApplication::instance()) qAddPostRoutine([] { shared().unloadAll(); });
+        return true;
+    }();
+    (void)unloadsWithTheApplication;
     return manager;
 }
 

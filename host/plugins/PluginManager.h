@@ -30,8 +30,11 @@ public:
     PluginManager(const PluginManager&) = delete;
     PluginManager& operator=(const PluginManager&) = delete;
 
-    // The manager of the running host (created on first use).
+    // The manager of the running host (created on first use). Its plug-ins are unloaded when the
+    // application object is destroyed.
     static PluginManager& shared();
+    // Destroys every plug-in filter, then unloads the libraries.
+    void unloadAll();
 
     // Loads every plug-in library of `folder`; returns how many were loaded.
     int loadPluginsFromFolder(const QString& folder);

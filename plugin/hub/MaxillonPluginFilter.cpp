@@ -589,11 +589,6 @@ void MaxillonPluginFilter::shouldOpenSRView() {
     });
 }
 
-void MaxillonPluginFilter::render3DTspPlane() {
-    // The transverse plane's outline is drawn once the 3D planning view exists; nothing to do
-    // without a 3D window.
-}
-
 void MaxillonPluginFilter::_checkPixInterval() {
     // The slice interval check with its offer to resample comes with the resampling of uneven
     // series; evenly spaced series need nothing.

@@ -165,6 +165,19 @@ public:
     void generateDrillGuideForPreview() override;
     void _displayTransverseViewModelOutlines() override;
     void _displayTransverseViewImplantOutline() override;
+    void displayTransverseViewOutlineForModelAtIndex(int slot) override;
+    void displayTransverseViewUniqueOutlineForModelAtIndex(int slot) override;
+    // The transverse-plane outlines (MaxillonPluginFilterOutlines.cpp): the implant contours' regions
+    // removed; the matching model's regions removed; the regions of one comment replaced by
+    // contours (u, v in mm; each implant contour styled by its own section record).
+    void _deleteTransverseViewImplantOutline();
+    void deleteTransverseViewICPModelOutline();
+    void _displayTransverseViewROIOutlineForPoints(const QList<QList<QPointF>>* points, const QString& commentTitle,
+                                                   const QString& implantKey = QString());
+    // The plane of the current section in the 3D view (from the transverse image's corners), and
+    // the angle of a section's plane to the patient's Y axis (degrees).
+    void _render3DTspPlane();
+    double angleBetweenTspPlaneAndYAxisAtTsp(float tsp) const;
     void drawDynamicNervePoint() override;
     void _displayNerveCurvesOnCprView() override;
     void toogleImplantInformationPanel() override;

@@ -26,7 +26,9 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <optional>
 
 #include "host/database/BrowserController.h"
@@ -686,7 +688,30 @@ CPRStraightenedView* MaxillonPluginFilter::panoramicReformationView() const {
 }
 
 void MaxillonPluginFilter::render3DNerves() {
-    // The nerve tubes of the 3D view are drawn by the nerve tracing once the 3D planning exists.
+    SRView* view = getSRView();
+    if (!view) return;
+    SRViewMXAdd add(view);
+    // Each canal through its 3D points in section order; a canal of fewer than two points has none.
+    for (const bool left : {true, false}) {
+        const QMap<QString, MX3DPointPtr>& points = left ? nerve3DPointsDicLeft_ : nerve3DPointsDicRight_;
+        QStringList keys = points.keys();
+        std::sort(keys.begin(), keys.end());
+        std::vector<double> x, y, z;
+        for (const QString& key : keys)
+            if (const MX3DPointPtr& point = points.value(key)) {
+                x.push_back(point->x());
+                y.push_back(point->y());
+                z.push_back(point->z());
+            }
+        const int n = int(x.size());
+        if (n < 2) {
+            left ? add.deleteLeftNerveActor() : add.deleteRightNerveActor();
+        } else if (left) {
+            add.renderLeftNerveActorWithNumberOfPoints(n, x.data(), y.data(), z.data());
+        } else {
+            add.renderRightNerveActorWithNumberOfPoints(n, x.data(), y.data(), z.data());
+        }
+    }
 }
 
 }  // namespace mx

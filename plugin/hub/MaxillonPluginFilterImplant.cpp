@@ -124,10 +124,6 @@ float MaxillonPluginFilter::yCprViewFromYTransverseView(float y, const ROIPtr& r
     return MXImplantMarks(const_cast<MaxillonPluginFilter&>(*this)).yCprViewFromYTransverseView(y, roi);
 }
 
-void MaxillonPluginFilter::displayTransverseViewICPModelUniqueOutline() {
-    // Model outlines on the transverse view come with the model matching; nothing to show before.
-}
-
 void MaxillonPluginFilter::cprViewRoiRefresh() { MXImplantMarks(*this).cprViewRoiRefresh(); }
 
 void MaxillonPluginFilter::loadROIfromDIC() { MXImplantDisplay(*this).loadROIfromDIC(); }
@@ -196,14 +192,6 @@ void MaxillonPluginFilter::selectImplantIn3DView(const QString& key) {
 
 void MaxillonPluginFilter::generateDrillGuideForPreview() {
     if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
-}
-
-void MaxillonPluginFilter::_displayTransverseViewModelOutlines() {
-    // The cuts of the models come with the 3D workspace's outline caches; nothing without a 3D window.
-}
-
-void MaxillonPluginFilter::_displayTransverseViewImplantOutline() {
-    // The cuts of the 3D implants come with the 3D implant actors; nothing without a 3D window.
 }
 
 void MaxillonPluginFilter::drawDynamicNervePoint() {

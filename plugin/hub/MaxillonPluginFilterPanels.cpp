@@ -25,6 +25,7 @@
 #include "plugin/hub/MXWebSite.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -51,14 +52,11 @@ void MaxillonPluginFilter::redo() {
 }
 
 void MaxillonPluginFilter::deleteDrillSleeveActorForKey(const QString& key) {
-    (void)key;
-    // The sleeve actors come with the 3D planning actors; without a 3D window there is none.
-    if (getSRView()) logNotAvailableYet("deleteDrillSleeveActorForKey");
+    if (SRView* view = getSRView()) SRViewMXAdd(view).deleteDrillSleeveActorForKey(key);
 }
 
 void MaxillonPluginFilter::setImplantTubeActorsOpacity(double opacity) {
-    (void)opacity;
-    if (getSRView()) logNotAvailableYet("setImplantTubeActorsOpacity");
+    if (SRView* view = getSRView()) SRViewMXAdd(view).setImplantTubeActorsOpacity(opacity);
 }
 
 // ---- Windows of the application menu ---------------------------------------------------------------------

@@ -629,7 +629,9 @@ void MXImplantInfoWindowController::_configureMultiUnitWithTVD(const TransverseV
 
 // ---- Selection ---------------------------------------------------------------------------------------------------------
 
-void MXImplantInfoWindowController::setSelectedFtspKey(const QString& key) {
+void MXImplantInfoWindowController::setSelectedFtspKey(const QString& requestedKey) {
+    // A copy: callers pass entries of sortedKeys_, which configure() makes again.
+    const QString key = requestedKey;
     configure();
     const bool valid = !sortedKeys_.isEmpty() && sortedKeys_.contains(key);
     if (valid && plugin_) plugin_->setIndexOfSelectedImplant(sortedKeys_.indexOf(key));

@@ -110,6 +110,10 @@ public:
     // Cuts of the 3D models and implants drawn on the middle transverse view.
     virtual void _displayTransverseViewModelOutlines() = 0;
     virtual void _displayTransverseViewImplantOutline() = 0;
+    // The cut of model slot `slot` (0..3) on the middle transverse view, from its cache / computed
+    // now; its regions go when there is none.
+    virtual void displayTransverseViewOutlineForModelAtIndex(int slot) = 0;
+    virtual void displayTransverseViewUniqueOutlineForModelAtIndex(int slot) = 0;
     // The nerve canals: the current section's nerve points on the middle transverse view, the
     // canals on the panoramic view.
     virtual void drawDynamicNervePoint() = 0;

@@ -1,6 +1,7 @@
 #include "plugin/view3d/MX3DPointTool.h"
 
 #include <vtkActor.h>
+#include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
@@ -8,6 +9,7 @@
 
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -23,6 +25,24 @@ void MX3DPointTool::restorePoint3DPositionArrayWithArray(const QVariantList& poi
     points_ = kept;
     displayAll3DPoints();
     if (restoreCallback_) restoreCallback_(this);
+}
+
+void MX3DPointTool::add3DPoint(const double point[3], vtkActor* target) {
+    if (!active_) return;
+    if (target) {
+        auto* mapper = vtkPolyDataMapper::SafeDownCast(target->GetMapper());
+        vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
+        if (!SRViewMXAdd::mx_pointOnPolyData(point, mesh)) return;
+    }
+    points_.append(platform::boxed(platform::Point3D::fromArray(point)));
+    deleteAll3DPointsActors();
+    displayAll3DPoints();
+}
+
+void MX3DPointTool::deleteAllPoints() {
+    deleteAll3DPointsActors();
+    points_.clear();
+    if (view_) view_->setNeedsDisplay(true);
 }
 
 void MX3DPointTool::deleteAll3DPointsActors() {

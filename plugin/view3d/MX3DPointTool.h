@@ -67,6 +67,12 @@ public:
     // Removes the tool's spheres from the renderer; the point list stays.
     void deleteAll3DPointsActors();
 
+    // A picked point (patient mm), only while the tool is active; with a target (an actor), only a
+    // point on the target's mesh (squared distance below 2). Shows every point again.
+    void add3DPoint(const double point[3], vtkActor* target = nullptr);
+    // Removes every point and sphere (active or not).
+    void deleteAllPoints();
+
 private:
     void displayAll3DPoints();
 

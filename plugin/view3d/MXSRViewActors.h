@@ -52,6 +52,7 @@ public:
     // Lists.
     MXActorArray curvedPathNodeActors;         // arch curve node spheres, in curve order
     MXActorArray drillGuideNodeOutlineActors;  // parallel to the guide's nodes
+    MXActorArray drillGuideNodeActors;         // the guide's node spheres, parallel to its nodes
     MXActorArray toothActors;                  // single 3D teeth
     QStringList toothActorNumbers;             // parallel to toothActors
     MXActorArray toothArchActors;

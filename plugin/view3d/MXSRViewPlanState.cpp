@@ -7,6 +7,8 @@
 #include "host/surface/SRView.h"
 #include "host/surface/SRWindowDelegate.h"
 #include "host/widgets/Toolbar.h"
+#include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewActors.h"
 
 namespace mx {

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include <vtkActor.h>
 #include <vtkInteractorObserver.h>
 #include <vtkSmartPointer.h>
 
@@ -34,10 +35,13 @@ class SRController;
 class SRView;
 class SRWindowDelegate;
 class Toolbar;
+class vtkActor;
 class vtkProp;
 
 namespace mx {
 
+class MXModelOutlineCache;
+class MXSRDisplayWindowController;
 class MXSRViewActors;
 class MXSRViewContainerController;
 
@@ -79,6 +83,16 @@ struct MXSRViewPlanState {
     long previousDrillGuideMode = 0;
     // The implant selected in the 3D view (its section key; empty: none).
     QString selectedImplantKey;
+    // The plane of the current transverse section (not in the registry), the curve point of that
+    // section (patient mm) and its position along the curve, as last drawn.
+    vtkSmartPointer<vtkActor> tspPlaneActor;
+    std::array<double, 3> tspCenter{};
+    float currentTsp = 0.0f;
+    // The display panel of the view (made by the first showOpacityPanel; none after the window closed).
+    std::unique_ptr<MXSRDisplayWindowController> displayWindowController;
+    // The transverse outlines of model slots 0 to 3: a cache per slot (section key -> contours) and
+    // its background build (MXModelOutlineCache, SRViewMXAddOutlines.cpp).
+    std::array<std::shared_ptr<MXModelOutlineCache>, 4> modelOutlineCaches;
 
     // ---- Input of the view ----
     // The actor style is the interactor's style (the A key is held).
@@ -167,6 +181,28 @@ struct MXSRViewProcessState {
     double curvedPathActorsOpacity = 0.0;
     // Model slots 0 to 6 (all 1 when a workspace starts).
     std::array<double, 7> modelOpacity{};
+    double implantLineActorsOpacity = 1.0;
+    double implantDirectionLineActorsOpacity = 1.0;
+    double nerveActorsOpacity = 1.0;
+    double drillGuideActorOpacity = 1.0;
+    double drillGuideLiteActorsOpacity = 0.5;
+    double drillGuide3DPointActorsOpacity = 1.0;
+    double undercutsActorOpacity = 1.0;
+    double toothActorsOpacityMaxillary = 1.0;
+    double toothActorsOpacityMandibular = 1.0;
+    double gumActorOpacity = 1.0;
+    // The copy a temporary tool restores when it ends (loadPreviousActorsOpacity).
+    struct SavedOpacities {
+        double iso0 = 1.0, iso1 = 1.0, clippedIso0 = 0.0, clippedIso1 = 0.0;
+        double implants = 1.0, tubes = 0.7, lines = 1.0, directionLines = 1.0;
+        double drillGuideLite = 0.5, drillGuide3DPoints = 1.0;
+        std::array<double, 4> models{1.0, 1.0, 1.0, 1.0};
+        double nerves = 1.0, gum = 1.0, teethMaxillary = 1.0, teethMandibular = 1.0, undercuts = 1.0;
+    } previous;
+    // The extraction preview is on, and the working model's and wax-up's opacities before it.
+    bool extractPreviewModeOn = false;
+    double studyModelOpacityBeforeExtractorMode = 1.0;
+    double waxUpModelOpacityBeforeExtractorMode = 1.0;
 
     // "Working Model locked" was shown (never cleared).
     bool oneShotAlertStudyModelIsLocked = false;

@@ -23,6 +23,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -65,6 +67,7 @@ void SRViewMXAdd::mx_configure() {
     s.previousDrillGuideMode = 0;
     process.modelOpacity.fill(1.0);
     s.isTrackballInteractorStyleActor = false;
+    for (auto& cache : s.modelOutlineCaches) cache = std::make_shared<MXModelOutlineCache>();
     // 2. The mode toolbar item off.
     if (SRController* controller = view_->controller()) SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarItemStateOff();
     // 3. The default opacities.
@@ -127,9 +130,15 @@ void SRViewMXAdd::mx_windowWillClose() {
     // 4. "Saving..." while the workspace ends.
     auto wait = std::make_unique<WaitRendering>(LK(QStringLiteral("WAIT_SAVING"), QStringLiteral("Saving...")));
     wait->showWindow(view_->window());
-    // 5 to 9. The guide window, the 3D teeth, the display panel (none), the clipping window.
+    // 5 to 9. The guide window, the 3D teeth, the display panel, the clipping window.
     if (g) g->closeDrillGuideWindow(view_);
     if (t) t->closeAndRelease3DTooth(view_);
+    if (s.displayWindowController) {
+        s.displayWindowController->setShouldRelease(true);
+        platform::log(QStringLiteral("Ask displayWindowController release"));
+        s.displayWindowController->close();
+        s.displayWindowController.reset();
+    }
     if (m) m->closeClipPlaneWindow(view_);
     // 10 to 12. The models once more, every planning actor, models 0 to 3 (not asked).
     if (m) m->_saveImportedActors(view_);
@@ -161,6 +170,11 @@ void SRViewMXAdd::mx_windowWillClose() {
     // 23. The registry, the selected implant, the tooth export.
     s.actors.reset();
     s.selectedImplantKey.clear();
+    // The outline caches go with the view (a running build finishes on its own copy).
+    for (auto& cache : s.modelOutlineCaches) {
+        if (cache) cache->cancel();
+        cache.reset();
+    }
     if (t) t->releaseToothExport(view_);
     // 24 to 26.
     wait->close();
@@ -463,7 +477,10 @@ void SRViewMXAdd::_checkOld3DPoints() {
     if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) removeAll3DPoints();
 }
 
-void SRViewMXAdd::shouldUpdateDisplayWindowController() {}
+void SRViewMXAdd::shouldUpdateDisplayWindowController() {
+    const MXSRViewPlanState& s = state();
+    if (s.displayWindowController && !s.windowIsClosing) s.displayWindowController->reloadTable();
+}
 
 void SRViewMXAdd::point3DToolDidRestoreWithObject(MX3DPointTool* tool) {
     if (MXAnalysisServices* a = analysis()) a->shouldRestoreSmileLineFromObject(view_, tool);
@@ -511,11 +528,6 @@ bool SRViewMXAdd::mx_isNerves() const {
     return !s.windowIsClosing && s.actors &&
            (s.actors->actorDictionary.contains(QString::fromLatin1(MXSRRightNerveActor)) ||
             s.actors->actorDictionary.contains(QString::fromLatin1(MXSRLeftNerveActor)));
-}
-
-void SRViewMXAdd::mx_selectImplantForKey(const QString& key) {
-    (void)key;
-    logNotAvailableYet("mx_selectImplantForKey");
 }
 
 bool SRViewMXAdd::mx_isUndercutsModel() const {

@@ -8,19 +8,20 @@
 // SRViewMXDrillGuide, SRViewMXTooth, SRViewMXRuler, ...); this class reaches them only through the
 // service interfaces (plugin/services) and the feature states' virtuals.
 //
-// Operations whose work belongs to a part of the 3D view that does not exist yet (the display panel,
-// the opacity presets, the transverse-plane outlines, the selection outlines) only log
-// "Maxillon : <name> not available yet" and change nothing; each says so below.
-//
 // Units: points and lengths in millimetres in the view's patient space, angles in degrees.
 //
 // Main thread only, except alertWithLocalizedTitle (any thread).
 #include <QList>
+#include <QMap>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
 
+#include <vtkSmartPointer.h>
+
 #include "platform/Events.h"
+#include "plugin/view3d/MXSRViewActors.h"
 
 class CPRCurvedPath;
 class SRController;
@@ -32,6 +33,8 @@ class vtkProp;
 namespace mx {
 
 class MX3DPointTool;
+class MXDrillSleeve;
+class MXSRDisplayWindowController;
 class MXSRViewActors;
 struct MXSRViewPlanState;
 
@@ -108,7 +111,7 @@ public:
     void _prepareSurfaceVolumeDataForDrillGuideType(long type);
     // "3D Points Found": offers to delete the host's 3D points of the view.
     void _checkOld3DPoints();
-    // Reloads the display panel: not available yet (there is no panel), nothing.
+    // Reloads the display panel's table when a panel exists and the window is not closing.
     void shouldUpdateDisplayWindowController();
     // A point tool of the view restored its points: the smile line and the teeth path rebuild.
     void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
@@ -183,31 +186,123 @@ public:
     // Logs "Maxillon : Delete all actors", removes the implants, the nerves and the arch curve, lets
     // every feature remove the actors it shows; then marks the view for display.
     void mx_deleteAllActors();
-    // Shows which implant is selected: not available yet (no implant outlines); logged.
-    void mx_selectImplantForKey(const QString& key);
-    // Nerve canal tubes: not available yet (logged); their deletion removes a registered tube.
+    // The nerve canals: tubes through the n points (patient mm, in section order) whose radius
+    // follows the nerve radius of each section (linear between sections).
     void renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ);
     void renderRightNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ);
+    void _renderNerveActor(const QString& name, int n, const double* sX, const double* sY, const double* sZ);
     void deleteLeftNerveActor();
     void deleteRightNerveActor();
     // Deletes the host's 3D points of the view and the matching landmarks without asking.
     void removeAll3DPoints();
     // With `forced` false asks first ("Delete All 3D Points"), then removeAll3DPoints.
     void removeAll3DPointsForced(bool forced);
-    // Not available yet (logged): the guide's actors and selection, the transverse-plane actor.
-    void deleteDrillGuideActors();
-    void _deleteDrillGuideLiteActors();
-    void mx_selectDrillGuideNode();
-    void mx_unselectAllDrillGuideNodeOutline();
-    void mx_unselectAllDrillSleeveOutline();
-    void removeTspPlaneActor();
-    // Not available yet (logged): the implant line, direction lines and outline.
+
+    // ---- Lines, direction lines, the section plane and the selection outlines ----
+    // The yellow implant line: 2 x length, centred on the collar p0, along p0 -> p1.
     void _renderLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key);
+    // The average axis direction of the implants (unit vector; anchor pins, bone screws and angled
+    // multi-units carry no weight; each later implant weighs as much as all earlier ones together).
+    // False, with `v` zero, when an implant's axis cannot be computed.
+    bool _buildDirectionLineVector(double v[3]);
+    // The average axis line of every implant but anchor pins and bone screws (none when the average
+    // cannot be built, is zero or not finite).
     void _renderAllDirectionLineActors();
+    // One average axis line through the collar p0 along `vector`, green (0, 0.9, 0) when its end lies
+    // within 2 mm of the implant line's end on the same side, red (0.9, 0.1, 0.1) otherwise.
+    void _renderDirectionLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key,
+                                              const double vector[3]);
+    // The translucent yellow plane of the current transverse section, from three corners (patient
+    // mm); records the section's curve point and position. Nothing without the transverse view's curve.
+    void renderTspPlaneActorWithOrigin(const double origin[3], const double p1[3], const double p2[3], float tsp);
+    // The angle (degrees, unreduced) between the plane of the section at `tsp` of `curve` and the
+    // patient's Y axis, as the transverse outlines turn their points with it.
+    static double angleBetweenTspPlaneAndYAxisAtTsp(const CPRCurvedPath* curve, float tsp);
+    // Selection outlines (made invisible): the implant's box of radius `radius` from p0 to p1, the
+    // sleeve's box, a guide node's bounding box (inserted at the guide's selected node, appended at a
+    // selected index out of range and while the guide is restored).
     void _renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key);
-    // Not available yet (logged): the transverse outlines of the models.
+    void _renderDrillSleeveOutlineForKey(const QString& key);
+    void _renderDrillGuideNodeOutlineFor3DPointActor(vtkActor* nodeActor);
+    // A box 2 x radius wide and deep and |p0 p1| long, along p0 -> p1, centred on its midpoint.
+    static vtkSmartPointer<vtkPolyData> outlinePolyDataFromPoint(const double p0[3], const double p1[3], double radius);
+    // The two ends of a sleeve above its collar (patient mm).
+    static void _drillSleeveStartPoint(double start[3], double end[3], const MXDrillSleeve& sleeve);
+
+    // ---- Selection ----
+    // Remembers the key and shows its implant outline (0.5), hiding the others.
+    void mx_selectImplantForKey(const QString& key);
+    // In the guide modes only: shows the sleeve outline of the key, hiding the others.
+    void mx_selectDrillSleeveForKey(const QString& key);
+    void _selectOutlineForDictionary(MXActorDictionary& dictionary, const QString& key);
+    void mx_unselectAllDrillSleeveOutline();
+    void mx_unselectAllDrillGuideNodeOutline();
+    // Shows the guide's selected node outline (1), hiding the others.
+    void mx_selectDrillGuideNode();
+
+    // ---- Deleting planning actors ----
+    void _deleteTspPlaneActor();
+    void removeTspPlaneActor();
+    void _deleteImplantOutlineActorForKey(const QString& key);
+    void _deleteAllimplantOutlineActorsDic();
+    void _deleteDrillSleeveOutlineActorForKey(const QString& key);
+    void _deleteAlldrillSleeveOutlineActorsDic();
+    void _deleteDrillGuideNodeOutlineActorAtIndex(int index);
+    void _deleteAllDrillGuideNodeOutlineActors();
+    // One sleeve ring; the guide's selected sleeve stays on the same implant.
+    void deleteDrillSleeveActorForKey(const QString& key);
+    // The guide's sleeve rings and preview arch; its built guide; all its actors and nodes; the guide.
+    void _deleteDrillGuideLiteActors();
+    void _deleteDrillGuideNormalActor();
+    void deleteDrillGuideActors();
+    void _deleteAndReleaseDrillGuide();
+    // Every node of the guide (spheres, positions, outlines); one node.
+    void _removeAllDrillGuide3DPoints();
+    void removeDrillGuide3DPointAtIndex(int index);
+
+    // ---- Picked points ----
+    // A sphere marker at (x, y, z) added to `markers` (for the guide's node list: inserted at the
+    // guide's selected node with its outline); nothing when the host gives no actor.
+    void mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
+                       MXActorArray& markers);
+    // A copy of a model slot's mesh in patient space (the actor's placement applied); null for an
+    // empty slot.
+    vtkSmartPointer<vtkPolyData> _polyDataFromImportedActor(int slot) const;
+    // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
+    static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
+    // A matching landmark on the moved model (source) or on its target.
+    void _checkICP3DPoint(const double p[3]);
+    // Removes the sphere, position and outline of guide node `index`.
+    void _removeDrillGuidePointAtIndex(int index);
+
+    // ---- Transverse-plane outlines (SRViewMXAddOutlines.cpp) ----
+    // A list of contours, each a list of (u across the section, v = patient height) in mm.
+    using OutlinePointSet = QList<QList<QPointF>>;
+    // The cuts of every implant by the plane last drawn in 3D (empty when none).
+    OutlinePointSet contoursArraysForImplantsAtCurrentTsp();
+    // The same per implant (section key -> its contours; implants that are not cut are left out).
+    QMap<QString, OutlinePointSet> contoursForImplantsAtCurrentTsp();
+    // The cut of model slot `slot` at `tsp`, computed now / from the cache; nullopt when the model
+    // is hidden (opacity 0), absent or (cache) not built for that section.
+    std::optional<OutlinePointSet> outlinePointsAtTsp(float tsp, int slot);
+    std::optional<OutlinePointSet> cachedOutlinePointsAtTsp(float tsp, int slot);
+    // Starts the background build of a slot's cache (slots 0..3, a model, an empty cache, no build
+    // running); shows the computed outline at once.
     void _loadOutlineForModelAtIndex(int slot);
+    void loadOutlineAfterDelayForModelAtIndex(int slot);
+    // Drops a slot's cache (at the end of a running build).
     void _deleteOutlineForModelAtIndex(int slot);
+    void displayTransverseViewICPOutline();
+    void deleteTransverseViewICPOutline();
+    // The cut of an implant actor's mesh by the plane last drawn in 3D (nullopt, logged, when its
+    // mesh cannot be cut or nothing is cut).
+    std::optional<OutlinePointSet> _intersectionWithActor(vtkActor* actor);
+    // The contour cells of a cut turned into (u, v) points: moved by (-cx, -cy, 0) and turned about
+    // z by `angle` degrees, u = y', v = z'. Cells below `minimumPoints` points are skipped (logged
+    // with `logShort`); long cells are thinned by the integer part of n / 300; the last point of a
+    // cell is left out. Any thread.
+    static OutlinePointSet _arrayOfPointsArrayFromContourPolydata(vtkPolyData* contour, const double center[3], double angle,
+                                                                 int minimumPoints, bool logShort);
 
     // ==== Opacities ==============================================================================
 
@@ -236,14 +331,59 @@ public:
     // The view's opacity preset number.
     void setTransparencyPreset(int preset);
     int transparencyPreset() const;
-    // Not available yet (logged): the presets, the saved copy and the display panel.
+    // The other groups (SRViewMXAddOpacity.cpp): each stores its value, sets its actors, reloads
+    // the display panel and redraws.
+    void setImplantActorsOpacity(double opacity);
+    void setImplantTubeActorsOpacity(double opacity);
+    void setImplantLineActorsOpacity(double opacity);
+    void setImplantDirectionLineActorsOpacity(double opacity);
+    void setNerveActorsOpacity(double opacity);
+    // The built guide and the guide preview together.
+    void setDrillGuideActorOpacity(double opacity);
+    void setDrillGuide3DPointActorsOpacity(double opacity);
+    void setUndercutsActorOpacity(double opacity);
+    void setToothActorsOpacity(double opacity, bool maxillary);
+    void setToothActorsOpacity(double opacity);
+    // The teeth of both jaws at their stored values, wedge-shaped teeth at 0.2 when `hide`.
+    void hideWedges(bool hide);
+    void setToothActorsToExtractOpacity(double opacity);
+    void setGumActorOpacity(double opacity);
+    double getImplantLineActorsOpacity() const;
+    double getImplantDirectionLineActorsOpacity() const;
+    double getNerveActorsOpacity() const;
+    // The preview's value while the guide shows its preview, else the built guide's.
+    double getDrillGuideActorOpacity() const;
+    double getDrillGuide3DPointActorsOpacity() const;
+    double getUndercutsActorOpacity() const;
+    double getToothActorsOpacityMaxillary(bool maxillary) const;
+    double getGumActorOpacity() const;
+    int getTransparencyPreset() const { return transparencyPreset(); }
+    // Presets 1 to 10 (they record their number), the boolean and extraction presets (they do not).
     void setOpacityPresetDefault();
+    void setOpacityPresetForImportedObjectAtIndex(int slot);
     void setOpacityPresetTSDrillGuideDrawing();
     void setOpacityPresetBSDrillGuideDrawing();
+    void setOpacityPresetDrillGuide();
+    void setOpacityPresetICPModelOnISO();
+    void setOpacityPresetICPModelOnModel();
     void setOpacityPresetForICPMode(long icpMode);
+    void setOpacityPresetClippingPlane();
+    void setOpacityPresetBarDesign();
+    void setOpacityPresetBoolean();
+    void setOpacityPresetExtractorModeOn();
+    void setOpacityPresetExtractorModeOff();
+    // Applies the preset of a display panel tag (1 to 10; any other tag does nothing).
+    void applyOpacityPresetWithTag(int tag);
+    // The copy of the opacities a temporary tool restores when it ends.
     void _saveCurrentActorsOpacity();
     void loadPreviousActorsOpacity();
+    // Model slot toggles: 1 -> 0.5 -> 0 -> 1 (any other value -> 1), only for a slot with a model.
+    void toggleImportedActorOpacity();
+    void toggleImportedActor2Opacity();
+    void toggleOpacityForActorAtIndex(int slot);
+    // Opens (made at the first call) and raises the display panel.
     void showOpacityPanel();
+    MXSRDisplayWindowController* displayWindowController() const;
 
     // ==== Keys, mouse and actor interaction =======================================================
 

@@ -33,6 +33,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -432,18 +433,21 @@ void SRViewMXAdd::deleteImplantActorsForKey(const QString& key) {
     if (!s.actors) return;
     MXSRViewActors& a = *s.actors;
     for (MXActorDictionary* dictionary : {&a.implantTubeActorDic, &a.implantActorDic, &a.lineActorDic, &a.directionLineActorDic,
-                                          &a.tcmuTubeActorDic, &a.anchorConnectorsActorDic, &a.implantOutlineActorsDic})
+                                          &a.tcmuTubeActorDic, &a.anchorConnectorsActorDic})
         removeFromDictionary(view_, *dictionary, key);
+    _deleteImplantOutlineActorForKey(key);
     MXGuideServices* g = guides();
-    if (!g || !g->getDrillGuide(view_)) return;
-    if (!a.implantActorDic.isEmpty()) {
-        removeFromDictionary(view_, a.drillSleeveActorDic, key);
-        if (g->hasDrillGuideWindow(view_)) _updateDrillGuideWindowController();
-    } else {
-        // Without implants the guide has nothing to hold.
-        deleteDrillGuideActors();
-        g->releaseDrillGuide(view_);
+    if (g && g->getDrillGuide(view_)) {
+        if (!a.implantActorDic.isEmpty()) {
+            deleteDrillSleeveActorForKey(key);
+            if (g->hasDrillGuideWindow(view_)) _updateDrillGuideWindowController();
+        } else {
+            // Without implants the guide has nothing to hold.
+            _deleteAndReleaseDrillGuide();
+        }
     }
+    view_->setNeedsDisplay(true);
+    if (!mx_isImplants()) shouldUpdateDisplayWindowController();
 }
 
 void SRViewMXAdd::deleteAllImplantActors() {
@@ -472,105 +476,15 @@ void SRViewMXAdd::mx_deleteAllActors() {
     deleteAllImplantActors();
     deleteLeftNerveActor();
     deleteRightNerveActor();
-    removeTspPlaneActor();
+    _deleteTspPlaneActor();
     deleteCurvedPathActors();
     state().forEachFeature([](MXSRViewFeatureState& feature) { feature.deleteAllActors(); });
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
-    (void)n;
-    (void)sX;
-    (void)sY;
-    (void)sZ;
-    logNotAvailableYet("renderLeftNerveActorWithNumberOfPoints");
-}
-
-void SRViewMXAdd::renderRightNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
-    (void)n;
-    (void)sX;
-    (void)sY;
-    (void)sZ;
-    logNotAvailableYet("renderRightNerveActorWithNumberOfPoints");
-}
-
 void SRViewMXAdd::deleteLeftNerveActor() { _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRLeftNerveActor)); }
 
 void SRViewMXAdd::deleteRightNerveActor() { _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRRightNerveActor)); }
-
-void SRViewMXAdd::deleteDrillGuideActors() {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!guide) return;
-    guide->isDeletingDrillActors = true;
-    if (guide->type == MXDrillGuideTypeBoneSupported) g->_deleteSurfacesVolumeData(view_);
-    // Every node, the preview, the built guide and the sleeve outlines.
-    guide->point3DPositionArray.clear();
-    MXSRViewPlanState& s = state();
-    if (s.actors) {
-        const MXActorArray nodeOutlines = s.actors->drillGuideNodeOutlineActors;
-        for (const MXActorPtr& actor : nodeOutlines) SRViewMXPolydata(view_).mx_deleteActor(actor);
-        s.actors->drillGuideNodeOutlineActors.clear();
-        const QStringList keys = s.actors->drillSleeveOutlineActorsDic.keys();
-        for (const QString& key : keys) removeFromDictionary(view_, s.actors->drillSleeveOutlineActorsDic, key);
-    }
-    _deleteDrillGuideLiteActors();
-    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
-    guide->renderMode = 1;
-    guide->isDeletingDrillActors = false;
-    // The guide's computed information and selection start afresh.
-    guide->memoryUsage = 0.0;
-    guide->buildDuration = 0.0;
-    guide->indexOfSelectedNode = 0;
-    guide->indexOfSelectedDrillSleeve = 0;
-    shouldUpdateDisplayWindowController();
-}
-
-void SRViewMXAdd::_deleteDrillGuideLiteActors() {
-    MXSRViewPlanState& s = state();
-    if (!s.actors) return;
-    const QStringList keys = s.actors->drillSleeveActorDic.keys();
-    for (const QString& key : keys) removeFromDictionary(view_, s.actors->drillSleeveActorDic, key);
-    platform::log(QStringLiteral("Delete arch actor"));
-    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
-}
-
-void SRViewMXAdd::mx_selectDrillGuideNode() { logNotAvailableYet("mx_selectDrillGuideNode"); }
-
-void SRViewMXAdd::mx_unselectAllDrillGuideNodeOutline() { logNotAvailableYet("mx_unselectAllDrillGuideNodeOutline"); }
-
-void SRViewMXAdd::mx_unselectAllDrillSleeveOutline() { logNotAvailableYet("mx_unselectAllDrillSleeveOutline"); }
-
-void SRViewMXAdd::removeTspPlaneActor() {}
-
-void SRViewMXAdd::_renderLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key) {
-    (void)p0;
-    (void)p1;
-    (void)lengthInMm;
-    (void)key;
-}
-
-void SRViewMXAdd::_renderAllDirectionLineActors() {}
-
-void SRViewMXAdd::_renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key) {
-    (void)p0;
-    (void)p1;
-    (void)radius;
-    (void)key;
-}
-
-void SRViewMXAdd::_loadOutlineForModelAtIndex(int slot) {
-    MXModelServices* m = models();
-    if (!m || !m->importedActorAtIndex(view_, slot)) return;
-    logNotAvailableYet("_loadOutlineForModelAtIndex");
-}
-
-void SRViewMXAdd::_deleteOutlineForModelAtIndex(int slot) {
-    if (slot < 0 || slot > 3) return;
-    MXModelServices* m = models();
-    if (!m || !m->importedActorAtIndex(view_, slot)) return;
-    logNotAvailableYet("_deleteOutlineForModelAtIndex");
-}
 
 // ---- Opacities -------------------------------------------------------------------------------------
 
@@ -661,6 +575,9 @@ void SRViewMXAdd::setOpacity(double opacity, int slot) {
     MXSRViewProcessState::shared().modelOpacity[size_t(slot)] = opacity;
     actor->GetProperty()->SetOpacity(opacity);
     shouldUpdateDisplayWindowController();
+    // The model's outline on the transverse view follows its opacity (none while it is hidden).
+    if (slot <= 3)
+        if (MXPluginHub* h = hub()) h->displayTransverseViewOutlineForModelAtIndex(slot);
     view_->setNeedsDisplay(true);
 }
 
@@ -678,25 +595,12 @@ void SRViewMXAdd::mx_hideOutlineRect() {
     }
 }
 
-void SRViewMXAdd::setTransparencyPreset(int preset) { state().transparencyPreset = preset; }
+void SRViewMXAdd::setTransparencyPreset(int preset) {
+    state().transparencyPreset = preset;
+    if (MXSRDisplayWindowController* panel = displayWindowController()) panel->configure();
+}
 
 int SRViewMXAdd::transparencyPreset() const { return state().transparencyPreset; }
 
-void SRViewMXAdd::setOpacityPresetDefault() { logNotAvailableYet("setOpacityPresetDefault"); }
-
-void SRViewMXAdd::setOpacityPresetTSDrillGuideDrawing() { logNotAvailableYet("setOpacityPresetTSDrillGuideDrawing"); }
-
-void SRViewMXAdd::setOpacityPresetBSDrillGuideDrawing() { logNotAvailableYet("setOpacityPresetBSDrillGuideDrawing"); }
-
-void SRViewMXAdd::setOpacityPresetForICPMode(long icpMode) {
-    (void)icpMode;
-    logNotAvailableYet("setOpacityPresetForICPMode");
-}
-
-void SRViewMXAdd::_saveCurrentActorsOpacity() { logNotAvailableYet("_saveCurrentActorsOpacity"); }
-
-void SRViewMXAdd::loadPreviousActorsOpacity() { logNotAvailableYet("loadPreviousActorsOpacity"); }
-
-void SRViewMXAdd::showOpacityPanel() { logNotAvailableYet("showOpacityPanel"); }
-
 }  // namespace mx
+

@@ -137,28 +137,6 @@ void SRViewMXAdd::removeAll3DPointsForced(bool forced) {
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
-    SRController* controller = view_->controller();
-    const long tool = controller ? SRControllerMXAdd(controller).mx_getMXCurrentTool() : -1;
-    if ((tool >= MXSRToolRuler && tool <= MXSRToolOrthodonticRuler) || (tool == SRTool3DPoint && state().mode == MXSRModeICP)) {
-        logNotAvailableYet("mx_throw3DPointOnSurface (3D tools)");
-        return;
-    }
-    auto picker = vtkSmartPointer<vtkCellPicker>::New();
-    picker->SetTolerance(0.0005);
-    if (!picker->Pick(x, y, 0, view_->aRenderer())) return;
-    const qsizetype index = view_->point3DActorArray().indexOf(picker->GetActor());
-    if (index >= 0) {
-        view_->select3DPointAtIndex(int(index));
-        return;
-    }
-    double p[3];
-    picker->GetPickPosition(p);
-    view_->add3DPoint(p[0], p[1], p[2]);
-    if (controller) controller->add2DPoint(float(p[0]), float(p[1]), float(p[2]));
-    view_->setNeedsDisplay(true);
-}
-
 // ---- Actor mode ---------------------------------------------------------------------------------------
 
 bool SRViewMXAdd::_currentModeIsActorValid() const {

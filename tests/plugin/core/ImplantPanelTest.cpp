@@ -401,8 +401,8 @@ TEST_F(ImplantPanel, FlipRegionInfoTcmuForAllAndAutoDisplayDoTheirWork) {
     EXPECT_EQ(r->parentROIRelativePoints()[0].y, axis[1].y);
     EXPECT_EQ(r->parentROIRelativePoints()[1].y, axis[0].y);
 
-    // Region info opens the host's region window on the implant outline of the transverse view
-    // (drawn there while no 3D window shows the implant bodies); without an outline, nothing.
+    // Region info opens the host's region window on the implant's region of the transverse view:
+    // its contour cut from the 3D body while the 3D window is open, its outline otherwise.
     auto regionWindows = [] {
         std::vector<ROIWindow*> windows;
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -411,7 +411,9 @@ TEST_F(ImplantPanel, FlipRegionInfoTcmuForAllAndAutoDisplayDoTheirWork) {
     };
     ASSERT_NE(filter->srController(), nullptr);
     c<QAbstractButton>("ROIInfoButton")->click();
-    EXPECT_TRUE(regionWindows().empty());
+    ASSERT_EQ(regionWindows().size(), 1u);
+    EXPECT_EQ(regionWindows()[0]->curROI()->comments(), QLatin1String(mx::MXROICommentImplantContourTitle));
+    regionWindows()[0]->close();
     pluginfx::close3DWindow(filter);
     ASSERT_EQ(filter->srController(), nullptr);
     filter->loadROIfromDIC();

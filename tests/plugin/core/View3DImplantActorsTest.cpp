@@ -281,7 +281,8 @@ TEST_F(View3DImplants, NothingWithoutWidthOrRecordAndDeletionRemovesEveryActor) 
     const int before = view->aRenderer()->GetActors()->GetNumberOfItems();
     ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
     EXPECT_TRUE(SRViewMXAdd(view).mx_isImplants());
-    EXPECT_EQ(view->aRenderer()->GetActors()->GetNumberOfItems(), before + 2);  // body and tube
+    // Body, axis tube, implant line, average axis line and the selection outline.
+    EXPECT_EQ(view->aRenderer()->GetActors()->GetNumberOfItems(), before + 5);
     EXPECT_TRUE(view->point3DActorArray().isEmpty());  // the host's point lists gave their actors up
     SRViewMXAdd(view).deleteImplantActorsForKey(kKey);
     EXPECT_FALSE(SRViewMXAdd(view).mx_isImplants());

@@ -238,10 +238,15 @@ TEST_F(View3DWindow, MiniToolbarButtonsActOnTheView) {
     tools->performClickOnColumn(0);
     EXPECT_EQ(view->currentTool(), SRToolZoom);
     EXPECT_EQ(SRControllerMXAdd(controller).mx_getMXCurrentTool(), SRToolZoom);
-    // The CBCT opacity: the surfaces at 0.2.
+    // The CBCT opacity cycles 1 -> 0.2 -> 0 -> 1 from the first surface's value: the default
+    // preset hides the first surface behind the second, so the first click shows both, the next
+    // makes them 0.2.
     ButtonMatrix* opacity = matrixOf("MXSRMiniTbMXTools");
     ASSERT_NE(opacity, nullptr);
     ASSERT_NE(view->iso(0), nullptr);
+    EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), 0.0f);
+    opacity->performClickOnColumn(0);
+    EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), 1.0f);
     opacity->performClickOnColumn(0);
     EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), 0.2f);
     // "Top": the camera looks down.

@@ -28,6 +28,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -858,9 +859,12 @@ namespace {
 TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
     SRControllerMXAdd(controller.get()).mx_configure();
     SRViewMXAdd(view).mx_configure();
-    auto runHooks = [this] {
+    int rulerPicks = 0;
+    MXSRPickTargets::setReceiver(MXSRPickTarget::Ruler, [&rulerPicks](SRView*, const double*) { ++rulerPicks; });
+    auto runHooks = [this, &rulerPicks] {
         fakes.log.calls.clear();
-        view->setCurrentTool(SRToolMove);                                       // setCurrentTool: after
+        rulerPicks = 0;
+        view->setCurrentTool(SRTool3DPoint);                                    // setCurrentTool: after
         controller->setUseSecondSurface(false);
         controller->renderSurfaces();                                           // changeActor:, deleteActor: after (queued)
         view->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, QPointF(3, 3)));  // mouseDown: after
@@ -875,7 +879,7 @@ TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
         EXPECT_EQ(fakes.log.count("currentActorDidChange"), 1);
         EXPECT_EQ(fakes.log.count("mx_didApplySettings"), 2);
         EXPECT_FALSE(state().showCapDuringPreview);
-        EXPECT_TRUE(log.contains("Maxillon : mx_throw3DPointOnSurface (3D tools) not available yet"));
+        EXPECT_GE(rulerPicks, 1);  // the pick went to the ruler tool's receiver
         // The A key up hook ends the actor mode.
         view->setCurrentTool(SRTool3DRotate);
         view->keyDown(key(QStringLiteral("a")));
@@ -895,11 +899,12 @@ TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
         EXPECT_EQ(fakes.log.count("currentActorDidChange"), 0);
         EXPECT_EQ(fakes.log.count("mx_didApplySettings"), 0);
         EXPECT_TRUE(state().showCapDuringPreview);
-        EXPECT_FALSE(log.contains("mx_throw3DPointOnSurface"));
+        EXPECT_EQ(rulerPicks, 0);
         view->setCurrentTool(SRTool3DRotate);
         view->keyDown(key(QStringLiteral("a")));
         EXPECT_FALSE(state().isTrackballInteractorStyleActor);
     }
+    MXSRPickTargets::setReceiver(MXSRPickTarget::Ruler, {});
 }
 
 }  // namespace

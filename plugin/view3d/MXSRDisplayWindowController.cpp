@@ -1,0 +1,328 @@
+#include "plugin/view3d/MXSRDisplayWindowController.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXAddInternal.h"
+
+namespace mx {
+
+namespace {
+
+// The shared medium opacity of the iso-surfaces (single precision, widened when applied).
+constexpr float kISOSurfaceOpacityMedium = 0.2f;
+
+const char* const kTitles[MXSRDisplayWindowController::kRowCount] = {
+    "Surface #1 - Bone",  "Surface #2 - Tooth",     "Clipped Surface #1",         "Clipped Surface #2",
+    "Implants / Screws / Pins", "Implant / Multi-unit Tubes", "Implant Lines", "Implant Average Axis Lines",
+    "Working Model",      "Wax-up Model",           "Antagonist Model",           "Occlusion:",
+    "Drill Guide",        "Drill Guide 3D Points",  "Nerves",                     "No Undercuts Model",
+    "Maxillary Teeth",    "Mandibular Teeth",       "Gum",                        "Panoramic Curve"};
+
+QWidget* loadCell(const QString& name) {
+    QWidget* widget = platform::Bundle::plugin().loadLayout(name, MXLocalization::currentLanguage());
+    return widget ? widget : new QWidget;
+}
+
+bool hasModel(SRView* view, int slot) {
+    MXModelServices* m = MXModelServices::shared();
+    return m && m->importedActorAtIndex(view, slot);
+}
+
+}  // namespace
+
+// ---- Cells -----------------------------------------------------------------------------------------------
+
+MXSRDisplayTableCellView::MXSRDisplayTableCellView(QWidget* widget) : widget_(widget) {
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = platform::findControl<QAbstractButton>(widget, QStringLiteral("radio%1").arg(i + 1));
+        radios_[size_t(i)] = radio;
+        if (radio) QObject::connect(radio, &QAbstractButton::clicked, widget, [this, radio] { radioButtonAction(radio); });
+    }
+}
+
+void MXSRDisplayTableCellView::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    for (QAbstractButton* radio : radios_)
+        if (radio) radio->setEnabled(enabled);
+}
+
+void MXSRDisplayTableCellView::setOnStateForRadioButtonAtIndex(int index) {
+    if (index < 0 || index > 2 || !radios_[size_t(index)]) return;
+    for (int i = 0; i < 3; ++i)
+        if (QAbstractButton* radio = radios_[size_t(i)]) {
+            const QSignalBlocker block(radio);
+            radio->setChecked(i == index);
+        }
+}
+
+int MXSRDisplayTableCellView::onIndex() const {
+    for (int i = 0; i < 3; ++i)
+        if (radios_[size_t(i)] && radios_[size_t(i)]->isChecked()) return i;
+    return -1;
+}
+
+void MXSRDisplayTableCellView::radioButtonAction(QAbstractButton* radio) {
+    if (!windowController_) return;
+    windowController_->radioButtonDidCheck(radio->property("tag").toInt(), row_);
+}
+
+MXSRDisplayTextTableCellView::MXSRDisplayTextTableCellView(QWidget* widget) : widget_(widget) {
+    title_ = platform::findControl<QLabel>(widget, QStringLiteral("title"));
+}
+
+void MXSRDisplayTextTableCellView::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!title_) return;
+    QPalette palette = title_->palette();
+    const double grey = enabled ? 0.0 : 0.6;
+    palette.setColor(QPalette::WindowText, QColor::fromRgbF(grey, grey, grey, 1.0));
+    title_->setPalette(palette);
+}
+
+// ---- The panel -------------------------------------------------------------------------------------------
+
+MXSRDisplayWindowController::MXSRDisplayWindowController(SRView* view) : view_(view) {
+    QWidget* loaded = platform::Bundle::plugin().loadLayout(QStringLiteral("MXSRDisplayWindowController"), MXLocalization::currentLanguage());
+    window_.reset(loaded ? loaded : new QWidget);
+    window_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    tableView_ = platform::findControl<QTableWidget>(window_.get(), QStringLiteral("tableView"));
+    presetPopUp_ = platform::findControl<QComboBox>(window_.get(), QStringLiteral("presetPopUp"));
+    if (!tableView_) {
+        // Without its layout the panel still works: a plain table and pop-up.
+        auto* layout = new QVBoxLayout(window_.get());
+        presetPopUp_ = new QComboBox(window_.get());
+        for (int tag = 1; tag <= 10; ++tag) presetPopUp_->addItem(QString::number(tag), tag);
+        tableView_ = new QTableWidget(window_.get());
+        tableView_->setColumnCount(2);
+        layout->addWidget(presetPopUp_);
+        layout->addWidget(tableView_);
+    }
+    tableView_->setRowCount(kRowCount);
+    // The layout's pop-up items, in order: no preset (0), then the presets 1 to 10.
+    if (loaded && presetPopUp_)
+        for (int i = 0; i < presetPopUp_->count(); ++i) presetPopUp_->setItemData(i, i);
+    if (presetPopUp_)
+        QObject::connect(presetPopUp_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { presetPopUpAction(); });
+    window_->installEventFilter(this);
+    shouldRelease_ = false;
+    observe();
+    buildCells();
+}
+
+MXSRDisplayWindowController::~MXSRDisplayWindowController() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    if (window_) window_->removeEventFilter(this);
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+    platform::log(QStringLiteral("MXSRDisplayWindowController dealloc"));
+}
+
+void MXSRDisplayWindowController::observe() {
+    if (observing_) return;
+    observing_ = true;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
+    center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), QVariant(), this,
+                       [this](const platform::Notification&) { close(); });
+}
+
+void MXSRDisplayWindowController::showWindow(int level) {
+    (void)level;  // the tool window floats above the 3D window (window level 25 of the host)
+    observe();
+    window_->show();
+    window_->raise();
+}
+
+void MXSRDisplayWindowController::close() {
+    if (window_) window_->hide();
+}
+
+bool MXSRDisplayWindowController::windowShouldClose() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    observing_ = false;
+    if (SRController* controller = view_ ? SRViewMXAdd(view_).mx_getController() : nullptr)
+        SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarTranspItemStateOff();
+    return true;
+}
+
+bool MXSRDisplayWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get() && event->type() == QEvent::Close && window_->isVisible()) {
+        // A close by the user (spontaneous); the panel's own close only hides the window.
+        if (event->spontaneous() && !windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MXSRDisplayWindowController::configure() {
+    if (!presetPopUp_ || !view_) return;
+    const int preset = SRViewMXAdd(view_).getTransparencyPreset();
+    const QSignalBlocker block(presetPopUp_);
+    presetPopUp_->setCurrentIndex(presetPopUp_->findData(preset));
+}
+
+QString MXSRDisplayWindowController::titleForRow(int row) {
+    return row >= 0 && row < kRowCount ? QString::fromLatin1(kTitles[row]) : QString();
+}
+
+bool MXSRDisplayWindowController::isRowEnabled(int row) const {
+    if (!view_) return false;
+    SRViewMXAdd add(view_);
+    switch (row) {
+    case 0: return add.mx_isIso0();
+    case 1: return add.mx_isIso1();
+    case 2: return add.mx_isClippedIso0();
+    case 3: return add.mx_isClippedIso1();
+    case 4:
+    case 5:
+    case 6:
+    case 7: return add.mx_isImplants();
+    case 8: return hasModel(view_, MXImportedActorStudyModel);
+    case 9: return hasModel(view_, MXImportedActorWaxUp);
+    case 10: return hasModel(view_, MXImportedActorAntagonist);
+    case 11: return hasModel(view_, MXImportedActorBite);
+    case 12: return add.mx_isDrillGuide();
+    case 13: return add.mx_isDrillGuide3DPoints();
+    case 14: return add.mx_isNerves();
+    case 15: return add.mx_isUndercutsModel();
+    case 16:
+    case 17:
+    case 18: return add.mx_isTeeth();
+    default: return true;
+    }
+}
+
+double MXSRDisplayWindowController::valueForRow(int row) const {
+    if (!view_) return 1.0;
+    SRViewMXAdd add(view_);
+    switch (row) {
+    case 0: return add.getIso0SurfaceOpacity();
+    case 1: return add.getIso1SurfaceOpacity();
+    case 2: return add.getClippedIso0SurfaceOpacity();
+    case 3: return add.getClippedIso1SurfaceOpacity();
+    case 4: return add.getImplantActorsOpacity();
+    case 5: return add.getImplantTubeActorsOpacity();
+    case 6: return add.getImplantLineActorsOpacity();
+    case 7: return add.getImplantDirectionLineActorsOpacity();
+    case 8:
+    case 9:
+    case 10:
+    case 11: return add.getOpacityForImportedActorAtIndex(row - 8);
+    case 12: return add.getDrillGuideActorOpacity();
+    case 13: return add.getDrillGuide3DPointActorsOpacity();
+    case 14: return add.getNerveActorsOpacity();
+    case 15: return add.getUndercutsActorOpacity();
+    case 16: return add.getToothActorsOpacityMaxillary(true);
+    case 17: return add.getToothActorsOpacityMaxillary(false);
+    case 18: return add.getGumActorOpacity();
+    case 19: return add.getCurvedPathActorsOpacity();
+    default: return 1.0;
+    }
+}
+
+int MXSRDisplayWindowController::radioIndexForValue(double value) {
+    if (value == 0.0) return 0;
+    if (value > 0.0 && value < 0.65) return 1;
+    return 2;
+}
+
+double MXSRDisplayWindowController::valueForRadioTag(int row, int tag) {
+    double value = tag == 1 ? 0.0 : tag == 2 ? 0.5 : 1.0;
+    if ((row == 0 || row == 1) && tag == 2) value = double(kISOSurfaceOpacityMedium);
+    if (row == 5 && tag == 3) value = 0.7;
+    if (row == 5 && tag == 2) value = 0.35;
+    return value;
+}
+
+void MXSRDisplayWindowController::buildCells() {
+    for (int row = 0; row < kRowCount; ++row) {
+        titleCells_[size_t(row)] = std::make_unique<MXSRDisplayTextTableCellView>(loadCell(QStringLiteral("MXSRDisplayTextTableCellView")));
+        radioCells_[size_t(row)] = std::make_unique<MXSRDisplayTableCellView>(loadCell(QStringLiteral("MXSRDisplayTableCellView")));
+        tableView_->setCellWidget(row, 0, titleCells_[size_t(row)]->widget());
+        if (tableView_->columnCount() > 1) tableView_->setCellWidget(row, 1, radioCells_[size_t(row)]->widget());
+        if (QLabel* title = titleCells_[size_t(row)]->title()) title->setText(MXLocalization::localizedString(titleForRow(row)));
+        radioCells_[size_t(row)]->setRow(row);
+        radioCells_[size_t(row)]->setWindowController(this);
+    }
+    reloadTable();
+}
+
+void MXSRDisplayWindowController::reloadTable() {
+    if (shouldRelease_) return;
+    for (int row = 0; row < kRowCount; ++row) {
+        const bool enabled = isRowEnabled(row);
+        if (auto& title = titleCells_[size_t(row)]) title->setEnabled(enabled);
+        if (auto& radios = radioCells_[size_t(row)]) {
+            radios->setOnStateForRadioButtonAtIndex(radioIndexForValue(valueForRow(row)));
+            radios->setEnabled(enabled);
+        }
+    }
+}
+
+MXSRDisplayTextTableCellView* MXSRDisplayWindowController::titleCellForRow(int row) const {
+    if (shouldRelease_ || row < 0 || row >= kRowCount) return nullptr;
+    return titleCells_[size_t(row)].get();
+}
+
+MXSRDisplayTableCellView* MXSRDisplayWindowController::radioCellForRow(int row) const {
+    if (shouldRelease_ || row < 0 || row >= kRowCount) return nullptr;
+    return radioCells_[size_t(row)].get();
+}
+
+void MXSRDisplayWindowController::radioButtonDidCheck(int tag, int row) {
+    if (!view_) return;
+    SRViewMXAdd add(view_);
+    const double value = valueForRadioTag(row, tag);
+    switch (row) {
+    case 0: add.setISOSurfaceOpacity(value); break;
+    case 1: add.setISO1SurfaceOpacity(value); break;
+    case 2: add.setClippedISOSurfaceOpacity(value); break;
+    case 3: add.setClippedISO1SurfaceOpacity(value); break;
+    case 4: add.setImplantActorsOpacity(value); break;
+    case 5: add.setImplantTubeActorsOpacity(value); break;
+    case 6: add.setImplantLineActorsOpacity(value); break;
+    case 7: add.setImplantDirectionLineActorsOpacity(value); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: add.setOpacity(value, row - 8); break;
+    case 12: add.setDrillGuideActorOpacity(value); break;
+    case 13: add.setDrillGuide3DPointActorsOpacity(value); break;
+    case 14: add.setNerveActorsOpacity(value); break;
+    case 15: add.setUndercutsActorOpacity(value); break;
+    case 16: add.setToothActorsOpacity(value, true); break;
+    case 17: add.setToothActorsOpacity(value, false); break;
+    case 18: add.setGumActorOpacity(value); break;
+    case 19: add.setCurvedPathActorsOpacity(value); break;
+    default: break;
+    }
+    add.setTransparencyPreset(0);
+}
+
+void MXSRDisplayWindowController::presetPopUpAction() {
+    if (!presetPopUp_ || !view_) return;
+    SRViewMXAdd(view_).applyOpacityPresetWithTag(presetPopUp_->currentData().toInt());
+}
+
+}  // namespace mx

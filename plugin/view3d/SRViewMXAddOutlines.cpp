@@ -1,0 +1,227 @@
+// SRViewMXAdd: the cuts of the implants and of the imported models by the current transverse
+// plane, for the transverse view of the CPR window; the models' cuts come from per-slot caches
+// built in the background (MXModelOutlineCache).
+#include <QPointer>
+
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkCutter.h>
+#include <vtkIdList.h>
+#include <vtkPlane.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkStripper.h>
+#include <vtkTransform.h>
+
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXAddInternal.h"
+
+namespace mx {
+
+using namespace view3d;
+
+namespace {
+
+MXSectionGeometry currentGeometry() {
+    MXPluginHub* h = hub();
+    if (!h) return MXSectionGeometry{};
+    const CPRCurvedPath* cut = h->transverseViewCurvedPath() ? h->transverseViewCurvedPath() : h->curvedPath();
+    return MXSectionGeometry::from(cut, h->curvedPath());
+}
+
+}  // namespace
+
+// ---- Contours ------------------------------------------------------------------------------------------
+
+SRViewMXAdd::OutlinePointSet SRViewMXAdd::_arrayOfPointsArrayFromContourPolydata(vtkPolyData* contour, const double center[3],
+                                                                                 double angle, int minimumPoints, bool logShort) {
+    OutlinePointSet result;
+    if (!contour || contour->GetNumberOfPoints() <= 3) return result;
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->PostMultiply();
+    transform->Translate(-center[0], -center[1], 0.0);
+    transform->RotateZ(angle);
+    vtkCellArray* lines = contour->GetLines();
+    if (!lines) return result;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    lines->InitTraversal();
+    while (lines->GetNextCell(ids)) {
+        const vtkIdType n = ids->GetNumberOfIds();
+        if (n < minimumPoints) {
+            if (logShort) platform::logError(QStringLiteral("PointsArray from Contour : not enough points"));
+            continue;
+        }
+        const vtkIdType step = n > 300 ? n / 300 : 1;
+        QList<QPointF> points;
+        for (vtkIdType i = 0; i < n - 1; i += step) {
+            double p[3], q[3];
+            contour->GetPoint(ids->GetId(i), p);
+            transform->TransformPoint(p, q);
+            points.append(QPointF(q[1], q[2]));
+        }
+        result.append(points);
+    }
+    return result;
+}
+
+std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::_intersectionWithActor(vtkActor* actor) {
+    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+    vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
+    if (!mesh) {
+        platform::logError(QStringLiteral("implantPolydata is NULL!"));
+        return std::nullopt;
+    }
+    if (!mesh->GetPoints()) {
+        platform::logError(QStringLiteral("implantPolydata->GetPoints() == NULL!"));
+        return std::nullopt;
+    }
+    if (mesh->GetNumberOfPoints() == 0) {
+        platform::logError(QStringLiteral("implantPolydata->GetNumberOfPoints() == 0!"));
+        return std::nullopt;
+    }
+    if (!mesh->GetPolys()) {
+        platform::logError(QStringLiteral("implantPolydata->GetPolys() == NULL!"));
+        return std::nullopt;
+    }
+    const MXSRViewPlanState& s = state();
+    MXPluginHub* h = hub();
+    const CPRCurvedPath* curve = h ? (h->transverseViewCurvedPath() ? h->transverseViewCurvedPath() : h->curvedPath()) : nullptr;
+    const N3Vector n = curve ? curve->bezierPath().tangentAtRelativePosition(double(s.currentTsp)) : N3Vector{0.0, 0.0, 0.0};
+    auto plane = vtkSmartPointer<vtkPlane>::New();
+    plane->SetOrigin(s.tspCenter.data());
+    plane->SetNormal(n.x, n.y, n.z);
+    auto cutter = vtkSmartPointer<vtkCutter>::New();
+    cutter->SetCutFunction(plane);
+    cutter->SetInputData(mesh);
+    // One contour value over -0.1 .. 0.1: the toolkit takes the start of the range.
+    cutter->GenerateValues(1, -0.1, 0.1);
+    auto stripper = vtkSmartPointer<vtkStripper>::New();
+    stripper->SetInputConnection(cutter->GetOutputPort());
+    stripper->Update();
+    vtkPolyData* contour = stripper->GetOutput();
+    if (!contour || !contour->GetLines() || contour->GetLines()->GetNumberOfCells() == 0) {
+        platform::logError(QStringLiteral("_intersectionWithActor : no intersection!!"));
+        return std::nullopt;
+    }
+    const double angle = SRViewMXAdd::angleBetweenTspPlaneAndYAxisAtTsp(h ? h->curvedPath() : nullptr, s.currentTsp);
+    return _arrayOfPointsArrayFromContourPolydata(contour, s.tspCenter.data(), angle, 4, true);
+}
+
+QMap<QString, SRViewMXAdd::OutlinePointSet> SRViewMXAdd::contoursForImplantsAtCurrentTsp() {
+    QMap<QString, OutlinePointSet> result;
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return result;
+    const MXActorDictionary implants = s.actors->implantActorDic;
+    for (auto it = implants.cbegin(); it != implants.cend(); ++it)
+        if (std::optional<OutlinePointSet> contours = _intersectionWithActor(it.value()); contours && !contours->isEmpty())
+            result.insert(it.key(), *contours);
+    return result;
+}
+
+SRViewMXAdd::OutlinePointSet SRViewMXAdd::contoursArraysForImplantsAtCurrentTsp() {
+    OutlinePointSet result;
+    for (const OutlinePointSet& contours : contoursForImplantsAtCurrentTsp()) result.append(contours);
+    return result;
+}
+
+// ---- Models ------------------------------------------------------------------------------------------
+
+std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::outlinePointsAtTsp(float tsp, int slot) {
+    if (slot < 0 || slot > 3 || getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
+    vtkSmartPointer<vtkPolyData> mesh = _polyDataFromImportedActor(slot);
+    if (!mesh) return std::nullopt;
+    return currentGeometry().cut(mesh, tsp, 5);
+}
+
+std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::cachedOutlinePointsAtTsp(float tsp, int slot) {
+    if (slot < 0 || slot > 3 || getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
+    const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[size_t(slot)];
+    if (!cache || cache->isEmpty()) return std::nullopt;
+    return cache->entry(MXPluginHub::ftspKeyWithFtsp(tsp));
+}
+
+void SRViewMXAdd::_loadOutlineForModelAtIndex(int slot) {
+    if (slot < 0 || slot > 3) return;
+    MXSRViewPlanState& s = state();
+    std::shared_ptr<MXModelOutlineCache> cache = s.modelOutlineCaches[size_t(slot)];
+    MXModelServices* m = models();
+    if (!cache || cache->isBuilding() || !m || !m->importedActorAtIndex(view_, slot) || !cache->isEmpty()) return;
+    MXPluginHub* h = hub();
+    if (h) h->displayTransverseViewUniqueOutlineForModelAtIndex(slot);
+    vtkSmartPointer<vtkPolyData> snapshot = _polyDataFromImportedActor(slot);
+    if (!snapshot) return;
+    QPointer<SRView> view(view_);
+    std::weak_ptr<MXModelOutlineCache> weak = cache;
+    cache->startBuild(snapshot, currentGeometry(), [view, weak, slot] {
+        const std::shared_ptr<MXModelOutlineCache> built = weak.lock();
+        if (!view || !built) return;
+        if (built->deletionRequested()) {
+            built->clearDeletionRequest();
+            SRViewMXAdd(view)._deleteOutlineForModelAtIndex(slot);
+        } else if (MXPluginHub* plugin = hub()) {
+            plugin->configureMenuItems();
+        }
+    });
+}
+
+void SRViewMXAdd::loadOutlineAfterDelayForModelAtIndex(int slot) {
+    QPointer<SRView> view(view_);
+    platform::Dispatch::after(0.2, [view, slot] {
+        if (view) SRViewMXAdd(view)._loadOutlineForModelAtIndex(slot);
+    });
+}
+
+void SRViewMXAdd::_deleteOutlineForModelAtIndex(int slot) {
+    if (slot < 0 || slot > 3) return;
+    const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[size_t(slot)];
+    if (!cache) return;
+    if (cache->isBuilding()) {
+        cache->requestDeletion();
+        return;
+    }
+    cache->clear();
+    if (MXPluginHub* h = hub()) {
+        h->displayTransverseViewOutlineForModelAtIndex(slot);
+        h->configureMenuItems();
+    }
+}
+
+namespace {
+
+// The model slot that matching moves, -1 for none.
+int icpSlot(const SRViewMXAdd& add) {
+    MXModelServices* m = models();
+    switch (m ? m->icpMode(add.view()) : -1) {
+    case 0: return add.indexOfImportedActorForDrillGuide();
+    case 1: return MXImportedActorWaxUp;
+    case 2: return MXImportedActorBite;
+    case 3: return MXImportedActorAntagonist;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+void SRViewMXAdd::displayTransverseViewICPOutline() {
+    const int slot = icpSlot(*this);
+    if (slot >= 0) _loadOutlineForModelAtIndex(slot);
+    if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
+}
+
+void SRViewMXAdd::deleteTransverseViewICPOutline() {
+    const int slot = icpSlot(*this);
+    if (slot >= 0) _deleteOutlineForModelAtIndex(slot);
+}
+
+}  // namespace mx

@@ -1,0 +1,246 @@
+// SRViewMXAdd: what a point picked on a surface becomes (the dispatcher of the plug-in's 3D tools),
+// the sphere markers of picked points and the removal of a guide node's sphere.
+#include <array>
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkCellLocator.h>
+#include <vtkCellPicker.h>
+#include <vtkGenericCell.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+#include <vtkWorldPointPicker.h>
+
+#include <QVTKOpenGLNativeWidget.h>
+
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/BoxedValues.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/view3d/MXSRPickTargets.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx {
+
+using namespace view3d;
+
+// ---- Receivers -------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kTargetCount = size_t(MXSRPickTarget::TeethPath) + 1;
+
+std::array<MXSRPickTargets::Receiver, kTargetCount>& receivers() {
+    static std::array<MXSRPickTargets::Receiver, kTargetCount> table;
+    return table;
+}
+
+MXSRPickTargets::LandmarkReceiver& landmarks() {
+    static MXSRPickTargets::LandmarkReceiver receiver;
+    return receiver;
+}
+
+}  // namespace
+
+bool SRViewMXAdd::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return false;
+    auto locator = vtkSmartPointer<vtkCellLocator>::New();
+    locator->SetDataSet(mesh);
+    locator->BuildLocator();
+    double closest[3], distance2 = 0.0;
+    vtkIdType cell = -1;
+    int sub = 0;
+    locator->FindClosestPoint(p, closest, cell, sub, distance2);
+    return cell >= 0 && distance2 < 2.0;
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXAdd::_polyDataFromImportedActor(int slot) const {
+    MXModelServices* m = models();
+    vtkActor* actor = m ? m->importedActorAtIndex(view_, slot) : nullptr;
+    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+    vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
+    if (!mesh) return nullptr;
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->SetMatrix(actor->GetMatrix());
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(mesh);
+    filter->SetTransform(transform);
+    filter->Update();
+    auto world = vtkSmartPointer<vtkPolyData>::New();
+    world->DeepCopy(filter->GetOutput());
+    return world;
+}
+
+void MXSRPickTargets::setReceiver(MXSRPickTarget target, Receiver receiver) { receivers()[size_t(target)] = std::move(receiver); }
+
+const MXSRPickTargets::Receiver& MXSRPickTargets::receiver(MXSRPickTarget target) { return receivers()[size_t(target)]; }
+
+void MXSRPickTargets::setLandmarkReceiver(LandmarkReceiver receiver) { landmarks() = std::move(receiver); }
+
+const MXSRPickTargets::LandmarkReceiver& MXSRPickTargets::landmarkReceiver() { return landmarks(); }
+
+// ---- The dispatcher ----------------------------------------------------------------------------------
+
+void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
+    if (view_->currentTool() != SRTool3DPoint) return;
+    vtkRenderer* renderer = view_->aRenderer();
+    if (!renderer) return;
+    double p[3] = {0.0, 0.0, 0.0};
+    if (view_->isVisible() && view_->vtkWidget() && view_->vtkWidget()->isValid()) {
+        // The drawn depth under the click: the surface the user sees.
+        auto picker = vtkSmartPointer<vtkWorldPointPicker>::New();
+        picker->Pick(x, y, 0.0, renderer);
+        picker->GetPickPosition(p);
+    } else {
+        // A view that is not drawn has no depth to read: the surfaces are hit by ray.
+        auto picker = vtkSmartPointer<vtkCellPicker>::New();
+        picker->SetTolerance(0.0005);
+        picker->Pick(x, y, 0.0, renderer);
+        picker->GetPickPosition(p);
+    }
+    SRController* controller = view_->controller();
+    const long tool = controller ? SRControllerMXAdd(controller).mx_getMXCurrentTool() : -1;
+    auto send = [this, &p](MXSRPickTarget target) {
+        if (const MXSRPickTargets::Receiver& receiver = MXSRPickTargets::receiver(target)) receiver(view_, p);
+    };
+    auto hostPoint = [this, controller, &p] {
+        view_->add3DPoint(p[0], p[1], p[2]);
+        if (controller) controller->add2DPoint(float(p[0]), float(p[1]), float(p[2]));
+    };
+    switch (tool) {
+    case SRTool3DPoint:
+        if (state().mode == MXSRModeICP)
+            _checkICP3DPoint(p);
+        else
+            hostPoint();
+        break;
+    case MXSRToolRuler:
+    case MXSRToolOrthodonticRuler: send(MXSRPickTarget::Ruler); break;
+    case MXSRToolTooth: send(MXSRPickTarget::Tooth); break;
+    case MXSRToolDrillGuide:
+        send(state().mode == MXSRModeToothSupportedDrillGuide ? MXSRPickTarget::ToothSupportedGuideNode
+                                                              : MXSRPickTarget::BoneSupportedGuideNode);
+        break;
+    case MXSRToolGlassBall: send(MXSRPickTarget::GlassBall); break;
+    case MXSRToolSmileLine: send(MXSRPickTarget::SmileLine); break;
+    case MXSRToolOcclusalPoint: send(MXSRPickTarget::OcclusalPoint); break;
+    case MXSRToolTeethPath: send(MXSRPickTarget::TeethPath); break;
+    default: hostPoint(); break;
+    }
+    view_->setNeedsDisplay(true);
+}
+
+// ---- Matching landmarks --------------------------------------------------------------------------------
+
+void SRViewMXAdd::_checkICP3DPoint(const double p[3]) {
+    MXModelServices* m = models();
+    if (!m) return;
+    const long icpMode = m->icpMode(view_);
+    if (icpMode == 0 && !m->icpIsoTarget(view_)) {
+        platform::logError(QStringLiteral("icpTarget is nil"));
+        return;
+    }
+    const int g = indexOfImportedActorForDrillGuide();
+    vtkSmartPointer<vtkPolyData> source, target;
+    if (icpMode == 0 && g == MXImportedActorStudyModel) {
+        source = _polyDataFromImportedActor(MXImportedActorStudyModel);
+        target = m->icpIsoTarget(view_);
+    } else if (icpMode == 1) {
+        source = _polyDataFromImportedActor(MXImportedActorWaxUp);
+        target = _polyDataFromImportedActor(MXImportedActorStudyModel);
+    } else if (icpMode == 2) {
+        source = _polyDataFromImportedActor(MXImportedActorBite);
+        target = _polyDataFromImportedActor(g);
+    } else if (icpMode == 3) {
+        source = _polyDataFromImportedActor(MXImportedActorAntagonist);
+        target = _polyDataFromImportedActor(MXImportedActorBite);
+    } else {
+        platform::logError(QStringLiteral("icpMode is undefined!"));
+        return;
+    }
+    // The moved model is tested first: a point on both meshes is a source landmark.
+    const bool onSource = mx_pointOnPolyData(p, source);
+    if (!onSource && !mx_pointOnPolyData(p, target)) return;
+    MXActorArray markers;
+    mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+    if (markers.isEmpty()) return;
+    if (const MXSRPickTargets::LandmarkReceiver& receiver = MXSRPickTargets::landmarkReceiver())
+        receiver(view_, p, onSource, markers.first());
+}
+
+// ---- Sphere markers -----------------------------------------------------------------------------------
+
+void SRViewMXAdd::mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
+                                MXActorArray& markers) {
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetRadius(radius);
+    sphere->SetCenter(x, y, z);
+    if (radius > 2.0f) {
+        sphere->SetPhiResolution(45);
+        sphere->SetThetaResolution(45);
+    }
+    sphere->Update();
+    vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
+    if (!actor) return;
+    actor->GetProperty()->SetOpacity(opacity);
+    actor->GetProperty()->SetColor(red, green, blue);
+    actor->DragableOff();
+    actor->PickableOff();
+    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->DeepCopy(sphere->GetOutput());
+        mapper->SetInputData(mesh);
+        mapper->Update();
+    }
+    MXSRViewPlanState& s = state();
+    if (s.actors && &markers == &s.actors->drillGuideNodeActors) {
+        MXGuideServices* g = guides();
+        const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+        const int index = guide ? guide->indexOfSelectedNode : -1;
+        if (!guide || guide->isUnarchiving) {
+            markers.append(actor);
+        } else if (index < 0 || index > markers.size()) {
+            platform::logError(QStringLiteral("mx_add3DPoint : selected node %1 out of range, appended").arg(index));
+            markers.append(actor);
+        } else {
+            markers.insert(index, actor);
+        }
+        _renderDrillGuideNodeOutlineFor3DPointActor(actor);
+        mx_selectDrillGuideNode();
+        return;
+    }
+    markers.append(actor);
+}
+
+void SRViewMXAdd::_removeDrillGuidePointAtIndex(int index) {
+    MXSRViewPlanState& s = state();
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    if (!s.actors || !guide) return;
+    MXActorArray& spheres = s.actors->drillGuideNodeActors;
+    vtkActor* actor = index >= 0 && index < spheres.size() ? spheres[index].Get() : nullptr;
+    if (!actor) {
+        platform::logError(QStringLiteral("_removeDrillGuidePointAtIndex : actor is nil"));
+        return;
+    }
+    if (vtkRenderer* renderer = view_->aRenderer()) renderer->RemoveActor(actor);
+    view_->unselectAllActors();
+    spheres.removeAt(index);
+    if (index < guide->point3DPositionArray.size()) guide->point3DPositionArray.removeAt(index);
+    _deleteDrillGuideNodeOutlineActorAtIndex(index);
+    view_->setNeedsDisplay(true);
+}
+
+}  // namespace mx

@@ -1,0 +1,659 @@
+// SRViewMXAdd: the implant lines and average axis lines, the nerve canals, the plane of the current
+// transverse section, the selection outlines of implants, sleeves and guide nodes; selecting them
+// and deleting the planning actors of the guide.
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkCubeSource.h>
+#include <vtkFloatArray.h>
+#include <vtkLineSource.h>
+#include <vtkMath.h>
+#include <vtkOutlineFilter.h>
+#include <vtkParametricFunctionSource.h>
+#include <vtkParametricSpline.h>
+#include <vtkPlaneSource.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+#include <vtkTubeFilter.h>
+#include <vtkTupleInterpolator.h>
+
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRView.h"
+#include "platform/BoxedValues.h"
+#include "platform/QtLog.h"
+#include "plugin/plan/MXCatalogueDyn.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx {
+
+using namespace view3d;
+
+namespace {
+
+// The default nerve radius (mm) of a section without one.
+constexpr float kDefaultNerveRadius = 1.25f;
+// An average axis line is green while its end lies this close (mm) to the implant line's end.
+constexpr double kDirectionTolerance = 2.0;
+
+void removeFromDictionary(SRView* view, MXActorDictionary& dictionary, const QString& key) {
+    auto it = dictionary.find(key);
+    if (it == dictionary.end()) return;
+    if (it.value()) SRViewMXPolydata(view).mx_deleteActor(it.value());
+    dictionary.erase(it);
+}
+
+void noPickNoDrag(vtkActor* actor) {
+    actor->PickableOff();
+    actor->DragableOff();
+}
+
+// A record holding an implant whose sleeve is an anchor pin or a bone screw (its system tells so
+// before the sleeve was first brought up to date).
+bool isPinOrScrew(const TransverseViewData& record, MXCatalogueDyn* catalogue) {
+    const MXDrillSleevePtr& sleeve = record.drillSleeve();
+    if (sleeve && (sleeve->isAnchorPinSleeve() || sleeve->isBoneScrewSleeve())) return true;
+    return catalogue && (catalogue->isAnchorPinForImplantId(record.implantId()) || catalogue->isBoneScrewForImplantId(record.implantId()));
+}
+
+// The keys of a dictionary in the fixed order used for the average direction (string order).
+QStringList recordKeys(const TransverseViewDataDic& records) { return records.keys(); }
+
+int guideNodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? int(guide->point3DPositionArray.size()) : 0; }
+
+}  // namespace
+
+// ---- Implant lines -----------------------------------------------------------------------------------
+
+void SRViewMXAdd::_renderLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key) {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return;
+    double u[3];
+    SRViewMXPolydata::normalizedVector(u, p0, p1);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->InsertNextPoint(p0[0] - lengthInMm * u[0], p0[1] - lengthInMm * u[1], p0[2] - lengthInMm * u[2]);
+    points->InsertNextPoint(p0[0] + lengthInMm * u[0], p0[1] + lengthInMm * u[1], p0[2] + lengthInMm * u[2]);
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType ids[2] = {0, 1};
+    lines->InsertNextCell(2, ids);
+    auto line = vtkSmartPointer<vtkPolyData>::New();
+    line->SetPoints(points);
+    line->SetLines(lines);
+    vtkActor* actor = SRViewMXPolydata(view_).actorFromOsirixForDictionary(s.actors->lineActorDic, key, line);
+    if (!actor) return;
+    actor->GetProperty()->SetColor(1.0, 1.0, 0.0);
+    actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().implantLineActorsOpacity);
+    noPickNoDrag(actor);
+}
+
+bool SRViewMXAdd::_buildDirectionLineVector(double v[3]) {
+    v[0] = v[1] = v[2] = 0.0;
+    MXPluginHub* h = hub();
+    if (!h) return true;
+    TransverseViewDataDic& records = h->transverseViewDataDic();
+    bool first = true;
+    for (const QString& key : recordKeys(records)) {
+        const TransverseViewDataPtr record = records.value(key);
+        if (!record || !record->containsImplant() || isPinOrScrew(*record, h->catalogue())) continue;
+        if (record->hasMultiunit() && record->muAngle() > 0.0) continue;
+        double p0[3], p1[3];
+        if (!h->computeP0(p0, p1, key)) {
+            // A half-built average says nothing: no direction at all.
+            platform::logError(QStringLiteral("_buildDirectionLineVector : no axis for %1").arg(key));
+            v[0] = v[1] = v[2] = 0.0;
+            return false;
+        }
+        const double d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        for (int i = 0; i < 3; ++i) v[i] = first ? d[i] : (v[i] + d[i]) / 2.0;
+        first = false;
+    }
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0.0)
+        for (int i = 0; i < 3; ++i) v[i] /= length;
+    return true;
+}
+
+void SRViewMXAdd::_renderAllDirectionLineActors() {
+    MXPluginHub* h = hub();
+    if (!h || !state().actors) return;
+    double v[3] = {0.0, 0.0, 0.0};
+    if (!_buildDirectionLineVector(v)) return;
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!std::isfinite(length) || length == 0.0) return;
+    TransverseViewDataDic& records = h->transverseViewDataDic();
+    for (const QString& key : recordKeys(records)) {
+        const TransverseViewDataPtr record = records.value(key);
+        if (!record || !record->containsImplant()) continue;
+        if (isPinOrScrew(*record, h->catalogue())) {
+            // A pin or a screw shows no average axis line.
+            removeFromDictionary(view_, state().actors->directionLineActorDic, key);
+            continue;
+        }
+        double p0[3], p1[3];
+        if (!h->computeP0(p0, p1, key)) return;
+        _renderDirectionLineActorFrom3DPoint(p0, p1, 40.0, key, v);
+    }
+}
+
+void SRViewMXAdd::_renderDirectionLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key,
+                                                       const double vector[3]) {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return;
+    const double a[3] = {p0[0] - lengthInMm * vector[0], p0[1] - lengthInMm * vector[1], p0[2] - lengthInMm * vector[2]};
+    const double b[3] = {p0[0] + lengthInMm * vector[0], p0[1] + lengthInMm * vector[1], p0[2] + lengthInMm * vector[2]};
+    auto source = vtkSmartPointer<vtkLineSource>::New();
+    source->SetPoint1(b[0], b[1], b[2]);
+    source->SetPoint2(a[0], a[1], a[2]);
+    source->Update();
+    vtkActor* actor = SRViewMXPolydata(view_).actorFromOsirixForDictionary(s.actors->directionLineActorDic, key, source->GetOutput());
+    if (!actor) return;
+    double u[3];
+    SRViewMXPolydata::normalizedVector(u, p0, p1);
+    const double c[3] = {p0[0] - lengthInMm * u[0], p0[1] - lengthInMm * u[1], p0[2] - lengthInMm * u[2]};
+    if (std::sqrt(vtkMath::Distance2BetweenPoints(a, c)) < kDirectionTolerance)
+        actor->GetProperty()->SetColor(0.0, 0.9, 0.0);
+    else
+        actor->GetProperty()->SetColor(0.9, 0.1, 0.1);
+    actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().implantDirectionLineActorsOpacity);
+    noPickNoDrag(actor);
+}
+
+// ---- Nerve canals ------------------------------------------------------------------------------------
+
+void SRViewMXAdd::renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
+    _renderNerveActor(QString::fromLatin1(MXSRLeftNerveActor), n, sX, sY, sZ);
+}
+
+void SRViewMXAdd::renderRightNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
+    _renderNerveActor(QString::fromLatin1(MXSRRightNerveActor), n, sX, sY, sZ);
+}
+
+void SRViewMXAdd::_renderNerveActor(const QString& name, int n, const double* sX, const double* sY, const double* sZ) {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return;
+    if (n < 2 || !sX || !sY || !sZ) {
+        // A canal needs two points; the caller deletes the tube of a shorter one.
+        platform::logError(QStringLiteral("_renderNerveActor : %1 needs at least two points").arg(name));
+        return;
+    }
+    // The radius of each section, in section order.
+    QList<float> radii;
+    if (MXPluginHub* h = hub()) {
+        const QMap<QString, platform::Point2D>& points =
+            name == QLatin1String(MXSRRightNerveActor) ? h->nervePointDicRight() : h->nervePointDicLeft();
+        QStringList keys = points.keys();
+        std::sort(keys.begin(), keys.end());
+        for (const QString& key : keys) radii << h->nerveRadiusDic().value(key, kDefaultNerveRadius);
+    }
+    if (radii.isEmpty()) radii << kDefaultNerveRadius;
+    vtkActor* actor = s.actors->actorDictionary.value(name).Get();
+    if (!actor) {
+        vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view_).actorFromOsiriX();
+        if (!made) return;
+        vtkProperty* property = made->GetProperty();
+        property->SetColor(1.0, 0.4, 0.0);
+        property->SetAmbient(0.7);
+        property->SetDiffuse(0.0);
+        property->SetSpecular(0.4);
+        property->SetSpecularPower(2.0);
+        noPickNoDrag(made);
+        s.actors->actorDictionary.insert(name, made);
+        actor = made.Get();
+    }
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < n; ++i) points->InsertNextPoint(sX[i], sY[i], sZ[i]);
+    auto spline = vtkSmartPointer<vtkParametricSpline>::New();
+    spline->SetPoints(points);
+    auto source = vtkSmartPointer<vtkParametricFunctionSource>::New();
+    source->SetParametricFunction(spline);
+    source->SetUResolution(10 * n);
+    source->Update();
+    auto sampled = vtkSmartPointer<vtkPolyData>::New();
+    sampled->DeepCopy(source->GetOutput());
+    // The radius runs linearly from section to section along the canal.
+    auto interpolator = vtkSmartPointer<vtkTupleInterpolator>::New();
+    interpolator->SetInterpolationTypeToLinear();
+    interpolator->SetNumberOfComponents(1);
+    for (int i = 0; i < radii.size(); ++i) {
+        double value = radii[i];
+        interpolator->AddTuple(double(i), &value);
+    }
+    const double tmin = interpolator->GetMinimumT(), tmax = interpolator->GetMaximumT();
+    const vtkIdType m = sampled->GetNumberOfPoints();
+    auto tubeRadius = vtkSmartPointer<vtkFloatArray>::New();
+    tubeRadius->SetName("TubeRadius");
+    tubeRadius->SetNumberOfTuples(m);
+    for (vtkIdType j = 0; j < m; ++j) {
+        const double t = m > 1 ? tmin + (tmax - tmin) / double(m - 1) * double(j) : tmin;
+        double r = kDefaultNerveRadius;
+        interpolator->InterpolateTuple(t, &r);
+        tubeRadius->SetValue(j, float(r));
+    }
+    sampled->GetPointData()->AddArray(tubeRadius);
+    sampled->GetPointData()->SetActiveScalars("TubeRadius");
+    auto tube = vtkSmartPointer<vtkTubeFilter>::New();
+    tube->SetInputData(sampled);
+    tube->SetNumberOfSides(10);
+    tube->SetRadius(1.0);
+    tube->SetVaryRadiusToVaryRadiusByAbsoluteScalar();
+    tube->CappingOn();
+    tube->Update();
+    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
+        auto canal = vtkSmartPointer<vtkPolyData>::New();
+        canal->ShallowCopy(tube->GetOutput());
+        mapper->SetInputData(canal);
+        mapper->ScalarVisibilityOff();
+        mapper->Update();
+    }
+    actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().nerveActorsOpacity);
+    view_->setNeedsDisplay(true);
+    shouldUpdateDisplayWindowController();
+}
+
+// ---- The plane of the current section ----------------------------------------------------------------
+
+void SRViewMXAdd::renderTspPlaneActorWithOrigin(const double origin[3], const double p1[3], const double p2[3], float tsp) {
+    MXPluginHub* h = hub();
+    // The middle transverse view's curve (the CPR window's own while that view is not shown yet).
+    const CPRCurvedPath* curve = h ? (h->transverseViewCurvedPath() ? h->transverseViewCurvedPath() : h->curvedPath()) : nullptr;
+    if (!curve) return;
+    MXSRViewPlanState& s = state();
+    const N3Vector center = curve->bezierPath().vectorAtRelativePosition(double(tsp));
+    s.tspCenter = {center.x, center.y, center.z};
+    s.currentTsp = tsp;
+    auto plane = vtkSmartPointer<vtkPlaneSource>::New();
+    plane->SetOrigin(origin[0], origin[1], origin[2]);
+    plane->SetPoint1(p1[0], p1[1], p1[2]);
+    plane->SetPoint2(p2[0], p2[1], p2[2]);
+    plane->Update();
+    if (!s.tspPlaneActor) {
+        vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view_).actorFromOsiriX();
+        if (!made) return;
+        made->GetProperty()->SetColor(1.0, 1.0, 0.0);
+        made->GetProperty()->SetAmbient(0.9);
+        noPickNoDrag(made);
+        s.tspPlaneActor = made;
+    }
+    s.tspPlaneActor->GetProperty()->SetOpacity(0.3);
+    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(s.tspPlaneActor->GetMapper())) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(plane->GetOutput());
+        mapper->SetInputData(copy);
+        mapper->Update();
+    }
+    view_->setNeedsDisplay(true);
+}
+
+double SRViewMXAdd::angleBetweenTspPlaneAndYAxisAtTsp(const CPRCurvedPath* curve, float tsp) {
+    return MXSectionGeometry::from(nullptr, curve).angleAtTsp(tsp);
+}
+
+// ---- Selection outlines --------------------------------------------------------------------------------
+
+vtkSmartPointer<vtkPolyData> SRViewMXAdd::outlinePolyDataFromPoint(const double p0[3], const double p1[3], double radius) {
+    const double axis[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    auto cube = vtkSmartPointer<vtkCubeSource>::New();
+    cube->SetXLength(2.0 * radius);
+    cube->SetYLength(2.0 * radius);
+    cube->SetZLength(length);
+    // The box's z axis turned onto the implant axis, its centre onto the axis's midpoint.
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->PostMultiply();
+    if (length > 0.0) {
+        const double z[3] = {0.0, 0.0, 1.0};
+        double u[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
+        double turn[3];
+        vtkMath::Cross(z, u, turn);
+        const double sine = vtkMath::Norm(turn), cosine = vtkMath::Dot(z, u);
+        const double angle = vtkMath::DegreesFromRadians(std::atan2(sine, cosine));
+        if (sine > 1e-12)
+            transform->RotateWXYZ(angle, turn);
+        else if (cosine < 0.0)
+            transform->RotateX(180.0);
+    }
+    transform->Translate((p0[0] + p1[0]) / 2.0, (p0[1] + p1[1]) / 2.0, (p0[2] + p1[2]) / 2.0);
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputConnection(cube->GetOutputPort());
+    filter->SetTransform(transform);
+    filter->Update();
+    vtkSmartPointer<vtkPolyData> box = filter->GetOutput();
+    return box;
+}
+
+void SRViewMXAdd::_drillSleeveStartPoint(double start[3], double end[3], const MXDrillSleeve& sleeve) {
+    double collar[3], tangent[3];
+    sleeve.getCollarPoint(collar);
+    sleeve.getTangent(tangent);
+    // An ordinary sleeve's tangent points to the apex, a pin's or a screw's away from it: the
+    // sleeve always lies above the collar.
+    const double sign = sleeve.isAnchorPinSleeve() || sleeve.isBoneScrewSleeve() ? 1.0 : -1.0;
+    const double near = sleeve.distanceFromCollar(), far = sleeve.distanceFromCollar() + sleeve.length();
+    for (int i = 0; i < 3; ++i) {
+        start[i] = collar[i] + sign * near * tangent[i];
+        end[i] = collar[i] + sign * far * tangent[i];
+    }
+}
+
+namespace {
+
+// The outline actor of `key` in `dictionary`, made invisible at the first use.
+vtkActor* outlineActorFor(SRView* view, MXActorDictionary& dictionary, const QString& key) {
+    vtkActor* actor = dictionary.value(key).Get();
+    if (actor) return actor;
+    vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view).actorFromOsiriX();
+    if (!made) return nullptr;
+    made->GetProperty()->SetColor(0.0, 1.0, 0.0);
+    made->GetProperty()->SetRepresentationToWireframe();
+    made->GetProperty()->SetOpacity(0.0);
+    noPickNoDrag(made);
+    dictionary.insert(key, made);
+    return made.Get();
+}
+
+void showMesh(vtkActor* actor, vtkPolyData* mesh) {
+    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
+        mapper->SetInputData(mesh);
+        mapper->Update();
+    }
+}
+
+}  // namespace
+
+void SRViewMXAdd::_renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key) {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return;
+    vtkActor* actor = outlineActorFor(view_, s.actors->implantOutlineActorsDic, key);
+    if (!actor) return;
+    showMesh(actor, outlinePolyDataFromPoint(p0, p1, radius));
+}
+
+void SRViewMXAdd::_renderDrillSleeveOutlineForKey(const QString& key) {
+    MXSRViewPlanState& s = state();
+    MXPluginHub* h = hub();
+    if (!s.actors || !h) return;
+    const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
+    if (!record || !record->drillSleeve()) return;
+    vtkActor* actor = outlineActorFor(view_, s.actors->drillSleeveOutlineActorsDic, key);
+    if (!actor) return;
+    double start[3], end[3];
+    _drillSleeveStartPoint(start, end, *record->drillSleeve());
+    showMesh(actor, outlinePolyDataFromPoint(start, end, record->drillSleeve()->outerRadius()));
+}
+
+void SRViewMXAdd::_renderDrillGuideNodeOutlineFor3DPointActor(vtkActor* nodeActor) {
+    MXSRViewPlanState& s = state();
+    if (!nodeActor || !s.actors) return;
+    auto* nodeMapper = vtkPolyDataMapper::SafeDownCast(nodeActor->GetMapper());
+    if (!nodeMapper || !nodeMapper->GetInput()) return;
+    auto outline = vtkSmartPointer<vtkOutlineFilter>::New();
+    outline->SetInputData(nodeMapper->GetInput());
+    outline->Update();
+    vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
+    if (!actor) return;
+    auto box = vtkSmartPointer<vtkPolyData>::New();
+    box->DeepCopy(outline->GetOutput());
+    showMesh(actor, box);
+    actor->GetProperty()->SetColor(0.0, 1.0, 0.0);
+    actor->GetProperty()->SetOpacity(0.0);
+    noPickNoDrag(actor);
+    MXActorArray& outlines = s.actors->drillGuideNodeOutlineActors;
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    const int index = guide ? guide->indexOfSelectedNode : -1;
+    if (!guide || guide->isUnarchiving) {
+        outlines.append(actor);
+    } else if (index < 0 || index > outlines.size()) {
+        platform::logError(QStringLiteral("_renderDrillGuideNodeOutlineFor3DPointActor : node %1 out of range, appended").arg(index));
+        outlines.append(actor);
+    } else {
+        outlines.insert(index, actor);
+    }
+}
+
+// ---- Selection ----------------------------------------------------------------------------------------
+
+void SRViewMXAdd::mx_selectImplantForKey(const QString& key) {
+    MXSRViewPlanState& s = state();
+    s.selectedImplantKey = key;
+    if (s.actors) _selectOutlineForDictionary(s.actors->implantOutlineActorsDic, key);
+}
+
+void SRViewMXAdd::mx_selectDrillSleeveForKey(const QString& key) {
+    MXSRViewPlanState& s = state();
+    if (s.mode != MXSRModeToothSupportedDrillGuide && s.mode != MXSRModeBoneSupportedDrillGuide) return;
+    if (s.actors) _selectOutlineForDictionary(s.actors->drillSleeveOutlineActorsDic, key);
+}
+
+void SRViewMXAdd::_selectOutlineForDictionary(MXActorDictionary& dictionary, const QString& key) {
+    if (dictionary.isEmpty()) return;
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
+        if (it.value()) it.value()->GetProperty()->SetOpacity(it.key() == key ? 0.5 : 0.0);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXAdd::mx_unselectAllDrillSleeveOutline() {
+    MXSRViewPlanState& s = state();
+    if (s.actors)
+        for (const MXActorPtr& actor : s.actors->drillSleeveOutlineActorsDic)
+            if (actor) actor->GetProperty()->SetOpacity(0.0);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXAdd::mx_unselectAllDrillGuideNodeOutline() {
+    MXSRViewPlanState& s = state();
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    const int outlines = s.actors ? int(s.actors->drillGuideNodeOutlineActors.size()) : 0;
+    if (guideNodeCount(guide) != outlines) {
+        platform::logError(QStringLiteral("Error : nodesCount != outlineCount"));
+        return;
+    }
+    if (s.actors)
+        for (const MXActorPtr& actor : s.actors->drillGuideNodeOutlineActors)
+            if (actor) actor->GetProperty()->SetOpacity(0.0);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXAdd::mx_selectDrillGuideNode() {
+    MXSRViewPlanState& s = state();
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    if (!guide || guide->isUnarchiving) return;
+    const int selected = guide->indexOfSelectedNode;
+    if (g->hasDrillGuideWindow(view_)) _updateDrillGuideWindowController();
+    if (!s.actors || s.actors->drillGuideNodeOutlineActors.isEmpty()) return;
+    MXActorArray& outlines = s.actors->drillGuideNodeOutlineActors;
+    if (selected < 0 || selected >= outlines.size()) {
+        platform::logError(QStringLiteral("*** Error 1 in mx_selectDrillGuideNode"));
+        return;
+    }
+    if (guideNodeCount(guide) != outlines.size()) {
+        platform::logError(QStringLiteral("*** Error 2 in mx_selectDrillGuideNode"));
+        return;
+    }
+    for (int i = 0; i < outlines.size(); ++i)
+        if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
+    view_->setNeedsDisplay(true);
+}
+
+// ---- Deleting ----------------------------------------------------------------------------------------
+
+void SRViewMXAdd::_deleteTspPlaneActor() {
+    MXSRViewPlanState& s = state();
+    if (s.tspPlaneActor) SRViewMXPolydata(view_).mx_deleteActor(s.tspPlaneActor);
+    s.tspPlaneActor = nullptr;
+}
+
+void SRViewMXAdd::removeTspPlaneActor() {
+    MXSRViewPlanState& s = state();
+    if (!s.tspPlaneActor) return;
+    if (vtkRenderer* renderer = view_->aRenderer()) renderer->RemoveActor(s.tspPlaneActor);
+    _deleteTspPlaneActor();
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXAdd::_deleteImplantOutlineActorForKey(const QString& key) {
+    if (MXSRViewPlanState& s = state(); s.actors) removeFromDictionary(view_, s.actors->implantOutlineActorsDic, key);
+}
+
+void SRViewMXAdd::_deleteAllimplantOutlineActorsDic() {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return;
+    const QStringList keys = s.actors->implantOutlineActorsDic.keys();
+    for (const QString& key : keys) _deleteImplantOutlineActorForKey(key);
+}
+
+void SRViewMXAdd::_deleteDrillSleeveOutlineActorForKey(const QString& key) {
+    if (MXSRViewPlanState& s = state(); s.actors) removeFromDictionary(view_, s.actors->drillSleeveOutlineActorsDic, key);
+}
+
+void SRViewMXAdd::_deleteAlldrillSleeveOutlineActorsDic() {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return;
+    const QStringList keys = s.actors->drillSleeveOutlineActorsDic.keys();
+    for (const QString& key : keys) _deleteDrillSleeveOutlineActorForKey(key);
+}
+
+void SRViewMXAdd::_deleteDrillGuideNodeOutlineActorAtIndex(int index) {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) return;
+    MXActorArray& outlines = s.actors->drillGuideNodeOutlineActors;
+    if (index >= 0 && index < outlines.size()) {
+        if (outlines[index]) SRViewMXPolydata(view_).mx_deleteActor(outlines[index]);
+        outlines.removeAt(index);
+    }
+    if (outlines.isEmpty()) shouldUpdateDisplayWindowController();
+}
+
+void SRViewMXAdd::_deleteAllDrillGuideNodeOutlineActors() {
+    MXSRViewPlanState& s = state();
+    while (s.actors && !s.actors->drillGuideNodeOutlineActors.isEmpty()) _deleteDrillGuideNodeOutlineActorAtIndex(0);
+}
+
+void SRViewMXAdd::deleteDrillSleeveActorForKey(const QString& key) {
+    MXSRViewPlanState& s = state();
+    if (!s.actors) {
+        platform::log(QStringLiteral("actors.drillSleeveActorDic is nil"));
+        return;
+    }
+    MXActorDictionary& sleeves = s.actors->drillSleeveActorDic;
+    if (sleeves.isEmpty()) return;
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    // The sleeve selected before the deletion (keys in string order).
+    QStringList sorted = sleeves.keys();
+    const int n = int(sorted.size());
+    int selected = std::max(guide ? int(guide->indexOfSelectedDrillSleeve) : 0, 0);
+    if (selected >= n - 1) selected = n - 1;
+    const QString selectedKey = sorted[selected];
+    removeFromDictionary(view_, sleeves, key);
+    if (guide) {
+        if (selectedKey != key) {
+            const QStringList remaining = sleeves.keys();
+            const qsizetype position = remaining.indexOf(selectedKey);
+            if (position >= 0) guide->indexOfSelectedDrillSleeve = qint32(position);
+        }
+        const int count = int(sleeves.size());
+        int index = std::max(int(guide->indexOfSelectedDrillSleeve), 0);
+        if (count > 0 && index >= count - 1) index = count - 1;
+        guide->indexOfSelectedDrillSleeve = qint32(index);
+    }
+    _deleteDrillSleeveOutlineActorForKey(key);
+}
+
+void SRViewMXAdd::_deleteDrillGuideLiteActors() {
+    MXSRViewPlanState& s = state();
+    if (s.actors) {
+        const QStringList keys = s.actors->drillSleeveActorDic.keys();
+        for (const QString& key : keys) deleteDrillSleeveActorForKey(key);
+    }
+    platform::log(QStringLiteral("Delete arch actor"));
+    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
+}
+
+void SRViewMXAdd::_deleteDrillGuideNormalActor() {
+    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
+    MXGuideServices* g = guides();
+    if (const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr) guide->renderMode = 1;
+}
+
+void SRViewMXAdd::deleteDrillGuideActors() {
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    if (!guide) return;
+    guide->isDeletingDrillActors = true;
+    if (guide->type == MXDrillGuideTypeBoneSupported) g->_deleteSurfacesVolumeData(view_);
+    _removeAllDrillGuide3DPoints();
+    _deleteDrillGuideLiteActors();
+    _deleteDrillGuideNormalActor();
+    _deleteAlldrillSleeveOutlineActorsDic();
+    guide->isDeletingDrillActors = false;
+    // The guide's computed information starts afresh.
+    guide->memoryUsage = 0.0;
+    guide->buildDuration = 0.0;
+    shouldUpdateDisplayWindowController();
+}
+
+void SRViewMXAdd::_deleteAndReleaseDrillGuide() {
+    deleteDrillGuideActors();
+    if (MXGuideServices* g = guides()) g->releaseDrillGuide(view_);
+}
+
+void SRViewMXAdd::_removeAllDrillGuide3DPoints() {
+    MXSRViewPlanState& s = state();
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    if (!guide) return;
+    if (s.actors) {
+        // One pass over the spheres: an entry without its actor is dropped (logged) rather than
+        // left to stop the loop.
+        const int spheres = int(s.actors->drillGuideNodeActors.size());
+        for (int pass = 0; pass < spheres && !s.actors->drillGuideNodeActors.isEmpty(); ++pass) {
+            if (!s.actors->drillGuideNodeActors.first()) {
+                platform::logError(QStringLiteral("_removeAllDrillGuide3DPoints : node without actor skipped"));
+                s.actors->drillGuideNodeActors.removeFirst();
+                if (!guide->point3DPositionArray.isEmpty()) guide->point3DPositionArray.removeFirst();
+                _deleteDrillGuideNodeOutlineActorAtIndex(0);
+                continue;
+            }
+            _removeDrillGuidePointAtIndex(0);
+        }
+        _deleteAllDrillGuideNodeOutlineActors();
+    }
+    // The guide's own nodes.
+    guide->point3DPositionArray.clear();
+    guide->indexOfSelectedNode = 0;
+}
+
+void SRViewMXAdd::removeDrillGuide3DPointAtIndex(int index) {
+    MXGuideServices* g = guides();
+    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    if (!guide || index < 0 || index >= guide->point3DPositionArray.size()) return;
+    _removeDrillGuidePointAtIndex(index);
+    g->generateDrillGuideForPreview(view_, true);
+    const int left = int(guide->point3DPositionArray.size());
+    if (g->hasDrillGuideWindow(view_) && left > 0) {
+        guide->indexOfSelectedNode = qint32(index > left - 1 ? index - 1 : index);
+        mx_selectDrillGuideNode();
+    }
+}
+
+}  // namespace mx

@@ -1,0 +1,596 @@
+// The display groups of the 3D view: the ten opacity presets against their table on scenes with and
+// without clipped surfaces, models and guides; the saved copy; the model toggles; the display
+// panel's value-to-radio thresholds, row setters and preset pop-up; the picking dispatcher with a
+// real picker on the rendered block; the cut of a known solid by a section plane.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QAbstractButton>
+#include <QTableWidget>
+
+#include <cmath>
+#include <array>
+#include <map>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkCylinderSource.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include "ServiceFakes.h"
+#include "SRViewFixture.h"
+#include "TestSupport.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/Log.h"
+#include "plugin/view3d/MX3DPointTool.h"
+#include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "plugin/view3d/MXSRPickTargets.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+using namespace mx;
+
+namespace {
+
+// An actor with a mapper (a model, a clipped surface, a registry entry).
+vtkSmartPointer<vtkActor> meshActor(vtkPolyData* mesh = nullptr) {
+    auto actor = vtkSmartPointer<vtkActor>::New();
+    auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    if (mesh) mapper->SetInputData(mesh);
+    actor->SetMapper(mapper);
+    return actor;
+}
+
+class DisplayGroups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = mxtest::blockController();
+        view = controller->view();
+        SRViewMXAdd(view).mx_configure();
+    }
+    void TearDown() override {
+        for (int t = 0; t <= int(MXSRPickTarget::TeethPath); ++t) MXSRPickTargets::setReceiver(MXSRPickTarget(t), {});
+        MXSRPickTargets::setLandmarkReceiver({});
+    }
+    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    MXSRViewActors& actors() const { return *state().actors; }
+    // Puts a model into a slot (an actor with an empty mesh).
+    void fill(int slot) { fakes.models.slotActors[size_t(slot)] = meshActor(vtkSmartPointer<vtkPolyData>::New()); }
+    double opacity(vtkActor* actor) const { return actor ? actor->GetProperty()->GetOpacity() : -1.0; }
+
+    mxtest::ServiceFakes fakes;
+    std::unique_ptr<SRController> controller;
+    SRView* view = nullptr;
+};
+
+// ---- Presets ---------------------------------------------------------------------------------------
+
+// Every numbered preset against its table, on scenes of both kinds: a working model or not, a
+// clipped second surface or not. -1: the group is not changed by the preset (it keeps the 0.33 set
+// before); surfaces are given as (surface, clipped form).
+TEST_F(DisplayGroups, EveryPresetSetsItsTable) {
+    struct Row {
+        int tag;
+        double iso0, clipped0, iso1, clipped1;
+        double implants, tubes, lines, axisLines;
+        double slot0, slot1, slot2, slot3;
+        double guide, guidePoints, nerves, undercuts, curve, teeth, gum;
+    };
+    constexpr double u = -1.0;  // unchanged
+    // Scene: both surfaces, the second clipped, a working model, a wax-up, an antagonist and a bite.
+    const Row rows[] = {
+        {1, 0, 0, 0, 1, 1, 0.7, 1, 1, 1, 1, 1, 0, 0.5, 0, 0.7, 1, 0, 1, 1},
+        {2, 0, 0, 0, 0.5, 1, 0.7, 1, 1, 1, 0, u, u, 0, 0, 0, u, 0, 0, 0},
+        {3, 0, 0, 0, 0.5, 1, 0.7, 1, 1, 0, 1, u, u, 0, 0, 0, u, 0, 0, 0},
+        {4, 0, 0, 0, 0, 0.5, 0, 1, 1, 1, 0, 0, 0, 0.5, 1, 0, 1, 0, 0, 0},
+        {5, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0.5, 1, 0, u, 0, 0, 0},
+        {6, 0, 0, 0, 0, 0.5, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+        {7, 0, 0, 0, 1, 0.5, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
+        {8, 0, 0, 0, 0, 0.5, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, u, 0, 0, 0},
+        {9, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, u, 0, 0, 0, 0},
+        {10, 0, 0, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+    };
+    for (int slot = 0; slot < 4; ++slot) fill(slot);
+    fakes.models.clipped[1] = meshActor();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tag);
+        SRViewMXAdd add(view);
+        // Every group at 0.33 first, so that an unchanged group shows.
+        add.setISOSurfaceOpacity(0.33);
+        add.setISO1SurfaceOpacity(0.33);
+        add.setClippedISO1SurfaceOpacity(0.33);
+        add.setImplantActorsOpacity(0.33);
+        add.setImplantTubeActorsOpacity(0.33);
+        add.setImplantLineActorsOpacity(0.33);
+        add.setImplantDirectionLineActorsOpacity(0.33);
+        for (int slot = 0; slot < 4; ++slot) add.setOpacity(0.33, slot);
+        add.setDrillGuideActorOpacity(0.33);
+        add.setDrillGuide3DPointActorsOpacity(0.33);
+        add.setNerveActorsOpacity(0.33);
+        add.setUndercutsActorOpacity(0.33);
+        add.setToothActorsOpacity(0.33);
+        add.setGumActorOpacity(0.33);
+        add.applyOpacityPresetWithTag(row.tag);
+        EXPECT_EQ(add.getTransparencyPreset(), row.tag);
+        auto expect = [](double expected, double actual, const char* group) {
+            EXPECT_DOUBLE_EQ(actual, expected < 0 ? 0.33 : expected) << group;
+        };
+        expect(row.iso0, add.getIso0SurfaceOpacity(), "surface 1");
+        expect(row.iso1, add.getIso1SurfaceOpacity(), "surface 2");
+        expect(row.clipped1, add.getClippedIso1SurfaceOpacity(), "clipped surface 2");
+        expect(row.implants, add.getImplantActorsOpacity(), "implants");
+        expect(row.tubes, add.getImplantTubeActorsOpacity(), "tubes");
+        expect(row.lines, add.getImplantLineActorsOpacity(), "lines");
+        expect(row.axisLines, add.getImplantDirectionLineActorsOpacity(), "axis lines");
+        expect(row.slot0, add.getOpacityForImportedActorAtIndex(0), "slot 0");
+        expect(row.slot1, add.getOpacityForImportedActorAtIndex(1), "slot 1");
+        expect(row.slot2, add.getOpacityForImportedActorAtIndex(2), "slot 2");
+        expect(row.slot3, add.getOpacityForImportedActorAtIndex(3), "slot 3");
+        expect(row.guide, add.getDrillGuideActorOpacity(), "guide");
+        expect(row.guidePoints, add.getDrillGuide3DPointActorsOpacity(), "guide points");
+        expect(row.nerves, add.getNerveActorsOpacity(), "nerves");
+        expect(row.undercuts, add.getUndercutsActorOpacity(), "undercut-free model");
+        expect(row.curve, add.getCurvedPathActorsOpacity(), "curve");
+        expect(row.teeth, add.getToothActorsOpacityMaxillary(true), "maxillary teeth");
+        expect(row.teeth, add.getToothActorsOpacityMaxillary(false), "mandibular teeth");
+        expect(row.gum, add.getGumActorOpacity(), "gum");
+        // The model actors carry their slot's value.
+        EXPECT_DOUBLE_EQ(opacity(fakes.models.slotActors[0]), add.getOpacityForImportedActorAtIndex(0));
+    }
+}
+
+// The scene-dependent cells: surfaces without a clipped form, a bone-supported guide, an
+// undercut-free model, presets 4 and 7 without a working model, index 5 as the wax-up preset.
+TEST_F(DisplayGroups, PresetsFollowTheScene) {
+    SRViewMXAdd add(view);
+    ASSERT_TRUE(add.mx_isIso0());
+    ASSERT_TRUE(add.mx_isIso1());
+    add.setOpacityPresetDefault();
+    EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 1.0);
+    fakes.guides.guide = std::make_shared<MXDrillGuide>();
+    fakes.guides.guide->type = MXDrillGuideTypeBoneSupported;
+    add.setOpacityPresetDefault();
+    EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 0.0);
+    fakes.guides.guide.reset();
+
+    fill(0);
+    fill(1);
+    actors().actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), meshActor());
+    add.setOpacityPresetDefault();
+    EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);
+    EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0);
+
+    fakes.models.slotActors[0] = nullptr;
+    add.setOpacity(0.0, 1);
+    for (int tag : {4, 7}) {
+        add.applyOpacityPresetWithTag(tag);
+        EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0) << tag;
+    }
+    add.setOpacityPresetForImportedObjectAtIndex(5);
+    EXPECT_EQ(add.getTransparencyPreset(), 3);
+    EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0);
+    // A tag outside 1..10 does nothing.
+    add.applyOpacityPresetWithTag(11);
+    EXPECT_EQ(add.getTransparencyPreset(), 3);
+}
+
+TEST_F(DisplayGroups, MatchingPresetsPerPair) {
+    for (int slot = 0; slot < 4; ++slot) fill(slot);
+    SRViewMXAdd add(view);
+    const struct {
+        long pair;
+        std::array<double, 4> values;
+        int preset;
+    } cases[] = {
+        {1, {1, 1, 0, 0}, 8},
+        {2, {1, 0, 0, 1}, 8},
+        {3, {0, 0, 1, 1}, 8},
+        {0, {1, 0, 0, 0}, 7},
+    };
+    for (const auto& c : cases) {
+        add.setOpacityPresetForICPMode(c.pair);
+        for (int slot = 0; slot < 4; ++slot) EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(slot), c.values[size_t(slot)]) << c.pair;
+        EXPECT_EQ(add.getTransparencyPreset(), c.preset);
+    }
+    platform::LogCapture log;
+    add.setOpacityPresetForICPMode(9);
+    EXPECT_TRUE(log.contains("Maxillon : *** setOpacityPresetForICPMode wrong ICPMode"));
+    EXPECT_EQ(add.getTransparencyPreset(), 8);
+}
+
+TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
+    fill(0);
+    SRViewMXAdd add(view);
+    add.setImplantActorsOpacity(0.4);
+    add.setOpacity(0.6, 0);
+    add._saveCurrentActorsOpacity();
+    add.setOpacityPresetClippingPlane();
+    add.loadPreviousActorsOpacity();
+    EXPECT_DOUBLE_EQ(add.getImplantActorsOpacity(), 0.4);
+    EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), 0.6);
+    EXPECT_EQ(add.getTransparencyPreset(), 0);
+    // The guide's value: the preview's while the guide shows its preview, else the built guide's.
+    add.setDrillGuideActorOpacity(0.3);
+    fakes.guides.guide = std::make_shared<MXDrillGuide>();
+    fakes.guides.guide->renderMode = 0;
+    EXPECT_DOUBLE_EQ(add.getDrillGuideActorOpacity(), 0.3);
+    fakes.guides.guide.reset();
+
+    // Toggles: 0.7 -> 1 -> 0.5 -> 0 -> 1; an empty slot keeps its value.
+    add.setOpacity(0.7, 0);
+    for (double next : {1.0, 0.5, 0.0, 1.0}) {
+        add.toggleImportedActorOpacity();
+        EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), next);
+    }
+    const double empty = add.getOpacityForImportedActorAtIndex(2);
+    add.setOpacity(0.25, 2);
+    add.toggleOpacityForActorAtIndex(2);
+    EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(2), empty);
+
+    // Teeth: each jaw by its number; teeth to extract go to 0; wedges at 0.2 when hidden.
+    MXSRViewActors& a = actors();
+    const QStringList numbers = {QStringLiteral("11"), QStringLiteral("369"), QStringLiteral("218"), QStringLiteral("459")};
+    for (const QString& number : numbers) {
+        a.toothActors << meshActor();
+        a.toothActorNumbers << number;
+    }
+    add.setToothActorsOpacity(0.8, true);
+    add.setToothActorsOpacity(0.6, false);
+    EXPECT_DOUBLE_EQ(opacity(a.toothActors[0]), 0.8);
+    EXPECT_DOUBLE_EQ(opacity(a.toothActors[1]), 0.6);
+    EXPECT_DOUBLE_EQ(opacity(a.toothActors[2]), 0.0);  // an extractor
+    add.hideWedges(true);
+    EXPECT_DOUBLE_EQ(opacity(a.toothActors[1]), 0.2);
+    EXPECT_DOUBLE_EQ(opacity(a.toothActors[3]), 0.2);
+    EXPECT_DOUBLE_EQ(opacity(a.toothActors[0]), 0.8);
+
+    // The selected implant's outline follows the implants at 0.5, the others stay hidden.
+    a.implantOutlineActorsDic.insert(QStringLiteral("0.400000"), meshActor());
+    a.implantOutlineActorsDic.insert(QStringLiteral("0.600000"), meshActor());
+    add.mx_selectImplantForKey(QStringLiteral("0.400000"));
+    add.setImplantActorsOpacity(1.0);
+    EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.400000"))), 0.5);
+    EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.600000"))), 0.0);
+    add.setImplantActorsOpacity(0.0);
+    EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.400000"))), 0.0);
+}
+
+// ---- Display panel ------------------------------------------------------------------------------------
+
+TEST_F(DisplayGroups, PanelValueToRadioThresholds) {
+    const struct {
+        double value;
+        int radio;
+    } cases[] = {{0.0, 0}, {0.2, 1}, {0.35, 1}, {0.64, 1}, {0.65, 2}, {0.7, 2}, {1.0, 2}, {-0.1, 2}, {std::nan(""), 2}};
+    for (const auto& c : cases) EXPECT_EQ(MXSRDisplayWindowController::radioIndexForValue(c.value), c.radio) << c.value;
+    // Radio tags: hidden 0, transparent 0.5 (the surfaces 0.2, the tubes 0.35), opaque 1 (the tubes 0.7).
+    EXPECT_DOUBLE_EQ(MXSRDisplayWindowController::valueForRadioTag(0, 2), double(0.2f));
+    EXPECT_DOUBLE_EQ(MXSRDisplayWindowController::valueForRadioTag(1, 2), double(0.2f));
+    EXPECT_DOUBLE_EQ(MXSRDisplayWindowController::valueForRadioTag(5, 3), 0.7);
+    EXPECT_DOUBLE_EQ(MXSRDisplayWindowController::valueForRadioTag(5, 2), 0.35);
+    EXPECT_DOUBLE_EQ(MXSRDisplayWindowController::valueForRadioTag(6, 2), 0.5);
+    EXPECT_DOUBLE_EQ(MXSRDisplayWindowController::valueForRadioTag(6, 1), 0.0);
+    EXPECT_DOUBLE_EQ(MXSRDisplayWindowController::valueForRadioTag(6, 3), 1.0);
+}
+
+TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
+    fill(0);
+    SRViewMXAdd add(view);
+    add.showOpacityPanel();
+    MXSRDisplayWindowController* panel = add.displayWindowController();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->tableView(), nullptr);
+    EXPECT_EQ(panel->tableView()->rowCount(), 20);
+    // Rows of absent groups are disabled; the curve's row always enabled.
+    EXPECT_TRUE(panel->radioCellForRow(8)->enabled());    // working model
+    EXPECT_FALSE(panel->radioCellForRow(9)->enabled());   // no wax-up
+    EXPECT_FALSE(panel->radioCellForRow(14)->enabled());  // no nerves
+    EXPECT_TRUE(panel->radioCellForRow(19)->enabled());
+    EXPECT_FALSE(panel->titleCellForRow(9)->enabled());
+    // The tubes at their starting 0.7 show the opaque radio; 0.35 the transparent one.
+    add.setImplantTubeActorsOpacity(0.7);
+    EXPECT_EQ(panel->radioCellForRow(5)->onIndex(), 2);
+    add.setImplantTubeActorsOpacity(0.35);
+    EXPECT_EQ(panel->radioCellForRow(5)->onIndex(), 1);
+    // Clicks set the row's group and the preset number 0.
+    const struct {
+        int row, radio;
+        std::function<double()> read;
+        double expected;
+    } clicks[] = {
+        {0, 1, [&] { return add.getIso0SurfaceOpacity(); }, double(0.2f)},
+        {5, 2, [&] { return add.getImplantTubeActorsOpacity(); }, 0.7},
+        {8, 0, [&] { return add.getOpacityForImportedActorAtIndex(0); }, 0.0},
+        {6, 1, [&] { return add.getImplantLineActorsOpacity(); }, 0.5},
+        {14, 2, [&] { return add.getNerveActorsOpacity(); }, 1.0},
+        {18, 1, [&] { return add.getGumActorOpacity(); }, 0.5},
+    };
+    for (const auto& c : clicks) {
+        add.setOpacityPresetDefault();
+        ASSERT_EQ(add.getTransparencyPreset(), 1);
+        MXSRDisplayTableCellView* cell = panel->radioCellForRow(c.row);
+        ASSERT_NE(cell->radio(c.radio), nullptr);
+        cell->radio(c.radio)->setEnabled(true);
+        cell->radio(c.radio)->click();
+        EXPECT_DOUBLE_EQ(c.read(), c.expected) << "row " << c.row;
+        EXPECT_EQ(add.getTransparencyPreset(), 0) << "row " << c.row;
+        EXPECT_EQ(panel->presetPopUp()->currentData().toInt(), 0);
+    }
+    // The pop-up applies the preset of its item's tag and shows it again.
+    panel->presetPopUp()->setCurrentIndex(panel->presetPopUp()->findData(3));
+    panel->presetPopUpAction();
+    EXPECT_EQ(add.getTransparencyPreset(), 3);
+    EXPECT_EQ(panel->presetPopUp()->currentData().toInt(), 3);
+    // The curve's row: radio 3 builds (no curve here: the value is kept), radio 1 removes.
+    panel->radioCellForRow(19)->radio(0)->click();
+    EXPECT_DOUBLE_EQ(add.getCurvedPathActorsOpacity(), 0.0);
+}
+
+// Closing the panel stops its observations; opening it again observes again; the 3D window's close
+// releases it and no row makes a cell any more.
+TEST_F(DisplayGroups, PanelObservesAgainWhenReopened) {
+    SRViewMXAdd add(view);
+    add.showOpacityPanel();
+    MXSRDisplayWindowController* panel = add.displayWindowController();
+    ASSERT_TRUE(panel->window()->isVisible());
+    panel->windowShouldClose();
+    panel->close();
+    add.showOpacityPanel();
+    ASSERT_TRUE(panel->window()->isVisible());
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("PluginOffNotification"), QVariant());
+    EXPECT_FALSE(panel->window()->isVisible());
+    panel->setShouldRelease(true);
+    EXPECT_EQ(panel->radioCellForRow(0), nullptr);
+    EXPECT_EQ(panel->titleCellForRow(19), nullptr);
+    panel->setShouldRelease(false);
+    platform::LogCapture log;
+    add.mx_windowWillClose();
+    EXPECT_EQ(add.displayWindowController(), nullptr);
+    EXPECT_TRUE(log.contains("Maxillon : Ask displayWindowController release"));
+    EXPECT_TRUE(log.contains("Maxillon : MXSRDisplayWindowController dealloc"));
+}
+
+// ---- Picking --------------------------------------------------------------------------------------------
+
+// The dispatcher: each plug-in tool hands the picked point to its target; the host tool decides
+// first.
+TEST_F(DisplayGroups, PickDispatcherTable) {
+    std::map<MXSRPickTarget, int> received;
+    for (int t = 0; t <= int(MXSRPickTarget::TeethPath); ++t)
+        MXSRPickTargets::setReceiver(MXSRPickTarget(t), [&received, t](SRView*, const double*) { ++received[MXSRPickTarget(t)]; });
+    const struct {
+        short hostTool;
+        long tool;
+        long mode;
+        std::optional<MXSRPickTarget> target;
+        int hostPoints;
+    } cases[] = {
+        {SRToolMove, MXSRToolRuler, 0, std::nullopt, 0},
+        {SRTool3DPoint, MXSRToolRuler, 0, MXSRPickTarget::Ruler, 0},
+        {SRTool3DPoint, MXSRToolOrthodonticRuler, 0, MXSRPickTarget::Ruler, 0},
+        {SRTool3DPoint, MXSRToolTooth, 0, MXSRPickTarget::Tooth, 0},
+        {SRTool3DPoint, MXSRToolDrillGuide, 1, MXSRPickTarget::ToothSupportedGuideNode, 0},
+        {SRTool3DPoint, MXSRToolDrillGuide, 2, MXSRPickTarget::BoneSupportedGuideNode, 0},
+        {SRTool3DPoint, MXSRToolGlassBall, 0, MXSRPickTarget::GlassBall, 0},
+        {SRTool3DPoint, MXSRToolSmileLine, 0, MXSRPickTarget::SmileLine, 0},
+        {SRTool3DPoint, MXSRToolOcclusalPoint, 0, MXSRPickTarget::OcclusalPoint, 0},
+        {SRTool3DPoint, MXSRToolTeethPath, 0, MXSRPickTarget::TeethPath, 0},
+        {SRTool3DPoint, SRTool3DPoint, 0, std::nullopt, 1},
+        {SRTool3DPoint, -1, 0, std::nullopt, 1},
+    };
+    for (const auto& c : cases) {
+        received.clear();
+        view->setCurrentTool(c.hostTool);
+        state().mxCurrentTool = c.tool;
+        state().mode = c.mode;
+        const qsizetype before = view->point3DActorArray().size();
+        SRViewMXAdd(view).mx_throw3DPointOnSurface(10, 10);
+        int total = 0;
+        for (const auto& [target, count] : received) total += count;
+        if (c.target) {
+            EXPECT_EQ(received[*c.target], 1) << c.tool;
+            EXPECT_EQ(total, 1) << c.tool;
+        } else {
+            EXPECT_EQ(total, 0) << c.tool;
+        }
+        EXPECT_EQ(view->point3DActorArray().size() - before, c.hostPoints) << c.tool;
+    }
+    state().mode = 0;
+}
+
+// A click at the display projection of a known point of the rendered block lands within one voxel
+// of it (the host's 3D point and its 2D point).
+TEST_F(DisplayGroups, RealPickLandsOnTheSurface) {
+    controller->showWindow();
+    ASSERT_TRUE(mxtest::clock().runUntil([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->isVisible() && view->renderWindow();
+    }, 5000));
+    view->coView(nullptr);
+    view->display();
+    vtkRenderer* renderer = view->aRenderer();
+    // The centre of the block's front face (the first surface lies 0.4 voxel outside the block).
+    // The first surface alone, opaque (the start of the workspace shows the second one).
+    SRViewMXAdd(view).setISOSurfaceOpacity(1.0);
+    SRViewMXAdd(view).setISO1SurfaceOpacity(0.0);
+    view->display();
+    view->renderWindow()->Render();
+    const double known[3] = {0.0, -6.4, 5.5};
+    renderer->SetWorldPoint(known[0], known[1], known[2], 1.0);
+    renderer->WorldToDisplay();
+    double display[3];
+    renderer->GetDisplayPoint(display);
+    view->setCurrentTool(SRTool3DPoint);
+    state().mxCurrentTool = SRTool3DPoint;
+    const qsizetype before = view->point3DPositionsArray().size();
+    SRViewMXAdd(view).mx_throw3DPointOnSurface(display[0], display[1]);
+    ASSERT_EQ(view->point3DPositionsArray().size(), before + 1);
+    const platform::Point3D p = view->point3DPositionsArray().back();
+    EXPECT_NEAR(p.x, known[0], 1.0);
+    EXPECT_NEAR(p.y, known[1], 1.0);
+    EXPECT_NEAR(p.z, known[2], 1.0);
+    EXPECT_EQ(controller->roi2DPointsArray().size(), size_t(1));
+}
+
+// Sphere markers: the default resolution up to a radius of 2 mm, 45 x 45 above.
+TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
+    SRViewMXAdd add(view);
+    MXActorArray markers;
+    add.mx_add3DPoint(1, 2, 3, 2.0f, 1, 0, 0, 1.0, markers);
+    add.mx_add3DPoint(1, 2, 3, 2.01f, 1, 0, 0, 1.0, markers);
+    ASSERT_EQ(markers.size(), 2);
+    auto points = [](vtkActor* actor) { return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput())->GetNumberOfPoints(); };
+    EXPECT_EQ(points(markers[0]), 8 * 6 + 2);     // the sphere source's default 8 x 8
+    EXPECT_EQ(points(markers[1]), 45 * 43 + 2);
+    EXPECT_FALSE(markers[0]->GetPickable());
+
+    // Matching pair 1: a point on the wax-up is a source landmark, on the working model a target
+    // landmark, elsewhere nothing.
+    auto sphereAt = [](double x) {
+        auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+        sphere->SetCenter(x, 0, 0);
+        sphere->SetRadius(5);
+        sphere->SetThetaResolution(32);
+        sphere->SetPhiResolution(32);
+        sphere->Update();
+        return vtkSmartPointer<vtkPolyData>(sphere->GetOutput());
+    };
+    fakes.models.slotActors[0] = meshActor(sphereAt(0));
+    fakes.models.slotActors[1] = meshActor(sphereAt(40));
+    fakes.models.icp = 1;
+    QList<bool> landmarks;
+    MXSRPickTargets::setLandmarkReceiver([&landmarks](SRView*, const double*, bool source, vtkActor* marker) {
+        EXPECT_NE(marker, nullptr);
+        landmarks << source;
+    });
+    const double onWaxUp[3] = {45, 0, 0}, onWorking[3] = {0, 5, 0}, nowhere[3] = {20, 0, 0};
+    add._checkICP3DPoint(onWaxUp);
+    add._checkICP3DPoint(onWorking);
+    add._checkICP3DPoint(nowhere);
+    EXPECT_EQ(landmarks, (QList<bool>{true, false}));
+    fakes.models.icp = 0;
+    fakes.models.target = nullptr;
+    platform::LogCapture log;
+    add._checkICP3DPoint(onWaxUp);
+    EXPECT_TRUE(log.contains("Maxillon : *** icpTarget is nil"));
+    EXPECT_EQ(landmarks.size(), 2);
+}
+
+// ---- Outlines of a known solid --------------------------------------------------------------------------
+
+// A cylinder of radius 5 whose axis makes 60 degrees with the section's normal is cut in an ellipse
+// of semi-axes 5 (across) and 10 (height).
+TEST(SectionOutline, CylinderCutIsAnEllipseOfTheRightAxes) {
+    constexpr double r = 5.0, alpha = 60.0;
+    auto cylinder = vtkSmartPointer<vtkCylinderSource>::New();
+    cylinder->SetRadius(r);
+    cylinder->SetHeight(80.0);
+    cylinder->SetResolution(720);
+    cylinder->CappingOff();
+    // The source's axis (y) turned by alpha about x: the axis is (0, cos a, sin a).
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->RotateX(alpha);
+    auto turned = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    turned->SetInputConnection(cylinder->GetOutputPort());
+    turned->SetTransform(transform);
+    turned->Update();
+    // A straight curve along y: every section plane is y = const, the section at 0.5 through y = 0.
+    MXSectionGeometry geometry;
+    geometry.cutPath = N3BezierPath({N3Vector{0, -50, 0}, N3Vector{0, 50, 0}});
+    geometry.anglePath = geometry.cutPath;
+    geometry.hasAngleCurve = true;
+    const MXOutlinePointSet contours = geometry.cut(turned->GetOutput(), 0.5f, 5);
+    ASSERT_EQ(contours.size(), 1);
+    double maxU = 0.0, maxV = 0.0, worst = 0.0;
+    const double b = r / std::cos(alpha * M_PI / 180.0);
+    for (const QPointF& p : contours.first()) {
+        maxU = std::max(maxU, std::abs(p.x()));
+        maxV = std::max(maxV, std::abs(p.y()));
+        // On the ellipse: the radius along the point's direction against the ellipse's.
+        const double theta = std::atan2(p.y() / b, p.x() / r);
+        const double expected = std::hypot(r * std::cos(theta), b * std::sin(theta));
+        worst = std::max(worst, std::abs(std::hypot(p.x(), p.y()) - expected));
+    }
+    EXPECT_NEAR(maxU, r, 0.05);
+    EXPECT_NEAR(maxV, b, 0.05);
+    EXPECT_LT(worst, 0.05);
+    // The plane angle of this curve (drawn along y, not right to left): 450 degrees.
+    EXPECT_DOUBLE_EQ(geometry.angleAtTsp(0.5f), 450.0);
+}
+
+// Contour thinning: up to 300 points all but the last, 600 points every second one; models keep
+// cells of 5 points and more, implants of 4 and more.
+TEST(SectionOutline, ContourThinningAndMinimumPoints) {
+    auto contourOf = [](int n) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        auto lines = vtkSmartPointer<vtkCellArray>::New();
+        lines->InsertNextCell(n);
+        for (int i = 0; i < n; ++i) {
+            points->InsertNextPoint(0, double(i), 0);
+            lines->InsertCellPoint(i);
+        }
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(points);
+        mesh->SetLines(lines);
+        return mesh;
+    };
+    const double origin[3] = {0, 0, 0};
+    const struct {
+        int n, minimum;
+        int kept;
+    } cases[] = {{301, 5, 300}, {600, 5, 300}, {4, 5, 0}, {4, 4, 3}, {299, 5, 298}};
+    for (const auto& c : cases) {
+        const MXOutlinePointSet set = SRViewMXAdd::_arrayOfPointsArrayFromContourPolydata(contourOf(c.n), origin, 0.0, c.minimum, false);
+        const int kept = set.isEmpty() ? 0 : int(set.first().size());
+        EXPECT_EQ(kept, c.kept) << c.n;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A point tool takes points only while active, and with a target only points on its mesh; its
+// spheres follow its points; deleting all points works active or not.
+TEST_F(DisplayGroups, PointToolTakesPointsOnItsTarget) {
+    MX3DPointTool tool(view);
+    tool.setRadius(1.5);
+    const double p[3] = {1, 2, 3};
+    tool.add3DPoint(p);
+    EXPECT_TRUE(tool.point3DPositionArray().isEmpty());
+    tool.start();
+    tool.add3DPoint(p);
+    tool.add3DPoint(p);
+    EXPECT_EQ(tool.point3DPositionArray().size(), 2);
+    EXPECT_EQ(tool.point3DActorArray().size(), size_t(2));
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetRadius(10);
+    sphere->SetThetaResolution(32);
+    sphere->SetPhiResolution(32);
+    sphere->Update();
+    vtkSmartPointer<vtkActor> target = meshActor(sphere->GetOutput());
+    const double near[3] = {10.5, 0, 0}, far[3] = {12.0, 0, 0};  // squared distances 0.25 and 4
+    tool.add3DPoint(near, target);
+    tool.add3DPoint(far, target);
+    EXPECT_EQ(tool.point3DPositionArray().size(), 3);
+    tool.end();
+    tool.deleteAllPoints();
+    EXPECT_TRUE(tool.point3DPositionArray().isEmpty());
+    EXPECT_TRUE(tool.point3DActorArray().empty());
+}
+
+}  // namespace
