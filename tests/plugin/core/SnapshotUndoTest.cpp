@@ -1,6 +1,6 @@
 // The planning run's snapshot undo: implant edits in the information panel undone and redone back
 // to the exact plan, snapshots that share nothing with the live plan, burned drill volumes put back
-// by a restore, one step per event undone in reverse order, and the guide and ruler kinds.
+// by a restore, one step per event undone in reverse order, and the guide, ruler and marker kinds.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +15,7 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXRuler.h"
@@ -198,7 +199,7 @@ TEST_F(SnapshotUndo, TwoRegistrationsOfOneEventAreUndoneByOneCommandLaterFirst) 
     EXPECT_EQ(record(first)->implantNumber(), QStringLiteral("37"));
 }
 
-TEST_F(SnapshotUndo, GuideAndRulerKindsRestoreWhatTheySaved) {
+TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     ASSERT_NE(filter->srController(), nullptr);
     SRView* view3D = filter->srController()->view();
     ASSERT_NE(view3D, nullptr);
@@ -241,4 +242,16 @@ TEST_F(SnapshotUndo, GuideAndRulerKindsRestoreWhatTheySaved) {
     EXPECT_EQ(xsOf(rulers.getRuler0()->point3DPositionArray()), std::vector<double>({9.0}));
     redo();
     EXPECT_EQ(xsOf(rulers.getRuler2()->point3DPositionArray()), std::vector<double>({1.0, 2.0}));
+
+    // The radiographic markers: the list as it was, and back.
+    mx::SRViewMXGlassBall markers(view3D);
+    markers.restoreGlassBall3DPositionArrayWithArray(points({3.0}));
+    filter->undoManager()->registerUndoMXGlassBallChange();
+    markers.glassBallPoint3DPositionArray() = points({3.0, 4.0});
+    mxtest::clock().drain();
+    EXPECT_EQ(history().undoActionName(), QStringLiteral("Radiographic Marker Change"));
+    undo();
+    EXPECT_EQ(xsOf(markers.glassBallPoint3DPositionArray()), std::vector<double>({3.0}));
+    redo();
+    EXPECT_EQ(xsOf(markers.glassBallPoint3DPositionArray()), std::vector<double>({3.0, 4.0}));
 }
