@@ -218,8 +218,9 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     if (MXGlobals::isPluginON) flags.runDidStart(didCrashAtStart_);
     // The update check.
     _checkPluginUpdate();
-    // The undo history of the run.
+    // The undo history of the run; the menu's Undo and Redo items show it.
     undoManager_ = std::make_unique<MXUndoManager>();
+    configureUndoMenuItems();
     return 0;
 }
 
@@ -440,6 +441,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
 
 void MaxillonPluginFilter::releaseRunState() {
     releaseToolbarItemControllers();
+    undoManager_.reset();
     cprExtensions_.reset();
     implantInfoWindowController_.reset();
     transverseView_.clear();
@@ -506,6 +508,10 @@ void MaxillonPluginFilter::message(const QString& text, float value, int integer
 void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key,
                                              std::shared_ptr<MXDrillGuide> guide) {
     isRestoringTVD_ = true;
+    // Removing the implant actors drops the 3D view's guide when no implant is left; a snapshot
+    // without a guide leaves the guide that is live now.
+    SRView* view3D = getSRView();
+    std::shared_ptr<MXDrillGuide> liveGuide = view3D ? SRViewMXDrillGuide(view3D).getDrillGuide() : nullptr;
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
     deleteAllTransverseAndCPRViewData();
     transverseViewDataDic_ = records;
@@ -521,7 +527,7 @@ void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& record
         implantInfoWindowController_->setSelectedFtspKey(key);
     else
         setSelectedFtspKey(key);
-    restoreDrillGuide(std::move(guide));
+    restoreDrillGuide(guide ? std::move(guide) : std::move(liveGuide));
     isRestoringTVD_ = false;
 }
 

@@ -13,6 +13,7 @@
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QPointF>
 #include <QSet>
@@ -251,10 +252,86 @@ public:
     // The mini-toolbar identifiers of the 3D window, with their tool tips.
     static const QList<QPair<QString, QStringList>>& miniToolbarItems();
 
-    // ---- Application menu ----------------------------------------------------------------------
+    // ---- Application menu (MaxillonPluginFilterMenu.cpp) ----------------------------------------
+    // The "Maxillon" menu goes first into the workspace window's menu bar, followed by a separator;
+    // once per run. Each item carries the name of its action in data() (empty: the item has no action
+    // and is disabled) and its target in the property "mxTarget" ("filter", "cprController",
+    // "mprView3", "undoManager"; none for submenus); the items whose state changes later are named
+    // (objectName) after the reference the filter keeps ("_undoMenuItem", ...).
     void addMenu();
     void removeMenu();
     QMenu* applicationMenu() const { return appMenu_.data(); }
+    // A kept item by its reference name (null when the menu does not exist).
+    QAction* menuItem(const QString& reference) const { return menuItems_.value(reference).data(); }
+    // Gives a kept item its table action back (enabled; not when its command is not available yet)
+    // or clears it (disabled).
+    void setMenuItemEnabled(const QString& reference, bool enabled);
+    // Chooses an item as the user does: runs its action on its target (nothing without an action).
+    void performMenuItem(QAction* item);
+    // Whether the action's command does something in this build (a command whose work is not
+    // available yet keeps its item disabled).
+    static bool menuCommandIsAvailable(const QString& action);
+    // A PNG picture of the workspace window with the menu dropped down from its title; false (logged)
+    // without a menu or when the picture cannot be written. The application's screenshots call it.
+    bool saveMenuPicture(const QString& path);
+    void configureUndoMenuItems() override;
+    void _configureUndoMenuItems();
+    void _configureMaximizeViewMenuItems();
+    void resetUndoManager() override;
+    void disableUndoManager() override;
+    void enableUndoManager() override;
+
+    // ---- Menu commands (MaxillonPluginFilterMenuCommands.cpp) ----
+    void _changeSRSettings();
+    void _clipIsoSurface();
+    void _deleteClippedIsoSurface();
+    void _srDefaultSurfacePreset();
+    void _srBoneSurfacePreset();
+    void _srArtifactSurfacePreset();
+    void _srDuplicateSurfacePreset();
+    void _showOpacityPanel();
+    void _exportIsoAsSTL();
+    void _exportAsOBJ();
+    void _removeAll3DPoints();
+    void _importSTL0();
+    void _importSTL1();
+    void _importSTL2();
+    void _importBiteModel();
+    void _deleteImportedActor0();
+    void _deleteImportedActor1();
+    void _deleteImportedActor2();
+    void _deleteBite();
+    void _rotateYImportedObject0();
+    void _rotateYImportedObject1();
+    void _rotateYImportedObject2();
+    void _rotateZImportedObject0();
+    void _rotateZImportedObject1();
+    void _rotateZImportedObject2();
+    void _rotate90XStudyModel();
+    void _exportStudyModel();
+    void _exportWaxUpModel();
+    void _exportAntagonistModel();
+    void _exportBiteModel();
+    void _studyModelSetOrientation();
+    void _lockStudyModel();
+    void _lockWaxUpModel();
+    void _lockAntagonistModel();
+    void _loadBoolean();
+    void _matchStudyModelOnIsoSurface();
+    void _matchWaxUpOnStudyModel();
+    void _matchBiteOnStudyModel();
+    void _matchAntagonistOnBite();
+    void _drillGuide();
+    void _calibrationDrillGuide();
+    void _add3DTooth();
+    void _buildWaxUp();
+    void _buildTemporaryCrown();
+    void _loadRuler();
+    void _loadOrthoRuler();
+    void _showArticulator();
+    void _checkForUpdates();
+    // The curve's "Delete": asks first, since the plan of the arch position goes with the curve.
+    void deleteCurrentCurvedPath();
 
     // ---- Planning archives and arch positions ------------------------------------------------
     QString dataPathForPathName(const QString& pathName);
@@ -446,6 +523,10 @@ private:
     std::vector<platform::ObservationToken> kvoTokens_;
     platform::ObservationToken cprViewFrameToken_;
     QPointer<QMenu> appMenu_;
+    QPointer<QAction> appMenuSeparator_;
+    QMap<QString, QPointer<QAction>> menuItems_;
+    // The 3D-window guard of the menu commands: false (after the "No 3D View" question) without one.
+    bool menuCommandHas3DWindow();
 
     // Archives.
     std::optional<QDateTime> delayedArchiveDate_;

@@ -199,8 +199,6 @@ void MaxillonPluginFilter::osirixROIChangeNotificationObserver(const platform::N
     MXImplantPlacement(*this).osirixROIChangeNotificationObserver(regionOf(notification));
 }
 
-void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification&) {}
-
 void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
     if (transverseView_ || cprView_ || !cprController_) return;
     auto* view = notification.objectAs<DCMView>();
@@ -256,25 +254,6 @@ void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const plat
         platform::Alert::runModal(spec);
     }
     if (cprExtensions_) cprExtensions_->configureCPRViewSlider();
-}
-
-// ---- Application menu ----------------------------------------------------------------------------
-
-void MaxillonPluginFilter::addMenu() {
-    removeMenu();
-    QMainWindow* window = window_.data();
-    if (!window) return;
-    auto* menu = new QMenu(QStringLiteral("Maxillon"), window->menuBar());
-    QAction* quit = menu->addAction(hub::LK(QStringLiteral("APP_MENU_QUIT"), QStringLiteral("Quit Maxillon")));
-    QObject::connect(quit, &QAction::triggered, [this] { close(); });
-    QList<QAction*> actions = window->menuBar()->actions();
-    window->menuBar()->insertMenu(actions.isEmpty() ? nullptr : actions.first(), menu);
-    appMenu_ = menu;
-}
-
-void MaxillonPluginFilter::removeMenu() {
-    if (appMenu_) delete appMenu_.data();
-    appMenu_.clear();
 }
 
 }  // namespace mx

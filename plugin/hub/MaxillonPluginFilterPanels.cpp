@@ -2,7 +2,6 @@
 // services the panel asks of the hub, the preferences, About and blank-study windows of the
 // application menu, the help page and the support mail.
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
@@ -41,14 +40,6 @@ void MaxillonPluginFilter::implantROIInfo() {
             return;
         }
     }
-}
-
-void MaxillonPluginFilter::undo() {
-    if (!undoManager_ || !undoManager_->undo()) QApplication::beep();
-}
-
-void MaxillonPluginFilter::redo() {
-    if (!undoManager_ || !undoManager_->redo()) QApplication::beep();
 }
 
 void MaxillonPluginFilter::deleteDrillSleeveActorForKey(const QString& key) {

@@ -1,12 +1,13 @@
 // Entries of the principal class whose work belongs to parts of the plug-in that are not built yet:
-// the nerve canals, moving the arch curve and its editing warning, the JPEG export and the menu's
-// maximise items. The key and mouse handling, the toolbar and the panoramic slider call them
-// already; each logs that it is not available yet and changes nothing. The curve's relative height
-// is read as it will stay.
+// the nerve canals, moving the arch curve and its editing warning, the JPEG export. The key and
+// mouse handling, the toolbar and the panoramic slider call them already; each logs that it is not
+// available yet and changes nothing. The curve's relative height is read as it will stay. The
+// menu's maximise items are updated here as well (queued).
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/imaging/DCMPix.h"
+#include "platform/Dispatch.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 
@@ -27,7 +28,11 @@ void MaxillonPluginFilter::alertCurvedPathEditing() { logNotAvailableYet("alertC
 void MaxillonPluginFilter::_restorePreviousCurvedPath() { logNotAvailableYet("_restorePreviousCurvedPath"); }
 void MaxillonPluginFilter::launchImageExportWindow() { logNotAvailableYet("launchImageExportWindow"); }
 void MaxillonPluginFilter::imageExportShouldRelease() {}
-void MaxillonPluginFilter::configureMaximizeViewMenuItems() { logNotAvailableYet("configureMaximizeViewMenuItems"); }
+void MaxillonPluginFilter::configureMaximizeViewMenuItems() {
+    platform::Dispatch::mainAsync([] {
+        if (MaxillonPluginFilter* filter = selfForBlock) filter->_configureMaximizeViewMenuItems();
+    });
+}
 
 float MaxillonPluginFilter::MPRView1DCMHeightInMM() const {
     const CPRMPRDCMView* view = cprController_ ? cprController_->mprView1 : nullptr;

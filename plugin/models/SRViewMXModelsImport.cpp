@@ -231,8 +231,7 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
         allowed = add._alertDrillGuideDeletion();
         if (allowed) {
             add.deleteDrillGuideActors();
-            if (MXPluginHub* hub = runningHub())
-                if (MXUndoManager* undo = hub->undoManager()) undo->resetUndoManager();
+            if (MXPluginHub* hub = runningHub()) hub->resetUndoManager();
         }
         add.keyAKeyUp();
     }

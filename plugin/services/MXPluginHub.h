@@ -73,6 +73,14 @@ public:
     // One step of the undo manager back or forward (a beep when there is none).
     virtual void undo() = 0;
     virtual void redo() = 0;
+    // The menu's Undo and Redo items follow the history (queued on the main queue; any thread).
+    virtual void configureUndoMenuItems() = 0;
+    // A new, empty undo manager (a model change made the history invalid).
+    virtual void resetUndoManager() = 0;
+    // The Undo and Redo items lose their actions around a long build, and get them back (queued on
+    // the main queue; registration goes on meanwhile).
+    virtual void disableUndoManager() = 0;
+    virtual void enableUndoManager() = 0;
     // Moves the transverse section to `position` (0 to 1 along the arch curve).
     virtual void moveTransverseSection(float position) = 0;
     // Shows on the transverse views the outline of the model being matched (matching mode only).

@@ -656,10 +656,20 @@ TEST_F(ImplantPanel, PopoverListsTheSystemsSizesAndIsMadeAgainAfterClosing) {
 
 TEST_F(ImplantPanel, CommandZWithTheLeftCommandKeyAsksTheFilterToUndo) {
     platform::Event::resetModifierKeys();
+    // An edit to undo, its step closed and shown in the menu.
+    const float angle = shown()->implantMDAngle();
+    panelfx::type(c<QLineEdit>("mdAngleTextField"), QStringLiteral("-7"));
+    mxtest::clock().drain();
+    ASSERT_FLOAT_EQ(shown()->implantMDAngle(), -7.0f);
+    ASSERT_NE(angle, -7.0f);
     panelfx::sendKey(panel->window(), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
     EXPECT_EQ(filter->undoManager()->undoRequests(), 1);
+    EXPECT_FLOAT_EQ(shown()->implantMDAngle(), angle);
+    mxtest::clock().drain();
     panelfx::sendKey(panel->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Z"));
     EXPECT_EQ(filter->undoManager()->redoRequests(), 1);
+    EXPECT_FLOAT_EQ(shown()->implantMDAngle(), -7.0f);
+    mxtest::clock().drain();
     // Another modifier added: nothing.
     panelfx::sendKey(panel->window(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("z"));
     EXPECT_EQ(filter->undoManager()->undoRequests(), 1);

@@ -202,8 +202,9 @@ TEST_F(PluginStartStop, QuitItemOfTheMenuStopsTheRun) {
     ASSERT_NE(filter->applicationMenu(), nullptr);
     const QList<QAction*> items = filter->applicationMenu()->actions();
     ASSERT_FALSE(items.isEmpty());
-    EXPECT_EQ(items.first()->text(), QStringLiteral("Quit Maxillon"));
-    items.first()->trigger();
+    // The last item of the menu.
+    EXPECT_EQ(items.last()->text(), QStringLiteral("Quit Maxillon"));
+    items.last()->trigger();
     mxtest::clock().drain();
     EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
     EXPECT_EQ(crashFlag(), QStringLiteral("NO"));

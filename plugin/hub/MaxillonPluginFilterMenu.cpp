@@ -1,0 +1,518 @@
+// The principal class's application menu: the "Maxillon" menu built from its table, the dispatch of
+// a chosen item to its target, the Undo and Redo items that follow the undo history, the maximise
+// items, and the replacement and switching off of the undo manager around model changes and long
+// builds. The enabling rules of the 3D items are configureMenuItems (MaxillonPluginFilter3DView.cpp).
+//
+// An item has an action exactly when it is enabled: clearing its action (data() empty) disables it,
+// giving it back enables it. Items whose command does nothing yet in this build (its work belongs to
+// a part of the plug-in that does not exist yet) never get their action.
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QSet>
+
+#include "host/cpr/CPRController.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "platform/UndoManager.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/hub/MaxillonPluginFilterInternal.h"
+
+namespace mx {
+
+namespace {
+
+constexpr char kTitle[] = "Maxillon";
+constexpr char kTargetProperty[] = "mxTarget";
+// The action an item has in the table (the one enabling gives back).
+constexpr char kTableActionProperty[] = "mxTableAction";
+
+// One row of the menu table. Kinds: an item, a submenu (its items follow one level deeper) or a
+// separator. A title with a key is looked up by the key with the English default, otherwise by the
+// English text.
+struct MenuRow {
+    enum Kind { Item, Submenu, Separator } kind;
+    int level;
+    const char* title;
+    const char* key;
+    const char* action;
+    const char* target;
+    const char* reference;
+};
+
+constexpr MenuRow item(int level, const char* title, const char* action, const char* target, const char* reference = nullptr,
+                       const char* key = nullptr) {
+    return {MenuRow::Item, level, title, key, action, target, reference};
+}
+constexpr MenuRow submenu(int level, const char* title, const char* reference = nullptr, const char* key = nullptr) {
+    return {MenuRow::Submenu, level, title, key, nullptr, nullptr, reference};
+}
+constexpr MenuRow separator(int level) { return {MenuRow::Separator, level, nullptr, nullptr, nullptr, nullptr, nullptr}; }
+
+constexpr const char* F = "filter";
+constexpr const char* CPR = "cprController";
+
+const MenuRow kMenuTable[] = {
+    submenu(0, "Edit"),
+    item(1, "Undo", "undo", nullptr, "_undoMenuItem"),
+    item(1, "Redo", "redo", nullptr, "_redoMenuItem"),
+    separator(0),
+    submenu(0, "View"),
+    item(1, "Default Split View", "defaultSplitView", CPR),
+    separator(1),
+    item(1, "Maximize Middle Transverse View", "frameZoomMiddleTransverseView", nullptr, "_maximizeTransverseViewMenuItem"),
+    item(1, "Maximize Panoramic View", "frameZoomCprView", nullptr, "_maximizeCPRViewMenuItem"),
+    separator(1),
+    item(1, "Center Axial View", "centerViews", CPR, nullptr, "APP_MENU_CENTER_VIEWS"),
+    item(1, "Center All MPR Views", "mx_resetViews", CPR),
+    separator(1),
+    item(1, "Implant Info Panel", "showImplantInformationPanel", F),
+    item(1, "3D View", "openSRViewer", F),
+    item(1, "3D Opacity Panel", "_showOpacityPanel", F, "_SRObjectOpacityPanelMenuItem"),
+    separator(0),
+    submenu(0, "3D Curved Path", nullptr, "APP_MENU_PATH"),
+    item(1, "Automatic drawing", "computeCurvedPath", CPR, nullptr, "APP_MENU_AUTO_PATH"),
+    separator(1),
+    item(1, "Invert", "invertCurvedPath", CPR, nullptr, "APP_MENU_INVERT_PATH"),
+    item(1, "Delete", "deleteCurrentCurvedPath", "mprView3", nullptr, "APP_MENU_DELETE_PATH"),
+    separator(0),
+    submenu(0, "3D Surface"),
+    item(1, "Clip Iso Surface...", "_clipIsoSurface", F, "_SRClipIsoSurfaceMenuItem"),
+    item(1, "Delete Clipped 3D Surface", "_deleteClippedIsoSurface", F, "_SRDeleteClipIsoSurfaceMenuItem"),
+    separator(1),
+    item(1, "3D Surface Settings...", "_changeSRSettings", F, "_SRSurfaceSettingMenuItem"),
+    separator(1),
+    submenu(1, "3D Surface Presets", "_SRPresetMenuItem"),
+    item(2, "Teeth and Bone", "_srDefaultSurfacePreset", F, "_SRPresetTeethAndBoneMenuItem"),
+    item(2, "Bone", "_srBoneSurfacePreset", F, "_SRPresetBoneMenuItem"),
+    item(2, "Metal Artifact Reduction", "_srArtifactSurfacePreset", F, "_SRPresetMetalArtifactMenuItem"),
+    separator(2),
+    item(2, "Resin Denture", "_srDuplicateSurfacePreset", F, "_SRPresetDuplicateMenuItem"),
+    separator(0),
+    submenu(0, "Working Model"),
+    item(1, "Import a Working Model (.stl)...", "_importSTL0", F),
+    item(1, "Delete Working Model", "_deleteImportedActor0", F, "_SRStudyModelDeleteMenuItem"),
+    separator(1),
+    item(1, "Flip Vertically Working Model", "_rotateYImportedObject0", F, "_SRStudyModelFlipVertMenuItem"),
+    item(1, "Flip Horizontally Working Model", "_rotateZImportedObject0", F, "_SRStudyModelFlipHorizMenuItem"),
+    item(1, "Rotate Working Model 90 degree around X axis", "_rotate90XStudyModel", F, "_SRStudyModelRotate90XMenuItem"),
+    separator(1),
+    item(1, "Export as STL (.stl)...", "_exportStudyModel", F, "_SRExportStudyModelMenuItem"),
+    separator(1),
+    item(1, "Model Orientation...", "_studyModelSetOrientation", F, "_SRStudyModelOrientationMenuItem"),
+    separator(1),
+    item(1, "Lock Working Model", "_lockStudyModel", F, "_SRStudyModelLockMenuItem"),
+    submenu(0, "Wax-up Model"),
+    item(1, "Import a Wax-up Model (.stl)...", "_importSTL1", F),
+    item(1, "Delete Wax-up Model", "_deleteImportedActor1", F, "_SRWaxUpModelDeleteMenuItem"),
+    separator(1),
+    item(1, "Flip Vertically Wax-up Model", "_rotateYImportedObject1", F, "_SRWaxUpModelFlipVertMenuItem"),
+    item(1, "Flip Horizontally Wax-up Model", "_rotateZImportedObject1", F, "_SRWaxUpModelFlipHorizMenuItem"),
+    separator(1),
+    item(1, "Export as STL (.stl)...", "_exportWaxUpModel", F, "_SRExportWaxUpMenuItem"),
+    separator(1),
+    item(1, "Lock Wax-up Model", "_lockWaxUpModel", F, "_SRWaxUpLockMenuItem"),
+    submenu(0, "Antagonist Model"),
+    item(1, "Import an Antagonist Model (.stl)...", "_importSTL2", F),
+    item(1, "Delete Antagonist Model", "_deleteImportedActor2", F, "_SRAntagonistModelDeleteMenuItem"),
+    separator(1),
+    item(1, "Flip Vertically Antagonist Model", "_rotateYImportedObject2", F, "_SRAntagonistModelFlipVertMenuItem"),
+    item(1, "Flip Horizontally Antagonist Model", "_rotateZImportedObject2", F, "_SRAntagonistModelFlipHorizMenuItem"),
+    separator(1),
+    item(1, "Export as STL (.stl)...", "_exportAntagonistModel", F, "_SRAntagonistExportModelMenuItem"),
+    separator(1),
+    item(1, "Lock Antagonist Model", "_lockAntagonistModel", F, "_SRAntagonistLockMenuItem"),
+    submenu(0, "Occlusion"),
+    item(1, "Import Occlusion Registration (.stl)", "_importBiteModel", F, "_SROcclusionImportMenuItem"),
+    item(1, "Delete Occlusion", "_deleteBite", F, "_SROcclusionDeleteMenuItem"),
+    separator(1),
+    item(1, "Export as STL (.stl)...", "_exportBiteModel", F, "_SROcclusionExportModelMenuItem"),
+    separator(0),
+    submenu(0, "Matching"),
+    item(1, "Match Model on Iso Surface", "_matchStudyModelOnIsoSurface", F, "_SRMatchModelOnIsoSurfaceMenuItem"),
+    item(1, "Match Wax-up Model on Working Model...", "_matchWaxUpOnStudyModel", F, "_SRWaxUpModelMatchOnStudyModelMenuItem"),
+    separator(1),
+    item(1, "Match Occlusion on Working Model", "_matchBiteOnStudyModel", F, "_SROcclusionMatchBiteOnStudyMenuItem"),
+    item(1, "Match Antagonist on Occlusion", "_matchAntagonistOnBite", F, "_SROcclusionMatchAntagonistOnBiteMenuItem"),
+    separator(0),
+    item(0, "Drill Guide...", "_drillGuide", F, "_SRToothSupportedDrillGuideMenuItem"),
+    item(0, "Calibration Drill Guide...", "_calibrationDrillGuide", F, "_SRCalibrationDrillGuideMenuItem"),
+    separator(0),
+    submenu(0, "3D Tooth"),
+    item(1, "Add a 3D Tooth...", "_add3DTooth", F, "_SR3DToothMenuItem"),
+    item(1, "Convert to Wax-up", "_buildWaxUp", F, "_SR3DToothToWaxUpMenuItem"),
+    item(1, "Export...", "_buildTemporaryCrown", F, "_SR3DToothToTemporaryCrown"),
+    separator(0),
+    item(0, "Articulator", "_showArticulator", F, "_SRArticulatorMenuItem"),
+    separator(0),
+    submenu(0, "Study Export"),
+    item(1, "Export as JPEG...", "launchImageExportWindow", F),
+    separator(1),
+    item(1, "Export this Series as STL (.stl)...", "_exportIsoAsSTL", F, "_SRExportIsoSTLMenuItem"),
+    item(1, "Export this Scene as Wavefront (.obj)...", "_exportAsOBJ", F, "_SRExportOBJMenuItem"),
+    separator(0),
+    submenu(0, "3D Measurement Tools"),
+    item(1, "3D Measurement Tool...", "_loadRuler", F, "_SRRulerMenuItem"),
+    item(1, "3D Orthodontic Measurement Tool...", "_loadOrthoRuler", F, "_SROrthoRulerMenuItem"),
+    separator(0),
+    item(0, "Boolean...", "_loadBoolean", F, "_SRBooleanMenuItem"),
+    separator(0),
+    item(0, "Remove all 3D Points", "_removeAll3DPoints", F, "_SRRemoveAll3DPointsMenuItem"),
+    separator(0),
+    item(0, "Add new Patient to Database...", "_addBlankCT", F),
+    separator(0),
+    item(0, "Preferences...", "_openPreferencesWindow", F),
+    item(0, "Check for Updates", "_checkForUpdates", F),
+    item(0, "Help...", "openHelpUrl", F),
+    item(0, "Report a Bug...", "sendBugReportMail", F),
+    item(0, "About Maxillon", "_openAboutWindow", F, nullptr, "APP_MENU_ABOUT"),
+    separator(0),
+    item(0, "Quit Maxillon", "close", F, nullptr, "APP_MENU_QUIT"),
+};
+
+// The commands of the filter, by action.
+using Command = void (MaxillonPluginFilter::*)();
+const QMap<QString, Command>& filterCommands() {
+    static const QMap<QString, Command> commands = {
+        {"showImplantInformationPanel", &MaxillonPluginFilter::showImplantInformationPanel},
+        {"openSRViewer", &MaxillonPluginFilter::openSRViewer},
+        {"_showOpacityPanel", &MaxillonPluginFilter::_showOpacityPanel},
+        {"_clipIsoSurface", &MaxillonPluginFilter::_clipIsoSurface},
+        {"_deleteClippedIsoSurface", &MaxillonPluginFilter::_deleteClippedIsoSurface},
+        {"_changeSRSettings", &MaxillonPluginFilter::_changeSRSettings},
+        {"_srDefaultSurfacePreset", &MaxillonPluginFilter::_srDefaultSurfacePreset},
+        {"_srBoneSurfacePreset", &MaxillonPluginFilter::_srBoneSurfacePreset},
+        {"_srArtifactSurfacePreset", &MaxillonPluginFilter::_srArtifactSurfacePreset},
+        {"_srDuplicateSurfacePreset", &MaxillonPluginFilter::_srDuplicateSurfacePreset},
+        {"_importSTL0", &MaxillonPluginFilter::_importSTL0},
+        {"_importSTL1", &MaxillonPluginFilter::_importSTL1},
+        {"_importSTL2", &MaxillonPluginFilter::_importSTL2},
+        {"_importBiteModel", &MaxillonPluginFilter::_importBiteModel},
+        {"_deleteImportedActor0", &MaxillonPluginFilter::_deleteImportedActor0},
+        {"_deleteImportedActor1", &MaxillonPluginFilter::_deleteImportedActor1},
+        {"_deleteImportedActor2", &MaxillonPluginFilter::_deleteImportedActor2},
+        {"_deleteBite", &MaxillonPluginFilter::_deleteBite},
+        {"_rotateYImportedObject0", &MaxillonPluginFilter::_rotateYImportedObject0},
+        {"_rotateYImportedObject1", &MaxillonPluginFilter::_rotateYImportedObject1},
+        {"_rotateYImportedObject2", &MaxillonPluginFilter::_rotateYImportedObject2},
+        {"_rotateZImportedObject0", &MaxillonPluginFilter::_rotateZImportedObject0},
+        {"_rotateZImportedObject1", &MaxillonPluginFilter::_rotateZImportedObject1},
+        {"_rotateZImportedObject2", &MaxillonPluginFilter::_rotateZImportedObject2},
+        {"_rotate90XStudyModel", &MaxillonPluginFilter::_rotate90XStudyModel},
+        {"_exportStudyModel", &MaxillonPluginFilter::_exportStudyModel},
+        {"_exportWaxUpModel", &MaxillonPluginFilter::_exportWaxUpModel},
+        {"_exportAntagonistModel", &MaxillonPluginFilter::_exportAntagonistModel},
+        {"_exportBiteModel", &MaxillonPluginFilter::_exportBiteModel},
+        {"_studyModelSetOrientation", &MaxillonPluginFilter::_studyModelSetOrientation},
+        {"_lockStudyModel", &MaxillonPluginFilter::_lockStudyModel},
+        {"_lockWaxUpModel", &MaxillonPluginFilter::_lockWaxUpModel},
+        {"_lockAntagonistModel", &MaxillonPluginFilter::_lockAntagonistModel},
+        {"_matchStudyModelOnIsoSurface", &MaxillonPluginFilter::_matchStudyModelOnIsoSurface},
+        {"_matchWaxUpOnStudyModel", &MaxillonPluginFilter::_matchWaxUpOnStudyModel},
+        {"_matchBiteOnStudyModel", &MaxillonPluginFilter::_matchBiteOnStudyModel},
+        {"_matchAntagonistOnBite", &MaxillonPluginFilter::_matchAntagonistOnBite},
+        {"_drillGuide", &MaxillonPluginFilter::_drillGuide},
+        {"_calibrationDrillGuide", &MaxillonPluginFilter::_calibrationDrillGuide},
+        {"_add3DTooth", &MaxillonPluginFilter::_add3DTooth},
+        {"_buildWaxUp", &MaxillonPluginFilter::_buildWaxUp},
+        {"_buildTemporaryCrown", &MaxillonPluginFilter::_buildTemporaryCrown},
+        {"_showArticulator", &MaxillonPluginFilter::_showArticulator},
+        {"launchImageExportWindow", &MaxillonPluginFilter::launchImageExportWindow},
+        {"_exportIsoAsSTL", &MaxillonPluginFilter::_exportIsoAsSTL},
+        {"_exportAsOBJ", &MaxillonPluginFilter::_exportAsOBJ},
+        {"_loadRuler", &MaxillonPluginFilter::_loadRuler},
+        {"_loadOrthoRuler", &MaxillonPluginFilter::_loadOrthoRuler},
+        {"_loadBoolean", &MaxillonPluginFilter::_loadBoolean},
+        {"_removeAll3DPoints", &MaxillonPluginFilter::_removeAll3DPoints},
+        {"_addBlankCT", &MaxillonPluginFilter::_addBlankCT},
+        {"_openPreferencesWindow", &MaxillonPluginFilter::_openPreferencesWindow},
+        {"_checkForUpdates", &MaxillonPluginFilter::_checkForUpdates},
+        {"openHelpUrl", &MaxillonPluginFilter::openHelpUrl},
+        {"sendBugReportMail", &MaxillonPluginFilter::sendBugReportMail},
+        {"_openAboutWindow", &MaxillonPluginFilter::_openAboutWindow},
+        {"close", &MaxillonPluginFilter::close},
+    };
+    return commands;
+}
+
+// The commands of the CPR window's extension, by action.
+using CprCommand = void (CPRControllerMXAdd::*)();
+const QMap<QString, CprCommand>& cprCommands() {
+    static const QMap<QString, CprCommand> commands = {
+        {"defaultSplitView", &CPRControllerMXAdd::defaultSplitView},
+        {"frameZoomMiddleTransverseView", &CPRControllerMXAdd::frameZoomMiddleTransverseView},
+        {"frameZoomCprView", &CPRControllerMXAdd::frameZoomCprView},
+        {"centerViews", &CPRControllerMXAdd::centerViews},
+        {"mx_resetViews", &CPRControllerMXAdd::mx_resetViews},
+        {"invertCurvedPath", &CPRControllerMXAdd::invertCurvedPath},
+        {"computeCurvedPath", &CPRControllerMXAdd::computeCurvedPath},
+    };
+    return commands;
+}
+
+// The workspace window's menu bar: the host menu that receives the plug-in's menu.
+QMenuBar* hostMenuOf(QMainWindow* window) { return window ? window->menuBar() : nullptr; }
+
+// Gives an item its action, or clears it; an item has an action exactly when it is enabled.
+void setItemAction(QAction* item, const QString& action) {
+    if (!item) return;
+    item->setData(action);
+    item->setEnabled(!action.isEmpty());
+}
+
+}  // namespace
+
+bool MaxillonPluginFilter::menuCommandIsAvailable(const QString& action) {
+    // Commands whose work belongs to parts of the plug-in that do not exist yet: each only logs
+    // that it is not available yet. The part that builds the work takes its commands off this list.
+    static const QSet<QString> notAvailableYet = {
+        "computeCurvedPath", "_changeSRSettings", "_clipIsoSurface",    "_loadBoolean",          "_calibrationDrillGuide",
+        "_add3DTooth",       "_buildWaxUp",       "_buildTemporaryCrown", "_showArticulator",    "launchImageExportWindow",
+    };
+    return !notAvailableYet.contains(action);
+}
+
+// ---- Installing and removing ------------------------------------------------------------------------
+
+void MaxillonPluginFilter::addMenu() {
+    QMenuBar* hostMenu = hostMenuOf(window_.data());
+    if (!hostMenu) return;
+    const QList<QAction*> existing = hostMenu->actions();
+    if (!existing.isEmpty() && existing.first()->text() == QLatin1String(kTitle)) return;
+
+    auto* menu = new QMenu(QString::fromLatin1(kTitle), hostMenu);
+    menuItems_.clear();
+    std::vector<QMenu*> levels{menu};
+    for (const MenuRow& row : kMenuTable) {
+        levels.resize(size_t(row.level) + 1);
+        QMenu* parent = levels.back();
+        if (row.kind == MenuRow::Separator) {
+            parent->addSeparator();
+            continue;
+        }
+        const QString english = QString::fromLatin1(row.title);
+        const QString title = row.key ? hub::LK(QString::fromLatin1(row.key), english) : hub::L(english);
+        QAction* entry = nullptr;
+        if (row.kind == MenuRow::Submenu) {
+            QMenu* sub = parent->addMenu(title);
+            entry = sub->menuAction();
+            levels.push_back(sub);
+        } else {
+            entry = parent->addAction(title);
+            const QString action = QString::fromLatin1(row.action);
+            entry->setProperty(kTableActionProperty, action);
+            if (row.target) entry->setProperty(kTargetProperty, QString::fromLatin1(row.target));
+            setItemAction(entry, menuCommandIsAvailable(action) ? action : QString());
+            QObject::connect(entry, &QAction::triggered, menu, [this, entry] { performMenuItem(entry); });
+        }
+        if (row.reference) {
+            entry->setObjectName(QString::fromLatin1(row.reference));
+            menuItems_.insert(QString::fromLatin1(row.reference), entry);
+        }
+    }
+    // The only key equivalent: an upper-case "C" with the default modifier, so Shift as well.
+    for (QAction* entry : menu->findChildren<QAction*>())
+        if (entry->property(kTableActionProperty).toString() == QLatin1String("centerViews"))
+            entry->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    for (const char* lock : {"_SRStudyModelLockMenuItem", "_SRWaxUpLockMenuItem", "_SRAntagonistLockMenuItem"})
+        if (QAction* entry = menuItem(QString::fromLatin1(lock))) entry->setCheckable(true);
+
+    QAction* top = menu->menuAction();
+    QAction* before = existing.isEmpty() ? nullptr : existing.first();
+    hostMenu->insertAction(before, top);
+    appMenuSeparator_ = hostMenu->insertSeparator(before);
+    appMenu_ = menu;
+    configureMenuItems();
+}
+
+void MaxillonPluginFilter::removeMenu() {
+    QMenuBar* hostMenu = hostMenuOf(window_.data());
+    if (hostMenu && appMenu_) {
+        // Only what addMenu added goes: the plug-in's menu first, and the separator after it when it
+        // is still the one added with it.
+        const QList<QAction*> actions = hostMenu->actions();
+        if (!actions.isEmpty() && actions.first() == appMenu_->menuAction()) {
+            hostMenu->removeAction(actions.first());
+            if (actions.size() > 1 && actions.at(1)->isSeparator() && actions.at(1) == appMenuSeparator_.data()) {
+                hostMenu->removeAction(actions.at(1));
+                delete actions.at(1);
+            }
+        }
+    }
+    delete appMenu_.data();
+    appMenu_.clear();
+    appMenuSeparator_.clear();
+    menuItems_.clear();
+}
+
+void MaxillonPluginFilter::setMenuItemEnabled(const QString& reference, bool enabled) {
+    QAction* entry = menuItem(reference);
+    if (!entry) return;
+    const QString action = entry->property(kTableActionProperty).toString();
+    setItemAction(entry, enabled && menuCommandIsAvailable(action) ? action : QString());
+}
+
+// ---- Choosing an item -----------------------------------------------------------------------------
+
+void MaxillonPluginFilter::performMenuItem(QAction* entry) {
+    if (!entry) return;
+    const QString action = entry->data().toString();
+    const QString target = entry->property(kTargetProperty).toString();
+    if (action.isEmpty() || target.isEmpty()) return;
+    if (target == QLatin1String("undoManager")) {
+        if (!undoManager_) return;
+        if (action == QLatin1String("undo"))
+            undoManager_->undo();
+        else if (action == QLatin1String("redo"))
+            undoManager_->redo();
+    } else if (target == QLatin1String("cprController")) {
+        const CprCommand command = cprCommands().value(action);
+        if (command && cprExtensions_) (cprExtensions_.get()->*command)();
+    } else if (target == QLatin1String("mprView3")) {
+        if (action == QLatin1String("deleteCurrentCurvedPath")) deleteCurrentCurvedPath();
+    } else if (target == QLatin1String("filter")) {
+        if (const Command command = filterCommands().value(action)) (this->*command)();
+    }
+}
+
+// ---- Undo and Redo items ----------------------------------------------------------------------------
+
+void MaxillonPluginFilter::configureUndoMenuItems() {
+    platform::Dispatch::mainAsync([] {
+        if (MaxillonPluginFilter* filter = selfForBlock) filter->_configureUndoMenuItems();
+    });
+}
+
+void MaxillonPluginFilter::_configureUndoMenuItems() {
+    if (isClosing_ || !undoManager_) return;
+    platform::UndoManager* manager = undoManager_->undoManager();
+    if (QAction* undoItem = menuItem(QStringLiteral("_undoMenuItem"))) {
+        undoItem->setProperty(kTargetProperty, QStringLiteral("undoManager"));
+        setItemAction(undoItem, manager->canUndo() ? QStringLiteral("undo") : QString());
+        undoItem->setText(QStringLiteral("Undo %1").arg(manager->undoActionName()));
+    }
+    if (QAction* redoItem = menuItem(QStringLiteral("_redoMenuItem"))) {
+        redoItem->setProperty(kTargetProperty, QStringLiteral("undoManager"));
+        setItemAction(redoItem, manager->canRedo() ? QStringLiteral("redo") : QString());
+        redoItem->setText(QStringLiteral("Redo %1").arg(manager->redoActionName()));
+    }
+}
+
+void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
+    if (isClosing_ || !undoManager_) return;
+    if (notification.objectAddress() != undoManager_->undoManager()) return;
+    configureUndoMenuItems();
+}
+
+void MaxillonPluginFilter::resetUndoManager() {
+    undoManager_ = std::make_unique<MXUndoManager>();
+    configureUndoMenuItems();
+}
+
+void MaxillonPluginFilter::disableUndoManager() {
+    platform::Dispatch::mainAsync([] {
+        MaxillonPluginFilter* filter = selfForBlock;
+        if (!filter) return;
+        setItemAction(filter->menuItem(QStringLiteral("_undoMenuItem")), QString());
+        setItemAction(filter->menuItem(QStringLiteral("_redoMenuItem")), QString());
+    });
+}
+
+void MaxillonPluginFilter::enableUndoManager() {
+    platform::Dispatch::mainAsync([] {
+        MaxillonPluginFilter* filter = selfForBlock;
+        if (!filter) return;
+        // The actions come back whatever the history holds.
+        setItemAction(filter->menuItem(QStringLiteral("_undoMenuItem")), QStringLiteral("undo"));
+        setItemAction(filter->menuItem(QStringLiteral("_redoMenuItem")), QStringLiteral("redo"));
+    });
+}
+
+// ---- Maximise items ---------------------------------------------------------------------------------
+
+void MaxillonPluginFilter::_configureMaximizeViewMenuItems() {
+    QAction* transverse = menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
+    QAction* panoramic = menuItem(QStringLiteral("_maximizeCPRViewMenuItem"));
+    if (!cprController_ || !transverse || !cprExtensions_) return;
+    transverse->setProperty(kTargetProperty, QStringLiteral("cprController"));
+    setItemAction(transverse, QStringLiteral("frameZoomMiddleTransverseView"));
+    transverse->setText(cprExtensions_->isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
+                                                                      : hub::L(QStringLiteral("Maximize Middle Transverse View")));
+    if (panoramic) {
+        panoramic->setProperty(kTargetProperty, QStringLiteral("cprController"));
+        setItemAction(panoramic, QStringLiteral("frameZoomCprView"));
+        panoramic->setText(cprExtensions_->isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
+                                                                  : hub::L(QStringLiteral("Maximize Panoramic View")));
+    }
+}
+
+// ---- The filter's undo and redo (the panels' keys) ---------------------------------------------------
+
+void MaxillonPluginFilter::undo() {
+    QAction* entry = menuItem(QStringLiteral("_undoMenuItem"));
+    if (undoManager_ && entry && !entry->data().toString().isEmpty())
+        undoManager_->undo();
+    else
+        QApplication::beep();
+}
+
+void MaxillonPluginFilter::redo() {
+    QAction* entry = menuItem(QStringLiteral("_redoMenuItem"));
+    if (undoManager_ && entry && !entry->data().toString().isEmpty())
+        undoManager_->redo();
+    else
+        QApplication::beep();
+}
+
+// ---- A picture of the open menu ----------------------------------------------------------------------
+
+bool MaxillonPluginFilter::saveMenuPicture(const QString& path) {
+    QMainWindow* window = window_.data();
+    QMenu* menu = appMenu_.data();
+    if (!window || !menu) {
+        platform::logError(QStringLiteral("saveMenuPicture: no application menu"));
+        return false;
+    }
+    window->show();
+    window->raise();
+    QMenuBar* bar = window->menuBar();
+    QAction* top = menu->menuAction();
+    // The menu drops down from its title, as the user opens it; the title shows highlighted.
+    bar->setActiveAction(top);
+    if (!menu->isVisible()) menu->popup(bar->mapToGlobal(bar->actionGeometry(top).bottomLeft()));
+    platform::Dispatch::runMainQueueUntil([menu] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return menu->isVisible();
+    }, 3000);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The window and the menu are separate windows: the menu is drawn onto the window's picture
+    // where it shows on the screen, on a canvas large enough for both.
+    const QPixmap windowPicture = window->grab();
+    const QPixmap menuPicture = menu->isVisible() ? menu->grab() : QPixmap();
+    const QPoint menuOffset = menu->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+    const QRect canvasRect = QRect(QPoint(0, 0), windowPicture.size()).united(QRect(menuOffset, menuPicture.size()));
+    QPixmap canvas(canvasRect.size());
+    canvas.fill(Qt::darkGray);
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap(-canvasRect.topLeft(), windowPicture);
+        if (!menuPicture.isNull()) painter.drawPixmap(menuOffset - canvasRect.topLeft(), menuPicture);
+    }
+    menu->hide();
+    bar->setActiveAction(nullptr);
+    const bool ok = !menuPicture.isNull() && canvas.save(path, "PNG");
+    if (ok)
+        platform::log(QStringLiteral("Screenshot saved : %1").arg(path));
+    else
+        platform::logError(QStringLiteral("Screenshot not saved : %1").arg(path));
+    return ok;
+}
+
+}  // namespace mx
