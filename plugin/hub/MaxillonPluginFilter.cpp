@@ -594,11 +594,6 @@ void MaxillonPluginFilter::render3DTspPlane() {
     // without a 3D window.
 }
 
-void MaxillonPluginFilter::_checkPixInterval() {
-    // The slice interval check with its offer to resample comes with the resampling of uneven
-    // series; evenly spaced series need nothing.
-}
-
 // ---- Alerts of the hub -------------------------------------------------------------------------
 
 void MaxillonPluginFilter::_alertWithLocalizedTitle(const QString& title, const QString& text) {

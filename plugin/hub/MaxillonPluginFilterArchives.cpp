@@ -515,11 +515,6 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
     _loadNerveRadiusDic();
 }
 
-void MaxillonPluginFilter::_loadNerveRadiusDic() {
-    for (const QMap<QString, platform::Point2D>* side : {&nervePointDicLeft_, &nervePointDicRight_})
-        for (auto it = side->cbegin(); it != side->cend(); ++it)
-            if (!nerveRadiusDic_.contains(it.key())) nerveRadiusDic_.insert(it.key(), MXNerveRadius);
-}
 
 void MaxillonPluginFilter::_checkIfImplantExist() {
     if (!catalogue_) return;
@@ -685,8 +680,5 @@ CPRStraightenedView* MaxillonPluginFilter::panoramicReformationView() const {
     return view ? view->reformationView() : nullptr;
 }
 
-void MaxillonPluginFilter::render3DNerves() {
-    // The nerve tubes of the 3D view are drawn by the nerve tracing once the 3D planning exists.
-}
 
 }  // namespace mx

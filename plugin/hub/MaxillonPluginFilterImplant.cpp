@@ -206,15 +206,6 @@ void MaxillonPluginFilter::_displayTransverseViewImplantOutline() {
     // The cuts of the 3D implants come with the 3D implant actors; nothing without a 3D window.
 }
 
-void MaxillonPluginFilter::drawDynamicNervePoint() {
-    // The nerve points come with the nerve tracing; a plan without nerve points has nothing to draw.
-    if (!nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty()) logNotAvailableYet("drawDynamicNervePoint");
-}
-
-void MaxillonPluginFilter::_displayNerveCurvesOnCprView() {
-    if (!nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty()) logNotAvailableYet("_displayNerveCurvesOnCprView");
-}
-
 void MaxillonPluginFilter::showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) {
     // The sheet owns its controller once it is shown (and deletes it when it ends).
     auto* sheet = new ImplantNumberWindowController(QStringLiteral("ImplantNumberWindow"));

@@ -133,6 +133,8 @@ public:
     virtual bool containsObjects() = 0;
     // Asks before the curve is edited while the plan holds objects.
     virtual void alertCurvedPathEditing() = 0;
+    // Clears the plan data of the current arch position (burned volumes are put back first).
+    virtual void resetData() = 0;
     // The curve's height relative to the MPR images (-1 bottom .. 1 top; 0 without nodes), and a
     // move of the curve by a relative height.
     virtual float relativeZPositionOfCurvedPathInMprView2() = 0;
