@@ -245,13 +245,16 @@ void MaxillonPluginFilter::drawDynamicNervePointWithDic(const QMap<QString, plat
     float radius = MXNerveRadius;
     std::optional<QPointF> centre;
     if (dictionary.size() > 1 && !dictionary.contains(k)) {
-        float lo = 0.0f, hi = 0.0f;
+        // The circle lies between the nearest points before and after the section; a section
+        // before the first or after the last point shows none.
+        std::optional<float> below, above;
         for (const QString& key : sortedKeys(dictionary.keys())) {
             const float value = key.toFloat();
-            if (value < s) lo = value;
-            if (value > s && hi == 0.0f) hi = value;
+            if (value < s) below = value;
+            if (value > s && !above) above = value;
         }
-        if (hi > 0.0f) {
+        if (below && above) {
+            const float lo = *below, hi = *above;
             const QString loKey = keyOfValue(lo), hiKey = keyOfValue(hi);
             const ROIPtr loRegion = _nervePointROIFromDictionary(dictionary, loKey);
             const ROIPtr hiRegion = _nervePointROIFromDictionary(dictionary, hiKey);
