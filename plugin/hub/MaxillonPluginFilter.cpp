@@ -376,6 +376,8 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         return;
     // Closing: hooks, observers and key-value observations go first.
     isClosing_ = true;
+    // A JPEG export in progress stops before its views go.
+    _stopImageExport();
     for (platform::HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
     removeObservers();

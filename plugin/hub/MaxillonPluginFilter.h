@@ -43,6 +43,7 @@ class WaitRendering;
 namespace mx {
 
 class CPRControllerMXAdd;
+class ImageExport;
 class MX3DSRTbiController;
 class MXAboutWindowController;
 class MXAddStudyWindowController;
@@ -207,14 +208,14 @@ public:
     // A point of the current section on the middle transverse view (image pixels); refused with an
     // error line outside the image or when not finite, with an alert when it would cross the other
     // canal or the section shows the other canal.
-    void addNervePointLeft(const MyPoint& point);
-    void addNervePointRight(const MyPoint& point);
+    void addNervePointLeft(const MyPoint& point) override;
+    void addNervePointRight(const MyPoint& point) override;
     void _addNervePointFromCPRViewLeft(bool left, const MyPoint& point);
     bool _crossNerveForNervePointRight(bool right);
     void _moveNervePointForDic(QMap<QString, platform::Point2D>& dictionary, const MyPoint& point);
-    void removeNervePoint();
-    void deleteNerveLeft();
-    void deleteNerveRight();
+    void removeNervePoint() override;
+    void deleteNerveLeft() override;
+    void deleteNerveRight() override;
     void drawDynamicNervePointWithDic(const QMap<QString, platform::Point2D>& dictionary);
     void _removeNervePointROIFromTransverseView();
     void _displayCPRNerveCurveWithDictionary(const QMap<QString, platform::Point2D>& dictionary);
@@ -235,8 +236,11 @@ public:
     float MPRView1DCMHeightInMM() const;
     void alertCurvedPathEditing() override;
     void _restorePreviousCurvedPath();
+    // The JPEG export (MaxillonPluginFilterImageExport.cpp): one exporter at a time.
     void launchImageExportWindow();
-    void imageExportShouldRelease();
+    void imageExportShouldRelease() override;
+    void _stopImageExport();
+    std::shared_ptr<ImageExport> imageExport() const;
     void configureMaximizeViewMenuItems() override;
 
     // ---- Toolbar of the workspace and the plan queries -----------------------------------------

@@ -14,8 +14,6 @@
 
 namespace mx {
 
-void MaxillonPluginFilter::launchImageExportWindow() { logNotAvailableYet("launchImageExportWindow"); }
-void MaxillonPluginFilter::imageExportShouldRelease() {}
 void MaxillonPluginFilter::configureMaximizeViewMenuItems() { logNotAvailableYet("configureMaximizeViewMenuItems"); }
 
 float MaxillonPluginFilter::MPRView1DCMHeightInMM() const {
