@@ -217,6 +217,8 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     CPRCurvedPathMXAdd(curve).mx_makePlane();
     controller->CPRViewDidUpdateCurvedPath(view);
     controller->CPRViewDidEditCurvedPath(view);
+    // The curve is complete: its creation ends as a double click ends it.
+    if (controller->curvedPathCreationMode()) controller->setCurvedPathCreationMode(false);
     view->update();
     if (CPRView* cprView = controller->cprView)
         if (CPRStraightenedView* panoramic = cprView->reformationView()) panoramic->waitUntilPixUpdate();
