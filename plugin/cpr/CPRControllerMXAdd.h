@@ -158,6 +158,8 @@ public:
     void _computeCurvedPath();
     void _stopComputeCurvedPath();
     void _showCurvedPathWaitRendering();
+    // Ends a pending or running automatic curve without a change (the run closes).
+    static void _cancelComputeCurvedPath();
     // The pixel of mprView2's image where the patient x and y are 0.
     static QPointF patientOriginforPix(const DCMPix& pix);
 

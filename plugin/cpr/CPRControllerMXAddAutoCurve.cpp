@@ -37,6 +37,8 @@ constexpr int kMaximumRecentringAttempts = 3;
 constexpr double kAutoCurveTransverseSectionSpacing = 4.0;
 
 // File-level state of the running computation.
+// The wait window is made and closed on the main thread during a run; it is never left to the end of
+// the program (where windows can no longer be destroyed).
 std::unique_ptr<WaitRendering> autoCurvedPathWait;
 struct AutoCurveRun {
     bool active = false;
@@ -66,6 +68,12 @@ void alertCenterViews() {
 }
 
 }  // namespace
+
+void CPRControllerMXAdd::_cancelComputeCurvedPath() {
+    if (autoCurvedPathWait) autoCurvedPathWait->close();
+    autoCurvedPathWait.reset();
+    autoCurveRun = AutoCurveRun{};
+}
 
 QPointF CPRControllerMXAdd::patientOriginforPix(const DCMPix& pix) {
     const float cx = float(pix.pwidth()) / 2.0f, cy = float(pix.pheight()) / 2.0f;

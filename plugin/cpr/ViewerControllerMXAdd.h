@@ -27,16 +27,14 @@
 #include <memory>
 #include <vector>
 
-#include "host/dicom/DicomImageFile.h"
 #include "host/imaging/DCMPix.h"
-
-class ViewerController;
+#include "host/viewer/ViewerController.h"
 
 namespace mx {
 
 class ViewerControllerMXAdd {
 public:
-    using FileList = std::vector<std::shared_ptr<DicomImageFile>>;
+    using FileList = ViewerController::FileList;
     // The most slices a rebuilt series may have (a guard against absurd steps).
     static constexpr long kMaxResampledSlices = 20000;
 
