@@ -375,10 +375,10 @@ private:
         settings->sequenceRow(2)->setChecked(true);
         settings->tvRow(2)->setChecked(true);
         settings->includeCPRViewButton()->setChecked(true);
-        settings->exportButton()->click();
-        // The sections are stepped 0.05 s apart: wait (at most a minute) until the files are written.
         QElapsedTimer clock;
         clock.start();
+        settings->exportButton()->click();
+        // The sections are stepped 0.05 s apart: wait (at most a minute) until the files are written.
         while (filter_->imageExport() && clock.elapsed() < 60000) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(2);
@@ -386,7 +386,7 @@ private:
         settle();
         answers_.folder.clear();
         const int written = int(QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
-        say(QStringLiteral("  %1 JPEG files in %2").arg(written).arg(folder));
+        say(QStringLiteral("  %1 JPEG files in %2 (%3 s)").arg(written).arg(folder).arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
         return written > 100;
     }
 
