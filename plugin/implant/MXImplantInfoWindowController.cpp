@@ -629,7 +629,9 @@ void MXImplantInfoWindowController::_configureMultiUnitWithTVD(const TransverseV
 
 // ---- Selection ---------------------------------------------------------------------------------------------------------
 
-void MXImplantInfoWindowController::setSelectedFtspKey(const QString& key) {
+void MXImplantInfoWindowController::setSelectedFtspKey(const QString& requestedKey) {
+    // A copy: the key may be an entry of sortedKeys_, which configure() rebuilds.
+    const QString key = requestedKey;
     configure();
     const bool valid = !sortedKeys_.isEmpty() && sortedKeys_.contains(key);
     if (valid && plugin_) plugin_->setIndexOfSelectedImplant(sortedKeys_.indexOf(key));
