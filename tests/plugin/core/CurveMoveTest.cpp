@@ -56,7 +56,6 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
     const double pointX = point3D->x(), pointZ = point3D->z();
     // The region points of a record, in pixels.
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(keys[0]);
-    const double axisY = record->parentROI()->points().front()->y();
     const double spacingY = view->curDCM()->pixelSpacingY();
 
     const std::vector<double> heights = nodeHeights();
@@ -83,7 +82,6 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
         EXPECT_DOUBLE_EQ(filter->nerve3DPointsDicLeft().value(nerveKey)->z(), pointZ);
     }
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] - 1.5, 1e-4);
-    (void)axisY;
 }
 
 TEST_F(CurveMove, SmallMovesAndTheSlider) {

@@ -179,9 +179,6 @@ AxialImage axialImage(const Variant& v, long size = 512, double spacing = 0.3) {
             a.pixels[size_t(j * size + i)] = value;
         }
     a.image = MXAutoCurveImage{a.pixels.data(), size, size, spacing, spacing, {half, half}};
-    a.placement.shiftX -= 0.0;
-    // Keep the anatomy offset for the checks.
-    a.z = a.z;
     return a;
 }
 

@@ -71,7 +71,6 @@ protected:
 
 TEST_F(ImageExportRun, AllSectionsFromZeroToOneWithThePanoramicView) {
     const float before = controller()->curvedPath()->transverseSectionPosition();
-    const QSize viewSize = filter->transverseView()->size();
     expectFinish();
     exportWith(QStringLiteral("a.b/c"), 2, 2, true);
     finishInto();
@@ -85,7 +84,6 @@ TEST_F(ImageExportRun, AllSectionsFromZeroToOneWithThePanoramicView) {
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size(), filter->transverseView()->size());
     EXPECT_FALSE(QImage(QDir(folder).filePath(QStringLiteral("a-bc-CPRView.jpg"))).isNull());
-    (void)viewSize;
     EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), before);
     EXPECT_FALSE(filter->imageExport());
 }
