@@ -1,12 +1,14 @@
 // maxillon_demo: plans the sample case without a person, as far as the planning goes today.
 //
-// It opens the sample series (the phantom written by `./run`) in the 2D viewer, draws the arch curve
-// of the sample's known geometry in the host's curved reformation and starts Maxillon on it, then
-// does what the user does: moves the section onto each gap of the phantom and draws the implant's
-// axis there with the mouse, burns the drill volume of one implant through the transverse view's
-// context menu, saves the plan and writes pictures of the transverse view (per implant), the
-// panoramic view, the workspace and the 2D viewer on the drill volume to the output folder. At the
-// end it says which steps of the case are not there yet, and stops the run (which puts the
+// It opens the sample series (the phantom written by `./run`) in the 2D viewer, starts Maxillon on it
+// and lets the automatic arch curve find the arch on the axial view (the arch drawn from the sample's
+// known geometry takes its place only when none is found), then does what the user does: moves the
+// section onto each gap of the phantom and draws the implant's axis there with the mouse, traces
+// both nerve canals point by point at the canal centres, burns the drill volume of one implant
+// through the transverse view's context menu, saves the plan, exports every section as JPEG into
+// jpeg/ of the output folder and writes pictures of the transverse view (per implant), the
+// panoramic view with the canals and implants, the workspace and the 2D viewer on the drill volume.
+// At the end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
 //
 // With --plan3d-screenshot FILE it places the implants, adds the sample's nerve canals and saves a
@@ -16,7 +18,12 @@
 // --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
 // panel open on that implant and of the preferences window.
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,16 +32,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextStream>
+#include <QThread>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <vtkPolyData.h>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
@@ -46,7 +56,10 @@
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
 #include "platform/Log.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/ImageExport.h"
+#include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -71,6 +84,7 @@ struct Options {
 };
 
 struct Canal {
+    QString side;  // "left" or "right"
     bool left = true;
     double radius = 1.25;
     std::vector<N3Vector> centreLine;
@@ -84,11 +98,18 @@ struct Gap {
 void say(const QString& text) { QTextStream(stdout) << text << "\n" << Qt::flush; }
 
 // Answers every dialog with its first button, and tells which one it was; the 3D window's close
-// question, asked when the demo closes that window itself, is answered "YES" (its second button).
+// question, asked when the demo closes that window itself, is answered "YES" (its second button);
+// an open or save panel gets the folder set for it (cancelled without one).
 class FirstButton : public platform::DialogResponder {
 public:
     platform::DialogAnswer respond(const platform::DialogRequest& request) override {
         platform::DialogAnswer answer;
+        if (request.kind == platform::DialogKind::OpenPanel || request.kind == platform::DialogKind::SavePanel) {
+            answer.ok = !folder.isEmpty();
+            if (answer.ok) answer.paths = QStringList{folder};
+            say(QStringLiteral("  (panel \"%1\" answered: %2)").arg(request.panel.title, answer.ok ? folder : QStringLiteral("cancel")));
+            return answer;
+        }
         if (request.alert.informativeText == QLatin1String("Are you sure you want to close the Surface Rendering Window?"))
             answer.response = platform::AlertSecondButton;
         say(QStringLiteral("  (dialog answered: \"%1\" / \"%2\": %3)")
@@ -96,6 +117,7 @@ public:
                      request.alert.buttons.value(answer.response - platform::AlertFirstButton)));
         return answer;
     }
+    QString folder;
 };
 
 N3Vector point(const QJsonValue& value) {
@@ -188,17 +210,12 @@ public:
         viewer_ = std::make_unique<ViewerController>(std::move(series));
         viewer_->showWindow();
 
-        say(QStringLiteral("2. The arch curve drawn in the host's curved reformation, Maxillon started on it"));
-        if (CPRController* host = viewer_->openCPRViewer()) {
-            CPRCurvedPath curve;
-            for (const N3Vector& p : arch_) curve.addPatientNode(p);
-            curve.setTransverseSectionPosition(0.5f);
-            host->setCurvedPath(curve);
-            host->showWindow();
-            settle();
-            host->window()->close();
-        }
+        say(QStringLiteral("2. Maxillon started, the arch curve computed on the axial view"));
         PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), viewer_.get());
+        if (!mx::MaxillonPluginFilter::isPluginON() || !filter_->cprController()) return fail(QStringLiteral("the planning workspace did not open"));
+        filter_->window()->resize(1400, 900);
+        settle();
+        if (!automaticCurve()) return fail(QStringLiteral("no arch curve"));
         for (int i = 0; i < 300 && !filter_->transverseView(); ++i) settle(1);
         view_ = filter_->transverseView();
         if (!mx::MaxillonPluginFilter::isPluginON() || !view_) return fail(QStringLiteral("the planning workspace did not open"));
@@ -206,6 +223,11 @@ public:
         say(QStringLiteral("2b. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
         QDir().mkpath(options_.out);
         const bool scanShown = options_.out.isEmpty() || importScan(QDir(options_.out).filePath(QStringLiteral("models.png")));
+        // The implant tool, as the user chooses it once the curve is there.
+        filter_->cprExtensions()->setMXTool(1001);
+        filter_->cprExtensions()->mx_setToolIndex(5);
+        filter_->window()->activateWindow();
+        view_->setFocus();
         // The 3D window is not part of this step: without it the transverse view draws the outlines.
         if (filter_->srController() && filter_->srController()->window()) filter_->srController()->window()->close();
         settle();
@@ -238,6 +260,9 @@ public:
             return ok ? 0 : 1;
         }
 
+        say(QStringLiteral("3b. Both nerve canals traced at the canal centres"));
+        if (!traceCanals()) return fail(QStringLiteral("no nerve canal"));
+
         say(QStringLiteral("4. The drill volume of the first implant, from the transverse view's context menu"));
         if (!drillVolume(keys_.first())) return fail(QStringLiteral("no drill volume"));
 
@@ -257,6 +282,9 @@ public:
         mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_.first());
         zoomTransverseViews();
         ok = grab(filter_->cprView(), out.filePath(QStringLiteral("panoramic.png"))) && ok;
+        filter_->cprViewRoiRefresh();
+        settle();
+        ok = grab(filter_->cprView(), out.filePath(QStringLiteral("panoramic-canals-implants.png"))) && ok;
         ok = grab(filter_->window(), out.filePath(QStringLiteral("workspace.png"))) && ok;
         ok = grab(viewer_->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
         // The 3D planning view: the bone surface see-through, the implant bodies and the arch curve.
@@ -265,11 +293,13 @@ public:
         say(saved3D ? QStringLiteral("  picture: %1").arg(picture3D) : QStringLiteral("  *** picture not saved: %1").arg(picture3D));
         ok = saved3D && ok;
 
+        say(QStringLiteral("6b. Every section exported as JPEG"));
+        ok = exportSections(out.filePath(QStringLiteral("jpeg"))) && ok;
+
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
-             {"the nerve canals (tracing, their marks on the views, the distance to the implants)",
-              "the surgical guide (sleeves, design, build) and the drill report",
-              "the JPEG export of the views"})
+             {"the distance from the implants to the nerve canals",
+              "the surgical guide (sleeves, design, build) and the drill report"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
@@ -373,7 +403,17 @@ private:
     }
 
     void stop() {
-        if (filter_ && mx::MaxillonPluginFilter::isPluginON() && filter_->window()) filter_->window()->close();
+        if (filter_ && mx::MaxillonPluginFilter::isPluginON() && filter_->window()) {
+            // A transverse view with the focus postpones the close by 0.1 s: wait for it.
+            if (filter_->cprController() && filter_->cprController()->mprView2) filter_->cprController()->mprView2->setFocus();
+            filter_->window()->close();
+            QElapsedTimer clock;
+            clock.start();
+            while (mx::MaxillonPluginFilter::isPluginON() && clock.elapsed() < 5000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(2);
+            }
+        }
         settle();
     }
 
@@ -384,6 +424,89 @@ private:
         for (CPRTransverseView* v : {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView})
             if (v) v->scaleToFit();
         settle();
+    }
+
+    // The automatic curve on the axial view; the drawn arch when it finds none.
+    bool automaticCurve() {
+        filter_->cprExtensions()->computeCurvedPath();
+        settle();
+        CPRController* controller = filter_->cprController();
+        if (controller->curvedPath()->nodeCount() >= 3) {
+            say(QStringLiteral("  automatic curve: %1 nodes").arg(controller->curvedPath()->nodeCount()));
+            return true;
+        }
+        say(QStringLiteral("  *** the automatic curve found no arch: the arch of the sample's geometry is drawn instead"));
+        CPRCurvedPath curve;
+        for (const N3Vector& p : arch_) curve.addPatientNode(p);
+        curve.setTransverseSectionPosition(0.5f);
+        controller->setCurvedPath(curve);
+        controller->CPRViewDidEditCurvedPath(controller->mprView2);
+        settle();
+        return controller->curvedPath()->nodeCount() >= 3;
+    }
+
+    // Points of each canal at its centre, in sections of whole hundredths along the curve.
+    bool traceCanals() {
+        CPRCurvedPath* curve = filter_->curvedPath();
+        for (const Canal& canal : canals_) {
+            const bool left = canal.side == QLatin1String("left");
+            int added = 0;
+            const size_t count = canal.centreLine.size();
+            for (int i = 0; i < 6 && count > 4; ++i) {
+                const N3Vector aim = canal.centreLine[1 + size_t(i) * (count - 3) / 5];
+                const float position = std::round(sectionThrough(*curve, aim) * 100.0f) / 100.0f;
+                curve->setTransverseSectionPosition(position);
+                settle(2);
+                // Where the canal crosses this section's plane.
+                const double s = curve->transverseSectionPosition();
+                const N3Vector c = curve->bezierPath().vectorAtRelativePosition(s), t = curve->bezierPath().tangentAtRelativePosition(s);
+                std::optional<N3Vector> crossing;
+                for (size_t k = 0; k + 1 < count && !crossing; ++k) {
+                    const double da = N3VectorDotProduct(N3VectorSubtract(canal.centreLine[k], c), t);
+                    const double db = N3VectorDotProduct(N3VectorSubtract(canal.centreLine[k + 1], c), t);
+                    if ((da <= 0) != (db <= 0))
+                        crossing = N3VectorAdd(canal.centreLine[k],
+                                               N3VectorScalarMultiply(N3VectorSubtract(canal.centreLine[k + 1], canal.centreLine[k]), da / (da - db)));
+                }
+                if (!crossing) continue;
+                const MyPoint p(imagePoint(*view_, *curve, *crossing));
+                if (left)
+                    filter_->addNervePointLeft(p);
+                else
+                    filter_->addNervePointRight(p);
+                ++added;
+            }
+            say(QStringLiteral("  %1 canal: %2 points").arg(canal.side).arg(added));
+        }
+        return !filter_->nervePointDicLeft().isEmpty() && !filter_->nervePointDicRight().isEmpty();
+    }
+
+    // The JPEG export of every section (and the panoramic view) into `folder`.
+    bool exportSections(const QString& folder) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        answers_.folder = folder;
+        filter_->launchImageExportWindow();
+        const std::shared_ptr<mx::ImageExport> exporter = filter_->imageExport();
+        mx::ImageExportWindowController* settings = exporter ? exporter->settingsWindow() : nullptr;
+        if (!settings) return false;
+        settings->imageNameTextField()->setText(QStringLiteral("sample"));
+        settings->sequenceRow(2)->setChecked(true);
+        settings->tvRow(2)->setChecked(true);
+        settings->includeCPRViewButton()->setChecked(true);
+        QElapsedTimer clock;
+        clock.start();
+        settings->exportButton()->click();
+        // The sections are stepped 0.05 s apart: wait (at most a minute) until the files are written.
+        while (filter_->imageExport() && clock.elapsed() < 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        settle();
+        answers_.folder.clear();
+        const int written = int(QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
+        say(QStringLiteral("  %1 JPEG files in %2 (%3 s)").arg(written).arg(folder).arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
+        return written > 100;
     }
 
     bool readGeometry() {
@@ -398,6 +521,7 @@ private:
         for (const QJsonValue& c : root.value(QStringLiteral("canals")).toArray()) {
             const QJsonObject canal = c.toObject();
             Canal made;
+            made.side = canal.value(QStringLiteral("side")).toString();
             made.left = canal.value(QStringLiteral("side")).toString().startsWith(QLatin1Char('l'), Qt::CaseInsensitive);
             made.radius = canal.value(QStringLiteral("radius")).toDouble(1.25);
             for (const QJsonValue& p : canal.value(QStringLiteral("centreLine")).toArray()) made.centreLine.push_back(point(p));
@@ -409,7 +533,7 @@ private:
             gaps_.push_back({tooth.value(QStringLiteral("number")).toInt(), point(tooth.value(QStringLiteral("crest"))),
                              point(tooth.value(QStringLiteral("rootTip")))});
         }
-        say(QStringLiteral("The sample: %1 (%2 gaps)").arg(root.value(QStringLiteral("jaw")).toString()).arg(gaps_.size()));
+        say(QStringLiteral("The sample: %1 (%2 gaps, %3 canals)").arg(root.value(QStringLiteral("jaw")).toString()).arg(gaps_.size()).arg(canals_.size()));
         return arch_.size() == 9 && !gaps_.empty();
     }
 

@@ -19,6 +19,7 @@
 //
 // Main thread only. Delayed work (the postponed close, the zoom flag, full detail after centring)
 // goes through the platform's main-queue dispatch.
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 #include <QtGlobal>
@@ -150,8 +151,17 @@ public:
     // Tilts the curve by `angle` radians about the line through its first and last nodes (the
     // curve stays where it is); with plan objects only the curve-editing question is asked.
     void tiltCurvedPath(float angle);
-    // The automatic arch curve (the toolbar's button).
+    // The automatic arch curve (the toolbar's button; CPRControllerMXAddAutoCurve.cpp). Asks first
+    // when a curve exists; the current curve and plan are replaced only when a new curve is found.
     void computeCurvedPath();
+    void _startComputeCurvedPath();
+    void _computeCurvedPath();
+    void _stopComputeCurvedPath();
+    void _showCurvedPathWaitRendering();
+    // Ends a pending or running automatic curve without a change (the run closes).
+    static void _cancelComputeCurvedPath();
+    // The pixel of mprView2's image where the patient x and y are 0.
+    static QPointF patientOriginforPix(const DCMPix& pix);
 
     // ---- Hooks on the window's views ---------------------------------------------------------
     void hookMprViewsMouseEvents();

@@ -179,6 +179,4 @@ void CPRControllerMXAdd::tiltCurvedPath(float angle) {
     refresh();
 }
 
-void CPRControllerMXAdd::computeCurvedPath() { logNotAvailableYet("computeCurvedPath"); }
-
 }  // namespace mx

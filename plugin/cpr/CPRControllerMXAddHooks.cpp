@@ -216,6 +216,8 @@ void CPRControllerMXAdd::_removeHooks() {
 }
 
 void CPRControllerMXAdd::pluginWillClose() {
+    // A pending automatic curve ends with the run (its wait window closes).
+    _cancelComputeCurvedPath();
     _removeHooks();
     if (pluginToolbar_) pluginToolbar_->setDelegate(nullptr);
     if (Toolbar* toolbar = pluginToolbar_.data()) {

@@ -19,6 +19,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/cpr/ImageExport.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -183,11 +184,21 @@ void CPRTransverseViewMD::showImplantInformationPanel() {
     if (MXPluginHub* hub = MXPluginHub::plugin()) hub->toogleImplantInformationPanel();
 }
 
-void CPRTransverseViewMD::addNervePointLeft() { logNotAvailableYet("addNervePointLeft"); }
-void CPRTransverseViewMD::addNervePointRight() { logNotAvailableYet("addNervePointRight"); }
-void CPRTransverseViewMD::removeNervePoint() { logNotAvailableYet("removeNervePoint"); }
-void CPRTransverseViewMD::deleteNerveLeft() { logNotAvailableYet("deleteNerveLeft"); }
-void CPRTransverseViewMD::deleteNerveRight() { logNotAvailableYet("deleteNerveRight"); }
+void CPRTransverseViewMD::addNervePointLeft() {
+    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->addNervePointLeft(MyPoint(gLastMenuPoint));
+}
+void CPRTransverseViewMD::addNervePointRight() {
+    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->addNervePointRight(MyPoint(gLastMenuPoint));
+}
+void CPRTransverseViewMD::removeNervePoint() {
+    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->removeNervePoint();
+}
+void CPRTransverseViewMD::deleteNerveLeft() {
+    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->deleteNerveLeft();
+}
+void CPRTransverseViewMD::deleteNerveRight() {
+    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->deleteNerveRight();
+}
 
 void CPRTransverseViewMD::flipParentROI() {
     if (MXPluginHub* hub = MXPluginHub::plugin()) hub->flip();
@@ -201,7 +212,10 @@ void CPRTransverseViewMD::tMesureToImplant() {
                                                        static_cast<const void*>(region.get()));
 }
 
-void CPRTransverseViewMD::_exportToJpg() { logNotAvailableYet("_exportToJpg"); }
+void CPRTransverseViewMD::_exportToJpg() {
+    const int hundredths = int(float(view_->sectionPosition()) * 100.0f);
+    ImageExport::saveImage(ImageExport::imageCaptureForView(view_), QStringLiteral("TransverseView-%1.jpg").arg(hundredths));
+}
 
 void CPRTransverseViewMD::launchSettings() {
     const ROIPtr region = selectedRegion();

@@ -377,6 +377,8 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         return;
     // Closing: hooks, observers and key-value observations go first.
     isClosing_ = true;
+    // A JPEG export in progress stops before its views go.
+    _stopImageExport();
     for (platform::HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
     removeObservers();
@@ -593,11 +595,6 @@ void MaxillonPluginFilter::shouldOpenSRView() {
         else
             _loadSRViewer();
     });
-}
-
-void MaxillonPluginFilter::_checkPixInterval() {
-    // The slice interval check with its offer to resample comes with the resampling of uneven
-    // series; evenly spaced series need nothing.
 }
 
 // ---- Alerts of the hub -------------------------------------------------------------------------

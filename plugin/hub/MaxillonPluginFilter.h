@@ -44,6 +44,7 @@ class WaitRendering;
 namespace mx {
 
 class CPRControllerMXAdd;
+class ImageExport;
 class MX3DSRTbiController;
 class MXAboutWindowController;
 class MXAddStudyWindowController;
@@ -217,20 +218,43 @@ public:
     ROIPtr _nervePointROIFromDictionary(const QMap<QString, platform::Point2D>& dictionary, const QString& key) const;
     ROIPtr _nervePointROIForKey(const QString& key) const;
 
-    // ---- Services of later parts (their entries; see MaxillonPluginFilterPending.cpp) ----------
-    void addNervePointLeft(const MyPoint& point);
-    void addNervePointRight(const MyPoint& point);
+    // ---- Nerve canals (MaxillonPluginFilterNerves.cpp) ---------------------------------------------
+    // A point of the current section on the middle transverse view (image pixels); refused with an
+    // error line outside the image or when not finite, with an alert when it would cross the other
+    // canal or the section shows the other canal.
+    void addNervePointLeft(const MyPoint& point) override;
+    void addNervePointRight(const MyPoint& point) override;
     void _addNervePointFromCPRViewLeft(bool left, const MyPoint& point);
+    bool _crossNerveForNervePointRight(bool right);
     void _moveNervePointForDic(QMap<QString, platform::Point2D>& dictionary, const MyPoint& point);
+    void removeNervePoint() override;
+    void deleteNerveLeft() override;
+    void deleteNerveRight() override;
+    void drawDynamicNervePointWithDic(const QMap<QString, platform::Point2D>& dictionary);
+    void _removeNervePointROIFromTransverseView();
+    void _displayCPRNerveCurveWithDictionary(const QMap<QString, platform::Point2D>& dictionary);
+    ROIPtr _drawNerveCircle(QPointF imagePoint) const;
+    void add3DPointFromPoint(const MyPoint& point, QMap<QString, MX3DPointPtr>& dictionary);
     void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary);
+    // A stored radius kept within (0, 7.5] mm; MXNerveRadius when it is not a usable number.
+    static float boundedNerveRadius(float radius);
+
+    // ---- Services of later parts (their entries; see MaxillonPluginFilterPending.cpp) ----------
+    // Moving the arch curve up and down with the plan (MaxillonPluginFilterCurveMove.cpp).
     void moveCurvedPath(float dz);
+    void _moveCurvedPath(CPRCurvedPath* curve, float dz);
+    void _moveNervePointWithZ(float dz);
+    float _cprViewCurDCMWidthInMm() const;
     void moveCurvedPathRelative(float relativeHeight) override;
     float relativeZPositionOfCurvedPathInMprView2() override;
     float MPRView1DCMHeightInMM() const;
     void alertCurvedPathEditing() override;
     void _restorePreviousCurvedPath();
+    // The JPEG export (MaxillonPluginFilterImageExport.cpp): one exporter at a time.
     void launchImageExportWindow();
-    void imageExportShouldRelease();
+    void imageExportShouldRelease() override;
+    void _stopImageExport();
+    std::shared_ptr<ImageExport> imageExport() const;
     void configureMaximizeViewMenuItems() override;
 
     // ---- Toolbar of the workspace and the plan queries -----------------------------------------
@@ -372,7 +396,7 @@ public:
     void _checkCurvedPath(CPRCurvedPath* ignored = nullptr);
     // Clears the plan data of the current arch position: the plug-in's 3D actors, the section records
     // and marks with their regions, the nerve points and radii.
-    void resetData();
+    void resetData() override;
     // Clears the section records and panoramic marks only (implant actors, both dictionaries, the
     // current record and mark, the regions of the middle transverse and panoramic views) and lets
     // the implant panel reload.
@@ -410,7 +434,10 @@ public:
     void hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification);
 
     // ---- Slice interval check (before the CPR window opens) ----------------------------------
+    // Offers to rebuild an unevenly spaced series of the run's 2D viewer (MaxillonPluginFilterResample.cpp).
     void _checkPixInterval();
+    // Rebuilds the viewer's series with even spacing; true when the rebuilt series passes the check.
+    bool _changePixData();
 
     // ---- Hub services --------------------------------------------------------------------------
     void message(const QString& message, float value, int integer);

@@ -517,11 +517,6 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
     _loadNerveRadiusDic();
 }
 
-void MaxillonPluginFilter::_loadNerveRadiusDic() {
-    for (const QMap<QString, platform::Point2D>* side : {&nervePointDicLeft_, &nervePointDicRight_})
-        for (auto it = side->cbegin(); it != side->cend(); ++it)
-            if (!nerveRadiusDic_.contains(it.key())) nerveRadiusDic_.insert(it.key(), MXNerveRadius);
-}
 
 void MaxillonPluginFilter::_checkIfImplantExist() {
     if (!catalogue_) return;
@@ -685,33 +680,6 @@ CPRStraightenedView* MaxillonPluginFilter::panoramicReformationView() const {
     // the CPR controller's.
     CPRView* view = cprView_ ? cprView_.data() : (cprController_ ? cprController_->cprView : nullptr);
     return view ? view->reformationView() : nullptr;
-}
-
-void MaxillonPluginFilter::render3DNerves() {
-    SRView* view = getSRView();
-    if (!view) return;
-    SRViewMXAdd add(view);
-    // Each canal through its 3D points in section order; a canal of fewer than two points has none.
-    for (const bool left : {true, false}) {
-        const QMap<QString, MX3DPointPtr>& points = left ? nerve3DPointsDicLeft_ : nerve3DPointsDicRight_;
-        QStringList keys = points.keys();
-        std::sort(keys.begin(), keys.end());
-        std::vector<double> x, y, z;
-        for (const QString& key : keys)
-            if (const MX3DPointPtr& point = points.value(key)) {
-                x.push_back(point->x());
-                y.push_back(point->y());
-                z.push_back(point->z());
-            }
-        const int n = int(x.size());
-        if (n < 2) {
-            left ? add.deleteLeftNerveActor() : add.deleteRightNerveActor();
-        } else if (left) {
-            add.renderLeftNerveActorWithNumberOfPoints(n, x.data(), y.data(), z.data());
-        } else {
-            add.renderRightNerveActorWithNumberOfPoints(n, x.data(), y.data(), z.data());
-        }
-    }
 }
 
 }  // namespace mx

@@ -194,15 +194,6 @@ void MaxillonPluginFilter::generateDrillGuideForPreview() {
     if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
 }
 
-void MaxillonPluginFilter::drawDynamicNervePoint() {
-    // The nerve points come with the nerve tracing; a plan without nerve points has nothing to draw.
-    if (!nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty()) logNotAvailableYet("drawDynamicNervePoint");
-}
-
-void MaxillonPluginFilter::_displayNerveCurvesOnCprView() {
-    if (!nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty()) logNotAvailableYet("_displayNerveCurvesOnCprView");
-}
-
 void MaxillonPluginFilter::showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) {
     // The sheet owns its controller once it is shown (and deletes it when it ends).
     auto* sheet = new ImplantNumberWindowController(QStringLiteral("ImplantNumberWindow"));

@@ -32,7 +32,7 @@ ROIPtr MaxillonPluginFilter::_nervePointROIWithPoint(QPointF p, float radius) co
     region->setROIRect(RegionRect{QPointF(float(p.x()), float(p.y())), QSizeF(half, half)});
     region->setPix(pix);
     region->setCurView(view);
-    region->setColor(RGBColor{65535, 32768, 0});
+    region->setColor(RGBColor{65535, 39321, 0});
     region->setOpacity(0.7f);
     region->setThickness(radius > 0.0f ? 3.0f : 8.0f);
     region->setDisplayTextualData(false);

@@ -15,19 +15,6 @@
 
 namespace mx {
 
-void MaxillonPluginFilter::addNervePointLeft(const MyPoint&) { logNotAvailableYet("addNervePointLeft"); }
-void MaxillonPluginFilter::addNervePointRight(const MyPoint&) { logNotAvailableYet("addNervePointRight"); }
-void MaxillonPluginFilter::_addNervePointFromCPRViewLeft(bool, const MyPoint&) { logNotAvailableYet("_addNervePointFromCPRViewLeft"); }
-void MaxillonPluginFilter::_moveNervePointForDic(QMap<QString, platform::Point2D>&, const MyPoint&) {
-    logNotAvailableYet("_moveNervePointForDic");
-}
-void MaxillonPluginFilter::render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>&) { logNotAvailableYet("render3DNerveFromDictionnary"); }
-void MaxillonPluginFilter::moveCurvedPath(float) { logNotAvailableYet("moveCurvedPath"); }
-void MaxillonPluginFilter::moveCurvedPathRelative(float) { logNotAvailableYet("moveCurvedPathRelative"); }
-void MaxillonPluginFilter::alertCurvedPathEditing() { logNotAvailableYet("alertCurvedPathEditing"); }
-void MaxillonPluginFilter::_restorePreviousCurvedPath() { logNotAvailableYet("_restorePreviousCurvedPath"); }
-void MaxillonPluginFilter::launchImageExportWindow() { logNotAvailableYet("launchImageExportWindow"); }
-void MaxillonPluginFilter::imageExportShouldRelease() {}
 void MaxillonPluginFilter::configureMaximizeViewMenuItems() {
     platform::Dispatch::mainAsync([] {
         if (MaxillonPluginFilter* filter = selfForBlock) filter->_configureMaximizeViewMenuItems();

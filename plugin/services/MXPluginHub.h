@@ -25,6 +25,7 @@
 #include "host/cpr/CPRView.h"
 #include "host/plugins/PluginFilter.h"
 #include "host/surface/SRController.h"
+#include "host/view2d/MyPoint.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/services/MXBurnedVolumes.h"
@@ -145,6 +146,17 @@ public:
     virtual bool containsObjects() = 0;
     // Asks before the curve is edited while the plan holds objects.
     virtual void alertCurvedPathEditing() = 0;
+    // Clears the plan data of the current arch position (burned volumes are put back first).
+    virtual void resetData() = 0;
+    // The JPEG export is over: the principal class drops its exporter.
+    virtual void imageExportShouldRelease() = 0;
+    // The nerve canals: a point of the current section (image pixels of the middle transverse
+    // view), the section's point removed, a whole canal deleted.
+    virtual void addNervePointLeft(const MyPoint& point) = 0;
+    virtual void addNervePointRight(const MyPoint& point) = 0;
+    virtual void removeNervePoint() = 0;
+    virtual void deleteNerveLeft() = 0;
+    virtual void deleteNerveRight() = 0;
     // The curve's height relative to the MPR images (-1 bottom .. 1 top; 0 without nodes), and a
     // move of the curve by a relative height.
     virtual float relativeZPositionOfCurvedPathInMprView2() = 0;

@@ -333,9 +333,9 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
     EXPECT_TRUE(filter->menuItem(QStringLiteral("_SRPresetMenuItem"))->isEnabled());
     for (const char* title : {"3D View", "Implant Info Panel", "Preferences...", "About Maxillon", "Quit Maxillon", "Invert"})
         EXPECT_TRUE(itemTitled(menu(), QString::fromLatin1(title))->isEnabled()) << title;
-    // Commands whose work does not exist yet stay off.
+    // The JPEG export and the automatic curve work without the 3D window.
     for (const char* title : {"Export as JPEG...", "Automatic drawing"})
-        EXPECT_FALSE(itemTitled(menu(), QString::fromLatin1(title))->isEnabled()) << title;
+        EXPECT_TRUE(itemTitled(menu(), QString::fromLatin1(title))->isEnabled()) << title;
     stop();
 
     // With the 3D window, for each filling of the slots.

@@ -4,6 +4,7 @@
 // key, and the nerve point and circle drags with their clamp and cap.
 #include <QMenu>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "host/surface/SRController.h"
 #include "host/widgets/SplitView.h"
 #include "platform/Log.h"
+#include "plugin/cpr/ImageExport.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
@@ -115,7 +117,14 @@ TEST_F(WorkspaceEvents, CommandKeysAnswerYesAndCallTheirService) {
         {"C centres the views", Key::C, [] {}, true, [&] { return controller()->lowLOD; }},
         {"D opens the 3D window", Key::D, [] {}, true,
          [&] { return filter->srController() && filter->srController()->window()->isVisible(); }},
-        {"P opens the JPEG export", Key::P, [] {}, true, [&] { return log.contains("launchImageExportWindow not available yet"); }},
+        {"P opens the JPEG export", Key::P, [] {}, true,
+         [&] {
+             const auto exporter = filter->imageExport();
+             const bool shown = exporter && exporter->settingsWindow();
+             if (exporter) exporter->settingsWindowDidCancel();
+             mxtest::clock().drain();
+             return shown && !filter->imageExport();
+         }},
         {"X without a section record", Key::X, [] {}, false, [] { return true; }},
         {"X with a section record asks first", Key::X,
          [&] {
@@ -290,12 +299,28 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
              controller()->mprView2->setCurrentTool(28);
              controller()->mprView2->setFocus();
          },
-         [&] { return mouse(EventType::LeftMouseDown, controller()->mprView2, centreOf(controller()->mprView2)); }, true,
-         [&] { return log.contains("alertCurvedPathEditing not available yet"); }},
+         [&] {
+             mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(1000);  // No
+             return mouse(EventType::LeftMouseDown, controller()->mprView2, centreOf(controller()->mprView2));
+         },
+         true,
+         [&] {
+             const bool declined = filter->shouldRestoreCurvedPath();
+             filter->setShouldRestoreCurvedPath(false);
+             return declined;
+         }},
         {"a double click with the curve tool too",
          [&] { log.clear(); },
-         [&] { return mouse(EventType::LeftMouseDown, controller()->mprView2, centreOf(controller()->mprView2), 2); }, true,
-         [&] { return log.contains("alertCurvedPathEditing not available yet"); }},
+         [&] {
+             mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(1000);
+             return mouse(EventType::LeftMouseDown, controller()->mprView2, centreOf(controller()->mprView2), 2);
+         },
+         true,
+         [&] {
+             const bool declined = filter->shouldRestoreCurvedPath();
+             filter->setShouldRestoreCurvedPath(false);
+             return declined;
+         }},
         {"the nerve tool on the panoramic view adds a point there, then the guard swallows the click",
          [&] {
              filter->nervePointDicRight().clear();
@@ -304,7 +329,11 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
              panoramic()->setFocus();
          },
          [&] { return mouse(EventType::LeftMouseDown, panoramic(), centreOf(panoramic())); }, true,
-         [&] { return log.contains("_addNervePointFromCPRViewLeft not available yet"); }},
+         [&] {
+             const bool added = filter->nervePointDicRight().size() == 1 && filter->nerve3DPointsDicRight().size() == 1;
+             filter->deleteNerveRight();
+             return added;
+         }},
         {"a click on nothing goes to the host",
          [&] { extensions()->setMXTool(1001); transverse()->setFocus(); },
          [&] { return mouse(EventType::LeftMouseDown, transverse(), tc + QPointF(60, 0)); }, false, [] { return true; }},
@@ -362,7 +391,8 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     // The nerve tool without a drag adds a point.
     extensions()->setMXTool(1002);
     EXPECT_FALSE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
-    EXPECT_TRUE(log.contains("addNervePointLeft not available yet"));
+    EXPECT_TRUE(filter->nervePointDicLeft().contains(filter->ftspKey()));
+    filter->deleteNerveLeft();
     // After a pan with the move tool: the vertical pan becomes a curve move, the origin is kept.
     extensions()->setMXTool(1000);
     transverse()->setCurrentTool(1);
@@ -370,8 +400,10 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     filter->handleLeftMouseDraggedEventAtLocationInWindow(QPointF(5, 5));
     ASSERT_TRUE(mx::MXGlobals::transverseViewIsDragging);
     log.clear();
+    const double heightBefore = controller()->curvedPath()->nodes().front().z;
     EXPECT_FALSE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
-    EXPECT_TRUE(log.contains("moveCurvedPath not available yet"));
+    // The curve moved down by the pan's height.
+    EXPECT_NEAR(controller()->curvedPath()->nodes().front().z - heightBefore, -4.0 * controller()->middleTransverseView->pixelSpacingY(), 1e-3);
     EXPECT_FALSE(mx::MXGlobals::transverseViewIsDragging);
     EXPECT_TRUE(filter->topTransverseViewDidDrag() && filter->middleTransverseViewDidDrag() && filter->bottomTransverseViewDidDrag());
     EXPECT_FLOAT_EQ(filter->transverseViewOriginX(), 7.0f);
@@ -381,7 +413,8 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     transverse()->setCurrentTool(2);
     log.clear();
     EXPECT_TRUE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
-    EXPECT_TRUE(log.contains("drawDynamicNervePoint not available yet"));
+    EXPECT_TRUE(std::any_of(transverse()->curRoiList().begin(), transverse()->curRoiList().end(),
+                            [](const ROIPtr& r) { return r && r->comments() == QLatin1String("NervePointL"); }));
     // The implant axis edited by the host (mode 3): stored relative to the section centre.
     transverse()->setCurrentTool(5);
     record->parentROI()->points()[1]->move(6.0, 0.0);
@@ -466,7 +499,10 @@ TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     platform::LogCapture log;
     const Event outside = mouse(EventType::LeftMouseDragged, transverse(), centreOf(transverse()) + QPointF(1e4, 1e4));
     filter->handleLeftMouseDraggedEventAtLocationInWindow(outside.locationInWindow());
-    EXPECT_TRUE(log.contains("_moveNervePointForDic not available yet"));
+    // Dragged far outside: kept inside the view, which lies outside the image here, so the point is
+    // refused with an error line and stays where it was.
+    EXPECT_DOUBLE_EQ(filter->nervePointDicRight().value(key).x, 2.0);
+    EXPECT_TRUE(log.contains("lies outside the transverse image"));
     handle(mouse(EventType::LeftMouseUp, transverse(), at));
     EXPECT_FALSE(mx::MaxillonPluginFilter::nervePointIsDragged());
 }

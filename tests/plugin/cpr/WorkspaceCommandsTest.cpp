@@ -154,9 +154,10 @@ TEST_F(WorkspaceCommands, TiltingAPlanWithObjectsOnlyAsksTheCurveEditingQuestion
     startOnCurve();
     filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1, 2});
     const std::vector<N3Vector> before = pathNodes();
-    platform::LogCapture log;
+    mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(1000);  // No
     extensions()->tiltDownCurvedPath();
-    EXPECT_TRUE(log.contains("alertCurvedPathEditing"));
+    EXPECT_TRUE(filter->shouldRestoreCurvedPath());
+    filter->setShouldRestoreCurvedPath(false);
     EXPECT_EQ(largestDistance(pathNodes(), before), 0.0);
 }
 

@@ -166,11 +166,11 @@ TEST_F(WorkspaceToolbar, TheFactoryBuildsThePluginItemsForTheWorkspaceOnly) {
         EXPECT_EQ(extensions()->pluginToolbar()->viewOfItem(action) != nullptr, c.hasView);
     }
     // The buttons of the 3D window and of the automatic curve.
-    platform::LogCapture log;
     auto* autoCurve = extensions()->pluginToolbar()->viewOfItem(item(QStringLiteral("MXAutoCurvedPath")))->findChild<QAbstractButton*>();
     ASSERT_NE(autoCurve, nullptr);
+    // The automatic curve asks first over the existing curve.
+    mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).press(1001);
     autoCurve->click();
-    EXPECT_TRUE(log.contains("computeCurvedPath not available yet"));
     auto* open3D = extensions()->pluginToolbar()->viewOfItem(item(QStringLiteral("MXSRViewer")))->findChild<QAbstractButton*>();
     ASSERT_NE(open3D, nullptr);
     open3D->click();

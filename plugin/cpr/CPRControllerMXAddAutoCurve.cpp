@@ -1,0 +1,258 @@
+// The automatic arch curve: the search on mprView2's axial image (MXAutoCurvedPath) run behind the
+// host's wait window, with its confirmation, re-centring retries, time limit and alerts.
+//
+// One run at a time (one CPR window at a time). The run keeps the time of its first attempt: the
+// 4-s limit counts from there, across the re-centring retries (at most three). The current curve
+// and its plan are replaced only when a curve was found: a run that ends without one leaves both
+// as they were.
+#include <QPointer>
+
+#include <cmath>
+#include <memory>
+
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRView.h"
+#include "host/imaging/DCMPix.h"
+#include "host/widgets/WaitRendering.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/MXAutoCurvedPath.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx {
+
+namespace {
+
+constexpr double kStartDelay = 1.0;
+constexpr double kRetryDelay = 1.0;
+constexpr double kTimeLimit = 4.0;
+constexpr int kMaximumRecentringAttempts = 3;
+constexpr double kAutoCurveTransverseSectionSpacing = 4.0;
+
+// File-level state of the running computation.
+// The wait window is made and closed on the main thread during a run; it is never left to the end of
+// the program (where windows can no longer be destroyed).
+std::unique_ptr<WaitRendering> autoCurvedPathWait;
+struct AutoCurveRun {
+    bool active = false;
+    double firstAttempt = 0.0;  // Dispatch::now() of the first attempt
+    int recentrings = 0;
+    bool clearPlanOnSuccess = false;  // the user agreed to replace the curve and its plan
+};
+AutoCurveRun autoCurveRun;
+
+QString title() { return MXLocalization::localizedStringForKey(QStringLiteral("AUTO_CURVED_PATH_TITLE"), QStringLiteral("Automatic Panoramic Curve")); }
+
+void alert(const QString& message, const QString& text) {
+    platform::AlertSpec spec;
+    spec.messageText = message;
+    spec.informativeText = text;
+    spec.buttons = QStringList{QStringLiteral("OK")};
+    platform::Alert::runModal(spec);
+}
+
+void alertKey(const char* key, const char* english) {
+    alert(title(), MXLocalization::localizedStringForKey(QString::fromLatin1(key), QString::fromLatin1(english)));
+}
+
+void alertCenterViews() {
+    alert(MXLocalization::localizedString(QStringLiteral("Automatic Panoramic Curve")),
+          MXLocalization::localizedString(QStringLiteral("Can't perform Automatic Panoramic Curve. Please center the views and try again.")));
+}
+
+}  // namespace
+
+void CPRControllerMXAdd::_cancelComputeCurvedPath() {
+    if (autoCurvedPathWait) autoCurvedPathWait->close();
+    autoCurvedPathWait.reset();
+    autoCurveRun = AutoCurveRun{};
+}
+
+QPointF CPRControllerMXAdd::patientOriginforPix(const DCMPix& pix) {
+    const float cx = float(pix.pwidth()) / 2.0f, cy = float(pix.pheight()) / 2.0f;
+    float d[3] = {0, 0, 0};
+    pix.convertPixX(cx, cy, d);
+    const double sx = pix.pixelSpacingX() > 0 ? pix.pixelSpacingX() : 1.0, sy = pix.pixelSpacingY() > 0 ? pix.pixelSpacingY() : 1.0;
+    return QPointF(double(cx) - double(d[0]) / sx, double(cy) - double(d[1]) / sy);
+}
+
+void CPRControllerMXAdd::computeCurvedPath() {
+    CPRController* controller = controller_.data();
+    if (!controller || isFrameZoomed_ || autoCurveRun.active) return;
+    CPRCurvedPath* curve = controller->curvedPath();
+    if (!curve || curve->nodeCount() == 0) {
+        autoCurveRun = AutoCurveRun{};
+        _startComputeCurvedPath();
+        return;
+    }
+    MXPluginHub* filter = hub();
+    const bool objects = filter && filter->containsObjects();
+    platform::AlertSpec spec;
+    spec.messageText = title();
+    spec.informativeText =
+        objects ? MXLocalization::localizedStringForKey(
+                      QStringLiteral("AUTO_CURVED_PATH_ALERT_DELETION_WITH_OBJECTS"),
+                      QStringLiteral("This will delete the current Panoramic Curve and all your ROIs. Continue?"))
+                : MXLocalization::localizedStringForKey(QStringLiteral("AUTO_CURVED_PATH_ALERT_DELETION"),
+                                                        QStringLiteral("This will delete the current Panoramic Curve. Continue ?"));
+    spec.buttons = QStringList{MXLocalization::localizedStringForKey(QStringLiteral("YES"), QStringLiteral("Yes")),
+                               MXLocalization::localizedStringForKey(QStringLiteral("NO"), QStringLiteral("No"))};
+    if (platform::Alert::runModal(spec).response != platform::AlertFirstButton) return;
+    autoCurveRun = AutoCurveRun{};
+    autoCurveRun.active = true;
+    autoCurveRun.clearPlanOnSuccess = true;
+    _showCurvedPathWaitRendering();
+    QPointer<CPRController> target = controller;
+    std::weak_ptr<bool> alive = alive_;
+    platform::Dispatch::after(kStartDelay, [target, alive] {
+        if (alive.expired() || !target) {
+            autoCurvedPathWait.reset();
+            autoCurveRun = AutoCurveRun{};
+            return;
+        }
+        if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->_startComputeCurvedPath();
+    });
+}
+
+void CPRControllerMXAdd::_showCurvedPathWaitRendering() {
+    if (autoCurvedPathWait) return;
+    autoCurvedPathWait = std::make_unique<WaitRendering>(MXLocalization::localizedString(QStringLiteral("Computing Curved Path...")));
+    autoCurvedPathWait->showWindow(controller_ ? controller_->window() : nullptr);
+}
+
+void CPRControllerMXAdd::_startComputeCurvedPath() {
+    _showCurvedPathWaitRendering();
+    platform::log(QStringLiteral("Start Automatic Curved Path"));
+    if (!autoCurveRun.active || autoCurveRun.firstAttempt == 0.0) {
+        autoCurveRun.active = true;
+        autoCurveRun.firstAttempt = platform::Dispatch::now();
+    }
+    _computeCurvedPath();
+    configureCPRViewSlider();
+}
+
+void CPRControllerMXAdd::_computeCurvedPath() {
+    CPRController* controller = controller_.data();
+    CPRMPRDCMView* view = controller ? controller->mprView2 : nullptr;
+    auto tooLate = [] { return platform::Dispatch::now() - autoCurveRun.firstAttempt > kTimeLimit; };
+    if (!view || tooLate()) {
+        _stopComputeCurvedPath();
+        platform::log(QStringLiteral("Automatic Curved Path : too much time"));
+        alertCenterViews();
+        return;
+    }
+    DCMPix* pix = view->curDCM();
+    if (std::fabs(view->angleMPR()) > 1.0f) {
+        if (autoCurveRun.recentrings >= kMaximumRecentringAttempts) {
+            _stopComputeCurvedPath();
+            platform::log(QStringLiteral("Automatic Curved Path : the views could not be centred"));
+            alertCenterViews();
+            return;
+        }
+        ++autoCurveRun.recentrings;
+        centerViews();
+        QPointer<CPRController> target = controller;
+        std::weak_ptr<bool> alive = alive_;
+        platform::Dispatch::after(kRetryDelay, [target, alive] {
+            if (alive.expired() || !target) {
+                autoCurvedPathWait.reset();
+                autoCurveRun = AutoCurveRun{};
+                return;
+            }
+            if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->_startComputeCurvedPath();
+        });
+        return;
+    }
+    if (!pix || !pix->fImage()) {
+        _stopComputeCurvedPath();
+        alertKey("AUTO_CURVED_PATH_NO_CURVE", "Can't find curve.");
+        return;
+    }
+    MXAutoCurveImage image;
+    image.pixels = pix->fImage();
+    image.width = pix->pwidth();
+    image.height = pix->pheight();
+    image.pixelSpacingX = pix->pixelSpacingX();
+    image.pixelSpacingY = pix->pixelSpacingY();
+    const QPointF origin = patientOriginforPix(*pix);
+    image.patientOrigin = MXAutoCurvePoint{origin.x(), origin.y()};
+    const MXAutoCurveResult result = MXAutoCurvedPath(image).compute();
+    platform::log(QStringLiteral("Start Top : angle center - origin - opposite : %1").arg(result.topSpan, 0, 'f', 6));
+    platform::log(QStringLiteral("Start Bottom : angle center - origin - opposite : %1").arg(result.bottomSpan, 0, 'f', 6));
+    switch (result.outcome) {
+    case MXAutoCurveOutcome::Artefacts:
+        alertKey("AUTO_CURVED_PATH_ARTIFACTS", "Can't find curve.");
+        _stopComputeCurvedPath();
+        return;
+    case MXAutoCurveOutcome::NoCurve:
+        platform::log(QStringLiteral("Automatic Curved Path : both paths are nil"));
+        alertKey("AUTO_CURVED_PATH_NO_CURVE", "Can't find curve.");
+        _stopComputeCurvedPath();
+        return;
+    case MXAutoCurveOutcome::NotEnoughPoints:
+        _stopComputeCurvedPath();
+        platform::log(QStringLiteral("auto Curved Path : not enough points"));
+        alertKey("AUTO_CURVED_PATH_NOT_ENOUGH_POINTS", "Can't find curve. Not enough points");
+        return;
+    case MXAutoCurveOutcome::Curve:
+        break;
+    }
+    if (tooLate()) {
+        _stopComputeCurvedPath();
+        platform::log(QStringLiteral("Automatic Curved Path : too much time"));
+        alertCenterViews();
+        return;
+    }
+    platform::log(QStringLiteral("Start Auto Curved Path smooth"));
+    // The curve and its plan give way to the new curve only now.
+    MXPluginHub* filter = hub();
+    if (autoCurveRun.clearPlanOnSuccess && filter && filter->containsObjects()) filter->resetData();
+    controller->CPRViewWillEditCurvedPath(view);
+    CPRCurvedPath* curve = controller->curvedPath();
+    curve->clearPath();
+    for (const MXAutoCurvePoint& node : result.nodes) {
+        double patient[3] = {0, 0, 0};
+        pix->convertPixX(float(node.x), float(node.y), patient);
+        curve->addPatientNode(N3Vector{patient[0], patient[1], patient[2]});
+    }
+    CPRCurvedPathMXAdd(curve).mx_makePlane();
+    controller->CPRViewDidUpdateCurvedPath(view);
+    controller->CPRViewDidEditCurvedPath(view);
+    // The curve is complete: its creation ends as a double click ends it.
+    if (controller->curvedPathCreationMode()) controller->setCurvedPathCreationMode(false);
+    view->update();
+    if (CPRView* cprView = controller->cprView)
+        if (CPRStraightenedView* panoramic = cprView->reformationView()) panoramic->waitUntilPixUpdate();
+    _stopComputeCurvedPath();
+}
+
+void CPRControllerMXAdd::_stopComputeCurvedPath() {
+    if (autoCurvedPathWait) autoCurvedPathWait->close();
+    autoCurvedPathWait.reset();
+    autoCurveRun = AutoCurveRun{};
+    CPRController* controller = controller_.data();
+    if (!controller) return;
+    CPRCurvedPath* curve = controller->curvedPath();
+    if (!curve || curve->nodeCount() <= 2) {
+        splitViewForNoCurvedPath();
+    } else {
+        splitViewForCurvedPath();
+        if (MXPluginHub* filter = hub()) filter->shouldOpenSRView();
+    }
+    CPRView* cprView = controller->cprView;
+    CPRStraightenedView* panoramic = cprView ? cprView->reformationView() : nullptr;
+    if (panoramic && panoramic->curvedPath()) {
+        panoramic->curvedPath()->setTransverseSectionSpacing(kAutoCurveTransverseSectionSpacing);
+        controller->CPRViewDidEditCurvedPath(panoramic);
+        panoramic->update();
+    }
+}
+
+}  // namespace mx

@@ -1,0 +1,99 @@
+#pragma once
+// The JPEG export of the planning workspace: the panoramic view, the middle transverse section at
+// the current position, or the sections along the whole arch curve (optionally only those with a
+// section record, or with an implant), written as JPEG files into a folder the user chooses.
+//
+// ImageExport runs one export: `start` prepares the window (panoramic view, then the middle
+// transverse view enlarged) and shows the settings window (ImageExportWindowController, window-
+// modal); Export starts the run, Cancel ends it. A series of sections steps the curve's section
+// position 0.05 s apart (positions 0.00 to 1.00 in hundredths, counted as whole steps so that 1.00
+// is reached) and takes each picture from the view's own rendering (QWidget::grab), never from the
+// screen. The run stops at once, without writing, when the workspace closes (`stop`). At the end a
+// folder panel asks where to write "<name>-CPRView.jpg" and "<name>-000.jpg" ... (quality 100).
+//
+// `saveImage(image, fileName)` saves one picture through a save panel (quality 90): the name gets
+// the extension ".jpg"; a file that the panel did not confirm is never replaced without asking, and
+// a failed write is reported.
+//
+// The principal class creates one exporter at a time and releases it when asked
+// (MXPluginHub::imageExportShouldRelease). Main thread only.
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CPRController;
+class CPRStraightenedView;
+class CPRTransverseView;
+class QWidget;
+
+namespace mx {
+
+class ImageExportWindowController;
+class MXPluginHub;
+
+class ImageExport : public std::enable_shared_from_this<ImageExport> {
+public:
+    explicit ImageExport(MXPluginHub* plugin);
+    ~ImageExport();
+    ImageExport(const ImageExport&) = delete;
+    ImageExport& operator=(const ImageExport&) = delete;
+
+    void start();
+    void settingsWindowDidCancel();
+    void settingsWindowDidClose();
+    // Ends a run in progress without writing anything (the workspace closes).
+    void stop();
+    void _loadTransverseViewImage();
+    void saveImages();
+    // Writes one JPEG (quality 100), replacing an existing file; false when it was not written.
+    static bool saveImageToFile(const QImage& image, const QString& path, int quality = 100);
+    static QString sanitizeFileNameString(const QString& name);
+    // The view's own rendering at its size.
+    static QImage imageCaptureForView(QWidget* view);
+    // Saves one picture through a save panel (see the top of this file).
+    static void saveImage(const QImage& image, const QString& fileName);
+
+    // Settings (the five export flags and the name).
+    QString imageFileName;
+    bool shouldExportCurrentCPRView = false;
+    bool shouldExportCurrentTransverseView = false;
+    bool shouldExportTransverseViews = false;
+    bool shouldExportTvWithROIs = false;
+    bool shouldExportTvWithImplants = false;
+
+    ImageExportWindowController* settingsWindow() const { return exportSettingsWindow_.get(); }
+    const std::vector<QImage>& tvImageArray() const { return tvImageArray_; }
+    const QImage& cprViewImage() const { return cprViewImage_; }
+    bool isRunning() const { return running_; }
+    // The step delay between two captures (seconds).
+    static constexpr double kReloadDelay = 0.05;
+
+private:
+    bool hasRecord(int step) const;
+    bool recordHasImplant(int step) const;
+    void moveTo(double position);
+    void finish();
+    void release();
+
+    MXPluginHub* plugin_ = nullptr;
+    QPointer<CPRTransverseView> transverseView_;
+    QPointer<CPRStraightenedView> cprView_;
+    QPointer<CPRController> controller_;
+    std::unique_ptr<ImageExportWindowController> exportSettingsWindow_;
+    double backupFtsp_ = 0.0;
+    int currentStep_ = 0;   // hundredths along the curve
+    int maxStep_ = 100;
+    double currentPosition_ = 0.0;  // the current-section mode's own position
+    std::vector<QImage> tvImageArray_;
+    QImage cprViewImage_;
+    struct Splash;
+    std::unique_ptr<Splash> splashTv_;
+    bool isFrameZoomed_ = false;
+    bool running_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace mx

@@ -1,0 +1,197 @@
+// The JPEG export of the workspace: the settings window's choices, the series along the curve (all
+// sections including 1.00, or only those with records or implants), the panoramic view, the files
+// and their names, the end of a run when the workspace closes, and the single-section save.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "WorkspaceFixture.h"
+#include "platform/Log.h"
+#include "plugin/cpr/ImageExport.h"
+#include "plugin/cpr/ImageExportWindowController.h"
+#include "plugin/plan/TransverseViewData.h"
+
+namespace {
+
+using mx::ImageExport;
+
+TEST(ImageExportNames, Sanitising) {
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {{"a.b/c", "a-bc"}, {"???", ""}, {"scan 1:2", "scan 1:2"}, {"x\\y%z*|\"<>", "xyz"}, {"v1.2.3", "v1-2-3"}};
+    for (const auto& c : cases) EXPECT_EQ(ImageExport::sanitizeFileNameString(QString::fromUtf8(c.name)), QString::fromUtf8(c.file)) << c.name;
+}
+
+class ImageExportRun : public workspacefx::WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        startOnCurve(7);
+        folder = mxtest::homeDir() + QStringLiteral("/jpeg");
+        QDir().mkpath(folder);
+    }
+    mx::ImageExportWindowController* settings() const {
+        return filter->imageExport() ? filter->imageExport()->settingsWindow() : nullptr;
+    }
+    // Opens the settings window, chooses a mode (0 current section, 1 panoramic, 2 all) and a filter
+    // row (0 records, 1 implants, 2 all), and presses Export.
+    void exportWith(const QString& name, int mode, int filterRow = 2, bool withPanoramic = false) {
+        filter->launchImageExportWindow();
+        ASSERT_NE(settings(), nullptr);
+        settings()->imageNameTextField()->setText(name);
+        settings()->sequenceRow(mode)->setChecked(true);
+        if (mode == 2) {
+            settings()->tvRow(filterRow)->setChecked(true);
+            settings()->includeCPRViewButton()->setChecked(withPanoramic);
+        }
+        settings()->exportButton()->click();
+    }
+    // The folder panel and the closing message, answered once the steps have run.
+    void expectFinish(const QString& message = QStringLiteral("Export successful.")) {
+        mxtest::expectOpenPanel().choose(folder);
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(message);
+    }
+    void finishInto() {
+        for (int i = 0; i < 120 && filter->imageExport(); ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+        mxtest::clock().drain();
+    }
+    QStringList files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    void addRecord(float position, bool implant) {
+        auto record = std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(), position);
+        if (implant) record->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
+        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+    }
+    QString folder;
+};
+
+TEST_F(ImageExportRun, AllSectionsFromZeroToOneWithThePanoramicView) {
+    const float before = controller()->curvedPath()->transverseSectionPosition();
+    expectFinish();
+    exportWith(QStringLiteral("a.b/c"), 2, 2, true);
+    finishInto();
+    const QStringList written = files();
+    ASSERT_EQ(written.size(), 102) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(written.front(), QStringLiteral("a-bc-000.jpg"));
+    EXPECT_TRUE(written.contains(QStringLiteral("a-bc-100.jpg")));  // the section at 1.00 too
+    EXPECT_TRUE(written.contains(QStringLiteral("a-bc-CPRView.jpg")));
+    // The files decode to the pictures' size.
+    const QImage first(QDir(folder).filePath(QStringLiteral("a-bc-000.jpg")));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), filter->transverseView()->size());
+    EXPECT_FALSE(QImage(QDir(folder).filePath(QStringLiteral("a-bc-CPRView.jpg"))).isNull());
+    EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), before);
+    EXPECT_FALSE(filter->imageExport());
+}
+
+TEST_F(ImageExportRun, FiltersChooseTheSections) {
+    addRecord(0.25f, false);
+    addRecord(0.40f, false);
+    addRecord(1.00f, false);
+    expectFinish();
+    exportWith(QStringLiteral("roi"), 2, 0);
+    finishInto();
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("roi-000.jpg"), QStringLiteral("roi-001.jpg"), QStringLiteral("roi-002.jpg")}));
+
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    filter->transverseViewDataDic().clear();
+    addRecord(0.30f, false);
+    addRecord(0.50f, true);
+    expectFinish();
+    exportWith(QStringLiteral("imp"), 2, 1);
+    finishInto();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("imp-000.jpg")});
+}
+
+TEST_F(ImageExportRun, CurrentSectionPanoramicViewCancelAndNothingToSave) {
+    controller()->curvedPath()->setTransverseSectionPosition(0.37f);
+    expectFinish();
+    exportWith(QStringLiteral("scan"), 0);
+    finishInto();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("scan-000.jpg")});
+    EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), 0.37f);
+
+    QFile::remove(QDir(folder).filePath(QStringLiteral("scan-000.jpg")));
+    expectFinish();
+    exportWith(QStringLiteral("scan"), 1);
+    finishInto();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("scan-CPRView.jpg")});
+
+    // Cancel: nothing, and the exporter is gone.
+    filter->launchImageExportWindow();
+    ASSERT_NE(settings(), nullptr);
+    EXPECT_FALSE(settings()->tvRow(0)->isEnabled());  // no record at all
+    settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    mxtest::clock().drain();
+    EXPECT_FALSE(filter->imageExport());
+
+    // Filters that match nothing and no panoramic view.
+    addRecord(0.30f, false);
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("No image to save!"));
+    exportWith(QStringLiteral("none"), 2, 1);
+    for (int i = 0; i < 120 && filter->imageExport(); ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+    EXPECT_FALSE(filter->imageExport());
+}
+
+TEST_F(ImageExportRun, TheNameField) {
+    filter->launchImageExportWindow();
+    mx::ImageExportWindowController* w = settings();
+    ASSERT_NE(w, nullptr);
+    w->imageNameTextField()->setText(QString(50, QLatin1Char('x')));
+    EXPECT_FALSE(w->textFieldShouldChangeCharacters(50, 0, QStringLiteral("y")));  // a 51st character
+    EXPECT_TRUE(w->textFieldShouldChangeCharacters(0, 1, QStringLiteral("y")));
+    EXPECT_FALSE(w->textFieldShouldChangeCharacters(49, 2, QString()));           // beyond the text
+    EXPECT_TRUE(w->textFieldShouldChangeCharacters(0, 50, QString()));
+    EXPECT_FALSE(w->exportButton()->isEnabled());
+    w->imageNameTextField()->clear();
+    EXPECT_FALSE(w->exportButton()->isEnabled());
+    w->exportButton()->click();  // an empty name does nothing
+    EXPECT_NE(settings(), nullptr);
+    settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    mxtest::clock().drain();
+}
+
+TEST_F(ImageExportRun, ARunStopsWhenTheWorkspaceCloses) {
+    exportWith(QStringLiteral("closing"), 2);
+    mxtest::clock().advance(ImageExport::kReloadDelay * 10);
+    ASSERT_TRUE(filter->imageExport());
+    ASSERT_TRUE(filter->imageExport()->isRunning());
+    platform::LogCapture log;
+    controller()->mprView2->setFocus();
+    stop();
+    for (int i = 0; i < 40; ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+    EXPECT_FALSE(filter->imageExport());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(log.contains("Image Export - stopped"));
+}
+
+TEST_F(ImageExportRun, TheSingleSectionSave) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    const QString x = QDir(folder).filePath(QStringLiteral("x"));
+    for (const QString& chosen : {x + QStringLiteral(".JPG"), x, x + QStringLiteral(".jpg")}) {
+        QFile::remove(x + QStringLiteral(".jpg"));
+        mxtest::expectSavePanel().choose(chosen);
+        ImageExport::saveImage(image, QStringLiteral("TransverseView-25.jpg"));
+        EXPECT_EQ(files(), QStringList{QStringLiteral("x.jpg")}) << chosen.toStdString();
+        EXPECT_EQ(QImage(x + QStringLiteral(".jpg")).size(), QSize(40, 30));
+    }
+    // "x.JPG" chosen while "x.jpg" exists: the panel confirmed another file, so the user is asked.
+    QImage other(10, 10, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    mxtest::expectSavePanel().choose(x + QStringLiteral(".JPG"));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).press(1001);
+    ImageExport::saveImage(other, QStringLiteral("TransverseView-25.jpg"));
+    EXPECT_EQ(QImage(x + QStringLiteral(".jpg")).size(), QSize(40, 30));
+    // A write that fails is reported.
+    mxtest::expectSavePanel().choose(folder + QStringLiteral("/missing/folder/y.jpg"));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("Export failure."));
+    ImageExport::saveImage(other, QStringLiteral("y.jpg"));
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The slice interval check and the rebuild of unevenly spaced series: the even-spacing rule, the
+// slice count, the rebuilt geometry and pixels, the refusals, and the offer at the start of a run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host/imaging/DCMPix.h"
+#include "platform/Log.h"
+#include "plugin/cpr/ViewerControllerMXAdd.h"
+#include "tests/plugin/core/PluginFixture.h"
+
+namespace {
+
+using mx::ViewerControllerMXAdd;
+
+struct SliceSpec {
+    double z = 0;               // origin z (mm)
+    double thickness = 1.0;
+    double location = NAN;      // slice location; NAN: z
+    long width = 4, height = 3;
+    bool tilted = false;        // another orientation
+};
+
+// Slices of one block; every pixel of slice i holds 100 + i.
+struct Series {
+    std::shared_ptr<DCMPixList> slices = std::make_shared<DCMPixList>();
+    ViewerControllerMXAdd::FileList files;
+    std::shared_ptr<PixelData> block;
+};
+
+Series makeSeries(const std::vector<SliceSpec>& specs, double interval = 1.0) {
+    Series s;
+    size_t total = 0;
+    for (const SliceSpec& spec : specs) total += size_t(spec.width * spec.height);
+    s.block = PixelData::allocate(total);
+    size_t offset = 0;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const SliceSpec& spec = specs[i];
+        auto pix = std::make_shared<DCMPix>();
+        pix->setPwidth(spec.width);
+        pix->setPheight(spec.height);
+        for (long p = 0; p < spec.width * spec.height; ++p) s.block->data()[offset + size_t(p)] = float(100 + i);
+        pix->setfImage(s.block, offset);
+        offset += size_t(spec.width * spec.height);
+        pix->setPixelSpacingX(0.5);
+        pix->setPixelSpacingY(0.5);
+        const double origin[3] = {-1.0, -2.0, spec.z};
+        pix->setOriginDouble(origin);
+        if (spec.tilted) {
+            const double orientation[9] = {1, 0, 0, 0, 0.8, 0.6, 0, -0.6, 0.8};
+            pix->setOrientationDouble(orientation);
+        }
+        pix->setSliceThickness(spec.thickness);
+        pix->setSliceInterval(interval);
+        pix->setSliceLocation(std::isnan(spec.location) ? spec.z : spec.location);
+        s.slices->push_back(pix);
+        auto file = std::make_shared<DicomImageFile>();
+        file->uniqueFilename = QStringLiteral("slice%1").arg(i);
+        s.files.push_back(file);
+    }
+    for (size_t i = 0; i < s.slices->size(); ++i) (*s.slices)[i]->setArrayPix(s.slices, short(i));
+    return s;
+}
+
+std::vector<SliceSpec> at(const std::vector<double>& zs, double thickness = 1.0) {
+    std::vector<SliceSpec> specs;
+    for (double z : zs) specs.push_back(SliceSpec{z, thickness});
+    return specs;
+}
+
+TEST(SliceIntervalCheck, EvenSpacingRule) {
+    struct Case {
+        const char* name;
+        std::vector<double> zs;
+        bool even;
+    } cases[] = {
+        {"two slices far apart", {0, 7.5}, true},
+        {"even", {0, 1, 2, 3}, true},
+        {"differences below 0.01 mm", {0, 1.0, 2.004, 3.002}, true},
+        {"1.000 then 1.020", {0, 1.0, 2.02}, false},
+        {"a gap of two", {0, 1, 2, 4, 5}, false},
+        {"after coincident slices no comparison", {0, 0, 3}, true},
+    };
+    for (const Case& c : cases) {
+        Series s = makeSeries(at(c.zs));
+        EXPECT_EQ(ViewerControllerMXAdd::checkPixInterval(*s.slices), c.even) << c.name;
+    }
+}
+
+struct RebuildCase {
+    const char* name;
+    std::vector<SliceSpec> specs;
+    long count;                    // slices of the rebuilt series
+    std::vector<int> sources;      // source slice (pixel value - 100) of each rebuilt slice
+    double firstZ, step;
+};
+
+TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
+    std::vector<SliceSpec> reversed = at({5, 4, 2, 1, 0});
+    std::vector<SliceSpec> overlapping = at({0, 1, 2, 5}, 2.0);
+    std::vector<SliceSpec> negative = at({-6, -5, -4, -2});
+    for (auto& spec : negative) spec.location = spec.z;
+    const RebuildCase cases[] = {
+        {"gap of two steps", at({0, 1, 2, 4, 5}), 6, {0, 1, 2, 2, 3, 4}, 0.0, 1.0},
+        {"slices stored backwards", reversed, 6, {4, 3, 2, 2, 1, 0}, 0.0, 1.0},
+        {"thickness above spacing keeps every slice", overlapping, 6, {0, 1, 2, 2, 2, 3}, 0.0, 1.0},
+        {"negative locations", negative, 5, {0, 1, 2, 2, 3}, -6.0, 1.0},
+        {"half-millimetre step", at({0, 0.5, 1.0, 2.5}), 6, {0, 1, 2, 2, 2, 3}, 0.0, 0.5},
+    };
+    for (const RebuildCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Series s = makeSeries(c.specs);
+        EXPECT_EQ(ViewerControllerMXAdd::_mx_numberOfPixForPixArray(*s.slices), c.count);
+        auto out = std::make_shared<DCMPixList>();
+        ViewerControllerMXAdd::FileList files;
+        std::shared_ptr<PixelData> data;
+        ASSERT_TRUE(ViewerControllerMXAdd::resample(*s.slices, s.files, out, files, data));
+        ASSERT_EQ(long(out->size()), c.count);
+        ASSERT_EQ(files.size(), out->size());
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->count(), size_t(c.count) * 12u);
+        for (long k = 0; k < c.count; ++k) {
+            const DCMPix& pix = *(*out)[size_t(k)];
+            const float* pixels = pix.fImage();
+            ASSERT_NE(pixels, nullptr);
+            // Every slice reads its own slot of the one block.
+            EXPECT_EQ(pixels, data->data() + size_t(k) * 12u);
+            EXPECT_FLOAT_EQ(pixels[0], float(100 + c.sources[size_t(k)])) << "slice " << k;
+            EXPECT_FLOAT_EQ(pixels[11], float(100 + c.sources[size_t(k)]));
+            EXPECT_EQ(files[size_t(k)], s.files[size_t(c.sources[size_t(k)])]);
+            EXPECT_NEAR(pix.originZ(), c.firstZ + double(k) * c.step, 1e-9);
+            EXPECT_DOUBLE_EQ(pix.originX(), -1.0);
+            // Locations run with the origins, never backwards.
+            EXPECT_NEAR(pix.sliceLocation(), c.firstZ + double(k) * c.step, 1e-9);
+            EXPECT_EQ(pix.arrayPix(), out);
+            EXPECT_EQ(pix.arrayPixIndex(), k);
+            EXPECT_EQ(pix.ID(), k);
+            EXPECT_EQ(pix.Tot(), c.count);
+        }
+        EXPECT_TRUE(ViewerControllerMXAdd::checkPixInterval(*out));
+    }
+}
+
+TEST(SliceIntervalRebuild, RefusesSeriesItCannotRebuild) {
+    std::vector<SliceSpec> tilted = at({0, 1, 3});
+    tilted[1].tilted = true;
+    std::vector<SliceSpec> sizes = at({0, 1, 3});
+    sizes[2].width = 5;
+    struct Case {
+        const char* name;
+        Series series;
+        const char* log;
+    } cases[] = {
+        {"slice interval 0", makeSeries(at({0, 1, 3}), 0.0), "NOT A VOLUMIC SERIES"},
+        {"orientations differ", makeSeries(tilted), "orientation"},
+        {"sizes differ", makeSeries(sizes), "size"},
+        {"first slices coincide", makeSeries(at({0, 0, 1, 3})), "coincide"},
+        {"absurd step", makeSeries(at({0, 0.002, 1000})), "too many"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::LogCapture capture;
+        auto out = std::make_shared<DCMPixList>();
+        ViewerControllerMXAdd::FileList files;
+        std::shared_ptr<PixelData> data;
+        EXPECT_FALSE(ViewerControllerMXAdd::resample(*c.series.slices, c.series.files, out, files, data));
+        EXPECT_TRUE(out->empty());
+        EXPECT_TRUE(files.empty());
+        EXPECT_FALSE(data);
+        EXPECT_TRUE(capture.contains(c.log));
+        EXPECT_EQ(ViewerControllerMXAdd::_mx_numberOfPixForPixArray(*c.series.slices), 0);
+    }
+}
+
+// The offer at the start of a run, on a phantom whose slices are unevenly spaced.
+class SliceIntervalRunTest : public pluginfx::PluginRunTest {
+protected:
+    void SetUp() override {
+        filter = pluginfx::loadedPlugin();
+        ASSERT_NE(filter, nullptr);
+        mx::phantom::Parameters p;
+        p.columns = 80;
+        p.rows = 80;
+        p.pixelSpacing = 1.0;
+        p.slicePositions = {-10, -9, -8, -6, -5, -4, -3, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        p.slices = int(p.slicePositions.size());
+        p.sliceSpacing = 1.0;
+        DicomSeries series = viewerfx::phantomSeries(p);
+        // The slices where the positions put them (the series helper spaces them evenly).
+        for (size_t k = 0; k < series.pixList->size(); ++k) {
+            DCMPix& pix = *(*series.pixList)[k];
+            const double origin[3] = {pix.originX(), pix.originY(), p.slicePositions[k]};
+            pix.setOriginDouble(origin);
+            pix.setSliceLocation(p.slicePositions[k]);
+        }
+        viewer = std::make_unique<ViewerController>(series);
+    }
+    void expectOffer(const QString& answer) {
+        mxtest::expectAlert()
+            .message(QStringLiteral("Warning! Slice interval is varying"))
+            .informative(QStringLiteral("This will produce distortion in 3D representations and in measurements.\n\nDo you want "
+                                        "to fix the slice interval now?"))
+            .buttons({QStringLiteral("Fix"), QStringLiteral("Ignore")})
+            .press(answer);
+    }
+};
+
+TEST_F(SliceIntervalRunTest, FixRebuildsTheViewersSeriesBeforeTheWorkspaceOpens) {
+    ASSERT_EQ(viewer->pixList()->size(), 19u);
+    expectOffer(QStringLiteral("Fix"));
+    startWithoutCurve();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_EQ(viewer->pixList()->size(), 21u);
+    EXPECT_TRUE(ViewerControllerMXAdd(viewer.get()).mx_checkPixInterval());
+    EXPECT_NEAR(viewer->pixList()->back()->originZ() - viewer->pixList()->front()->originZ(), 20.0, 1e-6);
+    EXPECT_EQ(filter->cprController()->pixList, viewer->pixList());
+}
+
+TEST_F(SliceIntervalRunTest, IgnoreKeepsTheSeries) {
+    const auto before = viewer->pixList();
+    expectOffer(QStringLiteral("Ignore"));
+    startWithoutCurve();
+    EXPECT_EQ(viewer->pixList(), before);
+    EXPECT_EQ(viewer->pixList()->size(), 19u);
+}
+
+}  // namespace
