@@ -159,7 +159,9 @@ bool MaxillonPluginFilter::save3DViewPicture(const QString& path) {
     // The plan as the picture shows it: every implant, the arch curve, the bone see-through.
     add.renderAllImplants();
     if (add.getCurvedPathActorsOpacity() == 0.0) add.setCurvedPathActorsOpacity(0.7);
-    if (add.getIso0SurfaceOpacity() == 1.0) add.setISOSurfaceOpacity(0.35);
+    // The bone see-through: neither opaque (it would hide the implants) nor hidden.
+    const double bone = add.getIso0SurfaceOpacity();
+    if (!(bone >= 0.1 && bone <= 0.6)) add.setISOSurfaceOpacity(0.35);
     if (add.getIso1SurfaceOpacity() == 1.0) add.setISO1SurfaceOpacity(0.0);
     view->coView(srController_.data());
     if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
