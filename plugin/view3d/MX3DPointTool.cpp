@@ -9,6 +9,8 @@
 
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -16,6 +18,12 @@ namespace mx {
 MX3DPointTool::MX3DPointTool(SRView* view) : view_(view) {}
 
 MX3DPointTool::~MX3DPointTool() = default;
+
+void MX3DPointTool::registerUndoStep() {
+    // The list as it stands goes to the run's undo manager ("3D Point Change").
+    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON())
+        if (MXUndoManager* undo = hub->undoManager()) undo->registerUndo3DPointToolChangeForSender(this);
+}
 
 void MX3DPointTool::restorePoint3DPositionArrayWithArray(const QVariantList& points) {
     deleteAll3DPointsActors();
@@ -34,12 +42,14 @@ void MX3DPointTool::add3DPoint(const double point[3], vtkActor* target) {
         vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
         if (!SRViewMXAdd::mx_pointOnPolyData(point, mesh)) return;
     }
+    registerUndoStep();
     points_.append(platform::boxed(platform::Point3D::fromArray(point)));
     deleteAll3DPointsActors();
     displayAll3DPoints();
 }
 
 void MX3DPointTool::deleteAllPoints() {
+    registerUndoStep();
     deleteAll3DPointsActors();
     points_.clear();
     if (view_) view_->setNeedsDisplay(true);

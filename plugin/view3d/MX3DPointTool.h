@@ -41,6 +41,7 @@ public:
     // The sphere of each point, in list order (empty while nothing is shown).
     const std::vector<vtkSmartPointer<vtkActor>>& point3DActorArray() const { return actors_; }
 
+    // Puts the list back without an undo step (undo and redo use it).
     void restorePoint3DPositionArrayWithArray(const QVariantList& points);
     // Called at the end of every restore.
     void setRestoreCallback(RestoreCallback callback) { restoreCallback_ = std::move(callback); }
@@ -74,6 +75,8 @@ public:
     void deleteAllPoints();
 
 private:
+    // Registers the current list as an undo step of the running plan (none outside a run).
+    void registerUndoStep();
     void displayAll3DPoints();
 
     SRView* view_ = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/UndoManager.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
@@ -254,4 +255,25 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     EXPECT_EQ(xsOf(markers.glassBallPoint3DPositionArray()), std::vector<double>({3.0}));
     redo();
     EXPECT_EQ(xsOf(markers.glassBallPoint3DPositionArray()), std::vector<double>({3.0, 4.0}));
+
+    // A point tool: each picked point and the removal of all are one step each.
+    mx::MX3DPointTool tool(view3D);
+    tool.start();
+    const double a[3] = {5.0, 0.0, 0.0}, b[3] = {6.0, 0.0, 0.0};
+    tool.add3DPoint(a);
+    mxtest::clock().drain();
+    tool.add3DPoint(b);
+    mxtest::clock().drain();
+    EXPECT_EQ(history().undoActionName(), QStringLiteral("3D Point Change"));
+    tool.deleteAllPoints();
+    mxtest::clock().drain();
+    EXPECT_TRUE(tool.point3DPositionArray().isEmpty());
+    undo();
+    EXPECT_EQ(xsOf(tool.point3DPositionArray()), std::vector<double>({5.0, 6.0}));
+    undo();
+    EXPECT_EQ(xsOf(tool.point3DPositionArray()), std::vector<double>({5.0}));
+    redo();
+    EXPECT_EQ(xsOf(tool.point3DPositionArray()), std::vector<double>({5.0, 6.0}));
+    // Undone steps of a tool that is gone must not reach it: the history is reset first.
+    filter->resetUndoManager();
 }
