@@ -6,10 +6,17 @@
 // - BM_OutlineCacheBuild: the cache of all 101 sections, as the background build computes it;
 // - BM_OutlineCachedSection: one section shown from the cache (what scrolling along the arch costs
 //   once the cache is built);
-// - BM_OutlineSnapshot: the copy of the model the main thread hands to a build.
+// - BM_OutlineSnapshot: the copy of the model the main thread hands to a build;
+// - BM_PickOnDenseModel: one pick by ray, as the 3D view picks while it is not drawn (a drawn view
+//   reads the depth it drew instead).
 #include <benchmark/benchmark.h>
 
+#include <vtkActor.h>
+#include <vtkCellPicker.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
 #include <vtkSphereSource.h>
 #include <vtkTransform.h>
@@ -104,5 +111,29 @@ void BM_OutlineSnapshot(benchmark::State& state) {
 BENCHMARK(BM_OutlineSnapshot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void BM_PickOnDenseModel(benchmark::State& state) {
+    auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    mapper->SetInputData(denseModel());
+    auto actor = vtkSmartPointer<vtkActor>::New();
+    actor->SetMapper(mapper);
+    auto renderer = vtkSmartPointer<vtkRenderer>::New();
+    renderer->AddActor(actor);
+    auto window = vtkSmartPointer<vtkRenderWindow>::New();
+    window->SetOffScreenRendering(1);
+    window->SetSize(800, 600);
+    window->AddRenderer(renderer);
+    renderer->ResetCamera();
+    auto picker = vtkSmartPointer<vtkCellPicker>::New();
+    picker->SetTolerance(0.0005);
+    int hits = 0, k = 0;
+    for (auto _ : state) {
+        // Points across the model's middle, as clicks on the visible surface.
+        hits += picker->Pick(300.0 + (k % 200), 250.0 + (k % 100), 0.0, renderer);
+        ++k;
+    }
+    state.counters["hit ratio"] = k ? double(hits) / k : 0.0;
+}
+BENCHMARK(BM_PickOnDenseModel)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
