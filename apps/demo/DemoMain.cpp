@@ -221,7 +221,7 @@ public:
         if (!mx::MaxillonPluginFilter::isPluginON() || !view_) return fail(QStringLiteral("the planning workspace did not open"));
         filter_->window()->resize(1400, 900);
         say(QStringLiteral("2b. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
-        QDir().mkpath(options_.out);
+        if (!options_.out.isEmpty()) QDir().mkpath(options_.out);
         const bool scanShown = options_.out.isEmpty() || importScan(QDir(options_.out).filePath(QStringLiteral("models.png")));
         // The implant tool, as the user chooses it once the curve is there.
         filter_->cprExtensions()->setMXTool(1001);
@@ -271,7 +271,7 @@ public:
         say(QStringLiteral("  %1").arg(filter_->dataPathForPathName(QStringLiteral("DENTAL-OBJECTS"))));
 
         say(QStringLiteral("6. Pictures"));
-        QDir().mkpath(options_.out);
+        if (!options_.out.isEmpty()) QDir().mkpath(options_.out);
         const QDir out(options_.out);
         bool ok = scanShown;
         for (int i = 0; i < keys_.size(); ++i) {
