@@ -88,8 +88,7 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polydataLargestRegionFromPolydata
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPolyData(vtkPolyData* polyData, bool autoOrientation,
-                                                                                    bool isMaxillary, bool undercutsRunning) {
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::boundaryEdges(vtkPolyData* polyData) {
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
     edges->SetInputData(polyData);
     edges->BoundaryEdgesOn();
@@ -97,7 +96,12 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPoly
     edges->NonManifoldEdgesOff();
     edges->ManifoldEdgesOff();
     edges->Update();
-    vtkPolyData* border = edges->GetOutput();
+    return edges->GetOutput();
+}
+
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPolyData(vtkPolyData* polyData, bool autoOrientation,
+                                                                                    bool isMaxillary, bool undercutsRunning) {
+    vtkSmartPointer<vtkPolyData> border = boundaryEdges(polyData);
     if (!border || border->GetNumberOfPoints() == 0) return nullptr;
     double bounds[6];
     border->GetBounds(bounds);
@@ -115,7 +119,7 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPoly
         direction = 1.0;
     }
     auto extrusion = vtkSmartPointer<vtkLinearExtrusionFilter>::New();
-    extrusion->SetInputConnection(edges->GetOutputPort());
+    extrusion->SetInputData(border);
     extrusion->SetExtrusionTypeToNormalExtrusion();
     extrusion->SetVector(0.0, 0.0, direction);
     extrusion->SetScaleFactor(height);

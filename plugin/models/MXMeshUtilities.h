@@ -20,6 +20,9 @@ public:
     // k x area points (area: vtkMassProperties' surface area, mm^2), at most `cap`, truncated to
     // a whole number (logged with the area).
     static long long budgetForArea(double area, double pointsPerSquareMm, double cap);
+    // The open border of a mesh: its boundary edges only (no feature, manifold or non-manifold
+    // edges), as lines.
+    static vtkSmartPointer<vtkPolyData> boundaryEdges(vtkPolyData* polyData);
     // Decimation to the budgets of the guide (200 per mm^2, cap 400,000), the models (25, 150,000)
     // and the iso-surfaces (15, 100,000), topology preserved. A reduction of 5 % or less returns
     // the input itself.

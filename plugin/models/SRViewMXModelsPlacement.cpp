@@ -1,11 +1,11 @@
 // SRViewMXModels: turning the models about their centre of mass, with the models locked to them.
-#include <vtkFeatureEdges.h>
 #include <vtkPolyData.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
+#include "plugin/models/MXMeshUtilities.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
@@ -86,14 +86,7 @@ void SRViewMXModels::_applyTransform(vtkTransform* transform, int index) {
 
 bool SRViewMXModels::_isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error) {
     if (error) *error = false;
-    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
-    edges->SetInputData(polyData);
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    vtkPolyData* border = edges->GetOutput();
+    vtkSmartPointer<vtkPolyData> border = MXMeshUtilities::boundaryEdges(polyData);
     if (!border || border->GetNumberOfPoints() == 0) {
         platform::logError(QStringLiteral("No boundaries : unable to flip model"));
         if (error) *error = true;
