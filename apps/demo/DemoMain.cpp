@@ -7,7 +7,8 @@
 // both nerve canals point by point at the canal centres, burns the drill volume of one implant
 // through the transverse view's context menu, saves the plan, exports every section as JPEG into
 // jpeg/ of the output folder and writes pictures of the transverse view (per implant), the
-// panoramic view with the canals and implants, the workspace and the 2D viewer on the drill volume.
+// panoramic view with the canals and implants, the workspace and the 2D viewer on the drill volume,
+// and the drill report of the plan's implants (drill-report.pdf, with a picture of its page).
 // At the end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
 //
@@ -31,6 +32,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
 
@@ -296,10 +299,12 @@ public:
         say(QStringLiteral("6b. Every section exported as JPEG"));
         ok = exportSections(out.filePath(QStringLiteral("jpeg"))) && ok;
 
+        if (!options_.out.isEmpty()) ok = writeDrillReport(out) && ok;
+
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
              {"the distance from the implants to the nerve canals",
-              "the surgical guide (sleeves, design, build) and the drill report"})
+              "the surgical guide (sleeves, design, build)"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
@@ -307,6 +312,30 @@ public:
     }
 
 private:
+    // The drill report of the plan's implants as the guide export writes it, and a picture of its
+    // page when poppler's pdftoppm is there.
+    bool writeDrillReport(const QDir& out) {
+        say(QStringLiteral("6c. The drill report of the plan's implants"));
+        const QString report = out.filePath(QStringLiteral("drill-report.pdf"));
+        QFile::remove(report);
+        if (!filter_->getSRView()) {
+            filter_->openSRViewer();
+            settle();
+        }
+        if (SRView* view = filter_->getSRView()) mx::SRViewMXModels(view)._exportDrillGuideReportToPath(report);
+        if (!QFile::exists(report)) {
+            say(QStringLiteral("  *** no drill report: %1").arg(report));
+            return false;
+        }
+        say(QStringLiteral("  report: %1").arg(report));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return true;
+        const QString picture = out.filePath(QStringLiteral("drill-report"));
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                                                       QStringLiteral("-singlefile"), report, picture});
+        say(QStringLiteral("  picture: %1.png").arg(picture));
+        return true;
+    }
+
     // Opens the 3D window, imports the sample's scan.stl into the working-model slot and saves a
     // picture of the scan over the bone surface.
     bool importScan(const QString& picture) {

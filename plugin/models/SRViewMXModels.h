@@ -172,10 +172,13 @@ public:
     static QString stlPathForChosenPath(const QString& path);
     void exportModelAtIndex(int index);
     void exportUndercutsModel();
-    // The built guide, its drill report (not built yet: logged) and, with radiographic markers,
+    // The built guide, its drill report beside it ("<name>.pdf") and, with radiographic markers,
     // "<name>_studymodel.stl" with the marker spheres and the guide's model.
     void exportSTL();
     bool _exportSTLPolydata(vtkPolyData* polyData, const QString& title);
+    // Writes the plan's drill report next to the guide's STL file (its extension replaced by
+    // ".pdf"); nothing for an empty path or a plan without implants.
+    void _exportDrillGuideReportToPath(const QString& path);
     QString _pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title);
     void mx_exportIsoAsSTL();
     void mx_exportAsOBJ();

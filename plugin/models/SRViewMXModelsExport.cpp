@@ -11,6 +11,7 @@
 #include <vtkSTLWriter.h>
 #include <vtkSphereSource.h>
 
+#include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
@@ -18,9 +19,11 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/models/MXDrillReport.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -124,8 +127,7 @@ void SRViewMXModels::exportSTL() {
     if (!chosen.ok || chosen.path().isEmpty()) return;
     const QString path = stlPathForChosenPath(chosen.path());
     writeSTL(guideMesh, path);
-    // The drill report beside it.
-    logNotAvailableYet("_exportDrillGuideReportToPath");
+    _exportDrillGuideReportToPath(path);
     MXGuideServices* guides = MXGuideServices::shared();
     const QVariantList markers = guides ? guides->getGlassBallPoint3DPositionArray(view_) : QVariantList();
     if (markers.isEmpty()) return;
@@ -149,6 +151,19 @@ void SRViewMXModels::exportSTL() {
     if (vtkSmartPointer<vtkPolyData> model = worldMeshAtIndex(indexOfImportedActorForDrillGuide())) append->AddInputData(model);
     append->Update();
     writeSTL(append->GetOutput(), modelPath);
+}
+
+void SRViewMXModels::_exportDrillGuideReportToPath(const QString& path) {
+    if (path.isEmpty()) return;
+    MXPluginHub* hub = MXPluginHub::plugin();
+    if (!hub || !MXDrillReport::holdsImplant(hub->transverseViewDataDic())) return;
+    const MXCatalogueDyn* catalogue = hub->catalogue();
+    const auto systemLabel = [catalogue](qint64 implantId) {
+        return catalogue ? catalogue->stringForImplantId(implantId) : QString();
+    };
+    const QString patient = view_->controller() ? view_->controller()->currentStudy().name : QString();
+    const QString text = MXDrillReport::text(hub->transverseViewDataDic(), systemLabel, patient, QDateTime::currentDateTime());
+    MXDrillReport::writePDF(text, MXDrillReport::pdfPathForPath(path));
 }
 
 void SRViewMXModels::mx_exportIsoAsSTL() {

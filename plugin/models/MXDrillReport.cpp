@@ -1,0 +1,132 @@
+// The drill report: its text and its one-page PDF.
+#include "plugin/models/MXDrillReport.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+
+#include "platform/Formatting.h"
+#include "platform/QtLog.h"
+#include "plugin/plan/MXDrillSleeve.h"
+
+namespace mx {
+
+namespace {
+
+constexpr double pageWidth = 595.2;   // A4 portrait in points
+constexpr double pageHeight = 841.8;
+constexpr double fontSize = 11.0;
+const QString indent = QStringLiteral("       ");
+const QString titleLead = QStringLiteral("\n\n\n\n");
+
+QString decimal(double value, const char* pattern) {
+    return platform::formatNumber(value, QString::fromLatin1(pattern), platform::NumberLocale::User);
+}
+QString decimal(float value, const char* pattern) {
+    return platform::formatNumber(value, QString::fromLatin1(pattern), platform::NumberLocale::User);
+}
+
+}  // namespace
+
+QString MXDrillReport::title() { return indent + QStringLiteral("MAXILLON - DRILL REPORT"); }
+
+bool MXDrillReport::holdsImplant(const TransverseViewDataDic& sections) {
+    for (const TransverseViewDataPtr& record : sections)
+        if (record && record->containsImplant()) return true;
+    return false;
+}
+
+QString MXDrillReport::text(const TransverseViewDataDic& sections, const SystemLabel& systemLabel, const QString& patientName,
+                            const QDateTime& date) {
+    QString report = titleLead + title();
+    report += QStringLiteral(" \n\n%1Patient name: %2\n%1Date of report: %3\n\n\n")
+                  .arg(indent, patientName, platform::localizedDateTimeString(date));
+    // QMap keeps its keys in ascending string order: along the arch for the "%f" section keys.
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (!record || !record->containsImplant()) continue;
+        const QString number = record->implantNumber().isEmpty() ? QStringLiteral("--") : record->implantNumber();
+        const QString system = systemLabel ? systemLabel(record->implantId()) : QString();
+        report += QStringLiteral("%1%2 %3 (%4 x %5)\n")
+                      .arg(indent, number, system, decimal(record->implantWidth() * 10.0f, "#0.0"),
+                           decimal(record->implantLength() * 10.0f, "#0.0"));
+        if (record->discardFromDrillguide()) {
+            // No sleeve of the guide guides this implant: no drilling length is given for it.
+            report += QStringLiteral("%1Excluded from the drill guide\n\n").arg(indent);
+            continue;
+        }
+        const MXDrillSleevePtr& sleeve = record->drillSleeve();
+        const double drillLength = sleeve ? sleeve->drillLength() : 0.0;
+        const double innerDiameter = sleeve ? 2.0 * sleeve->innerRadius() : 0.0;
+        report += QStringLiteral("%1Drill Length: %2 mm\n%1Inner Drill Sleeve Diameter: %3 mm\n\n")
+                      .arg(indent, decimal(drillLength, "#0.0"), decimal(innerDiameter, "#0.00"));
+    }
+    return report;
+}
+
+bool MXDrillReport::writePDF(const QString& text, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        platform::logError(QStringLiteral("cannot write %1").arg(path));
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(72);  // one unit a point
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setCreator(QStringLiteral("Maxillon"));
+        writer.setTitle(QStringLiteral("Drill Report"));
+
+        QFont regular = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        regular.setPointSizeF(fontSize);
+        QFont bold = regular;
+        bold.setBold(true);
+
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        document.setDocumentMargin(5);
+        document.setPageSize(QSizeF(pageWidth, pageHeight));
+        document.setDefaultFont(regular);
+        QTextCursor cursor(&document);
+        QTextCharFormat boldFormat;
+        boldFormat.setFont(bold);
+        QTextCharFormat regularFormat;
+        regularFormat.setFont(regular);
+        // The title in bold from its first line break to its end, the rest regular; text that runs
+        // past the page's end is cut there.
+        const int titleEnd = qMin<int>(text.size(), titleLead.size() + title().size());
+        cursor.insertText(text.left(titleEnd), boldFormat);
+        cursor.insertText(text.mid(titleEnd), regularFormat);
+
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            platform::logError(QStringLiteral("cannot write %1").arg(path));
+            file.cancelWriting();
+            return false;
+        }
+        document.drawContents(&painter, QRectF(0, 0, pageWidth, pageHeight));
+        painter.end();
+    }
+    if (!file.commit()) {
+        platform::logError(QStringLiteral("cannot write %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+QString MXDrillReport::pdfPathForPath(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty()) return path + QStringLiteral(".pdf");
+    if (suffix == QLatin1String("pdf")) return path;
+    return path.left(path.size() - suffix.size()) + QStringLiteral("pdf");
+}
+
+}  // namespace mx

@@ -1,0 +1,38 @@
+#pragma once
+// The one-page drill report written beside an exported guide: the patient's name, the date and, for
+// every planned implant in section-key order, its number, system and size, the drilling length
+// through its sleeve and the sleeve's inner diameter. An implant excluded from the guide is listed
+// as such, without sleeve figures. The text is laid out on an A4 page (bold title, regular body,
+// 11 points) and printed to PDF.
+#include <functional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "plugin/plan/TransverseViewData.h"
+
+namespace mx {
+
+class MXDrillReport {
+public:
+    // The implant system's label for a catalogue id ("maker - system").
+    using SystemLabel = std::function<QString(qint64 implantId)>;
+
+    // The title line as it stands in the text (after four empty lines).
+    static QString title();
+    // The report's whole text; the title ends at the first character of the body (title().size()
+    // plus the four leading line breaks). Only records that hold an implant are listed, ascending by
+    // key. Numbers use the user's locale.
+    static QString text(const TransverseViewDataDic& sections, const SystemLabel& systemLabel, const QString& patientName,
+                        const QDateTime& date);
+    // Lays the text out on one A4 page and writes it as PDF to `path`, replacing an older file only
+    // when the whole document was written. False on failure (an older file is kept).
+    static bool writePDF(const QString& text, const QString& path);
+    // The report's path from the guide's STL path: ".pdf" appended when there is no extension, a
+    // ".pdf" path unchanged, any other extension replaced.
+    static QString pdfPathForPath(const QString& path);
+    // Whether the sections hold an implant (no report is written otherwise).
+    static bool holdsImplant(const TransverseViewDataDic& sections);
+};
+
+}  // namespace mx

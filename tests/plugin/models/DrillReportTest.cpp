@@ -1,0 +1,166 @@
+// The drill report: its text (implants in section order, numbers in the user's locale, an implant
+// without sleeve, one excluded from the guide) and its one-page A4 PDF read back with poppler.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "TestSupport.h"
+#include "platform/Formatting.h"
+#include "plugin/models/MXDrillReport.h"
+#include "plugin/plan/MXDrillSleeve.h"
+
+using namespace mx;
+
+namespace {
+
+QString out(const QString& name) { return QDir(mxtest::homeDir()).filePath(name); }
+
+TransverseViewDataPtr implant(float position, const QString& number, float widthCm, float lengthCm) {
+    auto record = std::make_shared<TransverseViewData>(std::make_shared<ROIList>(), position);
+    record->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
+    record->setImplantId(qint64(position * 100));
+    record->setImplantNumber(number);
+    record->setImplantWidth(widthCm);
+    record->setImplantLength(lengthCm);
+    return record;
+}
+
+QString systemLabel(qint64 id) { return QStringLiteral("Maker - System%1").arg(id); }
+
+// Runs a poppler tool; its standard output, or a null string when it cannot run.
+QString poppler(const QString& tool, const QStringList& arguments) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) return QString();
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class DrillReport : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    // Two implants given out of order, one without sleeve, one excluded from the guide and a
+    // section without implant.
+    TransverseViewDataDic plan() {
+        TransverseViewDataDic sections;
+        auto second = implant(0.75f, QString(), 0.35f, 1.15f);  // no sleeve, no number
+        second->setDrillSleeve(nullptr);
+        sections.insert(QStringLiteral("0.750000"), second);
+        auto first = implant(0.25f, QStringLiteral("36"), 0.41f, 1.0f);
+        auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+        sleeve->setInnerRadius(1.1);
+        first->setDrillSleeve(sleeve);
+        firstDrillLength = sleeve->drillLength();
+        sections.insert(QStringLiteral("0.250000"), first);
+        auto excluded = implant(0.5f, QStringLiteral("45"), 0.5f, 0.8f);
+        excluded->setDrillSleeve(std::make_shared<MXDrillSleeve>(8.0f));
+        excluded->setDiscardFromDrillguide(true);
+        sections.insert(QStringLiteral("0.500000"), excluded);
+        sections.insert(QStringLiteral("0.600000"), std::make_shared<TransverseViewData>(std::make_shared<ROIList>(), 0.6f));
+        return sections;
+    }
+    double firstDrillLength = 0.0;
+    const QDateTime date{QDate(2026, 3, 9), QTime(14, 5)};
+};
+
+TEST_F(DrillReport, TextListsImplantsInSectionOrder) {
+    const TransverseViewDataDic sections = plan();
+    const QString text = MXDrillReport::text(sections, systemLabel, QStringLiteral("Doe^Jane"), date);
+    ASSERT_GT(firstDrillLength, 0.0);
+    const QString expected =
+        QStringLiteral("\n\n\n\n       MAXILLON - DRILL REPORT \n\n"
+                       "       Patient name: Doe^Jane\n"
+                       "       Date of report: %1\n\n\n"
+                       "       36 Maker - System25 (4.1 x 10.0)\n"
+                       "       Drill Length: %2 mm\n"
+                       "       Inner Drill Sleeve Diameter: 2.20 mm\n\n"
+                       "       45 Maker - System50 (5.0 x 8.0)\n"
+                       "       Excluded from the drill guide\n\n"
+                       "       -- Maker - System75 (3.5 x 11.5)\n"
+                       "       Drill Length: 0.0 mm\n"
+                       "       Inner Drill Sleeve Diameter: 0.00 mm\n\n")
+            .arg(platform::localizedDateTimeString(date), platform::formatNumber(firstDrillLength, QStringLiteral("#0.0")));
+    EXPECT_EQ(text, expected);
+    EXPECT_TRUE(MXDrillReport::holdsImplant(sections));
+    EXPECT_FALSE(MXDrillReport::holdsImplant(TransverseViewDataDic{}));
+}
+
+TEST_F(DrillReport, NumbersUseTheLocalesSeparator) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = MXDrillReport::text(plan(), systemLabel, QStringLiteral("P"), date);
+    EXPECT_TRUE(text.contains(QStringLiteral("36 Maker - System25 (4,1 x 10,0)\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Inner Drill Sleeve Diameter: 2,20 mm"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Drill Length: 0,0 mm"))) << qPrintable(text);
+}
+
+TEST_F(DrillReport, PathBesideTheGuide) {
+    const struct {
+        const char* stl;
+        const char* pdf;
+    } cases[] = {{"/d/guide.stl", "/d/guide.pdf"}, {"/d/guide", "/d/guide.pdf"}, {"/d/guide.pdf", "/d/guide.pdf"},
+                 {"/d.x/guide", "/d.x/guide.pdf"}, {"/d/scan.v2.stl", "/d/scan.v2.pdf"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MXDrillReport::pdfPathForPath(QString::fromLatin1(c.stl)), QString::fromLatin1(c.pdf)) << c.stl;
+}
+
+TEST_F(DrillReport, OneA4PageWithTheText) {
+    const QString path = out(QStringLiteral("guide.pdf"));
+    QFile::remove(path);
+    const QString text = MXDrillReport::text(plan(), systemLabel, QStringLiteral("Doe Jane"), date);
+    ASSERT_TRUE(MXDrillReport::writePDF(text, path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    file.close();
+
+    const QString info = poppler(QStringLiteral("pdfinfo"), {path});
+    const QString words = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (words.isNull() || info.isNull()) GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts")))) << qPrintable(info);
+    // The lines in their order on the page.
+    const QStringList lines = {QStringLiteral("MAXILLON - DRILL REPORT"), QStringLiteral("Patient name: Doe Jane"),
+                               QStringLiteral("Date of report: ") + platform::localizedDateTimeString(date),
+                               QStringLiteral("36 Maker - System25 (4.1 x 10.0)"), QStringLiteral("Inner Drill Sleeve Diameter: 2.20 mm"),
+                               QStringLiteral("45 Maker - System50 (5.0 x 8.0)"), QStringLiteral("Excluded from the drill guide"),
+                               QStringLiteral("-- Maker - System75 (3.5 x 11.5)"), QStringLiteral("Drill Length: 0.0 mm")};
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        const qsizetype found = words.indexOf(line, at);
+        EXPECT_GE(found, at) << qPrintable(line) << "\n" << qPrintable(words);
+        if (found >= 0) at = found + line.size();
+    }
+    // The picture of the page: the title stands below four empty lines, not at the page's top.
+    const QString picture = out(QStringLiteral("guide-page"));
+    poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), path, picture});
+    const QImage page(picture + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NEAR(page.width(), 595, 1);
+    EXPECT_NEAR(page.height(), 842, 1);
+    int firstInk = -1;
+    for (int y = 0; y < page.height() && firstInk < 0; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128) {
+                firstInk = y;
+                break;
+            }
+    EXPECT_GT(firstInk, 40);
+    EXPECT_LT(firstInk, 110);
+}
+
+TEST_F(DrillReport, FailedWriteLeavesNoFile) {
+    const QString path = out(QStringLiteral("missing-folder/guide.pdf"));
+    EXPECT_FALSE(MXDrillReport::writePDF(QStringLiteral("text"), path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace
