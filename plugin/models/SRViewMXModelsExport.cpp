@@ -161,7 +161,9 @@ void SRViewMXModels::_exportDrillGuideReportToPath(const QString& path) {
     const auto systemLabel = [catalogue](qint64 implantId) {
         return catalogue ? catalogue->stringForImplantId(implantId) : QString();
     };
-    const QString patient = view_->controller() ? view_->controller()->currentStudy().name : QString();
+    // The study's name is a DICOM person name: its components ("Last^First^Middle") read with blanks.
+    QString patient = view_->controller() ? view_->controller()->currentStudy().name : QString();
+    patient = patient.split(QLatin1Char('^'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
     const QString text = MXDrillReport::text(hub->transverseViewDataDic(), systemLabel, patient, QDateTime::currentDateTime());
     MXDrillReport::writePDF(text, MXDrillReport::pdfPathForPath(path));
 }
