@@ -5,6 +5,7 @@
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
@@ -140,6 +141,27 @@ void MaxillonPluginFilter::_restorePreviousCurvedPath() {
     panoramic->repaint();
     loadROIfromDIC();
     cprViewRoiRefresh();
+}
+
+// The curve's height relative to the MPR images, read from the first node.
+float MaxillonPluginFilter::MPRView1DCMHeightInMM() const {
+    const CPRMPRDCMView* view = cprController_ ? cprController_->mprView1 : nullptr;
+    const DCMPix* pix = view ? view->curDCM() : nullptr;
+    return pix ? float(double(pix->pheight()) * pix->pixelSpacingY()) : 0.0f;
+}
+
+float MaxillonPluginFilter::relativeZPositionOfCurvedPathInMprView2() {
+    CPRCurvedPath* curve = cprController_ ? cprController_->curvedPath() : nullptr;
+    if (!curve || curve->nodeCount() == 0) return 0.0f;
+    const float height = MPRView1DCMHeightInMM();
+    const DCMPix* pix = cprController_->mprView1 ? cprController_->mprView1->curDCM() : nullptr;
+    if (!pix || !(height > 0.0f)) return 0.0f;
+    float corner[3] = {0, 0, 0};
+    pix->convertPixX(0.0f, 0.0f, corner, true);
+    if (std::isinf(corner[2]) && corner[2] > 0) return 0.0f;
+    const float middle = float(corner[2] - height / 2.0f);
+    const float node = float(curve->nodes().front().z);
+    return float((node - middle) / (height / 2.0f));
 }
 
 }  // namespace mx

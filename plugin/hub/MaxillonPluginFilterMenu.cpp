@@ -515,4 +515,11 @@ bool MaxillonPluginFilter::saveMenuPicture(const QString& path) {
     return ok;
 }
 
+// The maximise items follow the frame-zoom flags once the change is done (queued).
+void MaxillonPluginFilter::configureMaximizeViewMenuItems() {
+    platform::Dispatch::mainAsync([] {
+        if (MaxillonPluginFilter* filter = selfForBlock) filter->_configureMaximizeViewMenuItems();
+    });
+}
+
 }  // namespace mx
