@@ -120,7 +120,7 @@ void MaxillonPluginFilter::configureMenuItems() {
              "_SRBooleanMenuItem", "_SRToothSupportedDrillGuideMenuItem", "_SRRemoveAll3DPointsMenuItem",
              "_SRCalibrationDrillGuideMenuItem"},
             true);
-        set({"_SRDeleteClipIsoSurfaceMenuItem"}, SRViewMXAdd(view).mx_isClippedIso0());
+        set({"_SRDeleteClipIsoSurfaceMenuItem"}, SRViewMXAdd(view).mx_isClippedIso0() || SRViewMXAdd(view).mx_isClippedIso1());
         // The slots and locks as the model services answer them.
         MXModelServices* models = MXModelServices::shared();
         const auto holds = [models, view](int slot) { return models && models->importedActorAtIndex(view, slot) != nullptr; };

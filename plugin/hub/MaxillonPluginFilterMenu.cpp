@@ -273,7 +273,7 @@ bool MaxillonPluginFilter::menuCommandIsAvailable(const QString& action) {
     // Commands whose work belongs to parts of the plug-in that do not exist yet: each only logs
     // that it is not available yet. The part that builds the work takes its commands off this list.
     static const QSet<QString> notAvailableYet = {
-        "_changeSRSettings", "_clipIsoSurface", "_loadBoolean",         "_calibrationDrillGuide",
+        "_changeSRSettings", "_loadBoolean",         "_calibrationDrillGuide",
         "_add3DTooth",       "_buildWaxUp",     "_buildTemporaryCrown", "_showArticulator",
     };
     return !notAvailableYet.contains(action);

@@ -15,6 +15,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -69,10 +70,17 @@ public:
     void setIsMaxillary(SRView* view, bool maxillary) override { SRViewMXModels(view).setIsMaxillary(maxillary); }
     void savePluginObjects(SRView* view) override { SRViewMXModels(view).savePluginObjects(); }
     void currentActorDidChange(SRView* view) override { SRViewMXModels(view).currentActorDidChange(); }
-    void mx_checkClippedIsoSurface(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("mx_checkClippedIsoSurface");
+    // Clipping (SRViewMXClipping).
+    vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const override {
+        SRViewMXClipping clipping(view);
+        return index == 0 ? clipping.clippedIso0SurfaceActor() : index == 1 ? clipping.clippedIso1SurfaceActor() : nullptr;
     }
+    vtkProp* clippingPlaneActor(SRView* view) const override { return SRViewMXClipping(view).clippingPlaneActor(); }
+    void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) override { SRViewMXClipping(view).mx_clipIsoSurfaceForPreview(preview); }
+    void mx_checkClippedIsoSurface(SRView* view) override { SRViewMXClipping(view).mx_checkClippedIsoSurface(); }
+    void _deleteClippingActors(SRView* view) override { SRViewMXClipping(view)._deleteClippingActors(); }
+    void mx_didApplySettings(SRView* view) override { SRViewMXClipping(view).mx_didApplySettings(); }
+    void closeClipPlaneWindow(SRView* view) override { SRViewMXClipping(view).closeClipPlaneWindow(); }
 };
 
 ModelServices modelServices;
@@ -306,11 +314,9 @@ long SRViewMXModels::icpMode() const { return state().icpMode; }
 
 // ---- Clipping and booleans -------------------------------------------------------------------------
 
-void SRViewMXModels::mx_deleteClippedIsoSurfaceActors() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->clippingPlanePositionArray().clear();
-}
+void SRViewMXModels::mx_deleteClippedIsoSurfaceActors() { SRViewMXClipping(view_).mx_deleteClippedIsoSurfaceActors(); }
 
-void SRViewMXModels::startClippingPlaneAndClip() { logNotAvailableYet("startClippingPlaneAndClip"); }
+void SRViewMXModels::startClippingPlaneAndClip() { SRViewMXClipping(view_).startClippingPlaneAndClip(false); }
 
 void SRViewMXModels::loadMXBoolean() { logNotAvailableYet("loadMXBoolean"); }
 

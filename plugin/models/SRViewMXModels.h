@@ -186,7 +186,8 @@ public:
     static bool writeSTL(vtkPolyData* polyData, const QString& path);
 
     // ---- Clipping and booleans ----
-    // Empties the principal class's clipping pose (clippingPlanePositionArray).
+    // The clipping plane's commands (SRViewMXClipping): gives the uncut surfaces back; starts
+    // clipping with the window.
     void mx_deleteClippedIsoSurfaceActors();
     void startClippingPlaneAndClip();
     void loadMXBoolean();

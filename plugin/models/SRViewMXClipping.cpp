@@ -1,0 +1,589 @@
+#include "plugin/models/SRViewMXClipping.h"
+
+#include <QPointer>
+#include <QVariantList>
+
+#include <vtkActor.h>
+#include <vtkLinearExtrusionFilter.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPlane.h>
+#include <vtkPlaneSource.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXUserDefaults.h"
+#include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/MXClippingViewState.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx {
+
+// What one clip computes on the worker: per host surface (first, second) the world mesh and its
+// clipped part.
+struct MXClipResult {
+    struct Surface {
+        bool wanted = false;
+        vtkSmartPointer<vtkPolyData> mesh;  // the surface's own mesh (a copy)
+        vtkNew<vtkMatrix4x4> matrix;        // its actor's full matrix
+        vtkSmartPointer<vtkPolyData> world;
+        vtkSmartPointer<vtkPolyData> clipped;
+    };
+    std::array<Surface, 2> surfaces;
+    vtkSmartPointer<vtkPlane> plane;
+    bool insideOut = true;
+};
+
+namespace {
+
+constexpr double kPlaneHalfSize = 50.0;
+constexpr double kPlaneThickness = 0.5;
+constexpr double kPlaneEditingOpacity = 0.15;
+constexpr double kPreviewColour[3] = {1.0, 1.0, 0.7};
+// An outline box at most this tall (mm) holds one jaw: nothing to offer.
+constexpr double kOfferMinimumHeight = 30.0;
+constexpr int kSavedPoseCount = 8;
+
+MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
+
+// The principal class's saved pose (null without a running planning).
+QVariantList* savedPose() {
+    MXPluginHub* hub = runningHub();
+    return hub ? &hub->clippingPlanePositionArray() : nullptr;
+}
+
+void refreshMenu() {
+    if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
+}
+
+// The slab: a 100 x 100 mm square in the world xy plane through `c`, extruded 0.5 mm along z.
+vtkSmartPointer<vtkPolyData> slabMesh(const double c[3]) {
+    vtkNew<vtkPlaneSource> square;
+    square->SetOrigin(c[0] - kPlaneHalfSize, c[1] - kPlaneHalfSize, c[2]);
+    square->SetPoint1(c[0] - kPlaneHalfSize, c[1] + kPlaneHalfSize, c[2]);
+    square->SetPoint2(c[0] + kPlaneHalfSize, c[1] - kPlaneHalfSize, c[2]);
+    vtkNew<vtkLinearExtrusionFilter> extrusion;
+    extrusion->SetInputConnection(square->GetOutputPort());
+    extrusion->SetExtrusionTypeToNormalExtrusion();
+    extrusion->SetVector(0.0, 0.0, 1.0);
+    extrusion->SetScaleFactor(kPlaneThickness);
+    extrusion->Update();
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->DeepCopy(extrusion->GetOutput());
+    return mesh;
+}
+
+void setMapperInput(vtkActor* actor, vtkPolyData* mesh) {
+    auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
+    if (!mapper) return;
+    mapper->SetInputData(mesh);
+    mapper->ScalarVisibilityOff();
+    mapper->Update();
+}
+
+}  // namespace
+
+SRViewMXClipping::SRViewMXClipping(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+MXClippingViewState& SRViewMXClipping::state() const { return MXSRViewPlanState::forView(view_).feature<MXClippingViewState>(); }
+
+MXClippingViewState* SRViewMXClipping::existingState(const SRView* view) {
+    MXSRViewPlanState* planState = view ? MXSRViewPlanState::existingForView(view) : nullptr;
+    return planState ? planState->existingFeature<MXClippingViewState>() : nullptr;
+}
+
+// ---- Actors ------------------------------------------------------------------------------------------
+
+vtkActor* SRViewMXClipping::clippingPlaneActor() const {
+    MXClippingViewState* s = existingState(view_);
+    return s ? s->clippingPlaneActor.Get() : nullptr;
+}
+
+vtkActor* SRViewMXClipping::clippedIsoSurfaceActor() const {
+    MXClippingViewState* s = existingState(view_);
+    return s ? s->clippedIsoSurfaceActor.Get() : nullptr;
+}
+
+vtkActor* SRViewMXClipping::clippedIso0SurfaceActor() const {
+    MXClippingViewState* s = existingState(view_);
+    return s ? s->clippedIso0SurfaceActor.Get() : nullptr;
+}
+
+vtkActor* SRViewMXClipping::clippedIso1SurfaceActor() const {
+    MXClippingViewState* s = existingState(view_);
+    return s ? s->clippedIso1SurfaceActor.Get() : nullptr;
+}
+
+MXClipPlaneWindowController* SRViewMXClipping::clipPlaneWindowController() const {
+    MXClippingViewState* s = existingState(view_);
+    return s ? s->clipPlaneWindowController.get() : nullptr;
+}
+
+// ---- Opacities -----------------------------------------------------------------------------------------
+
+void SRViewMXClipping::saveOpacitiesOnce() {
+    MXClippingViewState& s = state();
+    if (s.opacitiesSaved) return;
+    MXSRViewProcessState& process = MXSRViewProcessState::shared();
+    const MXSRViewProcessState::SavedOpacities others = process.previous;
+    SRViewMXAdd(view_)._saveCurrentActorsOpacity();
+    s.savedOpacities = process.previous;
+    s.opacitiesSaved = true;
+    process.previous = others;
+}
+
+void SRViewMXClipping::restoreSavedOpacities() {
+    MXClippingViewState& s = state();
+    if (!s.opacitiesSaved) return;
+    s.opacitiesSaved = false;
+    MXSRViewProcessState& process = MXSRViewProcessState::shared();
+    const MXSRViewProcessState::SavedOpacities others = process.previous;
+    process.previous = s.savedOpacities;
+    SRViewMXAdd(view_).loadPreviousActorsOpacity();
+    process.previous = others;
+}
+
+// ---- Starting ----------------------------------------------------------------------------------------------
+
+void SRViewMXClipping::mx_checkClippedIsoSurface() {
+    double bounds[6] = {0, 0, 0, 0, 0, 0};
+    if (vtkActor* outline = view_->outlineRect()) outline->GetBounds(bounds);
+    platform::log(QStringLiteral("mx_checkClippedIsoSurface : Patient area bounds : %1 %2 %3 %4 %5 %6")
+                      .arg(bounds[0], 0, 'f', 6)
+                      .arg(bounds[1], 0, 'f', 6)
+                      .arg(bounds[2], 0, 'f', 6)
+                      .arg(bounds[3], 0, 'f', 6)
+                      .arg(bounds[4], 0, 'f', 6)
+                      .arg(bounds[5], 0, 'f', 6));
+    if (!(bounds[5] - bounds[4] > kOfferMinimumHeight) || clippedIso0SurfaceActor() || clippedIso1SurfaceActor()) return;
+    SRViewMXAdd add(view_);
+    if (QVariantList* pose = savedPose(); pose && pose->size() == kSavedPoseCount) {
+        if (add._alertRestoreClippedIsoSurface()) {
+            startClippingPlaneAndClip(true);
+        } else if (QVariantList* stillThere = savedPose()) {
+            stillThere->clear();
+        }
+        return;
+    }
+    if (MXUserDefaults::askForClipping() && add._alertNoClippedIsoSurface()) startClippingPlaneAndClip(false);
+}
+
+void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
+    SRViewMXAdd add(view_);
+    saveOpacitiesOnce();
+    add.removeTspPlaneActor();
+    MXClippingViewState& s = state();
+    // Keep the part below the plane for a mandible, above it for a maxilla (the stored jaw, not asked).
+    s.clipIsoSurfaceBelow = !MXSRViewPlanState::forView(view_).feature<MXModelsViewState>().isMaxillary;
+    if (!restore) {
+        if (!s.clipPlaneWindowController) s.clipPlaneWindowController = std::make_unique<MXClipPlaneWindowController>(view_);
+        s.clipPlaneWindowController->configure();
+        s.clipPlaneWindowController->showWindow();
+    }
+    double c[3];
+    add._patientCenter(c);
+    vtkSmartPointer<vtkPolyData> slab = slabMesh(c);
+    if (!s.clippingPlaneActor) {
+        vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
+        if (!actor) return;
+        actor->PickableOn();
+        actor->DragableOn();
+        actor->GetProperty()->SetColor(1.0, 1.0, 0.0);
+        actor->GetProperty()->SetAmbient(0.9);
+        actor->SetOrigin(c);
+        s.clippingPlaneActor = actor;
+    }
+    vtkActor* plane = s.clippingPlaneActor;
+    plane->GetProperty()->SetOpacity(restore ? 0.0 : kPlaneEditingOpacity);
+    setMapperInput(plane, slab);
+    const QVariantList* pose = savedPose();
+    if (pose && pose->size() == kSavedPoseCount) {
+        // The orientation first; then the position that gives the full matrix the saved translation.
+        plane->SetPosition(0.0, 0.0, 0.0);
+        plane->SetOrientation(pose->at(3).toDouble(), pose->at(4).toDouble(), pose->at(5).toDouble());
+        vtkMatrix4x4* matrix = plane->GetMatrix();
+        plane->SetPosition(pose->at(0).toDouble() - matrix->GetElement(0, 3), pose->at(1).toDouble() - matrix->GetElement(1, 3),
+                           pose->at(2).toDouble() - matrix->GetElement(2, 3));
+        s.clipIsoSurfaceBelow = pose->at(6).toBool();
+        s.capClippedSurfaces = pose->at(7).toBool();
+        if (s.clipPlaneWindowController) s.clipPlaneWindowController->configure();
+    } else {
+        platform::logError("No Clipping Plane Position saved");
+    }
+    s.setIsoOpacityToZero = true;
+    add.setISOSurfaceOpacity(1.0);
+    add.setISO1SurfaceOpacity(1.0);
+    if (restore) {
+        mx_clipIsoSurfaceForPreview(false);
+    } else {
+        mx_clipIsoSurfaceForPreview(true);
+        view_->setNeedsDisplay(true);
+    }
+}
+
+// ---- Clipping ----------------------------------------------------------------------------------------------
+
+bool SRViewMXClipping::isClipping() const {
+    MXClippingViewState* s = existingState(view_);
+    return s && s->clipIsoSurfaceBackgroundOperation;
+}
+
+vtkSmartPointer<vtkPlane> SRViewMXClipping::_clippingPlane() const {
+    vtkActor* actor = clippingPlaneActor();
+    if (!actor) return nullptr;
+    double c[3];
+    SRViewMXAdd(view_)._patientCenter(c);
+    auto plane = vtkSmartPointer<vtkPlane>::New();
+    plane->SetOrigin(c);
+    plane->SetNormal(0.0, 0.0, 1.0);
+    vtkNew<vtkTransform> follow;
+    follow->SetMatrix(actor->GetMatrix());
+    follow->Inverse();
+    plane->SetTransform(follow);
+    return plane;
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXClipping::_capClippedPolydata(vtkPolyData* clipped, vtkPolyData* unclipped, vtkPlane* plane) const {
+    MXClippingViewState* s = existingState(view_);
+    return MXPlaneClipper::cappedClip(clipped, unclipped, MXPlaneClipper::functionOfPlane(plane), s ? s->clipIsoSurfaceBelow : true);
+}
+
+void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
+    SRViewMXAdd add(view_);
+    MXClippingViewState& s = state();
+    const bool iso0 = mx_isIso0(), iso1 = mx_isIso1();
+    if (!iso0 && !iso1) {
+        add._alertNoIso();
+        mx_cancelClippingPlane();
+        if (s.clipPlaneWindowController) s.clipPlaneWindowController->close();
+        return;
+    }
+    if (!iso0) s.clipFirstIsoSurface = false;
+    if (!iso1) s.clipFirstIsoSurface = true;
+    if (s.clipIsoSurfaceBackgroundOperation) {
+        // Served when the running clip ends; a final clip asked for meanwhile stays a final clip.
+        if (preview)
+            s.recallAfterClipIsoSurfaceOperationDidFinish = true;
+        else
+            s.finalClipAfterClipIsoSurfaceOperationDidFinish = true;
+        return;
+    }
+    if (!s.clippingPlaneActor) {
+        platform::logError("No clipping plane actor !!");
+        return;
+    }
+    s.clipIsoSurfaceBackgroundOperation = true;
+    auto job = std::make_shared<MXClipResult>();
+    job->plane = _clippingPlane();
+    job->insideOut = s.clipIsoSurfaceBelow;
+    for (int index = 0; index < 2; ++index) {
+        vtkActor* iso = view_->iso(index);
+        const bool chosen = preview ? (index == 0) == s.clipFirstIsoSurface : true;
+        auto* mapper = iso ? vtkPolyDataMapper::SafeDownCast(iso->GetMapper()) : nullptr;
+        if (!chosen || !mapper || !mapper->GetInput()) continue;
+        MXClipResult::Surface& surface = job->surfaces[size_t(index)];
+        surface.wanted = true;
+        surface.mesh = vtkSmartPointer<vtkPolyData>::New();
+        surface.mesh->DeepCopy(mapper->GetInput());
+        surface.matrix->DeepCopy(iso->GetMatrix());
+    }
+    const unsigned generation = s.clipGeneration;
+    QPointer<SRView> view(view_);
+    platform::Dispatch::globalAsync([job, view, generation, preview] {
+        const MXPlaneFunction f = MXPlaneClipper::functionOfPlane(job->plane);
+        for (MXClipResult::Surface& surface : job->surfaces) {
+            if (!surface.wanted) continue;
+            vtkNew<vtkTransform> transform;
+            transform->SetMatrix(surface.matrix);
+            vtkNew<vtkTransformPolyDataFilter> world;
+            world->SetInputData(surface.mesh);
+            world->SetTransform(transform);
+            world->Update();
+            surface.world = world->GetOutput();
+            surface.mesh = nullptr;
+            surface.clipped = MXPlaneClipper::clip(surface.world, f, job->insideOut);
+        }
+        platform::Dispatch::mainAsync([job, view, generation, preview] {
+            if (view) SRViewMXClipping(view).finishClip(preview, generation, *job);
+        });
+    });
+}
+
+void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResult& result) {
+    MXClippingViewState& s = state();
+    // Cancelled (or deleted) while it computed: the result is dropped.
+    if (generation != s.clipGeneration) return;
+    SRViewMXAdd add(view_);
+    SRViewMXPolydata toolbox(view_);
+    const bool cap = add.state().showCapDuringPreview && s.capClippedSurfaces;
+    bool failed = false;
+    for (int index = 0; index < 2 && !failed; ++index) {
+        MXClipResult::Surface& surface = result.surfaces[size_t(index)];
+        if (!surface.wanted) continue;
+        mx_deleteClippedIsoSurfaceActor();
+        vtkSmartPointer<vtkActor> actor;
+        if (preview) {
+            actor = toolbox.actorFromOsiriX();
+            if (actor) {
+                actor->GetProperty()->SetColor(kPreviewColour[0], kPreviewColour[1], kPreviewColour[2]);
+                s.clippedIsoSurfaceActor = actor;
+            }
+        } else {
+            if (index == 0)
+                mx_deleteClippedIso0SurfaceActor();
+            else
+                mx_deleteClippedIso1SurfaceActor();
+            actor = toolbox.actorFromOsiriX();
+            if (actor) {
+                double colour[3] = {1.0, 1.0, 1.0};
+                if (vtkActor* iso = view_->iso(index)) iso->GetProperty()->GetColor(colour);
+                actor->GetProperty()->SetColor(colour);
+                (index == 0 ? s.clippedIso0SurfaceActor : s.clippedIso1SurfaceActor) = actor;
+            }
+        }
+        if (!actor) {
+            failed = true;
+            break;
+        }
+        vtkSmartPointer<vtkPolyData> mesh = surface.clipped;
+        if (cap) mesh = _capClippedPolydata(surface.clipped, surface.world, result.plane);
+        setMapperInput(actor, mesh);
+        if (s.setIsoOpacityToZero) {
+            add.setOpacityPresetClippingPlane();
+            s.setIsoOpacityToZero = false;
+        }
+        if (!preview) {
+            if (index == 0)
+                add.setClippedISOSurfaceOpacity(1.0);
+            else
+                add.setClippedISO1SurfaceOpacity(1.0);
+        }
+    }
+    if (vtkActor* plane = s.clippingPlaneActor) plane->SetPosition(0.0, 0.0, plane->GetPosition()[2]);
+    if (!preview && !failed) {
+        s.recallAfterClipIsoSurfaceOperationDidFinish = false;
+        _saveClippingPlanePosition();
+        _setClippingPlaneActorOpacity(0.0);
+        restoreSavedOpacities();
+        add.setISOSurfaceOpacity(0.0);
+        add.setISO1SurfaceOpacity(0.0);
+        if (add.getClippedIso0SurfaceOpacity() == 0.0 && add.getClippedIso1SurfaceOpacity() == 0.0) {
+            MXGuideServices* guides = MXGuideServices::shared();
+            std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
+            const bool boneSupported = guide && guide->type == MXDrillGuideTypeBoneSupported;
+            const bool first = boneSupported ? s.clippedIso0SurfaceActor != nullptr : s.clippedIso1SurfaceActor == nullptr;
+            if (first)
+                add.setClippedISOSurfaceOpacity(1.0);
+            else
+                add.setClippedISO1SurfaceOpacity(1.0);
+        }
+        refreshMenu();
+    }
+    view_->setNeedsDisplay(true);
+    add.shouldUpdateDisplayWindowController();
+    s.clipIsoSurfaceBackgroundOperation = false;
+    if (s.finalClipAfterClipIsoSurfaceOperationDidFinish) {
+        s.finalClipAfterClipIsoSurfaceOperationDidFinish = false;
+        s.recallAfterClipIsoSurfaceOperationDidFinish = false;
+        mx_clipIsoSurfaceForPreview(false);
+    } else if (s.recallAfterClipIsoSurfaceOperationDidFinish) {
+        s.recallAfterClipIsoSurfaceOperationDidFinish = false;
+        mx_clipIsoSurfaceForPreview(true);
+    }
+}
+
+void SRViewMXClipping::_saveClippingPlanePosition() {
+    QVariantList* pose = savedPose();
+    vtkActor* plane = clippingPlaneActor();
+    if (!pose || !plane) return;
+    vtkNew<vtkTransform> transform;
+    transform->SetMatrix(plane->GetMatrix());
+    double orientation[3], position[3];
+    transform->GetOrientation(orientation);
+    transform->GetPosition(position);
+    const MXClippingViewState& s = state();
+    pose->clear();
+    for (double value : position) pose->append(value);
+    for (double value : orientation) pose->append(value);
+    pose->append(s.clipIsoSurfaceBelow);
+    pose->append(s.capClippedSurfaces);
+}
+
+// ---- The plane ----------------------------------------------------------------------------------------------
+
+void SRViewMXClipping::mx_cancelClippingPlane() {
+    MXClippingViewState& s = state();
+    s.clipIsoSurfaceBackgroundOperation = false;
+    s.recallAfterClipIsoSurfaceOperationDidFinish = false;
+    s.finalClipAfterClipIsoSurfaceOperationDidFinish = false;
+    ++s.clipGeneration;
+    mx_deleteClippingPlaneActor();
+    mx_deleteClippedIsoSurfaceActor();
+    restoreSavedOpacities();
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXClipping::mx_resetClippingPlane() {
+    vtkActor* plane = clippingPlaneActor();
+    if (!plane) {
+        platform::logError(" translateClippingPlaneWithZ: actor is nil");
+        return;
+    }
+    plane->SetPosition(0.0, 0.0, 0.0);
+    plane->SetOrientation(0.0, 0.0, 0.0);
+    mx_clipIsoSurfaceForPreview(true);
+}
+
+void SRViewMXClipping::translateClippingPlaneWithZ(double dz) {
+    vtkActor* plane = clippingPlaneActor();
+    if (!plane) {
+        platform::logError(" translateClippingPlaneWithZ: actor is nil");
+        return;
+    }
+    plane->AddPosition(0.0, 0.0, dz);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXClipping::rotateClippingPlaneWithX(double ax, double ay) {
+    vtkActor* plane = clippingPlaneActor();
+    if (!plane) {
+        platform::logError(" rotateClippingPlaneWithX: actor is nil");
+        return;
+    }
+    plane->RotateX(ax);
+    plane->RotateY(ay);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXClipping::_setClippingPlaneActorOpacity(double opacity) {
+    vtkActor* plane = clippingPlaneActor();
+    if (!plane) return;
+    plane->GetProperty()->SetOpacity(opacity);
+    view_->setNeedsDisplay(true);
+}
+
+// ---- Flags ----------------------------------------------------------------------------------------------------
+
+void SRViewMXClipping::mx_toggleClipIsoSurfaceBelow() {
+    MXClippingViewState& s = state();
+    s.clipIsoSurfaceBelow = !s.clipIsoSurfaceBelow;
+    mx_clipIsoSurfaceForPreview(true);
+}
+
+bool SRViewMXClipping::getClipIsoSurfaceBelow() const { return state().clipIsoSurfaceBelow; }
+void SRViewMXClipping::mx_clipFirstIsoSurface() { state().clipFirstIsoSurface = true; }
+void SRViewMXClipping::mx_clipSecondIsoSurface() { state().clipFirstIsoSurface = false; }
+bool SRViewMXClipping::getClipFirstIsoSurface() const { return state().clipFirstIsoSurface; }
+bool SRViewMXClipping::getCapClippedSurfaces() const { return state().capClippedSurfaces; }
+void SRViewMXClipping::setCapClippedSurfaces(bool cap) { state().capClippedSurfaces = cap; }
+bool SRViewMXClipping::getShowCapDuringPreview() const { return MXSRViewPlanState::forView(view_).showCapDuringPreview; }
+void SRViewMXClipping::setShowCapDuringPreview(bool show) { MXSRViewPlanState::forView(view_).showCapDuringPreview = show; }
+bool SRViewMXClipping::mx_isIso0() const { return view_->iso(0) != nullptr; }
+bool SRViewMXClipping::mx_isIso1() const { return view_->iso(1) != nullptr; }
+
+// ---- Deleting --------------------------------------------------------------------------------------------------
+
+namespace {
+
+void deleteActor(SRView* view, vtkSmartPointer<vtkActor>& actor) {
+    if (!actor) return;
+    SRViewMXPolydata(view).mx_deleteActor(actor);
+    actor = nullptr;
+}
+
+}  // namespace
+
+void SRViewMXClipping::mx_deleteClippedIsoSurfaceActor() {
+    if (MXClippingViewState* s = existingState(view_)) deleteActor(view_, s->clippedIsoSurfaceActor);
+}
+
+void SRViewMXClipping::mx_deleteClippedIso0SurfaceActor() {
+    if (MXClippingViewState* s = existingState(view_)) deleteActor(view_, s->clippedIso0SurfaceActor);
+}
+
+void SRViewMXClipping::mx_deleteClippedIso1SurfaceActor() {
+    if (MXClippingViewState* s = existingState(view_)) deleteActor(view_, s->clippedIso1SurfaceActor);
+}
+
+void SRViewMXClipping::mx_deleteClippingPlaneActor() {
+    if (MXClippingViewState* s = existingState(view_)) deleteActor(view_, s->clippingPlaneActor);
+}
+
+void SRViewMXClipping::_deleteClippingActors() {
+    if (MXClippingViewState* s = existingState(view_)) {
+        // A clip still computing has nothing left to show.
+        ++s->clipGeneration;
+        s->clipIsoSurfaceBackgroundOperation = false;
+        s->recallAfterClipIsoSurfaceOperationDidFinish = false;
+        s->finalClipAfterClipIsoSurfaceOperationDidFinish = false;
+    }
+    mx_deleteClippedIsoSurfaceActor();
+    mx_deleteClippedIso0SurfaceActor();
+    mx_deleteClippedIso1SurfaceActor();
+    mx_deleteClippingPlaneActor();
+    SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
+    refreshMenu();
+}
+
+void SRViewMXClipping::mx_deleteClippedIsoSurfaceActors() {
+    SRViewMXAdd add(view_);
+    const bool clipped0 = clippedIso0SurfaceActor() != nullptr, clipped1 = clippedIso1SurfaceActor() != nullptr;
+    const double opacity0 = add.getClippedIso0SurfaceOpacity(), opacity1 = add.getClippedIso1SurfaceOpacity();
+    if (MXClipPlaneWindowController* window = clipPlaneWindowController()) window->close();
+    _deleteClippingActors();
+    if (QVariantList* pose = savedPose()) pose->clear();
+    // A surface that was not clipped keeps its own opacity.
+    if (clipped0) add.setISOSurfaceOpacity(opacity0);
+    if (clipped1) add.setISO1SurfaceOpacity(opacity1);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXClipping::closeClipPlaneWindow() {
+    MXClippingViewState* s = existingState(view_);
+    if (!s || !s->clipPlaneWindowController) return;
+    s->clipPlaneWindowController->close();
+    s->clipPlaneWindowController.reset();
+}
+
+void SRViewMXClipping::mx_didApplySettings() {
+    SRViewMXAdd add(view_);
+    const bool clipped = clippedIso0SurfaceActor() || clippedIso1SurfaceActor();
+    if (!mx_isIso0()) {
+        mx_deleteClippedIso0SurfaceActor();
+        if (add.mx_getMode() == MXSRModeBoneSupportedDrillGuide) {
+            add._forceCloseWindowDrillGuide();
+            add.mx_setMode(MXSRModeNone);
+        }
+    }
+    if (!mx_isIso1()) mx_deleteClippedIso1SurfaceActor();
+    bool visible = false;
+    if (MXClipPlaneWindowController* window = clipPlaneWindowController()) {
+        window->configure();
+        visible = window->isVisible();
+    }
+    if (clipped) {
+        platform::log("Clipped surfaces updating");
+        if (clippingPlaneActor()) saveOpacitiesOnce();
+        mx_clipIsoSurfaceForPreview(visible);
+    }
+    add.shouldUpdateDisplayWindowController();
+}
+
+}  // namespace mx

@@ -1,0 +1,180 @@
+// The clipping window driven through its controls: the sliders move the plane by differences (a
+// slider at 5 then 2 leaves the plane 2 mm up), zeroing the sliders keeps a pose dragged in the 3D
+// view, a double-click on a slider takes back that slider's whole amount, the mouse-up rule of the
+// cap, and the buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
+#include "../view3d/SRViewFixture.h"
+#include "TestSupport.h"
+#include "host/surface/SRView.h"
+#include "platform/Events.h"
+#include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/SRViewMXClipping.h"
+
+using namespace mx;
+
+namespace {
+
+class ClipPlaneWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = mxtest::blockController();
+        view = controller->view();
+        SRViewMXClipping(view).startClippingPlaneAndClip(false);
+        finish();
+        window = SRViewMXClipping(view).clipPlaneWindowController();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+    }
+    void TearDown() override {
+        if (window) window->cancel();
+        finish();
+    }
+    static void finish() {
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+    }
+    vtkActor* plane() const { return SRViewMXClipping(view).clippingPlaneActor(); }
+    // Moves a slider as a drag does (a value change without a mouse-up).
+    static void drag(QSlider* slider, double units) { slider->setValue(int(std::lround(units * MXClipPlaneWindowController::kSliderStepsPerUnit))); }
+    QPushButton* button(const char* name) const { return window->window()->findChild<QPushButton*>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<SRController> controller;
+    SRView* view = nullptr;
+    MXClipPlaneWindowController* window = nullptr;
+};
+
+TEST_F(ClipPlaneWindow, TranslationByDifferences) {
+    drag(window->translateZSlider(), 5.0);
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 5.0);
+    drag(window->translateZSlider(), 2.0);
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 2.0);
+    EXPECT_DOUBLE_EQ(window->previousZ(), 2.0);
+    finish();
+    // The clips ran after the moves: the plane keeps its z only.
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 2.0);
+}
+
+TEST_F(ClipPlaneWindow, ZeroedSlidersKeepADraggedPose) {
+    drag(window->translateZSlider(), 3.0);
+    drag(window->rotateYSlider(), 10.0);
+    // A drag of the plane in the 3D view.
+    plane()->SetPosition(0.0, 0.0, 7.0);
+    plane()->SetOrientation(0.0, 10.0, 5.0);
+    double before[3];
+    plane()->GetOrientation(before);
+    button("resetSlidersButton")->click();
+    EXPECT_EQ(window->translateZSlider()->value(), 0);
+    EXPECT_EQ(window->rotateYSlider()->value(), 0);
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 7.0);
+    double after[3];
+    plane()->GetOrientation(after);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[k], before[k], 1e-9);
+    // The next change moves from there.
+    drag(window->translateZSlider(), 1.5);
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 8.5);
+}
+
+TEST_F(ClipPlaneWindow, DoubleClickTakesBackTheWholeTilt) {
+    drag(window->rotateXSlider(), 12.0);
+    drag(window->rotateXSlider(), 20.0);
+    EXPECT_NEAR(plane()->GetOrientation()[0], 20.0, 1e-9);
+    // A left double-click on the slider, as the window receives it.
+    QSlider* slider = window->rotateXSlider();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(slider, &doubleClick);
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_NEAR(plane()->GetOrientation()[0], 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(window->previousAngleX(), 0.0);
+    // The same through the current event of the action.
+    drag(slider, 8.0);
+    {
+        const platform::CurrentEventScope current(
+            platform::Event::mouseEvent(platform::EventType::LeftMouseDown, QPointF(5, 5), platform::ModifierFlag::DeviceBase, 2));
+        window->rotateX();
+    }
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_NEAR(plane()->GetOrientation()[0], 0.0, 1e-9);
+}
+
+TEST_F(ClipPlaneWindow, OnlyTheMouseUpBuildsTheCap) {
+    const struct {
+        platform::EventType type;
+        bool cap;
+    } cases[] = {{platform::EventType::LeftMouseDragged, false}, {platform::EventType::LeftMouseUp, true},
+                 {platform::EventType::LeftMouseDown, false}};
+    for (const auto& c : cases) {
+        const platform::CurrentEventScope current(platform::Event::mouseEvent(c.type, QPointF(1, 1)));
+        window->translateZ();
+        EXPECT_EQ(SRViewMXClipping(view).getShowCapDuringPreview(), c.cap) << int(c.type);
+    }
+    // A release on a slider (the end of its drag).
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    SRViewMXClipping(view).setShowCapDuringPreview(false);
+    QApplication::sendEvent(window->rotateYSlider(), &release);
+    EXPECT_TRUE(SRViewMXClipping(view).getShowCapDuringPreview());
+}
+
+TEST_F(ClipPlaneWindow, ResetPutsThePlaneBack) {
+    drag(window->translateZSlider(), -4.0);
+    drag(window->rotateXSlider(), 15.0);
+    drag(window->rotateYSlider(), -7.5);
+    button("resetButton")->click();
+    EXPECT_EQ(window->rotateXSlider()->value(), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(plane()->GetPosition()[k], 0.0);
+        EXPECT_NEAR(plane()->GetOrientation()[k], 0.0, 1e-9);
+    }
+}
+
+TEST_F(ClipPlaneWindow, ToggleCapAndSurfaceChoice) {
+    SRViewMXClipping clipping(view);
+    const bool below = clipping.getClipIsoSurfaceBelow();
+    button("inverseButton")->click();
+    EXPECT_EQ(clipping.getClipIsoSurfaceBelow(), !below);
+    window->capCheckBox()->click();
+    EXPECT_TRUE(clipping.getCapClippedSurfaces());
+    window->isoSurfacePopUp()->setCurrentIndex(0);
+    window->selectIsoSurface();
+    EXPECT_TRUE(clipping.getClipFirstIsoSurface());
+    finish();
+    // configure shows the view's state again.
+    clipping.setCapClippedSurfaces(false);
+    clipping.mx_clipSecondIsoSurface();
+    window->configure();
+    EXPECT_FALSE(window->capCheckBox()->isChecked());
+    EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
+}
+
+TEST_F(ClipPlaneWindow, CloseBoxCancelsClipDoesNot) {
+    // Closing the window cancels: plane and preview go.
+    window->window()->close();
+    EXPECT_EQ(plane(), nullptr);
+    EXPECT_EQ(SRViewMXClipping(view).clippedIsoSurfaceActor(), nullptr);
+    EXPECT_FALSE(window->isClipping());
+    // Clip: the final clip, not cancelled by the closing.
+    SRViewMXClipping(view).startClippingPlaneAndClip(false);
+    finish();
+    drag(window->translateZSlider(), 1.0);
+    finish();
+    button("clipButton")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isClipping());
+    finish();
+    EXPECT_NE(plane(), nullptr);
+    EXPECT_NE(SRViewMXClipping(view).clippedIso1SurfaceActor(), nullptr);
+    EXPECT_EQ(window->translateZSlider()->value(), 0);
+    window = nullptr;
+}
+
+}  // namespace

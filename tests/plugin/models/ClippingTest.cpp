@@ -1,0 +1,361 @@
+// The clipping plane of the 3D view on the block series (both iso-surfaces present): the opening
+// offer's height threshold, the side kept for each jaw, the preview of the only surface there is,
+// Clip pressed while a preview computes, a result that comes back after a cancel, the opacities of
+// the clipping's start given back, and the removal of the clipped surfaces.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QStandardItemModel>
+
+#include <vtkActor.h>
+#include <vtkCubeSource.h>
+#include <vtkFeatureEdges.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPlane.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkStaticCleanPolyData.h>
+
+#include <functional>
+
+#include "../view3d/SRViewFixture.h"
+#include "TestSupport.h"
+#include "host/surface/SRView.h"
+#include "platform/Log.h"
+#include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/models/SRViewMXClipping.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+using namespace mx;
+
+namespace {
+
+// Lets the background clip finish and its result reach the main queue.
+void finishClips() {
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+}
+
+vtkPolyData* meshOf(vtkActor* actor) {
+    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+    return mapper ? mapper->GetInput() : nullptr;
+}
+
+// The largest and smallest value of the plane's function over a mesh's points.
+std::pair<double, double> rangeOnPlane(vtkPolyData* mesh, vtkPlane* plane) {
+    const MXPlaneFunction f = MXPlaneClipper::functionOfPlane(plane);
+    double lo = 1e300, hi = -1e300;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        const double v = f(mesh->GetPoint(i));
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return {lo, hi};
+}
+
+// Gives the outline box the z range [0, height] (the offer reads its bounds).
+void setOutlineHeight(SRView* view, double height) {
+    vtkNew<vtkCubeSource> box;
+    box->SetBounds(-10.0, 10.0, -10.0, 10.0, 0.0, height);
+    box->Update();
+    vtkPolyDataMapper::SafeDownCast(view->outlineRect()->GetMapper())->SetInputData(box->GetOutput());
+}
+
+vtkIdType boundaryEdgeCount(vtkPolyData* mesh) {
+    vtkNew<vtkStaticCleanPolyData> clean;
+    clean->SetInputData(mesh);
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputConnection(clean->GetOutputPort());
+    edges->BoundaryEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->NonManifoldEdgesOff();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
+struct Opacities {
+    double iso0, iso1, clipped0, clipped1;
+    static Opacities of(SRView* view) {
+        SRViewMXAdd add(view);
+        return {add.getIso0SurfaceOpacity(), add.getIso1SurfaceOpacity(), add.getClippedIso0SurfaceOpacity(),
+                add.getClippedIso1SurfaceOpacity()};
+    }
+};
+
+void expectOpacities(SRView* view, const Opacities& expected, const char* what) {
+    const Opacities now = Opacities::of(view);
+    EXPECT_DOUBLE_EQ(now.iso0, expected.iso0) << what;
+    EXPECT_DOUBLE_EQ(now.iso1, expected.iso1) << what;
+    EXPECT_DOUBLE_EQ(now.clipped0, expected.clipped0) << what;
+    EXPECT_DOUBLE_EQ(now.clipped1, expected.clipped1) << what;
+}
+
+TEST(ClippingOffer, OnlyAboveThirtyMillimetres) {
+    const struct {
+        double height;
+        bool offered;
+    } cases[] = {{30.0, false}, {30.1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        setOutlineHeight(view, c.height);
+        platform::LogCapture log;
+        if (c.offered)
+            mxtest::expectAlert()
+                .message(QStringLiteral("Maxillon"))
+                .informative(QStringLiteral("You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do "
+                                            "you want to clip the 3D Surface now?"))
+                .press(QStringLiteral("No"));
+        SRViewMXClipping(view).mx_checkClippedIsoSurface();
+        EXPECT_TRUE(log.contains("mx_checkClippedIsoSurface : Patient area bounds : -10.000000 10.000000"));
+        EXPECT_EQ(SRViewMXClipping(view).clippingPlaneActor(), nullptr);
+    }
+}
+
+TEST(ClippingOffer, YesOpensTheWindowWithAPreview) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    setOutlineHeight(view, 40.0);
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).press(QStringLiteral("Yes"));
+    SRViewMXClipping clipping(view);
+    clipping.mx_checkClippedIsoSurface();
+    ASSERT_NE(clipping.clipPlaneWindowController(), nullptr);
+    EXPECT_TRUE(clipping.clipPlaneWindowController()->isVisible());
+    finishClips();
+    EXPECT_NE(clipping.clippedIsoSurfaceActor(), nullptr);
+    // The plane slab: yellow, translucent, movable.
+    vtkActor* plane = clipping.clippingPlaneActor();
+    ASSERT_NE(plane, nullptr);
+    EXPECT_DOUBLE_EQ(plane->GetProperty()->GetOpacity(), 0.15);
+    EXPECT_TRUE(plane->GetDragable());
+    EXPECT_TRUE(plane->GetPickable());
+    double bounds[6];
+    meshOf(plane)->GetBounds(bounds);
+    EXPECT_NEAR(bounds[1] - bounds[0], 100.0, 1e-9);
+    EXPECT_NEAR(bounds[5] - bounds[4], 0.5, 1e-9);
+    clipping.clipPlaneWindowController()->cancel();
+    EXPECT_EQ(clipping.clippingPlaneActor(), nullptr);
+}
+
+// A maxilla keeps what lies above the plane, a mandible what lies below; the preview follows the
+// plane where the sliders tilt and move it.
+TEST(ClippingPlane, MaxillaKeepsAboveMandibleBelow) {
+    for (bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXModels(view).setIsMaxillary(maxillary);
+        SRViewMXClipping clipping(view);
+        clipping.startClippingPlaneAndClip(false);
+        EXPECT_EQ(clipping.getClipIsoSurfaceBelow(), !maxillary);
+        clipping.rotateClippingPlaneWithX(20.0, -10.0);
+        clipping.translateClippingPlaneWithZ(0.5);
+        finishClips();
+        clipping.mx_clipIsoSurfaceForPreview(true);
+        finishClips();
+        vtkPolyData* preview = meshOf(clipping.clippedIsoSurfaceActor());
+        ASSERT_NE(preview, nullptr);
+        ASSERT_GT(preview->GetNumberOfPolys(), 0);
+        const auto [lo, hi] = rangeOnPlane(preview, clipping._clippingPlane());
+        if (maxillary) {
+            EXPECT_GE(lo, -1e-4);
+            EXPECT_GT(hi, 1.0);
+        } else {
+            EXPECT_LE(hi, 1e-4);
+            EXPECT_LT(lo, -1.0);
+        }
+        // The plane keeps only its z offset once clipped.
+        EXPECT_DOUBLE_EQ(clipping.clippingPlaneActor()->GetPosition()[0], 0.0);
+        EXPECT_DOUBLE_EQ(clipping.clippingPlaneActor()->GetPosition()[1], 0.0);
+        EXPECT_DOUBLE_EQ(clipping.clippingPlaneActor()->GetPosition()[2], 0.5);
+        clipping.mx_cancelClippingPlane();
+    }
+}
+
+TEST(ClippingPlane, OnlyTheSecondSurface) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    view->deleteActor(0);
+    ASSERT_EQ(view->iso(0), nullptr);
+    SRViewMXClipping clipping(view);
+    clipping.mx_clipFirstIsoSurface();
+    clipping.startClippingPlaneAndClip(false);
+    finishClips();
+    // The preview clipped the second surface, whatever was chosen.
+    EXPECT_FALSE(clipping.getClipFirstIsoSurface());
+    EXPECT_NE(clipping.clippedIsoSurfaceActor(), nullptr);
+    MXClipPlaneWindowController* window = clipping.clipPlaneWindowController();
+    ASSERT_NE(window, nullptr);
+    auto* model = qobject_cast<QStandardItemModel*>(window->isoSurfacePopUp()->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(0)->isEnabled());
+    EXPECT_TRUE(model->item(1)->isEnabled());
+    EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
+    // A final clip clips the one surface there is.
+    window->clip();
+    finishClips();
+    EXPECT_EQ(clipping.clippedIso0SurfaceActor(), nullptr);
+    ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    EXPECT_DOUBLE_EQ(SRViewMXAdd(view).getClippedIso1SurfaceOpacity(), 1.0);
+}
+
+TEST(ClippingPlane, NoSurfaceAtAll) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    view->deleteActor(0);
+    view->deleteActor(1);
+    SRViewMXClipping clipping(view);
+    mxtest::expectAlert().message(QStringLiteral("3D Surface Not Found")).press(QStringLiteral("OK"));
+    clipping.startClippingPlaneAndClip(false);
+    EXPECT_EQ(clipping.clippingPlaneActor(), nullptr);
+    EXPECT_FALSE(clipping.clipPlaneWindowController()->isVisible());
+    EXPECT_FALSE(clipping.isClipping());
+}
+
+// Clip pressed while the preview computes gives the final clip, and the window's closing does not
+// cancel it.
+TEST(ClippingPlane, ClipDuringAPreviewIsTheFinalClip) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXClipping clipping(view);
+    clipping.startClippingPlaneAndClip(false);
+    ASSERT_TRUE(clipping.isClipping());
+    clipping.clipPlaneWindowController()->clip();
+    EXPECT_FALSE(clipping.clipPlaneWindowController()->isVisible());
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    ASSERT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+    ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    EXPECT_EQ(clipping.clippedIsoSurfaceActor(), nullptr);
+    // The plane stays, hidden; the host's surfaces give way to one clipped surface.
+    ASSERT_NE(clipping.clippingPlaneActor(), nullptr);
+    EXPECT_DOUBLE_EQ(clipping.clippingPlaneActor()->GetProperty()->GetOpacity(), 0.0);
+    expectOpacities(view, {0.0, 0.0, 0.0, 1.0}, "after the final clip");
+    // Each clipped surface has its host surface's colour.
+    double host[3], clipped[3];
+    view->iso(0)->GetProperty()->GetColor(host);
+    clipping.clippedIso0SurfaceActor()->GetProperty()->GetColor(clipped);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(clipped[k], host[k]);
+}
+
+TEST(ClippingPlane, AResultAfterACancelIsDropped) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXAdd add(view);
+    add.setISOSurfaceOpacity(0.4);
+    add.setISO1SurfaceOpacity(0.7);
+    SRViewMXClipping clipping(view);
+    clipping.startClippingPlaneAndClip(false);
+    ASSERT_TRUE(clipping.isClipping());
+    clipping.clipPlaneWindowController()->cancel();
+    finishClips();
+    EXPECT_EQ(clipping.clippedIsoSurfaceActor(), nullptr);
+    EXPECT_EQ(clipping.clippingPlaneActor(), nullptr);
+    EXPECT_FALSE(clipping.isClipping());
+    expectOpacities(view, {0.4, 0.7, 0.0, 0.0}, "after the cancel");
+    // A new clipping works as before.
+    clipping.startClippingPlaneAndClip(false);
+    finishClips();
+    EXPECT_NE(clipping.clippedIsoSurfaceActor(), nullptr);
+}
+
+// The opacities given back at the end of a clipping are those of its start, whatever saved
+// opacities meanwhile (a second start, the host's surfaces changing under a visible window).
+TEST(ClippingPlane, TheStartsOpacitiesComeBack) {
+    enum Interruption { SecondStart, SurfaceSettingsApplied };
+    for (Interruption interruption : {SecondStart, SurfaceSettingsApplied}) {
+        SCOPED_TRACE(interruption == SecondStart ? "second start" : "surface settings applied");
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXClipping clipping(view);
+        // A first final clip (the clipped second shows), so that clipped surfaces exist.
+        clipping.startClippingPlaneAndClip(true);
+        finishClips();
+        const Opacities start = Opacities::of(view);
+        ASSERT_DOUBLE_EQ(start.clipped1, 1.0);
+        // The clipping of the window: its preview hides the clipped surfaces.
+        clipping.startClippingPlaneAndClip(false);
+        finishClips();
+        EXPECT_DOUBLE_EQ(SRViewMXAdd(view).getClippedIso1SurfaceOpacity(), 0.0);
+        if (interruption == SecondStart)
+            clipping.startClippingPlaneAndClip(false);
+        else
+            clipping.mx_didApplySettings();
+        finishClips();
+        ASSERT_TRUE(clipping.clipPlaneWindowController()->isVisible());
+        clipping.clipPlaneWindowController()->cancel();
+        expectOpacities(view, start, "after the cancel");
+        // The earlier final clip stays.
+        EXPECT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    }
+}
+
+// Giving the uncut surfaces back shows a host surface at its clipped form's opacity, and leaves a
+// surface that was not clipped as it is.
+TEST(ClippingPlane, DeletingTheClippedSurfaces) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXClipping clipping(view);
+    SRViewMXAdd add(view);
+    clipping.startClippingPlaneAndClip(true);
+    finishClips();
+    ASSERT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+    // Only the clipped second is left; the user shows the first surface again.
+    clipping.mx_deleteClippedIso0SurfaceActor();
+    add.setISOSurfaceOpacity(0.6);
+    add.setClippedISO1SurfaceOpacity(0.5);
+    clipping.mx_deleteClippedIsoSurfaceActors();
+    EXPECT_EQ(clipping.clippedIso1SurfaceActor(), nullptr);
+    EXPECT_EQ(clipping.clippingPlaneActor(), nullptr);
+    EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 0.6);
+    EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 0.5);
+}
+
+TEST(ClippingPlane, PlaneMovesWithoutAPlaneAreLogged) {
+    auto controller = mxtest::blockController();
+    SRViewMXClipping clipping(controller->view());
+    const struct {
+        std::function<void()> call;
+        const char* line;
+    } cases[] = {
+        {[&] { clipping.translateClippingPlaneWithZ(1.0); }, "Maxillon : ***  translateClippingPlaneWithZ: actor is nil"},
+        {[&] { clipping.rotateClippingPlaneWithX(1.0, 0.0); }, "Maxillon : ***  rotateClippingPlaneWithX: actor is nil"},
+        {[&] { clipping.mx_resetClippingPlane(); }, "Maxillon : ***  translateClippingPlaneWithZ: actor is nil"},
+        {[&] { clipping.mx_clipIsoSurfaceForPreview(true); }, "Maxillon : *** No clipping plane actor !!"},
+    };
+    for (const auto& c : cases) {
+        platform::LogCapture log;
+        c.call();
+        EXPECT_TRUE(log.contains(c.line)) << c.line;
+    }
+    EXPECT_FALSE(clipping.isClipping());
+}
+
+// The cap closes the cut once the mouse is up (a drag previews without it).
+TEST(ClippingPlane, CapOnlyWhenTheMouseIsUp) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXClipping clipping(view);
+    clipping.startClippingPlaneAndClip(false);
+    clipping.setCapClippedSurfaces(true);
+    finishClips();
+    for (bool mouseUp : {false, true}) {
+        SCOPED_TRACE(mouseUp ? "mouse up" : "mouse down");
+        clipping.setShowCapDuringPreview(mouseUp);
+        clipping.mx_clipIsoSurfaceForPreview(true);
+        finishClips();
+        vtkPolyData* preview = meshOf(clipping.clippedIsoSurfaceActor());
+        ASSERT_NE(preview, nullptr);
+        ASSERT_GT(preview->GetNumberOfPolys(), 0);
+        // The block's surface is closed: its cut part is open, and closed again by the cap.
+        EXPECT_EQ(boundaryEdgeCount(preview) == 0, mouseUp);
+        EXPECT_LE(rangeOnPlane(preview, clipping._clippingPlane()).second, 1e-4);
+    }
+}
+
+}  // namespace
