@@ -23,6 +23,8 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/hub/MXAboutWindowController.h"
 #include "plugin/hub/MXPreferences.h"
+#include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
@@ -550,7 +552,16 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
         // the slot stays empty), an export its save panel.
         {"_importSTL1", [&] { EXPECT_EQ(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr); }, nullptr, "open"},
         {"_importBiteModel", [&] { EXPECT_EQ(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorBite), nullptr); }, nullptr, "open"},
-        {"_clipIsoSurface", [&] { logged(*log, "startClippingPlaneAndClip not available yet"); }},
+        // Clipping starts with its window (closed again: the clipping is cancelled).
+        {"_clipIsoSurface", [&] {
+             mx::MXClipPlaneWindowController* window = mx::SRViewMXClipping(view).clipPlaneWindowController();
+             ASSERT_NE(window, nullptr);
+             EXPECT_TRUE(window->isVisible());
+             EXPECT_NE(mx::SRViewMXClipping(view).clippingPlaneActor(), nullptr);
+             window->cancel();
+             ASSERT_TRUE(mxtest::clock().waitForWorkers());
+             EXPECT_EQ(mx::SRViewMXClipping(view).clippingPlaneActor(), nullptr);
+         }},
         {"_exportIsoAsSTL", [] {}, nullptr, "save"},
         {"_exportAsOBJ", [] {}, nullptr, "save"},
         {"_studyModelSetOrientation", [&] { EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillaryUndefined()); EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillary()); },

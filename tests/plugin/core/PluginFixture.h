@@ -73,6 +73,9 @@ protected:
         filter = loadedPlugin();
         ASSERT_NE(filter, nullptr);
         viewer = std::make_unique<ViewerController>(phantom().series);
+        // The phantom is taller than one jaw: the 3D window's opening would offer to clip its
+        // surfaces. Runs that test the offer switch it on again.
+        platform::UserDefaults::standard().setBool(false, QStringLiteral("askForClippingKey"));
     }
     void TearDown() override {
         if (mx::MaxillonPluginFilter::isPluginON()) stop();
