@@ -14,7 +14,8 @@
 //
 // With --plan3d-screenshot FILE it places the implants, adds the sample's nerve canals and saves a
 // picture of the 3D planning view (--outline-screenshot FILE: and of the transverse view with the
-// contours of the section plane).
+// contours of the section plane; --clipped-screenshot FILE: and of the bone clipped by the clipping
+// plane at the patient's middle height, capped).
 // With --implant-screenshot FILE it only places one implant and saves a picture of the workspace;
 // --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
 // panel open on that implant and of the preferences window.
@@ -43,7 +44,13 @@
 #include <optional>
 #include <vector>
 
+#include <vtkCamera.h>
+#include <vtkNew.h>
+#include <vtkPNGWriter.h>
 #include <vtkPolyData.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkWindowToImageFilter.h>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -65,6 +72,8 @@
 #include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
@@ -84,6 +93,7 @@ struct Options {
     QString preferencesScreenshot;
     QString plan3dScreenshot;
     QString outlineScreenshot;
+    QString clippedScreenshot;
 };
 
 struct Canal {
@@ -114,6 +124,9 @@ public:
             return answer;
         }
         if (request.alert.informativeText == QLatin1String("Are you sure you want to close the Surface Rendering Window?"))
+            answer.response = platform::AlertSecondButton;
+        // The demo clips the surfaces itself, when it is asked to, not at the opening's offer.
+        if (request.alert.informativeText.startsWith(QLatin1String("You can extract the Maxilla or the Mandible")))
             answer.response = platform::AlertSecondButton;
         say(QStringLiteral("  (dialog answered: \"%1\" / \"%2\": %3)")
                 .arg(request.alert.messageText, request.alert.informativeText,
@@ -421,7 +434,52 @@ private:
             zoomTransverseViews();
             ok = grab(view_, options_.outlineScreenshot) && ok;
         }
+        if (!options_.clippedScreenshot.isEmpty()) ok = clippedPicture(srView, options_.clippedScreenshot) && ok;
         stop();
+        return ok;
+    }
+
+    // The surfaces clipped at the patient's middle height, the part of the jaw kept and capped, seen
+    // from the front and above with the plan's implants.
+    bool clippedPicture(SRView* srView, const QString& path) {
+        say(QStringLiteral("6. The bone clipped by the clipping plane, capped"));
+        mx::SRViewMXClipping clipping(srView);
+        clipping.startClippingPlaneAndClip(false);
+        clipping.setCapClippedSurfaces(true);
+        clipping.setShowCapDuringPreview(true);
+        auto waitForClip = [&] {
+            for (int i = 0; i < 500 && clipping.isClipping(); ++i) {
+                QThread::msleep(10);
+                settle(2);
+            }
+        };
+        waitForClip();
+        if (!clipping.clipPlaneWindowController()) return false;
+        clipping.clipPlaneWindowController()->clip();
+        waitForClip();
+        mx::SRViewMXAdd add(srView);
+        add.removeTspPlaneActor();
+        add.setClippedISOSurfaceOpacity(1.0);
+        add.setClippedISO1SurfaceOpacity(0.0);
+        add.setImplantActorsOpacity(1.0);
+        srView->coView();
+        srView->aCamera()->Elevation(35.0);
+        srView->aCamera()->OrthogonalizeViewUp();
+        srView->aCamera()->Zoom(1.8);
+        srView->aRenderer()->ResetCameraClippingRange();
+        settle();
+        srView->display();
+        vtkNew<vtkWindowToImageFilter> grabber;
+        grabber->SetInput(srView->renderWindow());
+        grabber->ReadFrontBufferOff();
+        grabber->Update();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        vtkNew<vtkPNGWriter> writer;
+        writer->SetFileName(path.toLocal8Bit().constData());
+        writer->SetInputConnection(grabber->GetOutputPort());
+        writer->Write();
+        const bool ok = QFileInfo::exists(path);
+        say(ok ? QStringLiteral("  picture: %1").arg(path) : QStringLiteral("  *** picture not saved: %1").arg(path));
         return ok;
     }
 
@@ -647,12 +705,13 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--preferences-screenshot")) options.preferencesScreenshot = value;
         else if (name == QLatin1String("--plan3d-screenshot")) options.plan3dScreenshot = value;
         else if (name == QLatin1String("--outline-screenshot")) options.outlineScreenshot = value;
+        else if (name == QLatin1String("--clipped-screenshot")) options.clippedScreenshot = value;
     }
     if (options.sample.isEmpty() || options.database.isEmpty() ||
         (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
                                " [--panel-screenshot FILE] [--preferences-screenshot FILE] | --plan3d-screenshot FILE"
-                               " [--outline-screenshot FILE])\n";
+                               " [--outline-screenshot FILE] [--clipped-screenshot FILE])\n";
         return 2;
     }
     Demo demo(options);

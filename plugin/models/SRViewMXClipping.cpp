@@ -47,7 +47,9 @@ struct MXClipResult {
         vtkSmartPointer<vtkPolyData> clipped;
     };
     std::array<Surface, 2> surfaces;
+    // The cutting plane (kept for the cap, on the main thread) and its function (for the worker).
     vtkSmartPointer<vtkPlane> plane;
+    MXPlaneFunction function;
     bool insideOut = true;
 };
 
@@ -292,6 +294,7 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
     s.clipIsoSurfaceBackgroundOperation = true;
     auto job = std::make_shared<MXClipResult>();
     job->plane = _clippingPlane();
+    job->function = MXPlaneClipper::functionOfPlane(job->plane);
     job->insideOut = s.clipIsoSurfaceBelow;
     for (int index = 0; index < 2; ++index) {
         vtkActor* iso = view_->iso(index);
@@ -307,7 +310,7 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
     const unsigned generation = s.clipGeneration;
     QPointer<SRView> view(view_);
     platform::Dispatch::globalAsync([job, view, generation, preview] {
-        const MXPlaneFunction f = MXPlaneClipper::functionOfPlane(job->plane);
+        const MXPlaneFunction f = job->function;
         for (MXClipResult::Surface& surface : job->surfaces) {
             if (!surface.wanted) continue;
             vtkNew<vtkTransform> transform;
