@@ -33,7 +33,8 @@ struct MXClippingViewState : MXSRViewFeatureState {
         ++clipGeneration;
     }
 
-    // The plane slab (pickable, draggable), the preview, and the final clipped surfaces.
+    // The plane slab (pickable and draggable while it shows), the preview, and the final clipped
+    // surfaces.
     vtkSmartPointer<vtkActor> clippingPlaneActor;
     vtkSmartPointer<vtkActor> clippedIsoSurfaceActor;
     vtkSmartPointer<vtkActor> clippedIso0SurfaceActor;

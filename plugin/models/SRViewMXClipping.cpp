@@ -92,6 +92,14 @@ vtkSmartPointer<vtkPolyData> slabMesh(const double c[3]) {
     return mesh;
 }
 
+// The plane's opacity; a hidden plane cannot be picked or dragged (in actor mode a drag of the
+// invisible plane would clip again behind the user's back).
+void setPlaneOpacity(vtkActor* plane, double opacity) {
+    plane->GetProperty()->SetOpacity(opacity);
+    plane->SetPickable(opacity > 0.0);
+    plane->SetDragable(opacity > 0.0);
+}
+
 void setMapperInput(vtkActor* actor, vtkPolyData* mesh) {
     auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
     if (!mapper) return;
@@ -205,15 +213,13 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
     if (!s.clippingPlaneActor) {
         vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
         if (!actor) return;
-        actor->PickableOn();
-        actor->DragableOn();
         actor->GetProperty()->SetColor(1.0, 1.0, 0.0);
         actor->GetProperty()->SetAmbient(0.9);
         actor->SetOrigin(c);
         s.clippingPlaneActor = actor;
     }
     vtkActor* plane = s.clippingPlaneActor;
-    plane->GetProperty()->SetOpacity(restore ? 0.0 : kPlaneEditingOpacity);
+    setPlaneOpacity(plane, restore ? 0.0 : kPlaneEditingOpacity);
     setMapperInput(plane, slab);
     const QVariantList* pose = savedPose();
     if (pose && pose->size() == kSavedPoseCount) {
@@ -478,7 +484,7 @@ void SRViewMXClipping::rotateClippingPlaneWithX(double ax, double ay) {
 void SRViewMXClipping::_setClippingPlaneActorOpacity(double opacity) {
     vtkActor* plane = clippingPlaneActor();
     if (!plane) return;
-    plane->GetProperty()->SetOpacity(opacity);
+    setPlaneOpacity(plane, opacity);
     view_->setNeedsDisplay(true);
 }
 

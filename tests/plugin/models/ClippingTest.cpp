@@ -235,6 +235,9 @@ TEST(ClippingPlane, ClipDuringAPreviewIsTheFinalClip) {
     // The plane stays, hidden; the host's surfaces give way to one clipped surface.
     ASSERT_NE(clipping.clippingPlaneActor(), nullptr);
     EXPECT_DOUBLE_EQ(clipping.clippingPlaneActor()->GetProperty()->GetOpacity(), 0.0);
+    // Hidden, it cannot be dragged in actor mode.
+    EXPECT_FALSE(clipping.clippingPlaneActor()->GetPickable());
+    EXPECT_FALSE(clipping.clippingPlaneActor()->GetDragable());
     expectOpacities(view, {0.0, 0.0, 0.0, 1.0}, "after the final clip");
     // Each clipped surface has its host surface's colour.
     double host[3], clipped[3];
