@@ -161,6 +161,27 @@ TEST_F(ClippingRun, MenuItemsFollowTheClippedSurfaces) {
     EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 1.0);
 }
 
+// The host removes its first surface: its clipped form goes, the other is clipped again.
+TEST_F(ClippingRun, ASurfaceRemovedByTheHost) {
+    startWith3DView();
+    SRViewMXClipping clipping(view());
+    filter->_clipIsoSurface();
+    finishClips();
+    clipping.clipPlaneWindowController()->clip();
+    finishClips();
+    ASSERT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+    ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    platform::LogCapture log;
+    view()->deleteActor(0);
+    mxtest::clock().drain();
+    finishClips();
+    EXPECT_TRUE(log.contains("Maxillon : Clipped surfaces updating"));
+    EXPECT_EQ(clipping.clippedIso0SurfaceActor(), nullptr);
+    ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view()).getClippedIso1SurfaceOpacity(), 1.0);
+    EXPECT_EQ(pose().size(), 8);
+}
+
 // The clipped, capped surfaces of the phantom, pictured from the front (under an X display).
 TEST_F(ClippingRun, PictureOfTheClippedSurfaces) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";

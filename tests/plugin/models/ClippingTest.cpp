@@ -177,6 +177,31 @@ TEST(ClippingPlane, MaxillaKeepsAboveMandibleBelow) {
     }
 }
 
+// Dragging the plane in actor mode previews at every step without the cap, and with it on release;
+// the drag's sideways shift is dropped (the plane keeps its z only).
+TEST(ClippingPlane, DragInActorMode) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXClipping clipping(view);
+    clipping.startClippingPlaneAndClip(false);
+    clipping.setCapClippedSurfaces(true);
+    finishClips();
+    vtkActor* plane = clipping.clippingPlaneActor();
+    SRViewMXAdd add(view);
+    add._checkMouseDownForActor(plane);
+    plane->SetPosition(3.0, -2.0, 1.5);
+    add._mx_mouseDraggedWithPickedActor(plane);
+    ASSERT_TRUE(clipping.isClipping());
+    finishClips();
+    EXPECT_GT(boundaryEdgeCount(meshOf(clipping.clippedIsoSurfaceActor())), 0);
+    add._mx_mouseReleasedWithPickedActor(plane);
+    finishClips();
+    EXPECT_EQ(boundaryEdgeCount(meshOf(clipping.clippedIsoSurfaceActor())), 0);
+    EXPECT_DOUBLE_EQ(plane->GetPosition()[0], 0.0);
+    EXPECT_DOUBLE_EQ(plane->GetPosition()[1], 0.0);
+    EXPECT_DOUBLE_EQ(plane->GetPosition()[2], 1.5);
+}
+
 TEST(ClippingPlane, OnlyTheSecondSurface) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
