@@ -161,6 +161,28 @@ TEST_F(ClippingRun, MenuItemsFollowTheClippedSurfaces) {
     EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 1.0);
 }
 
+// The run ends while a preview computes: the window closes, the actors go, the late result is
+// dropped.
+TEST_F(ClippingRun, TheRunEndsWhileAPreviewComputes) {
+    startWith3DView();
+    QPointer<SRView> shown(view());
+    filter->_clipIsoSurface();
+    ASSERT_TRUE(SRViewMXClipping(shown).isClipping());
+    mx::MXClipPlaneWindowController* window = SRViewMXClipping(shown).clipPlaneWindowController();
+    ASSERT_NE(window, nullptr);
+    QPointer<QWidget> clipWindow(window->window());
+    stop();
+    finishClips();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_TRUE(clipWindow.isNull() || !clipWindow->isVisible());
+    if (shown) {
+        SRViewMXClipping clipping(shown);
+        EXPECT_EQ(clipping.clippingPlaneActor(), nullptr);
+        EXPECT_EQ(clipping.clippedIsoSurfaceActor(), nullptr);
+        EXPECT_EQ(clipping.clipPlaneWindowController(), nullptr);
+    }
+}
+
 // The host removes its first surface: its clipped form goes, the other is clipped again.
 TEST_F(ClippingRun, ASurfaceRemovedByTheHost) {
     startWith3DView();
