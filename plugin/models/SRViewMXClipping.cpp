@@ -185,11 +185,10 @@ void SRViewMXClipping::mx_checkClippedIsoSurface() {
     if (!(bounds[5] - bounds[4] > kOfferMinimumHeight) || clippedIso0SurfaceActor() || clippedIso1SurfaceActor()) return;
     SRViewMXAdd add(view_);
     if (QVariantList* pose = savedPose(); pose && pose->size() == kSavedPoseCount) {
-        if (add._alertRestoreClippedIsoSurface()) {
+        if (add._alertRestoreClippedIsoSurface())
             startClippingPlaneAndClip(true);
-        } else if (QVariantList* stillThere = savedPose()) {
-            stillThere->clear();
-        }
+        else
+            pose->clear();
         return;
     }
     if (MXUserDefaults::askForClipping() && add._alertNoClippedIsoSurface()) startClippingPlaneAndClip(false);
