@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -154,6 +156,18 @@ TEST_F(ClipPlaneWindow, ToggleCapAndSurfaceChoice) {
     window->configure();
     EXPECT_FALSE(window->capCheckBox()->isChecked());
     EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
+}
+
+// The window from its layout: every control there, laid out (its picture kept in the build folder).
+TEST_F(ClipPlaneWindow, LayoutHoldsEveryControl) {
+    for (const char* name : {"inverseButton", "resetButton", "resetSlidersButton", "cancelButton", "clipButton"})
+        EXPECT_NE(button(name), nullptr) << name;
+    EXPECT_EQ(window->isoSurfacePopUp()->count(), 2);
+    EXPECT_EQ(window->translateZSlider()->maximum(), 500);
+    EXPECT_EQ(window->rotateXSlider()->minimum(), -450);
+    const QImage picture = window->window()->grab().toImage();
+    EXPECT_GT(picture.width(), 200);
+    picture.save(QDir(mxtest::binaryDir()).filePath(QStringLiteral("maxillon-clip-window-test.png")));
 }
 
 TEST_F(ClipPlaneWindow, CloseBoxCancelsClipDoesNot) {
