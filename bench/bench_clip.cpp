@@ -2,7 +2,9 @@
 // sphere, radius 30 mm, with point normals as the host's iso-surfaces have them), cut by a plane
 // tilted 15 degrees through a point 5 mm above its centre:
 // - BM_ClipPreview: what one preview costs: the copy of the surface taken on the main thread, its
-//   transform into world coordinates and the plane clip (the goal: 0.3 s at most);
+//   transform into world coordinates (when its actor is moved) and the plane clip (the goal: 0.3 s
+//   at most);
+// - BM_SurfaceCopy: the main thread's part of it (the copy);
 // - BM_PlaneClip and BM_VTKClipPolyData: the plane clip alone, ours and VTK's clip filter with the
 //   same implicit plane, on the same world mesh;
 // - BM_CappedClip: the clipped part closed by its cap (the change that ends a drag).
@@ -76,21 +78,35 @@ vtkSmartPointer<vtkPolyData> worldMesh(vtkPolyData* mesh, vtkMatrix4x4* matrix) 
     return world->GetOutput();
 }
 
+// Argument 1: the surface's actor is moved (its copy is transformed), 0: it is not (the copy is
+// the world mesh, as for the host's surfaces).
 void BM_ClipPreview(benchmark::State& state) {
     vtkPolyData* mesh = surface();
+    const bool moved = state.range(0) != 0;
     vtkSmartPointer<vtkMatrix4x4> matrix = actorMatrix();
     const mx::MXPlaneFunction f = mx::MXPlaneClipper::functionOfPlane(plane());
     vtkIdType triangles = 0;
     for (auto _ : state) {
         auto copy = vtkSmartPointer<vtkPolyData>::New();
         copy->DeepCopy(mesh);
-        vtkSmartPointer<vtkPolyData> world = worldMesh(copy, matrix);
+        vtkSmartPointer<vtkPolyData> world = moved ? worldMesh(copy, matrix) : copy;
         triangles = mx::MXPlaneClipper::clip(world, f, true)->GetNumberOfPolys();
     }
     state.counters["triangles_in"] = double(mesh->GetNumberOfPolys());
     state.counters["triangles_out"] = double(triangles);
 }
-BENCHMARK(BM_ClipPreview)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClipPreview)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The main thread's part of a preview: the copy of the surface's mesh.
+void BM_SurfaceCopy(benchmark::State& state) {
+    vtkPolyData* mesh = surface();
+    for (auto _ : state) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(mesh);
+        benchmark::DoNotOptimize(copy.Get());
+    }
+}
+BENCHMARK(BM_SurfaceCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlaneClip(benchmark::State& state) {
     vtkSmartPointer<vtkPolyData> world = worldMesh(surface(), actorMatrix());

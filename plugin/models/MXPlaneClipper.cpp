@@ -34,7 +34,11 @@ namespace {
 class OutputPoints {
 public:
     OutputPoints(const std::vector<double>& points, const std::vector<double>& side, vtkDataArray* normals)
-        : points_(points), side_(side), normals_(normals), vertexIds_(side.size(), -1) {}
+        : points_(points), side_(side), normals_(normals), vertexIds_(side.size(), -1) {
+        floatNormals_ = normals ? vtkFloatArray::FastDownCast(normals) : nullptr;
+        coordinates_.reserve(points.size());
+        if (normals) normalsOut_.reserve(points.size());
+    }
 
     vtkIdType vertex(vtkIdType i) {
         vtkIdType& id = vertexIds_[size_t(i)];
@@ -42,7 +46,10 @@ public:
             id = count();
             const double* p = &points_[size_t(i) * 3];
             coordinates_.insert(coordinates_.end(), p, p + 3);
-            if (normals_) {
+            if (floatNormals_) {
+                const float* n = floatNormals_->GetPointer(i * 3);
+                normalsOut_.insert(normalsOut_.end(), {double(n[0]), double(n[1]), double(n[2])});
+            } else if (normals_) {
                 double n[3];
                 normals_->GetTuple(i, n);
                 normalsOut_.insert(normalsOut_.end(), n, n + 3);
@@ -109,6 +116,7 @@ private:
     const std::vector<double>& points_;
     const std::vector<double>& side_;
     vtkDataArray* normals_;
+    vtkFloatArray* floatNormals_ = nullptr;
     std::vector<vtkIdType> vertexIds_;
     std::vector<double> coordinates_;
     std::vector<double> normalsOut_;

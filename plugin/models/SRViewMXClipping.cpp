@@ -100,6 +100,13 @@ void setPlaneOpacity(vtkActor* plane, double opacity) {
     plane->SetDragable(opacity > 0.0);
 }
 
+bool isIdentity(vtkMatrix4x4* matrix) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (matrix->GetElement(r, c) != (r == c ? 1.0 : 0.0)) return false;
+    return true;
+}
+
 void setMapperInput(vtkActor* actor, vtkPolyData* mesh) {
     auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
     if (!mapper) return;
@@ -318,13 +325,18 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
         const MXPlaneFunction f = job->function;
         for (MXClipResult::Surface& surface : job->surfaces) {
             if (!surface.wanted) continue;
-            vtkNew<vtkTransform> transform;
-            transform->SetMatrix(surface.matrix);
-            vtkNew<vtkTransformPolyDataFilter> world;
-            world->SetInputData(surface.mesh);
-            world->SetTransform(transform);
-            world->Update();
-            surface.world = world->GetOutput();
+            if (isIdentity(surface.matrix)) {
+                // The host's surfaces are usually where their meshes say: the copy is the world mesh.
+                surface.world = surface.mesh;
+            } else {
+                vtkNew<vtkTransform> transform;
+                transform->SetMatrix(surface.matrix);
+                vtkNew<vtkTransformPolyDataFilter> world;
+                world->SetInputData(surface.mesh);
+                world->SetTransform(transform);
+                world->Update();
+                surface.world = world->GetOutput();
+            }
             surface.mesh = nullptr;
             surface.clipped = MXPlaneClipper::clip(surface.world, f, job->insideOut);
         }
