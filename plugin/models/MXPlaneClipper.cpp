@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -29,30 +31,121 @@ namespace mx {
 
 namespace {
 
+// A growable buffer whose memory is handed over to a VTK array at the end (no copy).
+template <class T>
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() { std::free(data_); }
+
+    void reserve(size_t n) {
+        if (n > capacity_) grow(n);
+    }
+    void push(T value) {
+        if (size_ == capacity_) grow(capacity_ ? capacity_ * 2 : 1024);
+        data_[size_++] = value;
+    }
+    size_t size() const { return size_; }
+    const T* data() const { return data_; }
+
+    // The values become the array's (which frees them).
+    template <class Array>
+    void giveTo(Array* array, int components) {
+        array->SetNumberOfComponents(components);
+        if (size_ == 0) {
+            array->SetNumberOfTuples(0);
+            return;
+        }
+        array->SetArray(data_, vtkIdType(size_), 0, Array::VTK_DATA_ARRAY_FREE);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+private:
+    void grow(size_t n) {
+        T* grown = static_cast<T*>(std::realloc(data_, n * sizeof(T)));
+        if (!grown) throw std::bad_alloc();
+        data_ = grown;
+        capacity_ = n;
+    }
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The points of a mesh read in place (float or double storage; any other type is converted once)
+// and their signed values (kept side positive).
+class Classified {
+public:
+    Classified(vtkPolyData* mesh, const MXPlaneFunction& plane, bool insideOut) {
+        const vtkIdType n = mesh->GetNumberOfPoints();
+        vtkDataArray* data = mesh->GetPoints() ? mesh->GetPoints()->GetData() : nullptr;
+        if (auto* f = data ? vtkFloatArray::FastDownCast(data) : nullptr) {
+            floats_ = f->GetPointer(0);
+        } else if (auto* d = data ? vtkDoubleArray::FastDownCast(data) : nullptr) {
+            doubles_ = d->GetPointer(0);
+        } else {
+            converted_.resize(size_t(n) * 3);
+            for (vtkIdType i = 0; i < n; ++i) mesh->GetPoint(i, &converted_[size_t(i) * 3]);
+            doubles_ = converted_.data();
+        }
+        side.resize(size_t(n));
+        const double sign = insideOut ? -1.0 : 1.0;
+        double p[3];
+        for (vtkIdType i = 0; i < n; ++i) {
+            point(i, p);
+            side[size_t(i)] = sign * plane(p);
+        }
+    }
+    void point(vtkIdType i, double p[3]) const {
+        if (floats_) {
+            const float* f = floats_ + i * 3;
+            p[0] = f[0], p[1] = f[1], p[2] = f[2];
+        } else {
+            const double* d = doubles_ + i * 3;
+            p[0] = d[0], p[1] = d[1], p[2] = d[2];
+        }
+    }
+    std::vector<double> side;
+
+private:
+    const float* floats_ = nullptr;
+    const double* doubles_ = nullptr;
+    std::vector<double> converted_;
+};
+
 // The output points of one pass over a mesh: kept vertices and crossing points, numbered in the
-// order they are first used.
+// order they are first used, stored as floats for float input (else as doubles).
 class OutputPoints {
 public:
-    OutputPoints(const std::vector<double>& points, const std::vector<double>& side, vtkDataArray* normals)
-        : points_(points), side_(side), normals_(normals), vertexIds_(side.size(), -1) {
+    OutputPoints(const Classified& c, vtkPoints* like, vtkDataArray* normals)
+        : c_(c), normals_(normals), vertexIds_(c.side.size(), -1) {
+        asFloat_ = !like || like->GetDataType() == VTK_FLOAT;
         floatNormals_ = normals ? vtkFloatArray::FastDownCast(normals) : nullptr;
-        coordinates_.reserve(points.size());
-        if (normals) normalsOut_.reserve(points.size());
+        const size_t expected = c.side.size() * 3 + 3072;
+        if (asFloat_)
+            floats_.reserve(expected);
+        else
+            doubles_.reserve(expected);
+        if (normals) normalsOut_.reserve(expected);
     }
 
     vtkIdType vertex(vtkIdType i) {
         vtkIdType& id = vertexIds_[size_t(i)];
         if (id < 0) {
-            id = count();
-            const double* p = &points_[size_t(i) * 3];
-            coordinates_.insert(coordinates_.end(), p, p + 3);
+            id = count_++;
+            double p[3];
+            c_.point(i, p);
+            append(p);
             if (floatNormals_) {
                 const float* n = floatNormals_->GetPointer(i * 3);
-                normalsOut_.insert(normalsOut_.end(), {double(n[0]), double(n[1]), double(n[2])});
+                for (int k = 0; k < 3; ++k) normalsOut_.push(n[k]);
             } else if (normals_) {
                 double n[3];
                 normals_->GetTuple(i, n);
-                normalsOut_.insert(normalsOut_.end(), n, n + 3);
+                for (double v : n) normalsOut_.push(float(v));
             }
         }
         return id;
@@ -61,93 +154,76 @@ public:
     // The point where the edge from kept vertex `kept` to dropped vertex `dropped` meets the plane:
     // the kept vertex itself when it lies on the plane.
     vtkIdType crossing(vtkIdType kept, vtkIdType dropped) {
-        if (side_[size_t(kept)] == 0.0) return vertex(kept);
+        const std::vector<double>& side = c_.side;
+        if (side[size_t(kept)] == 0.0) return vertex(kept);
         const vtkIdType lo = std::min(kept, dropped), hi = std::max(kept, dropped);
         const std::uint64_t key = (std::uint64_t(lo) << 32) ^ std::uint64_t(hi);
         auto found = crossings_.find(key);
         if (found != crossings_.end()) return found->second;
-        const vtkIdType id = count();
-        const double sLo = side_[size_t(lo)], sHi = side_[size_t(hi)];
+        const vtkIdType id = count_++;
+        const double sLo = side[size_t(lo)], sHi = side[size_t(hi)];
         const double t = sLo / (sLo - sHi);
-        const double* a = &points_[size_t(lo) * 3];
-        const double* b = &points_[size_t(hi) * 3];
-        for (int k = 0; k < 3; ++k) coordinates_.push_back(a[k] + t * (b[k] - a[k]));
+        double a[3], b[3], p[3];
+        c_.point(lo, a);
+        c_.point(hi, b);
+        for (int k = 0; k < 3; ++k) p[k] = a[k] + t * (b[k] - a[k]);
+        append(p);
         if (normals_) {
             double na[3], nb[3], n[3];
             normals_->GetTuple(lo, na);
             normals_->GetTuple(hi, nb);
             for (int k = 0; k < 3; ++k) n[k] = na[k] + t * (nb[k] - na[k]);
             const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            for (int k = 0; k < 3; ++k) normalsOut_.push_back(length > 0.0 ? n[k] / length : n[k]);
+            for (double v : n) normalsOut_.push(float(length > 0.0 ? v / length : v));
         }
         crossings_.emplace(key, id);
         return id;
     }
 
-    vtkIdType count() const { return vtkIdType(coordinates_.size() / 3); }
+    vtkIdType count() const { return count_; }
 
-    // The points in the data type of `like` (double when null), with the normals when there are.
-    void fill(vtkPolyData* out, vtkPoints* like) const {
+    // Hands the points (and normals) to `out`.
+    void fill(vtkPolyData* out) {
         vtkNew<vtkPoints> points;
-        points->SetDataType(like ? like->GetDataType() : VTK_DOUBLE);
-        points->SetNumberOfPoints(count());
-        vtkDataArray* data = points->GetData();
-        if (auto* floats = vtkFloatArray::FastDownCast(data)) {
-            float* p = floats->GetPointer(0);
-            for (size_t i = 0; i < coordinates_.size(); ++i) p[i] = float(coordinates_[i]);
-        } else if (auto* doubles = vtkDoubleArray::FastDownCast(data)) {
-            std::copy(coordinates_.begin(), coordinates_.end(), doubles->GetPointer(0));
+        if (asFloat_) {
+            vtkNew<vtkFloatArray> data;
+            floats_.giveTo(data.Get(), 3);
+            points->SetData(data);
         } else {
-            for (vtkIdType i = 0; i < count(); ++i) data->SetTuple(i, &coordinates_[size_t(i) * 3]);
+            vtkNew<vtkDoubleArray> data;
+            doubles_.giveTo(data.Get(), 3);
+            points->SetData(data);
         }
         out->SetPoints(points);
         if (normals_) {
             vtkNew<vtkFloatArray> normals;
             normals->SetName(normals_->GetName() ? normals_->GetName() : "Normals");
-            normals->SetNumberOfComponents(3);
-            normals->SetNumberOfTuples(count());
-            float* n = normals->GetPointer(0);
-            for (size_t i = 0; i < normalsOut_.size(); ++i) n[i] = float(normalsOut_[i]);
+            normalsOut_.giveTo(normals.Get(), 3);
             out->GetPointData()->SetNormals(normals);
         }
     }
 
 private:
-    const std::vector<double>& points_;
-    const std::vector<double>& side_;
+    void append(const double p[3]) {
+        for (int k = 0; k < 3; ++k) {
+            if (asFloat_)
+                floats_.push(float(p[k]));
+            else
+                doubles_.push(p[k]);
+        }
+    }
+
+    const Classified& c_;
     vtkDataArray* normals_;
     vtkFloatArray* floatNormals_ = nullptr;
+    bool asFloat_ = true;
     std::vector<vtkIdType> vertexIds_;
-    std::vector<double> coordinates_;
-    std::vector<double> normalsOut_;
+    vtkIdType count_ = 0;
+    Buffer<float> floats_;
+    Buffer<double> doubles_;
+    Buffer<float> normalsOut_;
     std::unordered_map<std::uint64_t, vtkIdType> crossings_;
 };
-
-// The points of a mesh as doubles and their signed values (kept side positive).
-struct Classified {
-    std::vector<double> points;
-    std::vector<double> side;
-};
-
-Classified classify(vtkPolyData* mesh, const MXPlaneFunction& plane, bool insideOut) {
-    Classified c;
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    c.points.resize(size_t(n) * 3);
-    c.side.resize(size_t(n));
-    vtkDataArray* data = mesh->GetPoints() ? mesh->GetPoints()->GetData() : nullptr;
-    const float* floats = data && vtkFloatArray::FastDownCast(data) ? vtkFloatArray::FastDownCast(data)->GetPointer(0) : nullptr;
-    const double sign = insideOut ? -1.0 : 1.0;
-    for (vtkIdType i = 0; i < n; ++i) {
-        double* p = &c.points[size_t(i) * 3];
-        if (floats) {
-            for (int k = 0; k < 3; ++k) p[k] = double(floats[i * 3 + k]);
-        } else {
-            mesh->GetPoint(i, p);
-        }
-        c.side[size_t(i)] = sign * plane(p);
-    }
-    return c;
-}
 
 // One pass over the mesh's polygons (as fans of triangles): `triangle` receives each kept triangle
 // (output ids), `line` each cut line in the cap's direction.
@@ -196,14 +272,15 @@ void walk(vtkPolyData* mesh, const Classified& c, OutputPoints& out, Triangle&& 
     }
 }
 
-vtkSmartPointer<vtkCellArray> cellsOf(const std::vector<vtkIdType>& connectivity, int size) {
+// Cells of `size` points each from their point ids (the ids' memory goes to the cell array).
+vtkSmartPointer<vtkCellArray> cellsOf(Buffer<vtkIdType>& connectivity, int size) {
     vtkNew<vtkIdTypeArray> offsets;
     const vtkIdType count = vtkIdType(connectivity.size()) / size;
     offsets->SetNumberOfValues(count + 1);
-    for (vtkIdType i = 0; i <= count; ++i) offsets->SetValue(i, i * size);
+    vtkIdType* o = offsets->GetPointer(0);
+    for (vtkIdType i = 0; i <= count; ++i) o[i] = i * size;
     vtkNew<vtkIdTypeArray> ids;
-    ids->SetNumberOfValues(vtkIdType(connectivity.size()));
-    std::copy(connectivity.begin(), connectivity.end(), ids->GetPointer(0));
+    connectivity.giveTo(ids.Get(), 1);
     auto cells = vtkSmartPointer<vtkCellArray>::New();
     cells->SetData(offsets, ids);
     return cells;
@@ -232,14 +309,18 @@ MXPlaneFunction MXPlaneClipper::functionOfPlane(vtkPlane* plane) {
 vtkSmartPointer<vtkPolyData> MXPlaneClipper::clip(vtkPolyData* mesh, const MXPlaneFunction& plane, bool insideOut) {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     if (!mesh || mesh->GetNumberOfPoints() == 0) return result;
-    const Classified c = classify(mesh, plane, insideOut);
-    OutputPoints out(c.points, c.side, mesh->GetPointData()->GetNormals());
-    std::vector<vtkIdType> connectivity;
-    connectivity.reserve(size_t(mesh->GetNumberOfPolys()) * 3);
+    const Classified c(mesh, plane, insideOut);
+    OutputPoints out(c, mesh->GetPoints(), mesh->GetPointData()->GetNormals());
+    Buffer<vtkIdType> connectivity;
+    connectivity.reserve(size_t(mesh->GetNumberOfPolys()) * 3 + 3072);
     walk(mesh, c, out,
-         [&](vtkIdType a, vtkIdType b, vtkIdType d) { connectivity.insert(connectivity.end(), {a, b, d}); },
+         [&](vtkIdType a, vtkIdType b, vtkIdType d) {
+             connectivity.push(a);
+             connectivity.push(b);
+             connectivity.push(d);
+         },
          [](vtkIdType, vtkIdType) {});
-    out.fill(result, mesh->GetPoints());
+    out.fill(result);
     result->SetPolys(cellsOf(connectivity, 3));
     return result;
 }
@@ -247,12 +328,15 @@ vtkSmartPointer<vtkPolyData> MXPlaneClipper::clip(vtkPolyData* mesh, const MXPla
 vtkSmartPointer<vtkPolyData> MXPlaneClipper::cutLines(vtkPolyData* mesh, const MXPlaneFunction& plane, bool insideOut) {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     if (!mesh || mesh->GetNumberOfPoints() == 0) return result;
-    const Classified c = classify(mesh, plane, insideOut);
-    OutputPoints out(c.points, c.side, nullptr);
-    std::vector<vtkIdType> connectivity;
+    const Classified c(mesh, plane, insideOut);
+    OutputPoints out(c, mesh->GetPoints(), nullptr);
+    Buffer<vtkIdType> connectivity;
     walk(mesh, c, out, [](vtkIdType, vtkIdType, vtkIdType) {},
-         [&](vtkIdType from, vtkIdType to) { connectivity.insert(connectivity.end(), {from, to}); });
-    out.fill(result, mesh->GetPoints());
+         [&](vtkIdType from, vtkIdType to) {
+             connectivity.push(from);
+             connectivity.push(to);
+         });
+    out.fill(result);
     result->SetLines(cellsOf(connectivity, 2));
     return result;
 }
