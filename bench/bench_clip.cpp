@@ -7,7 +7,7 @@
 // - BM_SurfaceCopy: the main thread's part of it (the copy);
 // - BM_PlaneClip and BM_VTKClipPolyData: the plane clip alone, ours and VTK's clip filter with the
 //   same implicit plane, on the same world mesh;
-// - BM_CappedClip: the clipped part closed by its cap (the change that ends a drag).
+// - BM_CappedClip: the clipped part closed by its cap (built with the clip that ends a drag).
 #include <benchmark/benchmark.h>
 
 #include <vtkClipPolyData.h>

@@ -45,12 +45,13 @@ struct MXClipResult {
         vtkNew<vtkMatrix4x4> matrix;        // its actor's full matrix
         vtkSmartPointer<vtkPolyData> world;
         vtkSmartPointer<vtkPolyData> clipped;
+        vtkSmartPointer<vtkPolyData> capped;  // the clipped part closed by its cap, when asked for
     };
     std::array<Surface, 2> surfaces;
-    // The cutting plane (kept for the cap, on the main thread) and its function (for the worker).
-    vtkSmartPointer<vtkPlane> plane;
+    // The cutting plane's function.
     MXPlaneFunction function;
     bool insideOut = true;
+    bool cap = false;
 };
 
 namespace {
@@ -305,9 +306,11 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
     }
     s.clipIsoSurfaceBackgroundOperation = true;
     auto job = std::make_shared<MXClipResult>();
-    job->plane = _clippingPlane();
-    job->function = MXPlaneClipper::functionOfPlane(job->plane);
+    job->function = MXPlaneClipper::functionOfPlane(_clippingPlane());
     job->insideOut = s.clipIsoSurfaceBelow;
+    // The cap is built with the clip when it is wanted as the clip starts (not while a mouse button
+    // is down), so that the main thread does not wait for it.
+    job->cap = MXSRViewPlanState::forView(view_).showCapDuringPreview && s.capClippedSurfaces;
     for (int index = 0; index < 2; ++index) {
         vtkActor* iso = view_->iso(index);
         const bool chosen = preview ? (index == 0) == s.clipFirstIsoSurface : true;
@@ -339,6 +342,7 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
             }
             surface.mesh = nullptr;
             surface.clipped = MXPlaneClipper::clip(surface.world, f, job->insideOut);
+            if (job->cap) surface.capped = MXPlaneClipper::cappedClip(surface.clipped, surface.world, f, job->insideOut);
         }
         platform::Dispatch::mainAsync([job, view, generation, preview] {
             if (view) SRViewMXClipping(view).finishClip(preview, generation, *job);
@@ -352,7 +356,6 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
     if (generation != s.clipGeneration) return;
     SRViewMXAdd add(view_);
     SRViewMXPolydata toolbox(view_);
-    const bool cap = add.state().showCapDuringPreview && s.capClippedSurfaces;
     bool failed = false;
     for (int index = 0; index < 2 && !failed; ++index) {
         MXClipResult::Surface& surface = result.surfaces[size_t(index)];
@@ -382,9 +385,7 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
             failed = true;
             break;
         }
-        vtkSmartPointer<vtkPolyData> mesh = surface.clipped;
-        if (cap) mesh = _capClippedPolydata(surface.clipped, surface.world, result.plane);
-        setMapperInput(actor, mesh);
+        setMapperInput(actor, surface.capped ? surface.capped : surface.clipped);
         if (s.setIsoOpacityToZero) {
             add.setOpacityPresetClippingPlane();
             s.setIsoOpacityToZero = false;

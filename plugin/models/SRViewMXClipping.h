@@ -16,8 +16,9 @@
 // normal (0, 0, 1) and follows the actor (its function's transform is the inverse of the actor's
 // matrix).
 //
-// Clips run one at a time on the high-priority worker queue, on copies of the surfaces; actors are
-// made on the main queue. A preview clips one surface (the one chosen, or the only one there is); a
+// Clips run one at a time on the high-priority worker queue, on copies of the surfaces (with their
+// caps when the cap is on and no mouse button is down as the clip starts); actors are made on the
+// main queue. A preview clips one surface (the one chosen, or the only one there is); a
 // final clip clips every host iso-surface. Requests made while a clip runs are served when it ends:
 // a final clip when one was asked for, otherwise one preview. A result that comes back after the
 // clipping was cancelled is dropped.
