@@ -127,7 +127,7 @@ TEST(PlaneClipper, TiltedCutOfASphere) {
         vtkSmartPointer<vtkPolyData> capped = MXPlaneClipper::cappedClip(clipped, ball, f, below);
         EXPECT_EQ(boundaryEdgeCount(capped), 0);
         // The plane lies h = distance(centre, plane) from the centre; the part below it (towards
-        // the centre's side when f(centre) < 0) holds the bigger piece.
+        // the centre's side when f(centre) < 0) holds the bigger part.
         const double centre[3] = {0.0, 0.0, 0.0};
         const double length = std::sqrt(f.a[0] * f.a[0] + f.a[1] * f.a[1] + f.a[2] * f.a[2]);
         const double h = std::abs(f(centre)) / length;
