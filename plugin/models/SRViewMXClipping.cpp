@@ -260,7 +260,7 @@ bool SRViewMXClipping::isClipping() const {
     return s && s->clipIsoSurfaceBackgroundOperation;
 }
 
-vtkSmartPointer<vtkPlane> SRViewMXClipping::_clippingPlane() const {
+vtkSmartPointer<vtkPlane> SRViewMXClipping::cuttingPlane() const {
     vtkActor* actor = clippingPlaneActor();
     if (!actor) return nullptr;
     double c[3];
@@ -306,7 +306,7 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
     }
     s.clipIsoSurfaceBackgroundOperation = true;
     auto job = std::make_shared<MXClipResult>();
-    job->function = MXPlaneClipper::functionOfPlane(_clippingPlane());
+    job->function = MXPlaneClipper::functionOfPlane(cuttingPlane());
     job->insideOut = s.clipIsoSurfaceBelow;
     // The cap is built with the clip when it is wanted as the clip starts (not while a mouse button
     // is down), so that the main thread does not wait for it.

@@ -71,7 +71,7 @@ public:
     // Whether a clip is being computed.
     bool isClipping() const;
     // The cutting plane of the plane actor's present pose (null without the plane actor).
-    vtkSmartPointer<vtkPlane> _clippingPlane() const;
+    vtkSmartPointer<vtkPlane> cuttingPlane() const;
     // The clipped mesh closed by the cap of the cut of `unclipped` (a new mesh, normals computed).
     vtkSmartPointer<vtkPolyData> _capClippedPolydata(vtkPolyData* clipped, vtkPolyData* unclipped, vtkPlane* plane) const;
     // Writes the plane's pose and the two flags into the principal class's array (nothing without

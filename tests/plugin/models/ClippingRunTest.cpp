@@ -77,7 +77,7 @@ TEST_F(ClippingRun, ATiltedClipComesBackWhereItCut) {
     vtkNew<vtkPolyData> before;
     before->DeepCopy(meshOf(clipping.clippedIso0SurfaceActor()));
     ASSERT_GT(before->GetNumberOfPolys(), 100);
-    const mx::MXPlaneFunction cut = mx::MXPlaneClipper::functionOfPlane(clipping._clippingPlane());
+    const mx::MXPlaneFunction cut = mx::MXPlaneClipper::functionOfPlane(clipping.cuttingPlane());
 
     stop();
     start();
@@ -93,7 +93,7 @@ TEST_F(ClippingRun, ATiltedClipComesBackWhereItCut) {
     EXPECT_DOUBLE_EQ(restored.clippingPlaneActor()->GetProperty()->GetOpacity(), 0.0);
     EXPECT_FALSE(restored.getClipIsoSurfaceBelow());
     EXPECT_TRUE(restored.getCapClippedSurfaces());
-    const mx::MXPlaneFunction again = mx::MXPlaneClipper::functionOfPlane(restored._clippingPlane());
+    const mx::MXPlaneFunction again = mx::MXPlaneClipper::functionOfPlane(restored.cuttingPlane());
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(again.a[k], cut.a[k], 1e-9);
     EXPECT_NEAR(again.d, cut.d, 1e-9);
     vtkPolyData* after = meshOf(restored.clippedIso0SurfaceActor());

@@ -161,7 +161,7 @@ TEST(ClippingPlane, MaxillaKeepsAboveMandibleBelow) {
         vtkPolyData* preview = meshOf(clipping.clippedIsoSurfaceActor());
         ASSERT_NE(preview, nullptr);
         ASSERT_GT(preview->GetNumberOfPolys(), 0);
-        const auto [lo, hi] = rangeOnPlane(preview, clipping._clippingPlane());
+        const auto [lo, hi] = rangeOnPlane(preview, clipping.cuttingPlane());
         if (maxillary) {
             EXPECT_GE(lo, -1e-4);
             EXPECT_GT(hi, 1.0);
@@ -382,7 +382,7 @@ TEST(ClippingPlane, CapOnlyWhenTheMouseIsUp) {
         ASSERT_GT(preview->GetNumberOfPolys(), 0);
         // The block's surface is closed: its cut part is open, and closed again by the cap.
         EXPECT_EQ(boundaryEdgeCount(preview) == 0, mouseUp);
-        EXPECT_LE(rangeOnPlane(preview, clipping._clippingPlane()).second, 1e-4);
+        EXPECT_LE(rangeOnPlane(preview, clipping.cuttingPlane()).second, 1e-4);
     }
 }
 
