@@ -69,6 +69,7 @@ public:
     void setIsMaxillary(SRView* view, bool maxillary) override { SRViewMXModels(view).setIsMaxillary(maxillary); }
     void savePluginObjects(SRView* view) override { SRViewMXModels(view).savePluginObjects(); }
     void currentActorDidChange(SRView* view) override { SRViewMXModels(view).currentActorDidChange(); }
+    void closeBooleanWindow(SRView* view) override { SRViewMXModels(view).closeBooleanWindow(); }
     void mx_checkClippedIsoSurface(SRView* view) override {
         (void)view;
         logNotAvailableYet("mx_checkClippedIsoSurface");
@@ -311,7 +312,5 @@ void SRViewMXModels::mx_deleteClippedIsoSurfaceActors() {
 }
 
 void SRViewMXModels::startClippingPlaneAndClip() { logNotAvailableYet("startClippingPlaneAndClip"); }
-
-void SRViewMXModels::loadMXBoolean() { logNotAvailableYet("loadMXBoolean"); }
 
 }  // namespace mx
