@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellData.h>
 #include <vtkFeatureEdges.h>
 #include <vtkMassProperties.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkSphereSource.h>
@@ -193,6 +195,45 @@ TEST(ModelBoolean, WaxUpDifferenceKeepsEveryAddedPiece) {
     difference->GetBounds(bounds);
     EXPECT_NEAR(bounds[1], 12, 0.15);
     EXPECT_NEAR(bounds[4], 3, 0.15);
+}
+
+// The upper half of a sphere of radius 5 about (cx, 0, 0): an open scan, its border at z = 0.
+vtkSmartPointer<vtkPolyData> dome(double cx) {
+    auto source = vtkSmartPointer<vtkSphereSource>::New();
+    source->SetCenter(cx, 0, 0);
+    source->SetRadius(5);
+    source->SetThetaResolution(128);
+    source->SetPhiResolution(128);
+    source->SetEndPhi(90);
+    source->Update();
+    vtkSmartPointer<vtkPolyData> mesh = source->GetOutput();
+    mesh->GetPointData()->Initialize();  // a scan carries no normals
+    return mesh;
+}
+
+TEST(ModelBoolean, OpenScansAreClosedByTheirSkirts) {
+    // The skirt goes 2 mm down from the border: the dome's solid is the half ball and a 2 mm disc.
+    vtkSmartPointer<vtkPolyData> skirted = MXMeshUtilities::_polyDataWithExtrudedBoundariesFromPolyData(dome(0), true, false, false);
+    ASSERT_NE(skirted, nullptr);
+    // The skirt's edge types would not match the joined cells (cleaning them read past their end).
+    EXPECT_EQ(skirted->GetCellData()->GetNumberOfArrays(), 0);
+    EXPECT_EQ(skirted->GetPointData()->GetNumberOfArrays(), 0);
+    const double solid = sphereVolume(5) / 2 + kPi * 25 * 2;
+    Context ctx(kSphereBudget);
+    vtkSmartPointer<vtkPolyData> same = MXModelBoolean::booleanBetweenPolyData(dome(0), dome(0), true, false, false, false, ctx.context);
+    ASSERT_NE(same, nullptr);
+    EXPECT_NEAR(volumeOf(same), solid, 0.02 * solid);
+    EXPECT_EQ(openEdges(same), 0);
+    vtkSmartPointer<vtkPolyData> both = MXModelBoolean::booleanBetweenPolyData(dome(0), dome(4), true, false, false, false, ctx.context);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(openEdges(both), 0);
+    EXPECT_EQ(shells(both), 1);
+    double b[6];
+    both->GetBounds(b);
+    EXPECT_NEAR(b[0], -5, 0.15);
+    EXPECT_NEAR(b[1], 9, 0.15);
+    EXPECT_NEAR(b[4], -2, 0.4);
+    EXPECT_NEAR(b[5], 5, 0.15);
 }
 
 TEST(ModelBoolean, CropKeepsTheInsideOfTheWidenedBox) {
