@@ -4,7 +4,7 @@
 // - BM_BooleanUnion, BM_BooleanDifference: the volumetric union and difference at the automatic
 //   spacing of this machine's voxel budget (goals: at most 60 s each, peak resident memory at most
 //   12 GiB); counters: the spacing's voxel count, the result's triangles, open edges and shells,
-//   and the process's peak resident memory so far (GiB).
+//   non-manifold edges and shells, and the process's peak resident memory so far (GiB).
 // - BM_VTKBooleanUnion, BM_VTKBooleanDifference: VTK's mesh boolean
 //   (vtkBooleanOperationPolyDataFilter) on the same meshes, for comparison (time, open edges).
 // Not run by the tests.
@@ -102,11 +102,12 @@ vtkPolyData* scanB() {
     return mesh;
 }
 
-vtkIdType openEdges(vtkPolyData* mesh) {
+// Edges of one triangle only (boundary) or of more than two (non-manifold).
+vtkIdType edgesOfKind(vtkPolyData* mesh, bool boundary) {
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
     edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->NonManifoldEdgesOn();
+    edges->SetBoundaryEdges(boundary);
+    edges->SetNonManifoldEdges(!boundary);
     edges->FeatureEdgesOff();
     edges->ManifoldEdgesOff();
     edges->Update();
@@ -130,7 +131,8 @@ double peakResidentGiB() {
 void report(benchmark::State& state, vtkPolyData* result) {
     state.counters["input_triangles"] = double(scanA()->GetNumberOfPolys());
     state.counters["triangles"] = result ? double(result->GetNumberOfPolys()) : -1;
-    state.counters["open_edges"] = result ? double(openEdges(result)) : -1;
+    state.counters["open_edges"] = result ? double(edgesOfKind(result, true)) : -1;
+    state.counters["nonmanifold_edges"] = result ? double(edgesOfKind(result, false)) : -1;
     state.counters["shells"] = result ? double(shells(result)) : -1;
     state.counters["peak_rss_GiB"] = peakResidentGiB();
 }

@@ -4,6 +4,8 @@
 #include <vtkIdTypeArray.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
+#include <vtkStaticCleanPolyData.h>
+#include <vtkTriangleFilter.h>
 
 #include <algorithm>
 #include <cassert>
@@ -68,7 +70,18 @@ vtkSmartPointer<vtkPolyData> finish(MXVolumeToolkit& toolkit, float* grid, const
         fail(failure, MXBooleanFailure::NotEnoughMemory);
         return nullptr;
     }
-    return MXModelBoolean::_polydataKeptRegionsFromPolydata(surface);
+    // The normals split the surface along its sharpest edges (the rims of thin parts): the points
+    // are joined again, so that the result is closed and each of its parts is one piece.
+    auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+    clean->SetInputData(surface);
+    clean->SetTolerance(0.0);
+    // Triangles that lose a corner to the joining become lines: they go.
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(clean->GetOutputPort());
+    triangles->PassLinesOff();
+    triangles->PassVertsOff();
+    triangles->Update();
+    return MXModelBoolean::_polydataKeptRegionsFromPolydata(triangles->GetOutput());
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkFeatureEdges.h>
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkSphereSource.h>
@@ -51,13 +53,14 @@ double volumeOf(vtkPolyData* mesh) {
     return mass->GetVolume();
 }
 
+// Edges of a single triangle: a closed surface has none.
 vtkIdType openEdges(vtkPolyData* mesh) {
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
     edges->SetInputData(mesh);
     edges->BoundaryEdgesOn();
     edges->FeatureEdgesOff();
     edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOn();
+    edges->NonManifoldEdgesOff();
     edges->Update();
     return edges->GetOutput()->GetNumberOfCells();
 }
@@ -234,6 +237,18 @@ TEST(ModelBoolean, OpenScansAreClosedByTheirSkirts) {
     EXPECT_NEAR(b[1], 9, 0.15);
     EXPECT_NEAR(b[4], -2, 0.4);
     EXPECT_NEAR(b[5], 5, 0.15);
+}
+
+TEST(ModelBoolean, ThinPartsComeOutClosed) {
+    // A sphere minus the same sphere moved by 0.4 mm: a thin crescent whose rim is sharper than the
+    // normals' feature angle; the result is closed all the same (no boundary edge).
+    Context ctx(kSphereBudget);
+    vtkSmartPointer<vtkPolyData> crescent =
+        MXModelBoolean::booleanBetweenPolyData(sphere(0, 5), sphere(0.4, 5), false, true, false, false, ctx.context);
+    ASSERT_NE(crescent, nullptr);
+    EXPECT_GT(crescent->GetNumberOfPolys(), 1000);
+    EXPECT_EQ(openEdges(crescent), 0);
+    EXPECT_EQ(shells(crescent), 1);
 }
 
 TEST(ModelBoolean, CropKeepsTheInsideOfTheWidenedBox) {
