@@ -3,8 +3,8 @@
 // ends), the second moved by (1.5, 2.5, 1.2) mm, about 230,000 triangles each.
 // - BM_BooleanUnion, BM_BooleanDifference: the volumetric union and difference at the automatic
 //   spacing of this machine's voxel budget (goals: at most 60 s each, peak resident memory at most
-//   12 GiB); counters: the spacing's voxel count, the result's triangles, open edges and shells,
-//   non-manifold edges and shells, and the process's peak resident memory so far (GiB).
+//   12 GiB); counters: the result's triangles, open (boundary) edges, non-manifold edges and
+//   shells, and the process's peak resident memory so far (GiB).
 // - BM_VTKBooleanUnion, BM_VTKBooleanDifference: VTK's mesh boolean
 //   (vtkBooleanOperationPolyDataFilter) on the same meshes, for comparison (time, open edges).
 // Not run by the tests.
