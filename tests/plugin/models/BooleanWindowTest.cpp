@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <vtkAppendPolyData.h>
+#include <vtkCamera.h>
+#include <vtkPNGWriter.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+#include <vtkWindowToImageFilter.h>
 
 #include <algorithm>
 #include <memory>
@@ -19,6 +29,8 @@
 #include "../view3d/SRViewFixture.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXBooleanOperation.h"
@@ -345,6 +357,51 @@ TEST_F(BooleanWindow, WaxUpDifferenceRunsOnceAtATime) {
     difference->GetBounds(bounds);
     EXPECT_NEAR(bounds[4], 4, 0.2);
     EXPECT_NEAR(bounds[5], 6, 0.2);
+}
+
+// Two open scans (half spheres, open at their base) side by side.
+vtkSmartPointer<vtkPolyData> dome(double cx, double radius) {
+    auto source = vtkSmartPointer<vtkSphereSource>::New();
+    source->SetCenter(cx, 0, 0);
+    source->SetRadius(radius);
+    source->SetThetaResolution(96);
+    source->SetPhiResolution(96);
+    source->SetEndPhi(90);
+    source->Update();
+    vtkSmartPointer<vtkPolyData> mesh = source->GetOutput();
+    mesh->GetPointData()->Initialize();
+    return mesh;
+}
+
+TEST_F(BooleanWindow, PictureOfAUnionInThe3DView) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display (MX_TEST_DISPLAY=1 under xvfb-run)";
+    ASSERT_TRUE(mxtest::putModel(view, 4, dome(0, 5)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, dome(6, 4)));
+    MXBooleanWindowController& window = open();
+    window.generateButton()->click();
+    finishRuns();
+    ASSERT_NE(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    SRViewMXAdd add(view);
+    add.setOpacity(0.0, 4);
+    add.setOpacity(0.0, 5);
+    controller->showWindow();
+    for (int i = 0; i < 50 && view->renderWindow()->GetSize()[1] == 0; ++i) QApplication::processEvents();
+    view->aRenderer()->ResetCamera(SRViewMXModels(view).importedActorAtIndex(6)->GetBounds());
+    view->aCamera()->Elevation(50);
+    view->aCamera()->Azimuth(25);
+    view->aCamera()->OrthogonalizeViewUp();
+    view->aRenderer()->ResetCameraClippingRange();
+    view->display();
+    auto grab = vtkSmartPointer<vtkWindowToImageFilter>::New();
+    grab->SetInput(view->renderWindow());
+    grab->ReadFrontBufferOff();
+    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
+    // Beside the test programs, in the build folder.
+    const QByteArray path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../boolean-union.png")).toLocal8Bit();
+    writer->SetFileName(path.constData());
+    writer->SetInputConnection(grab->GetOutputPort());
+    writer->Write();
+    EXPECT_TRUE(QFile::exists(QString::fromLocal8Bit(path)));
 }
 
 TEST_F(BooleanWindow, WaxUpDifferenceNeedsBothModels) {
