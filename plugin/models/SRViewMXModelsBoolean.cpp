@@ -101,6 +101,8 @@ void SRViewMXModels::loadMXBoolean() {
     add._saveCurrentActorsOpacity();
     add.setOpacityPresetBoolean();
     add.mx_hideOutlineRect();
+    // The eyes show the opacities the preset has just set.
+    window->configure();
 }
 
 void SRViewMXModels::booleanWindowDidClose() {

@@ -211,6 +211,8 @@ TEST_F(BooleanWindow, OpeningShowsTheBooleanObjectsAndTheUsersClosingRestores) {
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 1.0);
+    // The eye of extra object A (hidden before the opening) shows it as shown now.
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     // A second opening while shown keeps the opacities saved at the first.
     SRViewMXModels(view).loadMXBoolean();
     // The close box: boolean objects hidden, the working model back at 0.5.
