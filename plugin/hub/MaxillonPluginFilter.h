@@ -341,6 +341,8 @@ public:
     void _lockWaxUpModel();
     void _lockAntagonistModel();
     void _loadBoolean();
+    // The wax-up minus the working model, offered for export (no menu item: reached by its action).
+    void _differenceWaxUpStudyModel();
     void _matchStudyModelOnIsoSurface();
     void _matchWaxUpOnStudyModel();
     void _matchBiteOnStudyModel();

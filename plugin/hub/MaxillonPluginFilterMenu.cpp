@@ -230,6 +230,7 @@ const QMap<QString, Command>& filterCommands() {
         {"_loadRuler", &MaxillonPluginFilter::_loadRuler},
         {"_loadOrthoRuler", &MaxillonPluginFilter::_loadOrthoRuler},
         {"_loadBoolean", &MaxillonPluginFilter::_loadBoolean},
+        {"_differenceWaxUpStudyModel", &MaxillonPluginFilter::_differenceWaxUpStudyModel},
         {"_removeAll3DPoints", &MaxillonPluginFilter::_removeAll3DPoints},
         {"_addBlankCT", &MaxillonPluginFilter::_addBlankCT},
         {"_openPreferencesWindow", &MaxillonPluginFilter::_openPreferencesWindow},
@@ -273,8 +274,8 @@ bool MaxillonPluginFilter::menuCommandIsAvailable(const QString& action) {
     // Commands whose work belongs to parts of the plug-in that do not exist yet: each only logs
     // that it is not available yet. The part that builds the work takes its commands off this list.
     static const QSet<QString> notAvailableYet = {
-        "_changeSRSettings", "_loadBoolean",         "_calibrationDrillGuide",
-        "_add3DTooth",       "_buildWaxUp",     "_buildTemporaryCrown", "_showArticulator",
+        "_changeSRSettings", "_calibrationDrillGuide", "_add3DTooth",
+        "_buildWaxUp",       "_buildTemporaryCrown",   "_showArticulator",
     };
     return !notAvailableYet.contains(action);
 }

@@ -186,6 +186,10 @@ void MaxillonPluginFilter::_loadBoolean() {
     if (menuCommandHas3DWindow()) SRViewMXModels(srController_->view()).loadMXBoolean();
 }
 
+void MaxillonPluginFilter::_differenceWaxUpStudyModel() {
+    if (menuCommandHas3DWindow()) SRViewMXModels(srController_->view()).differenceWaxUpModelStudyModel();
+}
+
 // ---- Matching ---------------------------------------------------------------------------------------
 
 void MaxillonPluginFilter::_matchStudyModelOnIsoSurface() {

@@ -2,12 +2,14 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
 #include <vtkLinearExtrusionFilter.h>
 #include <vtkMassProperties.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyLine.h>
@@ -148,6 +150,10 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataWithExtrudedBoundariesFro
 vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataAppendPolyData(vtkPolyData* a, vtkPolyData* b) {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->DeepCopy(b);
+    // The appended triangles have no attributes: B's (the skirt's edge types, say) would no longer
+    // match the points and cells, so the result carries none.
+    result->GetPointData()->Initialize();
+    result->GetCellData()->Initialize();
     vtkPoints* points = result->GetPoints();
     if (!points) {
         auto fresh = vtkSmartPointer<vtkPoints>::New();

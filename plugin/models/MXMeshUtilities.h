@@ -42,6 +42,11 @@ public:
     static vtkSmartPointer<vtkPolyData> _polyDataWithExtrudedBoundariesFromPolyData(vtkPolyData* polyData,
                                                                                    bool autoOrientation, bool isMaxillary,
                                                                                    bool undercutsRunning);
+    // The part of the mesh inside the box of `bounds` (xmin, xmax, ymin, ymax, zmin, zmax) widened
+    // by `margin` mm on every side; triangles across the box's faces are cut at them
+    // (MXMeshUtilitiesCrop.cpp).
+    static vtkSmartPointer<vtkPolyData> _polyDataCropPolyDataWithExtension(vtkPolyData* polyData, const double bounds[6],
+                                                                          double margin);
     // B with A's polygons appended as triangles (the first three corners of each) and coincident
     // points merged; null when the result has no points.
     static vtkSmartPointer<vtkPolyData> _polyDataAppendPolyData(vtkPolyData* a, vtkPolyData* b);

@@ -70,6 +70,7 @@ public:
     void setIsMaxillary(SRView* view, bool maxillary) override { SRViewMXModels(view).setIsMaxillary(maxillary); }
     void savePluginObjects(SRView* view) override { SRViewMXModels(view).savePluginObjects(); }
     void currentActorDidChange(SRView* view) override { SRViewMXModels(view).currentActorDidChange(); }
+    void closeBooleanWindow(SRView* view) override { SRViewMXModels(view).closeBooleanWindow(); }
     // Clipping (SRViewMXClipping).
     vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const override {
         SRViewMXClipping clipping(view);
@@ -317,7 +318,5 @@ long SRViewMXModels::icpMode() const { return state().icpMode; }
 void SRViewMXModels::mx_deleteClippedIsoSurfaceActors() { SRViewMXClipping(view_).mx_deleteClippedIsoSurfaceActors(); }
 
 void SRViewMXModels::startClippingPlaneAndClip() { SRViewMXClipping(view_).startClippingPlaneAndClip(false); }
-
-void SRViewMXModels::loadMXBoolean() { logNotAvailableYet("loadMXBoolean"); }
 
 }  // namespace mx

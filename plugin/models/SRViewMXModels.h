@@ -26,6 +26,7 @@ class vtkTransform;
 namespace mx {
 
 struct MXModelsViewState;
+class MXBooleanWindowController;
 struct MXModelFileSnapshot;
 
 // The least time between two autosaves of the plan (seconds).
@@ -190,7 +191,28 @@ public:
     // clipping with the window.
     void mx_deleteClippedIsoSurfaceActors();
     void startClippingPlaneAndClip();
+
+    // ---- Booleans (SRViewMXModelsBoolean.cpp) ----
+    // The menu's "Boolean...": shows the boolean window (made at the first call) and refreshes it;
+    // when it was not shown, saves the opacities, shows only the boolean objects and hides the
+    // outline box.
     void loadMXBoolean();
+    // The user closed the boolean window: the boolean objects hidden, the saved opacities back,
+    // the outline box shown.
+    void booleanWindowDidClose();
+    // Computes the boolean the window chose on a worker behind a wait window; the result goes
+    // into slot 6. Nothing when a chosen slot is empty.
+    void generateBoolean();
+    // Closes the boolean window (mode switches) without restoring the opacities.
+    void closeBooleanWindow();
+    // The boolean window, null before the first loadMXBoolean.
+    MXBooleanWindowController* booleanWindowController() const;
+    // The wax-up minus the working model, computed on a worker behind a wait window and offered
+    // for export as "WaxUpSubtractStudyModel"; "Model Not Found" without either model. Refused
+    // while one is being computed.
+    void differenceWaxUpModelStudyModel();
+    // Its computation on the calling thread: null without either model or without a grid.
+    vtkSmartPointer<vtkPolyData> _differenceWaxUpModelStudyModel();
 
 private:
     void setSlot(int index, vtkSmartPointer<vtkActor> actor);

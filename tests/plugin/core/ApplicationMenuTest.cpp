@@ -23,6 +23,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/hub/MXAboutWindowController.h"
 #include "plugin/hub/MXPreferences.h"
+#include "plugin/models/MXBooleanWindowController.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -566,7 +567,11 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
         {"_exportAsOBJ", [] {}, nullptr, "save"},
         {"_studyModelSetOrientation", [&] { EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillaryUndefined()); EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillary()); },
          nullptr, "Mandibular"},
-        {"_loadBoolean", [&] { logged(*log, "loadMXBoolean not available yet"); }},
+        {"_loadBoolean", [&] {
+             ASSERT_NE(mx::SRViewMXModels(view).booleanWindowController(), nullptr);
+             EXPECT_TRUE(mx::SRViewMXModels(view).booleanWindowController()->window()->isVisible());
+             mx::SRViewMXModels(view).closeBooleanWindow();
+         }},
         {"_calibrationDrillGuide", [&] { logged(*log, "calibrationDrillGuide not available yet"); }},
         {"_add3DTooth", [&] { logged(*log, "openAddToothWindowController not available yet"); }},
         {"_buildWaxUp", [&] { logged(*log, "buildWaxUpFrom3DTooth not available yet"); }},
@@ -595,6 +600,13 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
             mxtest::expectAlert().press(dialog);
         filter->performMenuItem(a);
         c.check();
+    }
+
+    // The wax-up difference without the models: the notice, nothing computed.
+    {
+        mxtest::expectAlert().message(QStringLiteral("Model Not Found")).press(QStringLiteral("OK"));
+        filter->_differenceWaxUpStudyModel();
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty());
     }
 
     // The articulator without both models: the notice, then the articulator all the same.

@@ -1,0 +1,10 @@
+#include "plugin/models/MXBooleanOperation.h"
+
+namespace mx {
+
+MXBooleanOperation& MXBooleanOperation::shared() {
+    static MXBooleanOperation operation;
+    return operation;
+}
+
+}  // namespace mx

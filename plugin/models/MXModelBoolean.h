@@ -1,0 +1,65 @@
+#pragma once
+// The volumetric booleans of two surface models (union, difference in either direction,
+// intersection) and the wax-up minus the working model. Scans are rarely closed, clean solids, so
+// the models are not combined as meshes but on a float voxel grid: each model's open border is
+// extruded into a skirt, both are rasterised into one grid with the combine mode, the grid's faces
+// are cleared, and the result is extracted at the iso-value 1000.
+//
+// The grid covers both models (the union of their boxes, grown by the sizing's margin), so no
+// result is ever cut at the box of one of them. The result keeps every connected part of at least
+// kKeptRegionFraction of the largest part's triangles: disjoint pieces of a union (or the separate
+// teeth of a wax-up difference) all stay, while specks of the extraction go.
+//
+// Runs on the caller's thread (a worker of the high-priority queue) on its own copies of the
+// meshes; never cancelled (the context's cancel flags are ignored). The context's alert shows
+// "Not Enough Memory" when the grid cannot be built.
+#include <vtkSmartPointer.h>
+
+class vtkPolyData;
+
+namespace mx {
+
+struct MXVolumeContext;
+
+// Why a boolean gave no mesh.
+enum class MXBooleanFailure { None, MissingMesh, NotEnoughMemory };
+
+class MXModelBoolean {
+public:
+    // The coarsest grid spacing accepted (mm): larger models are refused rather than blurred.
+    static constexpr double kMinResolution = 0.07;
+    // Slab cleared on the grid's faces: booleans, wax-up difference (mm).
+    static constexpr double kBooleanCap = 0.5;
+    static constexpr double kDifferenceCap = 1.0;
+    // Margin of the meshes' crop around the grid (mm).
+    static constexpr double kCropMargin = 1.0;
+    // A connected part of a result is kept when it has at least this fraction of the triangles
+    // of the largest part.
+    static constexpr double kKeptRegionFraction = 0.01;
+
+    // The context the 3D view's booleans start from: the machine's voxel budget and physical
+    // memory (tests set a small budget here). The view adds its alert.
+    static MXVolumeContext& defaultContext();
+
+    // The boolean of mesh A and mesh B (world coordinates): exactly one of union, difference and
+    // intersection is true (anything else is a programming error: asserted, null in release
+    // builds); reverse turns the difference into B - A. Null when a mesh is missing or the grid
+    // cannot be built (then after the context's alert "Not Enough Memory"). An empty combination
+    // gives a mesh without polygons.
+    static vtkSmartPointer<vtkPolyData> booleanBetweenPolyData(vtkPolyData* a, vtkPolyData* b, bool booleanUnion,
+                                                               bool booleanDifference, bool booleanIntersection,
+                                                               bool reverseDifference, MXVolumeContext& context,
+                                                               MXBooleanFailure* failure = nullptr);
+    // The wax-up minus the working model (world coordinates). The working model's skirt is
+    // oriented by its border; the wax-up's follows the jaw (up for a maxilla unless the
+    // undercut-free model is being computed). Null as above.
+    static vtkSmartPointer<vtkPolyData> _differenceWaxUpModelStudyModel(vtkPolyData* studyModel, vtkPolyData* waxUp,
+                                                                       bool isMaxillary, bool undercutsRunning,
+                                                                       MXVolumeContext& context,
+                                                                       MXBooleanFailure* failure = nullptr);
+    // The connected parts of the mesh of at least kKeptRegionFraction of the largest part's
+    // triangles (a copy); a copy of the mesh when it has no triangles.
+    static vtkSmartPointer<vtkPolyData> _polydataKeptRegionsFromPolydata(vtkPolyData* polyData);
+};
+
+}  // namespace mx

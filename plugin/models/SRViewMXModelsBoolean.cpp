@@ -1,0 +1,195 @@
+// SRViewMXModels: the model booleans (the boolean window's run and its result in slot 6) and the
+// wax-up minus the working model.
+#include <QPointer>
+
+#include <vtkPolyData.h>
+
+#include <cmath>
+#include <memory>
+
+#include "host/surface/SRView.h"
+#include "host/widgets/WaitRendering.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/models/MXBooleanOperation.h"
+#include "plugin/models/MXBooleanWindowController.h"
+#include "plugin/models/MXModelBoolean.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/volume/MXVolumeContext.h"
+
+namespace mx {
+
+namespace {
+
+// The boolean window of a view: made by the first loadMXBoolean, released with the view.
+struct MXBooleanViewState : MXSRViewFeatureState {
+    explicit MXBooleanViewState(SRView*) {}
+    std::unique_ptr<MXBooleanWindowController> booleanWindowController;
+};
+
+// The wait windows of the two computations while they run (one 3D window at a time), and whether
+// a wax-up difference runs.
+std::unique_ptr<WaitRendering> booleanWait;
+std::unique_ptr<WaitRendering> differenceWait;
+bool differenceIsRunning = false;
+
+MXVolumeContext viewContext() {
+    MXVolumeContext context = MXModelBoolean::defaultContext();
+    context.alert = [](const std::string& title, const std::string& message) {
+        SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    return context;
+}
+
+std::unique_ptr<WaitRendering> openWait(SRView* view, const char* text) {
+    const QString message = MXLocalization::localizedString(QString::fromLatin1(text));
+    auto wait = std::make_unique<WaitRendering>(message);
+    wait->showWindow(view ? view->window() : nullptr);
+    wait->setString(message);
+    return wait;
+}
+
+void closeWait(std::unique_ptr<WaitRendering>& wait) {
+    if (wait) wait->close();
+    wait.reset();
+}
+
+// Whether slot 6 can take the result; otherwise says why in the boolean's own words.
+bool resultFitsTheSlot(vtkPolyData* result) {
+    const QString title = QStringLiteral("Boolean Operation Error");
+    if (result->GetNumberOfPolys() == 0) {
+        SRViewMXAdd::alertWithLocalizedTitle(title, QStringLiteral("The result of the boolean operation is empty."));
+        platform::logError(QStringLiteral("Boolean result is empty"));
+        return false;
+    }
+    double bounds[6];
+    result->GetBounds(bounds);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(bounds[2 * axis + 1] - bounds[2 * axis]) > MXImportedModelMaxExtent) {
+            SRViewMXAdd::alertWithLocalizedTitle(
+                title, QStringLiteral("The result of the boolean operation is too big: it is larger than 100 mm."));
+            platform::logError(QStringLiteral("Boolean result is too big"));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+MXBooleanWindowController* SRViewMXModels::booleanWindowController() const {
+    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
+    MXBooleanViewState* s = planState ? planState->existingFeature<MXBooleanViewState>() : nullptr;
+    return s ? s->booleanWindowController.get() : nullptr;
+}
+
+void SRViewMXModels::loadMXBoolean() {
+    MXBooleanViewState& s = MXSRViewPlanState::forView(view_).feature<MXBooleanViewState>();
+    if (!s.booleanWindowController)
+        s.booleanWindowController = std::make_unique<MXBooleanWindowController>(view_, &MXBooleanOperation::shared());
+    MXBooleanWindowController* window = s.booleanWindowController.get();
+    // Shown already: the opacities saved when it opened stay the ones its closing restores.
+    const bool wasShown = window->window()->isVisible();
+    window->showWindow();
+    window->configure();
+    if (wasShown) return;
+    SRViewMXAdd add(view_);
+    add._saveCurrentActorsOpacity();
+    add.setOpacityPresetBoolean();
+    add.mx_hideOutlineRect();
+    // The eyes show the opacities the preset has just set.
+    window->configure();
+}
+
+void SRViewMXModels::booleanWindowDidClose() {
+    SRViewMXAdd add(view_);
+    for (int slot = 4; slot <= 6; ++slot) add.setOpacity(0.0, slot);
+    add.loadPreviousActorsOpacity();
+    add.mx_showOutlineRect();
+}
+
+void SRViewMXModels::closeBooleanWindow() {
+    if (MXBooleanWindowController* window = booleanWindowController()) window->close();
+}
+
+void SRViewMXModels::generateBoolean() {
+    MXBooleanOperation& op = MXBooleanOperation::shared();
+    const int64_t type = op.type();
+    const bool booleanUnion = type == MXBooleanOperation::Union;
+    const bool difference = type == MXBooleanOperation::Difference || type == MXBooleanOperation::ReverseDifference;
+    const bool reverse = type == MXBooleanOperation::ReverseDifference;
+    const bool intersection = type == MXBooleanOperation::Intersection;
+    vtkSmartPointer<vtkPolyData> a = worldMeshAtIndex(op.indexOfObjectA());
+    vtkSmartPointer<vtkPolyData> b = worldMeshAtIndex(op.indexOfObjectB());
+    if (!a || !b) return;
+    op.setIsBackgroundOperation(true);
+    closeWait(booleanWait);
+    booleanWait = openWait(view_, "Calculating Boolean Operation...");
+    QPointer<SRView> view(view_);
+    MXVolumeContext context = viewContext();
+    platform::Dispatch::globalAsync(
+        [view, a, b, booleanUnion, difference, intersection, reverse, context]() mutable {
+            vtkSmartPointer<vtkPolyData> result =
+                MXModelBoolean::booleanBetweenPolyData(a, b, booleanUnion, difference, intersection, reverse, context);
+            platform::Dispatch::mainAsync([view, result] {
+                closeWait(booleanWait);
+                MXBooleanOperation& op = MXBooleanOperation::shared();
+                if (!result || !view) {
+                    op.setIsBackgroundOperation(false);
+                    return;
+                }
+                SRViewMXModels models(view);
+                if (resultFitsTheSlot(result)) models.addImportedActorAtIndex(6, result, false, QString());
+                op.setIsBackgroundOperation(false);
+                if (MXBooleanWindowController* window = models.booleanWindowController()) window->configure();
+            });
+        },
+        platform::QueuePriority::High);
+}
+
+// ---- Wax-up minus working model --------------------------------------------------------------------
+
+vtkSmartPointer<vtkPolyData> SRViewMXModels::_differenceWaxUpModelStudyModel() {
+    vtkSmartPointer<vtkPolyData> study = worldMeshAtIndex(MXImportedActorStudyModel);
+    vtkSmartPointer<vtkPolyData> waxUp = worldMeshAtIndex(MXImportedActorWaxUp);
+    if (!study || !waxUp) return nullptr;
+    MXVolumeContext context = viewContext();
+    return MXModelBoolean::_differenceWaxUpModelStudyModel(study, waxUp, state().isMaxillary, false, context);
+}
+
+void SRViewMXModels::differenceWaxUpModelStudyModel() {
+    if (differenceIsRunning) {
+        platform::logError(QStringLiteral("differenceWaxUpModelStudyModel : a difference is being computed"));
+        return;
+    }
+    vtkSmartPointer<vtkPolyData> study = worldMeshAtIndex(MXImportedActorStudyModel);
+    vtkSmartPointer<vtkPolyData> waxUp = worldMeshAtIndex(MXImportedActorWaxUp);
+    if (!study || !waxUp) {
+        SRViewMXAdd(view_)._alertNoImportedObject();
+        return;
+    }
+    differenceIsRunning = true;
+    closeWait(differenceWait);
+    differenceWait = openWait(view_, "Computing Difference...");
+    QPointer<SRView> view(view_);
+    MXVolumeContext context = viewContext();
+    // The wax-up's skirt follows the jaw as it is stored (no question from the worker).
+    const bool isMaxillary = state().isMaxillary;
+    platform::Dispatch::globalAsync(
+        [view, study, waxUp, isMaxillary, context]() mutable {
+            vtkSmartPointer<vtkPolyData> result =
+                MXModelBoolean::_differenceWaxUpModelStudyModel(study, waxUp, isMaxillary, false, context);
+            platform::Dispatch::mainAsync([view, result] {
+                closeWait(differenceWait);
+                differenceIsRunning = false;
+                if (result && view) SRViewMXModels(view)._exportSTLPolydata(result, QStringLiteral("WaxUpSubtractStudyModel"));
+            });
+        },
+        platform::QueuePriority::High);
+}
+
+}  // namespace mx

@@ -1,0 +1,416 @@
+// The boolean window and the runs it starts: the radios and buttons of configure per model slots,
+// the eye buttons, the opacities of the window's opening and closing, a Generate into slot 6 (and
+// one while a boolean runs), results slot 6 cannot take, and the wax-up difference's busy guard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <vtkAppendPolyData.h>
+#include <vtkCamera.h>
+#include <vtkPNGWriter.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "../view3d/ModelMeshes.h"
+#include "../view3d/SRViewFixture.h"
+#include "TestSupport.h"
+#include "platform/Log.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/models/MXBooleanOperation.h"
+#include "plugin/models/MXBooleanWindowController.h"
+#include "plugin/models/MXModelBoolean.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/volume/MXVolumeContext.h"
+
+using namespace mx;
+
+namespace {
+
+int visibleWaitWindows() {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("WaitRendering") && w->isVisible()) ++count;
+    return count;
+}
+
+class BooleanWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MXBooleanOperation::shared() = MXBooleanOperation();
+        // A budget that keeps the grids of these small models to a few ten million voxels.
+        MXVolumeContext& context = MXModelBoolean::defaultContext();
+        context.maxExtent = 40000000;
+        context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+        controller = mxtest::blockController();
+        view = controller->view();
+    }
+    void TearDown() override {
+        mxtest::clock().waitForWorkers();
+        mxtest::clock().drain();
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+        MXModelBoolean::defaultContext() = MXVolumeContext();
+    }
+    MXBooleanWindowController& open() {
+        SRViewMXModels(view).loadMXBoolean();
+        MXBooleanWindowController* window = SRViewMXModels(view).booleanWindowController();
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    void finishRuns() {
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+    }
+    std::unique_ptr<SRController> controller;
+    SRView* view = nullptr;
+};
+
+TEST_F(BooleanWindow, ConfigureFollowsTheSlotsAndTheChoice) {
+    struct Case {
+        std::vector<int> models;  // occupied slots
+        int a, b;
+        int64_t type;
+        bool studyEnabled, waxUpEnabled, antagonistEnabled, generateEnabled;
+    };
+    const Case cases[] = {
+        {{}, 4, 5, 0, false, false, false, true},
+        {{0}, 0, 5, 1, true, false, false, true},
+        {{0, 1}, 1, 1, 2, true, true, false, false},
+        {{0, 1, 2}, 2, 2, 3, true, true, true, false},
+        {{0, 1, 2}, 0, 0, 0, true, true, true, false},
+        {{0, 1, 2}, 0, 1, 0, true, true, true, true},
+        {{1, 4, 5}, 4, 5, 3, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "A " << c.a << " B " << c.b);
+        auto controller = mxtest::blockController();
+        SRView* v = controller->view();
+        for (int slot : c.models) ASSERT_TRUE(mxtest::putModel(v, slot));
+        MXBooleanOperation op;
+        op.setIndexOfObjectA(c.a);
+        op.setIndexOfObjectB(c.b);
+        op.setType(c.type);
+        MXBooleanWindowController window(v, &op);
+        window.configure();
+        const std::pair<QRadioButton*, int> radiosA[] = {{window.radio1StudyModel(), 0}, {window.radio1WaxUpModel(), 1},
+                                                         {window.radio1Antagonist(), 2}, {window.radio1Other(), 4}};
+        const std::pair<QRadioButton*, int> radiosB[] = {{window.radio2StudyModel(), 0}, {window.radio2WaxUpModel(), 1},
+                                                         {window.radio2Antagonist(), 2}, {window.radio2Other(), 5}};
+        for (const auto& [radio, slot] : radiosA) {
+            EXPECT_EQ(radio->property("tag").toInt(), slot);
+            EXPECT_EQ(radio->isChecked(), slot == c.a) << slot;
+        }
+        for (const auto& [radio, slot] : radiosB) {
+            EXPECT_EQ(radio->property("tag").toInt(), slot);
+            EXPECT_EQ(radio->isChecked(), slot == c.b) << slot;
+        }
+        for (QRadioButton* radio : {window.radio1StudyModel(), window.radio2StudyModel()}) EXPECT_EQ(radio->isEnabled(), c.studyEnabled);
+        for (QRadioButton* radio : {window.radio1WaxUpModel(), window.radio2WaxUpModel()}) EXPECT_EQ(radio->isEnabled(), c.waxUpEnabled);
+        for (QRadioButton* radio : {window.radio1Antagonist(), window.radio2Antagonist()})
+            EXPECT_EQ(radio->isEnabled(), c.antagonistEnabled);
+        EXPECT_TRUE(window.radio1Other()->isEnabled());
+        EXPECT_TRUE(window.radio2Other()->isEnabled());
+        QRadioButton* types[] = {window.radioUnion(), window.radioDifference(), window.radioDifferenceReverse(), window.radioIntersection()};
+        for (int t = 0; t < 4; ++t) {
+            EXPECT_EQ(types[t]->property("tag").toInt(), t);
+            EXPECT_EQ(types[t]->isChecked(), t == c.type) << t;
+        }
+        EXPECT_EQ(window.generateButton()->isEnabled(), c.generateEnabled);
+        const bool has4 = std::count(c.models.begin(), c.models.end(), 4) > 0;
+        const bool has5 = std::count(c.models.begin(), c.models.end(), 5) > 0;
+        EXPECT_EQ(window.deleteObject1Button()->isEnabled(), has4);
+        EXPECT_EQ(window.deleteObject2Button()->isEnabled(), has5);
+        EXPECT_FALSE(window.deleteButton3()->isEnabled());
+        EXPECT_FALSE(window.exportButton()->isEnabled());
+        EXPECT_FALSE(window.cancelButton()->isEnabled());
+    }
+}
+
+TEST_F(BooleanWindow, RadiosSetTheChoiceAndShowTheModelsTakingPart) {
+    for (int slot : {0, 1, 2, 4, 5}) ASSERT_TRUE(mxtest::putModel(view, slot));
+    MXBooleanWindowController& window = open();
+    SRViewMXAdd add(view);
+    window.radio1WaxUpModel()->click();
+    window.radio2Antagonist()->click();
+    window.radioDifferenceReverse()->click();
+    const MXBooleanOperation& op = MXBooleanOperation::shared();
+    EXPECT_EQ(op.indexOfObjectA(), 1);
+    EXPECT_EQ(op.indexOfObjectB(), 2);
+    EXPECT_EQ(op.type(), 2);
+    const double expected[6] = {0, 1, 1, 0, 0, 0};
+    for (int slot : {0, 1, 2, 4, 5}) EXPECT_EQ(add.getOpacityForImportedActorAtIndex(slot), expected[slot]) << slot;
+    // Both sides the wax-up: Generate goes off.
+    window.radio2WaxUpModel()->click();
+    EXPECT_FALSE(window.generateButton()->isEnabled());
+    window.radio2Other()->click();
+    EXPECT_TRUE(window.generateButton()->isEnabled());
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 1.0);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(2), 0.0);
+}
+
+TEST_F(BooleanWindow, TheFirstEyeShowsObjectAButTogglesSlot4) {
+    for (int slot : {0, 4}) ASSERT_TRUE(mxtest::putModel(view, slot));
+    MXBooleanWindowController& window = open();
+    window.radio1StudyModel()->click();
+    SRViewMXAdd add(view);
+    // The working model chosen as A is shown, extra object A hidden.
+    ASSERT_EQ(add.getOpacityForImportedActorAtIndex(0), 1.0);
+    ASSERT_EQ(add.getOpacityForImportedActorAtIndex(4), 0.0);
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    EXPECT_EQ(window.opacity1Button()->icon().cacheKey(), window.imageSourceEye()->icon().cacheKey());
+    // The press shows extra object A; the image still follows the working model.
+    window.opacity1Button()->click();
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 1.0);
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    // The working model hidden: the crossed eye, and the press hides slot 4 again.
+    add.setOpacity(0.0, 0);
+    window.configure();
+    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
+    EXPECT_EQ(window.opacity1Button()->icon().cacheKey(), window.imageSourceEyeSlash()->icon().cacheKey());
+    window.opacity1Button()->click();
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 0.0);
+    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
+    // Extra object A chosen: shown; only an opacity of exactly 1 counts as shown.
+    window.radio1Other()->click();
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    add.setOpacity(0.5, 4);
+    window.configure();
+    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
+    window.opacity1Button()->click();
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+}
+
+TEST_F(BooleanWindow, OpeningShowsTheBooleanObjectsAndTheUsersClosingRestores) {
+    for (int slot : {0, 4, 5}) ASSERT_TRUE(mxtest::putModel(view, slot));
+    SRViewMXAdd add(view);
+    add.setOpacity(0.5, 0);
+    add.setOpacity(0.0, 4);
+    MXBooleanWindowController& window = open();
+    EXPECT_TRUE(window.window()->isVisible());
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 1.0);
+    // The eye of extra object A (hidden before the opening) shows it as shown now.
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    // A second opening while shown keeps the opacities saved at the first.
+    SRViewMXModels(view).loadMXBoolean();
+    // The close box: boolean objects hidden, the working model back at 0.5.
+    window.window()->close();
+    EXPECT_FALSE(window.window()->isVisible());
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 0.5);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 0.0);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 0.0);
+}
+
+TEST_F(BooleanWindow, ClosesOnNotificationsAndModeSwitchesWithoutRestoring) {
+    ASSERT_TRUE(mxtest::putModel(view, 0));
+    SRViewMXAdd add(view);
+    for (const char* notification : {MXPluginOffNotification, MXSRViewDidCloseNotification, ""}) {
+        SCOPED_TRACE(notification);
+        MXBooleanWindowController& window = open();
+        ASSERT_TRUE(window.window()->isVisible());
+        if (*notification)
+            platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(notification));
+        else
+            MXModelServices::shared()->closeBooleanWindow(view);
+        EXPECT_FALSE(window.window()->isVisible());
+        // Not restored: the working model stays hidden by the boolean preset.
+        EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);
+        add.loadPreviousActorsOpacity();
+    }
+}
+
+TEST_F(BooleanWindow, GenerateFillsSlot6AndDeletingItDisablesExport) {
+    ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    MXBooleanWindowController& window = open();
+    EXPECT_FALSE(window.exportButton()->isEnabled());
+    window.generateButton()->click();
+    EXPECT_TRUE(MXBooleanOperation::shared().isBackgroundOperation());
+    EXPECT_EQ(visibleWaitWindows(), 1);
+    finishRuns();
+    EXPECT_EQ(visibleWaitWindows(), 0);
+    EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+    vtkSmartPointer<vtkPolyData> result = SRViewMXModels(view).worldMeshAtIndex(6);
+    ASSERT_NE(result, nullptr);
+    double bounds[6];
+    result->GetBounds(bounds);
+    EXPECT_NEAR(bounds[0], 0, 0.2);
+    EXPECT_NEAR(bounds[1], 15, 0.2);
+    EXPECT_TRUE(window.exportButton()->isEnabled());
+    EXPECT_TRUE(window.deleteButton3()->isEnabled());
+    EXPECT_EQ(SRViewMXAdd(view).getOpacityForImportedActorAtIndex(6), 1.0);
+    EXPECT_TRUE(window.showsOpenEye(window.opacity3Button()));
+    // Export offers the save panel with the result's title.
+    mxtest::expectSavePanel().cancel();
+    window.exportButton()->click();
+    // Delete (asked) empties slot 6.
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    window.deleteButton3()->click();
+    EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    EXPECT_FALSE(window.exportButton()->isEnabled());
+    EXPECT_FALSE(window.deleteButton3()->isEnabled());
+}
+
+TEST_F(BooleanWindow, GenerateWhileBusyOrWithAnEmptySlotDoesNothing) {
+    ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    MXBooleanWindowController& window = open();
+    // Object B's slot is empty: nothing starts.
+    window.generateButton()->click();
+    EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+    EXPECT_EQ(visibleWaitWindows(), 0);
+    ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    platform::LogCapture log;
+    window.generateButton()->click();
+    window.generateButton()->click();
+    EXPECT_TRUE(log.contains("Boolean operation already running"));
+    EXPECT_EQ(visibleWaitWindows(), 1);
+    // One result only: a second one would ask before replacing the first.
+    finishRuns();
+    EXPECT_NE(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+}
+
+TEST_F(BooleanWindow, ResultsSlot6CannotTakeAreReportedAsBooleanErrors) {
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> a, b;
+        int64_t type;
+        const char* message;
+    } cases[] = {
+        {"union longer than 100 mm", mxtest::boxMesh(0, 60, 0, 2, 0, 2), mxtest::boxMesh(50, 110, 0, 2, 0, 2), 0,
+         "The result of the boolean operation is too big: it is larger than 100 mm."},
+        {"intersection of apart models", mxtest::boxMesh(0, 5, 0, 5, 0, 5), mxtest::boxMesh(8, 12, 0, 5, 0, 5), 3,
+         "The result of the boolean operation is empty."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRViewMXModels(view).deleteImportedActorAtIndex(4, false);
+        SRViewMXModels(view).deleteImportedActorAtIndex(5, false);
+        ASSERT_TRUE(mxtest::putModel(view, 4, c.a));
+        ASSERT_TRUE(mxtest::putModel(view, 5, c.b));
+        MXBooleanOperation::shared().setType(c.type);
+        MXBooleanWindowController& window = open();
+        window.generateButton()->click();
+        mxtest::expectAlert().message(QStringLiteral("Boolean Operation Error")).informative(QString::fromLatin1(c.message));
+        finishRuns();
+        EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+        EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    }
+}
+
+TEST_F(BooleanWindow, NotEnoughMemoryLeavesSlot6Empty) {
+    ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    MXModelBoolean::defaultContext().maxExtent = 100000;
+    MXBooleanWindowController& window = open();
+    window.generateButton()->click();
+    mxtest::expectAlert().message(QStringLiteral("Not Enough Memory")).informative(QStringLiteral("The Model Size is out of range."));
+    finishRuns();
+    EXPECT_EQ(visibleWaitWindows(), 0);
+    EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+}
+
+TEST_F(BooleanWindow, WaxUpDifferenceRunsOnceAtATime) {
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 8, 0, 4)));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    SRViewMXModels models(view);
+    platform::LogCapture log;
+    models.differenceWaxUpModelStudyModel();
+    models.differenceWaxUpModelStudyModel();
+    EXPECT_EQ(visibleWaitWindows(), 1);
+    EXPECT_TRUE(log.contains("a difference is being computed"));
+    // One export panel, with the difference's title.
+    mxtest::expectSavePanel().cancel();
+    finishRuns();
+    EXPECT_EQ(visibleWaitWindows(), 0);
+    // Done: a new request runs again.
+    models.differenceWaxUpModelStudyModel();
+    EXPECT_EQ(visibleWaitWindows(), 1);
+    mxtest::expectSavePanel().cancel();
+    finishRuns();
+    // Its result: the 2 mm the wax-up adds on top.
+    vtkSmartPointer<vtkPolyData> difference = models._differenceWaxUpModelStudyModel();
+    ASSERT_NE(difference, nullptr);
+    double bounds[6];
+    difference->GetBounds(bounds);
+    EXPECT_NEAR(bounds[4], 4, 0.2);
+    EXPECT_NEAR(bounds[5], 6, 0.2);
+}
+
+// Two open scans (half spheres, open at their base) side by side.
+vtkSmartPointer<vtkPolyData> dome(double cx, double radius) {
+    auto source = vtkSmartPointer<vtkSphereSource>::New();
+    source->SetCenter(cx, 0, 0);
+    source->SetRadius(radius);
+    source->SetThetaResolution(96);
+    source->SetPhiResolution(96);
+    source->SetEndPhi(90);
+    source->Update();
+    vtkSmartPointer<vtkPolyData> mesh = source->GetOutput();
+    mesh->GetPointData()->Initialize();
+    return mesh;
+}
+
+TEST_F(BooleanWindow, PictureOfAUnionInThe3DView) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display (MX_TEST_DISPLAY=1 under xvfb-run)";
+    ASSERT_TRUE(mxtest::putModel(view, 4, dome(0, 5)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, dome(6, 4)));
+    MXBooleanWindowController& window = open();
+    window.generateButton()->click();
+    finishRuns();
+    ASSERT_NE(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    SRViewMXAdd add(view);
+    add.setOpacity(0.0, 4);
+    add.setOpacity(0.0, 5);
+    controller->showWindow();
+    for (int i = 0; i < 50 && view->renderWindow()->GetSize()[1] == 0; ++i) QApplication::processEvents();
+    view->aRenderer()->ResetCamera(SRViewMXModels(view).importedActorAtIndex(6)->GetBounds());
+    view->aCamera()->Elevation(50);
+    view->aCamera()->Azimuth(25);
+    view->aCamera()->OrthogonalizeViewUp();
+    view->aRenderer()->ResetCameraClippingRange();
+    view->display();
+    auto grab = vtkSmartPointer<vtkWindowToImageFilter>::New();
+    grab->SetInput(view->renderWindow());
+    grab->ReadFrontBufferOff();
+    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
+    // Beside the test programs, in the build folder.
+    const QByteArray path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../boolean-union.png")).toLocal8Bit();
+    writer->SetFileName(path.constData());
+    writer->SetInputConnection(grab->GetOutputPort());
+    writer->Write();
+    EXPECT_TRUE(QFile::exists(QString::fromLocal8Bit(path)));
+}
+
+TEST_F(BooleanWindow, WaxUpDifferenceNeedsBothModels) {
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp));
+    mxtest::expectAlert().message(QStringLiteral("Model Not Found")).press(QStringLiteral("OK"));
+    SRViewMXModels(view).differenceWaxUpModelStudyModel();
+    EXPECT_EQ(visibleWaitWindows(), 0);
+}
+
+}  // namespace
