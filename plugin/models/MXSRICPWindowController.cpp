@@ -229,10 +229,13 @@ void MXSRICPWindowController::windowWillClose() {
 // ---- Actions ---------------------------------------------------------------------------------------
 
 void MXSRICPWindowController::match2() {
-    SRViewMXMatching(view_).runICPWithNewClipFeature(true);
+    SRViewMXMatching matching(view_);
+    matching.runICPWithNewClipFeature(true);
     if (matchButton2_) matchButton2_->setEnabled(false);
-    isoSurface3DPointsCounter_ = 0;
-    importedObject3DPointsCounter_ = 0;
+    // 0 after every run; a run refused before it started (a model missing) keeps its landmarks,
+    // and the counters keep showing them.
+    isoSurface3DPointsCounter_ = matching.targetLandmarkCount();
+    importedObject3DPointsCounter_ = matching.sourceLandmarkCount();
     configure();
     if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
 }

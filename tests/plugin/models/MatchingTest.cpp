@@ -533,4 +533,22 @@ TEST_F(MatchingWindow, AfterMatchTheCountersReadZeroAndTheSlidersComeBack) {
     EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeICP);
 }
 
+TEST_F(MatchingWindow, AMatchRefusedBeforeItStartsKeepsTheLandmarksAndTheirCounts) {
+    MXSRICPWindowController* w = open();
+    ASSERT_NE(w, nullptr);
+    pick(source, {gridId(8, 8), gridId(30, 10)});
+    pick(target, {gridId(8, 8)});
+    // The working model goes while the window is open.
+    models().deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+    vtkSmartPointer<vtkPolyData> before = models().worldMeshAtIndex(MXImportedActorWaxUp);
+    mxtest::expectAlert().message(QStringLiteral("Working Model Not Found"));
+    w->matchButton2()->click();
+    mxtest::clock().drain();
+    EXPECT_LT(largestDistance(models().worldMeshAtIndex(MXImportedActorWaxUp), before), 1e-12);
+    EXPECT_EQ(matching().sourceLandmarkCount(), 2);
+    EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->isoSurfaceCounter()->text(), QStringLiteral("1"));
+    for (QSlider* s : sliders(w)) EXPECT_FALSE(s->isEnabled());
+}
+
 }  // namespace
