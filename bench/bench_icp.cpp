@@ -1,7 +1,8 @@
 // Landmark matching on the jaw phantom: the intra-oral scan (moved away by the scanner's transform)
 // onto the CT's second iso-surface (1100, the full grid of the sample study's series).
-// - BM_MatchLandmarkRegions: the run's fit, 2200 iterations on the regions of three landmarks on each
-//   side (boxes of 10 x 10 x 8 mm; goal: at most 1 s);
+// - BM_MatchLandmarkRegions: the run's fit (MXIterativeClosestPointTransform), 2200 iterations on
+//   the regions of three landmarks on each side (boxes of 10 x 10 x 8 mm, the target's grown by
+//   MXICPTargetRegionMargin; goal: at most 1 s);
 // - BM_VTKICPWholeMeshes: VTK's own vtkIterativeClosestPointTransform with the same settings on
 //   the whole scan and the whole iso-surface, for comparison.
 #include <benchmark/benchmark.h>
@@ -68,7 +69,7 @@ const Scene& scene() {
             sources.append(s);
         }
         made.sourceRegions = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(made.scan, sources);
-        made.targetRegions = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(made.iso, targets);
+        made.targetRegions = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(made.iso, targets, MXICPTargetRegionMargin);
         return made;
     }();
     return s;

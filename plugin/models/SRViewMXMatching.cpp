@@ -7,7 +7,6 @@
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkClipPolyData.h>
-#include <vtkIterativeClosestPointTransform.h>
 #include <vtkLandmarkTransform.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
@@ -24,6 +23,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/models/MXIterativeClosestPointTransform.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -55,9 +55,9 @@ vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkLinearTransform* 
 }
 
 // The first landmark (1-based) whose region of `mesh` holds no surface; 0 when each holds some.
-int firstEmptyRegion(vtkPolyData* mesh, const MXLandmarkPositions& positions) {
+int firstEmptyRegion(vtkPolyData* mesh, const MXLandmarkPositions& positions, double margin) {
     for (qsizetype i = 0; i < positions.size(); ++i) {
-        vtkSmartPointer<vtkPolyData> piece = SRViewMXMatching::clipPolyDataAroundPoint(mesh, positions[i]);
+        vtkSmartPointer<vtkPolyData> piece = SRViewMXMatching::clipPolyDataAroundPoint(mesh, positions[i], margin);
         if (piece->GetNumberOfPolys() == 0) return int(i) + 1;
     }
     return 0;
@@ -175,10 +175,12 @@ void SRViewMXMatching::_deleteICPTarget() { SRViewMXModels(view_).state().icpIso
 
 // ---- Regions -------------------------------------------------------------------------------------
 
-vtkSmartPointer<vtkPolyData> SRViewMXMatching::clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& p) {
+vtkSmartPointer<vtkPolyData> SRViewMXMatching::clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& p,
+                                                                       double margin) {
+    double half[3];
+    for (int k = 0; k < 3; ++k) half[k] = MXICPLandmarkHalfSize[k] + margin;
     auto box = vtkSmartPointer<vtkBox>::New();
-    box->SetBounds(p[0] - MXICPLandmarkHalfSize[0], p[0] + MXICPLandmarkHalfSize[0], p[1] - MXICPLandmarkHalfSize[1],
-                   p[1] + MXICPLandmarkHalfSize[1], p[2] - MXICPLandmarkHalfSize[2], p[2] + MXICPLandmarkHalfSize[2]);
+    box->SetBounds(p[0] - half[0], p[0] + half[0], p[1] - half[1], p[1] + half[1], p[2] - half[2], p[2] + half[2]);
     auto clip = vtkSmartPointer<vtkClipPolyData>::New();
     clip->SetInputData(polyData);
     clip->SetClipFunction(box);
@@ -190,11 +192,12 @@ vtkSmartPointer<vtkPolyData> SRViewMXMatching::clipPolyDataAroundPoint(vtkPolyDa
     return piece;
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData, const MXLandmarkPositions& positions) {
+vtkSmartPointer<vtkPolyData> SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData, const MXLandmarkPositions& positions,
+                                                                                 double margin) {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     if (!polyData) return result;
     for (qsizetype i = 0; i < positions.size(); ++i) {
-        vtkSmartPointer<vtkPolyData> piece = clipPolyDataAroundPoint(polyData, positions[i]);
+        vtkSmartPointer<vtkPolyData> piece = clipPolyDataAroundPoint(polyData, positions[i], margin);
         if (i == 0)
             result->DeepCopy(piece);
         else
@@ -239,7 +242,7 @@ void SRViewMXMatching::_appendPolyData(vtkPolyData* a, vtkPolyData* b) {
 
 vtkSmartPointer<vtkLinearTransform> SRViewMXMatching::fitRegions(vtkPolyData* source, vtkPolyData* target) {
     if (!source || !target || source->GetNumberOfPoints() == 0 || target->GetNumberOfPoints() == 0) return nullptr;
-    auto icp = vtkSmartPointer<vtkIterativeClosestPointTransform>::New();
+    auto icp = vtkSmartPointer<MXIterativeClosestPointTransform>::New();
     icp->SetSource(source);
     icp->SetTarget(target);
     icp->GetLandmarkTransform()->SetModeToRigidBody();
@@ -314,7 +317,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
     // 6.
     const bool clipSource = clip && !s.icpSource3DPointPositionsArray.isEmpty();
     if (clipSource) {
-        if (const int empty = firstEmptyRegion(sourceMesh, s.icpSource3DPointPositionsArray))
+        if (const int empty = firstEmptyRegion(sourceMesh, s.icpSource3DPointPositionsArray, 0.0))
             return L(QStringLiteral("Landmark %1 of the moved model holds no surface. Please place the landmarks on the model again.")).arg(empty);
     }
     vtkSmartPointer<vtkPolyData> icpSource =
@@ -361,9 +364,9 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
             triangles->Update();
             clipInput = triangles->GetOutput();
         }
-        if (const int empty = firstEmptyRegion(clipInput, s.icpTarget3DPointPositionsArray))
+        if (const int empty = firstEmptyRegion(clipInput, s.icpTarget3DPointPositionsArray, MXICPTargetRegionMargin))
             return L(QStringLiteral("Landmark %1 of the target holds no surface. Please place the landmarks on the target again.")).arg(empty);
-        icpTarget = _clipPolyDataFrom3DPointsForActor(clipInput, s.icpTarget3DPointPositionsArray);
+        icpTarget = _clipPolyDataFrom3DPointsForActor(clipInput, s.icpTarget3DPointPositionsArray, MXICPTargetRegionMargin);
         platform::log(QStringLiteral("target numberOfPoints:%1").arg(qlonglong(targetMesh->GetNumberOfPoints())));
         platform::log(QStringLiteral("clipTarget numberOfPoints:%1").arg(qlonglong(icpTarget->GetNumberOfPoints())));
     }

@@ -6,8 +6,9 @@
 // Matching pairs (the 3D view's ICP mode): 0 the working model onto the CT's second iso-surface,
 // 1 the wax-up onto the working model, 2 the bite onto the guide's model, 3 the antagonist onto the
 // bite. A run fits the source regions (boxes of 10 x 10 x 8 mm around the source landmarks) to the
-// target regions with a rigid transform (VTK's vtkIterativeClosestPointTransform, 2200 iterations,
-// at most 500 sampled points, started by matching the centroids), moves the whole source model by
+// target regions (the same boxes grown by MXICPTargetRegionMargin) with a rigid transform (VTK's
+// iterative closest point method, MXIterativeClosestPointTransform, 2200 iterations, about 500
+// sampled points, started by matching the centroids), moves the whole source model by
 // it and locks it as its pair says.
 //
 // A run that cannot fit (a missing model, a landmark whose region holds no surface) alerts and
@@ -33,6 +34,12 @@ class MXSRICPWindowController;
 
 // Half sizes of a landmark's region along x, y and z (mm).
 inline constexpr double MXICPLandmarkHalfSize[3] = {5.0, 5.0, 4.0};
+// What the target's regions are grown by on every side (mm). The landmarks on the two surfaces are
+// picked independently, each within about 1 mm of the place meant, so two boxes of the same size
+// around them cut different parts of the surface: source points near a box's faces would have no
+// counterpart inside the target's box and pull the fit aside. With the target's boxes larger by
+// the picks' tolerance every source point keeps its counterpart.
+inline constexpr double MXICPTargetRegionMargin = 2.0;
 inline constexpr int MXICPIterations = 2200;
 inline constexpr int MXICPMaximumLandmarks = 500;
 
@@ -80,11 +87,13 @@ public:
 
     // ---- Regions ----
     // The parts of `polyData` inside the boxes around the positions, appended in list order (the
-    // overlap of two boxes is present twice). Never null; no positions give an empty mesh.
+    // overlap of two boxes is present twice). Never null; no positions give an empty mesh. The
+    // boxes are 10 x 10 x 8 mm, grown by `margin` mm on every side (the target's regions).
     static vtkSmartPointer<vtkPolyData> _clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData,
-                                                                          const MXLandmarkPositions& positions);
-    // The part of `polyData` inside the box around one position.
-    static vtkSmartPointer<vtkPolyData> clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& position);
+                                                                          const MXLandmarkPositions& positions, double margin = 0.0);
+    // The part of `polyData` inside the box around one position (grown by `margin` mm).
+    static vtkSmartPointer<vtkPolyData> clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& position,
+                                                                double margin = 0.0);
     // Appends A's polygons to B as separate triangles (first three points of each polygon); point
     // and cell data are not carried.
     static void _appendPolyData(vtkPolyData* a, vtkPolyData* b);
