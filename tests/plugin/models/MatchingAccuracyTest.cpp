@@ -167,16 +167,21 @@ const phantom::Volume& samplePhantom() {
     return volume;
 }
 
-// The scan is the phantom's first surface seen from outside (where air ends), while the second
-// iso-surface at the preset's 1100 lies inside the one-voxel ramp of the CT's crown edges: the
-// matched scan sits about 0.13 mm deeper than its true place. And the regions of the two sides are
-// boxes along the world axes around picks that each miss by up to 1 mm: their edges do not take
-// the same part of the surface, and the fit is pulled by the difference (about 0.3 mm RMS and
-// 0.5 degrees on this phantom). Where the two sides select the same surface (exact picks on the
-// air boundary) the fit reaches the goal; the others are kept from getting worse.
+// The scan is the phantom's visible surface (where air ends). A tooth's surface in a CT lies where
+// the values pass half-way between air and tooth, so the second iso-surface at that level is where
+// the scan belongs: there, at the preset's resolution, the match reaches 0.1 mm RMS and 0.3 degrees
+// with picks that miss by up to 1 mm on each side (the target's regions are grown so that both
+// sides still cover the same surface).
+// The phantom samples a hard step at the voxel centres, without the partial volume of a real CT,
+// and its crowns have flat tops at one height, 0.83 of a slice above the last slice inside the
+// teeth: on the full grid the half-way surface of every crown top lies 0.36 of a slice (0.1 mm)
+// below its true place, and the lower air boundary (-500) happens to lie on it. The preset's 1100
+// lies further inside the teeth (about 0.13 mm). Those rows are kept from getting worse.
 TEST(MatchingAccuracy, ScanLandsOnTheCTSurfaceOfThePhantom) {
     const phantom::Volume& volume = samplePhantom();
     ASSERT_GT(volume.columns, 0);
+    const phantom::HuValues& hu = volume.geometry.hu;
+    const float toothSurface = (hu.air + hu.tooth) / 2.0f;
     struct Case {
         const char* what;
         float resolution, level;
@@ -184,9 +189,11 @@ TEST(MatchingAccuracy, ScanLandsOnTheCTSurfaceOfThePhantom) {
         double rms, degrees;
     };
     const Case cases[] = {
-        {"full grid, the air boundary, exact picks", 1.0f, -500.0f, 0.0, 0.1, 0.3},
-        {"default preset (0.6 of the grid, 1100), exact picks", 0.6f, 1100.0f, 0.0, 0.16, 0.1},
-        {"default preset, picks within 1 mm", 0.6f, 1100.0f, 1.0, 0.4, 0.65},
+        {"preset's resolution, the tooth surface half-way between air and tooth, picks within 1 mm", 0.6f, toothSurface, 1.0, 0.1, 0.3},
+        {"full grid, the tooth surface, picks within 1 mm", 1.0f, toothSurface, 1.0, 0.115, 0.05},
+        {"full grid, the air boundary, exact picks", 1.0f, -500.0f, 0.0, 0.065, 0.05},
+        {"default preset (0.6 of the grid, 1100), exact picks", 0.6f, 1100.0f, 0.0, 0.14, 0.07},
+        {"default preset, picks within 1 mm", 0.6f, 1100.0f, 1.0, 0.14, 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
