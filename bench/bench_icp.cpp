@@ -4,7 +4,8 @@
 //   the regions of three landmarks on each side (boxes of 10 x 10 x 8 mm, the target's grown by
 //   MXICPTargetRegionMargin; goal: at most 1 s);
 // - BM_VTKICPWholeMeshes: VTK's own vtkIterativeClosestPointTransform with the same settings on
-//   the whole scan and the whole iso-surface, for comparison.
+//   the whole scan and the whole iso-surface, for comparison; BM_MXICPWholeMeshes the run's fit on
+//   the same.
 #include <benchmark/benchmark.h>
 
 #include <vtkCellArray.h>
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "host/imaging/IsoSurface.h"
+#include "plugin/models/MXIterativeClosestPointTransform.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/PhantomScan.h"
@@ -83,10 +85,11 @@ void BM_MatchLandmarkRegions(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchLandmarkRegions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_VTKICPWholeMeshes(benchmark::State& state) {
+template <class Icp>
+void BM_ICPWholeMeshes(benchmark::State& state) {
     const Scene& s = scene();
     for (auto _ : state) {
-        auto icp = vtkSmartPointer<vtkIterativeClosestPointTransform>::New();
+        auto icp = vtkSmartPointer<Icp>::New();
         icp->SetSource(s.scan);
         icp->SetTarget(s.iso);
         icp->GetLandmarkTransform()->SetModeToRigidBody();
@@ -100,7 +103,8 @@ void BM_VTKICPWholeMeshes(benchmark::State& state) {
     state.counters["source_points"] = double(s.scan->GetNumberOfPoints());
     state.counters["target_points"] = double(s.iso->GetNumberOfPoints());
 }
-BENCHMARK(BM_VTKICPWholeMeshes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_ICPWholeMeshes, vtkIterativeClosestPointTransform)->Name("BM_VTKICPWholeMeshes")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_ICPWholeMeshes, MXIterativeClosestPointTransform)->Name("BM_MXICPWholeMeshes")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

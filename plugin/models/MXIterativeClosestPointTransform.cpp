@@ -157,8 +157,8 @@ public:
                     const int step = inside ? 2 * r : 1;
                     for (int l = centre[2] - r; l <= centre[2] + r; l += std::max(step, 1)) {
                         if (l < l0 || l > l1) continue;
-                        if (boxDistance2(p, i, j, l) > best) continue;
                         const size_t b = index(i, j, l);
+                        if (start_[b] == start_[b + 1] || boxDistance2(p, i, j, l) > best) continue;
                         for (size_t e = start_[b]; e < start_[b + 1]; ++e) {
                             const Vec q = closestOnPiece(p, pieces_[size_t(entries_[e])]);
                             const Vec d = sub(p, q);
