@@ -8,6 +8,8 @@
 // through the transverse view's context menu, saves the plan, exports every section as JPEG into
 // jpeg/ of the output folder and writes pictures of the transverse view (per implant), the
 // panoramic view with the canals and implants, the workspace and the 2D viewer on the drill volume,
+// the intra-oral scan before and after its matching onto the CT's teeth surface (three landmarks on
+// each side at the crown tips of 47, 41 and 37, matched as the matching window's Match does),
 // and the drill report of the plan's implants (drill-report.pdf, with a picture of its page).
 // At the end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
@@ -40,6 +42,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +50,7 @@
 #include <vtkCamera.h>
 #include <vtkNew.h>
 #include <vtkPNGWriter.h>
+#include <vtkCellLocator.h>
 #include <vtkPolyData.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
@@ -74,6 +78,9 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/SRViewMXClipping.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MXSRICPWindowController.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
@@ -238,7 +245,11 @@ public:
         filter_->window()->resize(1400, 900);
         say(QStringLiteral("2b. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
         if (!options_.out.isEmpty()) QDir().mkpath(options_.out);
-        const bool scanShown = options_.out.isEmpty() || importScan(QDir(options_.out).filePath(QStringLiteral("models.png")));
+        bool scanShown = options_.out.isEmpty() || importScan(QDir(options_.out).filePath(QStringLiteral("models.png")));
+        if (!options_.out.isEmpty()) {
+            say(QStringLiteral("2c. The scan matched onto the CT's teeth surface from three landmarks on each side"));
+            scanShown = matchScan(QDir(options_.out).filePath(QStringLiteral("matched.png"))) && scanShown;
+        }
         // The implant tool, as the user chooses it once the curve is there.
         filter_->cprExtensions()->setMXTool(1001);
         filter_->cprExtensions()->mx_setToolIndex(5);
@@ -368,6 +379,74 @@ private:
         const bool saved = filter_->save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
         return saved;
+    }
+
+    // Matches the working model (the scan) onto the CT's second surface as the user does: the
+    // matching command, three landmarks on each side where the crown tips of 47, 41 and 37 are (on
+    // the CT surface, and through the scanner's transform on the scan), Match; then a picture of the
+    // scan on the bone and teeth surfaces, and the window's Cancel.
+    bool matchScan(const QString& picture) {
+        SRView* view = filter_->getSRView();
+        if (!view) return false;
+        filter_->_matchStudyModelOnIsoSurface();
+        settle();
+        mx::SRViewMXMatching matching(view);
+        mx::MXSRICPWindowController* window = matching.windowController();
+        vtkPolyData* iso = mx::SRViewMXModels(view).state().icpIsoTarget;
+        vtkSmartPointer<vtkPolyData> scan = mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        if (!window || !iso || !scan) {
+            say(QStringLiteral("  *** matching did not start"));
+            return false;
+        }
+        // The scanner's transform, CT to scan ("ctToScan", rows).
+        QFile file(QDir(options_.sample).filePath(QStringLiteral("scan-transform.json")));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("ctToScan")).toArray();
+        auto toScan = [&rows](const N3Vector& p) {
+            double out[3];
+            for (int i = 0; i < 3; ++i) {
+                const QJsonArray row = rows.at(i).toArray();
+                out[i] = row.at(0).toDouble() * p.x + row.at(1).toDouble() * p.y + row.at(2).toDouble() * p.z + row.at(3).toDouble();
+            }
+            return N3VectorMake(out[0], out[1], out[2]);
+        };
+        auto onSurface = [](vtkPolyData* mesh, const N3Vector& p) {
+            auto locator = vtkSmartPointer<vtkCellLocator>::New();
+            locator->SetDataSet(mesh);
+            locator->BuildLocator();
+            double x[3] = {p.x, p.y, p.z}, closest[3];
+            vtkIdType cell = -1;
+            int sub = 0;
+            double d2 = 0;
+            locator->FindClosestPoint(x, closest, cell, sub, d2);
+            return N3VectorMake(closest[0], closest[1], closest[2]);
+        };
+        mx::SRViewMXAdd add(view);
+        for (int number : {47, 41, 37}) {
+            const auto tip = crownTips_.find(number);
+            if (tip == crownTips_.end()) return false;
+            // The scan's landmark is picked on the scan; the CT's is handed in as the target's (near
+            // the scan, a point picked on the CT surface would count as the scan's).
+            const N3Vector s = onSurface(scan, toScan(tip->second)), t = onSurface(iso, tip->second);
+            const double sp[3] = {s.x, s.y, s.z}, tp[3] = {t.x, t.y, t.z};
+            add._checkICP3DPoint(sp);
+            mx::MXActorArray markers;
+            add.mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+            matching.addLandmark(tp, false, markers.value(0));
+        }
+        say(QStringLiteral("  landmarks: %1 on the scan, %2 on the CT").arg(window->importedObject3DPointsCounter()).arg(window->isoSurface3DPointsCounter()));
+        QElapsedTimer clock;
+        clock.start();
+        window->matchButton2()->click();
+        say(QStringLiteral("  matched in %1 s; working model locked: %2")
+                .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2)
+                .arg(mx::SRViewMXModels(view).isStudyModelLocked() ? QStringLiteral("yes") : QStringLiteral("no")));
+        window->cancel();
+        add.setOpacityPresetDefault();
+        settle();
+        const bool saved = filter_->save3DViewPicture(picture);
+        say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
+        return saved && mx::SRViewMXModels(view).isStudyModelLocked();
     }
 
     // The 3D planning view with the implants, the nerve canals of the sample traced section by
@@ -616,6 +695,8 @@ private:
         }
         for (const QJsonValue& t : root.value(QStringLiteral("teeth")).toObject().value(QStringLiteral("list")).toArray()) {
             const QJsonObject tooth = t.toObject();
+            if (tooth.contains(QStringLiteral("crownTip")))
+                crownTips_[tooth.value(QStringLiteral("number")).toInt()] = point(tooth.value(QStringLiteral("crownTip")));
             if (tooth.value(QStringLiteral("present")).toBool(true)) continue;
             gaps_.push_back({tooth.value(QStringLiteral("number")).toInt(), point(tooth.value(QStringLiteral("crest"))),
                              point(tooth.value(QStringLiteral("rootTip")))});
@@ -679,6 +760,7 @@ private:
     FirstButton answers_;
     std::vector<N3Vector> arch_;
     std::vector<Gap> gaps_;
+    std::map<int, N3Vector> crownTips_;
     std::vector<Canal> canals_;
     QStringList keys_;
     std::unique_ptr<ViewerController> viewer_;

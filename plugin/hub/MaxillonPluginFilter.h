@@ -173,7 +173,7 @@ public:
     // removed; the matching model's regions removed; the regions of one comment replaced by
     // contours (u, v in mm; each implant contour styled by its own section record).
     void _deleteTransverseViewImplantOutline();
-    void deleteTransverseViewICPModelOutline();
+    void deleteTransverseViewICPModelOutline() override;
     void _displayTransverseViewROIOutlineForPoints(const QList<QList<QPointF>>* points, const QString& commentTitle,
                                                    const QString& implantKey = QString());
     // The plane of the current section in the 3D view (from the transverse image's corners), and

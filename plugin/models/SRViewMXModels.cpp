@@ -16,6 +16,8 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXClipping.h"
+#include "plugin/models/MXSRICPWindowController.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -40,7 +42,31 @@ public:
         SRViewMXModels(view).state().icpIsoTarget = std::move(target);
     }
     vtkPolyData* icpIsoTarget(SRView* view) const override { return SRViewMXModels(view).state().icpIsoTarget.Get(); }
-    void _deleteICPTarget(SRView* view) override { SRViewMXModels(view).state().icpIsoTarget = nullptr; }
+    void _deleteICPTarget(SRView* view) override { SRViewMXMatching(view)._deleteICPTarget(); }
+    int icpSourceLandmarkCount(SRView* view) const override { return SRViewMXMatching(view).sourceLandmarkCount(); }
+    void removeAllICP3DPoints(SRView* view) override { SRViewMXMatching(view).removeAllICP3DPoints(); }
+    void showICPWindow(SRView* view) override {
+        MXMatchingViewState& s = SRViewMXMatching(view).state();
+        if (!s.icpWindowController) s.icpWindowController = std::make_unique<MXSRICPWindowController>(view);
+        s.icpWindowController->configure();
+        s.icpWindowController->showWindow(25);
+    }
+    bool isICPWindowVisible(SRView* view) const override {
+        MXSRICPWindowController* window = SRViewMXMatching(view).windowController();
+        return window && window->isVisible();
+    }
+    void forcedCloseICPWindow(SRView* view) override {
+        if (MXSRICPWindowController* window = SRViewMXMatching(view).windowController()) window->forcedClose();
+    }
+    void closeICPWindow(SRView* view) override {
+        // The 3D window closes: the window goes without switching the view's mode.
+        MXMatchingViewState& s = SRViewMXMatching(view).state();
+        if (s.icpWindowController) s.icpWindowController->forcedClose();
+        s.icpWindowController.reset();
+    }
+    void resetTransformationSliders(SRView* view) override {
+        if (MXSRICPWindowController* window = SRViewMXMatching(view).windowController()) window->resetTransformationSliders();
+    }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
     bool isStudyModelLocked(SRView* view) const override { return SRViewMXModels(view).isStudyModelLocked(); }
     bool isWaxUpLocked(SRView* view) const override { return SRViewMXModels(view).isWaxUpLocked(); }

@@ -86,6 +86,8 @@ public:
     virtual void moveTransverseSection(float position) = 0;
     // Shows on the transverse views the outline of the model being matched (matching mode only).
     virtual void displayTransverseViewICPModelUniqueOutline() = 0;
+    // Removes that outline from the transverse view.
+    virtual void deleteTransverseViewICPModelOutline() = 0;
     // The two 3D end points (patient mm) of the implant axis of a section: p0 at the platform, p1 at
     // the apex, |p0 p1| = the implant length. False, and nothing written, when the key has no
     // record or the record holds no implant.

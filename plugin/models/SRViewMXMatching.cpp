@@ -1,0 +1,411 @@
+// SRViewMXMatching: landmarks, landmark regions and the matching run.
+#include "plugin/models/SRViewMXMatching.h"
+
+#include <QPointer>
+
+#include <vtkBox.h>
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkClipPolyData.h>
+#include <vtkLandmarkTransform.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+#include <vtkRenderer.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+#include <vtkTriangleFilter.h>
+
+#include "host/surface/SRView.h"
+#include "host/widgets/WaitRendering.h"
+#include "platform/Alerts.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/models/MXIterativeClosestPointTransform.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MXSRICPWindowController.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/view3d/MXSRPickTargets.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx {
+
+namespace {
+
+// The 3D view's picking hands the matching landmarks to the models.
+const bool landmarkReceiverRegistered = (MXSRPickTargets::setLandmarkReceiver([](SRView* view, const double point[3], bool onSource,
+                                                                                 vtkActor* marker) {
+                                             if (view) SRViewMXMatching(view).addLandmark(point, onSource, marker);
+                                         }),
+                                         true);
+
+QString L(const QString& english) { return MXLocalization::localizedString(english); }
+
+vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkLinearTransform* transform) {
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(mesh);
+    filter->SetTransform(transform);
+    filter->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(filter->GetOutput());
+    return out;
+}
+
+// The first landmark (1-based) whose region of `mesh` holds no surface; 0 when each holds some.
+int firstEmptyRegion(vtkPolyData* mesh, const MXLandmarkPositions& positions, double margin) {
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        vtkSmartPointer<vtkPolyData> piece = SRViewMXMatching::clipPolyDataAroundPoint(mesh, positions[i], margin);
+        if (piece->GetNumberOfPolys() == 0) return int(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- State ----------------------------------------------------------------------------------------
+
+MXMatchingViewState::MXMatchingViewState(SRView* view) : view_(view) { (void)landmarkReceiverRegistered; }
+
+MXMatchingViewState::~MXMatchingViewState() = default;
+
+SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
+
+MXSRICPWindowController* SRViewMXMatching::windowController() const {
+    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
+    MXMatchingViewState* s = planState ? planState->existingFeature<MXMatchingViewState>() : nullptr;
+    return s ? s->icpWindowController.get() : nullptr;
+}
+
+// ---- The pair's models ---------------------------------------------------------------------------
+
+int SRViewMXMatching::sourceSlot() const {
+    switch (SRViewMXModels(view_).icpMode()) {
+    case 0: return SRViewMXModels(view_).indexOfImportedActorForDrillGuide();
+    case 1: return MXImportedActorWaxUp;
+    case 2: return MXImportedActorBite;
+    case 3: return MXImportedActorAntagonist;
+    default: return -1;
+    }
+}
+
+int SRViewMXMatching::targetSlot() const {
+    switch (SRViewMXModels(view_).icpMode()) {
+    case 1: return MXImportedActorStudyModel;
+    case 2: return SRViewMXModels(view_).indexOfImportedActorForDrillGuide();
+    case 3: return MXImportedActorBite;
+    default: return -1;
+    }
+}
+
+vtkActor* SRViewMXMatching::_importedActorForICP() const {
+    const int slot = sourceSlot();
+    return slot >= 0 ? SRViewMXModels(view_).importedActorAtIndex(slot) : nullptr;
+}
+
+int SRViewMXMatching::indexOfImportedActorForICP() const {
+    switch (SRViewMXModels(view_).icpMode()) {
+    case 0: return SRViewMXModels(view_).indexOfImportedActorForDrillGuide();
+    case 1: return MXImportedActorStudyModel;
+    case 2: return MXImportedActorBite;
+    case 3: return MXImportedActorAntagonist;
+    default: return -1;
+    }
+}
+
+// ---- Landmarks -----------------------------------------------------------------------------------
+
+void SRViewMXMatching::addLandmark(const double point[3], bool onSource, vtkActor* marker) {
+    MXMatchingViewState& s = state();
+    const std::array<double, 3> position{point[0], point[1], point[2]};
+    (onSource ? s.icpSource3DPointsArray : s.icpTarget3DPointsArray).append(marker);
+    (onSource ? s.icpSource3DPointPositionsArray : s.icpTarget3DPointPositionsArray).append(position);
+    if (MXSRICPWindowController* window = s.icpWindowController.get()) {
+        if (onSource)
+            window->didAdd3DPointOnSourceSurface();
+        else
+            window->didAdd3DPointOnTargetSurface();
+    }
+}
+
+int SRViewMXMatching::sourceLandmarkCount() const {
+    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
+    MXMatchingViewState* s = planState ? planState->existingFeature<MXMatchingViewState>() : nullptr;
+    return s ? int(s->icpSource3DPointPositionsArray.size()) : 0;
+}
+
+int SRViewMXMatching::targetLandmarkCount() const {
+    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
+    MXMatchingViewState* s = planState ? planState->existingFeature<MXMatchingViewState>() : nullptr;
+    return s ? int(s->icpTarget3DPointPositionsArray.size()) : 0;
+}
+
+void SRViewMXMatching::_removeICPPointFromArray(MXLandmarkMarkers& markers, int index) {
+    vtkActor* actor = index >= 0 && index < markers.size() ? markers[index].Get() : nullptr;
+    if (!actor) {
+        platform::logError(QStringLiteral("_removeICPPointAtIndex : actor is nil"));
+        return;
+    }
+    if (vtkRenderer* renderer = view_->aRenderer()) renderer->RemoveActor(actor);
+    markers.removeAt(index);
+}
+
+void SRViewMXMatching::removeAllICP3DPoints() {
+    MXMatchingViewState& s = state();
+    for (MXLandmarkMarkers* markers : {&s.icpSource3DPointsArray, &s.icpTarget3DPointsArray}) {
+        while (!markers->isEmpty()) {
+            const qsizetype before = markers->size();
+            _removeICPPointFromArray(*markers, 0);
+            // An entry without actor stays where it is: it is dropped here so that the lists end
+            // empty all the same.
+            if (markers->size() == before) markers->removeAt(0);
+        }
+    }
+    s.icpSource3DPointPositionsArray.clear();
+    s.icpTarget3DPointPositionsArray.clear();
+    if (MXSRICPWindowController* window = s.icpWindowController.get()) window->landmarksDidClear();
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXMatching::_deleteICPTarget() { SRViewMXModels(view_).state().icpIsoTarget = nullptr; }
+
+// ---- Regions -------------------------------------------------------------------------------------
+
+vtkSmartPointer<vtkPolyData> SRViewMXMatching::clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& p,
+                                                                       double margin) {
+    double half[3];
+    for (int k = 0; k < 3; ++k) half[k] = MXICPLandmarkHalfSize[k] + margin;
+    auto box = vtkSmartPointer<vtkBox>::New();
+    box->SetBounds(p[0] - half[0], p[0] + half[0], p[1] - half[1], p[1] + half[1], p[2] - half[2], p[2] + half[2]);
+    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+    clip->SetInputData(polyData);
+    clip->SetClipFunction(box);
+    clip->InsideOutOn();
+    clip->SetValue(0.0);
+    clip->Update();
+    auto piece = vtkSmartPointer<vtkPolyData>::New();
+    piece->DeepCopy(clip->GetOutput());
+    return piece;
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData, const MXLandmarkPositions& positions,
+                                                                                 double margin) {
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    if (!polyData) return result;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        vtkSmartPointer<vtkPolyData> piece = clipPolyDataAroundPoint(polyData, positions[i], margin);
+        if (i == 0)
+            result->DeepCopy(piece);
+        else
+            _appendPolyData(piece, result);
+    }
+    return result;
+}
+
+void SRViewMXMatching::_appendPolyData(vtkPolyData* a, vtkPolyData* b) {
+    if (!a || !b) return;
+    vtkPoints* points = b->GetPoints();
+    if (!points) {
+        auto made = vtkSmartPointer<vtkPoints>::New();
+        b->SetPoints(made);
+        points = made;
+    }
+    vtkCellArray* polys = b->GetPolys();
+    if (!polys || polys == a->GetPolys()) {
+        auto made = vtkSmartPointer<vtkCellArray>::New();
+        if (polys) made->DeepCopy(polys);
+        b->SetPolys(made);
+        polys = made;
+    }
+    vtkIdType n = points->GetNumberOfPoints();
+    vtkCellArray* source = a->GetPolys();
+    if (!source) return;
+    auto iterator = vtk::TakeSmartPointer(source->NewIterator());
+    for (iterator->GoToFirstCell(); !iterator->IsDoneWithTraversal(); iterator->GoToNextCell()) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        iterator->GetCurrentCell(count, ids);
+        if (count < 3) continue;
+        for (int k = 0; k < 3; ++k) points->InsertNextPoint(a->GetPoint(ids[k]));
+        const vtkIdType triangle[3] = {n, n + 1, n + 2};
+        polys->InsertNextCell(3, triangle);
+        n += 3;
+    }
+    points->Modified();
+    polys->Modified();
+    b->Modified();
+}
+
+vtkSmartPointer<vtkLinearTransform> SRViewMXMatching::fitRegions(vtkPolyData* source, vtkPolyData* target) {
+    if (!source || !target || source->GetNumberOfPoints() == 0 || target->GetNumberOfPoints() == 0) return nullptr;
+    auto icp = vtkSmartPointer<MXIterativeClosestPointTransform>::New();
+    icp->SetSource(source);
+    icp->SetTarget(target);
+    icp->GetLandmarkTransform()->SetModeToRigidBody();
+    icp->SetMaximumNumberOfIterations(MXICPIterations);
+    icp->SetMeanDistanceModeToAbsoluteValue();
+    icp->SetMaximumNumberOfLandmarks(MXICPMaximumLandmarks);
+    icp->StartByMatchingCentroidsOn();
+    icp->Modified();
+    icp->Update();
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->SetMatrix(icp->GetMatrix());
+    return transform;
+}
+
+// ---- The run -------------------------------------------------------------------------------------
+
+void SRViewMXMatching::runICPWithNewClipFeature(bool clip) {
+    SRViewMXModels models(view_);
+    SRViewMXAdd add(view_);
+    const long icpMode = models.icpMode();
+    // 1. Missing models: an alert and no change.
+    if (!models.hasStudyModelActor() && !models.hasWaxUpModelActor()) {
+        add._alertNoImportedObject();
+        return;
+    }
+    if (icpMode == 1 && !models.hasStudyModelActor()) {
+        add._alertNoImportedObject(MXImportedActorStudyModel);
+        return;
+    }
+    if (icpMode == 1 && !models.hasWaxUpModelActor()) {
+        add._alertNoImportedObject(MXImportedActorWaxUp);
+        return;
+    }
+    // The CT surface is matched by the working model only (as the mode switch requires).
+    if (icpMode == 0 && !models.hasStudyModelActor()) {
+        add._alertNoImportedObject(MXImportedActorStudyModel);
+        return;
+    }
+    // 2, 3.
+    platform::log(QStringLiteral("Start ICP"));
+    WaitRendering wait(L(QStringLiteral("Matching 3D Objects...")));
+    wait.showWindow(view_->window());
+    const QPointer<SRView> view(view_);
+    const QString refusal = _runICPWithNewClipFeature(clip);
+    if (!view) return;
+    // 13.
+    if (MXSRICPWindowController* window = windowController()) window->resetTransformationSliders();
+    wait.close();
+    if (!refusal.isEmpty()) {
+        platform::AlertSpec spec;
+        spec.messageText = L(QStringLiteral("Matching Not Possible"));
+        spec.informativeText = refusal;
+        platform::Alert::runModal(spec);
+        if (!view) return;
+    }
+    removeAllICP3DPoints();
+    view_->setNeedsDisplay(true);
+    platform::log(QStringLiteral("End ICP"));
+}
+
+QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
+    SRViewMXModels models(view_);
+    MXMatchingViewState& s = state();
+    const long icpMode = models.icpMode();
+    // 4, 5.
+    const int source = sourceSlot();
+    vtkSmartPointer<vtkPolyData> sourceMesh = source >= 0 ? models.worldMeshAtIndex(source) : nullptr;
+    if (!sourceMesh) {
+        platform::logError(QStringLiteral("* ICP source is nil"));
+        return {};
+    }
+    // 6.
+    const bool clipSource = clip && !s.icpSource3DPointPositionsArray.isEmpty();
+    if (clipSource) {
+        if (const int empty = firstEmptyRegion(sourceMesh, s.icpSource3DPointPositionsArray, 0.0))
+            return L(QStringLiteral("Landmark %1 of the moved model holds no surface. Please place the landmarks on the model again.")).arg(empty);
+    }
+    vtkSmartPointer<vtkPolyData> icpSource =
+        clipSource ? _clipPolyDataFrom3DPointsForActor(sourceMesh, s.icpSource3DPointPositionsArray) : sourceMesh;
+    // 7. The target mesh.
+    vtkSmartPointer<vtkPolyData> targetMesh;
+    vtkPolyData* isoTarget = models.state().icpIsoTarget;
+    if (icpMode == 0) {
+        if (!isoTarget) {
+            platform::logError(QStringLiteral("icpTarget is nil"));
+            return {};
+        }
+        targetMesh = vtkSmartPointer<vtkPolyData>::New();
+        if (!s.icpTarget3DPointPositionsArray.isEmpty()) {
+            // The part of the CT surface connected to the surface point nearest the first landmark.
+            const std::array<double, 3>& first = s.icpTarget3DPointPositionsArray.first();
+            auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+            connectivity->SetInputData(isoTarget);
+            connectivity->SetExtractionModeToClosestPointRegion();
+            connectivity->SetClosestPoint(first[0], first[1], first[2]);
+            connectivity->Update();
+            targetMesh->DeepCopy(connectivity->GetOutput());
+        } else {
+            targetMesh->DeepCopy(isoTarget);
+        }
+    } else {
+        const int target = targetSlot();
+        vtkSmartPointer<vtkPolyData> world = target >= 0 ? models.worldMeshAtIndex(target) : nullptr;
+        if (!world) {
+            // The target model went while the window was open.
+            platform::logError(QStringLiteral("ICP target is nil"));
+            return {};
+        }
+        targetMesh = vtkSmartPointer<vtkPolyData>::New();
+        targetMesh->DeepCopy(world);
+    }
+    // 8.
+    vtkSmartPointer<vtkPolyData> icpTarget = targetMesh;
+    if (clip && !s.icpTarget3DPointPositionsArray.isEmpty()) {
+        vtkSmartPointer<vtkPolyData> clipInput = targetMesh;
+        if (icpMode == 0) {
+            auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+            triangles->SetInputData(isoTarget);
+            triangles->Update();
+            clipInput = triangles->GetOutput();
+        }
+        if (const int empty = firstEmptyRegion(clipInput, s.icpTarget3DPointPositionsArray, MXICPTargetRegionMargin))
+            return L(QStringLiteral("Landmark %1 of the target holds no surface. Please place the landmarks on the target again.")).arg(empty);
+        icpTarget = _clipPolyDataFrom3DPointsForActor(clipInput, s.icpTarget3DPointPositionsArray, MXICPTargetRegionMargin);
+        platform::log(QStringLiteral("target numberOfPoints:%1").arg(qlonglong(targetMesh->GetNumberOfPoints())));
+        platform::log(QStringLiteral("clipTarget numberOfPoints:%1").arg(qlonglong(icpTarget->GetNumberOfPoints())));
+    }
+    // A whole mesh without surface (no landmarks) cannot be fitted either.
+    if (icpSource->GetNumberOfPolys() == 0 || icpTarget->GetNumberOfPoints() == 0)
+        return L(QStringLiteral("The surfaces to match are empty."));
+    // 9, 10.
+    vtkSmartPointer<vtkLinearTransform> fit = fitRegions(icpSource, icpTarget);
+    if (!fit) return L(QStringLiteral("The surfaces to match are empty."));
+    vtkSmartPointer<vtkPolyData> moved = transformed(sourceMesh, fit);
+    // 11.
+    switch (icpMode) {
+    case 0: {
+        models._setPolyData(moved, MXImportedActorStudyModel);
+        models._unselectImportedActorAtIndex(MXImportedActorStudyModel);
+        if (models.hasWaxUpModelActor() && models.isWaxUpLocked()) {
+            models._setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
+            models._unselectImportedActorAtIndex(MXImportedActorWaxUp);
+        }
+        if (models.hasAntagonistModelActor() && models.isAntagonistLocked())
+            models._setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorAntagonist), fit), MXImportedActorAntagonist);
+        models.lockStudyModel(true);
+        break;
+    }
+    case 1:
+        models._setPolyData(moved, MXImportedActorWaxUp);
+        models._unselectImportedActorAtIndex(MXImportedActorWaxUp);
+        models.lockWaxUp(true);
+        break;
+    case 2: models._setPolyData(moved, MXImportedActorBite); break;
+    case 3:
+        models._setPolyData(moved, MXImportedActorAntagonist);
+        models.lockAntagonist(true);
+        break;
+    default: break;
+    }
+    // 12.
+    SRViewMXAdd(view_)._deleteOutlineForModelAtIndex(source);
+    return {};
+}
+
+}  // namespace mx

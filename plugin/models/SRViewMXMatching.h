@@ -1,0 +1,107 @@
+#pragma once
+// Matching of a model onto a surface by landmarks and the iterative closest point method: the
+// landmarks of the 3D view's matching mode (the regions of each surface that take part), the
+// matching run and its clean-up. Made on the spot on the view, SRViewMXMatching(view).
+//
+// Matching pairs (the 3D view's ICP mode): 0 the working model onto the CT's second iso-surface,
+// 1 the wax-up onto the working model, 2 the bite onto the guide's model, 3 the antagonist onto the
+// bite. A run fits the source regions (boxes of 10 x 10 x 8 mm around the source landmarks) to the
+// target regions (the same boxes grown by MXICPTargetRegionMargin) with a rigid transform (VTK's
+// iterative closest point method, MXIterativeClosestPointTransform, 2200 iterations, about 500
+// sampled points, started by matching the centroids), moves the whole source model by
+// it and locks it as its pair says.
+//
+// A run that cannot fit (a missing model, a landmark whose region holds no surface) alerts and
+// changes no model; the landmarks are removed after every run.
+//
+// Main thread only.
+#include <QString>
+
+#include <array>
+
+#include <vtkSmartPointer.h>
+
+#include "plugin/models/MXMatchingViewState.h"
+
+class SRView;
+class vtkActor;
+class vtkLinearTransform;
+class vtkPolyData;
+
+namespace mx {
+
+class MXSRICPWindowController;
+
+// Half sizes of a landmark's region along x, y and z (mm).
+inline constexpr double MXICPLandmarkHalfSize[3] = {5.0, 5.0, 4.0};
+// What the target's regions are grown by on every side (mm). The landmarks on the two surfaces are
+// picked independently, each within about 1 mm of the place meant, so two boxes of the same size
+// around them cut different parts of the surface: source points near a box's faces would have no
+// counterpart inside the target's box and pull the fit aside. With the target's boxes larger by
+// the picks' tolerance every source point keeps its counterpart.
+inline constexpr double MXICPTargetRegionMargin = 2.0;
+inline constexpr int MXICPIterations = 2200;
+inline constexpr int MXICPMaximumLandmarks = 500;
+
+class SRViewMXMatching {
+public:
+    explicit SRViewMXMatching(SRView* view);
+
+    MXMatchingViewState& state() const;
+    // The window when it was made (null otherwise).
+    MXSRICPWindowController* windowController() const;
+
+    // ---- The pair's models ----
+    // The actor of the model the current pair moves (null when missing or the pair is unknown).
+    vtkActor* _importedActorForICP() const;
+    // The slot whose outline the transverse view shows during matching: 0 the guide's model slot,
+    // 1 the working model, 2 the bite, 3 the antagonist; -1 for an unknown pair.
+    int indexOfImportedActorForICP() const;
+    // The slot the pair moves, its target slot (-1: the CT surface or unknown pair).
+    int sourceSlot() const;
+    int targetSlot() const;
+
+    // ---- Landmarks ----
+    // A picked point on the moved model (onSource) or on its target, with its marker (already in
+    // the view's renderer): kept in the lists and counted by the window.
+    void addLandmark(const double point[3], bool onSource, vtkActor* marker);
+    int sourceLandmarkCount() const;
+    int targetLandmarkCount() const;
+    // Removes every marker from the renderer and empties the four lists; the window's counters go
+    // to 0.
+    void removeAllICP3DPoints();
+    // Removes the marker at `index` from the renderer and from the list (an entry without actor is
+    // logged and stays).
+    void _removeICPPointFromArray(MXLandmarkMarkers& markers, int index);
+    // Drops the CT surface copy of pair 0.
+    void _deleteICPTarget();
+
+    // ---- The run ----
+    // One matching with the current landmarks behind a wait window, then the clean-up (sliders to
+    // 0, landmarks removed, redraw). Missing models alert first and change nothing.
+    void runICPWithNewClipFeature(bool clip);
+    // The matching proper, without checks, wait window or clean-up. Empty when the models were
+    // moved (or nothing could be matched and only a log line says so); otherwise the alert's
+    // informative text of a refusal (nothing moved).
+    QString _runICPWithNewClipFeature(bool clip);
+
+    // ---- Regions ----
+    // The parts of `polyData` inside the boxes around the positions, appended in list order (the
+    // overlap of two boxes is present twice). Never null; no positions give an empty mesh. The
+    // boxes are 10 x 10 x 8 mm, grown by `margin` mm on every side (the target's regions).
+    static vtkSmartPointer<vtkPolyData> _clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData,
+                                                                          const MXLandmarkPositions& positions, double margin = 0.0);
+    // The part of `polyData` inside the box around one position (grown by `margin` mm).
+    static vtkSmartPointer<vtkPolyData> clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& position,
+                                                                double margin = 0.0);
+    // Appends A's polygons to B as separate triangles (first three points of each polygon); point
+    // and cell data are not carried.
+    static void _appendPolyData(vtkPolyData* a, vtkPolyData* b);
+    // The rigid fit of `source` onto `target` as the run makes it (null when either is empty).
+    static vtkSmartPointer<vtkLinearTransform> fitRegions(vtkPolyData* source, vtkPolyData* target);
+
+private:
+    SRView* view_;
+};
+
+}  // namespace mx
