@@ -203,7 +203,11 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
         platform::logError("_polydataFromVolumeData : Cancel 3");
         return nullptr;
     }
-    return _polyDataDecimatePolyDataToMaxNumberOfPoints(normals(surface), kMaxPoints, true);
+    // Decimated before the normals split the surface along its sharp edges: decimating the split
+    // pieces on their own moves their shared borders apart, and joining them again afterwards
+    // leaves holes and non-manifold edges. The closed surface decimated with its topology kept
+    // stays closed, and the normals are those of the decimated surface.
+    return normals(_polyDataDecimatePolyDataToMaxNumberOfPoints(surface, kMaxPoints, true));
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData2(float* data, const double bounds[6],
