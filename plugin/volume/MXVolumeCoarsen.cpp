@@ -41,7 +41,8 @@ int coarseningFactor(int64_t crossings, int maxPoints) {
     return factor >= 2 ? factor : 1;
 }
 
-std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, int factor, int& cx, int& cy, int& cz) {
+std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, int factor, float iso, int& cx, int& cy,
+                                     int& cz) {
     factor = std::max(factor, 1);
     cx = (nx + factor - 1) / factor;
     cy = (ny + factor - 1) / factor;
@@ -52,6 +53,7 @@ std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, 
     const int64_t S = int64_t(nx) * ny;
     const int Cx = cx, Cy = cy, Cz = cz;
     float* out = coarse.get();
+    const float below = std::nextafter(iso, -std::numeric_limits<float>::infinity());
     volumeParallelFor(0, cz, 1, volumeThreadCount(), [&](int64_t K0, int64_t K1, int) {
         for (int64_t K = K0; K < K1; ++K) {
             const int k0 = int(K) * factor, k1 = std::min(nz, k0 + factor);
@@ -71,7 +73,9 @@ std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, 
                             }
                         }
                     const int n = (k1 - k0) * (j1 - j0) * (i1 - i0);
-                    out[(K * Cy + J) * Cx + I] = border ? lowest : float(sum / n);
+                    float value = border ? lowest : float(sum / n);
+                    if (value == iso) value = below;
+                    out[(K * Cy + J) * Cx + I] = value;
                 }
             }
         }

@@ -23,7 +23,11 @@ int coarseningFactor(int64_t crossings, int maxPoints);
 // border take the minimum of their block instead, so that the coarse border lies below the
 // iso-value wherever the fine border does and the extracted surface stays closed. Voxel (I, J, K)
 // is centred on the centre of its full block: with the same bounds, the coarse grid's spacing is
-// factor times the fine one. Null when it cannot be allocated.
-std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, int factor, int& cx, int& cy, int& cz);
+// factor times the fine one. A mean landing exactly on `iso` (a block half at 0, half at 2000
+// about 1000) becomes the next float below it: the iso-surface would otherwise pass through the
+// voxel itself, with several distinct points at the same place that join into non-manifold edges.
+// Null when it cannot be allocated.
+std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, int factor, float iso, int& cx, int& cy,
+                                     int& cz);
 
 }  // namespace mx

@@ -187,7 +187,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
     stage("Start iso-surface");
     if (factor > 1) {
         int cx = 0, cy = 0, cz = 0;
-        std::unique_ptr<float[]> coarse = coarsenGrid(data, nx, ny, nz, factor, cx, cy, cz);
+        std::unique_ptr<float[]> coarse = coarsenGrid(data, nx, ny, nz, factor, contourValue, cx, cy, cz);
         if (!coarse) return nullptr;
         release.release();
         platform::log(format("Iso-surface from the grid coarsened by %d (%d x %d x %d)", factor, cx, cy, cz));

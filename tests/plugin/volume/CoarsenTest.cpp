@@ -91,7 +91,7 @@ TEST(Coarsen, BlocksTakeTheirMeanAndTheBorderItsMinimum) {
     for (size_t v = 0; v < grid.size(); ++v) grid[v] = float((v * 37) % 101);
     auto at = [&grid](int i, int j, int k) { return grid[size_t(i + 7 * (j + 7 * k))]; };
     int cx = 0, cy = 0, cz = 0;
-    const auto coarse = coarsenGrid(grid.data(), 7, 7, 7, 3, cx, cy, cz);
+    const auto coarse = coarsenGrid(grid.data(), 7, 7, 7, 3, 1000.0f, cx, cy, cz);
     ASSERT_TRUE(coarse);
     ASSERT_EQ(cx, 3);
     ASSERT_EQ(cy, 3);
@@ -110,6 +110,24 @@ TEST(Coarsen, BlocksTakeTheirMeanAndTheBorderItsMinimum) {
     EXPECT_EQ(coarse[26], at(6, 6, 6));
 }
 
+TEST(Coarsen, NoCoarseVoxelLiesOnTheIsoValue) {
+    // A step between 0 and 2000 through the middle of interior blocks: their mean is exactly 1000.
+    const int n = 12;
+    const GridGeometry g = geometryOfDims(n, n, n, 0.5);
+    GridBuffer grid(g);
+    fillWhere(grid, [](double x, double, double) { return x < 3.0; }, 2000.0f);
+    int cx = 0, cy = 0, cz = 0;
+    const auto coarse = coarsenGrid(grid.data(), n, n, n, 4, 1000.0f, cx, cy, cz);
+    ASSERT_EQ(cx, 3);
+    // Interior block (1, 1, 1) covers x centres 2.25 .. 3.75: half inside, half outside.
+    const float middle = coarse[1 + 3 * (1 + 3 * 1)];
+    EXPECT_LT(middle, 1000.0f);
+    EXPECT_GT(middle, 999.99f);
+    // At another iso-value the same block keeps its exact mean.
+    const auto other = coarsenGrid(grid.data(), n, n, n, 4, 500.0f, cx, cy, cz);
+    EXPECT_EQ(other[1 + 3 * (1 + 3 * 1)], 1000.0f);
+}
+
 TEST(Coarsen, SolidUpToTheBorderLayerStaysClosed) {
     // Inside everywhere but the outer layer of voxels: a plain mean of the border blocks would lie
     // on the iso-value (half outside, half inside) and open the surface along the grid's faces.
@@ -122,7 +140,7 @@ TEST(Coarsen, SolidUpToTheBorderLayerStaysClosed) {
     ASSERT_EQ(openEdges(isoSurface(grid.data(), n, n, n, g)), 0);
     for (int factor : {2, 3}) {
         int cx = 0, cy = 0, cz = 0;
-        auto coarse = coarsenGrid(grid.data(), n, n, n, factor, cx, cy, cz);
+        auto coarse = coarsenGrid(grid.data(), n, n, n, factor, 1000.0f, cx, cy, cz);
         const double s[3] = {0.5 * factor, 0.5 * factor, 0.5 * factor};
         const auto mesh = isoSurface(coarse.get(), cx, cy, cz, GridGeometry(g.bounds.data(), s));
         EXPECT_GT(mesh->GetNumberOfPolys(), 0) << factor;
@@ -153,7 +171,7 @@ TEST(Coarsen, BallFromTheCoarseGridMatchesTheFineOne) {
     for (int factor : {2, 3}) {
         SCOPED_TRACE(factor);
         int cx = 0, cy = 0, cz = 0;
-        auto coarse = coarsenGrid(ball.data(), g.dim(0), g.dim(1), g.dim(2), factor, cx, cy, cz);
+        auto coarse = coarsenGrid(ball.data(), g.dim(0), g.dim(1), g.dim(2), factor, 1000.0f, cx, cy, cz);
         const double cs[3] = {s[0] * factor, s[1] * factor, s[2] * factor};
         const auto mesh = isoSurface(coarse.get(), cx, cy, cz, GridGeometry(b, cs));
         EXPECT_EQ(openEdges(mesh), 0);
