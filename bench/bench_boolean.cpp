@@ -4,7 +4,7 @@
 // - BM_BooleanUnion, BM_BooleanDifference: the volumetric union and difference at the automatic
 //   spacing of this machine's voxel budget (goals: at most 60 s each, peak resident memory at most
 //   12 GiB); counters: the result's triangles, open (boundary) edges, non-manifold edges and
-//   shells, and the process's peak resident memory so far (GiB).
+//   shells, its volume (mm^3), and the process's peak resident memory so far (GiB).
 // - BM_VTKBooleanUnion, BM_VTKBooleanDifference: VTK's mesh boolean
 //   (vtkBooleanOperationPolyDataFilter) on the same meshes, for comparison (time, open edges).
 // Not run by the tests.
@@ -15,6 +15,7 @@
 #include <vtkBooleanOperationPolyDataFilter.h>
 #include <vtkCellArray.h>
 #include <vtkFeatureEdges.h>
+#include <vtkMassProperties.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
@@ -122,6 +123,13 @@ int shells(vtkPolyData* mesh) {
     return connectivity->GetNumberOfExtractedRegions();
 }
 
+double volume(vtkPolyData* mesh) {
+    auto mass = vtkSmartPointer<vtkMassProperties>::New();
+    mass->SetInputData(mesh);
+    mass->Update();
+    return mass->GetVolume();
+}
+
 double peakResidentGiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -134,6 +142,7 @@ void report(benchmark::State& state, vtkPolyData* result) {
     state.counters["open_edges"] = result ? double(edgesOfKind(result, true)) : -1;
     state.counters["nonmanifold_edges"] = result ? double(edgesOfKind(result, false)) : -1;
     state.counters["shells"] = result ? double(shells(result)) : -1;
+    state.counters["volume_mm3"] = result ? volume(result) : -1;
     state.counters["peak_rss_GiB"] = peakResidentGiB();
 }
 

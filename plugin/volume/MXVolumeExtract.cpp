@@ -25,6 +25,7 @@
 #include <new>
 
 #include "platform/Log.h"
+#include "plugin/volume/MXVolumeCoarsen.h"
 #include "plugin/volume/MXVolumeFiltersInternal.h"
 #include "plugin/volume/MXVolumeGaussian.h"
 #include "plugin/volume/MXVolumeToolkit.h"
@@ -176,9 +177,24 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
     saved.reset();
     kept.reset();
 
+    // A surface of many times the point budget (a fine grid over large models) is extracted from
+    // the grid coarsened by an integer factor: decimating millions of extra points would take most
+    // of the run, and the coarse grid's spacing stays finer than the decimated result's mean point
+    // distance, so the result keeps its detail (volumes within a fraction of a percent).
+    constexpr int kMaxPoints = 400000;
+    const int factor = coarseningFactor(isoCrossingCount(data, nx, ny, nz, contourValue), kMaxPoints);
     vtkSmartPointer<vtkPolyData> surface;
-    {
-        stage("Start iso-surface");
+    stage("Start iso-surface");
+    if (factor > 1) {
+        int cx = 0, cy = 0, cz = 0;
+        std::unique_ptr<float[]> coarse = coarsenGrid(data, nx, ny, nz, factor, contourValue, cx, cy, cz);
+        if (!coarse) return nullptr;
+        release.release();
+        platform::log(format("Iso-surface from the grid coarsened by %d (%d x %d x %d)", factor, cx, cy, cz));
+        const double coarseSpacing[3] = {spacing[0] * factor, spacing[1] * factor, spacing[2] * factor};
+        auto image = importSlices(coarse.get(), cx, cy, 0, cz - 1, GridGeometry(bounds, coarseSpacing));
+        surface = isoSurface(image->GetOutputPort(), contourValue, useFlyingEdges_);
+    } else {
         auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
         surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);
     }
@@ -187,7 +203,11 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
         platform::logError("_polydataFromVolumeData : Cancel 3");
         return nullptr;
     }
-    return _polyDataDecimatePolyDataToMaxNumberOfPoints(normals(surface), 400000, true);
+    // Decimated before the normals split the surface along its sharp edges: decimating the split
+    // pieces on their own moves their shared borders apart, and joining them again afterwards
+    // leaves holes and non-manifold edges. The closed surface decimated with its topology kept
+    // stays closed, and the normals are those of the decimated surface.
+    return normals(_polyDataDecimatePolyDataToMaxNumberOfPoints(surface, kMaxPoints, true));
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData2(float* data, const double bounds[6],

@@ -3,6 +3,10 @@
 // inside value inside and 0 outside, and vtkMXImageExport writes or combines that image into the
 // caller's grid.
 //
+// A large grid is rasterised in slabs of planes on several threads: each slab runs the same
+// pipeline over its own planes with its own copy of the mesh, and merges them row by row with the
+// same rules; the stencil of a plane depends only on its own index, so the grid is the same.
+//
 // A small mesh combined by union, special union or difference changes no voxel outside its own
 // bounds (those modes leave a voxel alone where the image holds 0), so the same pipeline then runs
 // only over the voxels the mesh can reach and the result is merged row by row with the same
@@ -18,12 +22,16 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataToImageStencil.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "platform/Log.h"
+#include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 #include "plugin/volume/MXVoxelCombine.h"
 #include "plugin/volume/vtkMXImageExport.h"
@@ -112,7 +120,7 @@ vtkSmartPointer<vtkCallbackCommand> abortObserver(const CancelPoll& poll) {
 // the grid's voxel centres. Null when cancelled.
 vtkSmartPointer<vtkImageData> insideImage(const CancelPoll& poll, vtkPolyData* mesh,
                                           const std::array<double, 3>& origin, const double spacing[3],
-                                          const int extent[6], double inVal) {
+                                          const int extent[6], double inVal, int threads = 0) {
     const vtkSmartPointer<vtkCallbackCommand> onProgress = abortObserver(poll);
 
     // Input image: extent, geometry and type of the output; its values are never read.
@@ -137,9 +145,53 @@ vtkSmartPointer<vtkImageData> insideImage(const CancelPoll& poll, vtkPolyData* m
     stencil->ReverseStencilOn();
     stencil->SetBackgroundValue(inVal);
     stencil->SetAbortCheck([&poll] { return poll.cancelled(); });
+    if (threads > 0) stencil->SetNumberOfThreads(threads);
     stencil->Update();
     if (stencil->GetAbortExecute() || poll.cancelled()) return nullptr;
     return stencil->GetOutput();
+}
+
+// Merges the rows of `inside` (over `extent`) into the grid by the mode's rule; false when
+// cancelled (polled once per plane).
+bool mergeRows(const CancelPoll& poll, const std::atomic<bool>* stop, VoxelCombine mode, const float* s,
+               const int extent[6], const GridGeometry& grid, float* data) {
+    const int64_t ex = extent[1] - extent[0] + 1;
+    const int64_t ey = extent[3] - extent[2] + 1;
+    for (int k = extent[4]; k <= extent[5]; ++k) {
+        if ((stop && stop->load()) || poll.cancelled()) return false;
+        for (int j = extent[2]; j <= extent[3]; ++j) {
+            const float* row = s + (int64_t(k - extent[4]) * ey + (j - extent[2])) * ex;
+            combineVoxels(mode, row, data + grid.index(extent[0], j, k), ex);
+        }
+    }
+    return true;
+}
+
+// The pipeline over slabs of a few planes of `extent`, on the toolkit's threads.
+bool rasteriseInSlabs(const CancelPoll& poll, vtkPolyData* mesh, const std::array<double, 3>& origin,
+                      const double spacing[3], const std::array<int, 6>& extent, double inVal, VoxelCombine mode,
+                      const GridGeometry& grid, float* data) {
+    const int workers = volumeThreadCount();
+    const int64_t planes = extent[5] - extent[4] + 1;
+    // About four slabs per worker, for balance; never fewer than two planes per slab.
+    const int64_t slab = std::max<int64_t>(2, (planes + 4 * workers - 1) / (4 * workers));
+    // Each worker reads its own shallow copy, so that no pipeline state of the mesh is shared.
+    std::vector<vtkSmartPointer<vtkPolyData>> copies(size_t(std::max(workers, 1)));
+    for (auto& copy : copies) {
+        copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->ShallowCopy(mesh);
+    }
+    std::atomic<bool> stop{false};
+    volumeParallelFor(extent[4], extent[5] + 1, slab, workers, [&](int64_t k0, int64_t k1, int worker) {
+        if (stop.load()) return;
+        const int part[6] = {extent[0], extent[1], extent[2], extent[3], int(k0), int(k1 - 1)};
+        const vtkSmartPointer<vtkImageData> inside =
+            insideImage(poll, copies[size_t(worker)], origin, spacing, part, inVal, 1);
+        if (!inside ||
+            !mergeRows(poll, &stop, mode, static_cast<const float*>(inside->GetScalarPointer()), part, grid, data))
+            stop.store(true);
+    });
+    return !stop.load();
 }
 
 }  // namespace
@@ -182,27 +234,28 @@ bool rasterisePolyData(const MXVolumeContext& context, float* data, vtkPolyData*
     mesh->GetBounds(meshBounds);
     bool finiteBounds = true;
     for (double b : meshBounds) finiteBounds = finiteBounds && std::isfinite(b);
+    std::array<int, 6> work = {wholeExtent[0], wholeExtent[1], wholeExtent[2],
+                               wholeExtent[3], wholeExtent[4], wholeExtent[5]};
+    bool useSub = false;
     if (path != RasterisePath::WholeGrid && voxelCombineKeepsEmptyImage(mode) && finiteBounds) {
         const auto sub = meshSubExtent(meshBounds, bounds, spacing, *dims);
         if (!sub) return true;  // the mesh reaches no voxel centre: nothing changes
         const int64_t subCount = int64_t((*sub)[1] - (*sub)[0] + 1) * ((*sub)[3] - (*sub)[2] + 1) *
                                  ((*sub)[5] - (*sub)[4] + 1);
-        if (path == RasterisePath::SubExtent || subCount < grid.voxelCount()) {
-            const vtkSmartPointer<vtkImageData> inside =
-                insideImage(poll, mesh, origin, spacing, sub->data(), inVal);
-            if (!inside) return false;
-            const float* s = static_cast<const float*>(inside->GetScalarPointer());
-            const int64_t ex = (*sub)[1] - (*sub)[0] + 1;
-            const int64_t ey = (*sub)[3] - (*sub)[2] + 1;
-            for (int k = (*sub)[4]; k <= (*sub)[5]; ++k) {
-                if (poll.cancelled()) return false;
-                for (int j = (*sub)[2]; j <= (*sub)[3]; ++j) {
-                    const float* row = s + (int64_t(k - (*sub)[4]) * ey + (j - (*sub)[2])) * ex;
-                    combineVoxels(mode, row, data + grid.index((*sub)[0], j, k), ex);
-                }
-            }
-            return true;
+        if (path != RasterisePath::Automatic || subCount < grid.voxelCount()) {
+            work = *sub;
+            useSub = true;
         }
+    }
+    const int64_t workCount = int64_t(work[1] - work[0] + 1) * (work[3] - work[2] + 1) * (work[5] - work[4] + 1);
+    if (path == RasterisePath::Slabs ||
+        (path == RasterisePath::Automatic && workCount >= kRasteriseSlabVoxels && volumeThreadCount() > 1))
+        return rasteriseInSlabs(poll, mesh, origin, spacing, work, inVal, mode, grid, data);
+    if (useSub) {
+        const vtkSmartPointer<vtkImageData> inside = insideImage(poll, mesh, origin, spacing, work.data(), inVal);
+        if (!inside) return false;
+        return mergeRows(poll, nullptr, mode, static_cast<const float*>(inside->GetScalarPointer()), work.data(), grid,
+                         data);
     }
 
     const vtkSmartPointer<vtkImageData> inside = insideImage(poll, mesh, origin, spacing, wholeExtent, inVal);

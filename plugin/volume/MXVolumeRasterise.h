@@ -4,6 +4,7 @@
 // the whole grid and over the sub-extent a small mesh can reach. Not part of the toolkit's
 // interface; tests use it to compare both ways voxel for voxel. Qt-free.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +20,12 @@ enum class RasterisePath {
     Automatic,  // the sub-extent whenever the mode allows it and it is smaller than the grid
     WholeGrid,  // the pipeline over the whole grid
     SubExtent,  // the pipeline over the voxels the mesh's bounds can reach (when the mode allows it)
+    Slabs,      // the pipeline over slabs of planes of the sub-extent (when the mode allows it) or
+                // of the whole grid, on several threads; Automatic takes it for large grids
 };
+
+// The voxel count from which Automatic rasterises in slabs on several threads.
+inline constexpr int64_t kRasteriseSlabVoxels = int64_t(32) * 1024 * 1024;
 
 struct RasteriseFlags {
     int booleanUnion = 0;

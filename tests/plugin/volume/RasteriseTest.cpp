@@ -179,7 +179,8 @@ TEST_P(FlagCombinations, MatchVtkStencilAndTheValueRules) {
     for (float inVal : {2000.0f, 100000.0f, 10000.0f}) {
         for (int bits = 0; bits < 16; ++bits) {
             const RasteriseFlags f{bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1};
-            for (RasterisePath path : {RasterisePath::Automatic, RasterisePath::WholeGrid, RasterisePath::SubExtent}) {
+            for (RasterisePath path : {RasterisePath::Automatic, RasterisePath::WholeGrid, RasterisePath::SubExtent,
+                                       RasterisePath::Slabs}) {
                 MXVolumeContext context;
                 platform::LogCapture log;
                 std::vector<float> data = patternGrid(grid.voxelCount());
@@ -220,14 +221,17 @@ TEST(Rasterise, SubExtentMatchesTheWholeGridVoxelForVoxel) {
         for (const RasteriseFlags& f : modes) {
             MXVolumeContext context;
             std::vector<float> whole = patternGrid(grid.voxelCount());
-            std::vector<float> sub = whole, automatic = whole;
+            std::vector<float> sub = whole, automatic = whole, slabs = whole;
             ASSERT_TRUE(mx::rasterisePolyData(context, whole.data(), meshes[m], bounds, spacing, 2000, f,
                                               RasterisePath::WholeGrid));
             ASSERT_TRUE(mx::rasterisePolyData(context, sub.data(), meshes[m], bounds, spacing, 2000, f,
                                               RasterisePath::SubExtent));
             ASSERT_TRUE(mx::rasterisePolyData(context, automatic.data(), meshes[m], bounds, spacing, 2000, f));
+            ASSERT_TRUE(mx::rasterisePolyData(context, slabs.data(), meshes[m], bounds, spacing, 2000, f,
+                                              RasterisePath::Slabs));
             EXPECT_TRUE(sameBits(whole, sub)) << "mesh " << m << " mode " << int(modeOf(f));
             EXPECT_TRUE(sameBits(whole, automatic)) << "mesh " << m << " mode " << int(modeOf(f));
+            EXPECT_TRUE(sameBits(whole, slabs)) << "mesh " << m << " mode " << int(modeOf(f));
         }
     }
 }
@@ -296,7 +300,7 @@ TEST(Rasterise, CancelledBeforeItStartsLeavesTheGrid) {
     const double spacing[3] = {0.3, 0.3, 0.3};
     const GridGeometry grid(bounds, spacing);
     for (bool undercuts : {false, true}) {
-        for (RasterisePath path : {RasterisePath::WholeGrid, RasterisePath::SubExtent}) {
+        for (RasterisePath path : {RasterisePath::WholeGrid, RasterisePath::SubExtent, RasterisePath::Slabs}) {
             CancelRun run(undercuts);
             run.cancel = true;
             std::vector<float> data = patternGrid(grid.voxelCount());
@@ -340,6 +344,34 @@ TEST(Rasterise, PollsEveryPlaneAndStopsAtAnyPoll) {
                                                         if (++run.polls >= stopAt) run.cancel = true;
                                                     });
             EXPECT_FALSE(done) << "cancel at poll " << stopAt << " of " << total;
+        }
+    }
+}
+
+// In slabs, on several threads: a cancel seen at any poll stops every slab and the call.
+TEST(Rasterise, SlabsStopAtAnyPoll) {
+    const double bounds[6] = {-4, 4, -4, 4, -4, 4};
+    const double spacing[3] = {0.1, 0.1, 0.1};
+    const GridGeometry grid(bounds, spacing);
+    const auto mesh = sphere(0.5, 0, 0, 2);
+    for (const RasteriseFlags flags : {RasteriseFlags{0, 0, 0, 0}, RasteriseFlags{1, 0, 0, 0}}) {
+        int total = 0;
+        {
+            CancelRun run(false);
+            std::vector<float> data(size_t(grid.voxelCount()), 0);
+            ASSERT_TRUE(mx::rasterisePolyData(run.context, data.data(), mesh, bounds, spacing, 2000, flags,
+                                              RasterisePath::Slabs, [&run] { ++run.polls; }));
+            total = run.polls;
+            EXPECT_GE(total, 40);  // at least once per plane the sphere spans
+        }
+        for (int stopAt : {1, total / 2, total}) {
+            CancelRun run(true);
+            std::vector<float> data(size_t(grid.voxelCount()), 0);
+            EXPECT_FALSE(mx::rasterisePolyData(run.context, data.data(), mesh, bounds, spacing, 2000, flags,
+                                               RasterisePath::Slabs, [&run, stopAt] {
+                                                   if (++run.polls >= stopAt) run.cancel = true;
+                                               }))
+                << "cancel at poll " << stopAt << " of " << total;
         }
     }
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Coarsening a smoothed grid before its iso-surface is extracted, for grids whose surface would
+// have many times more points than the extraction's point budget: the surface of the coarser grid
+// is extracted and decimated instead, which is several times faster than decimating the full one
+// and no coarser in the end (see coarseningFactor). Qt-free.
+#include <cstdint>
+#include <memory>
+
+namespace mx {
+
+// Number of grid edges (between neighbouring voxels along x, y or z) whose two ends lie on
+// either side of `iso`: the number of points of the grid's iso-surface. Parallel over slices.
+int64_t isoCrossingCount(const float* data, int nx, int ny, int nz, float iso);
+
+// The integer factor by which a grid is coarsened before extraction: floor(sqrt(crossings /
+// maxPoints)) when that is at least 2, else 1 (no coarsening). The coarse surface then still has
+// about maxPoints points or more, so its mean point distance stays below that of the decimated
+// result, and the decimation still sets the final point count.
+int coarseningFactor(int64_t crossings, int maxPoints);
+
+// A grid of ceil(n / factor) voxels per axis, each voxel the mean of its block of factor^3 fine
+// voxels (fewer at the far ends when n is not a multiple of factor). Voxels on the coarse grid's
+// border take the minimum of their block instead, so that the coarse border lies below the
+// iso-value wherever the fine border does and the extracted surface stays closed. Voxel (I, J, K)
+// is centred on the centre of its full block: with the same bounds, the coarse grid's spacing is
+// factor times the fine one. A mean landing exactly on `iso` (a block half at 0, half at 2000
+// about 1000) becomes the next float below it: the iso-surface would otherwise pass through the
+// voxel itself, with several distinct points at the same place that join into non-manifold edges.
+// Null when it cannot be allocated.
+std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, int factor, float iso, int& cx, int& cy,
+                                     int& cz);
+
+}  // namespace mx

@@ -1,0 +1,186 @@
+// Coarsening a grid before extraction: the crossing count is the iso-surface's point count; the
+// factor rule; block means and the border minimum (which keeps surfaces closed where a plain mean
+// would open them); a ball extracted from the coarsened grid against the fine one and the sphere.
+#include <gtest/gtest.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkImageImport.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "plugin/volume/MXVolumeCoarsen.h"
+#include "plugin/volume/MXVoxelGrid.h"
+#include "tests/support/volume/FilterFixtures.h"
+
+namespace mx::test {
+namespace {
+
+// The iso-surface at 1000 of a grid of nx x ny x nz voxels laid out by the geometry.
+vtkSmartPointer<vtkPolyData> isoSurface(float* data, int nx, int ny, int nz, const GridGeometry& g) {
+    vtkNew<vtkImageImport> import;
+    import->SetImportVoidPointer(data, 1);
+    import->SetDataScalarTypeToFloat();
+    import->SetNumberOfScalarComponents(1);
+    import->SetDataExtent(0, nx - 1, 0, ny - 1, 0, nz - 1);
+    import->SetWholeExtent(0, nx - 1, 0, ny - 1, 0, nz - 1);
+    const auto origin = g.imageOrigin();
+    import->SetDataOrigin(origin[0], origin[1], origin[2]);
+    import->SetDataSpacing(g.spacing.data());
+    vtkNew<vtkFlyingEdges3D> iso;
+    iso->SetInputConnection(import->GetOutputPort());
+    iso->SetValue(0, 1000.0);
+    iso->Update();
+    vtkSmartPointer<vtkPolyData> mesh = iso->GetOutput();
+    return mesh;
+}
+
+std::array<double, 3> meanPoint(vtkPolyData* mesh) {
+    std::array<double, 3> sum{0, 0, 0};
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        for (int a = 0; a < 3; ++a) sum[size_t(a)] += p[a];
+    }
+    for (double& s : sum) s /= double(std::max<vtkIdType>(mesh->GetNumberOfPoints(), 1));
+    return sum;
+}
+
+TEST(Coarsen, CrossingCountIsTheIsoSurfacePointCount) {
+    // A 3 x 3 x 3 block inside a 7^3 grid: 9 crossings through each of its 6 faces.
+    const GridGeometry cube = geometryOfDims(7, 7, 7, 1.0);
+    GridBuffer block(cube);
+    fillWhere(block, [](double x, double y, double z) { return x > 2 && x < 5 && y > 2 && y < 5 && z > 2 && z < 5; },
+              2000.0f);
+    EXPECT_EQ(isoCrossingCount(block.data(), 7, 7, 7, 1000.0f), 54);
+    EXPECT_EQ(isoCrossingCount(block.data(), 7, 7, 7, 3000.0f), 0);
+
+    // A smooth ball: exactly the points Flying Edges makes.
+    const double b[6] = {0, 13, 0, 12, 0, 11};
+    const double s[3] = {0.25, 0.25, 0.25};
+    const GridGeometry g(b, s);
+    GridBuffer ball(g);
+    for (int k = 0; k < g.dim(2); ++k)
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i) {
+                const double r = std::hypot(g.centre(0, i) - 6.6, g.centre(1, j) - 6.1, g.centre(2, k) - 5.4);
+                ball.at(i, j, k) = float(std::clamp(1000.0 + 400.0 * (4.3 - r), 0.0, 2000.0));
+            }
+    const auto mesh = isoSurface(ball.data(), g.dim(0), g.dim(1), g.dim(2), g);
+    EXPECT_EQ(isoCrossingCount(ball.data(), g.dim(0), g.dim(1), g.dim(2), 1000.0f), mesh->GetNumberOfPoints());
+}
+
+TEST(Coarsen, FactorKeepsAboutTheBudgetOrMore) {
+    struct Case {
+        int64_t crossings;
+        int budget;
+        int factor;
+    };
+    for (const Case c : {Case{0, 400000, 1}, Case{400000, 400000, 1}, Case{1599999, 400000, 1},
+                         Case{1600000, 400000, 2}, Case{3400000, 400000, 2}, Case{3600000, 400000, 3},
+                         Case{40000000, 400000, 10}, Case{5000000, 0, 1}, Case{-1, 400000, 1}}) {
+        EXPECT_EQ(coarseningFactor(c.crossings, c.budget), c.factor) << c.crossings << " / " << c.budget;
+    }
+}
+
+TEST(Coarsen, BlocksTakeTheirMeanAndTheBorderItsMinimum) {
+    // 7^3 voxels by 3: blocks of 3, 3 and 1 voxels per axis.
+    std::vector<float> grid(7 * 7 * 7);
+    for (size_t v = 0; v < grid.size(); ++v) grid[v] = float((v * 37) % 101);
+    auto at = [&grid](int i, int j, int k) { return grid[size_t(i + 7 * (j + 7 * k))]; };
+    int cx = 0, cy = 0, cz = 0;
+    const auto coarse = coarsenGrid(grid.data(), 7, 7, 7, 3, 1000.0f, cx, cy, cz);
+    ASSERT_TRUE(coarse);
+    ASSERT_EQ(cx, 3);
+    ASSERT_EQ(cy, 3);
+    ASSERT_EQ(cz, 3);
+    double mean = 0;
+    for (int k = 3; k < 6; ++k)
+        for (int j = 3; j < 6; ++j)
+            for (int i = 3; i < 6; ++i) mean += at(i, j, k);
+    EXPECT_FLOAT_EQ(coarse[1 + 3 * (1 + 3 * 1)], float(mean / 27));
+    // Border voxels: (0, 1, 1) covers 0..2 x 3..5 x 3..5; (2, 2, 2) only the corner voxel 6, 6, 6.
+    float lowest = 1e9f;
+    for (int k = 3; k < 6; ++k)
+        for (int j = 3; j < 6; ++j)
+            for (int i = 0; i < 3; ++i) lowest = std::min(lowest, at(i, j, k));
+    EXPECT_EQ(coarse[0 + 3 * (1 + 3 * 1)], lowest);
+    EXPECT_EQ(coarse[26], at(6, 6, 6));
+}
+
+TEST(Coarsen, NoCoarseVoxelLiesOnTheIsoValue) {
+    // A step between 0 and 2000 through the middle of interior blocks: their mean is exactly 1000.
+    const int n = 12;
+    const GridGeometry g = geometryOfDims(n, n, n, 0.5);
+    GridBuffer grid(g);
+    fillWhere(grid, [](double x, double, double) { return x < 3.0; }, 2000.0f);
+    int cx = 0, cy = 0, cz = 0;
+    const auto coarse = coarsenGrid(grid.data(), n, n, n, 4, 1000.0f, cx, cy, cz);
+    ASSERT_EQ(cx, 3);
+    // Interior block (1, 1, 1) covers x centres 2.25 .. 3.75: half inside, half outside.
+    const float middle = coarse[1 + 3 * (1 + 3 * 1)];
+    EXPECT_LT(middle, 1000.0f);
+    EXPECT_GT(middle, 999.99f);
+    // At another iso-value the same block keeps its exact mean.
+    const auto other = coarsenGrid(grid.data(), n, n, n, 4, 500.0f, cx, cy, cz);
+    EXPECT_EQ(other[1 + 3 * (1 + 3 * 1)], 1000.0f);
+}
+
+TEST(Coarsen, SolidUpToTheBorderLayerStaysClosed) {
+    // Inside everywhere but the outer layer of voxels: a plain mean of the border blocks would lie
+    // on the iso-value (half outside, half inside) and open the surface along the grid's faces.
+    const int n = 20;
+    const GridGeometry g = geometryOfDims(n, n, n, 0.5);
+    GridBuffer grid(g);
+    for (int k = 1; k < n - 1; ++k)
+        for (int j = 1; j < n - 1; ++j)
+            for (int i = 1; i < n - 1; ++i) grid.at(i, j, k) = 2000.0f;
+    ASSERT_EQ(openEdges(isoSurface(grid.data(), n, n, n, g)), 0);
+    for (int factor : {2, 3}) {
+        int cx = 0, cy = 0, cz = 0;
+        auto coarse = coarsenGrid(grid.data(), n, n, n, factor, 1000.0f, cx, cy, cz);
+        const double s[3] = {0.5 * factor, 0.5 * factor, 0.5 * factor};
+        const auto mesh = isoSurface(coarse.get(), cx, cy, cz, GridGeometry(g.bounds.data(), s));
+        EXPECT_GT(mesh->GetNumberOfPolys(), 0) << factor;
+        EXPECT_EQ(openEdges(mesh), 0) << factor;
+    }
+}
+
+TEST(Coarsen, BallFromTheCoarseGridMatchesTheFineOne) {
+    // A smoothed ball of radius 6 mm at 0.1 mm, coarsened by 2 and 3 (the grid keeps its bounds,
+    // the spacing grows by the factor).
+    const double b[6] = {0, 15.05, 0, 14.93, 0, 14.4};
+    const double s[3] = {0.1, 0.1, 0.1};
+    const GridGeometry g(b, s);
+    const std::array<double, 3> centre{7.43, 7.61, 7.2};
+    const double radius = 6.0;
+    GridBuffer ball(g);
+    for (int k = 0; k < g.dim(2); ++k)
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i) {
+                const double r = std::hypot(g.centre(0, i) - centre[0], g.centre(1, j) - centre[1],
+                                            g.centre(2, k) - centre[2]);
+                // About the profile of the smoothed step: 0 to 2000 over about 1 mm.
+                ball.at(i, j, k) = float(1000.0 * (1.0 + std::tanh(2.0 * (radius - r))));
+            }
+    const double sphere = 4.0 / 3.0 * M_PI * radius * radius * radius;
+    const auto fine = isoSurface(ball.data(), g.dim(0), g.dim(1), g.dim(2), g);
+    EXPECT_NEAR(meshVolume(fine), sphere, 0.005 * sphere);
+    for (int factor : {2, 3}) {
+        SCOPED_TRACE(factor);
+        int cx = 0, cy = 0, cz = 0;
+        auto coarse = coarsenGrid(ball.data(), g.dim(0), g.dim(1), g.dim(2), factor, 1000.0f, cx, cy, cz);
+        const double cs[3] = {s[0] * factor, s[1] * factor, s[2] * factor};
+        const auto mesh = isoSurface(coarse.get(), cx, cy, cz, GridGeometry(b, cs));
+        EXPECT_EQ(openEdges(mesh), 0);
+        EXPECT_NEAR(meshVolume(mesh), meshVolume(fine), 0.005 * meshVolume(fine));
+        EXPECT_LT(mesh->GetNumberOfPoints(), fine->GetNumberOfPoints() / (factor * factor - 1));
+        const auto c = meanPoint(mesh);
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(c[size_t(a)], centre[size_t(a)], 0.01) << "axis " << a;
+    }
+}
+
+}  // namespace
+}  // namespace mx::test
