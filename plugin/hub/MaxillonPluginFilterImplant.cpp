@@ -170,12 +170,15 @@ void MaxillonPluginFilter::_closeAllRoiInfoPanels() {
 
 int MaxillonPluginFilter::currentMXTool() const { return cprExtensions_ ? cprExtensions_->currentMXTool() : 1000; }
 
+// The transverse views' zoom flag is the workspace window's (set when the middle transverse view is
+// enlarged or reduced, changed 0.2 s after a request).
 bool MaxillonPluginFilter::transverseViewIsZooming() const {
-    // The transverse views' zoom flag comes with the window's layouts; until then no zoom is pending.
-    return false;
+    return cprExtensions_ && cprExtensions_->transverseViewIsZooming();
 }
 
-void MaxillonPluginFilter::setTransverseViewIsZooming(bool flag) { (void)flag; }
+void MaxillonPluginFilter::setTransverseViewIsZooming(bool flag) {
+    if (cprExtensions_) cprExtensions_->setTransverseViewIsZooming(flag);
+}
 
 void MaxillonPluginFilter::renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red,
                                                float green, float blue) {

@@ -289,7 +289,9 @@ TEST_F(WorkspaceLayout, TheMiddleTransverseViewEnlargesAloneAndReturnsToTheCurve
     EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView3));
 }
 
-// Two changes of the zooming flag within 0.2 s: only the first is applied, 0.2 s later.
+// Two changes of the zooming flag within 0.2 s: only the first is applied, 0.2 s later. The
+// plug-in reads the window's flag: the panoramic refresh that comes while the sections zoom is
+// skipped and drops the flag 0.2 s later.
 TEST_F(WorkspaceLayout, TheZoomingFlagChangesOnce0Point2SecondsLater) {
     startOnCurve();
     ASSERT_FALSE(extensions()->transverseViewIsZooming());
@@ -299,11 +301,15 @@ TEST_F(WorkspaceLayout, TheZoomingFlagChangesOnce0Point2SecondsLater) {
     EXPECT_FALSE(extensions()->transverseViewIsZooming());
     mxtest::clock().advance(0.11);
     EXPECT_TRUE(extensions()->transverseViewIsZooming());
-    mxtest::clock().advance(1.0);
+    EXPECT_TRUE(filter->transverseViewIsZooming());
+    filter->cprViewRoiRefresh();
     EXPECT_TRUE(extensions()->transverseViewIsZooming());
-    extensions()->setTransverseViewIsZooming(false);  // a new change once the first was applied
-    mxtest::clock().advance(0.2);
+    mxtest::clock().advance(0.21);
     EXPECT_FALSE(extensions()->transverseViewIsZooming());
+    EXPECT_FALSE(filter->transverseViewIsZooming());
+    extensions()->setTransverseViewIsZooming(true);  // a new change once the first was applied
+    mxtest::clock().advance(0.21);
+    EXPECT_TRUE(filter->transverseViewIsZooming());
 }
 
 TEST_F(WorkspaceLayout, TheSliderComesBackWithAContainerWiderThan30) {
