@@ -11,6 +11,9 @@ class PixelData {
 public:
     // A zero-filled block of `count` floats, or null when that much memory cannot be had.
     static std::shared_ptr<PixelData> allocate(size_t count);
+    // A block of `count` floats whose values are left unset, for a caller that writes every value
+    // itself (a large block is then touched only once, by that writing); null as above.
+    static std::shared_ptr<PixelData> allocateForOverwrite(size_t count);
 
     float* data() { return values_.get(); }
     const float* data() const { return values_.get(); }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 #include "host/viewer/ViewerController.h"
 #include "platform/QtLog.h"
@@ -97,6 +99,24 @@ bool makePlan(const DCMPixList& slices, ResamplePlan& plan, QString& failure) {
     return true;
 }
 
+// Copies plane `sources[k]` to plane k of `target` (planes of `plane` floats), the planes shared out
+// among the hardware threads in contiguous runs.
+void copyPlanes(const std::vector<const float*>& sources, float* target, size_t plane) {
+    const size_t count = sources.size();
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), std::max<size_t>(1, count / 8));
+    auto copyRun = [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) std::memcpy(target + k * plane, sources[k], plane * sizeof(float));
+    };
+    if (threads <= 1) {
+        copyRun(0, count);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (size_t t = 0; t < threads; ++t) workers.emplace_back(copyRun, count * t / threads, count * (t + 1) / threads);
+    for (std::thread& worker : workers) worker.join();
+}
+
 }  // namespace
 
 bool ViewerControllerMXAdd::mx_checkPixInterval() const {
@@ -144,7 +164,9 @@ bool ViewerControllerMXAdd::resample(const DCMPixList& slices, const FileList& f
     const size_t plane = size_t(w) * size_t(h);
     platform::log(QStringLiteral("mx_resampleDataInPixArray : originalPixlist.count : %1").arg(qulonglong(slices.size())));
     platform::log(QStringLiteral("mx_resampleDataInPixArray : newZ : %1").arg(qulonglong(plan.count)));
-    std::shared_ptr<PixelData> block = PixelData::allocate(size_t(plan.count) * plane);
+    // Every value of the block is written below, by several threads at once: the first touch of a
+    // large new block (the system handing over its pages) costs more than the copy itself.
+    std::shared_ptr<PixelData> block = PixelData::allocateForOverwrite(size_t(plan.count) * plane);
     if (!block) {
         platform::logError(QStringLiteral("*** emptyData !! "));  // "Maxillon : ****** emptyData !! "
         if (failureOut) *failureOut = QStringLiteral("emptyData");
@@ -158,6 +180,8 @@ bool ViewerControllerMXAdd::resample(const DCMPixList& slices, const FileList& f
     newFiles.reserve(size_t(plan.count));
     const double origin0[3] = {first.originX(), first.originY(), first.originZ()};
     const double location0 = first.sliceLocation();
+    std::vector<const float*> sources;  // the source plane of each new slice
+    sources.reserve(size_t(plan.count));
     long k = 0;
     for (size_t i = 0; i < plan.order.size(); ++i) {
         const size_t source = plan.order[i];
@@ -167,8 +191,7 @@ bool ViewerControllerMXAdd::resample(const DCMPixList& slices, const FileList& f
             auto twin = std::make_shared<DCMPix>(slice);
             twin->setPwidth(w);
             twin->setPheight(h);
-            float* target = block->data() + size_t(k) * plane;
-            std::memcpy(target, pixels, plane * sizeof(float));
+            sources.push_back(pixels);
             twin->setfImage(block, size_t(k) * plane);
             twin->setTot(plan.count);
             twin->setFrameNo(k);
@@ -183,6 +206,7 @@ bool ViewerControllerMXAdd::resample(const DCMPixList& slices, const FileList& f
             newFiles.push_back(source < files.size() ? files[source] : nullptr);
         }
     }
+    copyPlanes(sources, block->data(), plane);
     *pixArray = std::move(built);
     for (size_t index = 0; index < pixArray->size(); ++index) {
         (*pixArray)[index]->setArrayPix(pixArray, short(index));

@@ -100,7 +100,15 @@ TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
     std::vector<SliceSpec> overlapping = at({0, 1, 2, 5}, 2.0);
     std::vector<SliceSpec> negative = at({-6, -5, -4, -2});
     for (auto& spec : negative) spec.location = spec.z;
+    // A long series with a gap in every ten slices (its planes are copied by several threads).
+    std::vector<double> longZs;
+    std::vector<int> longSources;
+    for (int z = 0; z < 79; ++z) {
+        if (z % 10 != 9) longZs.push_back(z);
+        longSources.push_back(int(longZs.size()) - 1);
+    }
     const RebuildCase cases[] = {
+        {"long series with gaps", at(longZs), 79, longSources, 0.0, 1.0},
         {"gap of two steps", at({0, 1, 2, 4, 5}), 6, {0, 1, 2, 2, 3, 4}, 0.0, 1.0},
         {"slices stored backwards", reversed, 6, {4, 3, 2, 2, 1, 0}, 0.0, 1.0},
         {"thickness above spacing keeps every slice", overlapping, 6, {0, 1, 2, 2, 2, 3}, 0.0, 1.0},
