@@ -58,6 +58,10 @@ TEST_F(PluginStartStop, StartWithoutCurveShowsThePanelOnceSelectsTheCurveToolAnd
     EXPECT_EQ(controller->toolIndex(), 28);
     EXPECT_EQ(controller->toolsMatrix->selectedTag(), 28);
     EXPECT_TRUE(filter->shouldOpenSRViewAfterCurvedPathEdit());
+    // The delayed steps of the start (focus, toolbar) leave the curve tool selected.
+    mxtest::clock().advance(1.0);
+    EXPECT_EQ(controller->toolIndex(), 28);
+    EXPECT_EQ(controller->toolsMatrix->selectedTag(), 28);
     EXPECT_EQ(filter->window(), controller->window());
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("Maxillon 7.0.0"));
