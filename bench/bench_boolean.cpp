@@ -28,8 +28,11 @@
 
 #include "plugin/models/MXModelBoolean.h"
 #include "plugin/volume/MXVolumeContext.h"
+#include "tests/plugin/models/MeshChecks.h"
 
 namespace {
+
+using mxtest::shells;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -113,14 +116,6 @@ vtkIdType edgesOfKind(vtkPolyData* mesh, bool boundary) {
     edges->ManifoldEdgesOff();
     edges->Update();
     return edges->GetOutput()->GetNumberOfCells();
-}
-
-int shells(vtkPolyData* mesh) {
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToAllRegions();
-    connectivity->Update();
-    return connectivity->GetNumberOfExtractedRegions();
 }
 
 double volume(vtkPolyData* mesh) {

@@ -22,25 +22,14 @@
 #include "plugin/models/MXIterativeClosestPointTransform.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "tests/support/host/ViewerFixtures.h"
+#include "tests/plugin/models/PhantomScanMesh.h"
 #include "tools/phantom/PhantomScan.h"
 
 namespace {
 
-using namespace mx;
+using mxtest::toPolyData;
 
-vtkSmartPointer<vtkPolyData> toPolyData(const phantom::ScanMesh& scan) {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    for (const phantom::Point3& p : scan.points) points->InsertNextPoint(p.x, p.y, p.z);
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    for (const auto& t : scan.triangles) {
-        const vtkIdType ids[3] = {t[0], t[1], t[2]};
-        polys->InsertNextCell(3, ids);
-    }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
-}
+using namespace mx;
 
 struct Scene {
     vtkSmartPointer<vtkPolyData> scan, iso, sourceRegions, targetRegions;

@@ -3,10 +3,8 @@
 
 #include <QPointer>
 
-#include <vtkBox.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
-#include <vtkClipPolyData.h>
 #include <vtkLandmarkTransform.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
@@ -24,6 +22,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/MXIterativeClosestPointTransform.h"
+#include "plugin/models/MXMeshUtilities.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -177,19 +176,11 @@ void SRViewMXMatching::_deleteICPTarget() { SRViewMXModels(view_).state().icpIso
 
 vtkSmartPointer<vtkPolyData> SRViewMXMatching::clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& p,
                                                                        double margin) {
-    double half[3];
-    for (int k = 0; k < 3; ++k) half[k] = MXICPLandmarkHalfSize[k] + margin;
-    auto box = vtkSmartPointer<vtkBox>::New();
-    box->SetBounds(p[0] - half[0], p[0] + half[0], p[1] - half[1], p[1] + half[1], p[2] - half[2], p[2] + half[2]);
-    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
-    clip->SetInputData(polyData);
-    clip->SetClipFunction(box);
-    clip->InsideOutOn();
-    clip->SetValue(0.0);
-    clip->Update();
-    auto piece = vtkSmartPointer<vtkPolyData>::New();
-    piece->DeepCopy(clip->GetOutput());
-    return piece;
+    if (!polyData) return vtkSmartPointer<vtkPolyData>::New();
+    // The landmark's box, widened by the margin on every side.
+    const double box[6] = {p[0] - MXICPLandmarkHalfSize[0], p[0] + MXICPLandmarkHalfSize[0], p[1] - MXICPLandmarkHalfSize[1],
+                           p[1] + MXICPLandmarkHalfSize[1], p[2] - MXICPLandmarkHalfSize[2], p[2] + MXICPLandmarkHalfSize[2]};
+    return MXMeshUtilities::_polyDataCropPolyDataWithExtension(polyData, box, margin);
 }
 
 vtkSmartPointer<vtkPolyData> SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData, const MXLandmarkPositions& positions,

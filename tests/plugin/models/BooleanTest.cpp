@@ -6,12 +6,10 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
-#include <vtkFeatureEdges.h>
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
 
@@ -24,8 +22,11 @@
 #include "plugin/models/MXMeshUtilities.h"
 #include "plugin/models/MXModelBoolean.h"
 #include "plugin/volume/MXVolumeContext.h"
+#include "tests/plugin/models/MeshChecks.h"
 
 using namespace mx;
+using mxtest::openEdges;
+using mxtest::shells;
 
 namespace {
 
@@ -51,26 +52,6 @@ double volumeOf(vtkPolyData* mesh) {
     mass->SetInputData(mesh);
     mass->Update();
     return mass->GetVolume();
-}
-
-// Edges of a single triangle: a closed surface has none.
-vtkIdType openEdges(vtkPolyData* mesh) {
-    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
-}
-
-int shells(vtkPolyData* mesh) {
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToAllRegions();
-    connectivity->Update();
-    return connectivity->GetNumberOfExtractedRegions();
 }
 
 // A context with a fixed budget of voxels (a machine of 8 GB), whose alerts are recorded.

@@ -9,13 +9,11 @@
 
 #include <vtkActor.h>
 #include <vtkCubeSource.h>
-#include <vtkFeatureEdges.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPlane.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
-#include <vtkStaticCleanPolyData.h>
 
 #include <functional>
 
@@ -28,8 +26,10 @@
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/plugin/models/MeshChecks.h"
 
 using namespace mx;
+using mxtest::boundaryEdgeCount;
 
 namespace {
 
@@ -62,19 +62,6 @@ void setOutlineHeight(SRView* view, double height) {
     box->SetBounds(-10.0, 10.0, -10.0, 10.0, 0.0, height);
     box->Update();
     vtkPolyDataMapper::SafeDownCast(view->outlineRect()->GetMapper())->SetInputData(box->GetOutput());
-}
-
-vtkIdType boundaryEdgeCount(vtkPolyData* mesh) {
-    vtkNew<vtkStaticCleanPolyData> clean;
-    clean->SetInputData(mesh);
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputConnection(clean->GetOutputPort());
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
 }
 
 struct Opacities {

@@ -29,27 +29,16 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/ViewerFixtures.h"
+#include "tests/plugin/models/PhantomScanMesh.h"
 #include "tools/phantom/PhantomScan.h"
 
 using namespace mx;
 
 namespace {
 
-using Matrix = std::array<std::array<double, 4>, 4>;
+using mxtest::toPolyData;
 
-vtkSmartPointer<vtkPolyData> toPolyData(const phantom::ScanMesh& scan) {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    for (const phantom::Point3& p : scan.points) points->InsertNextPoint(p.x, p.y, p.z);
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    for (const auto& t : scan.triangles) {
-        const vtkIdType ids[3] = {t[0], t[1], t[2]};
-        polys->InsertNextCell(3, ids);
-    }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
-}
+using Matrix = std::array<std::array<double, 4>, 4>;
 
 std::array<double, 3> apply(const Matrix& m, const std::array<double, 3>& p) {
     std::array<double, 3> out{};

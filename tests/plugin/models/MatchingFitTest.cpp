@@ -2,11 +2,9 @@
 // the target's grown regions keep picks that miss each other a little from pulling the fit aside.
 #include <gtest/gtest.h>
 
-#include <vtkCellArray.h>
 #include <vtkIterativeClosestPointTransform.h>
 #include <vtkLandmarkTransform.h>
 #include <vtkMatrix4x4.h>
-#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
@@ -18,34 +16,13 @@
 
 #include "plugin/models/MXIterativeClosestPointTransform.h"
 #include "plugin/models/SRViewMXMatching.h"
+#include "tests/plugin/models/MeshChecks.h"
 
 using namespace mx;
+using mxtest::moved;
+using mxtest::wavySurface;
 
 namespace {
-
-// A wavy, asymmetric height field over 40 x 30 mm with grid step `step` mm (triangles).
-vtkSmartPointer<vtkPolyData> wavySurface(double step) {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const int nx = int(std::lround(40 / step)) + 1, ny = int(std::lround(30 / step)) + 1;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const double x = -20 + i * step, y = -15 + j * step;
-            const double z = 2.0 * std::sin(x / 3.1) * std::cos(y / 4.3) + 0.05 * x + 0.5 * std::exp(-((x - 6) * (x - 6) + y * y) / 20.0);
-            points->InsertNextPoint(x, y, z);
-        }
-    for (int j = 0; j + 1 < ny; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
-            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
-}
 
 vtkSmartPointer<vtkTransform> displacement(double degreesZ, double degreesX, std::array<double, 3> shift) {
     auto t = vtkSmartPointer<vtkTransform>::New();
@@ -54,15 +31,6 @@ vtkSmartPointer<vtkTransform> displacement(double degreesZ, double degreesX, std
     t->RotateX(degreesX);
     t->Translate(shift.data());
     return t;
-}
-
-vtkSmartPointer<vtkPolyData> moved(vtkPolyData* mesh, vtkLinearTransform* t) {
-    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    filter->SetInputData(mesh);
-    filter->SetTransform(t);
-    filter->Update();
-    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
-    return out;
 }
 
 // The largest distance of the surface's points moved by `fit` after `t` from their own places.

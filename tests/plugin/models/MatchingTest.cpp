@@ -34,34 +34,13 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/plugin/models/MeshChecks.h"
 
 using namespace mx;
+using mxtest::moved;
+using mxtest::wavySurface;
 
 namespace {
-
-// A wavy, asymmetric height field over [x0, x0 + 40] x [y0, y0 + 30] (1 mm grid, triangles).
-vtkSmartPointer<vtkPolyData> wavySurface(double x0 = -20, double y0 = -15) {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const int nx = 41, ny = 31;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const double x = x0 + i, y = y0 + j;
-            const double z = 2.0 * std::sin(x / 3.1) * std::cos(y / 4.3) + 0.05 * x + 0.5 * std::exp(-((x - 6) * (x - 6) + y * y) / 20.0);
-            points->InsertNextPoint(x, y, z);
-        }
-    for (int j = 0; j + 1 < ny; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
-            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
-}
 
 // The displacement the matching has to undo: a turn of 4 degrees about z and 2 about x, a shift of
 // (1.5, -1, 3) mm.
@@ -72,15 +51,6 @@ vtkSmartPointer<vtkTransform> displacement() {
     t->RotateX(2.0);
     t->Translate(1.5, -1.0, 3.0);
     return t;
-}
-
-vtkSmartPointer<vtkPolyData> moved(vtkPolyData* mesh, vtkLinearTransform* t) {
-    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    filter->SetInputData(mesh);
-    filter->SetTransform(t);
-    filter->Update();
-    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
-    return out;
 }
 
 std::array<double, 3> pointOf(vtkPolyData* mesh, vtkIdType id) {

@@ -6,22 +6,22 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkClipPolyData.h>
-#include <vtkFeatureEdges.h>
 #include <vtkMassProperties.h>
 #include <vtkNew.h>
 #include <vtkPlane.h>
 #include <vtkPolyData.h>
 #include <vtkReverseSense.h>
 #include <vtkSphereSource.h>
-#include <vtkStaticCleanPolyData.h>
 #include <vtkTransform.h>
 
 #include <cmath>
 
 #include "plugin/models/MXPlaneClipper.h"
+#include "tests/plugin/models/MeshChecks.h"
 
 using mx::MXPlaneClipper;
 using mx::MXPlaneFunction;
+using mxtest::boundaryEdgeCount;
 
 namespace {
 
@@ -67,20 +67,6 @@ vtkSmartPointer<vtkPlane> tiltedPlane(const double origin[3], double tiltX) {
     turn->Inverse();
     plane->SetTransform(turn);
     return plane;
-}
-
-vtkIdType boundaryEdgeCount(vtkPolyData* mesh) {
-    // Coincident points merged first: the normals' feature-edge splitting duplicates points.
-    vtkNew<vtkStaticCleanPolyData> clean;
-    clean->SetInputData(mesh);
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputConnection(clean->GetOutputPort());
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
 }
 
 double area(vtkPolyData* mesh) {
