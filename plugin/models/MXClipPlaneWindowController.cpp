@@ -58,7 +58,7 @@ QLabel* makeValueLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Wide enough for "-50.0 mm" and "-45.0\u00b0", so the sliders keep their length as the text changes.
+    // Wide enough for "-50.0 mm" and "-45.0°", so the sliders keep their length as the text changes.
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("-50.0 mm")) + 4);
     return label;
 }

@@ -72,14 +72,14 @@ protected:
 
 // Beside the panoramic window: x + 30, the lower edge 10 above the panoramic window's middle (the
 // window covers its upper half and extends upwards), the larger of half the screen width and 850
-// wide, half the screen height + 20 high, kept inside the screen's usable area; the minimum width is
-// that width.
+// wide (at most the screen's usable width), half the screen height + 20 high, kept inside the
+// screen's usable area; the minimum width is that width.
 TEST_F(View3DWindow, FrameBesideThePanoramicWindow) {
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect screen = primary->geometry();
     const QRect available = primary->availableGeometry();
     const QRect panoramicFrames[] = {QRect(100, 500, 900, 500), QRect(10, 40, 700, 400),
-                                     QRect(screen.right() - 700, screen.bottom() - 450, 600, 400)};
+                                     QRect(screen.right() - 700, screen.bottom() - 450, 640, 400)};
     for (const QRect& requested : panoramicFrames) {
         SCOPED_TRACE(::testing::Message() << requested.x() << "," << requested.y());
         // The CPR window takes the 2D viewer's place.
@@ -87,8 +87,9 @@ TEST_F(View3DWindow, FrameBesideThePanoramicWindow) {
         startWithCurve();
         const QRect panoramic = filter->window()->geometry();
         EXPECT_EQ(panoramic, requested);
-        const int width = std::max(screen.width() / 2, 850);
-        const int height = screen.height() / 2 + 20;
+        // (A screen narrower than 850, as the test platform's, gives its whole width.)
+        const int width = std::min(std::max(screen.width() / 2, 850), available.width());
+        const int height = std::min(screen.height() / 2 + 20, available.height());
         const int lowerEdge = panoramic.y() + panoramic.height() - panoramic.height() / 2 - 10;
         QRect expected(panoramic.x() + 30, lowerEdge - height, width, height);
         expected.moveLeft(std::clamp(expected.x(), available.x(), available.x() + available.width() - width));

@@ -636,8 +636,9 @@ TEST_F(DisplayGroups, PointToolSpheresAreTheViewsMarkers) {
             double bounds[6];
             sphere->GetBounds(bounds);
             const double* p = i == 0 ? a : b;
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR((bounds[2 * k] + bounds[2 * k + 1]) / 2.0, p[k], 1e-6) << i << " axis " << k;
-            EXPECT_NEAR(bounds[1] - bounds[0], 2.0 * c.radius, 0.05 * c.radius) << i;
+            // (A faceted sphere: its box is a little smaller than the radius, and off centre by less.)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR((bounds[2 * k] + bounds[2 * k + 1]) / 2.0, p[k], 0.02 * c.radius) << i << " axis " << k;
+            EXPECT_NEAR(bounds[1] - bounds[0], 2.0 * c.radius, 0.1 * c.radius) << i;
         }
         // The host keeps none of them among its own 3D points.
         EXPECT_EQ(view->point3DActorArray().size(), hostPoints);
