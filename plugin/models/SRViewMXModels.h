@@ -135,6 +135,10 @@ public:
     void _unselectImportedActorAtIndex(int index);
     // Leaves actor mode when the host tool does not allow moving models.
     void currentActorDidChange();
+    // The articulator's jaw movement (opening, protrusion, laterotrusion) applied to the antagonist
+    // (slot 2) by the measurement tools (MXAnalysisServices::applyJawMovementsToActor); nothing
+    // without an antagonist.
+    void applyJawMovements();
 
     // ---- Matching pair ----
     void setICPMode(long icpMode);

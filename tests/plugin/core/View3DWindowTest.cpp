@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkProperty.h>
@@ -68,20 +70,39 @@ protected:
     SRView* view = nullptr;
 };
 
-// x + 30, y + half the panoramic content height + 10, the larger of half the screen width and 850
-// wide, half the screen height + 20 high; the minimum width is that width.
+// Beside the panoramic window: x + 30, the lower edge 10 above the panoramic window's middle (the
+// window covers its upper half and extends upwards), the larger of half the screen width and 850
+// wide (at most the screen's usable width), half the screen height + 20 high, kept inside the
+// screen's usable area; the minimum width is that width.
 TEST_F(View3DWindow, FrameBesideThePanoramicWindow) {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect panoramicFrames[] = {QRect(100, 200, 900, 600), QRect(10, 40, 700, 400)};
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary->geometry();
+    const QRect available = primary->availableGeometry();
+    const QRect panoramicFrames[] = {QRect(100, 500, 900, 500), QRect(10, 40, 700, 400),
+                                     QRect(screen.right() - 700, screen.bottom() - 450, 640, 400)};
     for (const QRect& requested : panoramicFrames) {
+        SCOPED_TRACE(::testing::Message() << requested.x() << "," << requested.y());
         // The CPR window takes the 2D viewer's place.
         viewer->window()->setGeometry(requested);
         startWithCurve();
         const QRect panoramic = filter->window()->geometry();
         EXPECT_EQ(panoramic, requested);
-        const int width = std::max(screen.width() / 2, 850);
-        const QRect expected(panoramic.x() + 30, panoramic.y() + panoramic.height() / 2 + 10, width, screen.height() / 2 + 20);
-        EXPECT_EQ(controller->window()->geometry(), expected);
+        // (A screen narrower than 850, as the test platform's, gives its whole width.)
+        const int width = std::min(std::max(screen.width() / 2, 850), available.width());
+        const int height = std::min(screen.height() / 2 + 20, available.height());
+        const int lowerEdge = panoramic.y() + panoramic.height() - panoramic.height() / 2 - 10;
+        QRect expected(panoramic.x() + 30, lowerEdge - height, width, height);
+        expected.moveLeft(std::clamp(expected.x(), available.x(), available.x() + available.width() - width));
+        expected.moveTop(std::clamp(expected.y(), available.y(), available.y() + available.height() - height));
+        const QRect frame = controller->window()->geometry();
+        EXPECT_EQ(frame, expected);
+        EXPECT_TRUE(available.contains(frame));
+        // Unless the screen's top edge pushed it down: over the panoramic window's upper half, not
+        // its lower one.
+        if (expected.y() == lowerEdge - height) {
+            EXPECT_LT(frame.top(), panoramic.top() + panoramic.height() / 2);
+            EXPECT_LE(frame.bottom(), panoramic.top() + panoramic.height() / 2);
+        }
         EXPECT_EQ(MXSRViewPlanState::forView(view).minimizedRect, expected);
         EXPECT_EQ(controller->window()->minimumWidth(), width);
         EXPECT_TRUE(controller->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -6,10 +6,15 @@
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 
+#include <utility>
+#include <vector>
+
 #include "../view3d/ModelMeshes.h"
 #include "../view3d/SRViewFixture.h"
 #include "TestSupport.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXAnalysisServices.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 using namespace mx;
@@ -126,6 +131,50 @@ TEST(ModelLocks, ActorModeColoursOnlyDraggableModels) {
     for (int slot = 0; slot < 3; ++slot) models._unselectImportedActorAtIndex(slot);
     mxtest::clock().drain();
     expectColour(models.importedActorAtIndex(0), 1.0, 0.7, 0.7, "working model again");
+}
+
+// The articulator's side of the jaw movement, recording which actors it is asked to move.
+class JawMovementRecorder : public MXAnalysisServices {
+public:
+    JawMovementRecorder() : previous_(MXAnalysisServices::shared()) { MXAnalysisServices::setShared(this); }
+    ~JawMovementRecorder() override { MXAnalysisServices::setShared(previous_); }
+    JawMovementRecorder(const JawMovementRecorder&) = delete;
+    JawMovementRecorder& operator=(const JawMovementRecorder&) = delete;
+    void applyJawMovementsToActor(SRView* view, vtkActor* actor) override { calls.push_back({view, actor}); }
+    std::vector<std::pair<SRView*, vtkActor*>> calls;
+
+private:
+    MXAnalysisServices* previous_;
+};
+
+// The jaw movement goes to the antagonist (slot 2) only, once per request, also when asked
+// through the models' services (as the articulator asks); without an antagonist nothing is moved,
+// whatever the other slots hold.
+TEST(ModelLocks, JawMovementsMoveTheAntagonistOnly) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    JawMovementRecorder articulator;
+    models.applyJawMovements();
+    EXPECT_TRUE(articulator.calls.empty());
+    for (int slot : {MXImportedActorStudyModel, MXImportedActorWaxUp, MXImportedActorBite, 4, 5})
+        ASSERT_TRUE(mxtest::putModel(view, slot));
+    models.applyJawMovements();
+    ASSERT_NE(MXModelServices::shared(), nullptr);
+    MXModelServices::shared()->applyJawMovements(view);
+    EXPECT_TRUE(articulator.calls.empty()) << "moved a model that is no antagonist";
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
+    vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist);
+    models.applyJawMovements();
+    ASSERT_EQ(articulator.calls.size(), 1u);
+    EXPECT_EQ(articulator.calls[0], std::make_pair(view, antagonist));
+    MXModelServices::shared()->applyJawMovements(view);
+    ASSERT_EQ(articulator.calls.size(), 2u);
+    EXPECT_EQ(articulator.calls[1], std::make_pair(view, antagonist));
+    // The antagonist deleted: nothing again.
+    models.deleteImportedActorAtIndex(MXImportedActorAntagonist, false);
+    models.applyJawMovements();
+    EXPECT_EQ(articulator.calls.size(), 2u);
 }
 
 TEST(ModelPlacement, TwoHalfTurnsGiveTheCoordinatesBack) {

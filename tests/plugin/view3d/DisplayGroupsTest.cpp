@@ -576,7 +576,7 @@ TEST_F(DisplayGroups, PointToolTakesPointsOnItsTarget) {
     tool.add3DPoint(p);
     tool.add3DPoint(p);
     EXPECT_EQ(tool.point3DPositionArray().size(), 2);
-    EXPECT_EQ(tool.point3DActorArray().size(), size_t(2));
+    EXPECT_EQ(tool.point3DActorArray().size(), 2);
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
     sphere->SetRadius(10);
     sphere->SetThetaResolution(32);
@@ -591,6 +591,60 @@ TEST_F(DisplayGroups, PointToolTakesPointsOnItsTarget) {
     tool.deleteAllPoints();
     EXPECT_TRUE(tool.point3DPositionArray().isEmpty());
     EXPECT_TRUE(tool.point3DActorArray().empty());
+}
+
+// A point tool's spheres are the view's sphere markers: in the renderer, neither pickable (a click
+// on a sphere picks the surface behind it) nor draggable (actor mode cannot move them), with the
+// markers' resolution rule (the default up to a radius of 2 mm, 45 x 45 above), the tool's colour
+// and opacity; they leave the renderer when the points go.
+TEST_F(DisplayGroups, PointToolSpheresAreTheViewsMarkers) {
+    vtkRenderer* renderer = view->aRenderer();
+    ASSERT_NE(renderer, nullptr);
+    auto inRenderer = [renderer](vtkActor* actor) { return renderer->GetActors()->IsItemPresent(actor) != 0; };
+    auto pointCount = [](vtkActor* actor) {
+        return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput())->GetNumberOfPoints();
+    };
+    const struct {
+        double radius;
+        vtkIdType points;
+    } cases[] = {{0.4, 8 * 6 + 2}, {2.0, 8 * 6 + 2}, {2.01, 45 * 43 + 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        const qsizetype hostPoints = view->point3DActorArray().size();
+        MX3DPointTool tool(view);
+        tool.setRadius(c.radius);
+        tool.setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
+        tool.setOpacity(0.8);
+        tool.start();
+        const double a[3] = {1, 2, 3}, b[3] = {-4, 5, 6};
+        tool.add3DPoint(a);
+        tool.add3DPoint(b);
+        ASSERT_EQ(tool.point3DActorArray().size(), 2);
+        const QList<vtkSmartPointer<vtkActor>> spheres(tool.point3DActorArray().begin(), tool.point3DActorArray().end());
+        for (int i = 0; i < 2; ++i) {
+            vtkActor* sphere = spheres[i];
+            EXPECT_TRUE(inRenderer(sphere)) << i;
+            EXPECT_FALSE(sphere->GetPickable()) << i;
+            EXPECT_FALSE(sphere->GetDragable()) << i;
+            EXPECT_EQ(pointCount(sphere), c.points) << i;
+            double rgb[3];
+            sphere->GetProperty()->GetColor(rgb);
+            EXPECT_NEAR(rgb[0], 252.0 / 255.0, 1e-6);
+            EXPECT_NEAR(rgb[1], 107.0 / 255.0, 1e-6);
+            EXPECT_NEAR(rgb[2], 209.0 / 255.0, 1e-6);
+            EXPECT_DOUBLE_EQ(sphere->GetProperty()->GetOpacity(), 0.8);
+            double bounds[6];
+            sphere->GetBounds(bounds);
+            const double* p = i == 0 ? a : b;
+            // (A faceted sphere: its box is a little smaller than the radius, and off centre by less.)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR((bounds[2 * k] + bounds[2 * k + 1]) / 2.0, p[k], 0.02 * c.radius) << i << " axis " << k;
+            EXPECT_NEAR(bounds[1] - bounds[0], 2.0 * c.radius, 0.1 * c.radius) << i;
+        }
+        // The host keeps none of them among its own 3D points.
+        EXPECT_EQ(view->point3DActorArray().size(), hostPoints);
+        tool.deleteAllPoints();
+        for (vtkActor* sphere : spheres) EXPECT_FALSE(inRenderer(sphere));
+    }
 }
 
 }  // namespace
