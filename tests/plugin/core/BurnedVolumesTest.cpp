@@ -175,12 +175,16 @@ TEST_F(BurnedVolumes, DrillVolumeOvalsFollowTheAxisOnTheirOwnSections) {
             if (!tip || N3VectorDistance(o.patient, apex->patient) < N3VectorDistance(tip->patient, apex->patient)) tip = &o;
         }
         ASSERT_TRUE(outer && tip);
-        // Along the arch: 10 x (1.0 + 1.0) x sin(md) mm from the outer end to the apex.
+        // Along the arch: 10 x (1.0 + 1.0) x sin(md) mm from the outer end to the apex, 1.0 x sin(md)
+        // from the tip start (0.9 of 1 cm from the entry) to the apex.
+        const double md = double(c.md) * kPi / 180.0;
         const N3Vector outerToApex = N3VectorSubtract(apex->patient, outer->patient);
-        EXPECT_NEAR(N3VectorDotProduct(outerToApex, tangent), 20.0 * std::sin(double(c.md) * kPi / 180.0), 0.3);
-        // 2 cm from the outer end to the apex, the tip start 1 mm before the apex (0.9 of 1 cm);
-        // the slices round the heights by up to half a slice each.
-        EXPECT_NEAR(N3VectorLength(outerToApex), 20.0, 0.4);
+        EXPECT_NEAR(N3VectorDotProduct(outerToApex, tangent), 20.0 * std::sin(md), 0.3);
+        EXPECT_NEAR(N3VectorDotProduct(N3VectorSubtract(apex->patient, tip->patient), tangent), std::sin(md), 0.1);
+        // In the section: 2 cm x cos(md) from the outer end to the apex along the axis drawn, whose
+        // height is cos(bl) of that (the slices round each height by up to half a slice, 0.15 mm).
+        const double cosBL = 13.0 / std::hypot(13.0, c.across);
+        EXPECT_NEAR(std::fabs(outerToApex.z), 20.0 * std::cos(md) * cosBL, 0.31);
         EXPECT_NEAR(N3VectorDistance(tip->patient, apex->patient), 1.0, 0.4);
         // The full-width ovals: 1 mm semi-axis across the trace, 1 / cos(tilt) times that along it,
         // the long axis turned from the image's up direction onto the trace from the outer end to
