@@ -95,7 +95,8 @@ endfunction()
 
 # mx_add_bench(NAME <name> SOURCES <files...> [LIBS <libs...>])
 # Builds the Google Benchmark program bench_<name>; `./run bench` builds and runs every one.
-# Benchmarks stay out of the default build so that `./run test` does not compile them.
+# Benchmarks stay out of the default build (`./run build`); `./run test` builds the `benchmarks`
+# target beside it, compile only.
 function(mx_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   set(exe bench_${B_NAME})

@@ -618,6 +618,27 @@ TEST_F(ImplantPanel, JogAlongTheArchMovesTheImplantAndGoesBackToZeroNearItsEnd) 
     EXPECT_EQ(snapshots(), 2u);
 }
 
+// Let go at 80 % of the range the jog stays where it is and the next move counts from there; only
+// beyond 90 % does it go back to 0.
+TEST_F(ImplantPanel, JogLetGoAt80PercentStaysAndBeyond90PercentGoesBack) {
+    auto* jog = c<QSlider>("mdPositionSlider");
+    const TransverseViewDataPtr r = shown();
+    const float start = r->transverseSectionPosition();
+    panelfx::drag(jog, jog->maximum() * 8 / 10, 4);
+    mxtest::clock().drain();
+    const int kept = jog->value();
+    EXPECT_NEAR(kept, jog->maximum() * 8 / 10, jog->maximum() / 50);
+    EXPECT_TRUE(panel->isDragging());
+    EXPECT_NEAR(panel->previousMDPosition(), float(kept) / 1000.0f, 1e-6);
+    EXPECT_NEAR(r->transverseSectionPosition(), start + float(kept) / 1000.0f, 1e-4);
+    panelfx::drag(jog, jog->maximum() * 95 / 100, 4);
+    mxtest::clock().drain();
+    EXPECT_EQ(jog->value(), 0);
+    EXPECT_FALSE(panel->isDragging());
+    EXPECT_FLOAT_EQ(panel->previousMDPosition(), 0.0f);
+    EXPECT_GT(r->transverseSectionPosition(), start + float(kept) / 1000.0f);
+}
+
 TEST_F(ImplantPanel, SystemViewRevealGrowsTheWindowAndASecondPressMeanwhileOnlyFlipsTheButton) {
     auto* disclosure = c<QToolButton>("disclosureButton");
     auto* systemView = c<QWidget>("systemView");

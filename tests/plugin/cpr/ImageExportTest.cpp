@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cmath>
+#include <vector>
+
 #include "WorkspaceFixture.h"
 #include "platform/Log.h"
 #include "plugin/cpr/ImageExport.h"
@@ -106,6 +109,56 @@ TEST_F(ImageExportRun, FiltersChooseTheSections) {
     exportWith(QStringLiteral("imp"), 2, 1);
     finishInto();
     EXPECT_EQ(files(), QStringList{QStringLiteral("imp-000.jpg")});
+}
+
+// Each file shows the section it stands for: under the records filter the files 000, 001 and 002
+// are the sections at 0.25, 0.40 and 1.00 (each with a mark of its own), each closer to a fresh
+// picture of its own section than to those of the others.
+TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
+    const float positions[] = {0.25f, 0.40f, 1.00f};
+    const DCMPix* image = filter->transverseView()->curDCM();
+    ASSERT_NE(image, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        // A mark at a place of its own on each section.
+        auto mark = std::make_shared<ROI>(ROITypeOval, image->pixelSpacingX(), image->pixelSpacingY(), QPointF());
+        mark->setROIRect({QPointF(image->pwidth() * (0.2 + 0.3 * i), image->pheight() * 0.25), QSizeF(6, 6)});
+        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(positions[i]),
+                                               std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{mark}), positions[i]));
+    }
+    controller()->curvedPath()->setTransverseSectionPosition(0.60f);
+    expectFinish();
+    exportWith(QStringLiteral("sec"), 2, 0);
+    finishInto();
+    ASSERT_EQ(files(), (QStringList{QStringLiteral("sec-000.jpg"), QStringLiteral("sec-001.jpg"), QStringLiteral("sec-002.jpg")}));
+    // Pictures of the sections, the view moved there as the export moves it.
+    std::vector<QImage> pictures;
+    for (float position : positions) {
+        panoramic()->curvedPath()->setTransverseSectionPosition(position);
+        controller()->CPRViewWillEditCurvedPath(panoramic());
+        controller()->CPRViewDidEditCurvedPath(panoramic());
+        settle();
+        pictures.push_back(ImageExport::imageCaptureForView(filter->transverseView()).convertToFormat(QImage::Format_Grayscale8));
+    }
+    // Mean absolute grey difference of two pictures of one size.
+    auto difference = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return 255.0;
+        double sum = 0.0;
+        for (int y = 0; y < a.height(); ++y) {
+            const uchar* ra = a.constScanLine(y);
+            const uchar* rb = b.constScanLine(y);
+            for (int x = 0; x < a.width(); ++x) sum += std::abs(int(ra[x]) - int(rb[x]));
+        }
+        return sum / (double(a.width()) * a.height());
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("sec-00%1.jpg").arg(i);
+        SCOPED_TRACE(name.toStdString());
+        const QImage file = QImage(QDir(folder).filePath(name)).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_EQ(file.size(), pictures[i].size());
+        const double own = difference(file, pictures[i]);
+        for (size_t j = 0; j < 3; ++j)
+            if (j != i) EXPECT_LT(2.0 * own, difference(file, pictures[j])) << "section " << positions[j];
+    }
 }
 
 TEST_F(ImageExportRun, CurrentSectionPanoramicViewCancelAndNothingToSave) {

@@ -114,6 +114,9 @@ TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
         {"thickness above spacing keeps every slice", overlapping, 6, {0, 1, 2, 2, 2, 3}, 0.0, 1.0},
         {"negative locations", negative, 5, {0, 1, 2, 2, 3}, -6.0, 1.0},
         {"half-millimetre step", at({0, 0.5, 1.0, 2.5}), 6, {0, 1, 2, 2, 2, 3}, 0.0, 0.5},
+        // 0.3 mm slices: 2.4 - 1.8 and 3.3 - 2.7 come out a hair below two steps; each gap is still
+        // two steps (one slice put in), not one.
+        {"0.3 mm step", at({0, 0.3, 0.6, 0.9, 1.2, 1.5, 1.8, 2.4, 2.7, 3.3}, 0.3), 12, {0, 1, 2, 3, 4, 5, 6, 6, 7, 8, 8, 9}, 0.0, 0.3},
     };
     for (const RebuildCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -291,6 +291,45 @@ TEST_F(BooleanWindow, GenerateFillsSlot6AndDeletingItDisablesExport) {
     EXPECT_FALSE(window.deleteButton3()->isEnabled());
 }
 
+// The two differences through the window's radios and Generate: "Difference (A - B)" keeps what of
+// A lies outside B, "Difference (B - A)" (type 2) what of B lies outside A; with the working model
+// as A and the wax-up as B, type 2 gives the wax-up minus the working model.
+TEST_F(BooleanWindow, DifferencesInBothDirectionsThroughTheWindow) {
+    for (int slot : {0, 4}) ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    for (int slot : {1, 5}) ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(5, 15, 0, 8, 0, 6)));
+    MXBooleanWindowController& window = open();
+    const struct {
+        const char* name;
+        QRadioButton* objectA;
+        QRadioButton* objectB;
+        QRadioButton* operation;
+        int64_t type;
+        double xmin, xmax;
+    } cases[] = {
+        {"extra objects, A - B", window.radio1Other(), window.radio2Other(), window.radioDifference(), 1, 0.0, 5.0},
+        {"extra objects, B - A", window.radio1Other(), window.radio2Other(), window.radioDifferenceReverse(), 2, 10.0, 15.0},
+        {"working model and wax-up, B - A", window.radio1StudyModel(), window.radio2WaxUpModel(), window.radioDifferenceReverse(), 2, 10.0, 15.0},
+    };
+    EXPECT_EQ(window.radioDifference()->text(), QStringLiteral("Difference (A - B)"));
+    EXPECT_EQ(window.radioDifferenceReverse()->text(), QStringLiteral("Difference (B - A)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRViewMXModels(view).deleteImportedActorAtIndex(6, false);
+        c.objectA->click();
+        c.objectB->click();
+        c.operation->click();
+        EXPECT_EQ(MXBooleanOperation::shared().type(), c.type);
+        window.generateButton()->click();
+        finishRuns();
+        vtkSmartPointer<vtkPolyData> result = SRViewMXModels(view).worldMeshAtIndex(6);
+        ASSERT_NE(result, nullptr);
+        double bounds[6];
+        result->GetBounds(bounds);
+        EXPECT_NEAR(bounds[0], c.xmin, 0.3);
+        EXPECT_NEAR(bounds[1], c.xmax, 0.3);
+    }
+}
+
 TEST_F(BooleanWindow, GenerateWhileBusyOrWithAnEmptySlotDoesNothing) {
     ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
     MXBooleanWindowController& window = open();

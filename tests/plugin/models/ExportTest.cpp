@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+
 #include <vtkActor.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkSTLReader.h>
@@ -15,6 +17,7 @@
 #include "platform/BoxedValues.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -102,6 +105,56 @@ TEST(ModelExport, GuideWithMarkersAndTheFileBesideIt) {
     mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
     models.exportSTL();
     EXPECT_EQ(stlTriangles(beside), markersAndModel);
+}
+
+// The model-with-markers file holds one sphere per marker, in the markers' order, and then the mesh
+// of the guide's model slot: the working model, or the wax-up when there is no working model.
+TEST(ModelExport, MarkerFileHoldsTheSpheresInOrderThenTheGuidesModel) {
+    for (const int slot : {MXImportedActorStudyModel, MXImportedActorWaxUp}) {
+        SCOPED_TRACE(slot);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
+        state.actors = std::make_unique<MXSRViewActors>();
+        SRViewMXModels models(view);
+        ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(50, 60, 0, 4, 0, 4)));
+        if (slot == MXImportedActorWaxUp) ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(80, 90, 0, 4, 0, 4)));
+        SRViewMXPolydata(view).actorFromOsirixForDictionary(state.actors->actorDictionary, QString::fromLatin1(MXSRDrillGuideActor),
+                                                            mxtest::boxMesh(0, 4, 0, 4, 0, 4));
+        const double markers[2][3] = {{1, 2, 3}, {20, 5, 6}};
+        SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(
+            {platform::boxed(platform::Point3D(1, 2, 3)), platform::boxed(platform::Point3D(20, 5, 6))});
+        const double radius = MXGuideServices::shared()->getGlassBallRadius(view);
+        ASSERT_GT(radius, 0.0);
+        const QString name = QStringLiteral("order%1").arg(slot);
+        mxtest::expectSavePanel().choose(out(name));
+        models.exportSTL();
+        auto reader = vtkSmartPointer<vtkSTLReader>::New();
+        reader->SetFileName(out(name + QStringLiteral("_studymodel.stl")).toUtf8().constData());
+        reader->Update();
+        vtkPolyData* mesh = reader->GetOutput();
+        const vtkIdType total = mesh->GetNumberOfCells();
+        const vtkIdType perSphere = 2 * 45 + 42 * 90;  // 45 x 45: two caps of 45 and 42 bands of 90
+        ASSERT_EQ(total, 2 * perSphere + 12);
+        for (vtkIdType cell = 0; cell < total; ++cell) {
+            double centre[3] = {0, 0, 0};
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            mesh->GetCellPoints(cell, n, ids);
+            for (vtkIdType k = 0; k < n; ++k) {
+                double p[3];
+                mesh->GetPoint(ids[k], p);
+                for (int i = 0; i < 3; ++i) centre[i] += p[i] / double(n);
+            }
+            if (cell < 2 * perSphere) {
+                const double* m = markers[cell / perSphere];
+                ASSERT_NEAR(std::hypot(centre[0] - m[0], centre[1] - m[1], centre[2] - m[2]), radius, 0.05 * radius) << "triangle " << cell;
+            } else {
+                ASSERT_GE(centre[0], 50.0) << "triangle " << cell;
+                ASSERT_LE(centre[0], 60.0) << "triangle " << cell;
+            }
+        }
+    }
 }
 
 TEST(ModelExport, IsoSurfaceAndScene) {

@@ -237,6 +237,45 @@ TEST(ModelPlacement, FollowersOfATurn) {
     EXPECT_NEAR(bounds[4], 10.0, 1e-9);
 }
 
+// A flipped working model carries the models locked to it, about its own centre of mass; unlocked
+// models stay where they are.
+TEST(ModelPlacement, AFlippedWorkingModelCarriesItsLockedModels) {
+    const struct {
+        bool waxUpLocked, antagonistLocked;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wax-up locked " << c.waxUpLocked << ", antagonist locked " << c.antagonistLocked);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXModels models(view);
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 10, 0, 5)));  // centre (5, 5, 2.5)
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(20, 30, 0, 10, 0, 5)));
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(0, 10, 0, 10, 10, 15)));
+        models.lockWaxUp(c.waxUpLocked);
+        models.lockAntagonist(c.antagonistLocked);
+        const auto waxUp = worldPoints(view, MXImportedActorWaxUp), antagonist = worldPoints(view, MXImportedActorAntagonist);
+        // "Flip Vertically Working Model": half a turn about Y through (5, 5, 2.5).
+        models.rotateImportedActorAtIndex(MXImportedActorStudyModel, 180.0, 0.0);
+        double bounds[6];
+        models.worldMeshAtIndex(MXImportedActorWaxUp)->GetBounds(bounds);
+        if (c.waxUpLocked) {
+            EXPECT_NEAR(bounds[0], -20.0, 1e-9);  // x 20..30 turned about x = 5
+            EXPECT_NEAR(bounds[1], -10.0, 1e-9);
+            EXPECT_NEAR(bounds[4], 0.0, 1e-9);   // z 0..5 turned about z = 2.5
+        } else {
+            expectSamePoints(worldPoints(view, MXImportedActorWaxUp), waxUp, 1e-12, "wax-up");
+        }
+        models.worldMeshAtIndex(MXImportedActorAntagonist)->GetBounds(bounds);
+        if (c.antagonistLocked) {
+            EXPECT_NEAR(bounds[0], 0.0, 1e-9);
+            EXPECT_NEAR(bounds[4], -10.0, 1e-9);  // z 10..15 turned about z = 2.5
+            EXPECT_NEAR(bounds[5], -5.0, 1e-9);
+        } else {
+            expectSamePoints(worldPoints(view, MXImportedActorAntagonist), antagonist, 1e-12, "antagonist");
+        }
+    }
+}
+
 TEST(ModelPlacement, FlipsAndTheJaw) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();

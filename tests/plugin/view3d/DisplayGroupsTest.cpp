@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <array>
+#include <functional>
 #include <map>
 
 #include <vtkActor.h>
@@ -38,6 +39,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 using namespace mx;
@@ -186,6 +188,43 @@ TEST_F(DisplayGroups, PresetsFollowTheScene) {
     // A tag outside 1..10 does nothing.
     add.applyOpacityPresetWithTag(11);
     EXPECT_EQ(add.getTransparencyPreset(), 3);
+}
+
+// A clipped first surface: a "c v" cell gives the clipped form v and the surface 0; a plain cell
+// gives both the value.
+TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
+    fakes.models.clipped[0] = meshActor();
+    SRViewMXAdd add(view);
+    ASSERT_TRUE(add.mx_isClippedIso0());
+    ASSERT_FALSE(add.mx_isClippedIso1());
+    const struct {
+        const char* name;
+        std::function<void()> preset;
+        double iso0, clipped0, iso1;
+    } cases[] = {
+        {"bone-supported guide drawing (surface 1: c 1)", [&] { add.setOpacityPresetBSDrillGuideDrawing(); }, 0.0, 1.0, 0.0},
+        {"default (surface 1: 0, surface 2: c 1)", [&] { add.setOpacityPresetDefault(); }, 0.0, 0.0, 1.0},
+        {"default with a bone-supported guide (surface 1: c 1)",
+         [&] {
+             fakes.guides.guide = std::make_shared<MXDrillGuide>();
+             fakes.guides.guide->type = MXDrillGuideTypeBoneSupported;
+             add.setOpacityPresetDefault();
+             fakes.guides.guide.reset();
+         },
+         0.0, 1.0, 0.0},
+        {"working model (surface 1: 0)", [&] { add.setOpacityPresetForImportedObjectAtIndex(0); }, 0.0, 0.0, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add.setISOSurfaceOpacity(0.33);
+        add.setClippedISOSurfaceOpacity(0.33);
+        add.setISO1SurfaceOpacity(0.33);
+        c.preset();
+        EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), c.iso0);
+        EXPECT_DOUBLE_EQ(add.getClippedIso0SurfaceOpacity(), c.clipped0);
+        EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), c.iso1);
+        EXPECT_DOUBLE_EQ(opacity(fakes.models.clipped[0]), c.clipped0);
+    }
 }
 
 TEST_F(DisplayGroups, MatchingPresetsPerPair) {
@@ -563,6 +602,23 @@ TEST(SectionOutline, ContourThinningAndMinimumPoints) {
 }  // namespace
 
 namespace {
+
+// A point counts as on a mesh while its squared distance to the mesh is below 2 (1.414 mm): the
+// matching landmarks and the tools' targets take it at 1.41 mm above a face, not at 1.42.
+TEST(PickTolerance, OnTheMeshBelowASquaredDistanceOfTwo) {
+    const double bounds[6] = {0, 20, 0, 20, 0, 6};
+    vtkSmartPointer<vtkPolyData> box = SRViewMXPolydata::polyDataFromBounds(bounds);
+    const struct {
+        double height;
+        bool on;
+    } cases[] = {{0.0, true}, {1.0, true}, {1.41, true}, {1.42, false}, {3.0, false}};
+    for (const auto& c : cases) {
+        const double above[3] = {10.0, 10.0, 6.0 + c.height}, beside[3] = {-c.height, 10.0, 3.0};
+        EXPECT_EQ(SRViewMXPolydata::mx_point(above, box), c.on) << c.height;
+        EXPECT_EQ(SRViewMXPolydata::mx_point(beside, box), c.on) << c.height;
+    }
+    EXPECT_FALSE(SRViewMXPolydata::mx_point(bounds, nullptr));
+}
 
 // A point tool takes points only while active, and with a target only points on its mesh; its
 // spheres follow its points; deleting all points works active or not.

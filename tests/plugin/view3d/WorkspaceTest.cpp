@@ -360,6 +360,24 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     EXPECT_EQ(fakes.log.count("resetTransformationSliders"), 1);  // mode 3 resets the matching sliders
 }
 
+// The A key takes the actor mode with the host's move (1), rotate (3) and 3D-rotate (7) tools only.
+TEST_F(Workspace, ActorModeOnlyFromHostTools1And3And7) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    const struct {
+        short tool;
+        bool actorMode;
+    } cases[] = {{SRToolMove, true}, {SRToolZoom, false}, {SRToolRotate, true}, {4, false}, {SRTool3DRotate, true}, {16, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        view->setCurrentTool(c.tool);
+        add.mx_keyDown(key(QStringLiteral("a")));
+        EXPECT_EQ(state().isTrackballInteractorStyleActor, c.actorMode);
+        EXPECT_EQ(add._isInteractorStyleTrackballActor(), c.actorMode);
+        if (c.actorMode) add.keyAKeyUp();
+    }
+}
+
 TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
     SRViewMXAdd add(view);
     add.mx_configure();
