@@ -95,10 +95,12 @@ TEST(AutoCurvedPathSteps, FanRules) {
         {"3.1 mm outside the arch ends it", all([](int i) { return hit(i, 8.0f, i == 15 ? 3.1 : 0.0); }), range(0, 14)},
         {"a node inside the arch does not end it", all([](int i) { return hit(i, 8.0f, i == 15 ? -1.5 : (i == 20 ? -6.0 : 0.0)); }),
          range(0, 20)},
-        // A node inside the arch's outline sets no line: 16, 1.8 mm inside, is inside the outline
-        // once 17 is kept; the line through 14 and 16 would put 18 3.6 mm outside.
-        {"a node inside the arch's outline does not set its course", all([](int i) { return hit(i, 8.0f, i == 16 ? -1.8 : 0.0); }),
+        // A node inside the arch's outline sets no line: 16, 2.4 mm inside, is inside the outline
+        // once 17 is kept; the line through the middle node and 16 would put 18 3.2 mm outside
+        // (17 is 2.8 mm outside it: still on the arch).
+        {"a node inside the arch's outline does not set its course", all([](int i) { return hit(i, 8.0f, i == 16 ? -2.4 : 0.0); }),
          range(0, 20)},
+        {"the same on the other side of the middle", all([](int i) { return hit(i, 8.0f, i == 4 ? -2.4 : 0.0); }), range(0, 20)},
         {"less than 3 mm of bone gives no node, at the ends and in the middle",
          all([](int i) { return hit(i, i == 0 || i == 10 || i == 20 ? 2.9f : (i == 5 ? 3.0f : 8.0f)); }), range(0, 20, {0, 10, 20})},
         // The course of the arch is set by nodes at least a probe diameter (7 mm) apart: the first
