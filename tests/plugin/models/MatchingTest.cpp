@@ -385,6 +385,7 @@ TEST_F(Matching, AFitFartherFromTheTargetThanThePresentPositionLeavesTheModel) {
         } else {
             EXPECT_LT(offPlace, 1e-12);
             EXPECT_FALSE(models().isWaxUpLocked());
+            ASSERT_FALSE(mxtest::responder().shown().empty());
             const QString said = mxtest::responder().shown().back().request.alert.informativeText;
             EXPECT_TRUE(said.startsWith(QStringLiteral("The match would place the model farther from its target than it is now (mean distance ")))
                 << said.toStdString();
