@@ -1,6 +1,7 @@
 // The JPEG export of the workspace: the settings window's choices, the series along the curve (all
 // sections including 1.00, or only those with records or implants), the panoramic view, the files
-// and their names, the end of a run when the workspace closes, and the single-section save.
+// and their names (a name with nothing left after sanitising refused), a failed write that keeps
+// the older file, the end of a run when the workspace closes, and the single-section save.
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 #include "WorkspaceFixture.h"
@@ -207,6 +210,51 @@ TEST_F(ImageExportRun, TheNameField) {
     EXPECT_NE(settings(), nullptr);
     settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     mxtest::clock().drain();
+}
+
+TEST_F(ImageExportRun, ANameOfRemovedCharactersOnlyIsRefused) {
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("This name cannot be used for the image files. Please type another name."));
+    exportWith(QStringLiteral("???"), 1);
+    mxtest::clock().drain();
+    // The window stays for another name; nothing was written, in the folder or beside it.
+    ASSERT_NE(settings(), nullptr);
+    EXPECT_TRUE(settings()->window()->isVisible());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("-CPRView.jpg")));
+    // A name with one character left goes on.
+    expectFinish();
+    settings()->imageNameTextField()->setText(QStringLiteral("?a?"));
+    settings()->exportButton()->click();
+    finishInto();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("a-CPRView.jpg")});
+}
+
+TEST_F(ImageExportRun, AFailedWriteKeepsTheOlderImage) {
+    const QString older = QDir(folder).filePath(QStringLiteral("scan-CPRView.jpg"));
+    {
+        QFile file(older);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("older image") == 11);
+    }
+    expectFinish(QStringLiteral("Export failure."));
+    exportWith(QStringLiteral("scan"), 1);
+    {
+        // The disk is full while the images are written.
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        finishInto();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("older image"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("scan-CPRView.jpg")});
 }
 
 TEST_F(ImageExportRun, ARunStopsWhenTheWorkspaceCloses) {
