@@ -390,6 +390,30 @@ TEST(DCMViewHooks, MouseHookPointsInstallAndRemove) {
     EXPECT_EQ(draws, 1);
 }
 
+// The region window tells when it becomes the key window: once when it is shown, again only after
+// another window was key in between.
+TEST(ROIWindowTest, BecomingKeyIsPostedOncePerActivation) {
+    auto region = std::make_shared<ROI>(ROITypeLength, 0.5, 0.5, QPointF(0, 0));
+    std::vector<const void*> posted;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(QString::fromLatin1(NSWindowDidBecomeKeyNotification), QVariant(), &posted,
+                                          [&](const platform::Notification& n) { posted.push_back(n.objectAs<QWidget>()); });
+    ROIWindow* window = ROIWindow::showForROI(region, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], static_cast<const void*>(static_cast<QWidget*>(window)));
+    QEvent activate(QEvent::WindowActivate), deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window, &activate);  // the window system's activation that follows
+    EXPECT_EQ(posted.size(), 1u);
+    QApplication::sendEvent(window, &deactivate);
+    QApplication::sendEvent(window, &activate);
+    EXPECT_EQ(posted.size(), 2u);
+    EXPECT_EQ(ROIWindow::showForROI(region, nullptr), window);  // raised again while key: nothing new
+    EXPECT_EQ(posted.size(), 2u);
+    center.removeObserver(token);
+    delete window;
+}
+
 TEST(ROIWindowTest, DoubleClickOpensTheRegionWindowWhichEditsTheRegions) {
     ShownViewer s;
     DCMView* v = s.view;

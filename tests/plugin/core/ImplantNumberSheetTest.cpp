@@ -1,5 +1,5 @@
-// The implant number sheet on a running workspace on the mandible phantom: opened by the transverse
-// view's command on an implant drawn with the mouse, it offers the arch's free
+// The implant number sheet on a running workspace on the mandible phantom: opened from the context
+// menu of an implant axis drawn with the mouse, it offers the arch's free
 // numbers, writes each choice into the current-implant state and the section's record (its label,
 // its panoramic mark and the information panel show it), and Cancel puts the first number back.
 #include <QComboBox>
@@ -48,9 +48,15 @@ public:
         EXPECT_TRUE(current() && current()->containsImplant());
         return filter->ftspKey();
     }
-    // Opens the sheet as the transverse view's command does.
+    // Opens the sheet as the user does: "Implant Number..." of the context menu of the current
+    // section's implant axis.
     ImplantNumberWindowController* openSheet() {
-        mx::CPRTransverseViewMD(view).launchImplantNumber();
+        const mx::TransverseViewDataPtr record = current();
+        EXPECT_TRUE(record && record->parentROI());
+        if (!record || !record->parentROI()) return nullptr;
+        const QStringList items =
+            implantfx::contextMenuAt(view, record->parentROI()->points()[0]->point(), QStringLiteral("Implant Number..."));
+        EXPECT_TRUE(items.contains(QStringLiteral("Implant Number..."))) << items.join(QStringLiteral(", ")).toStdString();
         return ImplantNumberWindowController::current();
     }
     QStringList items(const QComboBox* box) const {
