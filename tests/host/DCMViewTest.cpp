@@ -398,20 +398,24 @@ TEST(ROIWindowTest, BecomingKeyIsPostedOncePerActivation) {
     auto& center = platform::NotificationCenter::defaultCenter();
     const auto token = center.addObserver(QString::fromLatin1(NSWindowDidBecomeKeyNotification), QVariant(), &posted,
                                           [&](const platform::Notification& n) { posted.push_back(n.objectAs<QWidget>()); });
-    ROIWindow* window = ROIWindow::showForROI(region, nullptr);
+    // The observer goes however the test ends (it refers to this frame).
+    struct Removal {
+        platform::NotificationCenter& center;
+        platform::NotificationCenter::Token token;
+        ~Removal() { center.removeObserver(token); }
+    } removal{center, token};
+    std::unique_ptr<ROIWindow> window(ROIWindow::showForROI(region, nullptr));
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0], static_cast<const void*>(static_cast<QWidget*>(window)));
+    EXPECT_EQ(posted[0], static_cast<const void*>(static_cast<QWidget*>(window.get())));
     QEvent activate(QEvent::WindowActivate), deactivate(QEvent::WindowDeactivate);
-    QApplication::sendEvent(window, &activate);  // the window system's activation that follows
+    QApplication::sendEvent(window.get(), &activate);  // the window system's activation that follows
     EXPECT_EQ(posted.size(), 1u);
-    QApplication::sendEvent(window, &deactivate);
-    QApplication::sendEvent(window, &activate);
+    QApplication::sendEvent(window.get(), &deactivate);
+    QApplication::sendEvent(window.get(), &activate);
     EXPECT_EQ(posted.size(), 2u);
-    EXPECT_EQ(ROIWindow::showForROI(region, nullptr), window);  // raised again while key: nothing new
+    EXPECT_EQ(ROIWindow::showForROI(region, nullptr), window.get());  // raised again while key: nothing new
     EXPECT_EQ(posted.size(), 2u);
-    center.removeObserver(token);
-    delete window;
 }
 
 TEST(ROIWindowTest, DoubleClickOpensTheRegionWindowWhichEditsTheRegions) {

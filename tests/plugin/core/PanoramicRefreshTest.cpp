@@ -104,7 +104,7 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
             SCOPED_TRACE(std::string(scene.name) + ", " + trigger.name);
             const float position = scene.arrange();
             const QString key = filter->ftspKey();
-            ASSERT_EQ(key, scene.currentRecord < 0 ? keyOf(position) : keys[size_t(scene.currentRecord)]);
+            ASSERT_EQ(key.toStdString(), (scene.currentRecord < 0 ? keyOf(position) : keys[size_t(scene.currentRecord)]).toStdString());
             const mx::TransverseViewDataPtr before = filter->transverseViewData();
             ASSERT_EQ(before, scene.currentRecord < 0 ? nullptr : record(key));
             const bool axisShown = axisOnView() != nullptr;
@@ -113,7 +113,7 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
             trigger.refresh();
             mxtest::clock().drain();
             EXPECT_FLOAT_EQ(filter->curvedPath()->transverseSectionPosition(), position);
-            EXPECT_EQ(filter->ftspKey(), key);
+            EXPECT_EQ(filter->ftspKey().toStdString(), key.toStdString());
             EXPECT_EQ(filter->transverseViewData(), before);
             // Only the current record's implant is drawn on the section, and it is the current implant.
             EXPECT_EQ(axisOnView() != nullptr, axisShown);
