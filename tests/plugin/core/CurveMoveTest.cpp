@@ -8,6 +8,7 @@
 
 #include "ImplantFixture.h"
 #include "PanelDriving.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
@@ -121,6 +122,19 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
                           Qt::NoModifier);
         QApplication::sendEvent(slider, &event);
     };
+    // The knob stands at the curve's height in the MPR images: in the middle for a curve at the
+    // height of the images' middle row, a quarter of the way from the top for a curve a quarter of
+    // the images' height above that.
+    const DCMPix* image = filter->cprController()->mprView1->curDCM();
+    ASSERT_NE(image, nullptr);
+    float middleRow[3] = {0, 0, 0};
+    image->convertPixX(0.0f, float(image->pheight()) / 2.0f, middleRow, true);
+    for (const double above : {0.0, double(h) / 4.0}) {
+        SCOPED_TRACE(above);
+        filter->moveCurvedPath(float(double(middleRow[2]) + above - nodeHeights().front()));
+        filter->cprExtensions()->configureCPRViewSlider();
+        EXPECT_NEAR(slider->value(), -above / (h / 2.0) * 1000.0, 2.0);
+    }
     for (const int pixels : {-60, 60}) {  // up, then down
         SCOPED_TRACE(pixels);
         const int value = slider->value();

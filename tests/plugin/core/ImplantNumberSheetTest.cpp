@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/ImplantNumberWindowController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -73,6 +74,16 @@ public:
 TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant) {
     // The other implant carries 46: the sheet leaves it out.
     filter->transverseViewDataDic().value(other)->setImplantNumber(QStringLiteral("46"));
+    // A section holding only a measurement has a point mark without implant and without label: it
+    // numbers nothing.
+    const float implantPosition = current()->transverseSectionPosition();
+    filter->curvedPath()->setTransverseSectionPosition(implantPosition < 0.5f ? 0.9f : 0.1f);
+    filter->cprExtensions()->setMXTool(1000);
+    const QPointF middle(view->curDCM()->pwidth() / 2.0, view->curDCM()->pheight() / 2.0);
+    implantfx::drawLine(view, middle, middle + QPointF(0, 20));
+    const mx::CPRViewDataPtr point = filter->cprViewDataDic().value(filter->ftspKey());
+    ASSERT_TRUE(point && !point->containsImplant() && !point->textROI());
+    filter->curvedPath()->setTransverseSectionPosition(implantPosition);
     filter->cprViewRoiRefresh();
     ASSERT_EQ(filter->ftspKey(), key);
     ImplantNumberWindowController* sheet = openSheet();
