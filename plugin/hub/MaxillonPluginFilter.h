@@ -128,6 +128,8 @@ public:
     void OsirixDeletedCurvedPathNotificationOberver(const platform::Notification& notification);
     void undoManagerCheckpointNotificationObserver(const platform::Notification& notification);
     void observeValueForKeyPath(const QString& keyPath);
+    // The curve creation mode changed with a curve of two nodes or more: the curve is finished.
+    void _curvedPathCreationModeDidChange();
     // ---- Implant planning entries ----
     // The relative coordinates (mm from the transverse image centre) of the region's first two
     // points; nullopt (logged) when a value is not a number or all four are 0.
@@ -358,6 +360,8 @@ public:
     void _checkForUpdates();
     // The curve's "Delete": asks first, since the plan of the arch position goes with the curve.
     void deleteCurrentCurvedPath();
+    // Asks before the curve (and with it the plan of its arch position) is deleted; true on "Yes".
+    bool _curvedPathDeletionConfirmed();
 
     // ---- Planning archives and arch positions ------------------------------------------------
     QString dataPathForPathName(const QString& pathName);

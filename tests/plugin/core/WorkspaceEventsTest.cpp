@@ -161,11 +161,14 @@ TEST_F(WorkspaceEvents, DeleteNearANerveOpensTheNerveMenuAndOnTheAxisDeletesTheI
     mx::CPRTransverseViewMD::setMenuPresenter(nullptr);
     EXPECT_EQ(menus, 1);  // the nerve commands' delete menu
     transverse()->curRoiList().clear();
-    // Another tool with the implant axis selected: the implant goes, and the host deletes the axis.
+    // Another tool with the implant axis selected: asked first, then the implant goes (with its
+    // axis); the host has nothing left to delete.
     extensions()->setMXTool(1001);
     mx::TransverseViewDataPtr record = placeImplant();
     record->parentROI()->setROIMode(2);
-    EXPECT_FALSE(handle(key(Key::Delete, 0)));
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+    EXPECT_TRUE(handle(key(Key::Delete, 0)));
+    mxtest::clock().drain();
     EXPECT_FALSE(record->containsImplant());
 }
 
@@ -176,8 +179,10 @@ TEST_F(WorkspaceEvents, AnImplantTheBuiltGuideQuestionKeptKeepsItsAxis) {
     auto guide = std::make_shared<mx::MXDrillGuide>();
     guide->renderMode = 0;  // built
     mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
     mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
     EXPECT_TRUE(handle(key(Key::Delete, 0)));  // the host does not delete the axis region
+    mxtest::clock().drain();
     EXPECT_TRUE(record->containsImplant());
 }
 
