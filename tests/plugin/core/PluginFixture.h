@@ -48,7 +48,7 @@ inline void close3DWindow(mx::MaxillonPluginFilter* filter) {
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
-        .press(QStringLiteral("YES"));
+        .press(QStringLiteral("Yes"));
     filter->srController()->window()->close();
 }
 

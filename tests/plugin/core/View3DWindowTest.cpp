@@ -59,7 +59,7 @@ protected:
         mxtest::expectAlert()
             .message(QStringLiteral("Maxillon"))
             .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
-            .buttons({QStringLiteral("NO"), QStringLiteral("YES")})
+            .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
             .press(QString::fromLatin1(button));
         controller->window()->close();
     }
