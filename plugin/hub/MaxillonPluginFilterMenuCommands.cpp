@@ -263,17 +263,6 @@ void MaxillonPluginFilter::_showArticulator() {
 
 // ---- Workspace and application ------------------------------------------------------------------------
 
-void MaxillonPluginFilter::_checkForUpdates() {
-    int error = 0;
-    const std::optional<QString> latest = _pluginRequiredUpdateWithError(&error);
-    if (error != 0)
-        _alertPluginUpdateError();
-    else if (latest)
-        _alertPluginUpdateAvailable(*latest);
-    else
-        _alertPluginIsUpToDate();
-}
-
 void MaxillonPluginFilter::deleteCurrentCurvedPath() {
     CPRMPRDCMView* view = cprController_ ? cprController_->mprView3 : nullptr;
     if (!view) return;

@@ -35,7 +35,7 @@ void removeFrom(ROIList& list, const ROIPtr& roi) {
 bool holds(const ROIList& list, const ROIPtr& roi) { return roi && std::find(list.begin(), list.end(), roi) != list.end(); }
 
 void attach(const ROIPtr& roi, CPRStraightenedView* panoramic) {
-    roi->setPix(panoramic->curDCM());
+    roi->setPix(panoramic->sharedCurDCM());
     roi->setCurView(panoramic);
 }
 

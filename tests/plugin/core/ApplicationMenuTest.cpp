@@ -369,10 +369,10 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
                                   "_SRToothSupportedDrillGuideMenuItem", "_SRRemoveAll3DPointsMenuItem"})
         EXPECT_TRUE(enabled(reference)) << reference;
 
-    // Closing the 3D window turns its items off again.
+    // Closing the 3D window turns its items off again, by itself.
     pluginfx::close3DWindow(filter);
     mxtest::clock().drain();
-    filter->configureMenuItems();
+    ASSERT_EQ(filter->srController(), nullptr);
     for (const Rule& rule : enablingRules()) EXPECT_FALSE(enabled(rule.reference)) << rule.reference;
     EXPECT_TRUE(itemTitled(menu(), QStringLiteral("3D View"))->isEnabled());
 }

@@ -74,7 +74,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
     const Case cases[] = {
         {"reset",
          [this] {
-             mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("YES"));
+             mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
              filter->alertDeleteAllROI();
          }},
         {"implant deletion", [this] { filter->_deleteImplantParentROIForTspKey(filter->ftspKey()); }},
@@ -97,7 +97,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
         {"arch switch",
          [this] {
              // The maxilla has no curve of its own: the user keeps a copy of this one.
-             mxtest::expectAlert().press(QStringLiteral("YES"));
+             mxtest::expectAlert().press(QStringLiteral("Yes"));
              filter->setCurrentCurvedPathPosition(mx::MXCurvedPathPositionMaxilla);
          }},
         {"curve deletion",

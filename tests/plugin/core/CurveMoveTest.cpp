@@ -176,14 +176,14 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
     mxtest::expectAlert()
         .message(QStringLiteral("Curved Path Editing"))
         .informative(QStringLiteral("Curved Path Editing will delete all your ROIs. Continue ?"))
-        .buttons({QStringLiteral("NO"), QStringLiteral("YES")})
-        .press(QStringLiteral("NO"));
+        .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
+        .press(QStringLiteral("No"));
     filter->alertCurvedPathEditing();
     EXPECT_TRUE(filter->shouldRestoreCurvedPath());
     EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
 
     // "Yes": the voxels are back, then the plan is gone.
-    mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(QStringLiteral("YES"));
+    mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(QStringLiteral("Yes"));
     filter->alertCurvedPathEditing();
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
     EXPECT_FALSE(mx::MXGlobals::previousCPRCurvedPath);

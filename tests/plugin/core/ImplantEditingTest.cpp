@@ -259,7 +259,7 @@ TEST_F(ImplantEditing, TheGuideQuestionAndTheResetQuestionGuardTheirEdits) {
     EXPECT_TRUE(record(key)->containsImplant());
     // The reset: the user agreed to start over, so the curve may be edited.
     mx::MXGlobals::needEditCurvedPath = false;
-    mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("YES"));
+    mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
     filter->alertDeleteAllROI();
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());

@@ -431,6 +431,33 @@ TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
     EXPECT_EQ(MXImplant::currentImplantLength(), restored->implantLength());
 }
 
+// A plan whose implant angle is not a number (a damaged or hand-made file): the next start says so
+// once, naming the record, and draws the implant with the angle 0, raising no other alert.
+TEST_F(ImplantPlanning, AnAngleThatIsNotANumberIsToldOnceAtTheNextStart) {
+    const mx::TransverseViewDataPtr placed = placeAtGap(*gaps[0]);
+    ASSERT_TRUE(placed && placed->containsImplant());
+    const QString key = filter->ftspKey();
+    placed->setImplantMDAngle(std::nanf(""));
+    stop();
+    ASSERT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    const QString section = QString::number(double(key.toFloat()), 'f', 2);
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. Please check these implants: "
+                                    "section %1: the mesio-distal angle (now 0).")
+                         .arg(section));
+    startOn(jaw);
+    pluginfx::close3DWindow(filter);
+    moveSectionThrough(toN3(gaps[0]->crest));
+    filter->cprViewRoiRefresh();
+    mxtest::clock().drain();
+    EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Info")), 0);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const mx::TransverseViewDataPtr restored = filter->transverseViewDataDic().value(key);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->implantMDAngle(), 0.0f);
+}
+
 TEST_F(ImplantPlanning, TheTransverseViewsStartAtTheirDefaultZoomOnHostsFrom9Point5) {
     // The run of this fixture started on a host of version 14: newer than 9.5 number by number
     // (a comparison of the texts would call it older).

@@ -61,7 +61,7 @@ protected:
         mxtest::expectAlert()
             .message(QStringLiteral("Maxillon"))
             .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
-            .buttons({QStringLiteral("NO"), QStringLiteral("YES")})
+            .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
             .press(QString::fromLatin1(button));
         controller->window()->close();
     }
@@ -166,7 +166,7 @@ TEST_F(View3DWindow, SetUpAndTearDownGiveTheHostItsToolbarAndViewsBack) {
 
     std::vector<platform::HookToken> tokens = state.aspects;
     tokens.insert(tokens.end(), state.aspectsMouseEvent.begin(), state.aspectsMouseEvent.end());
-    closeAnswering("YES");
+    closeAnswering("Yes");
     EXPECT_EQ(filter->srController(), nullptr);
     EXPECT_EQ(view->parentWidget(), hostContent());
     EXPECT_EQ(container(), nullptr);
@@ -181,8 +181,8 @@ TEST_F(View3DWindow, SetUpAndTearDownGiveTheHostItsToolbarAndViewsBack) {
 
 TEST_F(View3DWindow, CloseQuestion) {
     startWithCurve();
-    // "NO" keeps the window and its set-up.
-    closeAnswering("NO");
+    // "No" keeps the window and its set-up.
+    closeAnswering("No");
     EXPECT_EQ(filter->srController(), controller.data());
     EXPECT_NE(container(), nullptr);
     // Without the preference nothing is asked.
@@ -240,7 +240,7 @@ TEST_F(View3DWindow, HooksActOnThePlanningViewOnly) {
     view->mouseUp(platform::Event::mouseEvent(platform::EventType::LeftMouseUp, QPointF(5, 5)));
     EXPECT_FALSE(MXSRViewPlanState::forView(view).oneShotAlertActorModeDisableFlag);
 
-    closeAnswering("YES");
+    closeAnswering("Yes");
     // Gone after the close: the host's tool query and key handling again.
     EXPECT_EQ(view->getTool(option), SRTool3DRotate);
     view->setCurrentTool(SRTool3DRotate);

@@ -257,6 +257,20 @@ TEST_F(ImageExportRun, AFailedWriteKeepsTheOlderImage) {
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("scan-CPRView.jpg")});
 }
 
+// A second request while an export is open says so in the log and keeps the open one.
+TEST_F(ImageExportRun, ASecondRequestIsLoggedAndIgnored) {
+    filter->launchImageExportWindow();
+    const std::shared_ptr<ImageExport> first = filter->imageExport();
+    ASSERT_NE(first, nullptr);
+    platform::LogCapture capture;
+    filter->launchImageExportWindow();
+    EXPECT_TRUE(capture.contains("Maxillon : *** Error : Image Export not nil"));
+    EXPECT_EQ(filter->imageExport(), first);
+    settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    mxtest::clock().drain();
+    EXPECT_FALSE(filter->imageExport());
+}
+
 TEST_F(ImageExportRun, ARunStopsWhenTheWorkspaceCloses) {
     exportWith(QStringLiteral("closing"), 2);
     mxtest::clock().advance(ImageExport::kReloadDelay * 10);

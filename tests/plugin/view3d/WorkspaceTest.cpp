@@ -168,7 +168,7 @@ TEST_F(Workspace, ModeStateMachine) {
         {"bone-supported guide without implants", 0, 2, None, false, true, true, 500, 1100, 0, "Implant Not Found", "OK", 0, nullptr},
         {"bone-supported guide without bone", 0, 2, None, true, false, true, 500, 1100, 0, "First Surface Not Found", "OK", 0, nullptr},
         {"bone-supported guide at level 700", 0, 2, None, true, true, true, 700, 1100, 0, nullptr, nullptr, 2, "showDrillGuideWindow"},
-        {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "CANCEL", 0, nullptr},
+        {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "Cancel", 0, nullptr},
         {"bone-supported guide at -1, preset", 0, 2, None, true, true, true, -1, 1100, 0, "First Surface Pixel Value Warning", "Switch to Bone Surface Preset", 0, nullptr},
         {"matching without model", 0, 3, None, false, true, true, 500, 1100, 0, "Model Not Found", "OK", 0, nullptr},
         {"matching on the CT", 0, 3, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 3, "showICPWindow"},
@@ -853,8 +853,8 @@ TEST_F(Workspace, SurfaceLevelAlertsNameTheSurfaceTheyChecked) {
         .message(QStringLiteral("First Surface Pixel Value Warning"))
         .informative(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please set a "
                                     "Pixel Value between 0 and 700 or use the Bone Surface Preset."))
-        .buttons({QStringLiteral("Switch to Bone Surface Preset"), QStringLiteral("CANCEL")})
-        .press(QStringLiteral("CANCEL"));
+        .buttons({QStringLiteral("Switch to Bone Surface Preset"), QStringLiteral("Cancel")})
+        .press(QStringLiteral("Cancel"));
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     controller->setSecondSurface(850.0f);
     mxtest::expectAlert()
