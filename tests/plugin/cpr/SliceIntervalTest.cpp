@@ -117,8 +117,9 @@ TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
         {"thickness above spacing keeps every slice", overlapping, 6, {0, 1, 2, 2, 3, 3}, 0.0, 1.0},
         {"negative locations", negative, 5, {0, 1, 2, 2, 3}, -6.0, 1.0},
         // 0.3 mm slices: 2.4 - 1.8 and 3.3 - 2.7 come out a hair below two steps; each gap is still
-        // two steps (one slice put in), not one.
-        {"0.3 mm step", at({0, 0.3, 0.6, 0.9, 1.2, 1.5, 1.8, 2.4, 2.7, 3.3}, 0.3), 12, {0, 1, 2, 3, 4, 5, 6, 6, 7, 8, 8, 9}, 0.0, 0.3},
+        // two steps (one slice put in), not one. The slice put in lies halfway; it takes the later
+        // neighbour, which the rounding of the positions leaves a hair nearer.
+        {"0.3 mm step", at({0, 0.3, 0.6, 0.9, 1.2, 1.5, 1.8, 2.4, 2.7, 3.3}, 0.3), 12, {0, 1, 2, 3, 4, 5, 6, 7, 7, 8, 9, 9}, 0.0, 0.3},
         {"half-millimetre step", at({0, 0.5, 1.0, 2.5}), 6, {0, 1, 2, 2, 3, 3}, 0.0, 0.5},
         // A repeated first slice is left out (the earlier of the two), and shifts nothing.
         {"repeated first slice", at({0, 0, 1, 3}), 4, {1, 2, 2, 3}, 0.0, 1.0},
