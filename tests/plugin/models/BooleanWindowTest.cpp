@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -184,6 +185,18 @@ TEST_F(BooleanWindow, TheEyesToggleTheSlotsTheyShow) {
     ASSERT_EQ(opacities(), (std::vector<double>{1, 1, 0, 0}));
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     EXPECT_EQ(window.opacity1Button()->icon().cacheKey(), window.imageSourceEye()->icon().cacheKey());
+    // The open eye is not struck through; the closed one is (a red stroke).
+    auto struckThrough = [](const QPushButton* button) {
+        const QImage image = button->icon().pixmap(22, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 128 && c.red() > 150 && c.green() < 100) return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(struckThrough(window.imageSourceEye()));
+    EXPECT_TRUE(struckThrough(window.imageSourceEyeSlash()));
     EXPECT_TRUE(window.showsOpenEye(window.opacity2Button()));
     // The first eye hides and shows the working model; nothing else changes.
     window.opacity1Button()->click();

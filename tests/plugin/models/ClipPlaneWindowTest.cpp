@@ -162,6 +162,47 @@ TEST_F(ClipPlaneWindow, ToggleCapAndSurfaceChoice) {
     EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
 }
 
+// The surface pop-up shows the surface the preview clips: the chosen one when both are there, the
+// only one there is otherwise, whatever was chosen.
+TEST_F(ClipPlaneWindow, SurfaceChoiceFollowsTheSurfacesThere) {
+    const struct {
+        const char* name;
+        int removed;  // the surface taken away, -1 for none
+        bool chooseFirst;
+        int shown;
+    } cases[] = {
+        {"both, the first chosen", -1, true, 0},
+        {"both, the second chosen", -1, false, 1},
+        {"only the first, the second chosen", 1, false, 0},
+        {"only the second, the first chosen", 0, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = mxtest::blockController();
+        if (c.removed >= 0) {
+            other->setUseFirstSurface(c.removed != 0);
+            other->setUseSecondSurface(c.removed != 1);
+            other->renderSurfaces();
+        }
+        SRView* otherView = other->view();
+        ASSERT_EQ(otherView->iso(0) != nullptr, c.removed != 0);
+        ASSERT_EQ(otherView->iso(1) != nullptr, c.removed != 1);
+        SRViewMXClipping clipping(otherView);
+        clipping.startClippingPlaneAndClip(false);
+        finish();
+        MXClipPlaneWindowController* otherWindow = clipping.clipPlaneWindowController();
+        ASSERT_NE(otherWindow, nullptr);
+        if (c.chooseFirst)
+            clipping.mx_clipFirstIsoSurface();
+        else
+            clipping.mx_clipSecondIsoSurface();
+        otherWindow->configure();
+        EXPECT_EQ(otherWindow->isoSurfacePopUp()->currentIndex(), c.shown);
+        otherWindow->cancel();
+        finish();
+    }
+}
+
 // The window from its layout: every control there, laid out (its picture kept in the build folder).
 TEST_F(ClipPlaneWindow, LayoutHoldsEveryControl) {
     for (const char* name : {"inverseButton", "resetButton", "resetSlidersButton", "cancelButton", "clipButton"})
