@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "../view3d/ModelMeshes.h"
+#include "../view3d/STLFiles.h"
 #include "PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -164,6 +165,32 @@ TEST_F(PlanArchive, AnArchiveBeforeThe3DRestoreKeepsThe3DSide) {
     EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1);
     EXPECT_FALSE(objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey"), true).toBool());
     EXPECT_TRUE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
+}
+
+// A plan written while the 3D window is being set up (here while the user reads that a model did
+// not come back, before the rulers, locks and jaw are loaded into the view) keeps the stored 3D
+// side, and the view then restores it.
+TEST_F(PlanArchive, APlanWrittenDuringThe3DSetUpKeepsThe3DSide) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    mx::SRViewMXModels models(filter->getSRView());
+    ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
+    models.setIsMaxillary(true);
+    mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
+    const QString modelFile = filter->modelsDictionary().value(QStringLiteral("MXSRTSStudyModelKey")).toString();
+    stop();
+    ASSERT_TRUE(mxtest::writeBytes(modelFile, "not a model"));
+    bool written = false;
+    mxtest::expectAlert().message(QStringLiteral("Model Not Restored")).whileShown([&] { written = filter->archivePluginObjects(); });
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    EXPECT_TRUE(written);
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1);
+    EXPECT_TRUE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
+    EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray().size(), 1);
+    EXPECT_TRUE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillary());
 }
 
 TEST_F(PlanArchive, APlanSavedWithoutA3DWindowLeavesTheJawUndefined) {

@@ -1,11 +1,12 @@
-// Damaged model files: thousands of mutated files, each read in a child process so that a crash
-// is caught and counted, and a table of the damages seen on users' disks. A model file that is not
+// Damaged model files: thousands of mutated files, read in child processes so that a crash is
+// caught and counted against the file that caused it, and a table of the damages seen on users' disks. A model file that is not
 // exactly what was written is refused: never a crash, never a model with other triangles or other
 // coordinates. Files written before the digest line existed are still read, and never crash.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <vtkCellArray.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "plugin/models/MXModelFiles.h"
 
@@ -88,24 +90,51 @@ bool sameMesh(vtkPolyData* a, vtkPolyData* b) {
 // What became of one file read in a child process.
 enum class Outcome { Refused, AcceptedUnchanged, AcceptedChanged, Crashed };
 
-Outcome readInChild(const QString& path, vtkPolyData* reference) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(30);  // a hang counts as a crash
-        vtkSmartPointer<vtkPolyData> mesh = MXModelFiles::read(path);
-        ::_exit(!mesh ? 10 : sameMesh(mesh, reference) ? 11 : 12);
+// Reads the files in child processes, one after the other in the same child as long as it lives
+// (a fork per file would cost more than the reads): the child reports each outcome through a pipe
+// before it reads the next file. A child that dies (a crash, a sanitizer's report, a read that
+// hangs past its alarm) marks the file it was reading as a crash, and a new child goes on after it.
+std::vector<Outcome> readInChildren(const QStringList& paths, vtkPolyData* reference) {
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(size_t(paths.size()));
+    while (outcomes.size() < size_t(paths.size())) {
+        const int first = int(outcomes.size());
+        int channel[2];
+        if (::pipe(channel) != 0) break;
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            for (int i = first; i < paths.size(); ++i) {
+                ::alarm(30);  // a hang counts as a crash
+                vtkSmartPointer<vtkPolyData> mesh = MXModelFiles::read(paths[i]);
+                const char outcome = char(!mesh ? Outcome::Refused : sameMesh(mesh, reference) ? Outcome::AcceptedUnchanged : Outcome::AcceptedChanged);
+                if (::write(channel[1], &outcome, 1) != 1) ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        if (child < 0) {
+            ::close(channel[0]);
+            break;
+        }
+        char outcome = 0;
+        while (::read(channel[0], &outcome, 1) == 1) outcomes.push_back(Outcome(outcome));
+        ::close(channel[0]);
+        int status = 0;
+        const bool clean = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (outcomes.size() < size_t(paths.size()) || !clean) {
+            // The file being read when the child died (a sanitizer's report exits with its own code).
+            if (outcomes.size() < size_t(paths.size())) outcomes.push_back(Outcome::Crashed);
+            else outcomes.back() = Outcome::Crashed;
+        }
+        if (int(outcomes.size()) == first) break;  // no progress: never loop for ever
     }
-    if (child < 0) return Outcome::Crashed;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return Outcome::Crashed;
-    switch (WEXITSTATUS(status)) {
-    case 10: return Outcome::Refused;
-    case 11: return Outcome::AcceptedUnchanged;
-    case 12: return Outcome::AcceptedChanged;
-    default: return Outcome::Crashed;  // a sanitizer's report exits with its own code
-    }
+    outcomes.resize(size_t(paths.size()), Outcome::Crashed);
+    return outcomes;
 }
+
+Outcome readInChild(const QString& path, vtkPolyData* reference) { return readInChildren({path}, reference).front(); }
 
 // ---- Mutations ---------------------------------------------------------------------------------
 
@@ -208,17 +237,22 @@ struct Tally {
 
 Tally runMutants(const QByteArray& original, vtkPolyData* reference, int count, unsigned seed, const QString& folder) {
     Tally tally;
-    const QString path = QDir(folder).filePath(QStringLiteral("mutant.mdl"));
+    QStringList paths;
     for (int i = 0; i < count; ++i) {
         std::mt19937 random(seed + unsigned(i));
         QByteArray text = mutate(original, random);
         // Now and then a second damage on top of the first.
         if (i % 7 == 0) text = mutate(text, random);
+        const QString path = QDir(folder).filePath(QStringLiteral("mutant-%1.mdl").arg(seed + unsigned(i)));
         if (!writeText(path, text)) {
             ADD_FAILURE() << "cannot write " << path.toStdString();
             return tally;
         }
-        switch (readInChild(path, reference)) {
+        paths.append(path);
+    }
+    const std::vector<Outcome> outcomes = readInChildren(paths, reference);
+    for (int i = 0; i < count; ++i) {
+        switch (outcomes[size_t(i)]) {
         case Outcome::Refused: ++tally.refused; break;
         case Outcome::AcceptedUnchanged: ++tally.unchanged; break;
         case Outcome::AcceptedChanged:

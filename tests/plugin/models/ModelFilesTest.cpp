@@ -117,7 +117,8 @@ TEST_F(ModelFiles, ImportNamesTheFileByDateAndStem) {
     const QString first = modelPath(mx::MXImportedActorStudyModel);
     EXPECT_EQ(first, QDir(documents()).filePath(QStringLiteral("MAXILLON/20260304050607-Scan 1.mdl")));
     EXPECT_TRUE(QFile::exists(first));
-    // A new import into the slot: the old file goes before the new name is given.
+    // A new import into the slot: a new file, and the old one goes (once the new file and the
+    // plan are written).
     mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 7, 0)));
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("Scan 2.stl"), 12.0f, true);
     EXPECT_FALSE(QFile::exists(first));
