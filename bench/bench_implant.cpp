@@ -135,7 +135,7 @@ struct Workspace {
         auto roi = std::make_shared<ROI>(ROITypeLength, pix->pixelSpacingX(), pix->pixelSpacingY(), originCorrectedAccordingToOrientation(*pix));
         const double x = pix->pwidth() / 2.0, y = pix->pheight() / 2.0 - crestDown;
         roi->setPoints({MyPoint::point(QPointF(x, y)), MyPoint::point(QPointF(x, y + 14.0 / pix->pixelSpacingY()))});
-        roi->setPix(view->curDCM());
+        roi->setPix(view->sharedCurDCM());
         roi->setCurView(view);
         return roi;
     }

@@ -38,7 +38,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
-#include "tests/host/ViewerFixtures.h"
+#include "tests/support/host/ViewerFixtures.h"
 
 namespace {
 

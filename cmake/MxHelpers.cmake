@@ -66,8 +66,10 @@ function(mx_add_gtest)
   endif()
   set(env "MX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "MX_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(MX_SANITIZE)
-    # Full stacks for leak reports, so that the suppressions of Qt's own leaks match by library.
-    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0:detect_leaks=1"
+    # The fast (frame-pointer) unwinder on every allocation: the slow one takes a lock of the
+    # system unwinder that Mesa's rendering threads also take, and rendering tests then hang. The
+    # leak suppressions (tests/support/lsan.supp) name the frame nearest to the allocation.
+    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=1:detect_leaks=1"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
@@ -95,7 +97,8 @@ endfunction()
 
 # mx_add_bench(NAME <name> SOURCES <files...> [LIBS <libs...>])
 # Builds the Google Benchmark program bench_<name>; `./run bench` builds and runs every one.
-# Benchmarks stay out of the default build so that `./run test` does not compile them.
+# Benchmarks stay out of the default build (`./run build`); `./run test` builds the `benchmarks`
+# target beside it, compile only.
 function(mx_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   set(exe bench_${B_NAME})

@@ -309,7 +309,8 @@ PanelResult FilePanel::runSavePanel(const FilePanelOptions& options) {
     }
     PanelResult result;
     if (!chosen.isEmpty()) {
-        result.paths << withAllowedType(QFileInfo(chosen).absoluteFilePath(), options.allowedFileTypes);
+        result.chosenPath = QFileInfo(chosen).absoluteFilePath();
+        result.paths << withAllowedType(result.chosenPath, options.allowedFileTypes);
         result.ok = true;
     }
     return result;

@@ -63,6 +63,9 @@ struct FilePanelOptions {
 struct PanelResult {
     bool ok = false;          // false: cancelled (or not shown yet)
     QStringList paths;        // absolute paths chosen; one for a save panel
+    // Save panel: the absolute path as the user chose it (and the panel confirmed), before an
+    // allowed type was appended; equal to path() when none was.
+    QString chosenPath;
     QString path() const { return paths.value(0); }
 };
 
@@ -109,7 +112,8 @@ public:
     static PanelResult runOpenPanel(const FilePanelOptions& options);
     // A non-modal open panel; `completion` runs on the main thread when it closes.
     static void beginOpenPanel(const FilePanelOptions& options, std::function<void(const PanelResult&)> completion);
-    // The chosen path gets the first allowed type appended unless it already ends in one of them.
+    // The chosen path gets the first allowed type appended unless it already ends in one of them
+    // (the path as chosen stays in `chosenPath`).
     static PanelResult runSavePanel(const FilePanelOptions& options);
     // The extension rule of the save panel, exposed for callers and tests.
     static QString withAllowedType(const QString& path, const QStringList& allowedFileTypes);

@@ -1,6 +1,9 @@
 #include "platform/AtomicFile.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include "platform/FileReplacement.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +28,25 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
         if (error) *error = file.errorString();
         return false;
     }
+    if (error) error->clear();
+    return true;
+}
+
+bool writeFilesThroughTemporaryFolder(const QStringList& paths, const TemporaryFilesWriter& write, QString* error) {
+    std::vector<std::string> names;
+    for (const QString& path : paths) names.push_back(QFile::encodeName(path).toStdString());
+    FileReplacement replacement(std::move(names));
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!replacement.isReady()) return fail(QString::fromLocal8Bit(replacement.error().c_str()));
+    QStringList temporary;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        temporary << QFile::decodeName(QByteArray::fromStdString(replacement.temporaryPath(std::size_t(i))));
+    QString why;
+    if (!write || !write(temporary, &why)) return fail(why.isEmpty() ? QStringLiteral("the file could not be written") : why);
+    if (!replacement.commit()) return fail(QString::fromLocal8Bit(replacement.error().c_str()));
     if (error) error->clear();
     return true;
 }

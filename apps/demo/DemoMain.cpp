@@ -182,6 +182,28 @@ QPointF imagePoint(const CPRTransverseView& view, const CPRCurvedPath& curve, N3
     return QPointF(pix.pwidth() / 2.0 - N3VectorDotProduct(d, n) / pix.pixelSpacingX(), pix.pheight() / 2.0 - d.z / pix.pixelSpacingY());
 }
 
+// Where the canal's centre line crosses the plane of the section at `s` (none when it does not).
+std::optional<N3Vector> canalCrossing(const CPRCurvedPath& curve, const std::vector<N3Vector>& centreLine, double s) {
+    const N3Vector c = curve.bezierPath().vectorAtRelativePosition(s), t = curve.bezierPath().tangentAtRelativePosition(s);
+    for (size_t k = 0; k + 1 < centreLine.size(); ++k) {
+        const double da = N3VectorDotProduct(N3VectorSubtract(centreLine[k], c), t);
+        const double db = N3VectorDotProduct(N3VectorSubtract(centreLine[k + 1], c), t);
+        if ((da <= 0) != (db <= 0))
+            return N3VectorAdd(centreLine[k], N3VectorScalarMultiply(N3VectorSubtract(centreLine[k + 1], centreLine[k]), da / (da - db)));
+    }
+    return std::nullopt;
+}
+
+// The nerve mark of the patient point `p` on the transverse section at `s`: its offset in mm from
+// the centre of the transverse image (x across the section, y downwards), as imagePoint places it.
+platform::Point2D relativeMark(const CPRCurvedPath& curve, double s, N3Vector p) {
+    const N3Vector c = curve.bezierPath().vectorAtRelativePosition(s);
+    const N3Vector t = curve.bezierPath().tangentAtRelativePosition(s);
+    const N3Vector n = N3VectorNormalize(N3VectorMake(t.y, -t.x, 0.0));
+    const N3Vector d = N3VectorSubtract(p, c);
+    return platform::Point2D{-N3VectorDotProduct(d, n), -d.z};
+}
+
 QPointF windowPoint(DCMView& view, const QPointF& imagePoint) {
     return view.ConvertFromGL2NSView(imagePoint) + QPointF(view.mapTo(view.window(), QPoint(0, 0)));
 }
@@ -482,13 +504,21 @@ private:
             keys_ << key;
             say(QStringLiteral("  tooth %1: section %2").arg(gap.number).arg(key));
         }
+        // Each canal at every section (whole hundredths) it crosses: its 3D point and its mark on
+        // that section's transverse image, both where the canal crosses the section.
         for (const Canal& canal : canals_) {
             auto& points = canal.left ? filter_->nerve3DPointsDicLeft() : filter_->nerve3DPointsDicRight();
             auto& marks = canal.left ? filter_->nervePointDicLeft() : filter_->nervePointDicRight();
-            for (const N3Vector& p : canal.centreLine) {
-                const QString key = mx::MXPluginHub::ftspKeyWithFtsp(sectionThrough(*curve, p));
-                points.insert(key, mx::MX3DPoint::pointWithX(p.x, p.y, p.z));
-                marks.insert(key, platform::Point2D{0.0, 0.0});
+            if (canal.centreLine.empty()) continue;
+            float first = sectionThrough(*curve, canal.centreLine.front()), last = sectionThrough(*curve, canal.centreLine.back());
+            if (first > last) std::swap(first, last);
+            for (int hundredth = int(std::ceil(first * 100.0f)); hundredth <= int(std::floor(last * 100.0f)); ++hundredth) {
+                const double s = hundredth / 100.0;
+                const std::optional<N3Vector> p = canalCrossing(*curve, canal.centreLine, s);
+                if (!p) continue;
+                const QString key = mx::MXPluginHub::ftspKeyWithFtsp(float(s));
+                points.insert(key, mx::MX3DPoint::pointWithX(p->x, p->y, p->z));
+                marks.insert(key, relativeMark(*curve, s, *p));
                 filter_->mutableNerveRadiusDic().insert(key, float(canal.radius));
             }
         }
@@ -624,16 +654,7 @@ private:
                 curve->setTransverseSectionPosition(position);
                 settle(2);
                 // Where the canal crosses this section's plane.
-                const double s = curve->transverseSectionPosition();
-                const N3Vector c = curve->bezierPath().vectorAtRelativePosition(s), t = curve->bezierPath().tangentAtRelativePosition(s);
-                std::optional<N3Vector> crossing;
-                for (size_t k = 0; k + 1 < count && !crossing; ++k) {
-                    const double da = N3VectorDotProduct(N3VectorSubtract(canal.centreLine[k], c), t);
-                    const double db = N3VectorDotProduct(N3VectorSubtract(canal.centreLine[k + 1], c), t);
-                    if ((da <= 0) != (db <= 0))
-                        crossing = N3VectorAdd(canal.centreLine[k],
-                                               N3VectorScalarMultiply(N3VectorSubtract(canal.centreLine[k + 1], canal.centreLine[k]), da / (da - db)));
-                }
+                const std::optional<N3Vector> crossing = canalCrossing(*curve, canal.centreLine, curve->transverseSectionPosition());
                 if (!crossing) continue;
                 const MyPoint p(imagePoint(*view_, *curve, *crossing));
                 if (left)

@@ -30,7 +30,7 @@ void CPRTransverseView::setSectionImage(std::shared_ptr<DCMPix> pix, double s) {
             for (const ROIPtr& region : regions) {
                 if (!region) continue;
                 if (carry) region->moveToImage(from, to, factor, pix->pixelSpacingX(), pix->pixelSpacingY());
-                region->setPix(pix.get());
+                region->setPix(pix);
             }
     }
     auto list = std::make_shared<DCMPixList>();

@@ -19,6 +19,8 @@
 //   view, after its image and regions are painted.
 // - NSWindowWillCloseNotification, object: the window (a QMainWindow*). The curved-reformation
 //   window or the 3D window is closing (after its controller agreed).
+// - NSWindowDidBecomeKeyNotification, object: the window (a QWidget*). A region information window
+//   (ROIWindow) became the key window: it was shown (ROIWindow::showWindow) or activated again.
 // - NSApplicationWillTerminateNotification, object: the application (the QCoreApplication). The
 //   application is about to close its windows to quit; windows that would ask the user before
 //   closing close without asking.
@@ -36,5 +38,6 @@ inline constexpr char OsirixDrawObjectsNotification[] = "OsirixDrawObjectsNotifi
 inline constexpr char OsirixUpdateVolumeDataNotification[] = "OsirixUpdateVolumeDataNotification";
 inline constexpr char OsirixDeletedCurvedPathNotification[] = "OsirixDeletedCurvedPathNotification";
 inline constexpr char NSWindowWillCloseNotification[] = "NSWindowWillCloseNotification";
+inline constexpr char NSWindowDidBecomeKeyNotification[] = "NSWindowDidBecomeKeyNotification";
 inline constexpr char HostWillSaveScreenshotsNotification[] = "HostWillSaveScreenshotsNotification";
 inline constexpr char NSApplicationWillTerminateNotification[] = "NSApplicationWillTerminateNotification";

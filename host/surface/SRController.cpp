@@ -349,7 +349,7 @@ void SRController::add2DPoint(float x, float y, float z) {
     const std::shared_ptr<DCMPix>& pix = (*pixList_)[slice];
     auto roi = std::make_shared<ROI>(ROITypePoint2D, pix->pixelSpacingX(), pix->pixelSpacingY(),
                                      originCorrectedAccordingToOrientation(*pix));
-    roi->setPix(pix.get());
+    roi->setPix(pix);
     roi->setROIRect({QPointF(sliceCoords[0] / pix->pixelSpacingX(), sliceCoords[1] / pix->pixelSpacingY()), QSizeF()});
     roi2DPoints_.push_back(roi);
     if (viewer_) {

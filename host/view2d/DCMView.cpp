@@ -62,6 +62,11 @@ DCMPix* DCMView::curDCM() const {
     return (*pixList_)[size_t(curImage_)].get();
 }
 
+std::shared_ptr<DCMPix> DCMView::sharedCurDCM() const {
+    if (!pixList_ || curImage_ < 0 || curImage_ >= long(pixList_->size())) return nullptr;
+    return (*pixList_)[size_t(curImage_)];
+}
+
 ROIList& DCMView::curRoiList() {
     if (roiLists_ && curImage_ >= 0 && curImage_ < long(roiLists_->size())) return (*roiLists_)[size_t(curImage_)];
     return noImageRois_;

@@ -111,6 +111,8 @@ public:
     void setIndex(long index);
     // The image shown, or null.
     DCMPix* curDCM() const;
+    // The same, shared (for a region that keeps its image).
+    std::shared_ptr<DCMPix> sharedCurDCM() const;
     // The regions of the image shown (a list that belongs to no image when there is none).
     ROIList& curRoiList();
     // The current image's pixel spacings (mm); 0 without an image.

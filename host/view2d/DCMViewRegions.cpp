@@ -140,7 +140,7 @@ void DCMView::startRegion(int tool, const QPointF& imagePoint) {
     DCMPix* pix = curDCM();
     auto roi = std::make_shared<ROI>(long(tool), pix->pixelSpacingX(), pix->pixelSpacingY(),
                                      originCorrectedAccordingToOrientation(*pix));
-    roi->setPix(pix);
+    roi->setPix(sharedCurDCM());
     roi->setCurView(this);
     roi->setROIMode(ROIModeSelectedForEditing);
     drag_.roi = roi;

@@ -23,6 +23,10 @@
 // and the view are state, not content, and post nothing. Editing the MyPoint objects of `points` in
 // place posts nothing either.
 //
+// The region keeps its image alive (shared ownership): its coordinates are pixels of that image, so a
+// region kept after its view has gone on to another image still reads the geometry it was drawn in.
+// The view is not owned.
+//
 // Regions are archivable records (class name "ROI"); the image and the view are not archived.
 #include <QPointF>
 #include <QSizeF>
@@ -135,9 +139,10 @@ public:
     bool locked() const { return locked_; }
     void setLocked(bool locked) { locked_ = locked; }
 
-    // ---- Image and view (not owned) ----
-    DCMPix* pix() const { return pix_; }
-    void setPix(DCMPix* pix) { pix_ = pix; }
+    // ---- Image (shared) and view (not owned) ----
+    DCMPix* pix() const { return pix_.get(); }
+    const std::shared_ptr<DCMPix>& sharedPix() const { return pix_; }
+    void setPix(std::shared_ptr<DCMPix> pix) { pix_ = std::move(pix); }
     DCMView* curView() const { return curView_; }
     void setCurView(DCMView* view) { curView_ = view; }
 
@@ -207,6 +212,6 @@ private:
     bool selectable_ = true;
     bool locked_ = false;
 
-    DCMPix* pix_ = nullptr;
+    std::shared_ptr<DCMPix> pix_;
     DCMView* curView_ = nullptr;
 };

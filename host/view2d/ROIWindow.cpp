@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,24 @@ void ROIWindow::showWindow(QObject* sender) {
     show();
     raise();
     activateWindow();
+    // Shown on request, the window is the key window at once (the window system's activation,
+    // when it follows, posts nothing more).
+    becomeKey();
+}
+
+bool ROIWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        becomeKey();
+    else if (event->type() == QEvent::WindowDeactivate)
+        isKey_ = false;
+    return QWidget::event(event);
+}
+
+void ROIWindow::becomeKey() {
+    if (isKey_) return;
+    isKey_ = true;
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(NSWindowDidBecomeKeyNotification),
+                                                       static_cast<const void*>(static_cast<QWidget*>(this)));
 }
 
 ROIList ROIWindow::targets(const QString& regionName) const {

@@ -11,7 +11,9 @@
 //
 // The window is a top-level widget that is its own delegate: walking the application's top-level
 // widgets and asking `fromWindow` finds the region windows; `windowNibName` answers "ROI". It
-// deletes itself when it is closed. Main thread only.
+// deletes itself when it is closed. Each time it becomes the key window (showWindow, or activated
+// again after another window was) it posts NSWindowDidBecomeKeyNotification with itself as the
+// object, so that plug-ins can adjust the window to the region it shows. Main thread only.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -46,7 +48,12 @@ public:
     QTextEdit* comments = nullptr;
     QCheckBox* allWithSameName = nullptr;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // The window became key: posts the notification once per activation.
+    void becomeKey();
     void applyName();
     void applyComments();
     void refreshFromRegion();
@@ -57,5 +64,6 @@ private:
     ROIPtr roi_;
     QPointer<Viewer2D> viewer_;
     bool updating_ = false;
+    bool isKey_ = false;
     platform::NotificationCenter::Token changeToken_;
 };

@@ -396,7 +396,7 @@ bool ViewerController::changeImageData(std::shared_ptr<DCMPixList> pixList, File
         taken[it->second] = true;
         lists[k] = std::move((*roiLists_)[it->second]);
         for (const ROIPtr& roi : lists[k])
-            if (roi) roi->setPix((*pixList)[k].get());
+            if (roi) roi->setPix((*pixList)[k]);
     }
     size_t dropped = 0;
     for (size_t i = 0; i < roiLists_->size(); ++i) {
@@ -570,7 +570,7 @@ bool ViewerController::loadROI(long frame) {
         for (const QVariant& value : rois) {
             ROIPtr roi = platform::recordCast<ROI>(value);
             if (!roi) continue;
-            roi->setPix((*pixList_)[k].get());
+            roi->setPix((*pixList_)[k]);
             roi->setCurView(view_);
             roi->setROIMode(ROIModeRest);
             lists[k].push_back(std::move(roi));

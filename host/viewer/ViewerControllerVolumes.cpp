@@ -201,7 +201,7 @@ double ViewerController::roiVolume(long senderTag) {
                 polygon->setColor(base->rgbcolor());
                 polygon->setThickness(base->thickness());
                 polygon->setOpacity(base->opacity());
-                polygon->setPix(pix);
+                polygon->setPix((*pixList_)[size_t(k)]);
                 polygon->setCurView(view_);
                 (*roiLists_)[size_t(k)].push_back(polygon);
             }

@@ -37,7 +37,8 @@ bool MXAlert::_isAlertOkWithLocalizedTitle(const QString& title, const QString& 
 
 bool MXAlert::_isAlertYesWithLocalizedTitle(const QString& title, const QString& message) {
     return runAlert(title, message,
-                    {localized(QStringLiteral("YES")), localized(QStringLiteral("NO")), localized(QStringLiteral("Cancel"))}) ==
+                    {MXLocalization::localizedStringForKey(QStringLiteral("YES"), QStringLiteral("Yes")),
+                     MXLocalization::localizedStringForKey(QStringLiteral("NO"), QStringLiteral("No")), localized(QStringLiteral("Cancel"))}) ==
            platform::AlertFirstButton;
 }
 

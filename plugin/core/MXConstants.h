@@ -47,6 +47,9 @@ inline constexpr float MXNerveRadius = 1.25f;
 // The step of an implant moved with the arrow keys on the transverse view (image pixels).
 inline constexpr float MXMoveImplantWithArrowDistance = 2.0f;
 
+// The spacing of the panoramic curve's transverse sections once a curve is made (mm).
+inline constexpr double MXTransverseSectionSpacing = 4.0;
+
 // Comments of the plug-in's regions.
 inline constexpr char MXROICommentImplantGuideTitle[] = "Maxillon Implant Guide";
 inline constexpr char MXROICommentImplantTitle[] = "Maxillon Implant";

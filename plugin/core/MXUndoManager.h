@@ -32,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Events.h"
 #include "platform/UndoManager.h"
 
 class SRView;
@@ -61,6 +62,11 @@ public:
     ~MXUndoManager();
     MXUndoManager(const MXUndoManager&) = delete;
     MXUndoManager& operator=(const MXUndoManager&) = delete;
+
+    // The undo and redo keys of every window of the plug-in: 1 undo (Z with Command), 2 redo (Z with
+    // Shift and Command), 0 none. The left- and right-hand Command and Shift keys count alike; Caps
+    // Lock is ignored; any other modifier (Option, Control) makes the key no shortcut.
+    static int shortcutForEvent(const platform::Event& event);
 
     // The wrapped manager (its checkpoint notifications carry it as their object).
     platform::UndoManager* undoManager() const { return undoManager_.get(); }

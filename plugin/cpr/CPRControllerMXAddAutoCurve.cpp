@@ -34,7 +34,6 @@ constexpr double kStartDelay = 1.0;
 constexpr double kRetryDelay = 1.0;
 constexpr double kTimeLimit = 4.0;
 constexpr int kMaximumRecentringAttempts = 3;
-constexpr double kAutoCurveTransverseSectionSpacing = 4.0;
 
 // File-level state of the running computation.
 // The wait window is made and closed on the main thread during a run; it is never left to the end of
@@ -249,7 +248,7 @@ void CPRControllerMXAdd::_stopComputeCurvedPath() {
     CPRView* cprView = controller->cprView;
     CPRStraightenedView* panoramic = cprView ? cprView->reformationView() : nullptr;
     if (panoramic && panoramic->curvedPath()) {
-        panoramic->curvedPath()->setTransverseSectionSpacing(kAutoCurveTransverseSectionSpacing);
+        panoramic->curvedPath()->setTransverseSectionSpacing(MXTransverseSectionSpacing);
         controller->CPRViewDidEditCurvedPath(panoramic);
         panoramic->update();
     }

@@ -100,7 +100,8 @@ public:
 
     // ---- Context menu and keys (CPRTransverseViewMDMenu.cpp) ----
     // The right button's context menu ("Contextual Menu") for the event on this view: on the
-    // implant axis "Information..." and "Flip" (and the drill, hole and delete volume commands), on
+    // implant axis "Information...", "Implant Number..." (the implant number sheet) and "Flip" (and
+    // the drill, hole and delete volume commands), on
     // another length line of a section without implant "Implant draw", elsewhere the nerve point
     // commands and "Export as JPEG..."; nothing at all while the arch curve is not planar. Records
     // the clicked point and region for the actions.

@@ -123,6 +123,9 @@ void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
                 menu->insertSeparator(menu->actions().first());
                 const bool volume = implant && implant->currentROIVolume();
                 insertItem(*menu, contextText("CONTEXT_FLIP", "Flip"), volume ? nullptr : onView(view_, &CPRTransverseViewMD::flipParentROI));
+                // The implant number sheet: the tooth number of the section's implant.
+                insertItem(*menu, contextText("CONTEXT_IMPLANT_NUMBER", "Implant Number..."),
+                           onView(view_, &CPRTransverseViewMD::launchImplantNumber));
                 const bool panelShown = implant && implant->isImplantInfoPanelVisible();
                 insertItem(*menu, contextText("CONTEXT_INFO", "Information..."),
                            panelShown ? nullptr : onView(view_, &CPRTransverseViewMD::showImplantInformationPanel));

@@ -76,7 +76,7 @@ std::optional<SlicePoint> slicePoint(const DCMPixList& slices, const double pati
 // An oval of `name` centred on the point's pixel, of semi-axes `size`, turned by `degrees`, added to
 // the region list of its slice.
 ROIPtr addOval(ViewerController& viewer, const SlicePoint& at, const QSizeF& size, double degrees, const QString& name) {
-    DCMPix* pix = (*viewer.pixList())[size_t(at.slice)].get();
+    const std::shared_ptr<DCMPix> pix = (*viewer.pixList())[size_t(at.slice)];
     auto oval = std::make_shared<ROI>(long(ROITypeOval), pix->pixelSpacingX(), pix->pixelSpacingY(), originCorrectedAccordingToOrientation(*pix));
     oval->setName(name);
     oval->setROIRect({at.pixel, size});

@@ -2,6 +2,7 @@
 #include "plugin/cpr/ImageExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
@@ -209,10 +211,29 @@ QImage ImageExport::imageCaptureForView(QWidget* view) {
 
 bool ImageExport::saveImageToFile(const QImage& image, const QString& path, int quality) {
     if (image.isNull()) return false;
-    QImageWriter writer(path, "jpg");
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        platform::logError(QStringLiteral("Image Export - %1: %2").arg(path, writer.errorString()));
+    // Through a temporary file that replaces an older image only once it is complete.
+    const auto write = [&image, quality](const QStringList& temporary, QString* why) {
+        QFile file(temporary.first());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *why = file.errorString();
+            return false;
+        }
+        QImageWriter writer(&file, "jpg");
+        writer.setQuality(quality);
+        if (!writer.write(image)) {
+            *why = writer.errorString();
+            return false;
+        }
+        // The file's last buffer, whose failure the image writer does not see.
+        if (!file.flush()) {
+            *why = file.errorString();
+            return false;
+        }
+        return true;
+    };
+    QString why;
+    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
+        platform::logError(QStringLiteral("Image Export - %1: %2").arg(path, why));
         return false;
     }
     return true;
@@ -236,6 +257,8 @@ void ImageExport::saveImages() {
     std::shared_ptr<ImageExport> self = shared_from_this();
     platform::FilePanel::beginOpenPanel(options, [self](const platform::PanelResult& result) {
         if (!result.ok || result.path().isEmpty()) return;
+        // The settings window refuses a name that sanitises to nothing (the files would land beside
+        // the chosen folder).
         const QString base = QDir(result.path()).filePath(sanitizeFileNameString(self->imageFileName));
         bool ok = true;
         if (!self->cprViewImage_.isNull()) ok = saveImageToFile(self->cprViewImage_, base + QStringLiteral("-CPRView.jpg")) && ok;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/ImageExport.h"
@@ -80,6 +81,16 @@ bool ImageExportWindowController::textFieldShouldChangeCharacters(int location, 
 
 void ImageExportWindowController::exportAction() {
     if (!imageNameTextField_ || imageNameTextField_->text().isEmpty() || closing_) return;
+    // A name of characters that are all removed from file names would put the files beside the
+    // chosen folder: refused, and the window stays for another name.
+    if (ImageExport::sanitizeFileNameString(imageNameTextField_->text()).isEmpty()) {
+        platform::AlertSpec spec;
+        spec.messageText = QStringLiteral("Maxillon");
+        spec.informativeText = MXLocalization::localizedStringForKey(
+            QStringLiteral("JPEG_EXPORT_INVALID_NAME"), QStringLiteral("This name cannot be used for the image files. Please type another name."));
+        platform::Alert::beginSheet(window_.get(), spec, {});
+        return;
+    }
     closing_ = true;
     window_->hide();
     ImageExport* exporter = imageExport_;

@@ -9,6 +9,36 @@ namespace mx {
 namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// The nodes among `points` that lie on the convex hull of the points and `centre` (the centre
+// itself left out), in no particular order.
+std::vector<MXAutoCurvePoint> convexOutline(std::vector<MXAutoCurvePoint> points, MXAutoCurvePoint centre) {
+    const size_t count = points.size();
+    points.push_back(centre);
+    std::vector<size_t> order(points.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return points[a].x < points[b].x || (points[a].x == points[b].x && points[a].y < points[b].y);
+    });
+    auto cross = [&](size_t o, size_t a, size_t b) {
+        return (points[a].x - points[o].x) * (points[b].y - points[o].y) - (points[a].y - points[o].y) * (points[b].x - points[o].x);
+    };
+    // Andrew's monotone chain: lower then upper hull.
+    std::vector<size_t> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t base = hull.size();
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t i = order[pass == 0 ? k : order.size() - 1 - k];
+            while (hull.size() >= base + 2 && cross(hull[hull.size() - 2], hull.back(), i) <= 0.0) hull.pop_back();
+            hull.push_back(i);
+        }
+        hull.pop_back();
+    }
+    std::vector<MXAutoCurvePoint> outline;
+    for (size_t i : hull)
+        if (i < count) outline.push_back(points[i]);
+    return outline;
+}
+
 float cornerAt(const std::vector<MXAutoCurvePoint>& p, size_t i) {
     float corner = float(std::fabs(MXAutoCurvedPath::angleBetween2Lines(p[i - 1], p[i], p[i + 1], p[i])));
     if (corner > 180.0f) corner = 360.0f - corner;
@@ -99,48 +129,80 @@ std::optional<MXAutoCurvePoint> MXAutoCurvedPath::nodePointBetween(MXAutoCurvePo
     return pointBetween(q, f, 0.5);
 }
 
-std::optional<std::vector<MXAutoCurvePoint>> MXAutoCurvedPath::fanFromRays(const std::vector<std::optional<RayHit>>& rays) {
-    std::vector<MXAutoCurvePoint> nodes;
-    std::vector<float> widths;
-    const size_t half = rays.size() / 2;
-    for (const std::optional<RayHit>& ray : rays) {
-        if (ray) {
-            nodes.push_back(ray->node);
-            widths.push_back(ray->width);
-        } else if (nodes.size() == 1) {
-            nodes.clear();
-            widths.clear();
-        } else if (nodes.size() > half) {
-            break;
+std::optional<std::vector<MXAutoCurvePoint>> MXAutoCurvedPath::fanFromRays(const std::vector<std::optional<RayHit>>& rays,
+                                                                          MXAutoCurvePoint centre) const {
+    // The nodes of the rays that cross bone, in ray order.
+    std::vector<MXAutoCurvePoint> hits;
+    std::vector<size_t> rayOf;
+    for (size_t i = 0; i < rays.size(); ++i) {
+        if (!rays[i] || !(rays[i]->width >= kMinimumBoneWidth)) continue;
+        hits.push_back(rays[i]->node);
+        rayOf.push_back(i);
+    }
+    if (hits.size() < 3) return std::nullopt;
+    // The arch is followed from the node of the ray nearest to the fan's middle (the front of the
+    // arch) towards both ends of the fan, in millimetres.
+    const double middle = double(rays.size() - 1) / 2.0;
+    size_t start = 0;
+    for (size_t k = 1; k < hits.size(); ++k)
+        if (std::fabs(double(rayOf[k]) - middle) < std::fabs(double(rayOf[start]) - middle)) start = k;
+    const double sx = image_.pixelSpacingX, sy = image_.pixelSpacingY;
+    auto mm = [sx, sy](MXAutoCurvePoint p) { return MXAutoCurvePoint{p.x * sx, p.y * sy}; };
+    const MXAutoCurvePoint c = mm(centre);
+    // A horseshoe around the centre is convex: each of its later nodes lies on the centre's side of
+    // the line through any two nodes of the outline it has so far (the convex hull of its nodes and
+    // the centre; a node inside that outline sets no line). A node farther outside such a line than
+    // the tolerance lies beside the arch (a ramus, a coronoid process), not on it.
+    auto outside = [&](const std::vector<MXAutoCurvePoint>& arch, MXAutoCurvePoint q) {
+        const std::vector<MXAutoCurvePoint> outline = convexOutline(arch, c);
+        for (size_t i = 0; i < outline.size(); ++i)
+            for (size_t j = i + 1; j < outline.size(); ++j) {
+                const double dx = outline[j].x - outline[i].x, dy = outline[j].y - outline[i].y;
+                const double length = std::hypot(dx, dy);
+                if (length < kArchBaseline) continue;
+                const double nx = -dy / length, ny = dx / length;
+                const double towardsCentre = (c.x - outline[j].x) * nx + (c.y - outline[j].y) * ny;
+                const double offset = (q.x - outline[j].x) * nx + (q.y - outline[j].y) * ny;
+                if ((towardsCentre > 0.0 ? -offset : offset) > kArchTolerance) return true;
+            }
+        return false;
+    };
+    std::vector<bool> kept(hits.size(), false);
+    kept[start] = true;
+    for (const long step : {1L, -1L}) {
+        std::vector<MXAutoCurvePoint> arch{mm(hits[start])};
+        for (long k = long(start) + step; k >= 0 && k < long(hits.size()); k += step) {
+            const MXAutoCurvePoint q = mm(hits[size_t(k)]);
+            if (outside(arch, q)) break;
+            arch.push_back(q);
+            kept[size_t(k)] = true;
         }
     }
-    size_t begin = 0, end = nodes.size();
-    while (begin < end && widths[begin] < kMinimumEndBoneWidth) ++begin;
-    while (end > begin && widths[end - 1] < kMinimumEndBoneWidth) --end;
-    if (end - begin < 3) return std::nullopt;
-    return std::vector<MXAutoCurvePoint>(nodes.begin() + long(begin), nodes.begin() + long(end));
+    std::vector<MXAutoCurvePoint> nodes;
+    for (size_t k = 0; k < hits.size(); ++k)
+        if (kept[k]) nodes.push_back(hits[k]);
+    if (nodes.size() < 3) return std::nullopt;
+    return nodes;
 }
 
 std::optional<std::vector<MXAutoCurvePoint>> MXAutoCurvedPath::nodePointsForCenter(MXAutoCurvePoint centre, MXAutoCurvePoint border,
                                                                                   double deltaAngle, int numberOfPoints) const {
     std::vector<std::optional<RayHit>> rays;
-    // The fan ends at its first miss after more than half the rays hit: later rays are not cast.
-    size_t hits = 0;
-    const size_t half = size_t(numberOfPoints) / 2;
     for (int i = 0; i < numberOfPoints; ++i) {
         float width = 0.0f;
         const std::optional<MXAutoCurvePoint> node = nodePointBetween(centre, border, &width);
-        if (node) {
-            rays.push_back(RayHit{*node, width});
-            ++hits;
-        } else {
-            rays.push_back(std::nullopt);
-            if (hits == 1) hits = 0;
-            else if (hits > half) break;
-        }
+        if (node) rays.push_back(RayHit{*node, width});
+        else rays.push_back(std::nullopt);
         border = rotatePoint(border, float(deltaAngle), centre);
     }
-    return fanFromRays(rays);
+    return fanFromRays(rays, centre);
+}
+
+bool MXAutoCurvedPath::bottomFanWins(const std::optional<std::vector<MXAutoCurvePoint>>& top,
+                                     const std::optional<std::vector<MXAutoCurvePoint>>& bottom) {
+    const float mT = top ? minAngleBetweenTwoPoints(*top) : 0.0f;
+    const float mB = bottom ? minAngleBetweenTwoPoints(*bottom) : 0.0f;
+    return std::fabs(mT - mB) < kFanTieMargin || mB > mT;
 }
 
 float MXAutoCurvedPath::minAngleBetweenTwoPoints(const std::vector<MXAutoCurvePoint>& points) {
@@ -201,28 +263,41 @@ std::vector<MXAutoCurvePoint> MXAutoCurvedPath::recentreSmoothedNodes(const std:
     return out;
 }
 
+MXAutoCurvePoint MXAutoCurvedPath::searchCentre(bool* onImage) const {
+    const MXAutoCurvePoint o = image_.patientOrigin;
+    const double mx = image_.pixelSpacingX > 0 ? kArtefactRadius / image_.pixelSpacingX : 0.0;
+    const double my = image_.pixelSpacingY > 0 ? kArtefactRadius / image_.pixelSpacingY : 0.0;
+    const bool inside = o.x >= mx && o.y >= my && o.x <= double(image_.width - 1) - mx && o.y <= double(image_.height - 1) - my;
+    if (onImage) *onImage = !inside;
+    if (inside) return o;
+    return {double(image_.width - 1) / 2.0, double(image_.height - 1) / 2.0};
+}
+
 MXAutoCurveResult MXAutoCurvedPath::compute() const {
     MXAutoCurveResult result;
-    const MXAutoCurvePoint origin = image_.patientOrigin;
+    const MXAutoCurvePoint origin = searchCentre(&result.centredOnImage);
+    result.centre = origin;
     if (rmaxInCircle(origin, kArtefactRadius) > kArtefactThreshold) {
         result.outcome = MXAutoCurveOutcome::Artefacts;
         return result;
     }
+    // The fans' points in millimetres from the search centre.
+    auto point = [&](float x, float y) {
+        return MXAutoCurvePoint{origin.x + double(x) / image_.pixelSpacingX, origin.y + double(y) / image_.pixelSpacingY};
+    };
     const int rays = kRaysPerFan;
-    const MXAutoCurvePoint a = pointFromDICOMCoord(-60.0f, 30.0f), b = pointFromDICOMCoord(60.0f, 30.0f);
+    const MXAutoCurvePoint a = point(-60.0f, 30.0f), b = point(60.0f, 30.0f);
     result.topSpan = 360.0 - std::fabs(double(float(angleBetween2Lines(origin, a, origin, b))));
     const auto top = nodePointsForCenter(origin, a, double(float(result.topSpan / double(rays - 1))), rays);
-    const MXAutoCurvePoint o2 = pointFromDICOMCoord(0.0f, 25.0f);
-    const MXAutoCurvePoint a2 = pointFromDICOMCoord(-60.0f, 35.0f), b2 = pointFromDICOMCoord(60.0f, 35.0f);
+    const MXAutoCurvePoint o2 = point(0.0f, 25.0f);
+    const MXAutoCurvePoint a2 = point(-60.0f, 35.0f), b2 = point(60.0f, 35.0f);
     result.bottomSpan = 360.0 - std::fabs(double(float(angleBetween2Lines(o2, a2, o2, b2))));
     const auto bottom = nodePointsForCenter(o2, a2, double(float(result.bottomSpan / double(rays - 1))), rays);
     if (!top && !bottom) {
         result.outcome = MXAutoCurveOutcome::NoCurve;
         return result;
     }
-    const float mT = top ? minAngleBetweenTwoPoints(*top) : 0.0f;
-    const float mB = bottom ? minAngleBetweenTwoPoints(*bottom) : 0.0f;
-    const bool takeBottom = std::fabs(mT - mB) < kFanTieMargin || mB > mT;
+    const bool takeBottom = bottomFanWins(top, bottom);
     const std::optional<std::vector<MXAutoCurvePoint>>& chosen = takeBottom ? bottom : top;
     result.topFanChosen = !takeBottom;
     if (!chosen || chosen->size() < 3) {

@@ -4,10 +4,12 @@
 // the panoramic view (`cprViewContainerView`) and beside it the slider that moves the arch curve up
 // and down (`slider`, 20 pixels wide while shown, 0 when collapsed).
 //
-// The slider's value is the curve's relative height in the MPR images (-1 bottom .. 1 top; the
-// slider itself counts thousandths). configure puts the slider on the curve's current height; a
-// move of the slider by the user moves the curve by the difference (moveCurvedPathRelative with
-// -(value - currentZ)) and takes the new value as currentZ.
+// The slider's value is the curve's place in the height of the MPR images, from their centre
+// downwards (-1 top .. 1 bottom; the slider itself counts thousandths). The slider shows its
+// minimum at the top, so its knob stands at the curve's height and moving the knob up moves the
+// curve up. configure puts the slider on the curve's current place; a move of the slider by the
+// user moves the curve by the difference (moveCurvedPathRelative with -(value - currentZ)) and
+// takes the new value as currentZ, which is the place the curve then has.
 //
 // One instance per run, held by the window's extensions (CPRControllerMXAdd). Main thread only.
 #include <QPointer>

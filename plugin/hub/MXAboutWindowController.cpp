@@ -7,7 +7,6 @@
 
 #include "platform/Bundle.h"
 #include "platform/Network.h"
-#include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/MXWebSite.h"
@@ -36,16 +35,9 @@ MXAboutWindowController::~MXAboutWindowController() {
 void MXAboutWindowController::awakeFromNib() {
     version_ = MaxillonPluginFilter::pluginVersion();
     if (pluginVersion_) pluginVersion_->setText(version_);
-    configureButtons();
-}
-
-void MXAboutWindowController::configureButtons() {
-    if (urlButton_) urlButton_->setEnabled(MXWebSite::productPageURL().isValid());
-    if (emailButton_) emailButton_->setEnabled(!MXWebSite::supportAddress().isEmpty());
 }
 
 void MXAboutWindowController::showWindow() {
-    configureButtons();
     const bool firstShow = !window_->isVisible();
     window_->show();
     // Shown (and so polished), the window takes the size its content asks for.
@@ -57,7 +49,7 @@ void MXAboutWindowController::showWindow() {
 void MXAboutWindowController::openUrl() {
     const QUrl url = MXWebSite::productPageURL();
     if (!url.isValid()) {
-        platform::logError(QStringLiteral("No product page: the setting %1 names no web server").arg(QString::fromLatin1(MXWebServerURLKey)));
+        MXWebSite::alertNoProductPage();
         return;
     }
     platform::Workspace::openURL(url);

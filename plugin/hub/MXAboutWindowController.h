@@ -5,7 +5,7 @@
 // keeps it; later commands show the same window again.
 //
 // The product page and the mail address are settings (MXWebSite.h); while one is not set, its
-// button is disabled.
+// button says so in an alert that names the setting.
 //
 // Main thread only.
 #include <QString>
@@ -34,7 +34,7 @@ public:
     // The plug-in bundle's "CFBundleVersion", read when the window loaded.
     QString version() const { return version_; }
 
-    // Refreshes the buttons from the settings and shows the window in front (above the host's).
+    // Shows the window in front (above the host's).
     void showWindow();
     // The link button: the product page in the browser.
     void openUrl();
@@ -43,7 +43,6 @@ public:
 
 private:
     void awakeFromNib();
-    void configureButtons();
 
     QString version_;
     std::unique_ptr<QWidget> window_;

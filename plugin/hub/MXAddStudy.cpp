@@ -95,11 +95,28 @@ QString MXAddStudy::nameComponent(const QString& typed) {
     return name.simplified();
 }
 
+QString MXAddStudy::entryProblem(const QString& firstName, const QString& lastName, const QString& birthDate, const QDate& today) {
+    const QString first = nameComponent(firstName), last = nameComponent(lastName);
+    if (first.isEmpty() || last.isEmpty()) return QStringLiteral("The first and the last name are needed.");
+    if (last.size() + 1 + first.size() > kMaxPatientNameLength)
+        return QStringLiteral("The name is too long: a DICOM study holds at most %1 characters for the last and the first name "
+                              "together.")
+            .arg(kMaxPatientNameLength - 1);
+    if (!dicomBirthDate(birthDate, today))
+        return QStringLiteral("The birth date is not a date of the past written YYYY-MM-DD or YYYYMMDD.");
+    return QString();
+}
+
 int MXAddStudy::runningCount() { return int(running().size()); }
 
 // ---- Life ----------------------------------------------------------------------------------------------------
 
 std::shared_ptr<MXAddStudy> MXAddStudy::start(const QString& firstName, const QString& lastName, const QString& birthDate) {
+    const QString problem = entryProblem(firstName, lastName, birthDate, platform::Dispatch::currentDateTime().date());
+    if (!problem.isEmpty()) {
+        platform::logError(QStringLiteral("Add study : refused: %1").arg(problem));
+        return nullptr;
+    }
     std::shared_ptr<MXAddStudy> add(new MXAddStudy(firstName, lastName, birthDate));
     running().push_back(add);
     add->_configure();
@@ -132,9 +149,8 @@ void MXAddStudy::_configure() {
     issuedPatientIDs().insert(patientID_);
     const QString last = nameComponent(patientLastName_), first = nameComponent(patientFirstName_);
     patientName_ = first.isEmpty() ? last : last + QLatin1Char('^') + first;
-    const std::optional<QString> birth = dicomBirthDate(patientBirthDate_, now.date());
-    if (!birth) platform::logError(QStringLiteral("Add study : the birth date %1 is no date of the past: none is written").arg(patientBirthDate_));
-    dicomBirthDate_ = birth.value_or(QString());
+    // start() has checked the date.
+    dicomBirthDate_ = dicomBirthDate(patientBirthDate_, now.date()).value_or(QString());
 }
 
 bool MXAddStudy::_configureDICOMFile() {
@@ -181,8 +197,12 @@ bool MXAddStudy::_configureDICOMFile() {
         {"(0020,000e)", seriesInstanceUID_},
     };
     QStringList arguments{QStringLiteral("dcmodify"), QStringLiteral("-nb")};
+    // A name ISO 8859-1 cannot write goes in UTF-8: the character set is declared first, so that the
+    // name that follows is written in it.
+    const bool latin1 = std::all_of(patientName_.begin(), patientName_.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (!latin1) arguments << QStringLiteral("-i") << QStringLiteral("(0008,0005)=ISO_IR 192");
     for (const auto& [tag, value] : tags) arguments << QStringLiteral("-i") << QStringLiteral("%1=%2").arg(QLatin1String(tag), value);
-    if (!XMLController::modifyDicom(arguments + paths, StringEncoding::ISOLatin1)) {
+    if (!XMLController::modifyDicom(arguments + paths, latin1 ? StringEncoding::ISOLatin1 : StringEncoding::UTF8)) {
         platform::logError(QStringLiteral("Add study : the copies could not take the new patient"));
         return false;
     }

@@ -13,10 +13,12 @@
 // - Patient ID: the last 8 digits of the current time in whole seconds since 1970; when a patient of
 //   the database (or another add of this process) already has it, the next free number of 8 digits.
 // - Birth date: empty, or a valid date not after today typed as YYYYMMDD or YYYY-MM-DD; it is
-//   written in the DICOM form YYYYMMDD (anything else is refused by the window; an add given one
-//   writes none).
-// - Names: the DICOM separators "^", "=" and "\" typed in a name become blanks; characters that
-//   ISO 8859-1 lacks are written as "?".
+//   written in the DICOM form YYYYMMDD. Anything else is refused, with the reason (entryProblem).
+// - Names: the DICOM separators "^", "=" and "\" typed in a name become blanks. "Last^First" may
+//   hold at most kMaxPatientNameLength characters (the DICOM limit of a person name's component
+//   group); a longer name is refused. A name that ISO 8859-1 can write is written in it (the
+//   template's character set); any other is written in UTF-8, and the files then declare the
+//   character set "ISO_IR 192".
 // - The host's copy setting ("COPYDATABASE" YES, "COPYDATABASEMODE" 0) stays on until the import has
 //   finished, then the previous values come back (with several adds under way: after the last).
 //
@@ -48,9 +50,16 @@ inline constexpr char MXBlankCTSeriesName[] = "Blank CT";
 
 class MXAddStudy : public std::enable_shared_from_this<MXAddStudy> {
 public:
+    // The most characters of "Last^First" (DICOM: 64 characters per component group of a person name).
+    static constexpr int kMaxPatientNameLength = 64;
+
     // Starts an add: copies and changes the template, asks the host to import it and starts
-    // polling. The add keeps itself alive until it is over.
+    // polling. The add keeps itself alive until it is over. Entries that entryProblem refuses start
+    // nothing (null, logged).
     static std::shared_ptr<MXAddStudy> start(const QString& firstName, const QString& lastName, const QString& birthDate);
+    // Why the entries cannot make a study (English, for the window's message); empty when they
+    // can. Names must not be empty.
+    static QString entryProblem(const QString& firstName, const QString& lastName, const QString& birthDate, const QDate& today);
     ~MXAddStudy();
     MXAddStudy(const MXAddStudy&) = delete;
     MXAddStudy& operator=(const MXAddStudy&) = delete;

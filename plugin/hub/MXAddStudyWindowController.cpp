@@ -45,6 +45,7 @@ MXAddStudyWindowController::~MXAddStudyWindowController() {
 }
 
 void MXAddStudyWindowController::awakeFromNib() {
+    if (auto* problem = control<QLabel>(QStringLiteral("entryProblemLabel"))) problem->setVisible(false);
     if (auto* spinner = control<QWidget>(QStringLiteral("progressIndicator"))) spinner->setVisible(false);
     if (auto* label = control<QLabel>(QStringLiteral("addingFileLabel"))) label->setVisible(false);
     controlTextDidChange();
@@ -76,8 +77,16 @@ void MXAddStudyWindowController::controlTextDidChange() {
     };
     const bool names = !MXAddStudy::nameComponent(text("firstNameTextField")).isEmpty() &&
                        !MXAddStudy::nameComponent(text("lastNameTextField")).isEmpty();
-    const bool birthDate = MXAddStudy::dicomBirthDate(text("birthDateTextField"), platform::Dispatch::currentDateTime().date()).has_value();
-    if (auto* add = control<QAbstractButton>(QStringLiteral("addButton"))) add->setEnabled(names && birthDate && !adding_);
+    const QString problem = MXAddStudy::entryProblem(text("firstNameTextField"), text("lastNameTextField"), text("birthDateTextField"),
+                                                     platform::Dispatch::currentDateTime().date());
+    if (auto* add = control<QAbstractButton>(QStringLiteral("addButton"))) add->setEnabled(problem.isEmpty() && !adding_);
+    // Why Add is off, once both names are typed (a name that is too long, a birth date that is no
+    // date of the past).
+    if (auto* label = control<QLabel>(QStringLiteral("entryProblemLabel"))) {
+        const bool show = names && !problem.isEmpty();
+        label->setText(show ? MXLocalization::localizedString(problem) : QString());
+        label->setVisible(show);
+    }
 }
 
 void MXAddStudyWindowController::addToDatabase() {
@@ -102,6 +111,10 @@ void MXAddStudyWindowController::addToDatabase() {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserversOf(this);
     addStudy_ = MXAddStudy::start(patientFirstName_, patientLastName_, patientBirthDate_);
+    if (!addStudy_) {  // refused entries (Add was off for them)
+        addDidEnd();
+        return;
+    }
     const void* object = addStudy_.get();
     center.addObserver(QString::fromLatin1(MXAddStudyAddToDatabaseNotification), object, this, [this](const platform::Notification&) { _fileDidAdd(); });
     center.addObserver(QString::fromLatin1(MXAddStudyTimerDidEndNotification), object, this, [this](const platform::Notification&) { _timerDidEnd(); });

@@ -4,10 +4,12 @@
 // is being added. Its layout is "MXAddStudyWindowController" of the plug-in bundle (the current
 // language's, else English); it floats above the host's windows, beside the database window.
 //
-// Add is enabled exactly when both names hold a character, the birth date is empty or a valid
-// date not after today (YYYYMMDD or YYYY-MM-DD), and no study of this window is being added; Add
-// starts an add and disables itself until the add has found its study or given up. Cancel closes
-// the window; an add under way goes on and still announces its result.
+// Add is enabled exactly when both names hold a character, the name is not longer than a DICOM
+// study holds, the birth date is empty or a valid date not after today (YYYYMMDD or YYYY-MM-DD),
+// and no study of this window is being added; once both names are typed, the label
+// "entryProblemLabel" says what keeps Add off (MXAddStudy::entryProblem). Add starts an add and
+// disables itself until the add has found its study or given up. Cancel closes the window; an add
+// under way goes on and still announces its result.
 //
 // Main thread only.
 #include <QString>

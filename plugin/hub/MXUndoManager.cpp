@@ -36,6 +36,16 @@ MXUndoManager::~MXUndoManager() = default;
 
 SRView* MXUndoManager::srView() const { return srView_.data(); }
 
+int MXUndoManager::shortcutForEvent(const platform::Event& event) {
+    const QString characters = event.characters();
+    if (characters != QLatin1String("z") && characters != QLatin1String("Z")) return 0;
+    // The device-independent bits without Caps Lock: which hand's key was pressed does not matter.
+    const quint64 modifiers = event.modifierFlags() & platform::ModifierFlag::DeviceIndependentMask & ~platform::ModifierFlag::CapsLock;
+    if (modifiers == platform::ModifierFlag::Command) return 1;
+    if (modifiers == (platform::ModifierFlag::Command | platform::ModifierFlag::Shift)) return 2;
+    return 0;
+}
+
 void MXUndoManager::undo() {
     ++undoRequests_;
     undoManager_->undo();

@@ -1,7 +1,8 @@
 #pragma once
 // The maker's web site and support address, as the About window, the help command and the support
 // mail reach them. Both are settings of the installation, empty by default (like the update server
-// "MXUpdateServerURL"): without them the product page, the help page and the mails are not offered.
+// "MXUpdateServerURL"): without them the commands that would open the product page, the help page
+// or a mail say so in an alert that names the setting.
 //
 //   "MXWebServerURL"        the web server, e.g. "http://www.example.org" (http or https); the
 //                           product page is "/software/maxillon/" and the help page
@@ -31,6 +32,11 @@ public:
     // byte but the unreserved characters (letters, digits, "-", ".", "_", "~") is escaped, and "@"
     // is kept in the address. So "&", "=", "?", "#" and "+" in a subject or body arrive as typed.
     static QByteArray mailURL(const QString& address, const QString& subject, const QString& body);
+
+    // The alerts of a command whose setting is not made, naming the setting (and logging it).
+    static void alertNoHelpPage();
+    static void alertNoProductPage();
+    static void alertNoSupportAddress();
 };
 
 }  // namespace mx

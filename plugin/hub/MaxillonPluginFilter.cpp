@@ -375,6 +375,8 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         srViewWillClose();
         srController_.clear();
         srViewRestored_ = false;
+        // The 3D items go off with the window.
+        configureMenuItems();
         return;
     }
     CPRController* controller = cprController_.data();
@@ -624,13 +626,13 @@ void MaxillonPluginFilter::_alertPluginUpdateAvailable(const QString& version) {
 }
 
 void MaxillonPluginFilter::_alertPluginIsUpToDate() {
-    _alertWithLocalizedTitle(QStringLiteral("No Update Available"), QStringLiteral("Maxillon is up to date."));
+    MXAlert::_alertWithLocalizedTitle(QStringLiteral("No Update Available"), QStringLiteral("Maxillon is up to date."));
 }
 
 void MaxillonPluginFilter::_alertPluginUpdateError() {
-    _alertWithLocalizedTitle(QStringLiteral("Unable to Check for Update"),
-                             QStringLiteral("An error occured while checking for update. Please check your internet connection, or "
-                                            "try again later."));
+    MXAlert::_alertWithLocalizedTitle(QStringLiteral("Unable to Check for Update"),
+                                      QStringLiteral("An error occured while checking for update. Please check your internet "
+                                                     "connection, or try again later."));
 }
 
 void MaxillonPluginFilter::_alertSingleNervePoint() {
@@ -653,9 +655,17 @@ void MaxillonPluginFilter::_alertSRControllerShouldOpen() {
         openSRViewer();
 }
 
-void MaxillonPluginFilter::_alertChangePixDataError() {
-    _alertWithLocalizedTitle(QStringLiteral("Error"), QStringLiteral("Slice interval can't be fixed. Distortion in 3D representations and "
-                                                                     "in measurements still remain."));
+void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
+    const QString text = QStringLiteral("Slice interval can't be fixed. Distortion in 3D representations and in measurements still remain.");
+    if (reason.isEmpty()) {
+        _alertWithLocalizedTitle(QStringLiteral("Error"), text);
+        return;
+    }
+    platform::AlertSpec spec;
+    spec.messageText = L(QStringLiteral("Error"));
+    spec.informativeText = L(text) + QStringLiteral("\n\n") + reason;
+    spec.buttons = QStringList{QStringLiteral("OK")};
+    platform::Alert::runModal(spec);
 }
 
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {

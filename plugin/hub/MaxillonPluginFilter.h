@@ -101,9 +101,14 @@ public:
     static bool _isVersion(const QString& a, const QString& lowerThenVersion);
     bool _isOsiriXVersionLowerThanVersion(const QString& version) const;
     bool _isOsiriXVersionHigherThenMaxAuthorizedVersion() const;
+    // Requests to the update server give up after this time.
+    static constexpr int kUpdateRequestTimeoutMs = 5000;
     // The latest version when it is newer than the running one; nullopt otherwise, with `error`
-    // set to 1 (no address to ask) or 2 (no answer) on failure and 0 otherwise.
+    // set to 1 (no address to ask) or 2 (no answer) on failure and 0 otherwise. Waits for the
+    // answer: for workers and tests; the checks below ask without blocking.
     std::optional<QString> _pluginRequiredUpdateWithError(int* error);
+    // The automatic check and the usage ping of a start: their requests run on a worker, and the
+    // check's result is shown on the main thread when the answer (or the time-out) has come.
     void _checkPluginUpdate();
     void _stats();
 
@@ -128,6 +133,8 @@ public:
     void OsirixDeletedCurvedPathNotificationOberver(const platform::Notification& notification);
     void undoManagerCheckpointNotificationObserver(const platform::Notification& notification);
     void observeValueForKeyPath(const QString& keyPath);
+    // The curve creation mode changed with a curve of two nodes or more: the curve is finished.
+    void _curvedPathCreationModeDidChange();
     // ---- Implant planning entries ----
     // The relative coordinates (mm from the transverse image centre) of the region's first two
     // points; nullopt (logged) when a value is not a number or all four are 0.
@@ -355,9 +362,13 @@ public:
     void _loadRuler();
     void _loadOrthoRuler();
     void _showArticulator();
+    // The menu's check: asks without blocking and answers with an alert once the answer (or the
+    // time-out) has come.
     void _checkForUpdates();
     // The curve's "Delete": asks first, since the plan of the arch position goes with the curve.
     void deleteCurrentCurvedPath();
+    // Asks before the curve (and with it the plan of its arch position) is deleted; true on "Yes".
+    bool _curvedPathDeletionConfirmed();
 
     // ---- Planning archives and arch positions ------------------------------------------------
     QString dataPathForPathName(const QString& pathName);
@@ -371,6 +382,10 @@ public:
     void unarchiveCurvedPathForCurvedPathPosition(qint64 position);
     void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
     void _checkIfImplantExist();
+    // Implants of the restored records whose angles or axis points are not numbers: the angles
+    // become 0, an implant without a usable axis is removed, and one alert names every record so
+    // repaired. Answers how many records were repaired.
+    int _repairNonFiniteImplantValues();
     void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() override;
     // The 3D view is about to end: its 3D side of the plan is kept and carried into the saves
     // made without a restored 3D view.
@@ -443,7 +458,8 @@ public:
     // Offers to rebuild an unevenly spaced series of the run's 2D viewer (MaxillonPluginFilterResample.cpp).
     void _checkPixInterval();
     // Rebuilds the viewer's series with even spacing; true when the rebuilt series passes the check.
-    bool _changePixData();
+    // A refusal leaves the series as it was and says why in `failure`.
+    bool _changePixData(QString* failure = nullptr);
 
     // ---- Hub services --------------------------------------------------------------------------
     void message(const QString& message, float value, int integer);
@@ -454,14 +470,15 @@ public:
     void _alertWithLocalizedTitle(const QString& title, const QString& message);
     qint64 _alertWithLocalizedTitle(const QString& title, const QString& message, const QString& firstButtonTitle,
                                     const QString& secondButtonTittle);
-    void _alertPluginUpdateAvailable(const QString& version);
-    void _alertPluginIsUpToDate();
-    void _alertPluginUpdateError();
+    static void _alertPluginUpdateAvailable(const QString& version);
+    static void _alertPluginIsUpToDate();
+    static void _alertPluginUpdateError();
     void _alertSingleNervePoint();
     void _alertCrossNerves();
     void _alertHoros();
     void _alertSRControllerShouldOpen();
-    void _alertChangePixDataError();
+    // The rebuild's "Error" alert; the reason, when given, follows the text.
+    void _alertChangePixDataError(const QString& reason = QString());
     void _alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {});
     // Deletes the implant of the key (nothing when the guide question is answered No or there is
     // no record); `beforeDeletion` runs once the deletion is sure to happen.

@@ -482,6 +482,9 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
             drop(QStringLiteral("section record %1 (not a section record)").arg(it.key()));
     }
     _checkIfImplantExist();
+    // Values that are not numbers would make every drawing of the implant fail again: repaired
+    // once, told once, and the file is kept aside before the repaired plan replaces it.
+    dropped += _repairNonFiniteImplantValues();
     // Nerve points of both canals, in the section and in 3D.
     auto readPoints = [&](const char* key, QMap<QString, platform::Point2D>& target) {
         const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
@@ -538,6 +541,42 @@ void MaxillonPluginFilter::_checkIfImplantExist() {
         record->setImplantName(QString(""));
         record->setImplantId(MXImplant::defaultImplantId());
     }
+}
+
+int MaxillonPluginFilter::_repairNonFiniteImplantValues() {
+    QStringList repairs;
+    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (!record || !record->containsImplant()) continue;
+        const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
+        QStringList what;
+        const RelativePointList& axis = record->parentROIRelativePoints();
+        const bool axisUsable = std::all_of(axis.begin(), axis.end(), [](const platform::Point2D& p) {
+            return std::isfinite(p.x) && std::isfinite(p.y);
+        });
+        if (!axisUsable) {
+            record->removeImplantData();
+            repairs << stringWithFormat(L(QStringLiteral("section %@: the axis (the implant was removed)")), {section});
+            logError(QStringLiteral("section record %1 : the implant's axis is not a number: implant removed").arg(it.key()));
+            continue;
+        }
+        if (!std::isfinite(record->implantMDAngle())) {
+            record->setImplantMDAngle(0.0f);
+            what << L(QStringLiteral("the mesio-distal angle"));
+        }
+        if (!std::isfinite(record->implantBLAngle())) {
+            record->setImplantBLAngle(0.0f);
+            what << L(QStringLiteral("the bucco-lingual angle"));
+        }
+        if (what.isEmpty()) continue;
+        repairs << stringWithFormat(L(QStringLiteral("section %@: %@ (now 0)")), {section, what.join(QStringLiteral(", "))});
+        logError(QStringLiteral("section record %1 : %2 not a number: set to 0").arg(it.key(), what.join(QStringLiteral(", "))));
+    }
+    if (repairs.isEmpty()) return 0;
+    hub::maxillonAlert(stringWithFormat(L(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. "
+                                                         "Please check these implants: %@.")),
+                                        {repairs.join(QStringLiteral("; "))}));
+    return int(repairs.size());
 }
 
 void MaxillonPluginFilter::removeDepreciatedPaths() {

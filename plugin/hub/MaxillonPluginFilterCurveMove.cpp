@@ -143,7 +143,7 @@ void MaxillonPluginFilter::_restorePreviousCurvedPath() {
     cprViewRoiRefresh();
 }
 
-// The curve's height relative to the MPR images, read from the first node.
+// The curve's place in the MPR images' height, read from the first node.
 float MaxillonPluginFilter::MPRView1DCMHeightInMM() const {
     const CPRMPRDCMView* view = cprController_ ? cprController_->mprView1 : nullptr;
     const DCMPix* pix = view ? view->curDCM() : nullptr;
@@ -161,7 +161,9 @@ float MaxillonPluginFilter::relativeZPositionOfCurvedPathInMprView2() {
     if (std::isinf(corner[2]) && corner[2] > 0) return 0.0f;
     const float middle = float(corner[2] - height / 2.0f);
     const float node = float(curve->nodes().front().z);
-    return float((node - middle) / (height / 2.0f));
+    // Downwards from the centre, as the image's rows count: the slider's action moves the curve by
+    // minus its change, so a curve moved up by r (relative) has a place smaller by r.
+    return float((middle - node) / (height / 2.0f));
 }
 
 }  // namespace mx

@@ -5,10 +5,12 @@
 //
 // Keys (key down): C centres the views, D opens the 3D window, P opens the JPEG export, X asks to
 // reset the plan (when it has a section record), Delete opens the nerve delete menu near a nerve or
-// deletes the selected implant axis; the arrows with the numeric-pad flag move the current
-// section's implant (left/right along the arch on the panoramic view or across the transverse
-// image, down/up in the transverse image), with Shift they tilt it bucco-lingually and with
-// Control and Shift mesio-distally. Repeated actions are at least 0.3 s apart (the repeat guard).
+// asks to delete the implant of the selected axis (an undo step), and with the curve tool on an MPR
+// view asks before the host deletes the curve with its plan; the arrows with the numeric-pad flag
+// move the current section's implant (left/right along the arch on the panoramic view or across
+// the transverse image, down/up in the transverse image), with Shift they tilt it bucco-lingually
+// and with Control and Shift mesio-distally. Repeated actions are at least 0.3 s apart (the repeat
+// guard).
 //
 // Mouse: right clicks open the context menus of the transverse and panoramic views; presses start
 // nerve point and nerve circle drags, add nerve points from the panoramic view, check the implant
@@ -18,8 +20,7 @@
 //
 // Beyond the plain table of the workspace: an action the plug-in carried out is not handed on to
 // the host as well (the left and right arrows return true after a move), the drill-volume
-// warning's "No" leaves the implant where it is, and after the built-guide question kept an
-// implant its axis region is not deleted by the host's Delete.
+// warning's "No" leaves the implant where it is, and the implant and curve deletions ask first.
 #include <QMainWindow>
 
 #include <algorithm>
@@ -28,12 +29,14 @@
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRControllerSplitView.h"
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
@@ -127,6 +130,14 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
 
     switch (event.type()) {
     case EventType::KeyDown:
+        if (event.keyCode() == Key::Delete || event.keyCode() == Key::ForwardDelete) {
+            // The curve tool's Delete on an MPR view deletes the curve, and the plan with it: the
+            // host goes on only when the user agreed.
+            const auto* mpr = qobject_cast<const CPRMPRDCMView*>(responder);
+            const CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
+            if (mpr && mpr->windowController() == controller && mpr->currentTool() == CPRCurvedPathTool && curve && curve->nodeCount() > 0)
+                return !_curvedPathDeletionConfirmed();
+        }
         if (event.keyCode() == Key::C) {
             if (extensions) extensions->centerViews();
             return true;
@@ -146,10 +157,17 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
                 }
             } else {
                 const ROIList selected = transverse->selectedROIs();
-                if (!selected.empty() && selected.back() && selected.back()->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
-                    _deleteImplantParentROIForTspKey(ftspKey_);
-                    // An implant the built-guide question kept keeps its axis region too.
-                    if (sectionHoldsImplant()) return true;
+                if (!selected.empty() && selected.back() && selected.back()->comments() == QLatin1String(MXROICommentImplantGuideTitle) &&
+                    sectionHoldsImplant()) {
+                    // Asked first, as the implant panel's deletion is; the undo snapshot is taken
+                    // once the user said Yes, just before the implant goes. The host keeps the axis
+                    // region: the deletion redraws the section without it, and an implant that the
+                    // user (or the built-guide question) kept keeps it.
+                    const QString key = ftspKey_;
+                    deleteImplantParentROIForTspKey(key, [this, key] {
+                        if (undoManager_) undoManager_->registerUndoImplantAtKey(key);
+                    });
+                    return true;
                 }
             }
         } else if (event.keyCode() == Key::P) {

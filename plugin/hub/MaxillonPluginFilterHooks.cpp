@@ -1,9 +1,11 @@
 // The principal class's method hooks on host classes, its notification observers and its
 // application menu.
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
@@ -14,15 +16,19 @@
 #include "host/cpr/CPRView.h"
 #include "host/plugins/HostNotifications.h"
 #include "host/surface/SRController.h"
+#include "host/view2d/ROIWindow.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/ROIWindowCommentTextViewEditable.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantPlacement.h"
@@ -35,8 +41,8 @@ namespace {
 using platform::log;
 using platform::logError;
 
-// Notification names of the window system (the window-will-close name is the host's).
-constexpr char NSWindowDidBecomeKeyNotificationName[] = "NSWindowDidBecomeKeyNotification";
+// Notification names of the window system (the window-will-close and did-become-key names are the
+// host's).
 constexpr char NSViewFrameDidChangeNotificationName[] = "NSViewFrameDidChangeNotification";
 constexpr char NSUndoManagerCheckpointNotificationName[] = "NSUndoManagerCheckpointNotification";
 
@@ -154,7 +160,7 @@ void MaxillonPluginFilter::addNotificationsObservers() {
         {QString::fromLatin1(NSViewFrameDidChangeNotificationName), &MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver},
         {QString::fromLatin1(OsirixROIChangeNotification), &MaxillonPluginFilter::osirixROIChangeNotificationObserver},
         {QString::fromLatin1(MXDeletedCurvedPathNotification), &MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver},
-        {QString::fromLatin1(NSWindowDidBecomeKeyNotificationName), &MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver},
+        {QString::fromLatin1(NSWindowDidBecomeKeyNotification), &MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver},
         {QString::fromLatin1(NSUndoManagerCheckpointNotificationName), &MaxillonPluginFilter::undoManagerCheckpointNotificationObserver},
         {QString::fromLatin1(NSWindowWillCloseNotification), &MaxillonPluginFilter::windowWillCloseNotificationObserver},
         {QString::fromLatin1(HostWillSaveScreenshotsNotification), &MaxillonPluginFilter::hostWillSaveScreenshotsNotificationObserver},
@@ -163,8 +169,27 @@ void MaxillonPluginFilter::addNotificationsObservers() {
         center.addObserver(name, nullptr, this, [this, handler](const platform::Notification& n) { (this->*handler)(n); });
 }
 
-void MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver(const platform::Notification&) {
-    // The host's region window shows implant regions read-only once the implant planning exists.
+void MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver(const platform::Notification& notification) {
+    // The host's region window (its "ROI" window) that became key, if it is one.
+    QWidget* key = notification.objectAs<QWidget>();
+    ROIWindow* regionWindow = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        ROIWindow* candidate = ROIWindow::fromWindow(window);
+        if (candidate && candidate == key) {
+            regionWindow = candidate;
+            break;
+        }
+    }
+    if (!regionWindow) return;
+    // The plug-in recognises its implant regions by their comments: there the comment cannot be
+    // edited, nor an edit be limited to the one region; any other region stays fully editable.
+    const ROIPtr region = regionWindow->curROI();
+    const QString comment = region ? region->comments() : QString();
+    const bool editable = comment != QLatin1String(MXROICommentImplantGuideTitle) && comment != QLatin1String(MXROICommentImplantTitle) &&
+                          comment != QLatin1String(MXROICommentImplantContourTitle);
+    ROIWindowCommentTextViewEditable adjusted(regionWindow);
+    adjusted.setCommentTextViewEditable(editable);
+    adjusted.setAllWithSameNameEnable(editable);
 }
 
 void MaxillonPluginFilter::roiSelected(const platform::Notification& notification) {
@@ -228,9 +253,38 @@ void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
         cprViewRoiRefresh();
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
-        if (!controller->curvedPathCreationMode() && curve && curve->nodeCount() >= 3) _checkCurvedPath(curve);
+        if (curve && curve->nodeCount() > 1) _curvedPathCreationModeDidChange();
         if (cprExtensions_) cprExtensions_->splitViewForCurvedPathCreationMode();
     }
+}
+
+// A curve of at least two nodes was finished (or its drawing started again): it is oriented, made
+// planar at its nodes' mean height and shown so in every view, the views are centred on it, its
+// sections are spaced 4 mm apart two seconds later, and the 3D window opens when a curve edit was
+// to open it.
+void MaxillonPluginFilter::_curvedPathCreationModeDidChange() {
+    CPRController* controller = cprController_.data();
+    if (!controller) return;
+    // The window's curve, oriented and flattened, then handed to every view (the panoramic view's
+    // copy included) as an edit on the view the curve is drawn on.
+    CPRCurvedPath* curve = controller->curvedPath();
+    _checkCurvedPath(curve);
+    CPRCurvedPathMXAdd(curve).mx_makePlane();
+    controller->CPRViewWillEditCurvedPath(controller->mprView2);
+    controller->CPRViewDidEditCurvedPath(controller->mprView2);
+    if (cprExtensions_) cprExtensions_->centerViews();
+    const QPointer<CPRController> window(controller);
+    platform::Dispatch::after(2.0, [this, window] {
+        // The run (and with it its window) may have ended in the meantime.
+        if (!window || window.data() != cprController_.data() || isClosing_ || !MXGlobals::isPluginON) return;
+        CPRStraightenedView* panoramic = panoramicReformationView();
+        if (!panoramic || !panoramic->curvedPath()) return;
+        panoramic->curvedPath()->setTransverseSectionSpacing(MXTransverseSectionSpacing);
+        window->CPRViewDidEditCurvedPath(panoramic);
+        panoramic->update();
+        panoramic->repaint();
+    });
+    shouldOpenSRView();
 }
 
 void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {

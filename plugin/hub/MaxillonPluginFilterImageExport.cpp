@@ -2,6 +2,7 @@
 // stopped when the workspace closes.
 #include <memory>
 
+#include "platform/QtLog.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 
@@ -12,7 +13,11 @@ std::shared_ptr<ImageExport> gImageExport;
 }
 
 void MaxillonPluginFilter::launchImageExportWindow() {
-    if (gImageExport || !isPluginON() || !cprController_) return;
+    if (gImageExport) {
+        platform::logError(QStringLiteral("Error : Image Export not nil"));
+        return;
+    }
+    if (!isPluginON() || !cprController_) return;
     gImageExport = std::make_shared<ImageExport>(this);
     gImageExport->start();
 }

@@ -263,33 +263,23 @@ void MaxillonPluginFilter::_showArticulator() {
 
 // ---- Workspace and application ------------------------------------------------------------------------
 
-void MaxillonPluginFilter::_checkForUpdates() {
-    int error = 0;
-    const std::optional<QString> latest = _pluginRequiredUpdateWithError(&error);
-    if (error != 0)
-        _alertPluginUpdateError();
-    else if (latest)
-        _alertPluginUpdateAvailable(*latest);
-    else
-        _alertPluginIsUpToDate();
-}
-
 void MaxillonPluginFilter::deleteCurrentCurvedPath() {
     CPRMPRDCMView* view = cprController_ ? cprController_->mprView3 : nullptr;
     if (!view) return;
     CPRCurvedPath* curve = cprController_->curvedPath();
-    // Deleting the curve deletes the plan of its arch position with its files: asked first, and on
-    // "No" everything stays.
-    if (curve && curve->nodeCount() > 0) {
-        const qint64 answer = MXAlert::_alertWithLocalizedTitle(
-            hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_TITLE"), QStringLiteral("Delete Curve")),
-            hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_MESSAGE"),
-                    QStringLiteral("Deleting the curve also deletes the plan of this arch position (implants, nerves and "
-                                   "their saved files). Do you want to delete the curve?")),
-            QStringLiteral("Yes"), QStringLiteral("No"));
-        if (answer != platform::AlertFirstButton) return;
-    }
+    if (curve && curve->nodeCount() > 0 && !_curvedPathDeletionConfirmed()) return;
     view->deleteCurrentCurvedPath();
+}
+
+// Deleting the curve deletes the plan of its arch position with its files: the menu's command and
+// the Delete key of the curve tool ask first, and on "No" everything stays.
+bool MaxillonPluginFilter::_curvedPathDeletionConfirmed() {
+    return MXAlert::_alertWithLocalizedTitle(
+               hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_TITLE"), QStringLiteral("Delete Curve")),
+               hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_MESSAGE"),
+                       QStringLiteral("Deleting the curve also deletes the plan of this arch position (implants, nerves and "
+                                      "their saved files). Do you want to delete the curve?")),
+               QStringLiteral("Yes"), QStringLiteral("No")) == platform::AlertFirstButton;
 }
 
 }  // namespace mx

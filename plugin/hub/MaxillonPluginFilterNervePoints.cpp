@@ -23,7 +23,7 @@ QPointF MaxillonPluginFilter::_pointFromRelativeCoordinates(platform::Point2D re
 
 ROIPtr MaxillonPluginFilter::_nervePointROIWithPoint(QPointF p, float radius) const {
     CPRTransverseView* view = transverseView_.data();
-    DCMPix* pix = view ? view->curDCM() : nullptr;
+    const std::shared_ptr<DCMPix> pix = view ? view->sharedCurDCM() : nullptr;
     if (!pix) return nullptr;
     auto region = std::make_shared<ROI>(9, float(pix->pixelSpacingX()), float(pix->pixelSpacingY()),
                                         QPointF(pix->originX(), pix->originY()));

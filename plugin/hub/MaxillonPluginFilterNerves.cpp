@@ -237,7 +237,7 @@ ROIPtr MaxillonPluginFilter::_drawNerveCircle(QPointF p) const { return _nervePo
 
 void MaxillonPluginFilter::drawDynamicNervePointWithDic(const QMap<QString, platform::Point2D>& dictionary) {
     CPRTransverseView* view = transverseView_.data();
-    DCMPix* pix = view ? view->curDCM() : nullptr;
+    const std::shared_ptr<DCMPix> pix = view ? view->sharedCurDCM() : nullptr;
     if (!pix) return;
     const bool left = &dictionary == &nervePointDicLeft_;
     const float s = ftsp_;
@@ -317,7 +317,7 @@ void MaxillonPluginFilter::_displayNerveCurvesOnCprView() {
 void MaxillonPluginFilter::_displayCPRNerveCurveWithDictionary(const QMap<QString, platform::Point2D>& dictionary) {
     CPRStraightenedView* panoramic = panoramicReformationView();
     if (!panoramic || dictionary.isEmpty()) return;
-    DCMPix* pix = panoramic->curDCM();
+    const std::shared_ptr<DCMPix> pix = panoramic->sharedCurDCM();
     if (!pix) platform::log(QStringLiteral("cprPix is nil"));
     const double width = pix ? double(pix->pwidth()) : 0.0;
     const float spacingX = pix ? float(pix->pixelSpacingX()) : 1.0f, spacingY = pix ? float(pix->pixelSpacingY()) : 1.0f;

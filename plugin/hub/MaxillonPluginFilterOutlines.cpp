@@ -205,7 +205,7 @@ void MaxillonPluginFilter::_displayTransverseViewROIOutlineForPoints(const QList
             continue;
         }
         auto region = std::make_shared<ROI>(kClosedPolygon, psX, psY, QPointF(image->originX(), image->originY()));
-        region->setPix(image);
+        region->setPix(transverse->sharedCurDCM());
         region->setCurView(transverse);
         region->setSelectable(false);
         region->setDisplayTextualData(false);

@@ -74,7 +74,7 @@ void MaxillonPluginFilter::_addBlankCT() {
 void MaxillonPluginFilter::openHelpUrl() {
     const QUrl url = MXWebSite::helpPageURL();
     if (!url.isValid()) {
-        platform::logError(QStringLiteral("No help page: the setting %1 names no web server").arg(QString::fromLatin1(MXWebServerURLKey)));
+        MXWebSite::alertNoHelpPage();
         return;
     }
     platform::Workspace::openURL(url);
@@ -86,7 +86,7 @@ void MaxillonPluginFilter::sendMailWithSubject(const QString& subject) {
     if (subject.isNull()) return;
     const QString address = MXWebSite::supportAddress();
     if (address.isEmpty()) {
-        platform::logError(QStringLiteral("No support mail: the setting %1 names no address").arg(QString::fromLatin1(MXSupportMailAddressKey)));
+        MXWebSite::alertNoSupportAddress();
         return;
     }
     const QVariantMap host = HostInfo::mainBundleInfoDictionary();

@@ -21,13 +21,14 @@ void MaxillonPluginFilter::_checkPixInterval() {
         "This will produce distortion in 3D representations and in measurements.\n\nDo you want to fix the slice interval now?"));
     spec.buttons = QStringList{L(QStringLiteral("Fix")), L(QStringLiteral("Ignore"))};
     if (platform::Alert::runModal(spec).response != platform::AlertFirstButton) return;
-    if (!_changePixData()) {
-        _alertChangePixDataError();
+    QString failure;
+    if (!_changePixData(&failure)) {
+        _alertChangePixDataError(failure);
         platform::logError(QStringLiteral("_changePixData error"));
     }
 }
 
-bool MaxillonPluginFilter::_changePixData() {
+bool MaxillonPluginFilter::_changePixData(QString* failure) {
     ViewerController* viewer = viewerController;
     if (!viewer) return false;
     auto pixArray = std::make_shared<DCMPixList>();
@@ -37,16 +38,19 @@ bool MaxillonPluginFilter::_changePixData() {
     wait.showWindow();
     ViewerControllerMXAdd extension(viewer);
     bool result = false;
-    if (extension.mx_resampleDataInPixArray(pixArray, fileArray, data)) {
+    QString reason;
+    if (extension.mx_resampleDataInPixArray(pixArray, fileArray, data, &reason)) {
         if (viewer->changeImageData(pixArray, std::move(fileArray), data, true)) {
             result = extension.mx_checkPixInterval();
             if (!result) platform::logError(QStringLiteral("ChangePixData wrong fixed"));
         } else {
+            reason = QStringLiteral("the viewer refused the rebuilt series");
             platform::logError(QStringLiteral("_changePixData error : the viewer refused the rebuilt series"));
         }
     } else {
         platform::logError(QStringLiteral("_changePixData error : mx_resampleDataInPixArray error"));
     }
+    if (!result && failure) *failure = reason;
     wait.close();
     return result;
 }

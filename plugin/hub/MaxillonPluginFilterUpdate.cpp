@@ -2,11 +2,20 @@
 //
 // The maker's server is a setting, "MXUpdateServerURL" (for example "http://updates.example.org");
 // without it no request is made: the update check ends as if the server had not answered and the
-// ping sends nothing. Requests are plain HTTP GETs, synchronous, without a body.
+// ping sends nothing. Requests are plain HTTP GETs without a body.
+//
+// The checks and the ping never block the main thread: each request runs on a worker with a
+// time-out of kRequestTimeoutMs, and what a check finds is shown on the main thread afterwards. A
+// check whose server has not answered within that time (measured by the main thread's clock, so
+// the virtual clock of the tests drives it) ends as "no answer"; a later answer is dropped.
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 #include "host/plugins/HostInfo.h"
+#include "platform/Dispatch.h"
 #include "platform/Network.h"
 #include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
@@ -44,6 +53,59 @@ QUrl serverURL(const QString& path) {
     return url;
 }
 
+// What the version request found: the newer version (none when the running one is not older),
+// and the error (0 none, 1 no address to ask, 2 no answer).
+struct VersionAnswer {
+    std::optional<QString> latest;
+    int error = 0;
+};
+
+// The version request itself (any thread): asks `url` and compares its answer with `running`.
+VersionAnswer requestLatestVersion(const QUrl& url, const QString& running) {
+    if (!url.isValid()) return {std::nullopt, 1};
+    const platform::HttpResponse response = platform::Network::get(url, MaxillonPluginFilter::kUpdateRequestTimeoutMs);
+    if (!response.ok()) {
+        platform::logError(QStringLiteral("version request : %1").arg(response.errorString));
+        return {std::nullopt, 2};
+    }
+    const QString latest = QString::fromUtf8(response.body);
+    if (MaxillonPluginFilter::_isVersion(running, latest)) return {latest, 0};
+    return {std::nullopt, 0};
+}
+
+// The version request on a worker; `done` gets the answer on the main thread, or "no answer" when
+// none has come within the time-out. Without a server address `done` runs at once.
+void requestLatestVersionAsync(const QString& running, std::function<void(const VersionAnswer&)> done) {
+    const QUrl url = serverURL(QStringLiteral("/maxillon/version.txt"));
+    if (!url.isValid()) {
+        done({std::nullopt, 1});
+        return;
+    }
+    // Main thread only: the first of the answer and the time-out settles the request.
+    struct Request {
+        bool settled = false;
+        platform::Dispatch::CallId timeout = 0;
+        std::function<void(const VersionAnswer&)> done;
+    };
+    auto request = std::make_shared<Request>();
+    request->done = std::move(done);
+    auto settle = [](const std::shared_ptr<Request>& r, const VersionAnswer& answer) {
+        if (r->settled) return;
+        r->settled = true;
+        platform::Dispatch::cancel(r->timeout);
+        r->done(answer);
+        r->done = nullptr;
+    };
+    request->timeout = platform::Dispatch::after(MaxillonPluginFilter::kUpdateRequestTimeoutMs / 1000.0,
+                                                 [request, settle] { settle(request, {std::nullopt, 2}); });
+    platform::Dispatch::globalAsync(
+        [request, settle, url, running] {
+            const VersionAnswer answer = requestLatestVersion(url, running);
+            platform::Dispatch::mainAsync([request, settle, answer] { settle(request, answer); });
+        },
+        platform::QueuePriority::Default);
+}
+
 }  // namespace
 
 bool MaxillonPluginFilter::_isVersion(const QString& a, const QString& lowerThenVersion) {
@@ -68,20 +130,9 @@ bool MaxillonPluginFilter::_isOsiriXVersionHigherThenMaxAuthorizedVersion() cons
 }
 
 std::optional<QString> MaxillonPluginFilter::_pluginRequiredUpdateWithError(int* error) {
-    if (error) *error = 0;
-    const QUrl url = serverURL(QStringLiteral("/maxillon/version.txt"));
-    if (!url.isValid()) {
-        if (error) *error = 1;
-        return std::nullopt;
-    }
-    const platform::HttpResponse response = platform::Network::get(url);
-    if (!response.ok()) {
-        if (error) *error = 2;
-        return std::nullopt;
-    }
-    const QString latest = QString::fromUtf8(response.body);
-    if (_isVersion(pluginVersion_, latest)) return latest;
-    return std::nullopt;
+    const VersionAnswer answer = requestLatestVersion(serverURL(QStringLiteral("/maxillon/version.txt")), pluginVersion_);
+    if (error) *error = answer.error;
+    return answer.latest;
 }
 
 void MaxillonPluginFilter::_checkPluginUpdate() {
@@ -89,18 +140,32 @@ void MaxillonPluginFilter::_checkPluginUpdate() {
     const QString key = QString::fromLatin1(kUpdateWarningFlagKey);
     if (defaults.stringForKey(key).isNull()) defaults.setString(pluginVersion_, key);
     if (defaults.stringForKey(key) == pluginVersion_) return;
-    int error = 0;
-    const std::optional<QString> latest = _pluginRequiredUpdateWithError(&error);
-    if (latest && error == 0) {
-        _alertPluginUpdateAvailable(*latest);
-        defaults.setString(pluginVersion_, key);
-    }
+    const QString running = pluginVersion_;
+    requestLatestVersionAsync(running, [running, key](const VersionAnswer& answer) {
+        if (!answer.latest || answer.error != 0) return;
+        _alertPluginUpdateAvailable(*answer.latest);
+        platform::UserDefaults::standard().setString(running, key);
+    });
+}
+
+void MaxillonPluginFilter::_checkForUpdates() {
+    requestLatestVersionAsync(pluginVersion_, [](const VersionAnswer& answer) {
+        if (answer.error != 0)
+            _alertPluginUpdateError();
+        else if (answer.latest)
+            _alertPluginUpdateAvailable(*answer.latest);
+        else
+            _alertPluginIsUpToDate();
+    });
 }
 
 void MaxillonPluginFilter::_stats() {
-    // The ping asks for the fixed path of this build, whatever the bundle says.
+    // The ping asks for the fixed path of this build, whatever the bundle says; its answer is not
+    // read.
     const QUrl url = serverURL(QStringLiteral("/maxillon/version/7-0-0.txt"));
-    if (url.isValid()) (void)platform::Network::get(url);
+    if (url.isValid())
+        platform::Dispatch::globalAsync([url] { (void)platform::Network::get(url, kUpdateRequestTimeoutMs); },
+                                        platform::QueuePriority::Background);
     auto& defaults = platform::UserDefaults::standard();
     if (defaults.boolForKey(QString::fromLatin1(kFirstSessionKey))) defaults.setBool(false, QString::fromLatin1(kFirstSessionKey));
     const QString key = QString::fromLatin1(kVersionAtFirstSessionKey);

@@ -63,7 +63,7 @@ void angleSpacings(const ROI& roi, double& sx, double& sy) {
 // A closed polygon on the axis region's image carrying `points`, turned by `degrees` about `center`.
 void turnPoints(MyPointList& points, const ROI& like, double degrees, const QPointF& center) {
     ROI polygon(ROITypeClosedPolygon, like.pixelSpacingX(), like.pixelSpacingY(), like.imageOrigin());
-    polygon.setPix(like.pix());
+    polygon.setPix(like.sharedPix());
     polygon.setPoints(points);
     polygon.rotate(degrees, center);
     points = polygon.points();

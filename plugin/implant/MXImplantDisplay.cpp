@@ -29,7 +29,7 @@ constexpr RGBColor kTooLongAxis{230 * 257, 110 * 257, 86 * 257};
 
 // Attaches a region to the view's current image.
 void attach(const ROIPtr& roi, CPRTransverseView* view) {
-    roi->setPix(view->curDCM());
+    roi->setPix(view->sharedCurDCM());
     roi->setCurView(view);
 }
 

@@ -49,7 +49,10 @@ void MXImplantFollowing::transverseSectionPositionDidChange() {
     sections.ftsp();
     if (hub_.ftspKey() == previousKey) return;
     if (hub_.curvedPathIsMovingOnZAxis()) return;
+    loadCurrentSection();
+}
 
+void MXImplantFollowing::loadCurrentSection() {
     const QString key = hub_.ftspKey();
     hub_.setTransverseViewData(hub_.transverseViewDataDic().value(key));
     hub_.setCprViewData(hub_.cprViewDataDic().value(key));

@@ -24,6 +24,10 @@ public:
     // Moves the section onto the implant of the key's record (its exact position); nothing for a
     // record without implant.
     void moveTspToImplantAtTspKey(const QString& key);
+    // Makes the section of the current key (ftspKey) current: its section and mark records, its
+    // implant (or the default implant) as the current implant, the section redisplayed and its
+    // implant selected on the panoramic view and in the 3D view.
+    void loadCurrentSection();
     // Makes the record's implant the current implant (the default implant for none): system, width,
     // length, angles, number, volume region, automatic width and jaw. With `archive`, a section with
     // an implant asks for the plan to be written soon.

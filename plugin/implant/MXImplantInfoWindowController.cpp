@@ -263,17 +263,11 @@ bool MXImplantInfoWindowController::eventFilter(QObject* watched, QEvent* event)
             if (plugin_) plugin_->toolBarUpdateShouldDisable(true);
         } else if (event->type() == QEvent::KeyPress) {
             const platform::Event key = platform::Event::fromQKeyEvent(*static_cast<QKeyEvent*>(event), window_.get());
-            const QString characters = key.charactersIgnoringModifiers();
-            if (plugin_ && (characters == QLatin1String("z") || characters == QLatin1String("Z"))) {
-                // Command-Z and Shift-Command-Z with the left-hand keys and no other modifier.
-                if (key.modifierFlags() == 0x100108) {
-                    plugin_->undo();
-                    return true;
-                }
-                if (key.modifierFlags() == 0x12010A) {
-                    plugin_->redo();
-                    return true;
-                }
+            // Command-Z and Shift-Command-Z, the keys of every window of the plug-in.
+            switch (plugin_ ? MXUndoManager::shortcutForEvent(key) : 0) {
+            case 1: plugin_->undo(); return true;
+            case 2: plugin_->redo(); return true;
+            default: break;
             }
         }
         return false;

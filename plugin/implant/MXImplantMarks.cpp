@@ -13,6 +13,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -34,7 +35,7 @@ void removeFrom(ROIList& list, const ROIPtr& roi) {
 bool holds(const ROIList& list, const ROIPtr& roi) { return roi && std::find(list.begin(), list.end(), roi) != list.end(); }
 
 void attach(const ROIPtr& roi, CPRStraightenedView* panoramic) {
-    roi->setPix(panoramic->curDCM());
+    roi->setPix(panoramic->sharedCurDCM());
     roi->setCurView(panoramic);
 }
 
@@ -289,6 +290,8 @@ void MXImplantMarks::cprViewRoiRefresh() {
     }
     // Every record is visited as the current section: its mark and 3D actors are drawn there.
     const float kept = panoramic->curvedPath()->transverseSectionPosition();
+    const QString keptKey = hub_.ftspKey();
+    const float keptFtsp = hub_.ftsp();
     const QStringList keys = hub_.transverseViewDataDic().keys();
     for (const QString& key : keys) {
         if (!controller->curvedPath()) break;
@@ -298,6 +301,14 @@ void MXImplantMarks::cprViewRoiRefresh() {
     panoramic->curvedPath()->setTransverseSectionPosition(kept);
     controller->CPRViewWillEditCurvedPath(panoramic);
     controller->CPRViewDidEditCurvedPath(panoramic);
+    // The position put back follows the last record visited, which may keep that record's section
+    // current (a small move) or make another key current: the section on show gets its own key
+    // and record back, as they were before the refresh (a run without a current key yet takes the
+    // key of the position put back).
+    if (!keptKey.isEmpty() && hub_.ftspKey() != keptKey) {
+        hub_.setFtsp(keptFtsp, keptKey);
+        MXImplantFollowing(hub_).loadCurrentSection();
+    }
     hub_._displayNerveCurvesOnCprView();
     panoramic->setNeedsDisplay(true);
     if (MXGlobals::previousClippingRangeThickness > 0.0f) {

@@ -35,8 +35,8 @@ public:
     // (logged) without regions, or when the first region has fewer than two points.
     void displayMarkInCprView();
     // Rebuilds every mark: the panoramic regions of the plug-in are removed, every section record is
-    // visited (the curve's section position set to it and redisplayed), the position put back and
-    // the nerve curves drawn.
+    // visited (the curve's section position set to it and redisplayed), the position put back with
+    // the current section's key and record as they were, and the nerve curves drawn.
     void cprViewRoiRefresh();
     // Records a mark for the current section (null: removes the current section's mark).
     void updateROIDicCprViewForROI(const ROIPtr& mark);

@@ -358,13 +358,14 @@ void MXBooleanWindowController::deleteObject3() {
     configure();
 }
 
+// The first and second eyes show the slots of objects A and B (configure) and toggle those slots.
 void MXBooleanWindowController::opacity1ButtonAction() {
-    toggleOpacityOfSlot(4);
+    toggleOpacityOfSlot(booleanOp_->indexOfObjectA());
     configure();
 }
 
 void MXBooleanWindowController::opacity2ButtonAction() {
-    toggleOpacityOfSlot(5);
+    toggleOpacityOfSlot(booleanOp_->indexOfObjectB());
     configure();
 }
 

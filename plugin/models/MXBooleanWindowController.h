@@ -7,7 +7,8 @@
 // to the 3D view's models (SRViewMXModels).
 //
 // The radio buttons carry their model slot or operation type as their "tag" property. The eye
-// buttons show the open or the crossed eye of the two image holders. The window closes on
+// buttons show the open or the crossed eye of the two image holders: the first for object A's slot,
+// the second for object B's, the third for the result; each toggles the slot it shows. The window closes on
 // "PluginOffNotification" and "SRViewDidCloseNotification" and when the 3D view switches its
 // mode (close()); only the user's closing (the close box) hides the boolean objects again and
 // restores the opacities (booleanWindowDidClose).

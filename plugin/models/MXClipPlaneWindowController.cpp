@@ -53,6 +53,16 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* title) {
     return button;
 }
 
+// The text beside a slider that shows its value.
+QLabel* makeValueLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for "-50.0 mm" and "-45.0°", so the sliders keep their length as the text changes.
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("-50.0 mm")) + 4);
+    return label;
+}
+
 void setSliderQuietly(QSlider* slider, int value) {
     if (!slider) return;
     const QSignalBlocker block(slider);
@@ -73,7 +83,11 @@ MXClipPlaneWindowController::MXClipPlaneWindowController(SRView* view) : srView_
     translateZSlider_ = window_->findChild<QSlider*>(QStringLiteral("translateZSlider"));
     rotateXSlider_ = window_->findChild<QSlider*>(QStringLiteral("rotateXSlider"));
     rotateYSlider_ = window_->findChild<QSlider*>(QStringLiteral("rotateYSlider"));
+    translateZValue_ = window_->findChild<QLabel*>(QStringLiteral("translateZValue"));
+    rotateXValue_ = window_->findChild<QLabel*>(QStringLiteral("rotateXValue"));
+    rotateYValue_ = window_->findChild<QLabel*>(QStringLiteral("rotateYValue"));
     connectControls();
+    _showSliderValues();
     window_->installEventFilter(this);
     isClipping_ = false;
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
@@ -102,13 +116,15 @@ void MXClipPlaneWindowController::buildControls() {
         const char* title;
         const char* name;
         int range;
-    } sliders[] = {{"Translate Z (mm)", "translateZSlider", kTranslateRange},
-                   {"Rotate X (deg)", "rotateXSlider", kRotateRange},
-                   {"Rotate Y (deg)", "rotateYSlider", kRotateRange}};
+        const char* valueName;
+    } sliders[] = {{"Translate Z (mm)", "translateZSlider", kTranslateRange, "translateZValue"},
+                   {"Rotate X (deg)", "rotateXSlider", kRotateRange, "rotateXValue"},
+                   {"Rotate Y (deg)", "rotateYSlider", kRotateRange, "rotateYValue"}};
     int row = 0;
     for (const auto& s : sliders) {
         grid->addWidget(new QLabel(localized(s.title), w), row, 0);
         grid->addWidget(makeSlider(w, s.name, s.range), row, 1);
+        grid->addWidget(makeValueLabel(w, s.valueName), row, 2);
         ++row;
     }
     layout->addLayout(grid);
@@ -220,6 +236,18 @@ void MXClipPlaneWindowController::configure() {
 
 double MXClipPlaneWindowController::unitsOfSlider(const QSlider* slider) { return slider ? slider->value() / kSliderStepsPerUnit : 0.0; }
 
+QString MXClipPlaneWindowController::millimetreText(double value) { return QStringLiteral("%1 mm").arg(value + 0.0, 0, 'f', 1); }
+
+QString MXClipPlaneWindowController::degreeText(double value) {
+    return QStringLiteral("%1%2").arg(value + 0.0, 0, 'f', 1).arg(QChar(0x00B0));
+}
+
+void MXClipPlaneWindowController::_showSliderValues() {
+    if (translateZValue_) translateZValue_->setText(millimetreText(unitsOfSlider(translateZSlider_)));
+    if (rotateXValue_) rotateXValue_->setText(degreeText(unitsOfSlider(rotateXSlider_)));
+    if (rotateYValue_) rotateYValue_->setText(degreeText(unitsOfSlider(rotateYSlider_)));
+}
+
 void MXClipPlaneWindowController::sliderAction(QSlider* slider) {
     if (slider == translateZSlider_)
         translateZ();
@@ -238,6 +266,7 @@ void MXClipPlaneWindowController::_translateClippingPlane(QSlider* sender) {
     const double value = unitsOfSlider(sender);
     clipping.translateClippingPlaneWithZ(value - previousZ_);
     previousZ_ = value;
+    _showSliderValues();
     clipping.mx_clipIsoSurfaceForPreview(true);
 }
 
@@ -249,6 +278,7 @@ void MXClipPlaneWindowController::_rotateClippingPlane(QSlider* sender) {
     clipping.rotateClippingPlaneWithX(x - previousAngleX_, y - previousAngleY_);
     previousAngleX_ = x;
     previousAngleY_ = y;
+    _showSliderValues();
     clipping.mx_clipIsoSurfaceForPreview(true);
 }
 
@@ -312,6 +342,7 @@ void MXClipPlaneWindowController::_resetSliders() {
     setSliderQuietly(translateZSlider_, 0);
     setSliderQuietly(rotateXSlider_, 0);
     setSliderQuietly(rotateYSlider_, 0);
+    _showSliderValues();
 }
 
 }  // namespace mx

@@ -11,6 +11,10 @@
 // were zeroed (a restored pose, a drag in the 3D view). Their values count tenths of a millimetre
 // and of a degree (kSliderStepsPerUnit).
 //
+// Beside each slider a text shows its value: the plane's offset in millimetres and its tilts in
+// degrees, counted from where the sliders were last zeroed ("2.5 mm", "-7.5°"); the texts follow
+// every change of a slider and every zeroing.
+//
 // The change that ends a slider drag (the left mouse-up) lets the preview build its cap; every
 // other change does not. A double-click on a slider sets that slider back to 0 before its change is
 // applied, so the plane goes back by that slider's whole amount.
@@ -18,15 +22,17 @@
 // The window keeps no copy of the clipping state: configure rewrites the controls from the view.
 // Layout "MXClipPlaneWindowController" of the plug-in bundle when there is one, else the controls
 // are made in code; either way they are found by their object names (isoSurfacePopUp, capCheckBox,
-// translateZSlider, rotateXSlider, rotateYSlider, inverseButton, resetButton, resetSlidersButton,
-// cancelButton, clipButton).
+// translateZSlider, rotateXSlider, rotateYSlider, the value texts translateZValue, rotateXValue,
+// rotateYValue, inverseButton, resetButton, resetSlidersButton, cancelButton, clipButton).
 //
 // Main thread only.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QSlider>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -94,6 +100,9 @@ public:
 
     // The value of a slider in millimetres or degrees.
     static double unitsOfSlider(const QSlider* slider);
+    // The texts beside the sliders: "2.5 mm", "-7.5°" (one decimal).
+    static QString millimetreText(double value);
+    static QString degreeText(double value);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,6 +116,8 @@ private:
     // double-click sets `sender` to 0 and answers true.
     bool _doubleClickForEvent(QSlider* sender);
     void _resetSliders();
+    // The slider values into the texts beside them.
+    void _showSliderValues();
     // The action of a slider.
     void sliderAction(QSlider* slider);
 
@@ -122,6 +133,9 @@ private:
     QPointer<QSlider> translateZSlider_;
     QPointer<QSlider> rotateXSlider_;
     QPointer<QSlider> rotateYSlider_;
+    QPointer<QLabel> translateZValue_;
+    QPointer<QLabel> rotateXValue_;
+    QPointer<QLabel> rotateYValue_;
 };
 
 }  // namespace mx

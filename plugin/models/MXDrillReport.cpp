@@ -1,17 +1,18 @@
 // The drill report: its text and its one-page PDF.
 #include "plugin/models/MXDrillReport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
 
+#include "platform/AtomicFile.h"
 #include "platform/Formatting.h"
 #include "platform/QtLog.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -71,13 +72,14 @@ QString MXDrillReport::text(const TransverseViewDataDic& sections, const SystemL
     return report;
 }
 
-bool MXDrillReport::writePDF(const QString& text, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        platform::logError(QStringLiteral("cannot write %1").arg(path));
-        return false;
-    }
-    {
+bool MXDrillReport::writePDF(const QString& text, const QString& path, QString* error) {
+    // Written through a temporary file that replaces an older report only once it is complete.
+    const auto write = [&text](const QStringList& temporary, QString* why) {
+        QFile file(temporary.first());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *why = file.errorString();
+            return false;
+        }
         QPdfWriter writer(&file);
         writer.setResolution(72);  // one unit a point
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
@@ -108,15 +110,21 @@ bool MXDrillReport::writePDF(const QString& text, const QString& path) {
 
         QPainter painter;
         if (!painter.begin(&writer)) {
-            platform::logError(QStringLiteral("cannot write %1").arg(path));
-            file.cancelWriting();
+            *why = QStringLiteral("the PDF could not be started");
             return false;
         }
         document.drawContents(&painter, QRectF(0, 0, pageWidth, pageHeight));
         painter.end();
-    }
-    if (!file.commit()) {
-        platform::logError(QStringLiteral("cannot write %1").arg(path));
+        if (!file.flush() || file.error() != QFileDevice::NoError) {
+            *why = file.errorString();
+            return false;
+        }
+        return true;
+    };
+    QString why;
+    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
+        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
+        if (error) *error = why;
         return false;
     }
     return true;

@@ -26,8 +26,9 @@ public:
     static QString text(const TransverseViewDataDic& sections, const SystemLabel& systemLabel, const QString& patientName,
                         const QDateTime& date);
     // Lays the text out on one A4 page and writes it as PDF to `path`, replacing an older file only
-    // when the whole document was written. False on failure (an older file is kept).
-    static bool writePDF(const QString& text, const QString& path);
+    // when the whole document was written. False on failure (logged; an older file is kept;
+    // `error` says why).
+    static bool writePDF(const QString& text, const QString& path, QString* error = nullptr);
     // The report's path from the guide's STL path: ".pdf" appended when there is no extension, a
     // ".pdf" path unchanged, any other extension replaced.
     static QString pdfPathForPath(const QString& path);

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mx {
 
 namespace {
@@ -16,21 +20,50 @@ bool startsWithSolid(const uchar* data, qint64 size) {
     return size - i >= 5 && std::memcmp(data + i, "solid", 5) == 0;
 }
 
-MXSTLFileCheck checkBinary(const uchar* data, std::uint32_t count) {
+// Text, as the four bytes of a binary triangle count never are below 150 million triangles (their
+// last byte is a control character).
+bool looksLikeText(const uchar* data, qint64 size) {
+    for (qint64 i = 0; i < size; ++i) {
+        const uchar c = data[i];
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') return false;
+    }
+    return true;
+}
+
+MXSTLFileCheck checkBinary(const uchar* data, qint64 size, std::uint32_t count, std::int64_t maximumTriangles) {
     MXSTLFileCheck check;
     check.kind = MXSTLFileCheck::Kind::Binary;
     check.binaryHeaderLooksAscii = startsWithSolid(data, 80);
     check.triangles = count;
+    const qint64 needed = 84 + 50 * qint64(count);
+    if (count > maximumTriangles) {
+        // Refused before anything is read. A file far shorter than such a count is no STL file.
+        if (size < needed) {
+            check.reason = QStringLiteral("binary file of %1 bytes cannot hold its %2 triangles").arg(size).arg(count);
+            return check;
+        }
+        check.result = MXSTLFileCheck::Result::TooManyTriangles;
+        check.reason = QStringLiteral("%1 triangles").arg(count);
+        return check;
+    }
     if (count == 0) {
         check.result = MXSTLFileCheck::Result::NoTriangles;
         return check;
     }
+    if (size < needed) {
+        check.result = MXSTLFileCheck::Result::Truncated;
+        check.reason = QStringLiteral("binary file of %1 bytes is shorter than its %2 triangles").arg(size).arg(count);
+        return check;
+    }
+    check.trailingBytes = size - needed;
     for (std::uint32_t t = 0; t < count; ++t) {
-        const uchar* record = data + 84 + qint64(t) * 50;
-        float values[12];
+        // The three vertices after the facet normal (the normal is not read).
+        const uchar* record = data + 84 + qint64(t) * 50 + 12;
+        float values[9];
         std::memcpy(values, record, sizeof values);
         for (float v : values)
             if (!std::isfinite(v)) {
+                check.result = MXSTLFileCheck::Result::NotFinite;
                 check.reason = QStringLiteral("triangle %1 has a coordinate that is not a finite number").arg(t);
                 return check;
             }
@@ -39,7 +72,7 @@ MXSTLFileCheck checkBinary(const uchar* data, std::uint32_t count) {
     return check;
 }
 
-MXSTLFileCheck checkAscii(const uchar* data, qint64 size) {
+MXSTLFileCheck checkAscii(const uchar* data, qint64 size, std::int64_t maximumTriangles) {
     MXSTLFileCheck check;
     check.kind = MXSTLFileCheck::Kind::Ascii;
     const char* text = reinterpret_cast<const char*>(data);
@@ -54,7 +87,11 @@ MXSTLFileCheck checkAscii(const uchar* data, qint64 size) {
         while (p < end && !isSpace(*p)) ++p;
         const qint64 length = p - word;
         if (length == 5 && std::memcmp(word, "facet", 5) == 0) {
-            ++facets;
+            if (++facets > maximumTriangles) {
+                check.result = MXSTLFileCheck::Result::TooManyTriangles;
+                check.reason = QStringLiteral("more than %1 facets").arg(maximumTriangles);
+                return check;
+            }
         } else if (length == 6 && std::memcmp(word, "vertex", 6) == 0) {
             for (int axis = 0; axis < 3; ++axis) {
                 while (p < end && isSpace(*p)) ++p;
@@ -71,7 +108,12 @@ MXSTLFileCheck checkAscii(const uchar* data, qint64 size) {
                 buffer[n] = '\0';
                 char* parsedEnd = nullptr;
                 const double value = std::strtod(buffer, &parsedEnd);
-                if (parsedEnd != buffer + n || !std::isfinite(value)) {
+                if (parsedEnd != buffer + n) {
+                    check.reason = QStringLiteral("vertex %1 is not three numbers").arg(vertices);
+                    return check;
+                }
+                if (!std::isfinite(value)) {
+                    check.result = MXSTLFileCheck::Result::NotFinite;
                     check.reason = QStringLiteral("vertex %1 has a coordinate that is not a finite number").arg(vertices);
                     return check;
                 }
@@ -94,10 +136,21 @@ MXSTLFileCheck checkAscii(const uchar* data, qint64 size) {
 
 }  // namespace
 
-MXSTLFileCheck MXSTLFileCheck::checkFile(const QString& path) {
+MXSTLFileCheck MXSTLFileCheck::checkFile(const QString& path, std::int64_t maximumTriangles) {
     MXSTLFileCheck check;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a pipe would block until a writer comes) and read only when it is a
+    // regular file: a pipe or a device never ends, a folder is no file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        check.result = Result::NotRegularFile;
+        check.reason = fd < 0 ? QStringLiteral("cannot be opened") : QStringLiteral("not a regular file");
+        return check;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         check.reason = QStringLiteral("cannot be opened");
         return check;
     }
@@ -115,11 +168,12 @@ MXSTLFileCheck MXSTLFileCheck::checkFile(const QString& path) {
     if (size >= 84) {
         std::uint32_t count = 0;
         std::memcpy(&count, data + 80, 4);
-        if (84 + 50 * qint64(count) == size) return checkBinary(data, count);
+        // Exactly the size of its count: binary, whatever its header says.
+        if (84 + 50 * qint64(count) == size) return checkBinary(data, size, count, maximumTriangles);
+        if (!(startsWithSolid(data, size) && looksLikeText(data + 80, 4))) return checkBinary(data, size, count, maximumTriangles);
     }
-    if (startsWithSolid(data, size)) return checkAscii(data, size);
-    check.reason = size >= 84 ? QStringLiteral("binary file of %1 bytes does not hold its triangle count").arg(size)
-                              : QStringLiteral("too short for an STL file");
+    if (startsWithSolid(data, size)) return checkAscii(data, size, maximumTriangles);
+    check.reason = QStringLiteral("too short for an STL file");
     return check;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // Checks an STL file before VTK's STL reader sees it, so that a damaged or hostile file gives a
-// clear answer and never a crash or a hang:
-// - binary: the size must be exactly 84 + 50 x the triangle count of the header (a header that
-//   begins with "solid" does not make it ASCII), and every coordinate and normal finite;
-// - ASCII (begins with "solid" and is not a binary file of the right size): every "vertex" has
-//   three finite numbers;
+// clear answer and never a crash, a hang or a huge allocation. Only what cannot be read is refused:
+// - anything but a regular file (a folder, a device, a pipe) is never opened for reading;
+// - binary: the triangle count of the header is at most MXImportedModelMaxTriangles and the file
+//   holds that many triangles (84 + 50 x the count bytes); bytes after the last triangle are
+//   allowed (the reader must not see them); every vertex coordinate is finite (a facet normal is
+//   not a coordinate: the reader computes its own);
+// - ASCII (begins with "solid" and the four bytes of a binary count are text): every "vertex" has
+//   three finite numbers, three vertices a facet, at most MXImportedModelMaxTriangles facets;
 // - a file of either kind without a triangle is told apart from an unreadable one.
+// A binary file whose size is exactly that of its count is binary even when its header begins with
+// "solid".
 //
 // Any thread.
 #include <QString>
@@ -14,22 +19,32 @@
 
 namespace mx {
 
+// The most triangles an imported model may have: several times a fine scan of a whole jaw.
+inline constexpr std::int64_t MXImportedModelMaxTriangles = 20'000'000;
+
 struct MXSTLFileCheck {
     enum class Kind { Binary, Ascii };
     enum class Result {
         Ok,
-        NoTriangles,    // a valid file without any facet
-        Invalid,        // not an STL file, truncated, or a coordinate that is not a finite number
+        NoTriangles,       // a valid file without any facet
+        Invalid,           // not an STL file, or not readable as one
+        NotRegularFile,    // a folder, a device, a pipe, or nothing at all
+        Truncated,         // binary: shorter than its triangle count says
+        NotFinite,         // a vertex coordinate that is not a finite number
+        TooManyTriangles,  // more than MXImportedModelMaxTriangles
     };
     Result result = Result::Invalid;
     Kind kind = Kind::Binary;
     // Binary: the 80-byte header begins with "solid" (VTK's reader must not take it for ASCII).
     bool binaryHeaderLooksAscii = false;
     std::int64_t triangles = 0;
+    // Binary: the bytes after the last triangle (VTK's reader would read them as triangles).
+    std::int64_t trailingBytes = 0;
     // What was wrong, for the log.
     QString reason;
 
-    static MXSTLFileCheck checkFile(const QString& path);
+    // `maximumTriangles`: the most triangles accepted (the import's limit unless a test sets another).
+    static MXSTLFileCheck checkFile(const QString& path, std::int64_t maximumTriangles = MXImportedModelMaxTriangles);
 };
 
 }  // namespace mx

@@ -3,6 +3,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkLandmarkTransform.h>
@@ -11,6 +14,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkRenderer.h>
+#include <vtkStaticCellLocator.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
@@ -248,6 +252,29 @@ vtkSmartPointer<vtkLinearTransform> SRViewMXMatching::fitRegions(vtkPolyData* so
     return transform;
 }
 
+double SRViewMXMatching::meanDistance(vtkPolyData* source, vtkPolyData* target, vtkLinearTransform* transform) {
+    if (!source || !target || source->GetNumberOfPoints() == 0 || target->GetNumberOfCells() == 0) return 0.0;
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(target);
+    locator->BuildLocator();
+    const vtkIdType count = source->GetNumberOfPoints();
+    const vtkIdType step = std::max<vtkIdType>(1, count / 2000);
+    double sum = 0.0;
+    vtkIdType measured = 0;
+    for (vtkIdType i = 0; i < count; i += step) {
+        double p[3], closest[3], distance2 = 0.0;
+        source->GetPoint(i, p);
+        if (transform) transform->TransformPoint(p, p);
+        vtkIdType cell = -1;
+        int sub = 0;
+        locator->FindClosestPoint(p, closest, cell, sub, distance2);
+        if (cell < 0) continue;
+        sum += std::sqrt(distance2);
+        ++measured;
+    }
+    return measured ? sum / double(measured) : 0.0;
+}
+
 // ---- The run -------------------------------------------------------------------------------------
 
 void SRViewMXMatching::runICPWithNewClipFeature(bool clip) {
@@ -367,6 +394,16 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
     // 9, 10.
     vtkSmartPointer<vtkLinearTransform> fit = fitRegions(icpSource, icpTarget);
     if (!fit) return L(QStringLiteral("The surfaces to match are empty."));
+    // A fit that leaves the regions farther apart than they are (unrelated surfaces, landmarks on
+    // parts that do not correspond) would move the model away and lock it there: it stays.
+    const double before = meanDistance(icpSource, icpTarget);
+    const double after = meanDistance(icpSource, icpTarget, fit);
+    platform::log(QStringLiteral("ICP mean distance before:%1 after:%2").arg(before, 0, 'f', 4).arg(after, 0, 'f', 4));
+    if (after > before + MXICPWorseFitTolerance)
+        return L(QStringLiteral("The match would place the model farther from its target than it is now (mean distance %1 mm instead of %2 mm). "
+                                "The model stays where it is. Please place the landmarks on corresponding parts of both surfaces."))
+            .arg(after, 0, 'f', 2)
+            .arg(before, 0, 'f', 2);
     vtkSmartPointer<vtkPolyData> moved = transformed(sourceMesh, fit);
     // 11.
     switch (icpMode) {

@@ -12,7 +12,9 @@
 // it and locks it as its pair says.
 //
 // A run that cannot fit (a missing model, a landmark whose region holds no surface) alerts and
-// changes no model; the landmarks are removed after every run.
+// changes no model; so does a fit that would leave the source regions farther from the target
+// regions than they are (their mean distance grown by more than MXICPWorseFitTolerance): the
+// model stays where the user put it. The landmarks are removed after every run.
 //
 // Main thread only.
 #include <QString>
@@ -42,6 +44,11 @@ inline constexpr double MXICPLandmarkHalfSize[3] = {5.0, 5.0, 4.0};
 inline constexpr double MXICPTargetRegionMargin = 2.0;
 inline constexpr int MXICPIterations = 2200;
 inline constexpr int MXICPMaximumLandmarks = 500;
+// How much the fit may add to the regions' mean distance before it counts as worse than the
+// present position (mm): a tenth of a millimetre, the accuracy of a match. Boxes of the two sides
+// that do not cover quite the same surface make a fit of a model already in place a few hundredths
+// worse; that fit is applied.
+inline constexpr double MXICPWorseFitTolerance = 0.1;
 
 class SRViewMXMatching {
 public:
@@ -99,6 +106,10 @@ public:
     static void _appendPolyData(vtkPolyData* a, vtkPolyData* b);
     // The rigid fit of `source` onto `target` as the run makes it (null when either is empty).
     static vtkSmartPointer<vtkLinearTransform> fitRegions(vtkPolyData* source, vtkPolyData* target);
+    // The mean distance (mm) of `source`'s points, moved by `transform` when given, from the surface
+    // of `target`'s cells: every point, or an even sample of about 2000 of a larger mesh. 0 when
+    // either has nothing to measure.
+    static double meanDistance(vtkPolyData* source, vtkPolyData* target, vtkLinearTransform* transform = nullptr);
 
 private:
     SRView* view_;

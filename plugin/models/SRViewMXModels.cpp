@@ -21,6 +21,7 @@
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXTeethServices.h"
@@ -97,6 +98,7 @@ public:
     void setIsMaxillary(SRView* view, bool maxillary) override { SRViewMXModels(view).setIsMaxillary(maxillary); }
     void savePluginObjects(SRView* view) override { SRViewMXModels(view).savePluginObjects(); }
     void currentActorDidChange(SRView* view) override { SRViewMXModels(view).currentActorDidChange(); }
+    void applyJawMovements(SRView* view) override { SRViewMXModels(view).applyJawMovements(); }
     void closeBooleanWindow(SRView* view) override { SRViewMXModels(view).closeBooleanWindow(); }
     // Clipping (SRViewMXClipping).
     vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const override {
@@ -334,6 +336,12 @@ void SRViewMXModels::currentActorDidChange() {
     _unselectImportedActorAtIndex(MXImportedActorStudyModel);
     _unselectImportedActorAtIndex(MXImportedActorWaxUp);
     add.keyAKeyUp();
+}
+
+void SRViewMXModels::applyJawMovements() {
+    vtkActor* antagonist = importedActorAtIndex(MXImportedActorAntagonist);
+    if (!antagonist) return;
+    if (MXAnalysisServices* analysis = MXAnalysisServices::shared()) analysis->applyJawMovementsToActor(view_, antagonist);
 }
 
 // ---- Matching pair -------------------------------------------------------------------------------

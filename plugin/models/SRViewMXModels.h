@@ -33,6 +33,8 @@ struct MXModelFileSnapshot;
 inline constexpr double MXSRViewAutoSaveInterval = 30.0;
 // The largest extent of an imported model along any axis (mm); exactly this much is accepted.
 inline constexpr double MXImportedModelMaxExtent = 100.0;
+// The least surface area of an imported STL model (mm²): below it every triangle is degenerate.
+inline constexpr double MXImportedModelMinArea = 1e-6;
 
 class SRViewMXModels {
 public:
@@ -92,7 +94,8 @@ public:
     // Open panel, the file check, VTK's STL reader and cleaning, then addImportedActorAtIndex.
     // A file that cannot be read gives "Open STL File - Error" and changes nothing.
     void _importSTLForImportedActorAtIndex(int index, bool resetPosition);
-    // Reads and checks an STL file: the cleaned mesh, or null after the file's alert.
+    // Reads and checks an STL file (MXSTLFileCheck, then a surface of some area): the cleaned mesh,
+    // or null after the alert that says what is wrong.
     vtkSmartPointer<vtkPolyData> readSTLFile(const QString& path);
     // Puts `polyData` into slot `index`: refused (alert) without polygons or with an extent above
     // 100 mm; the old model is deleted (asked) only once the new actor exists, and a refusal keeps
@@ -135,6 +138,10 @@ public:
     void _unselectImportedActorAtIndex(int index);
     // Leaves actor mode when the host tool does not allow moving models.
     void currentActorDidChange();
+    // The articulator's jaw movement (opening, protrusion, laterotrusion) applied to the antagonist
+    // (slot 2) by the measurement tools (MXAnalysisServices::applyJawMovementsToActor); nothing
+    // without an antagonist.
+    void applyJawMovements();
 
     // ---- Matching pair ----
     void setICPMode(long icpMode);
@@ -182,18 +189,27 @@ public:
     static QString stlPathForChosenPath(const QString& path);
     void exportModelAtIndex(int index);
     void exportUndercutsModel();
+    // Exports ask "File Exists" before writing over a file the save panel did not confirm (the
+    // extension forced on the chosen name, a file written beside it), and say "Export Error" when a
+    // file cannot be written.
     // The built guide, its drill report beside it ("<name>.pdf") and, with radiographic markers,
     // "<name>_studymodel.stl" with the marker spheres and the guide's model.
     void exportSTL();
+    // Whether the file was written.
     bool _exportSTLPolydata(vtkPolyData* polyData, const QString& title);
     // Writes the plan's drill report next to the guide's STL file (its extension replaced by
     // ".pdf"); nothing for an empty path or a plan without implants.
     void _exportDrillGuideReportToPath(const QString& path);
+    // The written file's path; empty when cancelled (panel or question), for an empty mesh and when
+    // the file could not be written.
     QString _pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title);
     void mx_exportIsoAsSTL();
     void mx_exportAsOBJ();
-    // Writes a mesh as ASCII STL; false on failure (logged).
-    static bool writeSTL(vtkPolyData* polyData, const QString& path);
+    // Writes a mesh as ASCII STL, through a temporary file that replaces `path` only once complete;
+    // false on failure (logged; `error` says why, an older file stays).
+    static bool writeSTL(vtkPolyData* polyData, const QString& path, QString* error = nullptr);
+    // Tells the user that an export could not be written: "Export Error".
+    static void alertExportFailure(const QString& path, const QString& why);
 
     // ---- Clipping and booleans ----
     // The clipping plane's commands (SRViewMXClipping): gives the uncut surfaces back; starts

@@ -1,9 +1,18 @@
 // SRViewMXModels: STL exports of the models, the guide and the iso-surface; the OBJ scene.
+//
+// Every file is written through a temporary folder beside it and put in place once complete
+// (platform::writeFilesThroughTemporaryFolder): a kill or a full disk leaves the older file, never a
+// damaged one. A file the save panel did not confirm (the extension forced on the chosen name, the
+// files written beside it) is written over only when the user agrees ("File Exists"), and a file
+// that cannot be written is said to the user.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <vtkActor.h>
 #include <vtkAppendPolyData.h>
+#include <vtkCommand.h>
+#include <vtkErrorCode.h>
 #include <vtkOBJExporter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -15,6 +24,7 @@
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
+#include "platform/AtomicFile.h"
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
@@ -39,8 +49,9 @@ vtkPolyData* registeredMesh(SRView* view, const char* name) {
     return mapper ? mapper->GetInput() : nullptr;
 }
 
-// Whether a file the user did not choose may be written over: yes when there is none, else asked.
-bool mayReplaceFileBeside(const QString& path) {
+// Whether a file the save panel did not confirm may be written over: yes when there is none, else
+// asked.
+bool mayReplaceFile(const QString& path) {
     if (!QFileInfo::exists(path)) return true;
     platform::AlertSpec spec;
     spec.messageText = MXLocalization::localizedString(QStringLiteral("File Exists"));
@@ -51,6 +62,41 @@ bool mayReplaceFileBeside(const QString& path) {
     return platform::Alert::runModal(spec).response == platform::AlertFirstButton;
 }
 
+// The chosen file when the panel confirmed it; another final name only when it is new or the user
+// agrees to replace it.
+bool mayWriteFinalPath(const QString& chosen, const QString& path) { return path == chosen || mayReplaceFile(path); }
+
+// Records a VTK object's error events (the OBJ exporter reports a file it cannot open only so).
+class ExportErrorObserver : public vtkCommand {
+public:
+    static ExportErrorObserver* New() { return new ExportErrorObserver; }
+    void Execute(vtkObject*, unsigned long eventId, void* callData) override {
+        if (eventId != vtkCommand::ErrorEvent) return;
+        failed = true;
+        if (callData && message.isEmpty()) message = QString::fromUtf8(static_cast<const char*>(callData)).trimmed();
+    }
+    bool failed = false;
+    QString message;
+};
+
+// The last byte of a text file is a line break (false for an empty file).
+bool endsWithLineBreak(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return false;
+    file.seek(file.size() - 1);
+    return file.read(1) == "\n";
+}
+
+// The file the writer left ends as a whole ASCII STL file does (the writer does not notice a write
+// that fails when its last buffer is flushed).
+bool endsAsSTL(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (size > 64) file.seek(size - 64);
+    return file.readAll().contains("endsolid");
+}
+
 // The panel of the two scene exports: the required file type, "3DFile" proposed.
 QString scenePath(const QString& type) {
     platform::FilePanelOptions options;
@@ -58,10 +104,21 @@ QString scenePath(const QString& type) {
     options.allowedFileTypes = QStringList{type};
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return QString();
-    return platform::FilePanel::withAllowedType(chosen.path(), options.allowedFileTypes);
+    const QString path = platform::FilePanel::withAllowedType(chosen.path(), options.allowedFileTypes);
+    return mayWriteFinalPath(chosen.chosenPath, path) ? path : QString();
 }
 
 }  // namespace
+
+void SRViewMXModels::alertExportFailure(const QString& path, const QString& why) {
+    platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
+    platform::AlertSpec spec;
+    spec.messageText = MXLocalization::localizedString(QStringLiteral("Export Error"));
+    spec.informativeText = MXLocalization::localizedString(QStringLiteral("%1 could not be written (%2)."))
+                               .arg(QFileInfo(path).fileName(), why);
+    spec.buttons = QStringList{QStringLiteral("OK")};
+    platform::Alert::runModal(spec);
+}
 
 QString SRViewMXModels::exportTitleForIndex(int index) {
     switch (index) {
@@ -82,12 +139,28 @@ QString SRViewMXModels::stlPathForChosenPath(const QString& path) {
     return path.left(path.size() - suffix.size()) + QStringLiteral("stl");
 }
 
-bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path) {
-    auto writer = vtkSmartPointer<vtkSTLWriter>::New();
-    writer->SetInputData(polyData);
-    writer->SetFileName(path.toUtf8().constData());
-    if (!writer->Write()) {
-        platform::logError(QStringLiteral("cannot write %1").arg(path));
+bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
+    const auto write = [polyData](const QStringList& temporary, QString* why) {
+        auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+        vtkSmartPointer<ExportErrorObserver> observer = vtkSmartPointer<ExportErrorObserver>::Take(ExportErrorObserver::New());
+        writer->AddObserver(vtkCommand::ErrorEvent, observer);
+        writer->SetInputData(polyData);
+        writer->SetFileName(QFile::encodeName(temporary.first()).constData());
+        writer->Write();
+        if (const unsigned long code = writer->GetErrorCode(); code != vtkErrorCode::NoError || observer->failed) {
+            *why = observer->message.isEmpty() ? QString::fromLatin1(vtkErrorCode::GetStringFromErrorCode(code)) : observer->message;
+            return false;
+        }
+        if (!endsAsSTL(temporary.first())) {
+            *why = QStringLiteral("the file was cut short");
+            return false;
+        }
+        return true;
+    };
+    QString why;
+    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
+        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
+        if (error) *error = why;
         return false;
     }
     return true;
@@ -100,7 +173,12 @@ QString SRViewMXModels::_pathForExportSTLPolydata(vtkPolyData* polyData, const Q
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return QString();
     const QString path = stlPathForChosenPath(chosen.path());
-    writeSTL(polyData, path);
+    if (!mayWriteFinalPath(chosen.path(), path)) return QString();
+    QString why;
+    if (!writeSTL(polyData, path, &why)) {
+        alertExportFailure(path, why);
+        return QString();
+    }
     return path;
 }
 
@@ -126,7 +204,12 @@ void SRViewMXModels::exportSTL() {
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return;
     const QString path = stlPathForChosenPath(chosen.path());
-    writeSTL(guideMesh, path);
+    if (!mayWriteFinalPath(chosen.path(), path)) return;
+    QString why;
+    if (!writeSTL(guideMesh, path, &why)) {
+        alertExportFailure(path, why);
+        return;
+    }
     _exportDrillGuideReportToPath(path);
     MXGuideServices* guides = MXGuideServices::shared();
     const QVariantList markers = guides ? guides->getGlassBallPoint3DPositionArray(view_) : QVariantList();
@@ -135,7 +218,7 @@ void SRViewMXModels::exportSTL() {
     const QString base = path.left(path.size() - 4);
     const QString modelPath = QStringLiteral("%1_studymodel.stl").arg(base);
     // Not the file the user chose: an existing one is replaced only when the user agrees.
-    if (!mayReplaceFileBeside(modelPath)) return;
+    if (!mayReplaceFile(modelPath)) return;
     auto append = vtkSmartPointer<vtkAppendPolyData>::New();
     const double radius = guides->getGlassBallRadius(view_);
     for (const QVariant& marker : markers) {
@@ -150,7 +233,7 @@ void SRViewMXModels::exportSTL() {
     }
     if (vtkSmartPointer<vtkPolyData> model = worldMeshAtIndex(indexOfImportedActorForDrillGuide())) append->AddInputData(model);
     append->Update();
-    writeSTL(append->GetOutput(), modelPath);
+    if (!writeSTL(append->GetOutput(), modelPath, &why)) alertExportFailure(modelPath, why);
 }
 
 void SRViewMXModels::_exportDrillGuideReportToPath(const QString& path) {
@@ -165,7 +248,11 @@ void SRViewMXModels::_exportDrillGuideReportToPath(const QString& path) {
     QString patient = view_->controller() ? view_->controller()->currentStudy().name : QString();
     patient = patient.split(QLatin1Char('^'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
     const QString text = MXDrillReport::text(hub->transverseViewDataDic(), systemLabel, patient, QDateTime::currentDateTime());
-    MXDrillReport::writePDF(text, MXDrillReport::pdfPathForPath(path));
+    // Beside the file the user chose: an existing report is replaced only when the user agrees.
+    const QString pdfPath = MXDrillReport::pdfPathForPath(path);
+    if (!mayReplaceFile(pdfPath)) return;
+    QString why;
+    if (!MXDrillReport::writePDF(text, pdfPath, &why)) alertExportFailure(pdfPath, why);
 }
 
 void SRViewMXModels::mx_exportIsoAsSTL() {
@@ -182,23 +269,51 @@ void SRViewMXModels::mx_exportIsoAsSTL() {
     if (view_->isOrientationWidgetOn()) view_->switchOrientationWidget();
     WaitRendering wait(QStringLiteral("Exporting..."));
     wait.showWindow(view_->window());
-    writeSTL(mesh, path);
+    QString why;
+    const bool written = writeSTL(mesh, path, &why);
     wait.close();
+    if (!written) alertExportFailure(path, why);
 }
 
 void SRViewMXModels::mx_exportAsOBJ() {
     const QString path = scenePath(QStringLiteral("obj"));
     if (path.isEmpty()) return;
+    // The materials go beside the scene under the same name: the pair is written, or nothing.
+    const QFileInfo info(path);
+    const QString prefix = QDir(info.absolutePath()).filePath(info.completeBaseName());
+    const QString objPath = prefix + QStringLiteral(".obj");
+    const QString mtlPath = prefix + QStringLiteral(".mtl");
+    if (objPath != path && !mayReplaceFile(objPath)) return;
+    if (!mayReplaceFile(mtlPath)) return;
     if (view_->isOrientationWidgetOn()) view_->switchOrientationWidget();
     WaitRendering wait(QStringLiteral("Exporting..."));
     wait.showWindow(view_->window());
-    const QFileInfo info(path);
-    const QString prefix = QDir(info.absolutePath()).filePath(info.completeBaseName());
-    auto exporter = vtkSmartPointer<vtkOBJExporter>::New();
-    exporter->SetRenderWindow(view_->renderWindow());
-    exporter->SetFilePrefix(prefix.toUtf8().constData());
-    exporter->Write();
+    vtkRenderWindow* renderWindow = view_->renderWindow();
+    const auto write = [renderWindow](const QStringList& temporary, QString* why) {
+        const QFileInfo written(temporary.first());
+        auto exporter = vtkSmartPointer<vtkOBJExporter>::New();
+        vtkSmartPointer<ExportErrorObserver> observer = vtkSmartPointer<ExportErrorObserver>::Take(ExportErrorObserver::New());
+        exporter->AddObserver(vtkCommand::ErrorEvent, observer);
+        exporter->SetRenderWindow(renderWindow);
+        exporter->SetFilePrefix(QFile::encodeName(QDir(written.absolutePath()).filePath(written.completeBaseName())).constData());
+        exporter->Write();
+        if (observer->failed) {
+            *why = observer->message;
+            return false;
+        }
+        // The exporter does not notice a write that fails (a full disk): each of its lines ends with
+        // a line break, a file cut short almost never does.
+        for (const QString& file : temporary)
+            if (!endsWithLineBreak(file)) {
+                *why = QStringLiteral("%1 was cut short").arg(QFileInfo(file).fileName());
+                return false;
+            }
+        return true;
+    };
+    QString why;
+    const bool written = platform::writeFilesThroughTemporaryFolder({objPath, mtlPath}, write, &why);
     wait.close();
+    if (!written) alertExportFailure(objPath, why);
 }
 
 }  // namespace mx

@@ -6,11 +6,13 @@
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
 #include <vtkStaticCleanPolyData.h>
 #include <vtkCommand.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkSTLReader.h>
+#include <vtkTriangle.h>
 
 #include <cmath>
 #include <string>
@@ -40,6 +42,29 @@ MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plug
 
 void alertOpenSTL(const char* message) {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Open STL File - Error"), QString::fromLatin1(message));
+}
+
+// The total area of a mesh's polygons (mm²), each polygon taken as the fan of its first point.
+double surfaceArea(vtkPolyData* mesh) {
+    double area = 0.0;
+    vtkCellArray* polys = mesh->GetPolys();
+    vtkPoints* points = mesh->GetPoints();
+    if (!polys || !points) return 0.0;
+    auto iterator = vtk::TakeSmartPointer(polys->NewIterator());
+    for (iterator->GoToFirstCell(); !iterator->IsDoneWithTraversal(); iterator->GoToNextCell()) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        iterator->GetCurrentCell(count, ids);
+        double p0[3], p1[3], p2[3];
+        if (count < 3) continue;
+        points->GetPoint(ids[0], p0);
+        for (vtkIdType k = 1; k + 1 < count; ++k) {
+            points->GetPoint(ids[k], p1);
+            points->GetPoint(ids[k + 1], p2);
+            area += vtkTriangle::TriangleArea(p0, p1, p2);
+        }
+    }
+    return area;
 }
 
 }  // namespace
@@ -96,28 +121,41 @@ void SRViewMXModels::_importSTLForImportedActorAtIndex(int index, bool resetPosi
 
 vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
     const MXSTLFileCheck check = MXSTLFileCheck::checkFile(path);
-    if (check.result == MXSTLFileCheck::Result::Invalid) {
+    if (check.result != MXSTLFileCheck::Result::Ok && check.result != MXSTLFileCheck::Result::NoTriangles) {
         platform::logError(QStringLiteral("STL Error : %1 : %2").arg(QFileInfo(path).fileName(), check.reason));
-        alertOpenSTL("This file can't be opened. File format is not valid.");
+        switch (check.result) {
+        case MXSTLFileCheck::Result::NotRegularFile: alertOpenSTL("This file can't be opened. It is not a regular file."); break;
+        case MXSTLFileCheck::Result::Truncated:
+            alertOpenSTL("This file can't be opened. The file is not valid (it is shorter than its number of triangles says).");
+            break;
+        case MXSTLFileCheck::Result::NotFinite:
+            alertOpenSTL("This file can't be opened. The file is not valid (a vertex coordinate is not a number).");
+            break;
+        case MXSTLFileCheck::Result::TooManyTriangles:
+            alertOpenSTL("This file can't be opened. The file is not valid (more than 20 million triangles).");
+            break;
+        default: alertOpenSTL("This file can't be opened. File format is not valid."); break;
+        }
         return nullptr;
     }
     // A file without triangles goes on as an empty mesh: the insertion refuses it ("no polygons").
     if (check.result == MXSTLFileCheck::Result::NoTriangles) return vtkSmartPointer<vtkPolyData>::New();
     QString readPath = path;
     QTemporaryDir scratch;
-    if (check.kind == MXSTLFileCheck::Kind::Binary && check.binaryHeaderLooksAscii) {
-        // A binary file whose header begins with "solid": the reader gets a copy whose header
-        // does not, so that it is not taken for ASCII text.
+    if (check.kind == MXSTLFileCheck::Kind::Binary && (check.binaryHeaderLooksAscii || check.trailingBytes > 0)) {
+        // The reader gets a copy of the triangles the count says, under a header that does not begin
+        // with "solid": it would take such a file for ASCII text, and it reads every 50 bytes up to
+        // the end of the file as a triangle.
         QFile source(path);
         if (!scratch.isValid() || !source.open(QIODevice::ReadOnly)) {
             alertOpenSTL("This file can't be opened. File format is not valid.");
             return nullptr;
         }
-        QByteArray bytes = source.readAll();
-        bytes.replace(0, 5, QByteArrayLiteral("model"));
+        QByteArray bytes = source.read(84 + 50 * check.triangles);
+        if (check.binaryHeaderLooksAscii) bytes.replace(0, 5, QByteArrayLiteral("model"));
         readPath = QDir(scratch.path()).filePath(QStringLiteral("model.stl"));
         QFile copy(readPath);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()) {
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
             alertOpenSTL("This file can't be opened. File format is not valid.");
             return nullptr;
         }
@@ -129,16 +167,22 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
     reader->MergingOff();
     reader->AddObserver(vtkCommand::ErrorEvent, observer);
     reader->Update();
-    // Coincident points merged, degenerate cells dropped (the threaded form of vtkCleanPolyData:
-    // the same result, several times faster on a scan of a million triangles).
-    auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
-    clean->SetInputConnection(reader->GetOutputPort());
-    clean->Update();
     if (observer->GetError()) {
         platform::logError(QStringLiteral("STL Error : %1").arg(QString::fromStdString(observer->GetErrorMessage())));
         alertOpenSTL("This file can't be opened. File format is not valid.");
         return nullptr;
     }
+    // Triangles that all collapse to lines or points: a surface of no area is no model.
+    if (reader->GetOutput()->GetNumberOfPolys() > 0 && surfaceArea(reader->GetOutput()) < MXImportedModelMinArea) {
+        platform::logError(QStringLiteral("STL Error : %1 : the surface has no area").arg(QFileInfo(path).fileName()));
+        alertOpenSTL("This file can't be opened. The file is not valid (the surface has no area).");
+        return nullptr;
+    }
+    // Coincident points merged, degenerate cells dropped (the threaded form of vtkCleanPolyData:
+    // the same result, several times faster on a scan of a million triangles).
+    auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+    clean->SetInputConnection(reader->GetOutputPort());
+    clean->Update();
     vtkSmartPointer<vtkPolyData> mesh = clean->GetOutput();
     return mesh;
 }

@@ -8,6 +8,7 @@
 //
 // Main thread only.
 class SRView;
+class vtkActor;
 
 namespace mx {
 
@@ -43,6 +44,9 @@ public:
     // kept aside and set to 0), and the kept movement back.
     virtual void resetOpeningForArchive(SRView* view) { (void)view; }
     virtual void restoreOpeningForArchive(SRView* view) { (void)view; }
+    // Puts `actor` (the antagonist) where the articulator's jaw movement takes it: its position the
+    // articulator's translation, its orientation the articulator's orientation; then a redraw.
+    virtual void applyJawMovementsToActor(SRView* view, vtkActor* actor) { (void)view; (void)actor; }
 };
 
 }  // namespace mx

@@ -91,6 +91,8 @@ public:
     virtual void mx_didApplySettings(SRView* view) { (void)view; }
     // The host tool changed.
     virtual void currentActorDidChange(SRView* view) { (void)view; }
+    // The articulator's jaw movement applied to the antagonist (nothing without one).
+    virtual void applyJawMovements(SRView* view) { (void)view; }
 
     // ---- Windows of the models ----
     virtual void closeBooleanWindow(SRView* view) { (void)view; }

@@ -162,8 +162,9 @@ public:
     virtual void removeNervePoint() = 0;
     virtual void deleteNerveLeft() = 0;
     virtual void deleteNerveRight() = 0;
-    // The curve's height relative to the MPR images (-1 bottom .. 1 top; 0 without nodes), and a
-    // move of the curve by a relative height.
+    // The curve's place in the height of the MPR images, measured from their centre downwards as
+    // image rows are (-1 top .. 1 bottom; 0 without nodes), and a move of the curve upwards by a
+    // relative height (so that moving by -r lowers the curve's place by r).
     virtual float relativeZPositionOfCurvedPathInMprView2() = 0;
     virtual void moveCurvedPathRelative(float relativeHeight) = 0;
     // Switches the arch position (the old position's plan is archived first).

@@ -3,9 +3,7 @@
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
 #include <vtkRenderer.h>
-#include <vtkSphereSource.h>
 
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
@@ -63,24 +61,11 @@ void MX3DPointTool::deleteAll3DPointsActors() {
 }
 
 void MX3DPointTool::displayAll3DPoints() {
-    vtkRenderer* renderer = view_ ? view_->aRenderer() : nullptr;
-    if (!renderer) return;
+    if (!view_ || !view_->aRenderer()) return;
+    SRViewMXAdd add(view_);
     for (const QVariant& value : points_) {
         const auto p = value.value<platform::Point3D>();
-        auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-        sphere->SetCenter(p.x, p.y, p.z);
-        sphere->SetRadius(radius_);
-        sphere->SetThetaResolution(16);
-        sphere->SetPhiResolution(16);
-        sphere->Update();
-        auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-        mapper->SetInputData(sphere->GetOutput());
-        auto actor = vtkSmartPointer<vtkActor>::New();
-        actor->SetMapper(mapper);
-        actor->GetProperty()->SetColor(red_, green_, blue_);
-        actor->GetProperty()->SetOpacity(opacity_);
-        renderer->AddActor(actor);
-        actors_.push_back(actor);
+        add.mx_add3DPoint(p.x, p.y, p.z, float(radius_), float(red_), float(green_), float(blue_), opacity_, actors_);
     }
     view_->setNeedsDisplay(true);
 }

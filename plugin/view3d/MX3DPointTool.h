@@ -1,6 +1,8 @@
 #pragma once
-// A reusable list of points picked in the 3D view, each shown as a sphere in the view's renderer.
-// The teeth path and the smile line each keep one (in the view's MXSRViewPlanState).
+// A reusable list of points picked in the 3D view, each shown as a sphere marker of the view
+// (SRViewMXAdd::mx_add3DPoint: neither pickable nor draggable, so a click on a sphere picks the
+// surface behind it and actor mode cannot move it). The teeth path and the smile line each keep one
+// (in the view's MXSRViewPlanState).
 //
 // - point3DPositionArray: the live list of points, platform::Point3D values (x, y, z in patient
 //   millimetres) inside a QVariantList, so that it archives and copies as it is.
@@ -16,12 +18,10 @@
 #include <QVariantList>
 
 #include <functional>
-#include <vector>
 
-#include <vtkSmartPointer.h>
+#include "plugin/view3d/MXSRViewActors.h"
 
 class SRView;
-class vtkActor;
 
 namespace mx {
 
@@ -39,7 +39,7 @@ public:
     QVariantList& point3DPositionArray() { return points_; }
     const QVariantList& point3DPositionArray() const { return points_; }
     // The sphere of each point, in list order (empty while nothing is shown).
-    const std::vector<vtkSmartPointer<vtkActor>>& point3DActorArray() const { return actors_; }
+    const MXActorArray& point3DActorArray() const { return actors_; }
 
     // Puts the list back without an undo step (undo and redo use it).
     void restorePoint3DPositionArrayWithArray(const QVariantList& points);
@@ -81,7 +81,7 @@ private:
 
     SRView* view_ = nullptr;
     QVariantList points_;
-    std::vector<vtkSmartPointer<vtkActor>> actors_;
+    MXActorArray actors_;
     RestoreCallback restoreCallback_;
     double radius_ = 1.0;
     double red_ = 1.0, green_ = 0.0, blue_ = 0.0;

@@ -68,13 +68,22 @@ public:
 
     // Sets the window up for planning, in this order: the controller becomes the open one, no
     // plug-in toolbars yet, no hooks, no tool; the window placed beside the panoramic window
-    // (x + 30, y + half the panoramic content height + 10, the larger of half the screen width and
-    // 850 wide, half the screen height + 20 high) and floating; the 3D view moved into the section
-    // slider's container, in the place the view had; the title "Maxillon - 3D View"; the mini
-    // toolbar; the window-will-close and application-deactivation observers; the hooks on the view;
-    // the minimum width (the larger of half the screen width and 850). The controller's window
-    // delegate becomes the plug-in's (close question, miniaturising).
+    // (frameBesidePanoramicWindow) and floating; the 3D view moved into the section slider's
+    // container, in the place the view had; the title "Maxillon - 3D View"; the mini toolbar; the
+    // window-will-close and application-deactivation observers; the hooks on the view; the minimum
+    // width (the larger of half the screen width and 850, no more than the screen's usable width).
+    // The controller's window delegate becomes the plug-in's (close question, miniaturising).
     void mx_configure();
+    // The 3D window's frame beside the panoramic window (frames in screen coordinates, y downwards).
+    // The placement counts y upwards from the screen's bottom edge: x = panoramic x + 30, lower edge
+    // = the panoramic window's lower edge + half its height + 10, width = the larger of half the
+    // screen width and 850, height = half the screen height + 20. So the window covers the upper
+    // half of the panoramic window, its lower edge 10 points above the panoramic window's middle.
+    // The frame is then moved (and shrunk only where it is larger) to lie inside the screen's usable
+    // area `available` (the whole `screen` when empty), with `titleBar` points above it kept on the
+    // screen for the window's title bar.
+    static QRect frameBesidePanoramicWindow(const QRect& panoramic, const QRect& screen, const QRect& available,
+                                            int titleBar = 0);
     // Applies the controller's saved surface settings, shows the coronal view, the Default surface
     // preset, starts the view's workspace (SRViewMXAdd::mx_configure), refreshes the panoramic marks,
     // the nerves and the plan's implants in 3D.

@@ -67,10 +67,9 @@ QMainWindow* panoramicWindow() {
     return h ? h->window() : nullptr;
 }
 
-QRect screenFrame(QWidget* window) {
+QScreen* screenOf(QWidget* window) {
     QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect();
+    return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 // Puts `replacement` where `widget` is in its parent (the same place in the parent's layout).
@@ -114,13 +113,17 @@ void SRControllerMXAdd::mx_configure() {
     if (!s.windowDelegate) s.windowDelegate = std::make_unique<MXSRWindowDelegate>();
     s.delegateController = controller_;
     controller_->setWindowDelegate(s.windowDelegate.get());
-    // 2. Beside the panoramic window.
+    // 2. Beside the panoramic window, on its screen.
     QMainWindow* panoramic = panoramicWindow();
-    const QRect screen = screenFrame(panoramic ? static_cast<QWidget*>(panoramic) : window);
-    const int width = std::max(screen.width() / 2, MX3DViewerMinSize);
+    QScreen* screen = screenOf(panoramic ? static_cast<QWidget*>(panoramic) : window);
+    const QRect screenGeometry = screen ? screen->geometry() : QRect();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    int width = std::max(screenGeometry.width() / 2, MX3DViewerMinSize);
+    if (!available.isEmpty()) width = std::min(width, available.width());
     if (panoramic) {
-        const QRect frame = panoramic->geometry();
-        mx_minimizeWindowToRect(QRect(frame.x() + 30, frame.y() + frame.height() / 2 + 10, width, screen.height() / 2 + 20));
+        // The title bar above the frame, as far as the window system has told it.
+        const int titleBar = window->isVisible() ? std::max(0, window->geometry().top() - window->frameGeometry().top()) : 0;
+        mx_minimizeWindowToRect(frameBesidePanoramicWindow(panoramic->geometry(), screenGeometry, available, titleBar));
     }
     // 3 to 6. The container takes the view's place; the view goes into its container area.
     auto* container = new MXSRViewContainerController();
@@ -152,6 +155,25 @@ void SRControllerMXAdd::mx_configure() {
     _aspectHook();
     // 10. Minimum width.
     window->setMinimumWidth(width);
+}
+
+QRect SRControllerMXAdd::frameBesidePanoramicWindow(const QRect& panoramic, const QRect& screen, const QRect& available, int titleBar) {
+    const int width = std::max(screen.width() / 2, MX3DViewerMinSize);
+    const int height = screen.height() / 2 + 20;
+    // Lower edges counted upwards from the screen's lower edge.
+    const int screenLowerEdge = screen.y() + screen.height();
+    const int panoramicLowerEdge = screenLowerEdge - (panoramic.y() + panoramic.height());
+    const int lowerEdge = panoramicLowerEdge + panoramic.height() / 2 + 10;
+    QRect frame(panoramic.x() + 30, screenLowerEdge - lowerEdge - height, width, height);
+    // Inside the usable part of the screen, the title bar included.
+    QRect area = available.isEmpty() ? screen : available;
+    if (area.isEmpty()) return frame;
+    area.setTop(area.top() + std::clamp(titleBar, 0, std::max(0, area.height() - 1)));
+    frame.setWidth(std::min(frame.width(), area.width()));
+    frame.setHeight(std::min(frame.height(), area.height()));
+    frame.moveLeft(std::clamp(frame.x(), area.x(), area.x() + area.width() - frame.width()));
+    frame.moveTop(std::clamp(frame.y(), area.y(), area.y() + area.height() - frame.height()));
+    return frame;
 }
 
 void SRControllerMXAdd::mx_setSettings() {

@@ -313,7 +313,7 @@ void SRViewMXAdd::enterBoneSupportedDrillGuideMode() {
         spec.messageText = L(QStringLiteral("First Surface Pixel Value Warning"));
         spec.informativeText = L(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please "
                                                 "set a Pixel Value between 0 and 700 or use the Bone Surface Preset."));
-        spec.buttons = QStringList{L(QStringLiteral("Switch to Bone Surface Preset")), LK(QStringLiteral("CANCEL"), QStringLiteral("CANCEL"))};
+        spec.buttons = QStringList{L(QStringLiteral("Switch to Bone Surface Preset")), LK(QStringLiteral("CANCEL"), QStringLiteral("Cancel"))};
         if (platform::Alert::runModal(spec).response == platform::AlertFirstButton && controller)
             SRControllerMXAdd(controller).surfacePresetBone();
         mx_setMode(MXSRModeNone);

@@ -387,10 +387,6 @@ public:
 
     // ==== Keys, mouse and actor interaction =======================================================
 
-    // The undo shortcut of a key event: 1 undo (Z with Command), 2 redo (Z with Shift and Command),
-    // 0 none. Either Command or Shift key counts; Caps Lock is ignored; any other modifier (Option,
-    // Control) makes it no shortcut.
-    static int undoShortcutForEvent(const platform::Event& event);
     // The handlers of the view's hooked input (SRControllerMXAdd::_aspectHook).
     void mx_keyDown(const std::optional<platform::Event>& event);
     void mx_keyUp(const std::optional<platform::Event>& event);

@@ -16,6 +16,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -31,12 +32,6 @@ namespace {
 
 bool isAKey(const std::optional<platform::Event>& event) {
     return event && (event->characters() == QLatin1String("a") || event->characters() == QLatin1String("A"));
-}
-
-// The modifier keys of an event that decide a shortcut: the device-independent bits without Caps
-// Lock (either Command or Shift key counts the same).
-quint64 shortcutModifiers(const platform::Event& event) {
-    return event.modifierFlags() & platform::ModifierFlag::DeviceIndependentMask & ~platform::ModifierFlag::CapsLock;
 }
 
 }  // namespace
@@ -62,7 +57,7 @@ void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
     }
     if (characters == QLatin1String("z") || characters == QLatin1String("Z")) {
         MXPluginHub* h = hub();
-        switch (undoShortcutForEvent(*event)) {
+        switch (MXUndoManager::shortcutForEvent(*event)) {
         case 1:
             if (h) h->undo();
             break;
@@ -75,15 +70,6 @@ void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
     }
     const QString plain = event->charactersIgnoringModifiers();
     if (plain.size() == 1 && (plain.at(0).unicode() == 127 || plain.at(0).unicode() == 8)) _backSpaceKeyDown();
-}
-
-int SRViewMXAdd::undoShortcutForEvent(const platform::Event& event) {
-    const QString characters = event.characters();
-    if (characters != QLatin1String("z") && characters != QLatin1String("Z")) return 0;
-    const quint64 modifiers = shortcutModifiers(event);
-    if (modifiers == platform::ModifierFlag::Command) return 1;
-    if (modifiers == (platform::ModifierFlag::Command | platform::ModifierFlag::Shift)) return 2;
-    return 0;
 }
 
 void SRViewMXAdd::mx_keyUp(const std::optional<platform::Event>& event) {

@@ -390,6 +390,34 @@ TEST(DCMViewHooks, MouseHookPointsInstallAndRemove) {
     EXPECT_EQ(draws, 1);
 }
 
+// The region window tells when it becomes the key window: once when it is shown, again only after
+// another window was key in between.
+TEST(ROIWindowTest, BecomingKeyIsPostedOncePerActivation) {
+    auto region = std::make_shared<ROI>(ROITypeLength, 0.5, 0.5, QPointF(0, 0));
+    std::vector<const void*> posted;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(QString::fromLatin1(NSWindowDidBecomeKeyNotification), QVariant(), &posted,
+                                          [&](const platform::Notification& n) { posted.push_back(n.objectAs<QWidget>()); });
+    // The observer goes however the test ends (it refers to this frame).
+    struct Removal {
+        platform::NotificationCenter& center;
+        platform::NotificationCenter::Token token;
+        ~Removal() { center.removeObserver(token); }
+    } removal{center, token};
+    std::unique_ptr<ROIWindow> window(ROIWindow::showForROI(region, nullptr));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], static_cast<const void*>(static_cast<QWidget*>(window.get())));
+    QEvent activate(QEvent::WindowActivate), deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window.get(), &activate);  // the window system's activation that follows
+    EXPECT_EQ(posted.size(), 1u);
+    QApplication::sendEvent(window.get(), &deactivate);
+    QApplication::sendEvent(window.get(), &activate);
+    EXPECT_EQ(posted.size(), 2u);
+    EXPECT_EQ(ROIWindow::showForROI(region, nullptr), window.get());  // raised again while key: nothing new
+    EXPECT_EQ(posted.size(), 2u);
+}
+
 TEST(ROIWindowTest, DoubleClickOpensTheRegionWindowWhichEditsTheRegions) {
     ShownViewer s;
     DCMView* v = s.view;

@@ -264,12 +264,12 @@ TEST(Region, CopyIsDeep) {
     source->setColor({1, 2, 3});
     source->setROIRect({{4, 5}, {6, 7}});
     source->setROIMode(ROIModeSelectedForEditing);
-    DCMPix image;
-    source->setPix(&image);
+    auto image = std::make_shared<DCMPix>();
+    source->setPix(image);
 
     ROIPtr twin = source->copy();
     ASSERT_NE(twin, source);
-    EXPECT_EQ(twin->pix(), &image) << "the copy refers to the same image";
+    EXPECT_EQ(twin->sharedPix(), image) << "the copy refers to the same image";
     EXPECT_EQ(twin->name(), source->name());
     EXPECT_EQ(twin->ROImode(), ROIModeSelectedForEditing);
     for (size_t k = 0; k < 3; ++k) EXPECT_NE(twin->points()[k], source->points()[k]) << "new point objects";
@@ -346,10 +346,10 @@ TEST(Region, ArchiveRoundTripKeepsEveryAttributeAndPoint) {
         fullyDressed(ROITypePoint2D, {}),
         std::make_shared<ROI>(ROITypeLength, 0.5, 0.5, QPointF()),  // a fresh region, defaults only
     };
-    DCMPix image;
+    auto image = std::make_shared<DCMPix>();
     QVariantList list;
     for (const ROIPtr& roi : regions) {
-        roi->setPix(&image);
+        roi->setPix(image);
         list.append(platform::recordVariant(roi));
     }
     // Regions are stored inside other records: a list of them stands for such a container.
@@ -444,7 +444,7 @@ TEST(Region, ChangesPostTheRegionChangeNotification) {
         ++posts;
     });
 
-    DCMPix image;
+    auto image = std::make_shared<DCMPix>();
     struct Case { const char* what; std::function<void()> change; bool posts; };
     const Case cases[] = {
         {"name", [&] { roi->setName("DRILL-TSP:0.500000"); }, true},
@@ -463,7 +463,7 @@ TEST(Region, ChangesPostTheRegionChangeNotification) {
         {"mode", [&] { roi->setROIMode(ROIModeSelected); }, false},
         {"selectable", [&] { roi->setSelectable(false); }, false},
         {"locked", [&] { roi->setLocked(true); }, false},
-        {"image", [&] { roi->setPix(&image); }, false},
+        {"image", [&] { roi->setPix(image); }, false},
         {"copy", [&] { (void)roi->copy(); }, false},
     };
     for (const Case& c : cases) {

@@ -147,9 +147,9 @@ TEST(ViewerControllerSeries, ChangeImageDataReplacesTheSeriesAndKeepsIt) {
         oldBlock = series.volumeData;
         return std::make_unique<ViewerController>(std::move(series));
     }();
-    const ROIPtr r1 = viewer->newROI(ROITypeOval);
+    ROIPtr r1 = viewer->newROI(ROITypeOval);
     r1->setROIRect({QPointF(5, 5), QSizeF(2, 2)});
-    const ROIPtr r3 = viewer->newROI(ROITypePoint2D);
+    ROIPtr r3 = viewer->newROI(ROITypePoint2D);
     r3->setROIRect({QPointF(3, 3), QSizeF()});
     viewer->roiList()[1].push_back(r1);
     viewer->roiList()[3].push_back(r3);
@@ -202,6 +202,11 @@ TEST(ViewerControllerSeries, ChangeImageDataReplacesTheSeriesAndKeepsIt) {
     files.clear();
     EXPECT_FALSE(newBlock.expired());
     viewer.reset();
+    // The regions kept here keep their images, and so the data, alive; then it goes.
+    EXPECT_FALSE(newBlock.expired());
+    EXPECT_EQ(r1->pix()->pwidth(), spec.columns);
+    r1.reset();
+    r3.reset();
     EXPECT_TRUE(newBlock.expired());
 }
 

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -339,6 +340,213 @@ struct SliceLayout {
     std::function<void(Parameters&)> apply;
 };
 
+// ---- Variants: the anatomy real scans show beside the jaw --------------------------------------
+
+// A point of a ramus given in its own frame: a backwards from the body's end, b outwards, at z.
+Point3 ramusPoint(const Ramus& r, double a, double b, double z) {
+    return {r.end.x + a * r.backward.x + b * r.outward.x, r.end.y + a * r.backward.y + b * r.outward.y, z};
+}
+// The anterior border of the ramus at height z, and the inner face at a.
+double ramusFront(const Ramus& r, double z) { return r.anteriorBorder + r.lean * (std::min(z, r.leanTopZ) - r.crestZ); }
+double ramusInner(const Ramus& r, double a) { return r.medialFace + std::max(a, 0.0) * std::tan(r.flare); }
+
+bool isBone(float hu, const HuValues& v) { return hu == v.cortical || hu == v.cancellous; }
+
+TEST(PhantomVariants, RamiRiseBehindAndBesideTheLastMolarsFromTheMandible) {
+    for (const Jaw jaw : {Jaw::Mandible, Jaw::Maxilla}) {
+        SCOPED_TRACE(jawName(jaw));
+        Parameters p = fullSizeSmall(jaw);
+        p.rami = true;
+        const Volume v = generated(p);
+        const Geometry& g = v.geometry;
+        ASSERT_EQ(g.rami.size(), 2u);
+        EXPECT_FALSE(g.opposite);  // the rami alone: a small field that shows no more of the mandible
+        for (const Ramus& r : g.rami) {
+            SCOPED_TRACE(r.side);
+            EXPECT_EQ(r.side == "right", r.end.x < g.frontCentre.x);
+            // The mandible's crest: this jaw's, or where the lower crowns meet the upper ones.
+            EXPECT_NEAR(r.crestZ, jaw == Jaw::Mandible ? g.crestZ : g.occlusalZ() - g.crownHeight, 1e-9);
+            const double teeth = r.crestZ + 4.0;  // among the lower crowns
+            const double front = ramusFront(r, teeth);
+            EXPECT_GT(front, 0.0);  // behind the end of the arch ...
+            EXPECT_GT(ramusInner(r, front), g.boneWidth / 2);  // ... and beside it
+            // The plate: its cortex, its core, and nothing in front of it or inside it at the teeth.
+            const double middle = ramusInner(r, front + 10) + r.thickness / 2;
+            EXPECT_EQ(g.noiseFreeHu(ramusPoint(r, front + 10, middle, teeth)), g.hu.cancellous);
+            EXPECT_EQ(g.noiseFreeHu(ramusPoint(r, front + 10, ramusInner(r, front + 10) + 0.5, teeth)), g.hu.cortical);
+            EXPECT_FALSE(isBone(g.noiseFreeHu(ramusPoint(r, front - 1.0, middle, teeth)), g.hu));
+            EXPECT_FALSE(isBone(g.noiseFreeHu(ramusPoint(r, front + 10, ramusInner(r, front + 10) - 1.0, teeth)), g.hu));
+            EXPECT_FALSE(isBone(g.noiseFreeHu(ramusPoint(r, 2.0, 0.0, teeth)), g.hu));  // behind the last molar: a gap
+            // It rises steeply: the anterior border goes back with height, then straight up.
+            EXPECT_NEAR(ramusFront(r, r.crestZ + 4.0) - ramusFront(r, r.crestZ), 4.0 * r.lean, 1e-9);
+            EXPECT_GT(r.lean, 0.0);
+            EXPECT_LT(r.lean, 0.5);
+            // Above the notch only the coronoid process at its front rises on.
+            const double high = (r.notchZ + r.coronoidTopZ) / 2;
+            const double highFront = ramusFront(r, high);
+            EXPECT_TRUE(isBone(g.noiseFreeHu(ramusPoint(r, highFront + r.coronoidBreadth / 2, ramusInner(r, highFront) + r.thickness / 2, high)), g.hu));
+            EXPECT_FALSE(isBone(g.noiseFreeHu(ramusPoint(r, highFront + r.breadth - 3, ramusInner(r, highFront + r.breadth - 3) + r.thickness / 2, high)), g.hu));
+            EXPECT_FALSE(isBone(g.noiseFreeHu(ramusPoint(r, highFront + r.coronoidBreadth / 2, ramusInner(r, highFront) + r.thickness / 2, r.coronoidTopZ + 1)), g.hu));
+            // Below the retromolar crest bone joins the body's end to the plate.
+            const double low = r.retromolarZ - 3.0;
+            EXPECT_TRUE(isBone(g.noiseFreeHu(ramusPoint(r, ramusFront(r, low) / 2, 0.0, low)), g.hu));
+            EXPECT_FALSE(isBone(g.noiseFreeHu(ramusPoint(r, 0.5, 0.0, r.retromolarZ + 1.0)), g.hu));
+        }
+        // The field holds the jaw at the same size with or without the rami: they are cut, not fitted.
+        EXPECT_EQ(g.scale, generated(fullSizeSmall(jaw)).geometry.scale);
+    }
+}
+
+TEST(PhantomVariants, TheOppositeJawMeetsTheJawWithAllItsTeeth) {
+    for (const Jaw jaw : {Jaw::Mandible, Jaw::Maxilla}) {
+        SCOPED_TRACE(jawName(jaw));
+        Parameters p = fullSizeSmall(jaw);
+        p.oppositeJaw = true;
+        const Volume v = generated(p);
+        const Geometry& g = v.geometry;
+        ASSERT_TRUE(g.opposite);
+        const Geometry& o = *g.opposite;
+        EXPECT_NE(o.jaw, g.jaw);
+        EXPECT_EQ(o.toothDirection, -g.toothDirection);
+        EXPECT_NEAR(o.occlusalZ(), g.occlusalZ(), 1e-9);  // the crowns meet
+        EXPECT_NEAR(o.frontCentre.x, g.frontCentre.x, 1e-9);
+        EXPECT_NEAR(o.frontCentre.y, g.frontCentre.y, 1e-9);
+        ASSERT_EQ(o.teeth.size(), 14u);
+        for (const Tooth& t : o.teeth) {
+            EXPECT_TRUE(t.present) << t.number;
+            EXPECT_EQ(t.number / 10 == 1 || t.number / 10 == 2, o.jaw == Jaw::Maxilla) << t.number;
+            // Its crowns and its bone are in the image; this jaw's teeth are not changed.
+            const Point3 crown = midpoint(t.crest, t.crownTip);
+            EXPECT_EQ(g.noiseFreeHu(crown), g.hu.tooth) << t.number;
+        }
+        EXPECT_TRUE(isBone(g.noiseFreeHu(o.archPoint(0.0, 0.0, (o.boneBottomZ + o.boneTopZ) / 2)), g.hu));
+        const Tooth* missing = g.tooth(jaw == Jaw::Mandible ? 36 : 16);
+        ASSERT_TRUE(missing);
+        EXPECT_FALSE(missing->present);
+        EXPECT_EQ(g.noiseFreeHu(midpoint(missing->crest, missing->crownTip)), g.hu.air);
+        EXPECT_EQ(g.scale, generated(fullSizeSmall(jaw)).geometry.scale);
+    }
+}
+
+TEST(PhantomVariants, TheFaceFillsTheFieldAroundTheJawsWithSoftTissueAndAnAirway) {
+    Parameters p = fullSizeSmall(Jaw::Mandible);
+    p.face = true;
+    const Volume v = generated(p);
+    const Geometry& g = v.geometry;
+    ASSERT_TRUE(g.face);
+    const Face& f = *g.face;
+    const double z = g.crestZ + 4.0;  // among the crowns
+    const Point3 end = g.archPoint(g.halfLength, 0, z);
+    EXPECT_EQ(g.noiseFreeHu({g.frontCentre.x, g.frontCentre.y, z}), g.hu.softTissue);             // the tongue
+    EXPECT_EQ(g.noiseFreeHu(g.archPoint(g.halfLength / 2, g.boneWidth / 2 + 8, z)), g.hu.softTissue);  // a cheek
+    EXPECT_EQ(g.noiseFreeHu(g.archPoint(0, g.boneWidth / 2 + 8, z)), g.hu.softTissue);                 // the lip
+    EXPECT_EQ(g.noiseFreeHu({f.airwayCentre.x, f.airwayCentre.y, z}), g.hu.air);
+    EXPECT_GT(f.airwayCentre.y, end.y);  // behind the arch
+    EXPECT_EQ(g.noiseFreeHu({f.centre.x + f.halfWidth + 1, f.centre.y, z}), g.hu.air);
+    EXPECT_EQ(g.noiseFreeHu({f.centre.x, f.centre.y - f.halfDepth - 1, z}), g.hu.air);
+    // The teeth and the bone are still there.
+    const Tooth* canine = g.tooth(33);
+    ASSERT_TRUE(canine);
+    EXPECT_EQ(g.noiseFreeHu(midpoint(canine->crest, canine->crownTip)), g.hu.tooth);
+    EXPECT_EQ(g.noiseFreeHu(midpoint(canine->crest, canine->rootTip)), g.hu.tooth);
+}
+
+TEST(PhantomVariants, MixedTeethAreSmallerAndLessDense) {
+    Parameters p = fullSizeSmall(Jaw::Mandible);
+    const Volume plain = generated(p);
+    p.mixedTeeth = {31, 44};
+    const Volume v = generated(p);
+    const Geometry& g = v.geometry;
+    for (const int number : {31, 44, 32, 43}) {
+        SCOPED_TRACE(number);
+        const Tooth* t = g.tooth(number);
+        const Tooth* before = plain.geometry.tooth(number);
+        ASSERT_TRUE(t && before);
+        const bool mixed = number == 31 || number == 44;
+        EXPECT_EQ(t->mixed, mixed);
+        EXPECT_EQ(t->hu, mixed ? g.hu.primaryTooth : g.hu.tooth);
+        EXPECT_DOUBLE_EQ(t->mesioDistal, before->mesioDistal * (mixed ? 0.75 : 1.0));
+        EXPECT_DOUBLE_EQ(t->buccoLingual, before->buccoLingual * (mixed ? 0.75 : 1.0));
+        EXPECT_DOUBLE_EQ(t->arcPosition, before->arcPosition);
+        EXPECT_EQ(g.noiseFreeHu(midpoint(t->crest, t->crownTip)), t->hu);
+        // At the crown's edge: the smaller tooth ends before the usual one does.
+        const Point3 edge = g.archPoint(t->arcPosition, before->buccoLingual / 2 * 0.9, (t->crest.z + t->crownTip.z) / 2);
+        EXPECT_EQ(g.noiseFreeHu(edge) == t->hu, !mixed);
+    }
+    EXPECT_LT(g.hu.primaryTooth, g.hu.tooth);
+    EXPECT_GT(g.hu.primaryTooth, g.hu.cortical);
+}
+
+TEST(PhantomVariants, ThePatientOriginLiesWhereAsked) {
+    const Parameters base = fullSizeSmall(Jaw::Mandible);  // 96 x 96 voxels of 0.8 mm
+    const Volume centred = generated(base);
+    const double last = 95 * 0.8;
+    struct Case {
+        const char* name;
+        Origin origin;
+        double shiftX, shiftY;
+        double firstX, firstY;  // the patient position of the first voxel
+    } cases[] = {
+        {"at the field's centre", Origin::FieldCentre, 0, 0, -last / 2, -last / 2},
+        {"at the first voxel", Origin::Corner, 0, 0, 0, 0},
+        {"outside, beyond the last voxel", Origin::Outside, 0, 0, -last - 20, -last - 20},
+        {"5 mm right of and 3 mm in front of the field's centre", Origin::FieldCentre, -5, -3, -last / 2 + 5, -last / 2 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parameters p = base;
+        p.origin = c.origin;
+        p.originShiftX = c.shiftX;
+        p.originShiftY = c.shiftY;
+        const Volume v = generated(p);
+        EXPECT_NEAR(v.origin.x, c.firstX, 1e-6);
+        EXPECT_NEAR(v.origin.y, c.firstY, 1e-6);
+        EXPECT_EQ(v.origin.z, v.sliceZ.front());
+        // The jaw keeps its place in the field.
+        EXPECT_NEAR(v.geometry.frontCentre.x - v.origin.x, centred.geometry.frontCentre.x - centred.origin.x, 1e-6);
+        EXPECT_NEAR(v.geometry.frontCentre.y - v.origin.y, centred.geometry.frontCentre.y - centred.origin.y, 1e-6);
+        if (c.origin != Origin::FieldCentre || c.shiftX != 0) EXPECT_NE(v.studyUid, centred.studyUid);
+    }
+}
+
+TEST(PhantomVariants, TheGeometryFileDescribesTheAddedAnatomyOnlyWhenThereIsSome) {
+    TempFolder folder;
+    const QStringList added{"rami", "oppositeJaw", "face", "patientOrigin"};
+    Parameters p = fullSizeSmall(Jaw::Mandible);
+    p.slices = 8;  // the field is not needed whole here
+    ASSERT_TRUE(writeGeometryJson(generated(p), folder.path("plain.json")));
+    const QJsonObject plain = readJson(folder.path("plain.json"));
+    for (const QString& key : added) EXPECT_FALSE(plain.contains(key)) << key.toStdString();
+    EXPECT_FALSE(plain["teeth"].toObject().contains("mixed"));
+
+    p.rami = p.oppositeJaw = p.face = true;
+    p.mixedTeeth = {32, 41};
+    p.origin = Origin::Corner;
+    const Volume v = generated(p);
+    ASSERT_TRUE(writeGeometryJson(v, folder.path("variants.json")));
+    const QJsonObject json = readJson(folder.path("variants.json"));
+    for (const QString& key : added) EXPECT_TRUE(json.contains(key)) << key.toStdString();
+    EXPECT_EQ(json["patientOrigin"].toString(), "corner");
+    const QJsonArray rami = json["rami"].toArray();
+    ASSERT_EQ(rami.size(), 2);
+    EXPECT_EQ(rami[0].toObject()["side"].toString(), "right");
+    EXPECT_NEAR(rami[1].toObject()["crestZ"].toDouble(), v.geometry.crestZ, 1e-6);
+    EXPECT_NEAR(rami[1].toObject()["thickness"].toDouble(), v.geometry.rami[1].thickness, 1e-6);
+    EXPECT_EQ(json["oppositeJaw"].toObject()["jaw"].toString(), "maxilla");
+    EXPECT_NEAR(json["oppositeJaw"].toObject()["occlusalZ"].toDouble(), v.geometry.occlusalZ(), 1e-6);
+    EXPECT_EQ(json["oppositeJaw"].toObject()["toothCrests"].toArray().size(), 14);
+    EXPECT_NEAR(json["face"].toObject()["halfWidth"].toDouble(), v.geometry.face->halfWidth, 1e-6);
+    EXPECT_EQ(json["teeth"].toObject()["mixed"].toArray(), (QJsonArray{41, 32}));  // in the order of the list
+    for (const QJsonValue& t : json["teeth"].toObject()["list"].toArray()) {
+        const int number = t.toObject()["number"].toInt();
+        EXPECT_EQ(t.toObject()["mixed"].toBool(), number == 32 || number == 41) << number;
+    }
+    p.origin = Origin::FieldCentre;
+    p.originShiftX = 4;
+    ASSERT_TRUE(writeGeometryJson(generated(p), folder.path("shift.json")));
+    EXPECT_EQ(readJson(folder.path("shift.json"))["patientOrigin"].toArray(), (QJsonArray{4, 0}));
+}
+
 TEST(PhantomSeries, ReadsBackWithTheRequestedGeometryForEvenAndUnevenSlices) {
     const SliceLayout layouts[] = {
         {"even", [](Parameters&) {}},
@@ -542,6 +750,11 @@ TEST(PhantomParameters, UnusableParametersAreRefusedWithTheFault) {
         {"tooth 16 is not a modelled tooth of the mandible", [](Parameters& p) { p.missingTeeth = std::vector<int>{16}; }},
         {"tooth 38 is not", [](Parameters& p) { p.missingTeeth = std::vector<int>{36, 38}; }},
         {"tooth 36 is not a modelled tooth of the maxilla", [](Parameters& p) { p.jaw = Jaw::Maxilla; p.missingTeeth = std::vector<int>{36}; }},
+        {"tooth 37 is not a modelled tooth of the maxilla", [](Parameters& p) { p.jaw = Jaw::Maxilla; p.mixedTeeth = {37}; }},
+        {"tooth 46 cannot be both missing and mixed", [](Parameters& p) { p.mixedTeeth = {41, 46}; }},
+        {"the origin's shift applies to an origin at the field's centre only",
+         [](Parameters& p) { p.origin = Origin::Corner; p.originShiftY = 2; }},
+        {"the origin's shift must be at most", [](Parameters& p) { p.originShiftX = NAN; }},
         {"patient name", [](Parameters& p) { p.patientName = "A\\B"; }},
         {"patient name", [](Parameters& p) { p.patientName = std::string(65, 'A'); }},
         {"patient ID", [](Parameters& p) { p.patientId = ""; }},
@@ -593,6 +806,26 @@ TEST(PhantomCommandLine, ParsesEveryOption) {
     EXPECT_EQ(c.parameters.sliceSpacing, 1.0);
     EXPECT_EQ(c.parameters.missingTeeth, std::vector<int>{});
 
+    // The variants: flags, teeth of a mixed dentition, the patient origin.
+    ASSERT_TRUE(parseCommandLine({"--out", "d", "--rami", "--opposite", "--face", "--mixed", "31,42", "--origin", "corner"}, c, error))
+        << error;
+    EXPECT_TRUE(c.parameters.rami);
+    EXPECT_TRUE(c.parameters.oppositeJaw);
+    EXPECT_TRUE(c.parameters.face);
+    EXPECT_EQ(c.parameters.mixedTeeth, (std::vector<int>{31, 42}));
+    EXPECT_EQ(c.parameters.origin, Origin::Corner);
+    ASSERT_TRUE(parseCommandLine({"--out", "d", "--origin", "outside", "--mixed", "none"}, c, error)) << error;
+    EXPECT_FALSE(c.parameters.rami || c.parameters.oppositeJaw || c.parameters.face);
+    EXPECT_EQ(c.parameters.origin, Origin::Outside);
+    EXPECT_TRUE(c.parameters.mixedTeeth.empty());
+    ASSERT_TRUE(parseCommandLine({"--out", "d", "--origin=-4.5,12"}, c, error)) << error;
+    EXPECT_EQ(c.parameters.origin, Origin::FieldCentre);
+    EXPECT_EQ(c.parameters.originShiftX, -4.5);
+    EXPECT_EQ(c.parameters.originShiftY, 12.0);
+    ASSERT_TRUE(parseCommandLine({"--out", "d", "--origin", "centre"}, c, error)) << error;
+    EXPECT_EQ(c.parameters.origin, Origin::FieldCentre);
+    EXPECT_EQ(c.parameters.originShiftX, 0.0);
+
     ASSERT_TRUE(parseCommandLine({"--help"}, c, error));
     EXPECT_TRUE(c.help);
 }
@@ -622,6 +855,15 @@ TEST(PhantomCommandLine, RejectsBadInputWithAMessage) {
         {{"--out", "d", "--uneven", "--slice-positions", "0,1,2"}, "cannot be combined"},
         {{"--out", "d", "--size", "8x8x3", "--slice-positions", "0,1"}, "lists 2 positions but --size asks for 3"},
         {{"--out", "d", "--slice-positions", "0,2,1"}, "must not decrease"},
+        {{"--out", "d", "--rami=yes"}, "--rami takes no value"},
+        {{"--out", "d", "--face=1"}, "--face takes no value"},
+        {{"--out", "d", "--opposite=no"}, "--opposite takes no value"},
+        {{"--out", "d", "--mixed", "31,y"}, "tooth numbers"},
+        {{"--out", "d", "--mixed", "46"}, "tooth 46 cannot be both missing and mixed"},
+        {{"--out", "d", "--origin", "nowhere"}, "expected centre, corner, outside or DX,DY in mm"},
+        {{"--out", "d", "--origin", "1,2,3"}, "expected centre, corner, outside or DX,DY in mm"},
+        {{"--out", "d", "--origin", "1,x"}, "expected centre, corner, outside or DX,DY in mm"},
+        {{"--out", "d", "--origin"}, "--origin needs a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);

@@ -47,6 +47,27 @@ Anatomy anatomyOf(Jaw jaw) {
     return a;
 }
 
+// Sizes of the variants' added anatomy in mm before scaling (see Ramus and Face).
+struct AddedAnatomy {
+    double ramusAnteriorBorder = 5.0;  // behind the end of the arch centre line, at the crest's height
+    double ramusLean = 0.35;           // about 20 degrees from the vertical: the ramus rises steeply ...
+    double ramusLeanTop = 8.0;         // ... up to this height above the crest, then straight up
+    double ramusMedialGap = 3.0;       // between the body's buccal face and the plate's inner face
+    double ramusFlareDegrees = 12.0;
+    double ramusThickness = 8.0;
+    double ramusBreadth = 30.0;
+    double coronoidBreadth = 11.0;
+    double notchAboveCrest = 18.0;
+    double coronoidAboveCrest = 34.0;
+    double retromolarBelowCrest = 2.5;
+    double cheeks = 28.0;              // face beyond the jaw's buccal face, each side
+    double lips = 14.0;                // in front of the front teeth
+    double behindArch = 45.0;          // behind the ends of the arch
+    double airwayBehindArch = 22.0, airwayHalfWidth = 12.0, airwayHalfDepth = 7.0;
+};
+constexpr double kPrimaryToothSize = 0.75;
+constexpr double kOutsideOrigin = 20.0;  // Origin::Outside: mm beyond the last voxel
+
 // Mesio-distal widths of teeth 1..7 of a quadrant (central incisor to second molar).
 constexpr double kLowerWidths[7] = {5.4, 5.9, 6.9, 7.0, 7.2, 11.2, 10.5};
 constexpr double kUpperWidths[7] = {8.6, 6.6, 7.6, 7.0, 6.7, 10.4, 9.8};
@@ -62,7 +83,8 @@ int leftQuadrant(Jaw jaw) { return jaw == Jaw::Mandible ? 3 : 2; }
 
 // Builds the geometry at the given scale with the front centre at (0, 0) and the lowest point of
 // the anatomy (soft tissue or crown tips) at z = 0, then shifts it by `offset`.
-Geometry buildGeometry(Jaw jaw, const std::vector<int>& missing, double scale, const Point3& offset) {
+Geometry buildGeometry(Jaw jaw, const std::vector<int>& missing, double scale, const Point3& offset,
+                       const std::vector<int>& mixed = {}) {
     const Anatomy a = anatomyOf(jaw);
     Geometry g;
     g.jaw = jaw;
@@ -117,6 +139,13 @@ Geometry buildGeometry(Jaw jaw, const std::vector<int>& missing, double scale, c
         t.rootTip.z = g.crestZ - g.toothDirection * g.rootLength;
         t.mesioDistal = slot[index] * a.toothGapFraction;
         t.buccoLingual = a.toothBuccoLingual * scale;
+        t.hu = g.hu.tooth;
+        if (std::find(mixed.begin(), mixed.end(), t.number) != mixed.end()) {
+            t.mixed = true;
+            t.mesioDistal *= kPrimaryToothSize;
+            t.buccoLingual *= kPrimaryToothSize;
+            t.hu = g.hu.primaryTooth;
+        }
         return t;
     };
     for (int i = 6; i >= 0; --i) g.teeth.push_back(makeTooth(rightQuadrant(jaw), i, -1.0));
@@ -140,6 +169,121 @@ Geometry buildGeometry(Jaw jaw, const std::vector<int>& missing, double scale, c
         }
     }
     return g;
+}
+
+// The same geometry built for another offset differs only by the shift: the z offset that puts a
+// jaw's crest at `crestZ`.
+double offsetZForCrest(Jaw jaw, double scale, double crestZ) {
+    return crestZ - buildGeometry(jaw, {}, scale, {}).crestZ;
+}
+
+// Adds the parts of the variants to a jaw built by buildGeometry.
+void addVariants(Geometry& g, const Parameters& p) {
+    const AddedAnatomy a;
+    const double scale = g.scale;
+    if (p.oppositeJaw) {
+        const Jaw other = g.jaw == Jaw::Mandible ? Jaw::Maxilla : Jaw::Mandible;
+        // The opposite crowns end where this jaw's crowns end.
+        const double otherCrown = anatomyOf(other).crownHeight * scale;
+        const double otherCrest = g.occlusalZ() + g.toothDirection * otherCrown;
+        g.opposite = std::make_shared<const Geometry>(
+            buildGeometry(other, {}, scale, {g.frontCentre.x, g.frontCentre.y, offsetZForCrest(other, scale, otherCrest)}));
+    }
+    if (p.rami) {
+        // The mandible: this jaw, or the one that meets it from below (modelled or not).
+        const Geometry mandible = g.jaw == Jaw::Mandible
+                                      ? g
+                                      : buildGeometry(Jaw::Mandible, {}, scale,
+                                                      {g.frontCentre.x, g.frontCentre.y,
+                                                       offsetZForCrest(Jaw::Mandible, scale,
+                                                                       g.occlusalZ() - anatomyOf(Jaw::Mandible).crownHeight * scale)});
+        for (double sign : {-1.0, 1.0}) {
+            Ramus r;
+            r.side = sign < 0 ? "right" : "left";
+            const double sEnd = sign * mandible.halfLength;
+            r.end = mandible.archPoint(sEnd, 0, 0);
+            const Point3 t = mandible.archTangent(sEnd);
+            r.backward = {sign * t.x, sign * t.y, 0};
+            r.outward = mandible.archBuccal(sEnd);
+            r.anteriorBorder = a.ramusAnteriorBorder * scale;
+            r.lean = a.ramusLean;
+            r.leanTopZ = mandible.crestZ + a.ramusLeanTop * scale;
+            r.medialFace = mandible.boneWidth / 2 + a.ramusMedialGap * scale;
+            r.flare = a.ramusFlareDegrees * std::numbers::pi / 180.0;
+            r.thickness = a.ramusThickness * scale;
+            r.breadth = a.ramusBreadth * scale;
+            r.coronoidBreadth = a.coronoidBreadth * scale;
+            r.corticalThickness = mandible.corticalThickness;
+            r.bodyHalfWidth = mandible.boneWidth / 2;
+            r.crestZ = mandible.crestZ;
+            r.bottomZ = mandible.boneBottomZ;
+            r.notchZ = mandible.crestZ + a.notchAboveCrest * scale;
+            r.coronoidTopZ = mandible.crestZ + a.coronoidAboveCrest * scale;
+            r.retromolarZ = mandible.crestZ - a.retromolarBelowCrest * scale;
+            r.softTissueThickness = mandible.softTissueThickness;
+            g.rami.push_back(r);
+        }
+    }
+    if (p.face) {
+        const Point3 end = g.archPoint(g.halfLength, 0, 0);
+        const double outer = std::abs(end.x - g.frontCentre.x) + g.boneWidth / 2;
+        const double front = g.frontCentre.y - g.frontRadius - g.boneWidth / 2 - a.lips * scale;
+        const double back = end.y + a.behindArch * scale;
+        Face f;
+        f.centre = {g.frontCentre.x, (front + back) / 2, 0};
+        f.halfWidth = outer + a.cheeks * scale;
+        f.halfDepth = (back - front) / 2;
+        f.airwayCentre = {g.frontCentre.x, end.y + a.airwayBehindArch * scale, 0};
+        f.airwayHalfWidth = a.airwayHalfWidth * scale;
+        f.airwayHalfDepth = a.airwayHalfDepth * scale;
+        g.face = f;
+    }
+}
+
+// Value of a ramus at a patient point, nullopt outside its bone; *soft when the point lies in the
+// soft tissue around it.
+std::optional<float> ramusHu(const Ramus& r, const HuValues& hu, const Point3& p, bool* soft) {
+    if (p.z < r.bottomZ - r.softTissueThickness || p.z > r.coronoidTopZ + r.softTissueThickness) return std::nullopt;
+    const double dx = p.x - r.end.x, dy = p.y - r.end.y;
+    const double a = dx * r.backward.x + dy * r.backward.y;
+    const double b = dx * r.outward.x + dy * r.outward.y;
+    const double front = r.anteriorBorder + r.lean * (std::min(p.z, r.leanTopZ) - r.crestZ);
+    const double inner = r.medialFace + std::max(a, 0.0) * std::tan(r.flare);
+    const double breadth = p.z > r.notchZ ? r.coronoidBreadth : r.breadth;
+    // Depth inside the plate (negative outside): the nearest of its faces.
+    const double across = std::min(b - inner, inner + r.thickness - b);
+    const double along = std::min(a - front, front + breadth - a);
+    const double vertical = std::min(p.z - r.bottomZ, r.coronoidTopZ - p.z);
+    double depth = std::min({across, along, vertical});
+    // Below the retromolar crest, bone joins the body's end (a = 0) to the plate's front.
+    if (p.z <= r.retromolarZ && p.z >= r.bottomZ && a >= 0.0 && a <= front)
+        depth = std::max(depth, std::min({a + r.corticalThickness, front - a, b + r.bodyHalfWidth,
+                                          inner + r.thickness - b, r.retromolarZ - p.z, p.z - r.bottomZ}));
+    if (depth < 0) {
+        if (soft && depth > -r.softTissueThickness) *soft = true;
+        return std::nullopt;
+    }
+    return depth < r.corticalThickness ? hu.cortical : hu.cancellous;
+}
+
+bool insideEllipse(const Point3& p, const Point3& centre, double halfX, double halfY) {
+    const double x = (p.x - centre.x) / halfX, y = (p.y - centre.y) / halfY;
+    return x * x + y * y <= 1.0;
+}
+
+// The value at patient point p, whose arch coordinates are (s, u), of a geometry with added
+// anatomy: the jaw, then the opposite jaw (same arch coordinates), then the rami; soft tissue where
+// any of them has it around its bone, or inside the face but its airway.
+float withAddedAnatomy(const Geometry& g, const Point3& p, double s, double u) {
+    bool soft = false;
+    if (std::optional<float> v = g.jawHu(s, u, p.z, &soft)) return *v;
+    if (g.opposite)
+        if (std::optional<float> v = g.opposite->jawHu(s, u, p.z, &soft)) return *v;
+    for (const Ramus& r : g.rami)
+        if (std::optional<float> v = ramusHu(r, g.hu, p, &soft)) return *v;
+    if (g.face && insideEllipse(p, g.face->centre, g.face->halfWidth, g.face->halfDepth))
+        soft = soft || !insideEllipse(p, g.face->airwayCentre, g.face->airwayHalfWidth, g.face->airwayHalfDepth);
+    return soft ? g.hu.softTissue : g.hu.air;
 }
 
 // Bounding box of the anatomy (bone with its soft tissue, crowns) of a geometry.
@@ -275,10 +419,18 @@ void Geometry::archCoordinates(double x, double y, double& s, double& u) const {
 float Geometry::noiseFreeHu(const Point3& p) const {
     double s, u;
     archCoordinates(p.x, p.y, s, u);
-    return noiseFreeHu(s, u, p.z);
+    if (!hasAddedAnatomy()) return noiseFreeHu(s, u, p.z);
+    return withAddedAnatomy(*this, p, s, u);
 }
 
 float Geometry::noiseFreeHu(double s, double u, double z) const {
+    if (hasAddedAnatomy()) return noiseFreeHu(archPoint(s, u, z));
+    bool soft = false;
+    if (std::optional<float> v = jawHu(s, u, z, &soft)) return *v;
+    return soft ? hu.softTissue : hu.air;
+}
+
+std::optional<float> Geometry::jawHu(double s, double u, double z, bool* soft) const {
     // Teeth: elliptic cross-section in (s, u), full in the crown, narrowing to half in the root.
     const double zRel = (z - crestZ) * toothDirection;
     if (zRel >= -rootLength && zRel <= crownHeight) {
@@ -288,7 +440,7 @@ float Geometry::noiseFreeHu(double s, double u, double z) const {
             const double a = t.mesioDistal / 2 * k, b = t.buccoLingual / 2 * k;
             const double ds = s - t.arcPosition;
             if (std::abs(ds) > a || std::abs(u) > b) continue;
-            if ((ds / a) * (ds / a) + (u / b) * (u / b) <= 1.0) return hu.tooth;
+            if ((ds / a) * (ds / a) + (u / b) * (u / b) <= 1.0) return t.hu;
         }
     }
 
@@ -299,8 +451,10 @@ float Geometry::noiseFreeHu(double s, double u, double z) const {
     const double section = std::hypot(std::max(qx, 0.0), std::max(qz, 0.0)) +
                            std::min(std::max(qx, qz), 0.0) - cornerRadius;
     const double d = std::max(section, std::abs(s) - halfLength);
-    if (d > softTissueThickness) return hu.air;
-    if (d > 0) return hu.softTissue;
+    if (d > 0) {
+        if (soft && d <= softTissueThickness) *soft = true;
+        return std::nullopt;
+    }
 
     for (const Canal& c : canals) {
         if ((c.side == "right") != (s < 0)) continue;
@@ -365,15 +519,28 @@ std::string validate(const Parameters& p) {
         if (p.slicePositions.back() <= p.slicePositions.front())
             return "the slice positions must span a distance above 0";
     }
+    if (!std::isfinite(p.originShiftX) || !std::isfinite(p.originShiftY) || std::abs(p.originShiftX) > 1e4 ||
+        std::abs(p.originShiftY) > 1e4)
+        return "the origin's shift must be at most 10000 mm";
+    if (p.origin != Origin::FieldCentre && (p.originShiftX != 0 || p.originShiftY != 0))
+        return "the origin's shift applies to an origin at the field's centre only";
     if (!std::isfinite(p.noiseSigma) || p.noiseSigma < 0 || p.noiseSigma > 1000)
         return "noise sigma must be between 0 and 1000 HU (got " + formatNumber(p.noiseSigma) + ")";
-    for (int number : missingTeethOf(p)) {
+    auto notModelled = [&](int number) -> std::string {
         const int quadrant = number / 10, index = number % 10;
         const bool jawMatches = p.jaw == Jaw::Mandible ? (quadrant == 3 || quadrant == 4)
                                                        : (quadrant == 1 || quadrant == 2);
-        if (!jawMatches || index < 1 || index > 7)
-            return "tooth " + std::to_string(number) + " is not a modelled tooth of the " + jawName(p.jaw) +
-                   " (" + (p.jaw == Jaw::Mandible ? "31-37, 41-47" : "11-17, 21-27") + ")";
+        if (jawMatches && index >= 1 && index <= 7) return {};
+        return "tooth " + std::to_string(number) + " is not a modelled tooth of the " + jawName(p.jaw) + " (" +
+               (p.jaw == Jaw::Mandible ? "31-37, 41-47" : "11-17, 21-27") + ")";
+    };
+    const std::vector<int> missing = missingTeethOf(p);
+    for (int number : missing)
+        if (std::string problem = notModelled(number); !problem.empty()) return problem;
+    for (int number : p.mixedTeeth) {
+        if (std::string problem = notModelled(number); !problem.empty()) return problem;
+        if (std::find(missing.begin(), missing.end(), number) != missing.end())
+            return "tooth " + std::to_string(number) + " cannot be both missing and mixed";
     }
     if (p.patientName.size() > 64 || !printable(p.patientName))
         return "the patient name must be at most 64 printable ASCII characters without '\\'";
@@ -415,8 +582,19 @@ std::optional<Volume> generate(const Parameters& p, std::string* error) {
             v.sliceZ.push_back(round6(z));
         }
     }
-    v.origin = {round6(-(p.columns - 1) / 2.0 * p.pixelSpacing), round6(-(p.rows - 1) / 2.0 * p.pixelSpacing),
-                v.sliceZ.front()};
+    switch (p.origin) {
+    case Origin::FieldCentre:
+        v.origin = {round6(-(p.columns - 1) / 2.0 * p.pixelSpacing - p.originShiftX),
+                    round6(-(p.rows - 1) / 2.0 * p.pixelSpacing - p.originShiftY), 0};
+        break;
+    case Origin::Corner:
+        v.origin = {0, 0, 0};
+        break;
+    case Origin::Outside:
+        v.origin = {round6(-(p.columns - 1) * p.pixelSpacing - kOutsideOrigin), round6(-(p.rows - 1) * p.pixelSpacing - kOutsideOrigin), 0};
+        break;
+    }
+    v.origin.z = v.sliceZ.front();
 
     // Fit the anatomy into the field of view (92 % of the span of voxel centres), centred.
     const std::vector<int> missing = missingTeethOf(p);
@@ -429,7 +607,8 @@ std::optional<Volume> generate(const Parameters& p, std::string* error) {
     const Point3 centre{v.origin.x + spanX / 2, v.origin.y + spanY / 2, v.sliceZ.front() + spanZ / 2};
     const Point3 offset{centre.x - scale * (low.x + high.x) / 2, centre.y - scale * (low.y + high.y) / 2,
                         centre.z - scale * (low.z + high.z) / 2};
-    v.geometry = buildGeometry(p.jaw, missing, scale, offset);
+    v.geometry = buildGeometry(p.jaw, missing, scale, offset, p.mixedTeeth);
+    addVariants(v.geometry, p);
     assignUids(v);
 
     // Arch coordinates are the same in every slice: compute them once per column.
@@ -446,6 +625,7 @@ std::optional<Volume> generate(const Parameters& p, std::string* error) {
     v.hu.assign(plane * p.slices, 0.0f);
     const Geometry& g = v.geometry;
     const double reach = g.boneWidth / 2 + g.softTissueThickness;
+    const bool added = g.hasAddedAnatomy();
     const double lowest = -32768 * kRescaleSlope + kRescaleIntercept;
     const double highest = 32767 * kRescaleSlope + kRescaleIntercept;
     auto fillSlice = [&](int k) {
@@ -453,6 +633,12 @@ std::optional<Volume> generate(const Parameters& p, std::string* error) {
         const double z = v.sliceZ[k];
         for (size_t c = 0; c < plane; ++c) {
             const double s = archS[c], u = archU[c];
+            if (added) {
+                const size_t i = c % static_cast<size_t>(p.columns), j = c / static_cast<size_t>(p.columns);
+                const Point3 point{v.origin.x + double(i) * p.pixelSpacing, v.origin.y + double(j) * p.pixelSpacing, z};
+                out[c] = withAddedAnatomy(g, point, s, u);
+                continue;
+            }
             out[c] = (std::abs(u) > reach || std::abs(s) > g.halfLength + g.softTissueThickness)
                          ? g.hu.air
                          : g.noiseFreeHu(s, u, z);

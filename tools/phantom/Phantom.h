@@ -21,8 +21,15 @@
 // The anatomy has fixed adult sizes (arch about 48 mm wide and 42 mm deep, bone 10 mm wide) and is
 // scaled down uniformly, never up, when the field of view is too small for it; `Geometry::scale`
 // reports the factor and every length in `Geometry` is already scaled.
+//
+// Variants add what real scans show beside the jaw (all off by default): the mandible's rami with
+// their coronoid processes, the opposite jaw, teeth of another size and density, the soft tissue of
+// the face, and a patient origin away from the field's centre. Only the jaw is fitted into the field
+// of view; the added parts keep its scale and are cut off where they leave the field, as in a
+// small-field scan.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +37,13 @@
 namespace mx::phantom {
 
 enum class Jaw { Mandible, Maxilla };
+
+// Where the patient origin (x = y = 0) lies in the axial images.
+enum class Origin {
+    FieldCentre,  // at the centre of the field of view (the scanner's isocentre), moved by originShift
+    Corner,       // at the centre of the first voxel: the images' anterior right corner
+    Outside,      // outside the images, 20 mm beyond their last voxel in x and in y
+};
 
 struct Parameters {
     int columns = 256;  // x size
@@ -50,6 +64,23 @@ struct Parameters {
     std::optional<std::vector<int>> missingTeeth;
     std::string patientName = "PHANTOM^JAW";  // printable ASCII without '\', at most 64 characters
     std::string patientId = "MXPHANTOM";      // printable ASCII without '\', 1 to 64 characters
+
+    // ---- Variants (see the header's introduction) ----
+    // The mandible's rami and coronoid processes, rising behind and lateral to the last molars
+    // (beside the maxillary molars when the jaw is the maxilla, with or without the mandible).
+    bool rami = false;
+    // The opposite jaw, all teeth present, its crowns meeting the jaw's crowns.
+    bool oppositeJaw = false;
+    // Soft tissue filling the face around and inside the jaws (lips, cheeks, tongue), with the
+    // airway behind the tongue.
+    bool face = false;
+    // FDI numbers of teeth of a mixed dentition: smaller (3/4 of the size) and less dense (primary
+    // teeth) than the others. Not also missing.
+    std::vector<int> mixedTeeth;
+    Origin origin = Origin::FieldCentre;
+    // With Origin::FieldCentre: the patient origin's place relative to the field's centre (mm, x
+    // and y), as when the field is centred on one side of the jaw.
+    double originShiftX = 0, originShiftY = 0;
 };
 
 struct Point3 {
@@ -63,6 +94,7 @@ struct HuValues {
     float cortical = 1500.0f;
     float canal = 0.0f;
     float tooth = 2500.0f;
+    float primaryTooth = 1800.0f;  // the teeth of Parameters::mixedTeeth
 };
 
 struct Tooth {
@@ -74,6 +106,8 @@ struct Tooth {
     Point3 rootTip;         // end of the root (crest - rootLength along the tooth direction)
     double mesioDistal = 0;  // crown diameter along the arch
     double buccoLingual = 0; // crown diameter across the arch
+    bool mixed = false;      // a tooth of Parameters::mixedTeeth
+    float hu = 2500.0f;      // its value
 };
 
 struct Canal {
@@ -83,6 +117,41 @@ struct Canal {
     double arcEnd = 0;         // |s| where it ends (the posterior end of the bone, open)
     double z = 0;              // height of the centre line (the canal runs at u = 0)
     std::vector<Point3> centreLine;  // from arcStart to arcEnd, about 1 mm apart
+};
+
+// A ramus of the mandible (Parameters::rami): a bony plate that rises steeply from the posterior
+// end of the mandible's body, behind and lateral to the last molar, and ends above in the coronoid
+// process at its front. Measured in the frame of the body's end: `a` backwards along the arm from
+// the end of the arch centre line, `b` outwards (buccal) from the centre line.
+struct Ramus {
+    std::string side;           // "right" (x < 0) or "left"
+    Point3 end;                 // the end of the mandible's arch centre line (z unused)
+    Point3 backward, outward;   // unit axial vectors of a and b
+    double anteriorBorder = 0;  // a of the anterior border at the mandible's crest height
+    double lean = 0;            // the anterior border moves back by lean mm per mm upwards ...
+    double leanTopZ = 0;        // ... up to this height; above it the border rises straight
+    double medialFace = 0;      // b of the plate's inner face at a = 0 ...
+    double flare = 0;           // ... turning outwards by flare radians going back
+    double thickness = 0;       // across the plate
+    double breadth = 0;         // front to back, up to the notch
+    double coronoidBreadth = 0; // front to back of the coronoid process above the notch
+    double corticalThickness = 0;
+    double bodyHalfWidth = 0;   // half the width of the mandible's body
+    double crestZ = 0;          // the mandible's crest
+    double bottomZ = 0;         // the mandible's lower border
+    double notchZ = 0;          // top of the plate behind the coronoid process
+    double coronoidTopZ = 0;    // top of the coronoid process
+    double retromolarZ = 0;     // below it, bone joins the body's end to the plate
+    double softTissueThickness = 0;
+};
+
+// Soft tissue of the face (Parameters::face): an elliptic cylinder around the jaws with an
+// elliptic airway inside, behind the tongue.
+struct Face {
+    Point3 centre;               // z unused
+    double halfWidth = 0, halfDepth = 0;   // semi-axes along x and y
+    Point3 airwayCentre;
+    double airwayHalfWidth = 0, airwayHalfDepth = 0;
 };
 
 // The known truth of a generated jaw. Lengths in mm, already scaled.
@@ -118,6 +187,13 @@ struct Geometry {
     std::vector<Tooth> teeth;  // ordered by arc position (right to left)
     std::vector<Canal> canals; // mandible only: right, then left
 
+    // Variants. The opposite jaw shares the arch centre line (x, y) and has its own heights and
+    // teeth; its crowns meet this jaw's crowns at the occlusal plane.
+    std::shared_ptr<const Geometry> opposite;
+    std::vector<Ramus> rami;   // right, then left
+    std::optional<Face> face;
+    double occlusalZ() const { return crestZ + toothDirection * crownHeight; }
+
     // Patient point of arch coordinates (s, u, z).
     Point3 archPoint(double s, double u, double z) const;
     // Unit tangent (direction of increasing s) and unit buccal normal of the centre line at s.
@@ -128,6 +204,11 @@ struct Geometry {
     // Noise-free HU value of the phantom at a patient point (before quantisation).
     float noiseFreeHu(const Point3& p) const;
     float noiseFreeHu(double s, double u, double z) const;
+    // The value of the jaw alone (teeth, bone, canals), nullopt outside its bone and teeth; *soft
+    // tells whether the point lies in the soft tissue layer around the bone.
+    std::optional<float> jawHu(double s, double u, double z, bool* soft) const;
+    // True when a variant adds anatomy beyond the jaw.
+    bool hasAddedAnatomy() const { return opposite || !rami.empty() || face.has_value(); }
     // The tooth with this FDI number, or nullptr.
     const Tooth* tooth(int number) const;
 };

@@ -40,7 +40,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 std::string usage() {
     return "Usage: mx_phantom --out DIR [options]\n"
            "Writes a synthetic CT series of a jaw (one DICOM file per slice) and phantom.json,\n"
-           "the known geometry in patient millimetres, into DIR.\n"
+           "the known geometry in patient millimetres, into DIR. The jaw is fitted into the field\n"
+           "of view; the parts that --rami, --opposite and --face add are cut off at its edges.\n"
            "\n"
            "  --out DIR               output folder (created if needed)\n"
            "  --jaw mandible|maxilla  jaw to model (default mandible)\n"
@@ -53,6 +54,15 @@ std::string usage() {
            "  --seed N                seed of the noise, the jitter and the identifiers (default 1)\n"
            "  --missing LIST          missing teeth, FDI numbers, comma separated, or 'none'\n"
            "                          (default: the first molars, 36,46 or 16,26)\n"
+           "  --mixed LIST            teeth of a mixed dentition (smaller, less dense), FDI numbers,\n"
+           "                          comma separated, or 'none' (default none)\n"
+           "  --rami                  add the mandible's rami and coronoid processes behind and\n"
+           "                          beside the last molars\n"
+           "  --opposite              add the opposite jaw with all its teeth, in occlusion\n"
+           "  --face                  add the soft tissue of the face around the jaws\n"
+           "  --origin WHERE          patient origin in the images: centre (of the field, default),\n"
+           "                          corner (the first voxel), outside (beyond the last voxel), or\n"
+           "                          DX,DY: mm from the field's centre\n"
            "  --patient-name NAME     patient name (default PHANTOM^JAW)\n"
            "  --patient-id ID         patient ID (default MXPHANTOM)\n"
            "  --help                  show this text\n";
@@ -75,17 +85,17 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
             result.help = true;
             continue;
         }
-        if (option == "--uneven") {
+        if (option == "--uneven" || option == "--rami" || option == "--opposite" || option == "--face") {
             if (hasValue) {
-                error = "--uneven takes no value";
+                error = option + " takes no value";
                 return false;
             }
-            uneven = true;
+            (option == "--uneven" ? uneven : option == "--rami" ? p.rami : option == "--opposite" ? p.oppositeJaw : p.face) = true;
             continue;
         }
         static const char* withValue[] = {"--out", "--jaw", "--size", "--spacing", "--slice-spacing",
                                           "--slice-positions", "--noise", "--seed", "--missing",
-                                          "--patient-name", "--patient-id"};
+                                          "--mixed", "--origin", "--patient-name", "--patient-id"};
         if (std::find(std::begin(withValue), std::end(withValue), option) == std::end(withValue)) {
             error = "unknown option '" + option + "'";
             return false;
@@ -131,16 +141,27 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
             if (!parseNumber(value, p.noiseSigma)) return bad("expected a number of HU");
         } else if (option == "--seed") {
             if (!parseNumber(value, p.seed)) return bad("expected a whole number from 0 to 18446744073709551615");
-        } else if (option == "--missing") {
-            std::vector<int> missing;
+        } else if (option == "--missing" || option == "--mixed") {
+            std::vector<int> teeth;
             if (value != "none" && !value.empty()) {
                 for (const std::string& part : split(value, ',')) {
                     int number = 0;
                     if (!parseNumber(part, number)) return bad("expected tooth numbers separated by commas");
-                    missing.push_back(number);
+                    teeth.push_back(number);
                 }
             }
-            p.missingTeeth = missing;
+            if (option == "--missing") p.missingTeeth = teeth;
+            else p.mixedTeeth = teeth;
+        } else if (option == "--origin") {
+            if (value == "centre") p.origin = Origin::FieldCentre;
+            else if (value == "corner") p.origin = Origin::Corner;
+            else if (value == "outside") p.origin = Origin::Outside;
+            else {
+                const auto parts = split(value, ',');
+                if (parts.size() != 2 || !parseNumber(parts[0], p.originShiftX) || !parseNumber(parts[1], p.originShiftY))
+                    return bad("expected centre, corner, outside or DX,DY in mm");
+                p.origin = Origin::FieldCentre;
+            }
         } else if (option == "--patient-name") {
             p.patientName = value;
         } else if (option == "--patient-id") {

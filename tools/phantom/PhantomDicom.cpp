@@ -39,6 +39,19 @@ std::string canonicalText(const Parameters& p) {
     t += ";missing=";
     for (int n : missing) t += std::to_string(n) + ",";
     t += ";name=" + p.patientName + ";id=" + p.patientId;
+    // The variants, only when used (the identifiers of a plain jaw stay as they were).
+    if (!p.mixedTeeth.empty()) {
+        std::vector<int> mixed = p.mixedTeeth;
+        std::sort(mixed.begin(), mixed.end());
+        t += ";mixed=";
+        for (int n : mixed) t += std::to_string(n) + ",";
+    }
+    if (p.rami) t += ";rami";
+    if (p.oppositeJaw) t += ";opposite";
+    if (p.face) t += ";face";
+    if (p.origin != Origin::FieldCentre) t += p.origin == Origin::Corner ? ";origin=corner" : ";origin=outside";
+    if (p.originShiftX != 0 || p.originShiftY != 0)
+        t += ";origin=" + formatNumber(p.originShiftX) + "," + formatNumber(p.originShiftY);
     return t;
 }
 

@@ -152,13 +152,19 @@ std::string geometryJson(const Volume& v) {
     for (const Tooth& t : g.teeth)
         if (!t.present) missing += (missing.size() > 1 ? ", " : "") + std::to_string(t.number);
     w.value("missing", missing + "]");
+    if (!p.mixedTeeth.empty()) {
+        std::string mixed = "[";
+        for (const Tooth& t : g.teeth)
+            if (t.mixed) mixed += (mixed.size() > 1 ? ", " : "") + std::to_string(t.number);
+        w.value("mixed", mixed + "]");
+    }
     w.open("list", '[');
     for (const Tooth& t : g.teeth)
         w.value("", "{\"number\": " + std::to_string(t.number) + ", \"present\": " + (t.present ? "true" : "false") +
                         ", \"arcPosition\": " + num(t.arcPosition) + ", \"crest\": " + point(t.crest) +
                         ", \"crownTip\": " + point(t.crownTip) + ", \"rootTip\": " + point(t.rootTip) +
                         ", \"mesioDistal\": " + num(t.mesioDistal) + ", \"buccoLingual\": " + num(t.buccoLingual) +
-                        "}");
+                        (t.mixed ? ", \"mixed\": true, \"hu\": " + num(t.hu) : std::string()) + "}");
     w.close(']');
     w.close('}');
 
@@ -168,6 +174,48 @@ std::string geometryJson(const Volume& v) {
                         ", \"arcStart\": " + num(c.arcStart) + ", \"arcEnd\": " + num(c.arcEnd) +
                         ", \"z\": " + num(c.z) + ", \"centreLine\": " + points(c.centreLine) + "}");
     w.close(']');
+
+    // The variants' added anatomy, only when present (the default document stays as it was).
+    // Where the patient origin was put: the image corner, outside the images, or mm from the field's centre.
+    if (p.origin != Origin::FieldCentre)
+        w.value("patientOrigin", quoted(p.origin == Origin::Corner ? "corner" : "outside"));
+    else if (p.originShiftX != 0 || p.originShiftY != 0)
+        w.value("patientOrigin", "[" + num(p.originShiftX) + ", " + num(p.originShiftY) + "]");
+    if (const Geometry* o = g.opposite.get()) {
+        w.open("oppositeJaw", '{');
+        w.value("jaw", quoted(jawName(o->jaw)));
+        w.value("bottomZ", num(o->boneBottomZ));
+        w.value("topZ", num(o->boneTopZ));
+        w.value("crestZ", num(o->crestZ));
+        w.value("occlusalZ", num(o->occlusalZ()));
+        std::string crests = "[";
+        for (const Tooth& t : o->teeth) crests += (crests.size() > 1 ? ", " : "") + point(t.crest);
+        w.value("toothCrests", crests + "]");
+        w.close('}');
+    }
+    if (!g.rami.empty()) {
+        w.open("rami", '[');
+        for (const Ramus& r : g.rami)
+            w.value("", "{\"side\": " + quoted(r.side) + ", \"end\": " + point(r.end) + ", \"backward\": " +
+                            point(r.backward) + ", \"outward\": " + point(r.outward) + ", \"anteriorBorder\": " +
+                            num(r.anteriorBorder) + ", \"lean\": " + num(r.lean) + ", \"leanTopZ\": " + num(r.leanTopZ) + ", \"medialFace\": " +
+                            num(r.medialFace) + ", \"flareDegrees\": " + num(r.flare * 180 / std::numbers::pi) +
+                            ", \"thickness\": " + num(r.thickness) + ", \"breadth\": " + num(r.breadth) +
+                            ", \"coronoidBreadth\": " + num(r.coronoidBreadth) + ", \"bottomZ\": " + num(r.bottomZ) +
+                            ", \"crestZ\": " + num(r.crestZ) + ", \"retromolarZ\": " + num(r.retromolarZ) +
+                            ", \"notchZ\": " + num(r.notchZ) + ", \"coronoidTopZ\": " + num(r.coronoidTopZ) + "}");
+        w.close(']');
+    }
+    if (g.face) {
+        w.open("face", '{');
+        w.value("centre", point(g.face->centre));
+        w.value("halfWidth", num(g.face->halfWidth));
+        w.value("halfDepth", num(g.face->halfDepth));
+        w.value("airwayCentre", point(g.face->airwayCentre));
+        w.value("airwayHalfWidth", num(g.face->airwayHalfWidth));
+        w.value("airwayHalfDepth", num(g.face->airwayHalfDepth));
+        w.close('}');
+    }
     w.close('}');
     return w.text();
 }

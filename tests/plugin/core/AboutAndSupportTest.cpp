@@ -1,8 +1,11 @@
 // The About window, the help page and the support mail: the version shown, the product page and
 // the mails opened through the workspace (recorded by the harness) from the settings of the web
-// server and the support address, their exact escaping, and nothing without those settings.
+// server and the support address, their exact escaping, and an alert naming the setting without
+// those settings.
 #include <QAbstractButton>
 #include <QLabel>
+
+#include <functional>
 
 #include "PluginFixture.h"
 #include "platform/Bundle.h"
@@ -44,21 +47,40 @@ TEST_F(AboutAndSupport, AboutShowsTheBundleVersionAndOneWindowServesEveryCommand
     about->window()->close();
 }
 
-TEST_F(AboutAndSupport, WithoutSettingsNothingIsOpenedAndTheButtonsAreOff) {
+// Without the settings nothing is opened, and every command says so in an alert naming its setting.
+TEST_F(AboutAndSupport, WithoutSettingsEveryCommandNamesItsSettingInAnAlert) {
+    const QString server = QStringLiteral("which holds no http or https address.");
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        QString title, message;
+    };
     filter->_openAboutWindow();
     MXAboutWindowController* about = filter->aboutWindowController();
-    EXPECT_FALSE(about->urlButton()->isEnabled());
-    EXPECT_FALSE(about->emailButton()->isEnabled());
-    platform::LogCapture capture;
-    about->openUrl();
-    about->sendEmail();
-    filter->openHelpUrl();
-    filter->sendBugReportMail();
+    const Case cases[] = {
+        {"About: product page", [about] { about->urlButton()->click(); }, QStringLiteral("No Product Page"),
+         QStringLiteral("The product page is on the web server named by the setting \"MXWebServerURL\", ") + server},
+        {"About: mail", [about] { about->emailButton()->click(); }, QStringLiteral("No Support Address"),
+         QStringLiteral("Mails go to the address named by the setting \"MXSupportMailAddress\", which is not set.")},
+        {"Help...", [this] { filter->openHelpUrl(); }, QStringLiteral("No Help Page"),
+         QStringLiteral("The help page is on the web server named by the setting \"MXWebServerURL\", ") + server},
+        {"Report a Bug...", [this] { filter->sendBugReportMail(); }, QStringLiteral("No Support Address"),
+         QStringLiteral("Mails go to the address named by the setting \"MXSupportMailAddress\", which is not set.")},
+    };
+    EXPECT_TRUE(about->urlButton()->isEnabled());
+    EXPECT_TRUE(about->emailButton()->isEnabled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::LogCapture capture;
+        mxtest::expectAlert().message(c.title).informative(c.message).buttons({QStringLiteral("OK")});
+        c.command();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        EXPECT_TRUE(capture.contains("Maxillon : *** No "));
+    }
     EXPECT_TRUE(mxtest::openedUrls().isEmpty());
-    EXPECT_TRUE(capture.contains("Maxillon : *** No help page"));
-    EXPECT_TRUE(capture.contains("Maxillon : *** No support mail"));
     // A server that is no http(s) address counts as none.
     setSite(QStringLiteral("ftp://files.example.org"), QString());
+    mxtest::expectAlert().message(QStringLiteral("No Help Page"));
     filter->openHelpUrl();
     EXPECT_TRUE(mxtest::openedUrls().isEmpty());
     about->window()->close();

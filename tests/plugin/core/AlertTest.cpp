@@ -23,7 +23,7 @@ namespace {
 
 const QStringList kOk = {QStringLiteral("OK")};
 const QStringList kOkCancel = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-const QStringList kYesNoCancel = {QStringLiteral("YES"), QStringLiteral("NO"), QStringLiteral("Cancel")};
+const QStringList kYesNoCancel = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
 const QStringList kContinueCancel = {QStringLiteral("Continue"), QStringLiteral("Cancel")};
 
 // A named alert, called; no value for the alerts that answer nothing.
@@ -197,13 +197,17 @@ TEST_F(TranslatedAlertTest, TextsAndButtonsAreTranslatedButThePlainOkButtonIsNot
               1001);
 }
 
-// Without a chosen language (at load) both OK buttons read "OK".
+// Without a chosen language (at load) both OK buttons read "OK", and the question's buttons "Yes",
+// "No", "Cancel".
 TEST(AlertTest, EnglishButtonsWhileNoLanguageIsChosen) {
     ASSERT_TRUE(MXLocalization::language().isEmpty());
     mxtest::expectAlert().buttons(kOk);
     MXAlert::invalidToothCurvedPath();
     mxtest::expectAlert().buttons(kOkCancel).press(QStringLiteral("Cancel"));
     EXPECT_FALSE(MXAlert::allowAllTeethDeletion());
+    // The question's buttons read as English words, not as their upper-case keys.
+    mxtest::expectAlert().buttons(kYesNoCancel).press(QStringLiteral("No"));
+    EXPECT_FALSE(MXAlert::alertExtractSaveYes());
 }
 
 // Asked for from a worker, the alert runs on the main thread and the worker gets the button.
@@ -212,7 +216,7 @@ TEST(AlertTest, WorkerWaitsForTheAnswerOfTheMainThread) {
         QString press;
         int expected;
     };
-    const Case cases[] = {{QStringLiteral("YES"), 1}, {QStringLiteral("NO"), 0}, {QStringLiteral("Cancel"), 0}};
+    const Case cases[] = {{QStringLiteral("Yes"), 1}, {QStringLiteral("No"), 0}, {QStringLiteral("Cancel"), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press.toStdString());
         std::atomic<int> answer{-1};

@@ -12,8 +12,10 @@
 #include <vtkNew.h>
 #include <vtkSphereSource.h>
 
+#include <array>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "PluginFixture.h"
 #include "host/surface/SRView.h"
@@ -31,6 +33,8 @@
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/plugin/view3d/ModelMeshes.h"
 
 using mx::MaxillonPluginFilter;
 
@@ -365,10 +369,10 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
                                   "_SRToothSupportedDrillGuideMenuItem", "_SRRemoveAll3DPointsMenuItem"})
         EXPECT_TRUE(enabled(reference)) << reference;
 
-    // Closing the 3D window turns its items off again.
+    // Closing the 3D window turns its items off again, by itself.
     pluginfx::close3DWindow(filter);
     mxtest::clock().drain();
-    filter->configureMenuItems();
+    ASSERT_EQ(filter->srController(), nullptr);
     for (const Rule& rule : enablingRules()) EXPECT_FALSE(enabled(rule.reference)) << rule.reference;
     EXPECT_TRUE(itemTitled(menu(), QStringLiteral("3D View"))->isEnabled());
 }
@@ -453,6 +457,14 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
     mxtest::clock().drain();
     EXPECT_FALSE(undoItem->isEnabled());
     EXPECT_FALSE(redoItem->isEnabled());
+    // Meanwhile another undo manager's checkpoint does not touch them.
+    {
+        platform::UndoManager other;
+        other.registerUndo([] {});
+        mxtest::clock().drain();
+        EXPECT_FALSE(undoItem->isEnabled());
+        EXPECT_FALSE(redoItem->isEnabled());
+    }
     filter->enableUndoManager();
     mxtest::clock().drain();
     EXPECT_TRUE(undoItem->isEnabled());
@@ -615,6 +627,68 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
         mxtest::expectAlert().message(QStringLiteral("Model required")).press(QStringLiteral("OK"));
         filter->_showArticulator();
         EXPECT_TRUE(capture.contains("startMXArticulator not available yet"));
+    }
+}
+
+// The flips turn their slot's model half a turn about its centre of mass, "Flip Vertically" about
+// the Y axis and "Flip Horizontally" about the Z axis; "Rotate ... 90 degree around X axis" a
+// quarter turn about X. The other slots stay (none is locked to another here).
+TEST_F(ApplicationMenu, FlipAndTurnCommandsTurnTheirModelAboutTheirAxis) {
+    startWith3DWindow();
+    mx::SRViewMXModels models(view);
+    for (int slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(models.addImportedActorAtIndex(slot, mxtest::boxMesh(2.0 * slot, 12.0 + slot, -3, 5, 1, 7 + slot), false, QString()));
+    models.lockWaxUp(false);
+    models.lockAntagonist(false);
+    filter->configureMenuItems();
+    auto pointsOf = [&](int slot) {
+        std::vector<std::array<double, 3>> points;
+        vtkSmartPointer<vtkPolyData> mesh = models.worldMeshAtIndex(slot);
+        for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+            std::array<double, 3> p{};
+            mesh->GetPoint(i, p.data());
+            points.push_back(p);
+        }
+        return points;
+    };
+    const struct {
+        const char* action;
+        int slot;
+        int axis;  // 0 x, 1 y, 2 z
+        int quarterTurns;
+    } cases[] = {
+        {"_rotateYImportedObject0", 0, 1, 2}, {"_rotateZImportedObject0", 0, 2, 2}, {"_rotate90XStudyModel", 0, 0, 1},
+        {"_rotateYImportedObject1", 1, 1, 2}, {"_rotateZImportedObject1", 1, 2, 2},
+        {"_rotateYImportedObject2", 2, 1, 2}, {"_rotateZImportedObject2", 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::vector<std::array<double, 3>> before[3];
+        for (int slot = 0; slot < 3; ++slot) before[slot] = pointsOf(slot);
+        double centre[3];
+        mx::SRViewMXPolydata::centerOfMass(centre, models.worldMeshAtIndex(c.slot));
+        QAction* item = nullptr;
+        for (QAction* a : allItems(menu()))
+            if (a->property("mxTableAction").toString() == QLatin1String(c.action)) item = a;
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        filter->performMenuItem(item);
+        for (int slot = 0; slot < 3; ++slot) {
+            const std::vector<std::array<double, 3>> after = pointsOf(slot);
+            ASSERT_EQ(after.size(), before[slot].size());
+            for (size_t i = 0; i < after.size(); ++i) {
+                std::array<double, 3> expected = before[slot][i];
+                if (slot == c.slot) {
+                    // About the axis: the two other coordinates (a, b) turn to (-a, -b) by a half
+                    // turn, to (-b, a) by a quarter turn (right-handed).
+                    const int a = (c.axis + 1) % 3, b = (c.axis + 2) % 3;
+                    const double da = expected[size_t(a)] - centre[a], db = expected[size_t(b)] - centre[b];
+                    expected[size_t(a)] = centre[a] + (c.quarterTurns == 2 ? -da : -db);
+                    expected[size_t(b)] = centre[b] + (c.quarterTurns == 2 ? -db : da);
+                }
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[i][size_t(k)], expected[size_t(k)], 1e-6) << "slot " << slot << " point " << i;
+            }
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "host/dicom/XMLController.h"
 #include "platform/Bundle.h"
 #include "platform/Formatting.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MXAddStudy.h"
@@ -202,16 +203,71 @@ TEST_F(BlankStudy, BirthDatesNamesAndPatientIDsAreChecked) {
     EXPECT_EQ(MXAddStudy::uniquePatientID(1799999999, {"99999999"}), QStringLiteral("00000000"));
     EXPECT_EQ(MXAddStudy::uniquePatientID(12345, {}), QStringLiteral("12345"));
 
-    // Separators typed in a name do not shift its parts; what ISO 8859-1 lacks becomes "?".
-    std::shared_ptr<MXAddStudy> add = MXAddStudy::start(QString::fromUtf8("Zoë Łucja"), QStringLiteral("Mc^Kay"), QString());
-    EXPECT_EQ(add->patientName(), QString::fromUtf8("Mc Kay^Zoë Łucja"));
+    // Separators typed in a name do not shift its parts.
+    std::shared_ptr<MXAddStudy> add = MXAddStudy::start(QString::fromUtf8("Zoë"), QStringLiteral("Mc^Kay"), QString());
+    EXPECT_EQ(add->patientName(), QString::fromUtf8("Mc Kay^Zoë"));
     finish(add);
     const std::vector<DatabaseStudy> all = studies();
     const DatabaseStudy* study = studyWithUID(all, add->studyInstanceUID());
     ASSERT_NE(study, nullptr);
     const QString path = study->series[0].imagePaths.first();
-    EXPECT_EQ(tag(path, DCM_PatientName), QString::fromUtf8("Mc Kay^Zoë ?ucja"));
+    // A name ISO 8859-1 can write stays in the template's character set.
+    EXPECT_EQ(tag(path, DCM_SpecificCharacterSet), QStringLiteral("ISO_IR 100"));
+    EXPECT_EQ(tag(path, DCM_PatientName), QString::fromUtf8("Mc Kay^Zoë"));
     EXPECT_EQ(tag(path, DCM_PatientBirthDate), QString());
+}
+
+// Names that ISO 8859-1 cannot write are stored in UTF-8 under the character set "ISO_IR 192", and
+// the database shows them as typed; nothing is replaced by "?".
+TEST_F(BlankStudy, NamesBeyondLatin1AreStoredInUtf8) {
+    const struct {
+        const char *first, *last, *stored, *shown;
+    } cases[] = {
+        {"太郎", "山田", "山田^太郎", "山田 太郎"},
+        {"Łucja", "Wałęsa", "Wałęsa^Łucja", "Wałęsa Łucja"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::shared_ptr<MXAddStudy> add = MXAddStudy::start(QString::fromUtf8(c.first), QString::fromUtf8(c.last), QString());
+        ASSERT_NE(add, nullptr);
+        finish(add);
+        const std::vector<DatabaseStudy> all = studies();
+        const DatabaseStudy* study = studyWithUID(all, add->studyInstanceUID());
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->name, QString::fromUtf8(c.shown));
+        for (const QString& path : study->series[0].imagePaths) {
+            EXPECT_EQ(tag(path, DCM_SpecificCharacterSet), QStringLiteral("ISO_IR 192"));
+            EXPECT_EQ(tag(path, DCM_PatientName).toLatin1(), QByteArray(c.stored)) << "UTF-8 bytes";
+        }
+    }
+}
+
+// Entries no study can hold start nothing: a name longer than a DICOM person name's component
+// group (64 characters for "Last^First"), a birth date that is no date of the past.
+TEST_F(BlankStudy, EntriesAStudyCannotHoldAreRefusedWithTheReason) {
+    const QDate now(2024, 5, 10);
+    const QString name = QStringLiteral("The name is too long: a DICOM study holds at most 63 characters for the last and the first name together.");
+    const QString date = QStringLiteral("The birth date is not a date of the past written YYYY-MM-DD or YYYYMMDD.");
+    const struct {
+        int first, last;
+        const char* birth;
+        const QString* problem;
+    } cases[] = {
+        {31, 32, "", nullptr}, {32, 32, "", &name}, {1, 62, "1980-02-15", nullptr}, {1, 63, "", &name}, {300, 300, "", &name},
+        {3, 3, "1980-02-30", &date}, {3, 3, "2024-05-11", &date}, {3, 3, "2024-05-10", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.last) + " " + c.birth);
+        const QString first(c.first, QLatin1Char('f')), last(c.last, QChar(0x5c71));  // "山"
+        EXPECT_EQ(MXAddStudy::entryProblem(first, last, QString::fromLatin1(c.birth), now), c.problem ? *c.problem : QString());
+    }
+    const size_t before = MXAddStudy::runningCount();
+    platform::LogCapture capture;
+    EXPECT_EQ(MXAddStudy::start(QString(300, QLatin1Char('a')), QString(300, QLatin1Char('b')), QString()), nullptr);
+    EXPECT_EQ(MXAddStudy::start(QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("19800230")), nullptr);
+    EXPECT_EQ(size_t(MXAddStudy::runningCount()), before);
+    EXPECT_TRUE(capture.contains("Add study : refused: The name is too long"));
+    EXPECT_TRUE(capture.contains("Add study : refused: The birth date is not a date of the past"));
 }
 
 TEST_F(BlankStudy, WithoutTemplateTheAddGivesUpOnThe21stTick) {
@@ -245,16 +301,27 @@ TEST_F(BlankStudy, TheWindowOffersAddForValidEntriesAndWaitsForItsStudy) {
     struct Entry {
         const char *first, *last, *birth;
         bool enabled;
+        const char* problem;  // what the window's message names, or none
     };
+    auto* problem = window.control<QLabel>(QStringLiteral("entryProblemLabel"));
+    ASSERT_NE(problem, nullptr);
+    const std::string longName(601, 'x');
     const Entry entries[] = {
-        {"", "", "", false},          {"Jane", "", "", false},          {"", "Doe", "", false},        {"Jane", "Doe", "", true},
-        {"Jane", "Doe", "1980", false}, {"Jane", "Doe", "1980-02-15", true}, {"Jane", "^", "", false},  {"Jane", "Doe", "2100-01-01", false},
+        {"", "", "", false, nullptr},          {"Jane", "", "", false, nullptr},          {"", "Doe", "", false, nullptr},
+        {"Jane", "Doe", "", true, nullptr},    {"Jane", "Doe", "1980", false, "birth date"}, {"Jane", "Doe", "1980-02-15", true, nullptr},
+        {"Jane", "^", "", false, nullptr},     {"Jane", "Doe", "2100-01-01", false, "birth date"},
+        {"Jane", "Doe", "1980-02-30", false, "birth date"}, {"Jane", longName.c_str(), "", false, "too long"},
+        {"", longName.c_str(), "", false, nullptr},
     };
     for (const Entry& e : entries) {
+        SCOPED_TRACE(std::string(e.first) + "/" + std::string(e.last).substr(0, 8) + "/" + e.birth);
         first->setText(QString::fromLatin1(e.first));
         last->setText(QString::fromLatin1(e.last));
         birth->setText(QString::fromLatin1(e.birth));
-        EXPECT_EQ(add->isEnabled(), e.enabled) << e.first << "/" << e.last << "/" << e.birth;
+        EXPECT_EQ(add->isEnabled(), e.enabled);
+        // The window says what keeps Add off once both names are typed.
+        EXPECT_EQ(problem->isVisibleTo(window.window()), e.problem != nullptr);
+        if (e.problem) EXPECT_TRUE(problem->text().contains(QString::fromLatin1(e.problem))) << problem->text().toStdString();
     }
     first->setText(QStringLiteral("Jane"));
     last->setText(QStringLiteral("Doe"));

@@ -3,6 +3,10 @@
 // puts the voxels back first. Volumes are burned into the run's own series only, one per section.
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "ImplantFixture.h"
 #include "host/cpr/CPRController.h"
 #include "platform/Log.h"
@@ -70,7 +74,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
     const Case cases[] = {
         {"reset",
          [this] {
-             mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("YES"));
+             mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
              filter->alertDeleteAllROI();
          }},
         {"implant deletion", [this] { filter->_deleteImplantParentROIForTspKey(filter->ftspKey()); }},
@@ -93,7 +97,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
         {"arch switch",
          [this] {
              // The maxilla has no curve of its own: the user keeps a copy of this one.
-             mxtest::expectAlert().press(QStringLiteral("YES"));
+             mxtest::expectAlert().press(QStringLiteral("Yes"));
              filter->setCurrentCurvedPathPosition(mx::MXCurvedPathPositionMaxilla);
          }},
         {"curve deletion",
@@ -109,6 +113,96 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
         if (!mx::MaxillonPluginFilter::isPluginON() || !filter->curvedPath() || filter->curvedPath()->nodeCount() < 3) startOn(jaw);
         burnAt(gaps[0]);
         c.path();
+        expectAllBack();
+    }
+}
+
+// The ovals of a drill volume (2 mm wide, 1 cm beyond the entry): on its own section for each when
+// the implant leans mesio-distally (20 degrees for 1.0 cm: the apex 3.42 mm further along the arch
+// than the section, the outer end 3.42 mm back), and turned so that their long axis, 1 / cos(tilt)
+// times the width, follows the axis's trace from the outer end to the apex in the slices.
+TEST_F(BurnedVolumes, DrillVolumeOvalsFollowTheAxisOnTheirOwnSections) {
+    constexpr double kPi = 3.14159265358979323846;
+    const N3Vector crest = gaps[0];
+    const float s = moveSectionThrough(crest);
+    drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
+    ASSERT_TRUE(current() && current()->containsImplant());
+    const DCMPix* section = view->curDCM();
+    const QPointF entry = imagePoint(crest);
+    // The entry and the apex relative to the section's centre (mm, y down).
+    const platform::Point2D fromCentre{(entry.x() - section->pwidth() / 2.0) * section->pixelSpacingX(),
+                                       (entry.y() - section->pheight() / 2.0) * section->pixelSpacingY()};
+    const N3Vector tangent = implantfx::frameAt(*filter->curvedPath(), double(s)).t;
+    const struct {
+        const char* name;
+        double across;  // mm of the apex across the section (the axis leans bucco-lingually)
+        float md;       // degrees
+    } cases[] = {{"leaning mesio-distally", 0.0, 20.0f}, {"leaning one way across", 5.0, 0.0f}, {"leaning the other way", -5.0, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        current()->parentROIRelativePoints() = {fromCentre, platform::Point2D{fromCentre.x + c.across, fromCentre.y + 13.0}};
+        filter->loadROIfromDIC();
+        implantfx::contextMenuAt(view, entry);
+        mx::MXImplant::setCurrentImplantLength(1.0f);
+        mx::MXImplant::setCurrentMDAngle(c.md);
+        ASSERT_TRUE(mx::CPRTransverseViewMD(view).ROIVolumeForDrillWidthInMm(2.0f, 1.0f, 1900.0f, true));
+        // The ovals of the volume: the apex's is the volume region (1 x 1 pixel); of the full-width
+        // ones (the host adds ovals between them on the slices between) the outer end's lies
+        // farthest from the apex, the tip start's nearest.
+        struct Oval {
+            ROIPtr region;
+            N3Vector patient;
+        };
+        std::vector<Oval> ovals;
+        const double semiAxis = 1.0 / viewer->pixList()->front()->pixelSpacingX();
+        std::optional<Oval> apex;
+        for (size_t slice = 0; slice < viewer->roiList().size(); ++slice)
+            for (const ROIPtr& roi : viewer->roiList()[slice]) {
+                if (!roi || roi->name() != QStringLiteral("DRILL-TSP:") + filter->ftspKey()) continue;
+                double p[3];
+                (*viewer->pixList())[slice]->convertPixX(float(roi->rect().origin.x()), float(roi->rect().origin.y()), p);
+                const Oval oval{roi, N3VectorMake(p[0], p[1], p[2])};
+                if (roi == mx::MXImplant::currentROIVolume()) apex = oval;
+                if (std::fabs(roi->rect().size.width() - semiAxis) < 1e-6) ovals.push_back(oval);
+            }
+        ASSERT_TRUE(apex);
+        EXPECT_EQ(apex->region->rect().size, QSizeF(1.0, 1.0));
+        ASSERT_GE(ovals.size(), 2u);
+        const Oval* outer = nullptr;
+        const Oval* tip = nullptr;
+        for (const Oval& o : ovals) {
+            if (!outer || N3VectorDistance(o.patient, apex->patient) > N3VectorDistance(outer->patient, apex->patient)) outer = &o;
+            if (!tip || N3VectorDistance(o.patient, apex->patient) < N3VectorDistance(tip->patient, apex->patient)) tip = &o;
+        }
+        ASSERT_TRUE(outer && tip);
+        // Along the arch: 10 x (1.0 + 1.0) x sin(md) mm from the outer end to the apex, 1.0 x sin(md)
+        // from the tip start (0.9 of 1 cm from the entry) to the apex.
+        const double md = double(c.md) * kPi / 180.0;
+        const N3Vector outerToApex = N3VectorSubtract(apex->patient, outer->patient);
+        EXPECT_NEAR(N3VectorDotProduct(outerToApex, tangent), 20.0 * std::sin(md), 0.3);
+        EXPECT_NEAR(N3VectorDotProduct(N3VectorSubtract(apex->patient, tip->patient), tangent), std::sin(md), 0.1);
+        // In the section: 2 cm x cos(md) from the outer end to the apex along the axis drawn, whose
+        // height is cos(bl) of that (the slices round each height by up to half a slice, 0.15 mm).
+        const double cosBL = 13.0 / std::hypot(13.0, c.across);
+        EXPECT_NEAR(std::fabs(outerToApex.z), 20.0 * std::cos(md) * cosBL, 0.31);
+        EXPECT_NEAR(N3VectorDistance(tip->patient, apex->patient), 1.0, 0.4);
+        // The full-width ovals: 1 mm semi-axis across the trace, 1 / cos(tilt) times that along it,
+        // the long axis turned from the image's up direction onto the trace from the outer end to
+        // the apex.
+        const double tilt = std::acos(std::fabs(N3VectorNormalize(outerToApex).z));
+        const DCMPix& slice = *viewer->pixList()->front();
+        const QPointF trace = apex->region->rect().origin - outer->region->rect().origin;
+        for (const Oval* o : {outer, tip}) {
+            EXPECT_NEAR(o->region->rect().size.width(), 1.0 / slice.pixelSpacingX(), 1e-6);
+            EXPECT_NEAR(o->region->rect().size.height() / o->region->rect().size.width(), 1.0 / std::cos(tilt), 0.01);
+            const double a = o->region->ovalAngle() * kPi / 180.0;
+            const QPointF longAxis(std::sin(a), -std::cos(a));  // the up direction turned by the angle
+            if (std::hypot(trace.x(), trace.y()) > 5.0) {
+                const double along = (longAxis.x() * trace.x() + longAxis.y() * trace.y()) / std::hypot(trace.x(), trace.y());
+                EXPECT_GT(along, std::cos(4.0 * kPi / 180.0)) << "angle " << o->region->ovalAngle();
+            }
+        }
+        mx::CPRTransverseViewMD(view).eraseVolumeROI();
         expectAllBack();
     }
 }

@@ -1,11 +1,17 @@
 // Moving the arch curve up and down carries the plan with it (implant axes stay where they are in
 // patient space, nerve points and region points follow the images), and the warning before a curve
 // edit clears the plan only after the burned drill volumes were put back, or keeps the old curve.
+#include <QMouseEvent>
+#include <QSlider>
+
 #include <cmath>
 
 #include "ImplantFixture.h"
+#include "PanelDriving.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/services/MXGlobals.h"
 
@@ -97,7 +103,64 @@ TEST_F(CurveMove, SmallMovesAndTheSlider) {
     const float before = filter->relativeZPositionOfCurvedPathInMprView2();
     filter->moveCurvedPathRelative(0.1f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01 + 0.1 * h / 2.0, 1e-3);
-    EXPECT_NEAR(filter->relativeZPositionOfCurvedPathInMprView2() - before, 0.1f, 1e-4);
+    // The curve's place is counted downwards: a curve moved up by 0.1 has a place smaller by 0.1.
+    EXPECT_NEAR(filter->relativeZPositionOfCurvedPathInMprView2() - before, -0.1f, 1e-4);
+}
+
+// The height slider beside the panoramic view, dragged by its knob: the curve follows the knob (up
+// moves it up, down moves it down) by the knob's change in relative height, and the next
+// configuration of the slider leaves the knob where the user let it go.
+TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
+    QSlider* slider = filter->cprExtensions()->cprViewContainerController()->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
+    filter->cprExtensions()->configureCPRViewSlider();
+    const float h = filter->MPRView1DCMHeightInMM();
+    ASSERT_GT(h, 10.0f);
+    const auto mouse = [slider](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(slider->mapTo(slider->window(), at)), QPointF(slider->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    // The knob stands at the curve's height in the MPR images: in the middle for a curve at the
+    // height of the images' middle row, a quarter of the way from the top for a curve a quarter of
+    // the images' height above that.
+    const DCMPix* image = filter->cprController()->mprView1->curDCM();
+    ASSERT_NE(image, nullptr);
+    float middleRow[3] = {0, 0, 0};
+    image->convertPixX(0.0f, float(image->pheight()) / 2.0f, middleRow, true);
+    for (const double above : {0.0, double(h) / 4.0}) {
+        SCOPED_TRACE(above);
+        filter->moveCurvedPath(float(double(middleRow[2]) + above - nodeHeights().front()));
+        filter->cprExtensions()->configureCPRViewSlider();
+        EXPECT_NEAR(slider->value(), -above / (h / 2.0) * 1000.0, 2.0);
+    }
+    for (const int pixels : {-60, 60}) {  // up, then down
+        SCOPED_TRACE(pixels);
+        const int value = slider->value();
+        EXPECT_NEAR(value, filter->relativeZPositionOfCurvedPathInMprView2() * 1000.0f, 1.0f);  // the knob at the curve's place
+        const QPoint knob = panelfx::handleRect(slider).center();
+        const std::vector<double> heights = nodeHeights();
+        mouse(QEvent::MouseButtonPress, knob, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, knob + QPoint(0, pixels / 2), Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, knob + QPoint(0, pixels), Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, knob + QPoint(0, pixels), Qt::LeftButton, Qt::NoButton);
+        mxtest::clock().drain();
+        const int moved = slider->value() - value;
+        const double dz = nodeHeights().front() - heights.front();
+        // The knob went where it was dragged, and the curve with it, by the knob's change in
+        // relative height: -(change) x H / 2.
+        EXPECT_EQ(panelfx::handleRect(slider).center().y() < knob.y(), pixels < 0);
+        EXPECT_EQ(moved < 0, pixels < 0);
+        EXPECT_EQ(dz > 0.5, pixels < 0);
+        EXPECT_EQ(dz < -0.5, pixels > 0);
+        EXPECT_NEAR(dz, -moved / 1000.0 * h / 2.0, 1e-3);
+        for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i] - heights[i], dz, 1e-4);
+        // The slider shown again on the curve (as after a release on a transverse view): the knob stays.
+        const int kept = slider->value();
+        filter->cprExtensions()->configureCPRViewSlider();
+        EXPECT_NEAR(slider->value(), kept, 1);
+    }
 }
 
 TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
@@ -113,14 +176,14 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
     mxtest::expectAlert()
         .message(QStringLiteral("Curved Path Editing"))
         .informative(QStringLiteral("Curved Path Editing will delete all your ROIs. Continue ?"))
-        .buttons({QStringLiteral("NO"), QStringLiteral("YES")})
-        .press(QStringLiteral("NO"));
+        .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
+        .press(QStringLiteral("No"));
     filter->alertCurvedPathEditing();
     EXPECT_TRUE(filter->shouldRestoreCurvedPath());
     EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
 
     // "Yes": the voxels are back, then the plan is gone.
-    mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(QStringLiteral("YES"));
+    mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(QStringLiteral("Yes"));
     filter->alertCurvedPathEditing();
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
     EXPECT_FALSE(mx::MXGlobals::previousCPRCurvedPath);

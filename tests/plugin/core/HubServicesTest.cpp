@@ -1,14 +1,19 @@
 // Small services of the principal class: number and key formats, version comparison, the hub's
-// alerts with their texts and answers, the diagnostic message, the update check without a server.
+// alerts with their texts and answers, the diagnostic message, the update checks (without a server,
+// against a loopback server answering newer and older versions, and one that never answers).
 #include <gtest/gtest.h>
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <atomic>
 
 #include <functional>
 
 #include "TestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -180,8 +185,88 @@ TEST(HubServices, UsagePingAsksForTheFixedPathOfThisBuild) {
     defaults.setString(server.url(QString()).toString(), QStringLiteral("MXUpdateServerURL"));
     MaxillonPluginFilter filter;  // not loaded: it has no bundle version of its own
     filter._stats();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
     defaults.removeObjectForKey(QStringLiteral("MXUpdateServerURL"));
     EXPECT_EQ(server.requestLines(), QStringList{QStringLiteral("GET /maxillon/version/7-0-0.txt HTTP/1.1")});
+}
+
+// The update server's answer against the running version 7.0.0, through the menu's check and the
+// automatic check of a start after an update of the plug-in (stored version 6.9.0).
+TEST(HubServices, UpdateChecksCompareTheServersVersionAtBothSides) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        const char* menuTitle;    // the menu's answer
+        const char* menuText;
+        bool announced;           // the automatic check announces it and stores the running version
+    } cases[] = {
+        {"newer patch", 200, "7.0.1", "New Version Available", "A new version of Maxillon is available: version 7.0.1.", true},
+        {"newer, numerically", 200, "7.0.10", "New Version Available", "A new version of Maxillon is available: version 7.0.10.", true},
+        {"newer minor", 200, "7.1", "New Version Available", "A new version of Maxillon is available: version 7.1.", true},
+        {"the same", 200, "7.0.0", "No Update Available", "Maxillon is up to date.", false},
+        {"older patch", 200, "6.99.99", "No Update Available", "Maxillon is up to date.", false},
+        {"older", 200, "6.9.9", "No Update Available", "Maxillon is up to date.", false},
+        {"server error", 404, "7.9.9", "Unable to Check for Update",
+         "An error occured while checking for update. Please check your internet connection, or try again later.", false},
+    };
+    MaxillonPluginFilter filter;
+    filter.initPlugin();
+    mxtest::clock().drain();
+    ASSERT_EQ(MaxillonPluginFilter::pluginVersion(), QStringLiteral("7.0.0"));
+    auto& defaults = platform::UserDefaults::standard();
+    const QString flag = QStringLiteral("pluginVersionUpdateWarningFlagKey");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mxtest::LoopbackServer server(mxtest::LoopbackServer::answer(c.status, c.body));
+        defaults.setString(server.url(QString()).toString(), QStringLiteral("MXUpdateServerURL"));
+        // The menu: asked without waiting; the answer comes once the worker has it.
+        filter._checkForUpdates();
+        mxtest::expectAlert().message(QString::fromLatin1(c.menuTitle)).informative(QString::fromLatin1(c.menuText));
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        // The automatic check.
+        defaults.setString(QStringLiteral("6.9.0"), flag);
+        filter._checkPluginUpdate();
+        if (c.announced) mxtest::expectAlert().message(QStringLiteral("New Version Available")).informative(QString::fromLatin1(c.menuText));
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        EXPECT_EQ(defaults.stringForKey(flag), c.announced ? QStringLiteral("7.0.0") : QStringLiteral("6.9.0"));
+        EXPECT_EQ(server.requestLines(), QStringList({QStringLiteral("GET /maxillon/version.txt HTTP/1.1"), QStringLiteral("GET /maxillon/version.txt HTTP/1.1")}));
+    }
+    defaults.removeObjectForKey(QStringLiteral("MXUpdateServerURL"));
+}
+
+// A server that never answers: the checks return at once, and the time-out (on the main thread's
+// clock) ends them: the menu's check says it could not check, the automatic one shows nothing.
+TEST(HubServices, UpdateChecksDoNotWaitForAServerThatNeverAnswers) {
+    mxtest::LoopbackServer server([](QTcpSocket&, const std::atomic<bool>& stopping) {
+        while (!stopping) QThread::msleep(5);
+    });
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(server.url(QString()).toString(), QStringLiteral("MXUpdateServerURL"));
+    MaxillonPluginFilter filter;
+    filter.initPlugin();
+    mxtest::clock().drain();
+    filter._checkForUpdates();  // no alert may show while the request is under way
+    defaults.setString(QStringLiteral("6.9.0"), QStringLiteral("pluginVersionUpdateWarningFlagKey"));
+    filter._checkPluginUpdate();
+    // The main thread goes on serving its queue meanwhile.
+    bool served = false;
+    platform::Dispatch::mainAsync([&served] { served = true; });
+    mxtest::clock().drain();
+    EXPECT_TRUE(served);
+    const double timeout = MaxillonPluginFilter::kUpdateRequestTimeoutMs / 1000.0;
+    EXPECT_LE(timeout, 10.0);
+    mxtest::clock().advance(timeout - 0.1);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    mxtest::expectAlert().message(QStringLiteral("Unable to Check for Update"));
+    mxtest::clock().advance(0.1);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionUpdateWarningFlagKey")), QStringLiteral("6.9.0"));
+    defaults.removeObjectForKey(QStringLiteral("MXUpdateServerURL"));
 }
 
 }  // namespace

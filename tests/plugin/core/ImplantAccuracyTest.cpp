@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "ImplantFixture.h"
+#include "host/cpr/CPRStraightenedView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
 #include "plugin/implant/MXImplant.h"
@@ -140,6 +141,25 @@ TEST_F(ImplantAccuracy, TheRecordsAxisIsWhereTheUserAimedInBothJaws) {
             EXPECT_LT(distance, 0.1);
             EXPECT_LT(angle, 0.5);
             EXPECT_NEAR(N3VectorDistance(platform, apex), double(record->implantLength()) * 10.0, 1e-3);
+            // The size labels sit on the side away from the implant body: on the transverse view
+            // 2 mm right of the platform and 3 mm below it for an upper-jaw implant, above it for a
+            // lower-jaw one; on the panoramic view 0.5 mm beside and 3 mm from the entry, to the
+            // right and below for an upper-jaw implant, to the left and above otherwise.
+            const bool maxillary = jawKind == mx::phantom::Jaw::Maxilla;
+            const ROIPtr axis = record->parentROI();
+            ASSERT_TRUE(axis && record->textROI());
+            EXPECT_EQ(mx::MXImplant::isParentROIMaxillary(*axis), maxillary);
+            const QPointF entry = axis->points()[0]->point(), label = record->textROI()->rect().origin;
+            EXPECT_NEAR(label.x() - entry.x(), 2.0 / axis->pixelSpacingX(), 1e-6);
+            EXPECT_NEAR(label.y() - entry.y(), (maxillary ? 3.0 : -3.0) / axis->pixelSpacingY(), 1e-6);
+            const DCMPix* panoramic = filter->panoramicView()->curDCM();
+            const auto mark = filter->cprViewDataDic().value(filter->ftspKey());
+            ASSERT_TRUE(mark && mark->textROI());
+            const QPointF onPanoramic(double(record->transverseSectionPosition()) * double(panoramic->pwidth()),
+                                      double(filter->yCprViewFromYTransverseView(float(entry.y()), axis)));
+            const double side = maxillary ? 1.0 : -1.0;
+            EXPECT_NEAR(mark->textROI()->rect().origin.x() - onPanoramic.x(), side * 0.5 / panoramic->pixelSpacingX(), 1e-3);
+            EXPECT_NEAR(mark->textROI()->rect().origin.y() - onPanoramic.y(), side * 3.0 / panoramic->pixelSpacingY(), 1e-3);
             worstDistance = std::max(worstDistance, distance);
             worstAngle = std::max(worstAngle, angle);
         }

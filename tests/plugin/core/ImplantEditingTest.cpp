@@ -167,22 +167,24 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
 }
 
 TEST_F(ImplantEditing, KeyboardMovesStopShortOfNeighboursAndTakeTheActorsAlong) {
-    const QString key = place(crestAt(0.3));
-    const float position = record(key)->transverseSectionPosition();
+    place(crestAt(0.3));
     const double width = panoramicWidthMm();
+    // A record (of regions only) `neighbourMm` along the arch from where the implant would go: a
+    // move that would bring the implant within 5 mm of it is refused.
     struct Case {
         double neighbourMm;
         bool moves;
     };
-    for (const Case c : {Case{4.0, false}, Case{6.0, true}}) {
+    for (const Case c : {Case{4.0, false}, Case{4.95, false}, Case{5.05, true}, Case{6.0, true}}) {
         SCOPED_TRACE(c.neighbourMm);
-        const float at = filter->transverseViewData()->transverseSectionPosition() + float(c.neighbourMm / width);
+        const float from = filter->transverseViewData()->transverseSectionPosition();
+        const float at = from + 0.001f + float(c.neighbourMm / width);
         auto regions = std::make_shared<ROIList>(ROIList{std::make_shared<ROI>(ROITypeOval, 0.3, 0.3, QPointF())});
         filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at), std::make_shared<mx::TransverseViewData>(regions, at));
         platform::LogCapture log;
         EXPECT_EQ(filter->moveXCPRViewRoisWithDistance(0.001f), c.moves);
         if (c.moves) {
-            EXPECT_NEAR(filter->transverseViewData()->transverseSectionPosition(), position + 0.001f, 1e-6);
+            EXPECT_NEAR(filter->transverseViewData()->transverseSectionPosition(), from + 0.001f, 1e-6);
             EXPECT_TRUE(filter->transverseViewData()->containsImplant());
         }
         filter->transverseViewDataDic().remove(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at));
@@ -257,7 +259,7 @@ TEST_F(ImplantEditing, TheGuideQuestionAndTheResetQuestionGuardTheirEdits) {
     EXPECT_TRUE(record(key)->containsImplant());
     // The reset: the user agreed to start over, so the curve may be edited.
     mx::MXGlobals::needEditCurvedPath = false;
-    mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("YES"));
+    mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
     filter->alertDeleteAllROI();
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());

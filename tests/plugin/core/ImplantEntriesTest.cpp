@@ -82,13 +82,13 @@ TEST_F(ImplantEntries, HeightsConvertThroughTheImageCentres) {
 TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
     // A region on an image twice as high as the view's (with the same spacing): its centre row maps
     // onto the panoramic image's centre row.
-    DCMPix tall;
-    tall.setPwidth(image->pwidth());
-    tall.setPheight(image->pheight() * 2);
-    tall.setPixelSpacingX(image->pixelSpacingX());
-    tall.setPixelSpacingY(image->pixelSpacingY());
+    auto tall = std::make_shared<DCMPix>();
+    tall->setPwidth(image->pwidth());
+    tall->setPheight(image->pheight() * 2);
+    tall->setPixelSpacingX(image->pixelSpacingX());
+    tall->setPixelSpacingY(image->pixelSpacingY());
     const ROIPtr line = axis(cx(), cy(), cx(), cy() + 4);
-    line->setPix(&tall);
+    line->setPix(tall);
     const double hc = double(filter->cprView()->reformationView()->curDCM()->pheight());
     EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(image->pheight()), line), hc / 2.0, 1e-3);
 }
@@ -112,11 +112,11 @@ TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {
     mxtest::expectAlert()
         .message(QStringLiteral("Reset"))
         .informative(QStringLiteral("This will delete all your ROI (Implant, Length, Nerve, etc.). Continue ?"))
-        .buttons({QStringLiteral("NO"), QStringLiteral("YES")})
-        .press(QStringLiteral("NO"));
+        .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
+        .press(QStringLiteral("No"));
     filter->alertDeleteAllROI();
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
-    mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("YES"));
+    mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
     platform::LogCapture log;
     filter->alertDeleteAllROI();
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());

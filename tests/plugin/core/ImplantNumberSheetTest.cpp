@@ -1,5 +1,5 @@
-// The implant number sheet on a running workspace on the mandible phantom: opened by the transverse
-// view's command on an implant drawn with the mouse, it offers the arch's free
+// The implant number sheet on a running workspace on the mandible phantom: opened from the context
+// menu of an implant axis drawn with the mouse, it offers the arch's free
 // numbers, writes each choice into the current-implant state and the section's record (its label,
 // its panoramic mark and the information panel show it), and Cancel puts the first number back.
 #include <QComboBox>
@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/ImplantNumberWindowController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -48,9 +49,15 @@ public:
         EXPECT_TRUE(current() && current()->containsImplant());
         return filter->ftspKey();
     }
-    // Opens the sheet as the transverse view's command does.
+    // Opens the sheet as the user does: "Implant Number..." of the context menu of the current
+    // section's implant axis.
     ImplantNumberWindowController* openSheet() {
-        mx::CPRTransverseViewMD(view).launchImplantNumber();
+        const mx::TransverseViewDataPtr record = current();
+        EXPECT_TRUE(record && record->parentROI());
+        if (!record || !record->parentROI()) return nullptr;
+        const QStringList items =
+            implantfx::contextMenuAt(view, record->parentROI()->points()[0]->point(), QStringLiteral("Implant Number..."));
+        EXPECT_TRUE(items.contains(QStringLiteral("Implant Number..."))) << items.join(QStringLiteral(", ")).toStdString();
         return ImplantNumberWindowController::current();
     }
     QStringList items(const QComboBox* box) const {
@@ -67,6 +74,16 @@ public:
 TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant) {
     // The other implant carries 46: the sheet leaves it out.
     filter->transverseViewDataDic().value(other)->setImplantNumber(QStringLiteral("46"));
+    // A section holding only a measurement has a point mark without implant and without label: it
+    // numbers nothing.
+    const float implantPosition = current()->transverseSectionPosition();
+    filter->curvedPath()->setTransverseSectionPosition(implantPosition < 0.5f ? 0.9f : 0.1f);
+    filter->cprExtensions()->setMXTool(1000);
+    const QPointF middle(view->curDCM()->pwidth() / 2.0, view->curDCM()->pheight() / 2.0);
+    implantfx::drawLine(view, middle, middle + QPointF(0, 20));
+    const mx::CPRViewDataPtr point = filter->cprViewDataDic().value(filter->ftspKey());
+    ASSERT_TRUE(point && !point->containsImplant() && !point->textROI());
+    filter->curvedPath()->setTransverseSectionPosition(implantPosition);
     filter->cprViewRoiRefresh();
     ASSERT_EQ(filter->ftspKey(), key);
     ImplantNumberWindowController* sheet = openSheet();

@@ -618,6 +618,27 @@ TEST_F(ImplantPanel, JogAlongTheArchMovesTheImplantAndGoesBackToZeroNearItsEnd) 
     EXPECT_EQ(snapshots(), 2u);
 }
 
+// Let go at 80 % of the range the jog stays where it is and the next move counts from there; only
+// beyond 90 % does it go back to 0.
+TEST_F(ImplantPanel, JogLetGoAt80PercentStaysAndBeyond90PercentGoesBack) {
+    auto* jog = c<QSlider>("mdPositionSlider");
+    const TransverseViewDataPtr r = shown();
+    const float start = r->transverseSectionPosition();
+    panelfx::drag(jog, jog->maximum() * 8 / 10, 4);
+    mxtest::clock().drain();
+    const int kept = jog->value();
+    EXPECT_NEAR(kept, jog->maximum() * 8 / 10, jog->maximum() / 50);
+    EXPECT_TRUE(panel->isDragging());
+    EXPECT_NEAR(panel->previousMDPosition(), float(kept) / 1000.0f, 1e-6);
+    EXPECT_NEAR(r->transverseSectionPosition(), start + float(kept) / 1000.0f, 1e-4);
+    panelfx::drag(jog, jog->maximum() * 95 / 100, 4);
+    mxtest::clock().drain();
+    EXPECT_EQ(jog->value(), 0);
+    EXPECT_FALSE(panel->isDragging());
+    EXPECT_FLOAT_EQ(panel->previousMDPosition(), 0.0f);
+    EXPECT_GT(r->transverseSectionPosition(), start + float(kept) / 1000.0f);
+}
+
 TEST_F(ImplantPanel, SystemViewRevealGrowsTheWindowAndASecondPressMeanwhileOnlyFlipsTheButton) {
     auto* disclosure = c<QToolButton>("disclosureButton");
     auto* systemView = c<QWidget>("systemView");
@@ -654,25 +675,67 @@ TEST_F(ImplantPanel, PopoverListsTheSystemsSizesAndIsMadeAgainAfterClosing) {
     EXPECT_EQ(panel->dimPopover(), nullptr);
 }
 
-TEST_F(ImplantPanel, CommandZWithTheLeftCommandKeyAsksTheFilterToUndo) {
-    platform::Event::resetModifierKeys();
-    // An edit to undo, its step closed and shown in the menu.
+// The panel's undo and redo keys are the 3D view's: Command-Z and Shift-Command-Z with the left- or
+// right-hand keys alike; any other modifier makes them no shortcut.
+TEST_F(ImplantPanel, UndoAndRedoKeysAcceptEitherHandsModifierKeys) {
+    // X11 key symbols of the modifier keys (the platform tells the hands apart by them).
+    constexpr quint32 kShiftL = 0xffe1, kShiftR = 0xffe2, kControlL = 0xffe3, kControlR = 0xffe4;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, quint32>> held;  // modifier keys pressed before Z
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        int undos, redos;  // requests the key adds
+    };
+    const Case cases[] = {
+        {"left Command", {{Qt::Key_Control, kControlL}}, Qt::ControlModifier, "z", 1, 0},
+        {"right Command", {{Qt::Key_Control, kControlR}}, Qt::ControlModifier, "z", 1, 0},
+        {"left Command and left Shift", {{Qt::Key_Control, kControlL}, {Qt::Key_Shift, kShiftL}}, Qt::ControlModifier | Qt::ShiftModifier,
+         "Z", 0, 1},
+        {"right Command and right Shift", {{Qt::Key_Control, kControlR}, {Qt::Key_Shift, kShiftR}},
+         Qt::ControlModifier | Qt::ShiftModifier, "Z", 0, 1},
+        {"left Command and right Shift", {{Qt::Key_Control, kControlL}, {Qt::Key_Shift, kShiftR}}, Qt::ControlModifier | Qt::ShiftModifier,
+         "Z", 0, 1},
+        {"Option added", {{Qt::Key_Control, kControlR}}, Qt::ControlModifier | Qt::AltModifier, "z", 0, 0},
+        {"Control added", {{Qt::Key_Control, kControlL}}, Qt::ControlModifier | Qt::MetaModifier, "z", 0, 0},
+        {"no Command", {}, Qt::NoModifier, "z", 0, 0},
+    };
+    const auto modifierKey = [this](QEvent::Type type, int key, quint32 symbol, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, key, modifiers, 0, symbol, 0);
+        QApplication::sendEvent(panel->window(), &event);
+    };
+    // An edit to undo and redo, its step closed.
     const float angle = shown()->implantMDAngle();
     panelfx::type(c<QLineEdit>("mdAngleTextField"), QStringLiteral("-7"));
     mxtest::clock().drain();
     ASSERT_FLOAT_EQ(shown()->implantMDAngle(), -7.0f);
     ASSERT_NE(angle, -7.0f);
-    panelfx::sendKey(panel->window(), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
-    EXPECT_EQ(filter->undoManager()->undoRequests(), 1);
-    EXPECT_FLOAT_EQ(shown()->implantMDAngle(), angle);
-    mxtest::clock().drain();
-    panelfx::sendKey(panel->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Z"));
-    EXPECT_EQ(filter->undoManager()->redoRequests(), 1);
-    EXPECT_FLOAT_EQ(shown()->implantMDAngle(), -7.0f);
-    mxtest::clock().drain();
-    // Another modifier added: nothing.
-    panelfx::sendKey(panel->window(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("z"));
-    EXPECT_EQ(filter->undoManager()->undoRequests(), 1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::Event::resetModifierKeys();
+        // Each case starts from the edit; a redo key from the edit undone.
+        if (k.redos) {
+            filter->undoManager()->undo();
+            mxtest::clock().drain();
+            ASSERT_FLOAT_EQ(shown()->implantMDAngle(), angle);
+        }
+        const int undos = filter->undoManager()->undoRequests(), redos = filter->undoManager()->redoRequests();
+        const float before = shown()->implantMDAngle();
+        for (const auto& [key, symbol] : k.held) modifierKey(QEvent::KeyPress, key, symbol, Qt::NoModifier);
+        panelfx::sendKey(panel->window(), Qt::Key_Z, k.modifiers, QString::fromLatin1(k.text));
+        for (const auto& [key, symbol] : k.held) modifierKey(QEvent::KeyRelease, key, symbol, Qt::NoModifier);
+        mxtest::clock().drain();
+        EXPECT_EQ(filter->undoManager()->undoRequests() - undos, k.undos);
+        EXPECT_EQ(filter->undoManager()->redoRequests() - redos, k.redos);
+        // An undo brings the angle before the edit back, a redo the edited one; otherwise it stays.
+        EXPECT_FLOAT_EQ(shown()->implantMDAngle(), k.undos ? angle : k.redos ? -7.0f : before);
+        if (k.undos) {
+            filter->undoManager()->redo();
+            mxtest::clock().drain();
+        }
+        ASSERT_FLOAT_EQ(shown()->implantMDAngle(), -7.0f);
+    }
+    platform::Event::resetModifierKeys();
 }
 
 TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) {

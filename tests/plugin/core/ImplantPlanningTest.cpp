@@ -9,6 +9,7 @@
 #include "ImplantFixture.h"
 #include "host/cpr/CPRController.h"
 #include "host/plugins/HostInfo.h"
+#include "host/plugins/HostNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
@@ -195,12 +196,69 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     EXPECT_EQ(filter->cprController()->straightenedCPRAngle(), 0.0);
 }
 
+// A section that holds only a measurement stays current for moves of less than 1 mm along the arch
+// (half of 2 mm), also into another 0.01 step, and is left from 1 mm on.
+TEST_F(ImplantPlanning, ASectionWithOnlyAMeasurementIsLeftOneMillimetreAway) {
+    const double width = panoramicWidthMm();
+    const float position = 0.305f - float(0.5 / width);
+    filter->curvedPath()->setTransverseSectionPosition(position);
+    const QString key = filter->ftspKey();
+    const DCMPix* pix = view->curDCM();
+    auto measurement = std::make_shared<ROI>(ROITypeLength, pix->pixelSpacingX(), pix->pixelSpacingY(), QPointF());
+    measurement->setPoints({MyPoint::point(QPointF(50, 50)), MyPoint::point(QPointF(50, 50 + 8.0 / pix->pixelSpacingY()))});
+    view->curRoiList().push_back(measurement);
+    mx::MXImplantSections(*filter).transverseViewDataDicUpdate();
+    const mx::TransverseViewDataPtr record = filter->transverseViewData();
+    ASSERT_TRUE(record && !record->containsImplant());
+    ASSERT_FLOAT_EQ(record->transverseSectionPosition(), position);
+    const struct {
+        double mm;
+        bool stays;
+    } moves[] = {{0.8, true}, {0.95, true}, {1.05, false}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.mm);
+        const float to = position + float(m.mm / width);
+        ASSERT_NE(mx::MaxillonPluginFilter::ftspKeyWithFtsp(to), key);
+        filter->curvedPath()->setTransverseSectionPosition(to);
+        EXPECT_EQ(filter->ftspKey() == key, m.stays);
+        EXPECT_EQ(filter->transverseViewData() == record, m.stays);
+        if (!m.stays) break;
+    }
+}
+
+// Selecting an implant's axis again stores its points again and selects it, but leaves the
+// implant's values alone: its system, number and mesio-distal angle stay.
+TEST_F(ImplantPlanning, SelectingAnAxisAgainKeepsTheImplantsValues) {
+    const mx::TransverseViewDataPtr record = placeAtGap(*gaps[0]);
+    ASSERT_TRUE(record && record->containsImplant());
+    qint64 system = -1;
+    for (qint64 id = 0; id < 42 && system < 0; ++id)
+        if (id != record->implantId() && !filter->catalogue()->isBoneScrewForImplantId(id) && !filter->catalogue()->isAnchorPinForImplantId(id))
+            system = id;
+    record->setImplantId(system);
+    record->setImplantNumber(QStringLiteral("36"));
+    record->setImplantMDAngle(7.5f);
+    const ROIPtr axis = record->parentROI();
+    ASSERT_NE(axis, nullptr);
+    const platform::Point2D before = record->parentROIRelativePoints()[1];
+    axis->points()[1]->move(4.0, 0.0);
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(OsirixROISelectedNotification), static_cast<const void*>(axis.get()));
+    EXPECT_EQ(record->implantId(), system);
+    EXPECT_EQ(record->implantNumber(), QStringLiteral("36"));
+    EXPECT_FLOAT_EQ(record->implantMDAngle(), 7.5f);
+    EXPECT_NEAR(record->parentROIRelativePoints()[1].x, before.x + 4.0 * view->pixelSpacingX(), 1e-6);
+    EXPECT_EQ(record->parentROI()->ROImode(), ROIModeSelectedForEditing);
+}
+
 TEST_F(ImplantPlanning, AChangeOfAnotherImplantLeavesTheTransverseViewAndMeasuresOnThatSection) {
     const mx::TransverseViewDataPtr first = placeAtGap(*gaps[0]);
     const QString firstKey = filter->ftspKey();
     const mx::TransverseViewDataPtr second = placeAtGap(*gaps[1]);
     const QString secondKey = filter->ftspKey();
     ASSERT_TRUE(first && second && firstKey != secondKey);
+    // The section on show holds no bone any more: a width measured on it would be the narrowest.
+    DCMPix* onShow = view->curDCM();
+    std::fill_n(onShow->fImage(), onShow->pwidth() * onShow->pheight(), -1000.0f);
     const ROIList shown = view->curRoiList();
     // The other implant's width becomes automatic: it is measured on its own section's image.
     first->setImplantWidth(0.0f);
@@ -215,6 +273,8 @@ TEST_F(ImplantPlanning, AChangeOfAnotherImplantLeavesTheTransverseViewAndMeasure
     const float measured = MXImplant::boneWidthFromParentRoi(*axis, own.get());
     EXPECT_FLOAT_EQ(first->implantWidth(), filter->catalogue()->implantWidthForImplantId(first->implantId(), measured, bone));
     EXPECT_GT(first->implantWidth(), 0.0f);
+    ASSERT_NE(filter->catalogue()->implantWidthForImplantId(first->implantId(), measured, bone),
+              filter->catalogue()->implantWidthForImplantId(first->implantId(), 0.3f, bone));
     // Its mark was drawn again; the current implant is still the second.
     EXPECT_NE(withComment(filter->cprView()->reformationView()->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey), nullptr);
     EXPECT_EQ(filter->ftspKey(), secondKey);
@@ -303,9 +363,12 @@ TEST_F(ImplantPlanning, SectionRecordsKeepTheUsersRegionsAndTheirAxis) {
         roi->setComments(comment);
         return roi;
     };
+    auto text = std::make_shared<ROI>(ROITypeText, pix->pixelSpacingX(), pix->pixelSpacingY(), QPointF());
+    text->setROIRect({QPointF(60, 60), QSizeF(0, 0)});
     ROIList& regions = view->curRoiList();
     regions = {line(0.4, QString()), line(0.6, QString()), line(5, QStringLiteral("NerveL")), line(5, QStringLiteral("Maxillon Model Object0")),
-               line(5, QStringLiteral("Maxillon Implant Guide"))};
+               line(5, QStringLiteral("Maxillon Implant Guide")), line(5, QStringLiteral("Maxillon Implant Contour")),
+               line(5, QStringLiteral("Maxillon Implant")), text};
     sections.transverseViewDataDicUpdate();
     ASSERT_NE(current(), nullptr);
     ASSERT_EQ(current()->roiList()->size(), 1u);
@@ -366,6 +429,33 @@ TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
     ASSERT_NE(restored->parentROI(), nullptr);
     EXPECT_FALSE(MXImplant::isParentROIMaxillary(*restored->parentROI()));
     EXPECT_EQ(MXImplant::currentImplantLength(), restored->implantLength());
+}
+
+// A plan whose implant angle is not a number (a damaged or hand-made file): the next start says so
+// once, naming the record, and draws the implant with the angle 0, raising no other alert.
+TEST_F(ImplantPlanning, AnAngleThatIsNotANumberIsToldOnceAtTheNextStart) {
+    const mx::TransverseViewDataPtr placed = placeAtGap(*gaps[0]);
+    ASSERT_TRUE(placed && placed->containsImplant());
+    const QString key = filter->ftspKey();
+    placed->setImplantMDAngle(std::nanf(""));
+    stop();
+    ASSERT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    const QString section = QString::number(double(key.toFloat()), 'f', 2);
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. Please check these implants: "
+                                    "section %1: the mesio-distal angle (now 0).")
+                         .arg(section));
+    startOn(jaw);
+    pluginfx::close3DWindow(filter);
+    moveSectionThrough(toN3(gaps[0]->crest));
+    filter->cprViewRoiRefresh();
+    mxtest::clock().drain();
+    EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Info")), 0);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const mx::TransverseViewDataPtr restored = filter->transverseViewDataDic().value(key);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->implantMDAngle(), 0.0f);
 }
 
 TEST_F(ImplantPlanning, TheTransverseViewsStartAtTheirDefaultZoomOnHostsFrom9Point5) {

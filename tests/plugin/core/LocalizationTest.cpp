@@ -175,6 +175,9 @@ TEST(ShippedEnglishTable, HoldsTheAlertTextsOfThePrincipalClass) {
         QStringLiteral("Are you sure you want to delete this Implant?"),
     };
     for (const QString& text : texts) EXPECT_EQ(table->value(text), text) << text.toStdString();
+    // Buttons looked up by key read as English words.
+    const std::pair<const char*, const char*> buttons[] = {{"YES", "Yes"}, {"NO", "No"}, {"CANCEL", "Cancel"}, {"REPLACE", "Replace"}};
+    for (const auto& [key, text] : buttons) EXPECT_EQ(table->value(QString::fromLatin1(key)), QString::fromLatin1(text)) << key;
 }
 
 }  // namespace

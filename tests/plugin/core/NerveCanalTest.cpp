@@ -197,6 +197,34 @@ TEST_F(NerveCanals, TracingRules) {
     EXPECT_EQ(filter->nervePointDicLeft().size(), 2);
 }
 
+// Between two points of different radii the circle's centre and radius follow the position
+// linearly: 30 % of the way from a point of 1 mm to one of 3 mm the radius is 1.6 mm, 80 % of the
+// way 2.6 mm.
+TEST_F(NerveCanals, TheCircleBetweenTwoPointsInterpolatesCentreAndRadius) {
+    const QString lo = QStringLiteral("0.400000"), hi = QStringLiteral("0.500000");
+    const platform::Point2D from{-2.0, 1.0}, to{4.0, -2.0};
+    filter->nervePointDicLeft().insert(lo, from);
+    filter->nervePointDicLeft().insert(hi, to);
+    filter->mutableNerveRadiusDic().insert(lo, 1.0f);
+    filter->mutableNerveRadiusDic().insert(hi, 3.0f);
+    const struct {
+        float position;
+        double t, radius;
+    } cases[] = {{0.43f, 0.3, 1.6}, {0.48f, 0.8, 2.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        moveTo(c.position);
+        filter->drawDynamicNervePoint();
+        const ROIPtr circle = regionCommented(QStringLiteral("NerveL"));
+        ASSERT_TRUE(circle);
+        EXPECT_FALSE(regionCommented(QStringLiteral("NervePointL")));
+        EXPECT_NEAR(circle->rect().size.width() * view->pixelSpacing(), c.radius, 1e-4);
+        const QPointF a = filter->_pointFromRelativeCoordinates(from), b = filter->_pointFromRelativeCoordinates(to);
+        EXPECT_NEAR(circle->rect().origin.x(), a.x() + c.t * (b.x() - a.x()), 1e-3);
+        EXPECT_NEAR(circle->rect().origin.y(), a.y() + c.t * (b.y() - a.y()), 1e-3);
+    }
+}
+
 TEST_F(NerveCanals, RadiiStayWithinTheirBounds) {
     const struct {
         float stored, used;

@@ -1,6 +1,7 @@
 // The plan of a series written to and restored from "3DSTATE" by real starts and stops of the
 // plug-in on the jaw phantom, the arch positions, the planarity check and the safety of the files.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -278,6 +279,55 @@ TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
     EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.600000"))->implantName(), QStringLiteral("Stored implant"));
 }
 
+// Implant values that are not numbers: one alert at the start names every record repaired (the
+// drawings of the implants then raise none), the angles become 0, an implant whose axis is not a
+// number is removed, and the file is kept aside before the repaired plan replaces it.
+TEST_F(PlanArchive, ImplantValuesThatAreNotNumbersAreRepairedAfterOneAlertNamingTheRecord) {
+    writePlan();
+    QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    QVariantMap records;
+    mx::TransverseViewDataPtr angle = implantRecord(0.25f, 0);
+    angle->setImplantMDAngle(std::nanf(""));
+    mx::TransverseViewDataPtr both = implantRecord(0.5f, 0);
+    both->setImplantMDAngle(INFINITY);
+    both->setImplantBLAngle(std::nanf(""));
+    mx::TransverseViewDataPtr axis = implantRecord(0.4f, 0);
+    axis->parentROIRelativePoints()[1] = platform::Point2D{std::nan(""), 6.0};
+    mx::TransverseViewDataPtr sound = implantRecord(0.6f, 0);
+    sound->setImplantMDAngle(12.0f);
+    records.insert(QStringLiteral("0.250000"), platform::recordVariant(angle));
+    records.insert(QStringLiteral("0.400000"), platform::recordVariant(axis));
+    records.insert(QStringLiteral("0.500000"), platform::recordVariant(both));
+    records.insert(QStringLiteral("0.600000"), platform::recordVariant(sound));
+    objects.insert(QStringLiteral("MXTransverseViewDataDicKey"), records);
+    std::vector<std::pair<QString, QVariant>> entries;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) entries.emplace_back(it.key(), it.value());
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
+
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. Please check these implants: "
+                                    "section 0.25: the mesio-distal angle (now 0); section 0.40: the axis (the implant was removed); "
+                                    "section 0.50: the mesio-distal angle, the bucco-lingual angle (now 0)."))
+        .buttons({QStringLiteral("OK")});
+    start();
+    // Drawing the implants (sections, panoramic marks, a refresh) raises nothing more.
+    filter->cprViewRoiRefresh();
+    mxtest::clock().drain();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const auto& dic = filter->transverseViewDataDic();
+    ASSERT_EQ(dic.size(), 4);
+    EXPECT_EQ(dic.value(QStringLiteral("0.250000"))->implantMDAngle(), 0.0f);
+    EXPECT_TRUE(dic.value(QStringLiteral("0.250000"))->containsImplant());
+    EXPECT_FALSE(dic.value(QStringLiteral("0.400000"))->containsImplant());
+    EXPECT_EQ(dic.value(QStringLiteral("0.500000"))->implantMDAngle(), 0.0f);
+    EXPECT_TRUE(std::isfinite(dic.value(QStringLiteral("0.500000"))->implantBLAngle()));
+    EXPECT_FLOAT_EQ(dic.value(QStringLiteral("0.600000"))->implantMDAngle(), 12.0f);
+    const QStringList kept = QDir(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path())
+                                 .entryList({QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).fileName() + QStringLiteral(".damaged-*")});
+    EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+}
+
 TEST_F(PlanArchive, CorruptObjectsFileIsSkippedAndKeptOnDisk) {
     storeCurve(archNodes(5));
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
@@ -338,8 +388,8 @@ TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
     mxtest::expectAlert()
         .message(QStringLiteral("There is no Curved Path for that position. Do you want to use a copy of the current Curved Path as new path ?"))
         .informative(QStringLiteral("Select No if you want to draw a new curved path."))
-        .buttons({QStringLiteral("YES"), QStringLiteral("NO")})  // the English table's entries for the keys
-        .press(QStringLiteral("YES"));
+        .buttons({QStringLiteral("Yes"), QStringLiteral("No")})  // the English table's entries for the keys
+        .press(QStringLiteral("Yes"));
     filter->setCurrentCurvedPathPosition(2);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
@@ -381,7 +431,7 @@ TEST_F(PlanArchive, SwitchingDeletesTheOldLayoutFilesOfTheNewPosition) {
 TEST_F(PlanArchive, AnsweringNoForANewPositionClearsTheCurve) {
     storeCurve(archNodes(5));
     start();
-    mxtest::expectAlert().press(QStringLiteral("NO"));
+    mxtest::expectAlert().press(QStringLiteral("No"));
     filter->setCurrentCurvedPathPosition(1);
     EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 0);
     EXPECT_EQ(filter->cprController()->toolIndex(), 28);

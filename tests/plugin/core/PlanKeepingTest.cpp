@@ -169,7 +169,7 @@ TEST_F(PlanKeeping, SwitchingPositionsLeavesTheOldRadiiBehind) {
     ASSERT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
     mxtest::expectAlert()
         .message(QStringLiteral("There is no Curved Path for that position. Do you want to use a copy of the current Curved Path as new path ?"))
-        .press(QStringLiteral("YES"));
+        .press(QStringLiteral("Yes"));
     filter->setCurrentCurvedPathPosition(2);
     EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
     stop();
@@ -241,7 +241,7 @@ TEST_F(PlanKeeping, The3DWindowIsSetUpForPlanningAndForgottenWhenItCloses) {
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
-        .press(QStringLiteral("YES"));
+        .press(QStringLiteral("Yes"));
     filter->srController()->window()->close();
     EXPECT_EQ(filter->getSRView(), nullptr);
     EXPECT_EQ(filter->srController(), nullptr);

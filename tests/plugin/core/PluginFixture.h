@@ -42,13 +42,13 @@ inline mx::MaxillonPluginFilter* loadedPlugin() {
     return loaded ? mx::MaxillonPluginFilter::plugin() : nullptr;
 }
 
-// Closes the run's 3D window, answering its close question with "YES".
+// Closes the run's 3D window, answering its close question with "Yes".
 inline void close3DWindow(mx::MaxillonPluginFilter* filter) {
     if (!filter->srController() || !filter->srController()->window()) return;
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
-        .press(QStringLiteral("YES"));
+        .press(QStringLiteral("Yes"));
     filter->srController()->window()->close();
 }
 

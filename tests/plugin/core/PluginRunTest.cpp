@@ -1,6 +1,7 @@
 // Planning runs of the plug-in in the real host: the library loaded by the host's plug-in manager,
 // started from a 2D viewer on the jaw phantom and stopped by closing its workspace.
 #include <QMenuBar>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRView.h"
 #include "host/cpr/CPRTransverseView.h"
+#include "host/database/DatabaseWindow.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/plugins/HostNotifications.h"
 #include "platform/Log.h"
@@ -314,6 +316,27 @@ TEST_F(PluginStartStop, HostCurveDeletionPostsTheDeletionNotificationOnce) {
     filter->cprController()->mprView2->deleteCurrentCurvedPath();
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(posts, 1);
+}
+
+// While a run lasts the database window's move to another screen no longer runs the host's handler
+// (which would pull the window back inside the screen); after the stop it runs again.
+TEST_F(PluginStartStop, TheDatabaseWindowsScreenChangeIsNotHandledWhileARunLasts) {
+    BrowserController* browser = BrowserController::currentBrowser();
+    DatabaseWindow* window = browser->window();
+    ASSERT_NE(window->screen(), nullptr);
+    const QRect area = window->screen()->availableGeometry();
+    platform::Notification note;
+    note.name = QStringLiteral("NSWindowDidChangeScreenNotification");
+    storeCurve(archNodes(4));
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    window->move(area.right() + 500, area.bottom() + 500);
+    browser->windowDidChangeScreen(note);
+    mxtest::clock().drain();
+    EXPECT_FALSE(area.contains(window->frameGeometry().topLeft()));
+    stop();
+    browser->windowDidChangeScreen(note);
+    EXPECT_TRUE(area.contains(window->frameGeometry().topLeft()));
 }
 
 }  // namespace

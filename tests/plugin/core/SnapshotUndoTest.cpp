@@ -17,6 +17,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXRuler.h"
@@ -166,6 +167,35 @@ TEST_F(SnapshotUndo, ASnapshotSharesNoRegionOrSleeveWithTheLivePlan) {
     EXPECT_EQ(plan(), before);
     // The restored records are not the ones edited.
     EXPECT_NE(record(first), live);
+}
+
+// An implant's axis region keeps the image it was drawn on, after a restore of the two implants and
+// while the section moves on (each move replaces the image of the view): the 3D axis the hub reads
+// from it is the one the record's own points give.
+TEST_F(SnapshotUndo, EveryAxisKeepsItsImageThroughRestoresAndSectionMoves) {
+    filter->undoManager()->registerUndoImplantAtKey(first);
+    mxtest::clock().drain();
+    record(first)->setImplantNumber(QStringLiteral("36"));
+    undo();
+    for (const N3Vector& gap : {gaps[1], gaps[0], gaps[1]}) {
+        moveSectionThrough(gap);
+        mxtest::clock().drain();
+        for (const QString& key : {first, second}) {
+            SCOPED_TRACE(key.toStdString());
+            const mx::TransverseViewDataPtr r = record(key);
+            ASSERT_TRUE(r && r->parentROI());
+            const std::shared_ptr<DCMPix> image = r->parentROI()->sharedPix();
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->pwidth(), view->curDCM()->pwidth());
+            double p0[3], p1[3], q0[3], q1[3];
+            ASSERT_TRUE(filter->computeP0(p0, p1, key));
+            ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(q0, q1, key));
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(p0[i], q0[i], 1e-3);
+                EXPECT_NEAR(p1[i], q1[i], 1e-3);
+            }
+        }
+    }
 }
 
 TEST_F(SnapshotUndo, ARestoreNeverLeavesABurnedDrillVolumeBehind) {

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 #include <span>
 #include <vector>
@@ -267,6 +269,68 @@ TEST_F(View3DImplants, MultiUnitAbutment) {
     const auto [startAlong, startOff] = offAxis(ringCentre(meshOf(actorIn(actors()->implantTubeActorDic)), 0));
     EXPECT_NEAR(startAlong, -35.0, 1e-3);
     EXPECT_NEAR(startOff, 0.0, 1e-3);
+}
+
+// With an abutment both straight tubes start at the abutment's cylinder base and follow its tilted
+// axis upwards: the yellow one 35 mm long with radius 0.9, the white one (TCMU) as long as the TCMU
+// height with half the TCMU diameter. The abutment's tilt turns about the implant axis with the
+// rotation: the rotation picks point (200 + 200 x rotation) mod 199 of a 200-gon, so 0.25 turns it
+// by 90 degrees, 0.5 by 180, 0.9975 not at all (the same point as 0) and 1.0 by one step (1.8).
+TEST_F(View3DImplants, MultiUnitTubesAndTheAbutmentsTurn) {
+    auto record = place(16, 0.41f, 1.0f);
+    record->setHasMultiunit(true);
+    record->setMuHeight(2.5);
+    record->setMuDiameter(4.8);
+    record->setTcmuDiameter(3.4);
+    record->setTcmuHeight(6.0);
+    record->setMuAngle(17.0);
+    record->setMuRotation(0.0);
+    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    double p0[3], p1[3];
+    ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
+    const Vec axis = sub(p1, p0);
+    const Vec unit{axis.x / 10.0, axis.y / 10.0, axis.z / 10.0};
+    vtkPolyData* body = meshOf(actorIn(actors()->implantActorDic));
+    ASSERT_NE(body, nullptr);
+    const Vec base = ringCentre(body, 6), top = ringCentre(body, 0);
+    const Vec toTop{top.x - base.x, top.y - base.y, top.z - base.z};
+    const double span = norm(toTop);
+    const Vec dir{toTop.x / span, toTop.y / span, toTop.z / span};
+    const struct {
+        const MXActorDictionary* tubes;
+        double length, radius;
+    } tubes[] = {{&actors()->implantTubeActorDic, 35.0, 0.9}, {&actors()->tcmuTubeActorDic, 6.0, 1.7}};
+    for (const auto& t : tubes) {
+        vtkPolyData* tube = meshOf(actorIn(*t.tubes));
+        ASSERT_NE(tube, nullptr);
+        const Vec start = ringCentre(tube, 1), end = ringCentre(tube, 0);
+        EXPECT_NEAR(norm({start.x - base.x, start.y - base.y, start.z - base.z}), 0.0, 1e-3);
+        const Vec expectedEnd{base.x + t.length * dir.x, base.y + t.length * dir.y, base.z + t.length * dir.z};
+        EXPECT_NEAR(norm({end.x - expectedEnd.x, end.y - expectedEnd.y, end.z - expectedEnd.z}), 0.0, 1e-3) << t.length;
+        EXPECT_NEAR(ringRadius(tube, 0), t.radius, 1e-3) << t.length;
+        EXPECT_NEAR(ringRadius(tube, 1), t.radius, 1e-3) << t.length;
+    }
+
+    // The top point's sideways offset from the implant axis, by rotation.
+    auto sideways = [&] {
+        const Vec c = ringCentre(meshOf(actorIn(actors()->implantActorDic)), 0);
+        const Vec d{c.x - p0[0], c.y - p0[1], c.z - p0[2]};
+        const double along = dot(d, unit);
+        return Vec{d.x - along * unit.x, d.y - along * unit.y, d.z - along * unit.z};
+    };
+    const Vec reference = sideways();
+    ASSERT_NEAR(norm(reference), (4.0 - 1.25) * std::tan(17.0 * M_PI / 180.0), 1e-3);
+    const struct {
+        double rotation, degrees;
+    } turns[] = {{0.25, 90.0}, {0.5, 180.0}, {0.9975, 0.0}, {1.0, 1.8}, {0.0, 0.0}};
+    for (const auto& turn : turns) {
+        record->setMuRotation(turn.rotation);
+        ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+        const Vec now = sideways();
+        const double c = std::clamp(dot(now, reference) / (norm(now) * norm(reference)), -1.0, 1.0);
+        EXPECT_NEAR(std::acos(c) * 180.0 / M_PI, turn.degrees, 0.05) << "rotation " << turn.rotation;
+        EXPECT_NEAR(norm(now), norm(reference), 1e-3) << "rotation " << turn.rotation;
+    }
 }
 
 TEST_F(View3DImplants, NothingWithoutWidthOrRecordAndDeletionRemovesEveryActor) {

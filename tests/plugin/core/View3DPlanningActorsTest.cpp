@@ -11,6 +11,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkSphereSource.h>
 
 #include "PluginFixture.h"
 #include "host/cpr/CPRTransverseView.h"
@@ -20,9 +21,11 @@
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -77,12 +80,69 @@ protected:
         return Colour::None;
     }
     std::shared_ptr<MXDrillGuide> guide() const { return MXGuideServices::shared()->getDrillGuide(view); }
+    CPRTransverseView* transverse() const {
+        return filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
+    }
+    std::vector<ROIPtr> regionsCommented(const QString& comment) const {
+        std::vector<ROIPtr> out;
+        for (const ROIPtr& region : transverse()->curRoiList())
+            if (region && region->comments() == comment) out.push_back(region);
+        return out;
+    }
+    // The points of regions on the transverse view, taken back to patient space at the section.
+    std::vector<std::array<double, 3>> patientPoints(const std::vector<ROIPtr>& regions, float position) const {
+        std::vector<std::array<double, 3>> out;
+        const CPRTransverseViewMD md(transverse());
+        for (const ROIPtr& region : regions)
+            for (const MyPointPtr& point : region->points()) {
+                std::array<double, 3> p{};
+                md.convertPoint(*point, position, p.data());
+                out.push_back(p);
+            }
+        return out;
+    }
+    // The patient point of the current transverse image's point (x, y).
+    std::array<double, 3> patientPointOfImage(QPointF imagePoint, float position) const {
+        std::array<double, 3> p{};
+        CPRTransverseViewMD(transverse()).convertPoint(MyPoint(imagePoint), position, p.data());
+        return p;
+    }
+    // A ball of `radius` mm about `centre` as the working model (slot 0).
+    void putBall(const std::array<double, 3>& centre, double radius) {
+        auto ball = vtkSmartPointer<vtkSphereSource>::New();
+        ball->SetCenter(centre.data());
+        ball->SetRadius(radius);
+        ball->SetThetaResolution(96);
+        ball->SetPhiResolution(96);
+        ball->Update();
+        ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorStudyModel, ball->GetOutput(), false, QString()));
+    }
+    void finishOutlineBuilds() {
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+    }
 
     SRView* view = nullptr;
 };
 
+double distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// Distance of p from the line through a and b, and how far along it (from a, in mm) it lies.
+std::pair<double, double> offLine(const std::array<double, 3>& p, const double a[3], const double b[3]) {
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double length = std::hypot(d[0], d[1], d[2]);
+    const double q[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+    const double along = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / length;
+    const double r[3] = {q[0] - along * d[0] / length, q[1] - along * d[1] / length, q[2] - along * d[2] / length};
+    return {std::hypot(r[0], r[1], r[2]), along};
+}
+
 // One implant: its average axis line lies on its implant line and is green. Two implants of equal
-// length about 10 degrees apart: both red; about 2 degrees apart: both green.
+// length about 10 degrees apart: both red; about 2 degrees apart: both green. The line is green
+// while its end, 40 mm from the collar, lies within 2 mm of the implant line's end, that is up to
+// about 2.87 degrees off the implant: 5 degrees apart (2.5 each) both are green, 7 (3.5 each) red.
 TEST_F(View3DPlanning, AverageAxisLinesAreGreenOrRedByDeviation) {
     const struct {
         const char* name;
@@ -93,6 +153,8 @@ TEST_F(View3DPlanning, AverageAxisLinesAreGreenOrRedByDeviation) {
         {"one", {3.0f}, 0.0, Colour::Green},
         {"ten degrees", {5.0f, -5.0f}, 10.0, Colour::Red},
         {"two degrees", {1.0f, -1.0f}, 2.0, Colour::Green},
+        {"2.5 degrees off the average", {2.5f, -2.5f}, 5.0, Colour::Green},
+        {"3.5 degrees off the average", {3.5f, -3.5f}, 7.0, Colour::Red},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,6 +491,105 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     filter->_displayTransverseViewImplantOutline();
     for (const ROIPtr& region : transverse->curRoiList())
         EXPECT_NE(region->comments(), QLatin1String(MXROICommentImplantContourTitle));
+}
+
+// Where the cuts land on the transverse view: an implant whose axis lies off the section's centre
+// across and in height, and a ball beside it, their contours taken back to patient space from the
+// image lie on the implant (within its radius of its axis) and on the ball's surface. A mirrored
+// or shifted outline would lie millimetres away.
+TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
+    auto record = place(0.50f, 0.0f);
+    record->parentROIRelativePoints() = {platform::Point2D{5.0, -3.0}, platform::Point2D{5.0, 8.0}};
+    const QString key = QStringLiteral("0.500000");
+    SRViewMXAdd add(view);
+    ASSERT_TRUE(add.renderImplantForKey(key));
+    filter->curvedPath()->setTransverseSectionPosition(0.5f);
+    filter->render3DTspPlane();
+    filter->_displayTransverseViewImplantOutline();
+    const std::vector<ROIPtr> contours = regionsCommented(QString::fromLatin1(MXROICommentImplantContourTitle));
+    ASSERT_FALSE(contours.empty());
+    double p0[3], p1[3];
+    ASSERT_TRUE(filter->computeP0(p0, p1, key));
+    const double length = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
+    const std::vector<std::array<double, 3>> onImplant = patientPoints(contours, 0.5f);
+    ASSERT_GT(onImplant.size(), 10u);
+    for (const auto& p : onImplant) {
+        const auto [off, along] = offLine(p, p0, p1);
+        EXPECT_LE(off, 2.0 + 0.15);  // the implant is 4 mm wide; the cut lies 0.1 mm before the plane
+        EXPECT_GE(along, -0.15);
+        EXPECT_LE(along, length + 0.15);
+    }
+
+    // A ball 8 mm across and 6 mm above the section's centre: its cut is a circle of its radius.
+    const DCMPix* image = transverse()->curDCM();
+    ASSERT_NE(image, nullptr);
+    const QPointF at(image->pwidth() / 2.0 + 8.0 / image->pixelSpacingX(), image->pheight() / 2.0 - 6.0 / image->pixelSpacingY());
+    const std::array<double, 3> centre = patientPointOfImage(at, 0.5f);
+    putBall(centre, 3.0);
+    finishOutlineBuilds();
+    filter->displayTransverseViewUniqueOutlineForModelAtIndex(MXImportedActorStudyModel);
+    const std::vector<ROIPtr> outline = regionsCommented(QStringLiteral("Maxillon Model Object0"));
+    ASSERT_EQ(outline.size(), 1u);
+    EXPECT_EQ(outline.front()->type(), ROITypeClosedPolygon);
+    EXPECT_EQ(outline.front()->rgbcolor(), (RGBColor{65535, uint16_t(std::lround(0.7 * 65535)), uint16_t(std::lround(0.7 * 65535))}));
+    const std::vector<std::array<double, 3>> onBall = patientPoints(outline, 0.5f);
+    ASSERT_GT(onBall.size(), 20u);
+    for (const auto& p : onBall) EXPECT_NEAR(distance(p, centre), 3.0, 0.05);
+}
+
+// The outline cache of a model: 101 sections from 0.00 to 1.00 (the key of 1.00 too), each as cut
+// now; a hidden model has no outline, cached or computed, and its regions go; a deletion asked
+// while the cache builds empties it and takes the outline away when the build ends.
+TEST_F(View3DPlanning, ModelOutlineCache) {
+    filter->curvedPath()->setTransverseSectionPosition(0.5f);
+    filter->render3DTspPlane();
+    const DCMPix* image = transverse()->curDCM();
+    ASSERT_NE(image, nullptr);
+    const std::array<double, 3> centre = patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f);
+    putBall(centre, 3.0);
+    SRViewMXAdd add(view);
+    add._loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
+    finishOutlineBuilds();
+    const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
+    ASSERT_NE(cache, nullptr);
+    EXPECT_FALSE(cache->isBuilding());
+    EXPECT_EQ(cache->count(), 101);
+    EXPECT_TRUE(cache->entry(QStringLiteral("1.000000")).has_value());
+    EXPECT_TRUE(add.cachedOutlinePointsAtTsp(1.0f, MXImportedActorStudyModel).has_value());
+    const std::optional<SRViewMXAdd::OutlinePointSet> cached = add.cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    const std::optional<SRViewMXAdd::OutlinePointSet> computed = add.outlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    ASSERT_TRUE(cached && computed);
+    ASSERT_EQ(cached->size(), 1);
+    EXPECT_EQ(*cached, *computed);
+    const QString comment = QStringLiteral("Maxillon Model Object0");
+    filter->displayTransverseViewOutlineForModelAtIndex(MXImportedActorStudyModel);
+    EXPECT_EQ(regionsCommented(comment).size(), 1u);
+
+    // Hidden: no outline at all; shown again: the cached one, at the model's opacity.
+    add.setOpacity(0.0, MXImportedActorStudyModel);
+    EXPECT_FALSE(add.cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_FALSE(add.outlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_TRUE(regionsCommented(comment).empty());
+    add.setOpacity(0.6, MXImportedActorStudyModel);
+    ASSERT_EQ(regionsCommented(comment).size(), 1u);
+    EXPECT_FLOAT_EQ(regionsCommented(comment).front()->opacity(), 0.6f);
+
+    // Dropped, loaded again, and dropped while the new build runs.
+    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    EXPECT_TRUE(cache->isEmpty());
+    EXPECT_TRUE(regionsCommented(comment).empty());
+    add._loadOutlineForModelAtIndex(MXImportedActorStudyModel);
+    ASSERT_TRUE(cache->isBuilding());
+    EXPECT_EQ(regionsCommented(comment).size(), 1u);  // the computed outline at once
+    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    EXPECT_TRUE(cache->isBuilding());
+    finishOutlineBuilds();
+    EXPECT_FALSE(cache->isBuilding());
+    EXPECT_TRUE(cache->isEmpty());
+    EXPECT_FALSE(cache->deletionRequested());
+    EXPECT_TRUE(regionsCommented(comment).empty());
+    // A slot outside 0..3 is not a cache.
+    add._deleteOutlineForModelAtIndex(4);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkProperty.h>
@@ -59,7 +61,7 @@ protected:
         mxtest::expectAlert()
             .message(QStringLiteral("Maxillon"))
             .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
-            .buttons({QStringLiteral("NO"), QStringLiteral("YES")})
+            .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
             .press(QString::fromLatin1(button));
         controller->window()->close();
     }
@@ -68,20 +70,39 @@ protected:
     SRView* view = nullptr;
 };
 
-// x + 30, y + half the panoramic content height + 10, the larger of half the screen width and 850
-// wide, half the screen height + 20 high; the minimum width is that width.
+// Beside the panoramic window: x + 30, the lower edge 10 above the panoramic window's middle (the
+// window covers its upper half and extends upwards), the larger of half the screen width and 850
+// wide (at most the screen's usable width), half the screen height + 20 high, kept inside the
+// screen's usable area; the minimum width is that width.
 TEST_F(View3DWindow, FrameBesideThePanoramicWindow) {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect panoramicFrames[] = {QRect(100, 200, 900, 600), QRect(10, 40, 700, 400)};
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary->geometry();
+    const QRect available = primary->availableGeometry();
+    const QRect panoramicFrames[] = {QRect(100, 500, 900, 500), QRect(10, 40, 700, 400),
+                                     QRect(screen.right() - 700, screen.bottom() - 450, 640, 400)};
     for (const QRect& requested : panoramicFrames) {
+        SCOPED_TRACE(::testing::Message() << requested.x() << "," << requested.y());
         // The CPR window takes the 2D viewer's place.
         viewer->window()->setGeometry(requested);
         startWithCurve();
         const QRect panoramic = filter->window()->geometry();
         EXPECT_EQ(panoramic, requested);
-        const int width = std::max(screen.width() / 2, 850);
-        const QRect expected(panoramic.x() + 30, panoramic.y() + panoramic.height() / 2 + 10, width, screen.height() / 2 + 20);
-        EXPECT_EQ(controller->window()->geometry(), expected);
+        // (A screen narrower than 850, as the test platform's, gives its whole width.)
+        const int width = std::min(std::max(screen.width() / 2, 850), available.width());
+        const int height = std::min(screen.height() / 2 + 20, available.height());
+        const int lowerEdge = panoramic.y() + panoramic.height() - panoramic.height() / 2 - 10;
+        QRect expected(panoramic.x() + 30, lowerEdge - height, width, height);
+        expected.moveLeft(std::clamp(expected.x(), available.x(), available.x() + available.width() - width));
+        expected.moveTop(std::clamp(expected.y(), available.y(), available.y() + available.height() - height));
+        const QRect frame = controller->window()->geometry();
+        EXPECT_EQ(frame, expected);
+        EXPECT_TRUE(available.contains(frame));
+        // Unless the screen's top edge pushed it down: over the panoramic window's upper half, not
+        // its lower one.
+        if (expected.y() == lowerEdge - height) {
+            EXPECT_LT(frame.top(), panoramic.top() + panoramic.height() / 2);
+            EXPECT_LE(frame.bottom(), panoramic.top() + panoramic.height() / 2);
+        }
         EXPECT_EQ(MXSRViewPlanState::forView(view).minimizedRect, expected);
         EXPECT_EQ(controller->window()->minimumWidth(), width);
         EXPECT_TRUE(controller->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -145,7 +166,7 @@ TEST_F(View3DWindow, SetUpAndTearDownGiveTheHostItsToolbarAndViewsBack) {
 
     std::vector<platform::HookToken> tokens = state.aspects;
     tokens.insert(tokens.end(), state.aspectsMouseEvent.begin(), state.aspectsMouseEvent.end());
-    closeAnswering("YES");
+    closeAnswering("Yes");
     EXPECT_EQ(filter->srController(), nullptr);
     EXPECT_EQ(view->parentWidget(), hostContent());
     EXPECT_EQ(container(), nullptr);
@@ -160,8 +181,8 @@ TEST_F(View3DWindow, SetUpAndTearDownGiveTheHostItsToolbarAndViewsBack) {
 
 TEST_F(View3DWindow, CloseQuestion) {
     startWithCurve();
-    // "NO" keeps the window and its set-up.
-    closeAnswering("NO");
+    // "No" keeps the window and its set-up.
+    closeAnswering("No");
     EXPECT_EQ(filter->srController(), controller.data());
     EXPECT_NE(container(), nullptr);
     // Without the preference nothing is asked.
@@ -219,7 +240,7 @@ TEST_F(View3DWindow, HooksActOnThePlanningViewOnly) {
     view->mouseUp(platform::Event::mouseEvent(platform::EventType::LeftMouseUp, QPointF(5, 5)));
     EXPECT_FALSE(MXSRViewPlanState::forView(view).oneShotAlertActorModeDisableFlag);
 
-    closeAnswering("YES");
+    closeAnswering("Yes");
     // Gone after the close: the host's tool query and key handling again.
     EXPECT_EQ(view->getTool(option), SRTool3DRotate);
     view->setCurrentTool(SRTool3DRotate);

@@ -161,11 +161,14 @@ TEST_F(WorkspaceEvents, DeleteNearANerveOpensTheNerveMenuAndOnTheAxisDeletesTheI
     mx::CPRTransverseViewMD::setMenuPresenter(nullptr);
     EXPECT_EQ(menus, 1);  // the nerve commands' delete menu
     transverse()->curRoiList().clear();
-    // Another tool with the implant axis selected: the implant goes, and the host deletes the axis.
+    // Another tool with the implant axis selected: asked first, then the implant goes (with its
+    // axis); the host has nothing left to delete.
     extensions()->setMXTool(1001);
     mx::TransverseViewDataPtr record = placeImplant();
     record->parentROI()->setROIMode(2);
-    EXPECT_FALSE(handle(key(Key::Delete, 0)));
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+    EXPECT_TRUE(handle(key(Key::Delete, 0)));
+    mxtest::clock().drain();
     EXPECT_FALSE(record->containsImplant());
 }
 
@@ -176,8 +179,10 @@ TEST_F(WorkspaceEvents, AnImplantTheBuiltGuideQuestionKeptKeepsItsAxis) {
     auto guide = std::make_shared<mx::MXDrillGuide>();
     guide->renderMode = 0;  // built
     mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
     mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
     EXPECT_TRUE(handle(key(Key::Delete, 0)));  // the host does not delete the axis region
+    mxtest::clock().drain();
     EXPECT_TRUE(record->containsImplant());
 }
 
@@ -455,6 +460,41 @@ TEST(WorkspaceNerveDrag, ThePointStays15InsideEveryEdgeAndTheRadiusAtMost7Point5
     const Radius radii[] = {{{13, 14}, 0.5, 2.5f}, {{10, 10}, 0.5, 0.0f}, {{400, 10}, 0.5, 7.5f}, {{25, 10}, 0.5, 7.5f}, {{24, 10}, 0.5, 7.0f}};
     for (const Radius& r : radii)
         EXPECT_FLOAT_EQ(mx::MaxillonPluginFilter::nerveRadiusForDrag(QPointF(10, 10), r.to, r.spacing), r.expected) << r.to.x();
+}
+
+// Dragged beyond the view's edges, the nerve point stops 15 view pixels inside them (the view is
+// zoomed in here, so that the image covers it up to its edges).
+TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
+    transverse()->setFocus();
+    transverse()->setCurrentTool(5);
+    const DCMPix* image = transverse()->curDCM();
+    const QSizeF size(transverse()->frame().size());
+    transverse()->setScaleValue(float(3.0 * std::max(size.width() / double(image->pwidth()), size.height() / double(image->pheight()))));
+    transverse()->setOrigin(QPointF(0, 0));
+    const QString key = filter->ftspKey();
+    filter->nervePointDicLeft().insert(key, platform::Point2D{0.0, 0.0});
+    const QPointF at = filter->_pointFromRelativeCoordinates(platform::Point2D{0.0, 0.0});
+    ASSERT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), at)));
+    ASSERT_TRUE(mx::MaxillonPluginFilter::nervePointIsDragged());
+    const QPointF viewInWindow(transverse()->mapTo(window(), QPoint(0, 0)));
+    const struct {
+        QPointF dragged, kept;  // view coordinates
+    } cases[] = {
+        {{-40.0, size.height() / 2.0}, {15.0, size.height() / 2.0}},
+        {{size.width() + 40.0, size.height() + 40.0}, {size.width() - 15.0, size.height() - 15.0}},
+        {{size.width() / 2.0, -3.0}, {size.width() / 2.0, 15.0}},
+    };
+    for (const auto& c : cases) {
+        platform::LogCapture log;
+        filter->handleLeftMouseDraggedEventAtLocationInWindow(c.dragged + viewInWindow);
+        EXPECT_EQ(log.errorCount(), 0u);
+        const QPointF expected = transverse()->ConvertFromNSView2GL(c.kept);
+        const QPointF now = filter->_pointFromRelativeCoordinates(filter->nervePointDicLeft().value(key));
+        EXPECT_NEAR(now.x(), expected.x(), 1e-3) << c.dragged.x() << ", " << c.dragged.y();
+        EXPECT_NEAR(now.y(), expected.y(), 1e-3) << c.dragged.x() << ", " << c.dragged.y();
+    }
+    handle(mouse(EventType::LeftMouseUp, transverse(), at));
+    EXPECT_FALSE(mx::MaxillonPluginFilter::nervePointIsDragged());
 }
 
 TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {

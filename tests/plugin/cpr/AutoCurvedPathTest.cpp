@@ -1,10 +1,15 @@
-// The automatic arch curve's search: its geometric steps, the fan and smoothing rules, and the
-// whole search on axial images of the jaw phantom in the positions real scanners give (origin at
-// the centre of the field of view or shifted, the head turned, a child's arch, strong noise, metal).
+// The automatic arch curve's search: its geometric steps, the fan and smoothing rules, the choice
+// between the fans, the search centre, and the whole search on axial images of the jaw phantom in
+// the positions real scanners give (origin at the centre of the field of view or shifted, the head
+// turned, a child's arch, strong noise, metal) and with the anatomy real scans show around the arch
+// (rami and coronoid processes, the opposite jaw, missing and mixed teeth, the face, voxels of 0.2
+// to 1 mm, a patient origin at a corner of the images or outside them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "plugin/cpr/MXAutoCurvedPath.h"
 #include "tools/phantom/Phantom.h"
@@ -48,31 +53,67 @@ TEST(AutoCurvedPathSteps, ProbeTakesTheBrightestPixelInsideTheCircle) {
     EXPECT_FLOAT_EQ(search.rmaxInCircle({-30, -30}, 3.0), 0.0f);  // wholly outside
 }
 
-std::optional<MXAutoCurvedPath::RayHit> hit(double x, float width = 8.0f) { return MXAutoCurvedPath::RayHit{{x, 0.0}, width}; }
+// Ray outcomes of a fan whose nodes lie on a straight stretch of arch: ray i's node 5 mm further
+// along than ray i - 1's (0.5-mm pixels), the fan's centre 25 mm inside. `outward` moves a node
+// away from the centre (mm), a negative value towards it.
+constexpr double kFanSpacing = 0.5;
+const MXAutoCurvePoint kFanCentre{100.0, 150.0};
+std::optional<MXAutoCurvedPath::RayHit> hit(double i, float width = 8.0f, double outward = 0.0) {
+    return MXAutoCurvedPath::RayHit{{10.0 * i, 100.0 - outward / kFanSpacing}, width};
+}
 
 TEST(AutoCurvedPathSteps, FanRules) {
     using Rays = std::vector<std::optional<MXAutoCurvedPath::RayHit>>;
+    std::vector<float> pixels(4, 0.0f);
+    const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), 2, 2, kFanSpacing, kFanSpacing, {1, 1}});
     const std::nullopt_t miss = std::nullopt;
+    auto all = [](auto change) {
+        Rays rays;
+        for (int i = 0; i < 21; ++i) rays.push_back(change(i));
+        return rays;
+    };
+    auto range = [](int from, int to, std::vector<int> except = {}) {
+        std::vector<double> kept;
+        for (int i = from; i <= to; ++i)
+            if (std::find(except.begin(), except.end(), i) == except.end()) kept.push_back(10.0 * i);
+        return kept;
+    };
     struct Case {
         const char* name;
         Rays rays;
         std::vector<double> kept;  // x of the nodes kept; empty: no fan
     } cases[] = {
-        {"an isolated first hit is dropped", {hit(1), miss, hit(3), hit(4), hit(5)}, {3, 4, 5}},
-        {"two to ten hits skip a miss", {hit(1), hit(2), miss, hit(4), miss, hit(6)}, {1, 2, 4, 6}},
-        {"eleven hits end at the next miss",
-         {hit(1), hit(2), hit(3), hit(4), hit(5), hit(6), hit(7), hit(8), hit(9), hit(10), hit(11), miss, hit(13), miss, miss, miss, miss,
-          miss, miss, miss, miss},
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {"thin ends are dropped", {hit(1, 2.0f), hit(2, 2.9f), hit(3), hit(4, 1.0f), hit(5), hit(6, 2.0f)}, {3, 4, 5}},
-        {"two nodes left give no fan", {hit(1, 1.0f), hit(2), hit(3), hit(4, 1.0f)}, {}},
-        {"nothing found", {miss, miss, miss}, {}},
+        {"every ray that crosses bone gives a node", all([](int i) { return hit(i); }), range(0, 20)},
+        {"gaps (missing teeth) on both sides of the middle are crossed",
+         all([&](int i) { return i == 3 || i == 4 || (i >= 15 && i <= 17) ? miss : hit(i); }), range(0, 20, {3, 4, 15, 16, 17})},
+        {"an isolated first hit on the arch is kept", all([&](int i) { return i >= 1 && i <= 3 ? miss : hit(i); }),
+         range(0, 20, {1, 2, 3})},
+        {"a node beside the arch (a ramus) ends it on that side, with every node beyond",
+         all([](int i) { return hit(i, 8.0f, i == 18 ? 10.0 : 0.0); }), range(0, 17)},
+        {"the same on the other side of the middle", all([](int i) { return hit(i, 8.0f, i == 1 ? 10.0 : 0.0); }), range(2, 20)},
+        {"2.9 mm outside the arch is still on it", all([](int i) { return hit(i, 8.0f, i == 15 ? 2.9 : 0.0); }), range(0, 20)},
+        {"3.1 mm outside the arch ends it", all([](int i) { return hit(i, 8.0f, i == 15 ? 3.1 : 0.0); }), range(0, 14)},
+        {"a node inside the arch does not end it", all([](int i) { return hit(i, 8.0f, i == 15 ? -1.5 : (i == 20 ? -6.0 : 0.0)); }),
+         range(0, 20)},
+        // A node inside the arch's outline sets no line: 16, 2.4 mm inside, is inside the outline
+        // once 17 is kept; the line through the middle node and 16 would put 18 3.2 mm outside
+        // (17 is 2.8 mm outside it: still on the arch).
+        {"a node inside the arch's outline does not set its course", all([](int i) { return hit(i, 8.0f, i == 16 ? -2.4 : 0.0); }),
+         range(0, 20)},
+        {"the same on the other side of the middle", all([](int i) { return hit(i, 8.0f, i == 4 ? -2.4 : 0.0); }), range(0, 20)},
+        {"less than 3 mm of bone gives no node, at the ends and in the middle",
+         all([](int i) { return hit(i, i == 0 || i == 10 || i == 20 ? 2.9f : (i == 5 ? 3.0f : 8.0f)); }), range(0, 20, {0, 10, 20})},
+        // The course of the arch is set by nodes at least a probe diameter (7 mm) apart: the first
+        // two nodes, 3 mm apart and the second 1.5 mm inside, would put the third 5 mm outside.
+        {"nodes closer than 7 mm do not set the arch's course",
+         Rays{miss, miss, miss, miss, miss, miss, miss, miss, miss, miss, hit(0), MXAutoCurvedPath::RayHit{{6.0, 100.0 + 3.0}, 8.0f},
+              hit(2), hit(3), miss, miss, miss, miss, miss, miss, miss},
+         {0.0, 6.0, 20.0, 30.0}},
+        {"two nodes left give no fan", all([&](int i) { return i == 9 || i == 11 ? hit(i) : miss; }), {}},
+        {"nothing found", all([&](int) { return miss; }), {}},
     };
     for (const Case& c : cases) {
-        // Pad to 21 rays with misses so that n / 2 is 10.
-        Rays rays = c.rays;
-        while (rays.size() < 21) rays.push_back(std::nullopt);
-        const auto fan = MXAutoCurvedPath::fanFromRays(rays);
+        const auto fan = search.fanFromRays(c.rays, kFanCentre);
         if (c.kept.empty()) {
             EXPECT_FALSE(fan) << c.name;
             continue;
@@ -80,6 +121,64 @@ TEST(AutoCurvedPathSteps, FanRules) {
         ASSERT_TRUE(fan) << c.name;
         ASSERT_EQ(fan->size(), c.kept.size()) << c.name;
         for (size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ((*fan)[i].x, c.kept[i]) << c.name;
+    }
+}
+
+// Three points whose corner at the middle one has the given angle (degrees).
+std::vector<MXAutoCurvePoint> corner(double degrees) {
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    return {{-10.0, 0.0}, {0.0, 0.0}, {-10.0 * std::cos(a), 10.0 * std::sin(a)}};
+}
+
+TEST(AutoCurvedPathSteps, TheBluntestFanWinsAndNearTiesGoToTheBottomFan) {
+    using Fan = std::optional<std::vector<MXAutoCurvePoint>>;
+    struct Case {
+        const char* name;
+        Fan top, bottom;
+        bool bottomWins;
+    } cases[] = {
+        {"equal corners", corner(150), corner(150), true},
+        {"top blunter by 34.5 degrees: a near tie", corner(150), corner(115.5), true},
+        {"top blunter by 35.5 degrees", corner(150), corner(114.5), false},
+        {"bottom blunter by 50 degrees", corner(100), corner(150), true},
+        {"bottom blunter by 20 degrees", corner(130), corner(150), true},
+        {"no bottom fan, top corner 34.5 degrees (a near tie with 0)", corner(34.5), std::nullopt, true},
+        {"no bottom fan, top corner 35.5 degrees", corner(35.5), std::nullopt, false},
+        {"no top fan", std::nullopt, corner(40), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MXAutoCurvedPath::bottomFanWins(c.top, c.bottom), c.bottomWins) << c.name;
+}
+
+TEST(AutoCurvedPathSteps, TheSearchStartsAtTheImageCentreWhenThePatientOriginIsNotInsideIt) {
+    // 200 x 200 pixels of 0.5 x 0.25 mm: the origin must lie 15 mm (30 and 60 pixels) inside.
+    std::vector<float> pixels(200 * 200, 0.0f);
+    const MXAutoCurvePoint centre{99.5, 99.5};
+    struct Case {
+        const char* name;
+        MXAutoCurvePoint origin;
+        bool onImage;
+    } cases[] = {
+        {"at the image centre", {99.5, 99.5}, false},
+        {"off centre, inside", {40.0, 130.0}, false},
+        {"15 mm from the left and top edges", {30.0, 60.0}, false},
+        {"15 mm from the right and bottom edges", {169.0, 139.0}, false},
+        {"14.9 mm from the left edge", {29.8, 100.0}, true},
+        {"14.9 mm from the bottom edge", {100.0, 139.4}, true},
+        {"at the first pixel (a corner)", {0.0, 0.0}, true},
+        {"outside, before the first pixel", {-80.0, -40.0}, true},
+        {"outside, beyond the last pixel", {260.0, 230.0}, true},
+    };
+    for (const Case& c : cases) {
+        const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), 200, 200, 0.5, 0.25, c.origin});
+        bool onImage = !c.onImage;
+        const MXAutoCurvePoint p = search.searchCentre(&onImage);
+        EXPECT_EQ(onImage, c.onImage) << c.name;
+        EXPECT_DOUBLE_EQ(p.x, c.onImage ? centre.x : c.origin.x) << c.name;
+        EXPECT_DOUBLE_EQ(p.y, c.onImage ? centre.y : c.origin.y) << c.name;
+        const auto result = search.compute();
+        EXPECT_EQ(result.centredOnImage, c.onImage) << c.name;
+        EXPECT_DOUBLE_EQ(result.centre.x, p.x) << c.name;
+        EXPECT_DOUBLE_EQ(result.centre.y, p.y) << c.name;
     }
 }
 
@@ -225,6 +324,136 @@ TEST(AutoCurvedPathSearch, PhantomVariants) {
         EXPECT_GT(lastS, 0.6 * g.halfLength);
         std::printf("%s: %zu nodes, s from %.1f to %.1f of +-%.1f mm, %s fan\n", v.name, result.nodes.size(), firstS, lastS,
                     g.halfLength, result.topFanChosen ? "top" : "bottom");
+    }
+}
+
+// ---- The search on phantom scans with the anatomy real scans show ---------------------------------
+
+enum class Level { Teeth, Bone };  // the crowns (40 % up from the crest), the roots (40 % down)
+enum class Fan { Top, Bottom };
+
+struct ScanVariant {
+    const char* name;
+    std::vector<std::string> options;  // mx_phantom's command-line options
+    Level level;
+    std::optional<Fan> fan;       // the fan that should win, where the variant is about it
+    bool centredOnImage = false;  // the patient origin is not inside the image
+};
+
+struct Scan {
+    mx::phantom::Volume volume;
+    double z = 0;
+};
+
+// The variant's axial image at its level: three slices of the series (the jaw's height is kept
+// whole, so that it is not scaled down to fit the slices).
+Scan scanOf(const ScanVariant& v) {
+    std::vector<std::string> arguments{"--out", "unused"};
+    arguments.insert(arguments.end(), v.options.begin(), v.options.end());
+    mx::phantom::CommandLine command;
+    std::string error;
+    EXPECT_TRUE(mx::phantom::parseCommandLine(arguments, command, error)) << error;
+    mx::phantom::Parameters p = command.parameters;
+    p.slicePositions = {-25.0, 25.0};
+    p.slices = 2;
+    const mx::phantom::Geometry g = mx::phantom::generate(p, &error)->geometry;
+    const double z = v.level == Level::Teeth ? g.crestZ + g.toothDirection * 0.4 * g.crownHeight
+                                             : g.crestZ - g.toothDirection * 0.4 * g.rootLength;
+    p.slicePositions = {-25.0, z, 25.0};
+    p.slices = 3;
+    std::optional<mx::phantom::Volume> volume = mx::phantom::generate(p, &error);
+    EXPECT_TRUE(volume) << error;
+    return Scan{std::move(*volume), z};
+}
+
+TEST(AutoCurvedPathSearch, RealScanAnatomy) {
+    using S = std::vector<std::string>;
+    const Fan top = Fan::Top, bottom = Fan::Bottom;
+    const ScanVariant variants[] = {
+        // Small fields at the teeth: the rami and coronoid processes behind and beside the last
+        // molars, the soft tissue of the face, 0.2-mm voxels.
+        {"mandible, small field, 0.2 mm, teeth", S{"--size", "400x400x2", "--spacing", "0.2", "--rami", "--face"}, Level::Teeth, bottom},
+        {"mandible, small field, 0.2 mm, bone", S{"--size", "400x400x2", "--spacing", "0.2", "--rami", "--face"}, Level::Bone, bottom},
+        {"mandible with the maxilla above", S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--opposite", "--face"}, Level::Teeth,
+         bottom},
+        {"mandible, all teeth present", S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--missing", "none"}, Level::Teeth,
+         bottom},
+        {"mandible, last molars missing", S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--missing", "37,47"},
+         Level::Teeth, bottom},
+        {"mandible, a gap of two teeth", S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--missing", "35,36"},
+         Level::Teeth, bottom},
+        {"mandible, mixed dentition", S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--missing", "none", "--mixed",
+                                        "31,32,33,34,41,42,43,44"},
+         Level::Teeth, std::nullopt},
+        {"mandible, 60 HU of noise", S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--noise", "60"}, Level::Teeth, bottom},
+        {"mandible, field centred 8 mm to the patient's right",
+         S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--origin", "8,0"}, Level::Teeth, bottom},
+        {"mandible, patient origin 20 mm behind the field's centre",
+         S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--origin", "0,20"}, Level::Bone, top},
+        // Head CTs of 1-mm voxels whose patient origin is a corner of the images or outside them.
+        {"head CT, mandible, origin at a corner",
+         S{"--size", "250x250x2", "--spacing", "1.0", "--rami", "--opposite", "--face", "--origin", "corner"}, Level::Teeth, bottom, true},
+        {"head CT, mandible, origin outside the images",
+         S{"--size", "250x250x2", "--spacing", "1.0", "--rami", "--opposite", "--face", "--origin", "outside"}, Level::Bone, bottom, true},
+        {"head CT, maxilla, origin at a corner",
+         S{"--jaw", "maxilla", "--size", "250x250x2", "--spacing", "1.0", "--rami", "--opposite", "--face", "--origin", "corner"},
+         Level::Teeth, bottom, true},
+        {"maxilla, coronoid processes beside the molars, the mandible below",
+         S{"--jaw", "maxilla", "--size", "200x200x2", "--spacing", "0.5", "--rami", "--opposite", "--face"}, Level::Teeth, bottom},
+        {"maxilla, small field, 0.2 mm, bone",
+         S{"--jaw", "maxilla", "--size", "400x400x2", "--spacing", "0.2", "--rami", "--opposite", "--face"}, Level::Bone, bottom},
+        {"maxilla, last molars missing",
+         S{"--jaw", "maxilla", "--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--missing", "17,27"}, Level::Teeth, bottom},
+        {"maxilla, mixed dentition",
+         S{"--jaw", "maxilla", "--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--missing", "none", "--mixed",
+           "11,12,13,21,22,23"},
+         Level::Teeth, std::nullopt},
+        {"maxilla, patient origin 20 mm behind the field's centre",
+         S{"--jaw", "maxilla", "--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--origin", "0,20"}, Level::Teeth, top},
+        {"the plain jaw of the sample study, teeth", S{"--size", "256x256x2", "--spacing", "0.3"}, Level::Teeth, bottom},
+    };
+    for (const ScanVariant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const Scan scan = scanOf(v);
+        const mx::phantom::Volume& volume = scan.volume;
+        const mx::phantom::Geometry& g = volume.geometry;
+        const size_t plane = size_t(volume.columns) * size_t(volume.rows);
+        const std::vector<float> pixels(volume.hu.begin() + long(plane), volume.hu.begin() + long(2 * plane));
+        const double spacing = volume.pixelSpacing;
+        const MXAutoCurveImage image{pixels.data(), volume.columns, volume.rows, spacing, spacing,
+                                     {-volume.origin.x / spacing, -volume.origin.y / spacing}};
+        const auto result = MXAutoCurvedPath(image).compute();
+        EXPECT_EQ(result.centredOnImage, v.centredOnImage);
+        if (result.outcome != MXAutoCurveOutcome::Curve || result.nodes.size() < 3) {
+            ADD_FAILURE() << "no curve (outcome " << int(result.outcome) << ")";
+            continue;
+        }
+        if (v.fan) EXPECT_EQ(result.topFanChosen, *v.fan == Fan::Top);
+        // Every node on the arch: within half the bone's width of its centre line.
+        std::vector<double> s(result.nodes.size());
+        for (size_t i = 0; i < result.nodes.size(); ++i) {
+            double u = 0;
+            g.archCoordinates(result.nodes[i].x * spacing + volume.origin.x, result.nodes[i].y * spacing + volume.origin.y, s[i], u);
+            EXPECT_LE(std::fabs(u), g.boneWidth / 2.0) << "node " << i << " at s " << s[i] << ", u " << u;
+        }
+        // The ends at the last tooth of each side: among the crowns, the last one present; in the
+        // bone, where the last tooth stands or stood (a healed socket is bone of the arch). Not
+        // short of it by more than its width, not beyond it by more than half its width and the
+        // bone behind the last molar (10 mm).
+        for (const double side : {-1.0, 1.0}) {
+            const mx::phantom::Tooth* last = nullptr;
+            for (const mx::phantom::Tooth& t : g.teeth)
+                if ((t.present || v.level == Level::Bone) && t.arcPosition * side > 0 && (!last || std::fabs(t.arcPosition) > std::fabs(last->arcPosition)))
+                    last = &t;
+            if (!last) {
+                ADD_FAILURE() << "no tooth on side " << side;
+                continue;
+            }
+            const double end = side < 0 ? *std::min_element(s.begin(), s.end()) : *std::max_element(s.begin(), s.end());
+            EXPECT_GE(end * side, std::fabs(last->arcPosition) - last->mesioDistal) << "end " << end << ", last tooth " << last->number;
+            EXPECT_LE(end * side, std::fabs(last->arcPosition) + last->mesioDistal / 2.0 + 10.0)
+                << "end " << end << ", last tooth " << last->number;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The automatic arch curve in the workspace: the command finds the phantom's arch on the axial view
 // and builds the curve; the confirmation over an existing curve; the re-centring retries and their
-// limit; a run that finds no curve leaves the previous curve and its plan as they were.
+// limit; a run that finds no curve leaves the previous curve and its plan as they were; a head CT
+// whose patient origin is a corner of the images.
 #include <cmath>
 
 #include "WorkspaceFixture.h"
@@ -103,6 +104,46 @@ TEST_F(AutoCurvedPathWorkspace, ATiltedAxialViewIsCentredAndTriedAgainASecondLat
     mxtest::clock().advance(1.0);
     settle();
     expectCurveOnTheArch();
+}
+
+// A head CT of 1-mm voxels whose patient origin is the first voxel, the images' corner: the search
+// starts at the image's centre and finds the arch among the rami, the opposite jaw and the face.
+class AutoCurvedPathHeadCT : public workspacefx::WorkspaceTest {
+protected:
+    void SetUp() override {
+        filter = pluginfx::loadedPlugin();
+        ASSERT_NE(filter, nullptr);
+        mx::phantom::Parameters p;
+        p.columns = p.rows = 150;
+        p.slices = 40;
+        p.pixelSpacing = p.sliceSpacing = 1.0;
+        p.rami = p.oppositeJaw = p.face = true;
+        p.origin = mx::phantom::Origin::Corner;
+        viewer = std::make_unique<ViewerController>(viewerfx::phantomSeries(p, &volume));
+        platform::UserDefaults::standard().setBool(false, QStringLiteral("askForClippingKey"));
+    }
+    mx::phantom::Volume volume;
+};
+
+TEST_F(AutoCurvedPathHeadCT, FindsTheArchWhenThePatientOriginIsAtACornerOfTheImages) {
+    ASSERT_NEAR(volume.origin.x, 0.0, 1e-9);
+    startWithoutCurve();
+    settle();
+    extensions()->computeCurvedPath();
+    settle();
+    const CPRCurvedPath* curve = controller()->curvedPath();
+    ASSERT_GE(curve->nodeCount(), 3);
+    const mx::phantom::Geometry& g = volume.geometry;
+    double firstS = 0, lastS = 0;
+    for (int i = 0; i < curve->nodeCount(); ++i) {
+        double s = 0, u = 0;
+        g.archCoordinates(curve->nodes()[size_t(i)].x, curve->nodes()[size_t(i)].y, s, u);
+        EXPECT_LE(std::fabs(u), g.boneWidth / 2.0) << "node " << i;
+        if (i == 0) firstS = s;
+        lastS = s;
+    }
+    EXPECT_LT(firstS, -0.8 * g.halfLength);
+    EXPECT_GT(lastS, 0.8 * g.halfLength);
 }
 
 }  // namespace

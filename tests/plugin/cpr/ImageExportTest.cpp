@@ -1,6 +1,7 @@
 // The JPEG export of the workspace: the settings window's choices, the series along the curve (all
 // sections including 1.00, or only those with records or implants), the panoramic view, the files
-// and their names, the end of a run when the workspace closes, and the single-section save.
+// and their names (a name with nothing left after sanitising refused), a failed write that keeps
+// the older file, the end of a run when the workspace closes, and the single-section save.
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+#include <vector>
 
 #include "WorkspaceFixture.h"
 #include "platform/Log.h"
@@ -108,6 +114,56 @@ TEST_F(ImageExportRun, FiltersChooseTheSections) {
     EXPECT_EQ(files(), QStringList{QStringLiteral("imp-000.jpg")});
 }
 
+// Each file shows the section it stands for: under the records filter the files 000, 001 and 002
+// are the sections at 0.25, 0.40 and 1.00 (each with a mark of its own), each closer to a fresh
+// picture of its own section than to those of the others.
+TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
+    const float positions[] = {0.25f, 0.40f, 1.00f};
+    const DCMPix* image = filter->transverseView()->curDCM();
+    ASSERT_NE(image, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        // A mark at a place of its own on each section.
+        auto mark = std::make_shared<ROI>(ROITypeOval, image->pixelSpacingX(), image->pixelSpacingY(), QPointF());
+        mark->setROIRect({QPointF(image->pwidth() * (0.2 + 0.3 * i), image->pheight() * 0.25), QSizeF(6, 6)});
+        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(positions[i]),
+                                               std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{mark}), positions[i]));
+    }
+    controller()->curvedPath()->setTransverseSectionPosition(0.60f);
+    expectFinish();
+    exportWith(QStringLiteral("sec"), 2, 0);
+    finishInto();
+    ASSERT_EQ(files(), (QStringList{QStringLiteral("sec-000.jpg"), QStringLiteral("sec-001.jpg"), QStringLiteral("sec-002.jpg")}));
+    // Pictures of the sections, the view moved there as the export moves it.
+    std::vector<QImage> pictures;
+    for (float position : positions) {
+        panoramic()->curvedPath()->setTransverseSectionPosition(position);
+        controller()->CPRViewWillEditCurvedPath(panoramic());
+        controller()->CPRViewDidEditCurvedPath(panoramic());
+        settle();
+        pictures.push_back(ImageExport::imageCaptureForView(filter->transverseView()).convertToFormat(QImage::Format_Grayscale8));
+    }
+    // Mean absolute grey difference of two pictures of one size.
+    auto difference = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return 255.0;
+        double sum = 0.0;
+        for (int y = 0; y < a.height(); ++y) {
+            const uchar* ra = a.constScanLine(y);
+            const uchar* rb = b.constScanLine(y);
+            for (int x = 0; x < a.width(); ++x) sum += std::abs(int(ra[x]) - int(rb[x]));
+        }
+        return sum / (double(a.width()) * a.height());
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("sec-00%1.jpg").arg(i);
+        SCOPED_TRACE(name.toStdString());
+        const QImage file = QImage(QDir(folder).filePath(name)).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_EQ(file.size(), pictures[i].size());
+        const double own = difference(file, pictures[i]);
+        for (size_t j = 0; j < 3; ++j)
+            if (j != i) EXPECT_LT(2.0 * own, difference(file, pictures[j])) << "section " << positions[j];
+    }
+}
+
 TEST_F(ImageExportRun, CurrentSectionPanoramicViewCancelAndNothingToSave) {
     controller()->curvedPath()->setTransverseSectionPosition(0.37f);
     expectFinish();
@@ -154,6 +210,65 @@ TEST_F(ImageExportRun, TheNameField) {
     EXPECT_NE(settings(), nullptr);
     settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     mxtest::clock().drain();
+}
+
+TEST_F(ImageExportRun, ANameOfRemovedCharactersOnlyIsRefused) {
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("This name cannot be used for the image files. Please type another name."));
+    exportWith(QStringLiteral("???"), 1);
+    mxtest::clock().drain();
+    // The window stays for another name; nothing was written, in the folder or beside it.
+    ASSERT_NE(settings(), nullptr);
+    EXPECT_TRUE(settings()->window()->isVisible());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("-CPRView.jpg")));
+    // A name with one character left goes on.
+    expectFinish();
+    settings()->imageNameTextField()->setText(QStringLiteral("?a?"));
+    settings()->exportButton()->click();
+    finishInto();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("a-CPRView.jpg")});
+}
+
+TEST_F(ImageExportRun, AFailedWriteKeepsTheOlderImage) {
+    const QString older = QDir(folder).filePath(QStringLiteral("scan-CPRView.jpg"));
+    {
+        QFile file(older);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("older image") == 11);
+    }
+    expectFinish(QStringLiteral("Export failure."));
+    exportWith(QStringLiteral("scan"), 1);
+    {
+        // The disk is full while the images are written.
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        finishInto();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("older image"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("scan-CPRView.jpg")});
+}
+
+// A second request while an export is open says so in the log and keeps the open one.
+TEST_F(ImageExportRun, ASecondRequestIsLoggedAndIgnored) {
+    filter->launchImageExportWindow();
+    const std::shared_ptr<ImageExport> first = filter->imageExport();
+    ASSERT_NE(first, nullptr);
+    platform::LogCapture capture;
+    filter->launchImageExportWindow();
+    EXPECT_TRUE(capture.contains("Maxillon : *** Error : Image Export not nil"));
+    EXPECT_EQ(filter->imageExport(), first);
+    settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    mxtest::clock().drain();
+    EXPECT_FALSE(filter->imageExport());
 }
 
 TEST_F(ImageExportRun, ARunStopsWhenTheWorkspaceCloses) {

@@ -2,10 +2,12 @@
 // slice count, the rebuilt geometry and pixels, the refusals, and the offer at the start of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/imaging/DCMPix.h"
 #include "platform/Log.h"
+#include "platform/PhysicalMemory.h"
 #include "plugin/cpr/ViewerControllerMXAdd.h"
 #include "tests/plugin/core/PluginFixture.h"
 
@@ -111,9 +113,16 @@ TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
         {"long series with gaps", at(longZs), 79, longSources, 0.0, 1.0},
         {"gap of two steps", at({0, 1, 2, 4, 5}), 6, {0, 1, 2, 2, 3, 4}, 0.0, 1.0},
         {"slices stored backwards", reversed, 6, {4, 3, 2, 2, 1, 0}, 0.0, 1.0},
-        {"thickness above spacing keeps every slice", overlapping, 6, {0, 1, 2, 2, 2, 3}, 0.0, 1.0},
+        // Each new slice is a copy of the source slice nearest to it.
+        {"thickness above spacing keeps every slice", overlapping, 6, {0, 1, 2, 2, 3, 3}, 0.0, 1.0},
         {"negative locations", negative, 5, {0, 1, 2, 2, 3}, -6.0, 1.0},
-        {"half-millimetre step", at({0, 0.5, 1.0, 2.5}), 6, {0, 1, 2, 2, 2, 3}, 0.0, 0.5},
+        // 0.3 mm slices: 2.4 - 1.8 and 3.3 - 2.7 come out a hair below two steps; each gap is still
+        // two steps (one slice put in), not one. The slice put in lies halfway; it takes the later
+        // neighbour, which the rounding of the positions leaves a hair nearer.
+        {"0.3 mm step", at({0, 0.3, 0.6, 0.9, 1.2, 1.5, 1.8, 2.4, 2.7, 3.3}, 0.3), 12, {0, 1, 2, 3, 4, 5, 6, 7, 7, 8, 9, 9}, 0.0, 0.3},
+        {"half-millimetre step", at({0, 0.5, 1.0, 2.5}), 6, {0, 1, 2, 2, 3, 3}, 0.0, 0.5},
+        // A repeated first slice is left out (the earlier of the two), and shifts nothing.
+        {"repeated first slice", at({0, 0, 1, 3}), 4, {1, 2, 2, 3}, 0.0, 1.0},
     };
     for (const RebuildCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +171,10 @@ TEST(SliceIntervalRebuild, RefusesSeriesItCannotRebuild) {
         {"slice interval 0", makeSeries(at({0, 1, 3}), 0.0), "NOT A VOLUMIC SERIES"},
         {"orientations differ", makeSeries(tilted), "orientation"},
         {"sizes differ", makeSeries(sizes), "size"},
-        {"first slices coincide", makeSeries(at({0, 0, 1, 3})), "coincide"},
+        {"every slice at one place", makeSeries(at({2, 2, 2.0005})), "coincide"},
         {"absurd step", makeSeries(at({0, 0.002, 1000})), "too many"},
+        // A gap of four steps: the middle slice would be two steps from either neighbour.
+        {"a gap it cannot fill", makeSeries(at({0, 1, 2, 6, 7, 8})), "2.00 mm from the nearest slice"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +188,114 @@ TEST(SliceIntervalRebuild, RefusesSeriesItCannotRebuild) {
         EXPECT_FALSE(data);
         EXPECT_TRUE(capture.contains(c.log));
         EXPECT_EQ(ViewerControllerMXAdd::_mx_numberOfPixForPixArray(*c.series.slices), 0);
+    }
+}
+
+// Layouts of real, uneven series. Every new slice must lie at z0 + k step and be a copy of the source
+// slice nearest to that position; the series keeps its extent.
+struct LayoutCase {
+    const char* name;
+    std::vector<double> zs;
+    long count;          // slices of the rebuilt series
+    double step;         // expected step (mm)
+    double maxError;     // the farthest a new slice may lie from its source (mm)
+};
+
+std::vector<LayoutCase> layoutCases() {
+    std::vector<LayoutCase> cases;
+    // 0.3 mm slices with a jitter of up to 0.04 mm (a fixed pseudo-random pattern).
+    std::vector<double> jitter;
+    unsigned seed = 12345u;
+    for (int k = 0; k < 120; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const double r = double((seed >> 8) % 2001u) / 1000.0 - 1.0;  // -1 .. 1
+        jitter.push_back(0.3 * k + 0.04 * r);
+    }
+    jitter.front() = 0.0;
+    jitter.back() = 0.3 * 119;
+    // Gaps of 1.0 and 1.4 mm in turn.
+    std::vector<double> alternating{0.0};
+    for (int k = 1; k < 41; ++k) alternating.push_back(alternating.back() + (k % 2 ? 1.0 : 1.4));
+    // A repeated slice in the middle of 1 mm slices.
+    std::vector<double> repeated;
+    for (int k = 0; k < 30; ++k) repeated.push_back(k);
+    repeated.insert(repeated.begin() + 12, 12.0);
+    // One slice 0.01 mm after the first of 200 slices 1 mm apart.
+    std::vector<double> nearFirst;
+    for (int k = 0; k < 200; ++k) nearFirst.push_back(k);
+    nearFirst.insert(nearFirst.begin() + 1, 0.01);
+    // A slice 0.02 mm before another in the middle.
+    std::vector<double> nearMiddle;
+    for (int k = 0; k < 50; ++k) nearMiddle.push_back(0.5 * k);
+    nearMiddle.insert(nearMiddle.begin() + 20, 9.98);
+    cases.push_back({"jitter of 0.04 mm on 0.3 mm", jitter, 0, 0.0, 0.2});
+    cases.push_back({"alternating gaps of 1.0 and 1.4 mm", alternating, 0, 1.0, 0.7});
+    cases.push_back({"a repeated slice", repeated, 30, 1.0, 0.0});
+    cases.push_back({"a slice 0.01 mm after the first", nearFirst, 200, 1.0, 0.01 + 1e-9});
+    cases.push_back({"a slice 0.02 mm before another", nearMiddle, 50, 0.5, 0.02 + 1e-9});
+    return cases;
+}
+
+TEST(SliceIntervalRebuild, EveryNewSliceComesFromTheNearestSliceByPosition) {
+    for (const LayoutCase& c : layoutCases()) {
+        SCOPED_TRACE(c.name);
+        Series s = makeSeries(at(c.zs));
+        ASSERT_FALSE(ViewerControllerMXAdd::checkPixInterval(*s.slices));
+        auto out = std::make_shared<DCMPixList>();
+        ViewerControllerMXAdd::FileList files;
+        std::shared_ptr<PixelData> data;
+        QString failure;
+        ASSERT_TRUE(ViewerControllerMXAdd::resample(*s.slices, s.files, out, files, data, &failure)) << failure.toStdString();
+        ASSERT_GE(out->size(), 2u);
+        if (c.count > 0) EXPECT_EQ(long(out->size()), c.count);
+        const double z0 = (*out)[0]->originZ();
+        const double step = (*out)[1]->originZ() - z0;
+        if (c.step > 0) EXPECT_NEAR(step, c.step, 1e-9);
+        // The extent is kept: the last new slice lies within half a step of the last source slice.
+        EXPECT_NEAR(out->back()->originZ(), c.zs.back(), step / 2.0 + 1e-9);
+        EXPECT_NEAR(z0, c.zs.front(), c.maxError + 1e-9);
+        double worst = 0.0;
+        for (size_t k = 0; k < out->size(); ++k) {
+            const DCMPix& pix = *(*out)[k];
+            const double z = pix.originZ();
+            EXPECT_NEAR(z, z0 + double(k) * step, 1e-6) << "slice " << k;
+            const int source = int(std::lround(pix.fImage()[0])) - 100;
+            ASSERT_GE(source, 0);
+            ASSERT_LT(size_t(source), c.zs.size());
+            // No source slice lies nearer to the new slice than its own.
+            double nearest = 1e9;
+            for (double zs : c.zs) nearest = std::min(nearest, std::abs(zs - z));
+            EXPECT_NEAR(std::abs(c.zs[size_t(source)] - z), nearest, 1e-9) << "slice " << k << " at " << z;
+            EXPECT_EQ(files[k], s.files[size_t(source)]);
+            worst = std::max(worst, std::abs(c.zs[size_t(source)] - z));
+        }
+        EXPECT_LE(worst, c.maxError);
+        EXPECT_TRUE(ViewerControllerMXAdd::checkPixInterval(*out));
+    }
+}
+
+// A rebuilt series of more than half of the machine's memory is refused, as the series reader
+// refuses such a series; half exactly is allowed.
+TEST(SliceIntervalRebuild, ThePixelsMayTakeHalfOfTheMemoryAndNoMore) {
+    struct ResetMemory {
+        ~ResetMemory() { platform::PhysicalMemory::setOverride(std::nullopt); }
+    } reset;
+    Series s = makeSeries(at({0, 1, 2, 4, 5}));  // 6 new slices of 4 x 3 pixels: 288 bytes
+    const uint64_t needed = 6u * 12u * sizeof(float);
+    const struct {
+        uint64_t memory;
+        bool accepted;
+    } cases[] = {{2 * needed, true}, {2 * needed - 1, false}, {0, true}};  // 0: the memory is unknown
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memory);
+        platform::PhysicalMemory::setOverride(c.memory);
+        auto out = std::make_shared<DCMPixList>();
+        ViewerControllerMXAdd::FileList files;
+        std::shared_ptr<PixelData> data;
+        QString failure;
+        EXPECT_EQ(ViewerControllerMXAdd::resample(*s.slices, s.files, out, files, data, &failure), c.accepted);
+        EXPECT_EQ(out->size(), c.accepted ? 6u : 0u);
+        if (!c.accepted) EXPECT_TRUE(failure.contains(QStringLiteral("more than half of this computer's memory"))) << failure.toStdString();
     }
 }
 

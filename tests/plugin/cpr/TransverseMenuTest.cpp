@@ -74,11 +74,12 @@ protected:
     QPointF centre;
 };
 
-TEST_F(TransverseMenu, TheImplantAxisOffersInformationFlipAndTheVolumes) {
+TEST_F(TransverseMenu, TheImplantAxisOffersInformationTheNumberSheetFlipAndTheVolumes) {
     line(centre + QPointF(0, -10), 30);
     ASSERT_TRUE(current() && current()->containsImplant());
     const QPointF entry = current()->parentROI()->points()[0]->point();
-    EXPECT_EQ(menuAt(entry), (QStringList{QStringLiteral("Information..."), QStringLiteral("Flip"), QStringLiteral("-"),
+    EXPECT_EQ(menuAt(entry), (QStringList{QStringLiteral("Information..."), QStringLiteral("Implant Number..."), QStringLiteral("Flip"),
+                                          QStringLiteral("-"),
                                           QStringLiteral("Drill Volume"), QStringLiteral("Hole Volume"), QStringLiteral("Delete Volume (off)")}));
     EXPECT_EQ(CPRTransverseViewMD::selectedRegion(), current()->parentROI());
     // Flip from the menu.
@@ -92,7 +93,8 @@ TEST_F(TransverseMenu, TheImplantAxisOffersInformationFlipAndTheVolumes) {
     menuAt(platform, QStringLiteral("Information..."));
     ASSERT_NE(filter->implantInfoWindowController(), nullptr);
     EXPECT_TRUE(filter->implantInfoWindowController()->window()->isVisible());
-    EXPECT_EQ(menuAt(platform), (QStringList{QStringLiteral("Information... (off)"), QStringLiteral("Flip (off)"), QStringLiteral("-"),
+    EXPECT_EQ(menuAt(platform), (QStringList{QStringLiteral("Information... (off)"), QStringLiteral("Implant Number..."),
+                                             QStringLiteral("Flip (off)"), QStringLiteral("-"),
                                              QStringLiteral("Drill Volume (off)"), QStringLiteral("Hole Volume (off)"),
                                              QStringLiteral("Delete Volume")}));
     menuAt(platform, QStringLiteral("Delete Volume"));

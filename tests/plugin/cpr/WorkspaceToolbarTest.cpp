@@ -198,7 +198,7 @@ TEST_F(WorkspaceToolbar, TheArchPositionPopUpSwitchesOnlyToAnotherPosition) {
     EXPECT_EQ(filter->currentCurvedPathPosition(), 0);
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
     // The mandible: the old position's plan is archived and the new one's loaded.
-    mxtest::expectAlert().press(QStringLiteral("NO"));  // no curve is stored for the mandible: a new one
+    mxtest::expectAlert().press(QStringLiteral("No"));  // no curve is stored for the mandible: a new one
     popUp->popUp()->setCurrentIndex(2);
     popUp->popUpAction(popUp->popUp());
     EXPECT_EQ(filter->currentCurvedPathPosition(), 2);

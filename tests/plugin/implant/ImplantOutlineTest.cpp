@@ -164,8 +164,9 @@ TEST(ImplantAxis, BoneLengthKeepsTheJawsSafetyDistance) {
     EXPECT_NEAR(MXImplant::boneLengthFromParentRoi(*axis(100, 100, 100, 124)), 0.9f, 1e-6);  // 1.2 cm mandibular
 }
 
-// A 200 x 200 image of 0.5 mm pixels: value 1000 within `band` mm of the column x = 100, 0 elsewhere.
-std::shared_ptr<DCMPix> bandImage(double band) {
+// A 200 x 200 image of 0.5 mm pixels: value 1000 within `band` mm of the column x = 100, `outside`
+// elsewhere.
+std::shared_ptr<DCMPix> bandImage(double band, float outside = 0.0f) {
     auto pix = std::make_shared<DCMPix>();
     pix->setPwidth(200);
     pix->setPheight(200);
@@ -174,7 +175,7 @@ std::shared_ptr<DCMPix> bandImage(double band) {
     auto block = PixelData::allocate(200 * 200);
     pix->setfImage(block);
     for (long y = 0; y < 200; ++y)
-        for (long x = 0; x < 200; ++x) pix->fImage()[y * 200 + x] = std::fabs(double(x - 100)) * 0.5 <= band / 2.0 ? 1000.0f : 0.0f;
+        for (long x = 0; x < 200; ++x) pix->fImage()[y * 200 + x] = std::fabs(double(x - 100)) * 0.5 <= band / 2.0 ? 1000.0f : outside;
     return pix;
 }
 
@@ -188,6 +189,11 @@ TEST(ImplantAxis, AutomaticWidthIsTheWidestTrialWithBoneUnderBothProbes) {
     const float width = MXImplant::boneWidthFromParentRoi(*line, bandImage(10.0).get());
     EXPECT_GE(width, 0.5f);
     EXPECT_LE(width, 0.7f);
+    // A probe counts as bone above a quarter of the mean under the platform (1000 here): 300 beside
+    // the ridge (30 %) passes at the first trial, 250 (a quarter) does not.
+    EXPECT_FLOAT_EQ(MXImplant::boneWidthFromParentRoi(*line, bandImage(10.0, 300.0f).get()), 1.2f);
+    EXPECT_LT(MXImplant::boneWidthFromParentRoi(*line, bandImage(10.0, 250.0f).get()), 1.2f);
+    EXPECT_GE(MXImplant::boneWidthFromParentRoi(*line, bandImage(10.0, 250.0f).get()), width);
     // Without an image nothing can be measured.
     EXPECT_FLOAT_EQ(MXImplant::boneWidthFromParentRoi(*line, static_cast<const DCMPix*>(nullptr)), 0.3f);
 }

@@ -166,39 +166,57 @@ TEST_F(BooleanWindow, RadiosSetTheChoiceAndShowTheModelsTakingPart) {
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(2), 0.0);
 }
 
-TEST_F(BooleanWindow, TheFirstEyeShowsObjectAButTogglesSlot4) {
-    for (int slot : {0, 4}) ASSERT_TRUE(mxtest::putModel(view, slot));
+// Each eye button toggles the slot it shows: the first object A's, the second object B's (a model
+// or an extra object), the third the result's; only an opacity of exactly 1 counts as shown, and
+// the slots of the other side and the extra objects not chosen keep theirs.
+TEST_F(BooleanWindow, TheEyesToggleTheSlotsTheyShow) {
+    for (int slot : {0, 1, 4, 5}) ASSERT_TRUE(mxtest::putModel(view, slot));
     MXBooleanWindowController& window = open();
     window.radio1StudyModel()->click();
+    window.radio2WaxUpModel()->click();
     SRViewMXAdd add(view);
-    // The working model chosen as A is shown, extra object A hidden.
-    ASSERT_EQ(add.getOpacityForImportedActorAtIndex(0), 1.0);
-    ASSERT_EQ(add.getOpacityForImportedActorAtIndex(4), 0.0);
+    auto opacities = [&add] {
+        std::vector<double> values;
+        for (int slot : {0, 1, 4, 5}) values.push_back(add.getOpacityForImportedActorAtIndex(slot));
+        return values;
+    };
+    // The working model (A) and the wax-up (B) shown, the extra objects hidden.
+    ASSERT_EQ(opacities(), (std::vector<double>{1, 1, 0, 0}));
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     EXPECT_EQ(window.opacity1Button()->icon().cacheKey(), window.imageSourceEye()->icon().cacheKey());
-    // The press shows extra object A; the image still follows the working model.
+    EXPECT_TRUE(window.showsOpenEye(window.opacity2Button()));
+    // The first eye hides and shows the working model; nothing else changes.
     window.opacity1Button()->click();
-    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
-    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 1.0);
-    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
-    // The working model hidden: the crossed eye, and the press hides slot 4 again.
-    add.setOpacity(0.0, 0);
-    window.configure();
+    EXPECT_EQ(opacities(), (std::vector<double>{0, 1, 0, 0}));
     EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
     EXPECT_EQ(window.opacity1Button()->icon().cacheKey(), window.imageSourceEyeSlash()->icon().cacheKey());
+    EXPECT_TRUE(window.showsOpenEye(window.opacity2Button()));
     window.opacity1Button()->click();
-    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 0.0);
-    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
-    // Extra object A chosen: shown; only an opacity of exactly 1 counts as shown.
-    window.radio1Other()->click();
-    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
+    EXPECT_EQ(opacities(), (std::vector<double>{1, 1, 0, 0}));
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    // The second eye hides the wax-up.
+    window.opacity2Button()->click();
+    EXPECT_EQ(opacities(), (std::vector<double>{1, 0, 0, 0}));
+    EXPECT_FALSE(window.showsOpenEye(window.opacity2Button()));
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    // Extra objects chosen: shown; the eyes toggle slots 4 and 5.
+    window.radio1Other()->click();
+    window.radio2Other()->click();
+    EXPECT_EQ(opacities(), (std::vector<double>{0, 0, 1, 1}));
+    window.opacity1Button()->click();
+    EXPECT_EQ(opacities(), (std::vector<double>{0, 0, 0, 1}));
+    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
+    window.opacity2Button()->click();
+    EXPECT_EQ(opacities(), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_FALSE(window.showsOpenEye(window.opacity2Button()));
+    // Half shown counts as hidden: the press shows it fully.
     add.setOpacity(0.5, 4);
     window.configure();
     EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
     window.opacity1Button()->click();
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 0.0);
 }
 
 TEST_F(BooleanWindow, OpeningShowsTheBooleanObjectsAndTheUsersClosingRestores) {
@@ -271,6 +289,45 @@ TEST_F(BooleanWindow, GenerateFillsSlot6AndDeletingItDisablesExport) {
     EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
     EXPECT_FALSE(window.exportButton()->isEnabled());
     EXPECT_FALSE(window.deleteButton3()->isEnabled());
+}
+
+// The two differences through the window's radios and Generate: "Difference (A - B)" keeps what of
+// A lies outside B, "Difference (B - A)" (type 2) what of B lies outside A; with the working model
+// as A and the wax-up as B, type 2 gives the wax-up minus the working model.
+TEST_F(BooleanWindow, DifferencesInBothDirectionsThroughTheWindow) {
+    for (int slot : {0, 4}) ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    for (int slot : {1, 5}) ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(5, 15, 0, 8, 0, 6)));
+    MXBooleanWindowController& window = open();
+    const struct {
+        const char* name;
+        QRadioButton* objectA;
+        QRadioButton* objectB;
+        QRadioButton* operation;
+        int64_t type;
+        double xmin, xmax;
+    } cases[] = {
+        {"extra objects, A - B", window.radio1Other(), window.radio2Other(), window.radioDifference(), 1, 0.0, 5.0},
+        {"extra objects, B - A", window.radio1Other(), window.radio2Other(), window.radioDifferenceReverse(), 2, 10.0, 15.0},
+        {"working model and wax-up, B - A", window.radio1StudyModel(), window.radio2WaxUpModel(), window.radioDifferenceReverse(), 2, 10.0, 15.0},
+    };
+    EXPECT_EQ(window.radioDifference()->text(), QStringLiteral("Difference (A - B)"));
+    EXPECT_EQ(window.radioDifferenceReverse()->text(), QStringLiteral("Difference (B - A)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRViewMXModels(view).deleteImportedActorAtIndex(6, false);
+        c.objectA->click();
+        c.objectB->click();
+        c.operation->click();
+        EXPECT_EQ(MXBooleanOperation::shared().type(), c.type);
+        window.generateButton()->click();
+        finishRuns();
+        vtkSmartPointer<vtkPolyData> result = SRViewMXModels(view).worldMeshAtIndex(6);
+        ASSERT_NE(result, nullptr);
+        double bounds[6];
+        result->GetBounds(bounds);
+        EXPECT_NEAR(bounds[0], c.xmin, 0.3);
+        EXPECT_NEAR(bounds[1], c.xmax, 0.3);
+    }
 }
 
 TEST_F(BooleanWindow, GenerateWhileBusyOrWithAnEmptySlotDoesNothing) {

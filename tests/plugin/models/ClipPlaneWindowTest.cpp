@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include "../view3d/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
+#include "platform/Bundle.h"
 #include "platform/Events.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/SRViewMXClipping.h"
@@ -168,6 +172,56 @@ TEST_F(ClipPlaneWindow, LayoutHoldsEveryControl) {
     const QImage picture = window->window()->grab().toImage();
     EXPECT_GT(picture.width(), 200);
     picture.save(QDir(mxtest::binaryDir()).filePath(QStringLiteral("maxillon-clip-window-test.png")));
+}
+
+// Beside each slider its value: the offset in mm, the tilts in degrees, following every move, the
+// double-click, Reset and Reset Sliders; in the window from the layout and in the one made in code
+// (no layout in the bundle).
+TEST_F(ClipPlaneWindow, SlidersShowTheirValues) {
+    QTemporaryDir emptyBundle;
+    ASSERT_TRUE(QFile::copy(QDir(platform::Bundle::plugin().resourcePath()).filePath(QStringLiteral("Info.json")),
+                            QDir(emptyBundle.path()).filePath(QStringLiteral("Info.json"))));
+    platform::Bundle::setPluginResourcesDir(emptyBundle.path());
+    MXClipPlaneWindowController inCode(view);
+    platform::Bundle::setPluginResourcesDir(QString());
+    const QString degree(QChar(0x00B0));
+    for (MXClipPlaneWindowController* w : {window, &inCode}) {
+        SCOPED_TRACE(w == window ? "layout" : "code");
+        auto text = [w](const char* name) { return w->window()->findChild<QLabel*>(QString::fromLatin1(name)); };
+        QLabel* z = text("translateZValue");
+        QLabel* x = text("rotateXValue");
+        QLabel* y = text("rotateYValue");
+        ASSERT_NE(z, nullptr);
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(y, nullptr);
+        // Beside their sliders, in the same window.
+        EXPECT_EQ(z->window(), w->translateZSlider()->window());
+        EXPECT_EQ(z->text(), QStringLiteral("0.0 mm"));
+        EXPECT_EQ(x->text(), QStringLiteral("0.0") + degree);
+        drag(w->translateZSlider(), 2.5);
+        drag(w->rotateXSlider(), -7.5);
+        drag(w->rotateYSlider(), 45.0);
+        EXPECT_EQ(z->text(), QStringLiteral("2.5 mm"));
+        EXPECT_EQ(x->text(), QStringLiteral("-7.5") + degree);
+        EXPECT_EQ(y->text(), QStringLiteral("45.0") + degree);
+        drag(w->translateZSlider(), -50.0);
+        EXPECT_EQ(z->text(), QStringLiteral("-50.0 mm"));
+        // The double-click zeroes its slider and its text.
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->rotateXSlider(), &doubleClick);
+        EXPECT_EQ(x->text(), QStringLiteral("0.0") + degree);
+        EXPECT_EQ(y->text(), QStringLiteral("45.0") + degree);
+        w->resetSliders();
+        EXPECT_EQ(z->text(), QStringLiteral("0.0 mm"));
+        EXPECT_EQ(y->text(), QStringLiteral("0.0") + degree);
+        drag(w->translateZSlider(), 0.1);
+        drag(w->rotateYSlider(), -0.1);
+        EXPECT_EQ(z->text(), QStringLiteral("0.1 mm"));
+        EXPECT_EQ(y->text(), QStringLiteral("-0.1") + degree);
+        w->resetClippingPlane();
+        EXPECT_EQ(z->text(), QStringLiteral("0.0 mm"));
+        EXPECT_EQ(y->text(), QStringLiteral("0.0") + degree);
+    }
 }
 
 TEST_F(ClipPlaneWindow, CloseBoxCancelsClipDoesNot) {

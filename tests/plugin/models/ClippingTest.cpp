@@ -25,6 +25,8 @@
 #include "plugin/models/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/plugin/models/MeshChecks.h"
 
@@ -256,6 +258,38 @@ TEST(ClippingPlane, ClipDuringAPreviewIsTheFinalClip) {
     view->iso(0)->GetProperty()->GetColor(host);
     clipping.clippedIso0SurfaceActor()->GetProperty()->GetColor(clipped);
     for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(clipped[k], host[k]);
+}
+
+// A final clip that leaves both clipped surfaces hidden shows one of them: the clipped bone (first
+// surface) for a bone-supported guide, the clipped second surface otherwise.
+TEST(ClippingPlane, TheFinalClipShowsTheBoneForABoneSupportedGuide) {
+    const struct {
+        const char* name;
+        long guideType;  // -1: no guide
+        Opacities expected;
+    } cases[] = {
+        {"no guide", -1, {0.0, 0.0, 0.0, 1.0}},
+        {"tooth-supported guide", MXDrillGuideTypeToothSupported, {0.0, 0.0, 0.0, 1.0}},
+        {"bone-supported guide", MXDrillGuideTypeBoneSupported, {0.0, 0.0, 1.0, 0.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        if (c.guideType >= 0) {
+            std::shared_ptr<MXDrillGuide> guide = MXGuideServices::shared()->createDrillGuide(view);
+            ASSERT_NE(guide, nullptr);
+            guide->type = c.guideType;
+        }
+        SRViewMXClipping clipping(view);
+        clipping.startClippingPlaneAndClip(false);
+        clipping.clipPlaneWindowController()->clip();
+        finishClips();
+        ASSERT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+        ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+        expectOpacities(view, c.expected, "after the final clip");
+        if (c.guideType >= 0) MXGuideServices::shared()->releaseDrillGuide(view);
+    }
 }
 
 TEST(ClippingPlane, AResultAfterACancelIsDropped) {

@@ -348,6 +348,53 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
     }
 }
 
+TEST_F(Matching, AFitFartherFromTheTargetThanThePresentPositionLeavesTheModel) {
+    // The wax-up lies on the working model already; the landmarks of the target are on parts that
+    // do not correspond to the wax-up's (one of them does): the fit would pull the wax-up away.
+    struct Case {
+        const char* what;
+        std::vector<vtkIdType> targetIds;
+        bool moved;  // the fit is applied (no worse than the present position, within a tenth of a mm)
+    };
+    const std::vector<Case> cases = {
+        {"two other places beside the right one", {gridId(8, 8), gridId(30, 24), gridId(30, 5)}, false},
+        {"one other place beside the right one: a little worse, within the tolerance", {gridId(8, 8), gridId(30, 24)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, target));
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, target));
+        models().lockWaxUp(false);
+        models().setICPMode(1);
+        // The two surfaces coincide, so a pick would always land on the moved model: the landmarks
+        // are handed over as the picking does.
+        matching().addLandmark(pointOf(target, gridId(8, 8)).data(), true, nullptr);
+        for (vtkIdType id : c.targetIds) matching().addLandmark(pointOf(target, id).data(), false, nullptr);
+        ASSERT_EQ(matching().sourceLandmarkCount(), 1);
+        ASSERT_EQ(matching().targetLandmarkCount(), int(c.targetIds.size()));
+        if (!c.moved) mxtest::expectAlert().message(QStringLiteral("Matching Not Possible"));
+        platform::LogCapture log;
+        matching().runICPWithNewClipFeature(true);
+        mxtest::clock().drain();
+        EXPECT_TRUE(log.contains("ICP mean distance before:0.0000"));
+        const double offPlace = largestDistance(models().worldMeshAtIndex(MXImportedActorWaxUp), target);
+        if (c.moved) {
+            EXPECT_GT(offPlace, 1e-3);
+            EXPECT_TRUE(models().isWaxUpLocked());
+        } else {
+            EXPECT_LT(offPlace, 1e-12);
+            EXPECT_FALSE(models().isWaxUpLocked());
+            ASSERT_FALSE(mxtest::responder().shown().empty());
+            const QString said = mxtest::responder().shown().back().request.alert.informativeText;
+            EXPECT_TRUE(said.startsWith(QStringLiteral("The match would place the model farther from its target than it is now (mean distance ")))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral(" mm instead of 0.00 mm). The model stays where it is."))) << said.toStdString();
+        }
+        EXPECT_EQ(matching().sourceLandmarkCount(), 0);
+    }
+}
+
 // ---- The window ------------------------------------------------------------------------------------
 
 class MatchingWindow : public Matching {

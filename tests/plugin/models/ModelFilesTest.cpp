@@ -23,6 +23,7 @@
 #include <vtkProperty.h>
 
 #include "../core/PluginFixture.h"
+#include "platform/Log.h"
 #include "../view3d/ModelMeshes.h"
 #include "../view3d/STLFiles.h"
 #include "plugin/models/MXModelFiles.h"
@@ -349,6 +350,45 @@ TEST_F(ModelFiles, AutosaveAtMostEveryThirtySeconds) {
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         EXPECT_DOUBLE_EQ(savedXmax(), step.saved) << "after " << step.wait << " s";
     }
+}
+
+// The first autosave request after the 3D window opens (the opening's own mode change makes one)
+// only starts the clock: it writes nothing; a request more than 30 s later writes.
+TEST_F(ModelFiles, TheFirstAutosaveRequestAfterTheOpeningWritesNothing) {
+    startWith3DView();
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
+    pluginfx::close3DWindow(filter);
+    mxtest::clock().drain();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    ASSERT_EQ(filter->srController(), nullptr);
+    mxtest::clock().advance(45.0);
+    {
+        platform::LogCapture log;
+        filter->openSRViewer();
+        mxtest::clock().drain();
+        ASSERT_NE(view(), nullptr);
+        SRViewMXModels models(view());
+        if (!models.state().lastAutoSaveTime) {
+            mxtest::clock().advance(45.0);
+            models.savePluginObjects();
+        }
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        EXPECT_TRUE(models.state().lastAutoSaveTime.has_value());
+        EXPECT_FALSE(log.contains("End autosave"));
+    }
+    SRViewMXModels models(view());
+    vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(study, nullptr);
+    const QString file = modelPath(mx::MXImportedActorStudyModel);
+    const QByteArray saved = pluginfx::fileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    study->SetPosition(5.0, 0.0, 0.0);
+    mxtest::clock().advance(31.0);
+    platform::LogCapture log;
+    models.savePluginObjects();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    EXPECT_TRUE(log.contains("End autosave"));
+    EXPECT_NE(pluginfx::fileBytes(file), saved);
 }
 
 TEST_F(ModelFiles, AutosaveNeitherOverlapsNorOutlivesTheWindow) {

@@ -1,13 +1,20 @@
-// STL import into the model slots: the file table (binary, ASCII, empty, truncated, not-a-number,
-// the 100 mm limit, a binary header that begins with "solid"), and an occupied slot that keeps its
-// model when the new one cannot come in.
+// STL import into the model slots: the file table (binary, ASCII, empty, truncated, not-a-number
+// coordinates refused and not-a-number normals or bytes after the last triangle accepted, the
+// triangle limit, the 100 mm limit, a surface of no area, a binary header that begins with
+// "solid"), files that are not regular files, and an occupied slot that keeps its model when the
+// new one cannot come in.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -28,6 +35,18 @@ const QString kOpenError = QStringLiteral("Open STL File - Error");
 const QString kNotValid = QStringLiteral("This file can't be opened. File format is not valid.");
 const QString kNoPolygons = QStringLiteral("This file can't be opened. The file is not valid (no polygons).");
 const QString kTooBig = QStringLiteral("This file can't be opened. The file is not valid (object is too big).");
+const QString kTruncated = QStringLiteral("This file can't be opened. The file is not valid (it is shorter than its number of triangles says).");
+const QString kNotANumber = QStringLiteral("This file can't be opened. The file is not valid (a vertex coordinate is not a number).");
+const QString kTooMany = QStringLiteral("This file can't be opened. The file is not valid (more than 20 million triangles).");
+const QString kNoArea = QStringLiteral("This file can't be opened. The file is not valid (the surface has no area).");
+const QString kNotRegular = QStringLiteral("This file can't be opened. It is not a regular file.");
+
+// A binary file of three triangles whose header declares `count` triangles.
+QByteArray declaring(std::uint32_t count) {
+    QByteArray bytes = mxtest::binarySTL(mxtest::squareTriangles());
+    std::memcpy(bytes.data() + 80, &count, 4);
+    return bytes;
+}
 
 QString scanPath(const QString& name) { return QDir(mxtest::homeDir()).filePath(name); }
 
@@ -47,11 +66,29 @@ TEST(STLImport, FileTable) {
     truncated.chop(20);
     QByteArray asciiNaN = mxtest::asciiSTL(mxtest::squareTriangles());
     asciiNaN.replace(" vertex 10 10 0", " vertex 10 nan 0");
+    // The facet normals of the second triangle not numbers: the reader computes its own.
+    QByteArray nanNormal = mxtest::binarySTL(mxtest::squareTriangles());
+    for (int k = 0; k < 3; ++k) std::memcpy(nanNormal.data() + 84 + 50 + 4 * k, &nan, 4);
+    // Bytes after the last triangle: fewer than one triangle's worth, and a whole triangle 200 mm
+    // wide and more (the reader would take it for a triangle of the model, too big a model).
+    const QByteArray trailing = mxtest::binarySTL(mxtest::squareTriangles()) + QByteArray(20, '\x7f');
+    const QByteArray trailingTriangles = mxtest::binarySTL(mxtest::squareTriangles()) +
+                                         mxtest::binarySTL({mxtest::Triangle{{{0, 0, 0}, {200, 0, 0}, {0, 200, 0}}}}).mid(84) +
+                                         QByteArray(30, '\x42');
+    const QByteArray trailingSolid = mxtest::binarySTL(mxtest::squareTriangles(), "solid but binary") + QByteArray(60, '\0');
+    // Every triangle of no area: points that coincide, or lie on one line.
+    const std::vector<mxtest::Triangle> collinear = {mxtest::Triangle{{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
+                                                     mxtest::Triangle{{{0, 0, 0}, {5, 0, 0}, {3, 0, 0}}}};
+    const std::vector<mxtest::Triangle> collapsed = {mxtest::Triangle{{{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}};
+    // One small triangle of some area beside degenerate ones.
+    std::vector<mxtest::Triangle> small = collinear;
+    small.push_back(mxtest::Triangle{{{0, 0, 0}, {0.002f, 0, 0}, {0, 0.002f, 0}}});
     const struct {
         const char* name;
         QByteArray bytes;
         QString message;      // empty: accepted
         vtkIdType triangles;  // when accepted
+        vtkIdType points = 5;  // when accepted (coincident corners merged)
     } cases[] = {
         {"binary", mxtest::binarySTL(mxtest::squareTriangles()), {}, 3},
         {"ascii", mxtest::asciiSTL(mxtest::squareTriangles()), {}, 3},
@@ -59,12 +96,24 @@ TEST(STLImport, FileTable) {
         {"empty file", QByteArray(), kNotValid, 0},
         {"ascii without facets", QByteArray("solid empty\nendsolid empty\n"), kNoPolygons, 0},
         {"binary without triangles", mxtest::binarySTL({}), kNoPolygons, 0},
-        {"truncated binary", truncated, kNotValid, 0},
-        {"binary with NaN", mxtest::binarySTL(withNaN), kNotValid, 0},
-        {"ascii with NaN", asciiNaN, kNotValid, 0},
+        {"truncated binary", truncated, kTruncated, 0},
+        {"binary with NaN", mxtest::binarySTL(withNaN), kNotANumber, 0},
+        {"ascii with NaN", asciiNaN, kNotANumber, 0},
+        {"binary with NaN normals", nanNormal, {}, 3},
+        {"binary with bytes after the last triangle", trailing, {}, 3},
+        {"binary with a triangle's worth of bytes and more after the last one", trailingTriangles, {}, 3},
+        {"binary header starting with solid and bytes after the last triangle", trailingSolid, {}, 3},
+        {"binary declaring one triangle more than it holds", declaring(4), kTruncated, 0},
+        {"binary declaring the largest count, short", declaring(20'000'000), kTruncated, 0},
+        {"binary declaring one triangle above the largest count, short", declaring(20'000'001), kNotValid, 0},
+        {"binary declaring 50 million triangles, short", declaring(50'000'000), kNotValid, 0},
+        {"binary of triangles on lines", mxtest::binarySTL(collinear), kNoArea, 0},
+        {"ascii of triangles on lines", mxtest::asciiSTL(collinear), kNoArea, 0},
+        {"binary of triangles collapsed to a point", mxtest::binarySTL(collapsed), kNoArea, 0},
         {"not an STL file", QByteArray(200, 'x'), kNotValid, 0},
         {"extent of exactly 100 mm", mxtest::binarySTL(mxtest::squareTriangles(100.0f, 100.0f)), {}, 3},
         {"extent just above 100 mm", mxtest::binarySTL(mxtest::squareTriangles(10.0f, 100.001f)), kTooBig, 0},
+        {"a small triangle of some area beside triangles on lines", mxtest::binarySTL(small), {}, 3, 7},
     };
     for (const auto& c : cases) {
         auto controller = mxtest::blockController();
@@ -79,7 +128,7 @@ TEST(STLImport, FileTable) {
             ASSERT_NE(actor, nullptr) << c.name;
             vtkSmartPointer<vtkPolyData> mesh = SRViewMXModels(view).worldMeshAtIndex(MXImportedActorStudyModel);
             EXPECT_EQ(mesh->GetNumberOfPolys(), c.triangles) << c.name;
-            EXPECT_EQ(mesh->GetNumberOfPoints(), 5) << c.name;  // coincident corners merged
+            EXPECT_EQ(mesh->GetNumberOfPoints(), c.points) << c.name;
         } else {
             EXPECT_EQ(actor, nullptr) << c.name;
         }
@@ -99,6 +148,55 @@ TEST(STLImport, CheckTellsTheFileKind) {
     check = MXSTLFileCheck::checkFile(path);
     EXPECT_EQ(check.kind, MXSTLFileCheck::Kind::Ascii);
     EXPECT_EQ(check.triangles, 3);
+}
+
+TEST(STLImport, TheTriangleLimitIsCheckedBeforeAnythingIsRead) {
+    // A binary file as long as 20,000,001 triangles (a sparse file: nothing is written but the
+    // header), refused from its header; its triangles are never read.
+    const QString path = scanPath(QStringLiteral("huge.stl"));
+    ASSERT_TRUE(mxtest::writeBytes(path, declaring(20'000'001).left(84)));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(84 + 50 * qint64(20'000'001)));
+    }
+    auto controller = mxtest::blockController();
+    importThroughPanel(controller->view(), MXImportedActorStudyModel, path,
+                       [] { mxtest::expectAlert().message(kOpenError).informative(kTooMany); });
+    EXPECT_EQ(SRViewMXModels(controller->view()).importedActorAtIndex(MXImportedActorStudyModel), nullptr);
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    QFile::remove(path);
+
+    // The limit at its value and just past it, for both kinds (a lower limit than the import's).
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"binary", mxtest::binarySTL(mxtest::squareTriangles())}, {"ascii", mxtest::asciiSTL(mxtest::squareTriangles())}};
+    for (const auto& f : files) {
+        ASSERT_TRUE(mxtest::writeBytes(path, f.bytes));
+        EXPECT_EQ(MXSTLFileCheck::checkFile(path, 3).result, MXSTLFileCheck::Result::Ok) << f.name;
+        EXPECT_EQ(MXSTLFileCheck::checkFile(path, 2).result, MXSTLFileCheck::Result::TooManyTriangles) << f.name;
+    }
+}
+
+TEST(STLImport, OnlyRegularFilesAreRead) {
+    // A pipe with a writer that never writes (without one, opening it to read would wait for one),
+    // a device that never ends, a folder.
+    const QString pipe = scanPath(QStringLiteral("pipe.stl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const QString folder = scanPath(QStringLiteral("folder.stl"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), folder}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(MXSTLFileCheck::checkFile(path).result, MXSTLFileCheck::Result::NotRegularFile);
+        auto controller = mxtest::blockController();
+        importThroughPanel(controller->view(), MXImportedActorStudyModel, path,
+                           [] { mxtest::expectAlert().message(kOpenError).informative(kNotRegular); });
+        EXPECT_EQ(SRViewMXModels(controller->view()).importedActorAtIndex(MXImportedActorStudyModel), nullptr);
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    }
+    ::close(writer);
 }
 
 TEST(STLImport, OccupiedSlotKeepsItsModelUnlessTheNewOneComesIn) {

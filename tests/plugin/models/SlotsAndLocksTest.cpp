@@ -11,11 +11,16 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
+#include <utility>
+#include <vector>
+
 #include "../view3d/ModelMeshes.h"
 #include "../view3d/SRViewFixture.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXAnalysisServices.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 using namespace mx;
@@ -168,6 +173,50 @@ TEST(ModelLocks, ActorModeColoursOnlyDraggableModels) {
     expectColour(models.importedActorAtIndex(0), 1.0, 0.7, 0.7, "working model again");
 }
 
+// The articulator's side of the jaw movement, recording which actors it is asked to move.
+class JawMovementRecorder : public MXAnalysisServices {
+public:
+    JawMovementRecorder() : previous_(MXAnalysisServices::shared()) { MXAnalysisServices::setShared(this); }
+    ~JawMovementRecorder() override { MXAnalysisServices::setShared(previous_); }
+    JawMovementRecorder(const JawMovementRecorder&) = delete;
+    JawMovementRecorder& operator=(const JawMovementRecorder&) = delete;
+    void applyJawMovementsToActor(SRView* view, vtkActor* actor) override { calls.push_back({view, actor}); }
+    std::vector<std::pair<SRView*, vtkActor*>> calls;
+
+private:
+    MXAnalysisServices* previous_;
+};
+
+// The jaw movement goes to the antagonist (slot 2) only, once per request, also when asked
+// through the models' services (as the articulator asks); without an antagonist nothing is moved,
+// whatever the other slots hold.
+TEST(ModelLocks, JawMovementsMoveTheAntagonistOnly) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    JawMovementRecorder articulator;
+    models.applyJawMovements();
+    EXPECT_TRUE(articulator.calls.empty());
+    for (int slot : {MXImportedActorStudyModel, MXImportedActorWaxUp, MXImportedActorBite, 4, 5})
+        ASSERT_TRUE(mxtest::putModel(view, slot));
+    models.applyJawMovements();
+    ASSERT_NE(MXModelServices::shared(), nullptr);
+    MXModelServices::shared()->applyJawMovements(view);
+    EXPECT_TRUE(articulator.calls.empty()) << "moved a model that is no antagonist";
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
+    vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist);
+    models.applyJawMovements();
+    ASSERT_EQ(articulator.calls.size(), 1u);
+    EXPECT_EQ(articulator.calls[0], std::make_pair(view, antagonist));
+    MXModelServices::shared()->applyJawMovements(view);
+    ASSERT_EQ(articulator.calls.size(), 2u);
+    EXPECT_EQ(articulator.calls[1], std::make_pair(view, antagonist));
+    // The antagonist deleted: nothing again.
+    models.deleteImportedActorAtIndex(MXImportedActorAntagonist, false);
+    models.applyJawMovements();
+    EXPECT_EQ(articulator.calls.size(), 2u);
+}
+
 TEST(ModelPlacement, TwoHalfTurnsGiveTheCoordinatesBack) {
     const struct {
         double x, y, z;
@@ -226,6 +275,45 @@ TEST(ModelPlacement, FollowersOfATurn) {
     models.worldMeshAtIndex(MXImportedActorAntagonist)->GetBounds(bounds);
     EXPECT_NEAR(bounds[0], 40.0, 1e-9);
     EXPECT_NEAR(bounds[4], 10.0, 1e-9);
+}
+
+// A flipped working model carries the models locked to it, about its own centre of mass; unlocked
+// models stay where they are.
+TEST(ModelPlacement, AFlippedWorkingModelCarriesItsLockedModels) {
+    const struct {
+        bool waxUpLocked, antagonistLocked;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wax-up locked " << c.waxUpLocked << ", antagonist locked " << c.antagonistLocked);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXModels models(view);
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 10, 0, 5)));  // centre (5, 5, 2.5)
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(20, 30, 0, 10, 0, 5)));
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(0, 10, 0, 10, 10, 15)));
+        models.lockWaxUp(c.waxUpLocked);
+        models.lockAntagonist(c.antagonistLocked);
+        const auto waxUp = worldPoints(view, MXImportedActorWaxUp), antagonist = worldPoints(view, MXImportedActorAntagonist);
+        // "Flip Vertically Working Model": half a turn about Y through (5, 5, 2.5).
+        models.rotateImportedActorAtIndex(MXImportedActorStudyModel, 180.0, 0.0);
+        double bounds[6];
+        models.worldMeshAtIndex(MXImportedActorWaxUp)->GetBounds(bounds);
+        if (c.waxUpLocked) {
+            EXPECT_NEAR(bounds[0], -20.0, 1e-9);  // x 20..30 turned about x = 5
+            EXPECT_NEAR(bounds[1], -10.0, 1e-9);
+            EXPECT_NEAR(bounds[4], 0.0, 1e-9);   // z 0..5 turned about z = 2.5
+        } else {
+            expectSamePoints(worldPoints(view, MXImportedActorWaxUp), waxUp, 1e-12, "wax-up");
+        }
+        models.worldMeshAtIndex(MXImportedActorAntagonist)->GetBounds(bounds);
+        if (c.antagonistLocked) {
+            EXPECT_NEAR(bounds[0], 0.0, 1e-9);
+            EXPECT_NEAR(bounds[4], -10.0, 1e-9);  // z 10..15 turned about z = 2.5
+            EXPECT_NEAR(bounds[5], -5.0, 1e-9);
+        } else {
+            expectSamePoints(worldPoints(view, MXImportedActorAntagonist), antagonist, 1e-12, "antagonist");
+        }
+    }
 }
 
 TEST(ModelPlacement, FlipsAndTheJaw) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <array>
+#include <functional>
 #include <map>
 
 #include <vtkActor.h>
@@ -38,6 +39,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 using namespace mx;
@@ -186,6 +188,43 @@ TEST_F(DisplayGroups, PresetsFollowTheScene) {
     // A tag outside 1..10 does nothing.
     add.applyOpacityPresetWithTag(11);
     EXPECT_EQ(add.getTransparencyPreset(), 3);
+}
+
+// A clipped first surface: a "c v" cell gives the clipped form v and the surface 0; a plain cell
+// gives both the value.
+TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
+    fakes.models.clipped[0] = meshActor();
+    SRViewMXAdd add(view);
+    ASSERT_TRUE(add.mx_isClippedIso0());
+    ASSERT_FALSE(add.mx_isClippedIso1());
+    const struct {
+        const char* name;
+        std::function<void()> preset;
+        double iso0, clipped0, iso1;
+    } cases[] = {
+        {"bone-supported guide drawing (surface 1: c 1)", [&] { add.setOpacityPresetBSDrillGuideDrawing(); }, 0.0, 1.0, 0.0},
+        {"default (surface 1: 0, surface 2: c 1)", [&] { add.setOpacityPresetDefault(); }, 0.0, 0.0, 1.0},
+        {"default with a bone-supported guide (surface 1: c 1)",
+         [&] {
+             fakes.guides.guide = std::make_shared<MXDrillGuide>();
+             fakes.guides.guide->type = MXDrillGuideTypeBoneSupported;
+             add.setOpacityPresetDefault();
+             fakes.guides.guide.reset();
+         },
+         0.0, 1.0, 0.0},
+        {"working model (surface 1: 0)", [&] { add.setOpacityPresetForImportedObjectAtIndex(0); }, 0.0, 0.0, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add.setISOSurfaceOpacity(0.33);
+        add.setClippedISOSurfaceOpacity(0.33);
+        add.setISO1SurfaceOpacity(0.33);
+        c.preset();
+        EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), c.iso0);
+        EXPECT_DOUBLE_EQ(add.getClippedIso0SurfaceOpacity(), c.clipped0);
+        EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), c.iso1);
+        EXPECT_DOUBLE_EQ(opacity(fakes.models.clipped[0]), c.clipped0);
+    }
 }
 
 TEST_F(DisplayGroups, MatchingPresetsPerPair) {
@@ -564,6 +603,23 @@ TEST(SectionOutline, ContourThinningAndMinimumPoints) {
 
 namespace {
 
+// A point counts as on a mesh while its squared distance to the mesh is below 2 (1.414 mm): the
+// matching landmarks and the tools' targets take it at 1.41 mm above a face, not at 1.42.
+TEST(PickTolerance, OnTheMeshBelowASquaredDistanceOfTwo) {
+    const double bounds[6] = {0, 20, 0, 20, 0, 6};
+    vtkSmartPointer<vtkPolyData> box = SRViewMXPolydata::polyDataFromBounds(bounds);
+    const struct {
+        double height;
+        bool on;
+    } cases[] = {{0.0, true}, {1.0, true}, {1.41, true}, {1.42, false}, {3.0, false}};
+    for (const auto& c : cases) {
+        const double above[3] = {10.0, 10.0, 6.0 + c.height}, beside[3] = {-c.height, 10.0, 3.0};
+        EXPECT_EQ(SRViewMXPolydata::mx_point(above, box), c.on) << c.height;
+        EXPECT_EQ(SRViewMXPolydata::mx_point(beside, box), c.on) << c.height;
+    }
+    EXPECT_FALSE(SRViewMXPolydata::mx_point(bounds, nullptr));
+}
+
 // A point tool takes points only while active, and with a target only points on its mesh; its
 // spheres follow its points; deleting all points works active or not.
 TEST_F(DisplayGroups, PointToolTakesPointsOnItsTarget) {
@@ -576,7 +632,7 @@ TEST_F(DisplayGroups, PointToolTakesPointsOnItsTarget) {
     tool.add3DPoint(p);
     tool.add3DPoint(p);
     EXPECT_EQ(tool.point3DPositionArray().size(), 2);
-    EXPECT_EQ(tool.point3DActorArray().size(), size_t(2));
+    EXPECT_EQ(tool.point3DActorArray().size(), 2);
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
     sphere->SetRadius(10);
     sphere->SetThetaResolution(32);
@@ -591,6 +647,60 @@ TEST_F(DisplayGroups, PointToolTakesPointsOnItsTarget) {
     tool.deleteAllPoints();
     EXPECT_TRUE(tool.point3DPositionArray().isEmpty());
     EXPECT_TRUE(tool.point3DActorArray().empty());
+}
+
+// A point tool's spheres are the view's sphere markers: in the renderer, neither pickable (a click
+// on a sphere picks the surface behind it) nor draggable (actor mode cannot move them), with the
+// markers' resolution rule (the default up to a radius of 2 mm, 45 x 45 above), the tool's colour
+// and opacity; they leave the renderer when the points go.
+TEST_F(DisplayGroups, PointToolSpheresAreTheViewsMarkers) {
+    vtkRenderer* renderer = view->aRenderer();
+    ASSERT_NE(renderer, nullptr);
+    auto inRenderer = [renderer](vtkActor* actor) { return renderer->GetActors()->IsItemPresent(actor) != 0; };
+    auto pointCount = [](vtkActor* actor) {
+        return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput())->GetNumberOfPoints();
+    };
+    const struct {
+        double radius;
+        vtkIdType points;
+    } cases[] = {{0.4, 8 * 6 + 2}, {2.0, 8 * 6 + 2}, {2.01, 45 * 43 + 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        const qsizetype hostPoints = view->point3DActorArray().size();
+        MX3DPointTool tool(view);
+        tool.setRadius(c.radius);
+        tool.setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
+        tool.setOpacity(0.8);
+        tool.start();
+        const double a[3] = {1, 2, 3}, b[3] = {-4, 5, 6};
+        tool.add3DPoint(a);
+        tool.add3DPoint(b);
+        ASSERT_EQ(tool.point3DActorArray().size(), 2);
+        const QList<vtkSmartPointer<vtkActor>> spheres(tool.point3DActorArray().begin(), tool.point3DActorArray().end());
+        for (int i = 0; i < 2; ++i) {
+            vtkActor* sphere = spheres[i];
+            EXPECT_TRUE(inRenderer(sphere)) << i;
+            EXPECT_FALSE(sphere->GetPickable()) << i;
+            EXPECT_FALSE(sphere->GetDragable()) << i;
+            EXPECT_EQ(pointCount(sphere), c.points) << i;
+            double rgb[3];
+            sphere->GetProperty()->GetColor(rgb);
+            EXPECT_NEAR(rgb[0], 252.0 / 255.0, 1e-6);
+            EXPECT_NEAR(rgb[1], 107.0 / 255.0, 1e-6);
+            EXPECT_NEAR(rgb[2], 209.0 / 255.0, 1e-6);
+            EXPECT_DOUBLE_EQ(sphere->GetProperty()->GetOpacity(), 0.8);
+            double bounds[6];
+            sphere->GetBounds(bounds);
+            const double* p = i == 0 ? a : b;
+            // (A faceted sphere: its box is a little smaller than the radius, and off centre by less.)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR((bounds[2 * k] + bounds[2 * k + 1]) / 2.0, p[k], 0.02 * c.radius) << i << " axis " << k;
+            EXPECT_NEAR(bounds[1] - bounds[0], 2.0 * c.radius, 0.1 * c.radius) << i;
+        }
+        // The host keeps none of them among its own 3D points.
+        EXPECT_EQ(view->point3DActorArray().size(), hostPoints);
+        tool.deleteAllPoints();
+        for (vtkActor* sphere : spheres) EXPECT_FALSE(inRenderer(sphere));
+    }
 }
 
 }  // namespace

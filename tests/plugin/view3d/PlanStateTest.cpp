@@ -150,7 +150,7 @@ TEST(PlanState, PointListsRestoreWithTheirSpheres) {
     EXPECT_EQ(SRViewMXToothPath(view).getTeethPathPoint3DPositionArray(), points({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}));
     EXPECT_EQ(restored, 1);
     EXPECT_EQ(actorCount(view), before + 3);
-    ASSERT_EQ(path->point3DActorArray().size(), 3u);
+    ASSERT_EQ(path->point3DActorArray().size(), 3);
     double bounds[6];
     path->point3DActorArray()[1]->GetBounds(bounds);
     EXPECT_NEAR((bounds[0] + bounds[1]) / 2, 2.0, 1e-6);

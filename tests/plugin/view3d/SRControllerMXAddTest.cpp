@@ -2,6 +2,8 @@
 // matrices, the plug-in's 3D tool number, and the surface presets.
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkProperty.h>
@@ -46,6 +48,46 @@ Direction directionOf(SRView* view) {
 void expectDirection(SRView* view, const Direction& expected, const char* what) {
     const Direction actual = directionOf(view);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual.d[i], expected.d[i], 1e-9) << what << " component " << i;
+}
+
+// The 3D window's frame beside the panoramic window. The placement counts y upwards from the
+// screen's lower edge, so the window covers the panoramic window's upper half (its lower edge 10
+// points above the panoramic window's middle) and extends upwards; it is then kept inside the
+// screen's usable area (title bar included), moved first and shrunk only when larger than the area.
+TEST(SRControllerMXAdd, FrameBesideThePanoramicWindowStaysOnTheScreen) {
+    const struct {
+        const char* what;
+        QRect panoramic, screen, available;
+        int titleBar;
+        QRect expected;
+    } cases[] = {
+        // Upper half covered, nothing to move: lower edge 750 - 10, half the screen + 20 high.
+        {"inside", QRect(100, 500, 900, 500), QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024), 0, QRect(130, 208, 850, 532)},
+        {"large screen", QRect(200, 700, 1200, 700), QRect(0, 0, 2560, 1440), QRect(0, 0, 2560, 1440), 0,
+         QRect(230, 300, 1280, 740)},
+        // A 1440 x 900 screen, the panoramic window 600 high with its lower edge 200 above the
+        // screen's: (130, 510, 850, 470) counted upwards would end 80 above the screen; it moves down.
+        {"above the top", QRect(100, 100, 900, 600), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), 0, QRect(130, 0, 850, 470)},
+        // Near the right edge, a task bar below: moved left, the height kept.
+        {"right edge", QRect(900, 600, 600, 400), QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 984), 0, QRect(430, 258, 850, 532)},
+        // The panoramic window partly below the screen: moved up onto the usable area.
+        {"below the bottom", QRect(100, 900, 800, 600), QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 984), 0,
+         QRect(130, 452, 850, 532)},
+        // A second screen to the right with a top panel and a title bar of 25.
+        {"second screen", QRect(1300, 100, 1000, 900), QRect(1280, 0, 1920, 1080), QRect(1280, 30, 1920, 1050), 25,
+         QRect(1330, 55, 960, 560)},
+        // A screen narrower than 850: as wide as the screen, at its left edge.
+        {"narrow screen", QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), 0, QRect(0, 0, 800, 320)},
+        // No usable area known: the screen's frame is the limit.
+        {"no usable area", QRect(100, 100, 900, 600), QRect(0, 0, 1440, 900), QRect(), 0, QRect(130, 0, 850, 470)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect frame = SRControllerMXAdd::frameBesidePanoramicWindow(c.panoramic, c.screen, c.available, c.titleBar);
+        EXPECT_EQ(frame, c.expected);
+        const QRect area = c.available.isEmpty() ? c.screen : c.available;
+        EXPECT_TRUE(area.contains(frame.adjusted(0, -c.titleBar, 0, 0))) << "off the screen";
+    }
 }
 
 TEST(SRControllerMXAdd, OrientationTagsChooseTheStandardViews) {

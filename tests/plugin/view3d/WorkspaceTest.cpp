@@ -28,6 +28,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -167,7 +168,7 @@ TEST_F(Workspace, ModeStateMachine) {
         {"bone-supported guide without implants", 0, 2, None, false, true, true, 500, 1100, 0, "Implant Not Found", "OK", 0, nullptr},
         {"bone-supported guide without bone", 0, 2, None, true, false, true, 500, 1100, 0, "First Surface Not Found", "OK", 0, nullptr},
         {"bone-supported guide at level 700", 0, 2, None, true, true, true, 700, 1100, 0, nullptr, nullptr, 2, "showDrillGuideWindow"},
-        {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "CANCEL", 0, nullptr},
+        {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "Cancel", 0, nullptr},
         {"bone-supported guide at -1, preset", 0, 2, None, true, true, true, -1, 1100, 0, "First Surface Pixel Value Warning", "Switch to Bone Surface Preset", 0, nullptr},
         {"matching without model", 0, 3, None, false, true, true, 500, 1100, 0, "Model Not Found", "OK", 0, nullptr},
         {"matching on the CT", 0, 3, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 3, "showICPWindow"},
@@ -298,7 +299,7 @@ TEST_F(Workspace, UndoKeysAcceptEitherCommandAndShiftAndIgnoreCapsLock) {
         {"y", flag::Command | flag::DeviceBase, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SRViewMXAdd::undoShortcutForEvent(key(QString::fromLatin1(c.characters), c.flags)), c.shortcut)
+        EXPECT_EQ(MXUndoManager::shortcutForEvent(key(QString::fromLatin1(c.characters), c.flags)), c.shortcut)
             << c.characters << " " << std::hex << c.flags;
 }
 
@@ -358,6 +359,24 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     add.keyAKeyUp();
     EXPECT_EQ(fakes.log.count("resetTransformationSliders"), 1);  // mode 3 resets the matching sliders
+}
+
+// The A key takes the actor mode with the host's move (1), rotate (3) and 3D-rotate (7) tools only.
+TEST_F(Workspace, ActorModeOnlyFromHostTools1And3And7) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    const struct {
+        short tool;
+        bool actorMode;
+    } cases[] = {{SRToolMove, true}, {SRToolZoom, false}, {SRToolRotate, true}, {4, false}, {SRTool3DRotate, true}, {16, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        view->setCurrentTool(c.tool);
+        add.mx_keyDown(key(QStringLiteral("a")));
+        EXPECT_EQ(state().isTrackballInteractorStyleActor, c.actorMode);
+        EXPECT_EQ(add._isInteractorStyleTrackballActor(), c.actorMode);
+        if (c.actorMode) add.keyAKeyUp();
+    }
 }
 
 TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
@@ -834,8 +853,8 @@ TEST_F(Workspace, SurfaceLevelAlertsNameTheSurfaceTheyChecked) {
         .message(QStringLiteral("First Surface Pixel Value Warning"))
         .informative(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please set a "
                                     "Pixel Value between 0 and 700 or use the Bone Surface Preset."))
-        .buttons({QStringLiteral("Switch to Bone Surface Preset"), QStringLiteral("CANCEL")})
-        .press(QStringLiteral("CANCEL"));
+        .buttons({QStringLiteral("Switch to Bone Surface Preset"), QStringLiteral("Cancel")})
+        .press(QStringLiteral("Cancel"));
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     controller->setSecondSurface(850.0f);
     mxtest::expectAlert()
