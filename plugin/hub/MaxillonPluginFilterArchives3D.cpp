@@ -1,6 +1,7 @@
 // The 3D side of the planning archives: the objects the 3D view holds (teeth, tooth path, smile
 // line, markers, rulers, the surgical guide, model locks, the jaw, the articulator). They are
-// written only while a 3D window exists and restored when a 3D view is configured.
+// written from a restored 3D view, and otherwise as they were stored or last shown (before the 3D
+// view restored them, after it closed); they are restored when a 3D view is configured.
 #include <QFileInfo>
 #include <QScopeGuard>
 
