@@ -11,6 +11,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataWriter.h>
 #include <vtkSphereSource.h>
@@ -437,6 +438,39 @@ TEST_F(ModelFileDamage, WrittenFilesReadBackAndRefusalsSayWhy) {
     const mx::MXModelFileContents changed = MXModelFiles::parse(text);
     EXPECT_EQ(changed.status, mx::MXModelFileContents::Status::Damaged);
     EXPECT_TRUE(changed.reason.contains(QStringLiteral("digest"))) << changed.reason.toStdString();
+}
+
+// The densest file there is: values of one character each (a cloud of points at 0 or 1 around one
+// triangle) come nearest to the limit of the declared counts, and still read; one point more than
+// the file's size allows is refused before the reader runs.
+TEST_F(ModelFileDamage, DeclaredCountsAtTheLimitOfTheFile) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < 3000; ++i) points->InsertNextPoint(i % 2, (i / 2) % 2, (i / 4) % 2);
+    auto triangles = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType triangle[] = {0, 1, 2};
+    triangles->InsertNextCell(3, triangle);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(triangles);
+    const QByteArray text = MXModelFiles::text(mesh);
+    const QByteArray declaration = "POINTS 3000 float";
+    ASSERT_TRUE(text.contains(declaration + '\n'));
+    ASSERT_TRUE(text.contains("0 0 0 1 0 0 0 1 0"));
+    // Nearly all of the file is the points' values, two bytes each.
+    ASSERT_GT(3000 * 3 * 2, text.size() * 9 / 10);
+    const mx::MXModelFileContents contents = MXModelFiles::parse(text);
+    EXPECT_EQ(contents.status, mx::MXModelFileContents::Status::Ok) << contents.reason.toStdString();
+    // A count just past what the file can hold: a file without the digest line (only the count
+    // tells), of the same size, declaring one point more than its size allows.
+    const int titleStart = text.indexOf('\n') + 1;
+    const QByteArray legacy = text.left(titleStart) + "vtk output" + text.mid(text.indexOf('\n', titleStart));
+    ASSERT_EQ(MXModelFiles::parse(legacy).status, mx::MXModelFileContents::Status::Ok);
+    const QByteArray count = QByteArray::number((legacy.size() / 2 + 1) / 3 + 1);
+    ASSERT_EQ(count.size(), 4);  // the file keeps its size
+    const QByteArray more = QByteArray(legacy).replace(declaration, "POINTS " + count + " float");
+    const mx::MXModelFileContents refused = MXModelFiles::parse(more);
+    EXPECT_EQ(refused.status, mx::MXModelFileContents::Status::Damaged);
+    EXPECT_TRUE(refused.reason.contains(QStringLiteral("more values than the file holds"))) << refused.reason.toStdString();
 }
 
 }  // namespace
