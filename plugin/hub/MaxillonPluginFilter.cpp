@@ -354,6 +354,8 @@ void MaxillonPluginFilter::createRunContainers() {
     isRoiRefreshing_ = false;
     containersExist_ = true;
     storedPlanProtected_ = false;
+    stored3DEntries_.clear();
+    srViewRestored_ = false;
 }
 
 // ---- Stop --------------------------------------------------------------------------------------
@@ -369,7 +371,10 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     // The 3D window (its controller's extension tears its set-up down): the run no longer has a 3D
     // view.
     if (srController_ && srController_->window() && notification.objectAddress() == static_cast<const void*>(srController_->window())) {
+        // Its 3D side of the plan is kept (when the view's own closing did not keep it already).
+        srViewWillClose();
         srController_.clear();
+        srViewRestored_ = false;
         // The 3D items go off with the window.
         configureMenuItems();
         return;
@@ -420,6 +425,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     if (srController_) {
         if (QMainWindow* srWindow = srController_->window()) srWindow->close();
         srController_.clear();
+        srViewRestored_ = false;
     }
     // The arch position of the next start.
     storeCurvedPathPosition(position);
@@ -467,6 +473,7 @@ void MaxillonPluginFilter::releaseRunState() {
     ftspKey_.clear();
     containersExist_ = false;
     storedPlanProtected_ = false;
+    stored3DEntries_.clear();
 }
 
 void MaxillonPluginFilter::_restoreROIVolumesPixels() {

@@ -373,9 +373,10 @@ public:
     // ---- Planning archives and arch positions ------------------------------------------------
     QString dataPathForPathName(const QString& pathName);
     std::optional<QByteArray> dataForPathName(const QString& pathName);
-    void archivePluginObjects() override;
-    void archivePluginObjectsForCurvedPathPosition(qint64 position);
-    void _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
+    bool archivePluginObjects() override;
+    // True when the objects file was written.
+    bool archivePluginObjectsForCurvedPathPosition(qint64 position);
+    bool _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
     void _archivePluginObjectsAfterDelay() override;
     void unarchivePluginObjects();
     void unarchiveCurvedPathForCurvedPathPosition(qint64 position);
@@ -386,6 +387,9 @@ public:
     // repaired. Answers how many records were repaired.
     int _repairNonFiniteImplantValues();
     void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() override;
+    // The 3D view is about to end: its 3D side of the plan is kept and carried into the saves
+    // made without a restored 3D view.
+    void srViewWillClose() override;
     void removeDepreciatedPaths();
     // The objects dictionary of the current arch position, keys in the order they are written.
     // Asks the user nothing (a background archive calls it too).
@@ -538,6 +542,8 @@ private:
     bool storedPlanStillProtected();
     void restoredCurveNotPlanar();
     void append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries);
+    // The 3D keys of an objects dictionary, in the order they are written.
+    static std::vector<std::pair<QString, QVariant>> stored3DEntries(const QVariantMap& objects);
 
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;
@@ -575,6 +581,12 @@ private:
     bool menuCommandHas3DWindow();
 
     // Archives.
+    // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
+    // view: written in place of the live 3D objects whenever no restored 3D view exists (before
+    // the 3D window's first restore, and after it closed), so that no save drops it.
+    std::vector<std::pair<QString, QVariant>> stored3DEntries_;
+    // A 3D view exists and the 3D side of the plan was restored into it.
+    bool srViewRestored_ = false;
     std::optional<QDateTime> delayedArchiveDate_;
     bool storedPlanProtected_ = false;
     QByteArray protectedPlanFingerprint_;

@@ -161,7 +161,7 @@ bool curveAllowsArchive(CPRController* controller) {
 
 }  // namespace
 
-void MaxillonPluginFilter::archivePluginObjects() {
+bool MaxillonPluginFilter::archivePluginObjects() {
     if (!platform::Dispatch::isMainThread()) {
         // A background request: the snapshot (the curve and the objects) is taken on the main
         // thread and written here, the curve first, so that the records always find their curve.
@@ -177,23 +177,22 @@ void MaxillonPluginFilter::archivePluginObjects() {
             if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
         });
         if (curve) writeCurve(*curve, curvePath);
-        if (!objectsPath.isEmpty()) writePluginObjects(entries, objectsPath);
-        return;
+        return !objectsPath.isEmpty() && writePluginObjects(entries, objectsPath);
     }
-    archivePluginObjectsForCurvedPathPosition(currentCurvedPathPosition_);
+    return archivePluginObjectsForCurvedPathPosition(currentCurvedPathPosition_);
 }
 
-void MaxillonPluginFilter::archivePluginObjectsForCurvedPathPosition(qint64 position) {
+bool MaxillonPluginFilter::archivePluginObjectsForCurvedPathPosition(qint64 position) {
     log(QStringLiteral("archivePluginObjectsForCurvedPathPosition"));
     CPRController* controller = cprController_.data();
-    if (!curveAllowsArchive(controller)) return;
+    if (!curveAllowsArchive(controller)) return false;
     const QString path = dataPathForPathName(pathNameForCPForCPP(position));
     if (path.isEmpty()) {
         log(QStringLiteral("no curvedPath"));
-        return;
+        return false;
     }
     if (writeCurve(*panoramicCurve(controller), path)) log(QStringLiteral("archive cp for position : %1").arg(position));
-    _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
+    return _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
 }
 
 QByteArray MaxillonPluginFilter::planFingerprint() {
@@ -222,15 +221,15 @@ bool MaxillonPluginFilter::storedPlanStillProtected() {
     return false;
 }
 
-void MaxillonPluginFilter::_archivePluginObjectsDictionaryForCurrentCurvedPathPosition() {
-    if (!curveAllowsArchive(cprController_.data())) return;
+bool MaxillonPluginFilter::_archivePluginObjectsDictionaryForCurrentCurvedPathPosition() {
+    if (!curveAllowsArchive(cprController_.data())) return false;
     if (storedPlanStillProtected()) {
         log(QStringLiteral("stored plan kept : the plan was not changed"));
-        return;
+        return false;
     }
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
-    if (path.isEmpty()) return;
-    writePluginObjects(pluginObjectsEntries(), path);
+    if (path.isEmpty()) return false;
+    return writePluginObjects(pluginObjectsEntries(), path);
 }
 
 bool MaxillonPluginFilter::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path) {
@@ -305,7 +304,12 @@ std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEnt
     entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(nerve3DPointsDicLeft_));
     entries.emplace_back(QStringLiteral("MXModelsDicKey"), modelsDictionary_);
     entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), clippingPlanePositionArray_);
-    if (srController_) append3DPluginObjectsEntries(entries);
+    // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
+    // restored yet, or closed) the 3D side as it was stored or last shown, so that no save drops it.
+    if (srController_ && srViewRestored_)
+        append3DPluginObjectsEntries(entries);
+    else
+        entries.insert(entries.end(), stored3DEntries_.begin(), stored3DEntries_.end());
     return entries;
 }
 
@@ -317,6 +321,8 @@ void MaxillonPluginFilter::_archivePluginObjectsAfterDelay() {
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (path.isEmpty()) return;
     delayedArchiveDate_ = now;
+    // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
+    // (pluginObjectsEntries), so that writing it loses nothing.
     auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries());
     platform::Dispatch::globalAsync([entries, path] { writePluginObjects(*entries, path); });
 }
@@ -431,6 +437,7 @@ void MaxillonPluginFilter::restoredCurveNotPlanar() {
 }
 
 void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 position) {
+    stored3DEntries_.clear();
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(position));
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QString error;
@@ -442,6 +449,8 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
         return;
     }
     const QVariantMap objects = root.toMap();
+    // The 3D side stays as stored until a 3D view restores it.
+    stored3DEntries_ = stored3DEntries(objects);
     // Entries that cannot be read are left out, each logged; the file itself is then kept aside
     // before a plan without them is written over it.
     int dropped = 0;
@@ -602,6 +611,7 @@ void MaxillonPluginFilter::setCurrentCurvedPathPosition(qint64 position) {
     if (transverseView_) CPRTransverseViewMD(transverseView_.data()).resetZoom();
     resetData();
     storedPlanProtected_ = false;
+    stored3DEntries_.clear();
     currentCurvedPathPosition_ = position;
     unarchiveCurvedPathForCurvedPathPosition(position);
     render3DNerves();
@@ -622,6 +632,7 @@ void MaxillonPluginFilter::resetArchivedPluginObjects() {
     if (!objects.isEmpty() && QFileInfo::exists(objects))
         log(QFile::remove(objects) ? QStringLiteral("pluginObjectsPath deleted") : QStringLiteral("error while deleting pluginObjectsPath"));
     storedPlanProtected_ = false;
+    stored3DEntries_.clear();
 }
 
 void MaxillonPluginFilter::noCurvedPathForPositionAlert() {

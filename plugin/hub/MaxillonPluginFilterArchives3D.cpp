@@ -1,7 +1,9 @@
 // The 3D side of the planning archives: the objects the 3D view holds (teeth, tooth path, smile
 // line, markers, rulers, the surgical guide, model locks, the jaw, the articulator). They are
-// written only while a 3D window exists and restored when a 3D view is configured.
+// written from a restored 3D view, and otherwise as they were stored or last shown (before the 3D
+// view restored them, after it closed); they are restored when a 3D view is configured.
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "host/surface/SRController.h"
 #include "platform/KeyedArchive.h"
@@ -20,6 +22,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXGlobals.h"
 
 namespace mx {
 
@@ -47,9 +50,38 @@ void MaxillonPluginFilter::append3DPluginObjectsEntries(std::vector<std::pair<QS
     if (articulator_) entries.emplace_back(QStringLiteral("MXArticulatorKey"), articulator_->getArticulatorProperties());
 }
 
+std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::stored3DEntries(const QVariantMap& objects) {
+    static const char* const keys[] = {"MXAllTeethPropsKey",   "MXSmileLineKey",        "MXToothArchKey",        "MXToothPathKey",
+                                       "MXGlassBallKey",       "MXAllMeasurementsKey",  "MXAllMeasurements1Key", "MXAllMeasurements2Key",
+                                       "MXDrillGuideKey",      "MXLockStudyModelKey",   "MXLockWaxUpKey",        "MXLockAntagonistKey",
+                                       "MXIsMaxillaryUndefinedKey", "MXIsMaxillaryKey", "MXArticulatorKey"};
+    std::vector<std::pair<QString, QVariant>> entries;
+    for (const char* key : keys) {
+        const QString name = QString::fromLatin1(key);
+        if (objects.contains(name)) entries.emplace_back(name, objects.value(name));
+    }
+    return entries;
+}
+
+void MaxillonPluginFilter::srViewWillClose() {
+    // The view's objects as they stand now, before the view releases them; the saves that follow
+    // (the workspace's last one included) write them.
+    if (!srViewRestored_ || !getSRView()) return;
+    std::vector<std::pair<QString, QVariant>> entries;
+    append3DPluginObjectsEntries(entries);
+    stored3DEntries_ = std::move(entries);
+    srViewRestored_ = false;
+    // While the workspace goes on, the plan is written now: a 3D window opened again restores
+    // its side from the file.
+    if (MXGlobals::isPluginON && !isClosing_) archivePluginObjects();
+}
+
 void MaxillonPluginFilter::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
     SRView* view = getSRView();
     if (!view) return;
+    // Once restored (even when nothing was stored), the view's own objects are the 3D side of the
+    // plan; until then saves carry the stored one.
+    const auto restored = qScopeGuard([this] { srViewRestored_ = true; });
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QString error;

@@ -6,9 +6,21 @@
 // Files are written atomically (a temporary file beside the target, then a rename), so a reader
 // never sees half a model and a failed write keeps the older file.
 //
+// Damage: the second line of the file (the legacy format's free title line, which VTK's reader
+// skips) carries "Maxillon model file sha256 <hex>", the SHA-256 of every other byte of the file.
+// A file whose digest does not match is refused as damaged. Files written before the digest
+// existed carry VTK's default title "vtk output"; they are still read, with the checks that need
+// no digest. Every file, with or without a digest, is checked before VTK's filters see it: the
+// declared counts must fit in the file, VTK's reader must report no error, coordinates must be
+// finite, every cell must name existing points and the cell offsets must be consistent.
+//
+// Paths: only regular files inside the model folder (symbolic links and ".." resolved) are read
+// or deleted; anything else a plan names is refused.
+//
 // Any thread, except folder() (main thread: it asks the host's database window).
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <mutex>
@@ -39,21 +51,60 @@ struct MXModelAutosaveControl {
     std::mutex writeMutex;
 };
 
+// What reading a model file gave.
+struct MXModelFileContents {
+    enum class Status {
+        Ok,          // `mesh` holds the cleaned model
+        Unreadable,  // the file cannot be opened or read (missing, no permission)
+        Refused,     // not a regular file, or too large to be a model file
+        Damaged,     // the contents are not a model file as this program writes it
+    };
+    Status status = Status::Unreadable;
+    vtkSmartPointer<vtkPolyData> mesh;
+    // What was wrong, for the log.
+    QString reason;
+};
+
 class MXModelFiles {
 public:
+    // The longest file name a model file may have, in bytes: room is left for the longest suffix
+    // this program adds beside it (".damaged-<yyyyMMddHHmmss>", and the temporary file of an
+    // atomic write) within the file systems' 255 bytes.
+    static constexpr int MaxFileNameBytes = 255 - 23;
+    // The first part of the digest line.
+    static constexpr char DigestLinePrefix[] = "Maxillon model file sha256 ";
+
     // <documents>/MAXILLON (empty without a database window).
     static QString folder();
-    // "<yyyyMMddHHmmss>-<stem>.mdl" with ASCII digits whatever the locale.
+    // "<yyyyMMddHHmmss>-<stem>.mdl" with ASCII digits whatever the locale. A stem too long for
+    // MaxFileNameBytes is cut (at a character) and followed by "~" and 8 hexadecimal digits of
+    // its own digest, so that two long stems cut alike still give different names.
     static QString fileName(const QDateTime& date, const QString& stem);
+    // fileName(), made unique in `folder`: when a file of that name exists or `taken` holds that
+    // path, "-2", "-3", ... is put before ".mdl" (within MaxFileNameBytes). The full path.
+    static QString uniquePath(const QString& folder, const QDateTime& date, const QString& stem, const QStringList& taken);
     // The date part alone ("yyyyMMddHHmmss", ASCII digits).
     static QString dateStamp(const QDateTime& date);
     // The snapshot's mesh with its matrix applied (a new mesh).
     static vtkSmartPointer<vtkPolyData> worldMesh(const MXModelFileSnapshot& snapshot);
+    // The text of a model file holding `worldMesh`, digest line included; empty on failure.
+    static QByteArray text(vtkPolyData* worldMesh);
     // Writes a world mesh as a model file, atomically; false on failure (logged).
     static bool write(vtkPolyData* worldMesh, const QString& path);
-    // Reads a model file and cleans it (coincident points merged); null when the file cannot be
-    // read or holds no poly data.
+    // Checks and parses the text of a model file, then cleans the mesh (coincident points merged).
+    static MXModelFileContents parse(const QByteArray& text);
+    // Reads a model file (regular files only; never blocks on a pipe or a device) and parses it.
+    static MXModelFileContents readFile(const QString& path);
+    // The mesh of readFile() when it is Ok, else null.
     static vtkSmartPointer<vtkPolyData> read(const QString& path);
+    // Whether no point coordinate of `mesh` is NaN or infinite (true for a mesh without points).
+    static bool hasFiniteCoordinates(vtkPolyData* mesh);
+    // True when `path` names an existing regular file inside `folder` once symbolic links and ".."
+    // are resolved; otherwise false and `why` (when given) says what is wrong.
+    static bool isFileInsideFolder(const QString& path, const QString& folder, QString* why = nullptr);
+    // Moves a damaged model file aside, to "<path>.damaged-<yyyyMMddHHmmss>" beside it; the new
+    // path, or empty when it could not be moved (logged).
+    static QString keepAside(const QString& path, const QDateTime& date);
 };
 
 }  // namespace mx

@@ -11,6 +11,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
@@ -262,7 +263,13 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::worldMeshAtIndex(int index) const {
 }
 
 void SRViewMXModels::_setPolyData(vtkPolyData* polyData, int index) {
-    if (vtkActor* actor = importedActorAtIndex(index)) SRViewMXPolydata::setPolyData(polyData, actor);
+    vtkActor* actor = importedActorAtIndex(index);
+    if (!actor) return;
+    if (!MXModelFiles::hasFiniteCoordinates(polyData)) {
+        platform::logError(QStringLiteral("model %1 kept : the new mesh has a coordinate that is not a finite number").arg(index));
+        return;
+    }
+    SRViewMXPolydata::setPolyData(polyData, actor);
 }
 
 void SRViewMXModels::_consolidateModels() {

@@ -151,15 +151,24 @@ public:
     // The model file key of slots 0 to 3 ("MXSRTSStudyModelKey", ...); empty otherwise (logged).
     static QString _keyForIndexOfImportedActor(int index);
     void _savePathWithPathName(const QString& pathName, int index);
-    // Removes the slot's old file and key, and stores a new dated path under the key.
+    // Stores a new dated path under the slot's key, unique in the model folder. The slot's old
+    // file is not deleted here: the caller removes it once the new file and the plan are written.
     void _savePathWithFileName(const QString& stem, int index);
+    // The path of the slot's model file in the model dictionary (empty without one).
+    QString modelFilePath(int index) const;
+    // Deletes a model file, only when it is a regular file inside the model folder (logged
+    // otherwise); true when it was deleted.
+    bool removeModelFile(const QString& path);
     // Writes the slot's model file now (main thread, atomically).
     void _saveImportedActorAtIndex(int index);
     void _saveImportedActors();
-    // Deletes the slot's model file and removes its key.
+    // Deletes the slot's model file (only inside the model folder) and removes its key.
     void _removeFileForImportedActorAtIndex(int index);
     // Fills slots 0 to 3 from their model files; a missing file loses its key (logged) and the
-    // other slots come back all the same.
+    // other slots come back all the same. A path outside the model folder or not naming a
+    // regular file is refused (logged, key removed). A damaged file is not restored: it is moved
+    // aside ("<file>.damaged-<yyyyMMddHHmmss>"), its key removed, and the user is told which
+    // model did not come back.
     void _restoreImportedActors();
     // At most once every 30 s (the first request only starts the clock; nothing while the window
     // closes or while an autosave runs): on the main thread a snapshot of the slots' meshes and

@@ -13,6 +13,7 @@
 
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
+#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
@@ -72,7 +73,9 @@ void SRViewMXModels::_savePathWithFileName(const QString& stem, int index) {
     QVariantMap* dictionary = modelsDictionary();
     const QString key = _keyForIndexOfImportedActor(index);
     if (!dictionary || key.isEmpty()) return;
-    _removeFileForImportedActorAtIndex(index);
+    // The slot's present file stays until the new file and the plan naming it are written (the
+    // caller removes it then): a kill in between leaves a plan that names an existing file.
+    dictionary->remove(key);
     const QString folder = MXModelFiles::folder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         platform::logError(QStringLiteral("no folder for the model files"));
@@ -80,7 +83,32 @@ void SRViewMXModels::_savePathWithFileName(const QString& stem, int index) {
     }
     const QDateTime now = platform::Dispatch::currentDateTime();
     platform::log(MXModelFiles::dateStamp(now));
-    dictionary->insert(key, QDir(folder).filePath(MXModelFiles::fileName(now, stem)));
+    // A name no other slot and no file has (two models imported in the same second from files
+    // of the same name, or long names cut alike, get their own files).
+    QStringList taken;
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
+        taken.append(dictionary->value(_keyForIndexOfImportedActor(slot)).toString());
+    dictionary->insert(key, MXModelFiles::uniquePath(folder, now, stem, taken));
+}
+
+QString SRViewMXModels::modelFilePath(int index) const {
+    QVariantMap* dictionary = modelsDictionary();
+    if (!dictionary || index < MXImportedActorStudyModel || index > MXImportedActorBite) return QString();
+    return dictionary->value(_keyForIndexOfImportedActor(index)).toString();
+}
+
+bool SRViewMXModels::removeModelFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).exists()) return false;
+    QString why;
+    if (!MXModelFiles::isFileInsideFolder(path, MXModelFiles::folder(), &why)) {
+        // Only files of the model folder are ever deleted, whatever a plan names.
+        platform::logError(QStringLiteral("model file %1 not deleted : %2").arg(path, why));
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(state().autosave->writeMutex);
+    if (QFile::remove(path)) return true;
+    platform::logError(QStringLiteral("error on remove imported Actor"));
+    return false;
 }
 
 MXModelFileSnapshot SRViewMXModels::modelFileSnapshot(int index) {
@@ -126,22 +154,41 @@ void SRViewMXModels::_removeFileForImportedActorAtIndex(int index) {
     if (!dictionary || key.isEmpty()) return;
     const QString path = dictionary->value(key).toString();
     if (!path.isEmpty()) {
-        if (QFileInfo::exists(path)) {
-            std::lock_guard<std::mutex> lock(state().autosave->writeMutex);
-            if (!QFile::remove(path)) platform::logError(QStringLiteral("error on remove imported Actor"));
-        } else {
+        if (QFileInfo::exists(path))
+            removeModelFile(path);
+        else
             platform::logError(QStringLiteral("error in _removeFileForImportedActorAtIndex no file"));
-        }
     } else {
         platform::logError(QStringLiteral("error in _removeFileForImportedActorAtIndex no path"));
     }
     dictionary->remove(key);
 }
 
+namespace {
+
+// The name of a slot's model in the user's words.
+QString modelName(int slot) {
+    switch (slot) {
+    case MXImportedActorStudyModel: return MXLocalization::localizedString(QStringLiteral("Working Model"));
+    case MXImportedActorWaxUp: return MXLocalization::localizedString(QStringLiteral("Wax-up Model"));
+    case MXImportedActorAntagonist: return MXLocalization::localizedString(QStringLiteral("Antagonist Model"));
+    default: return MXLocalization::localizedString(QStringLiteral("Occlusion"));
+    }
+}
+
+}  // namespace
+
 void SRViewMXModels::_restoreImportedActors() {
     QVariantMap* dictionary = modelsDictionary();
     if (!dictionary) return;
     SRViewMXAdd add(view_);
+    const QString folder = MXModelFiles::folder();
+    struct NotRestored {
+        int slot;
+        QString file;
+        QString keptAs;
+    };
+    std::vector<NotRestored> damagedModels;
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
         const QString key = _keyForIndexOfImportedActor(slot);
         const QString path = dictionary->value(key).toString();
@@ -152,23 +199,54 @@ void SRViewMXModels::_restoreImportedActors() {
             _removeFileForImportedActorAtIndex(slot);
             continue;
         }
+        // Only regular files of the model folder are read (a plan may name anything).
+        QString why;
+        if (!MXModelFiles::isFileInsideFolder(path, folder, &why)) {
+            platform::logError(QStringLiteral("Restore %1 : %2 refused (%3) - deleting key").arg(key, path, why));
+            dictionary->remove(key);
+            continue;
+        }
         WaitRendering wait(MXLocalization::localizedString(QStringLiteral("Loading Model...")));
         wait.showWindow(view_->window());
-        vtkSmartPointer<vtkPolyData> mesh = MXModelFiles::read(path);
-        if (!mesh) {
-            platform::logError(QStringLiteral("Restore %1 : file cannot be read").arg(key));
+        const MXModelFileContents contents = MXModelFiles::readFile(path);
+        if (contents.status == MXModelFileContents::Status::Damaged || contents.status == MXModelFileContents::Status::Refused) {
+            // Never shown, never written back: the file is kept aside for the user, the plan
+            // forgets it and the other models come back.
+            platform::logError(QStringLiteral("Restore %1 : %2 is damaged (%3)").arg(key, QFileInfo(path).fileName(), contents.reason));
+            const QString aside = MXModelFiles::keepAside(path, platform::Dispatch::currentDateTime());
+            damagedModels.push_back({slot, QFileInfo(path).fileName(), aside.isEmpty() ? QString() : QFileInfo(aside).fileName()});
+            dictionary->remove(key);
+            continue;
+        }
+        if (contents.status != MXModelFileContents::Status::Ok) {
+            platform::logError(QStringLiteral("Restore %1 : file cannot be read (%2)").arg(key, contents.reason));
             continue;
         }
         vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
         if (!actor) break;
         actor->PickableOn();
         actor->DragableOn();
-        SRViewMXPolydata::setPolyData(mesh, actor);
+        SRViewMXPolydata::setPolyData(contents.mesh, actor);
         setSlot(slot, actor);
         _unselectImportedActorAtIndex(slot);
     }
     add.keyAKeyUp();
     add.shouldUpdateDisplayWindowController();
+    // The user hears of every model that did not come back.
+    for (const NotRestored& model : damagedModels) {
+        platform::AlertSpec spec;
+        spec.messageText = MXLocalization::localizedString(QStringLiteral("Model Not Restored"));
+        const QString kept =
+            model.keptAs.isEmpty()
+                ? MXLocalization::localizedString(QStringLiteral("The file stays in the MAXILLON folder."))
+                : MXLocalization::localizedString(QStringLiteral("The file was kept as %1 in the MAXILLON folder.")).arg(model.keptAs);
+        spec.informativeText =
+            MXLocalization::localizedString(QStringLiteral("The %1 could not be restored: its model file %2 is damaged."))
+                .arg(modelName(model.slot), model.file) +
+            QLatin1Char(' ') + kept;
+        spec.buttons = QStringList{QStringLiteral("OK")};
+        platform::Alert::runModal(spec);
+    }
 }
 
 void SRViewMXModels::cancelAutosave() { state().autosave->cancelled = true; }

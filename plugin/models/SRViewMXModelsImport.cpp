@@ -23,6 +23,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/models/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -196,6 +197,12 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
         platform::log(QStringLiteral("STL Error : Number of triangles error."));
         return false;
     }
+    // Coordinates that are not numbers (a mesh handed in by code; files are checked before) would
+    // spoil the bounds below, every measure and the model file.
+    if (!MXModelFiles::hasFiniteCoordinates(polyData)) {
+        platform::logError(QStringLiteral("model %1 refused : a coordinate is not a finite number").arg(index));
+        return false;
+    }
     // 2. Size (an extent of exactly 100 mm is accepted).
     platform::log(QStringLiteral("STL Reader : Check Input Bounds"));
     double bounds[6];
@@ -214,6 +221,8 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     const bool occupied = importedActorAtIndex(index) != nullptr;
     SRViewMXAdd add(view_);
     if (occupied && !add._alertModelDeletion()) return false;
+    // The model gets a file of its own (with a path, or a wax-up built from teeth).
+    const bool writesFile = !pathName.isEmpty() || index == MXImportedActorWaxUp;
     // 5, 6. The new actor.
     WaitRendering wait(MXLocalization::localizedString(QStringLiteral("Loading 3D Object...")));
     wait.showWindow(view_->window());
@@ -228,8 +237,11 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
         mapper->SetInputData(polyData);
         mapper->Update();
     }
-    // 4 (continued). The old model goes now, with its file: the user asked for the new one.
-    if (occupied) removeModelAtIndex(index, true);
+    // 4 (continued). The old model goes now: the user asked for the new one. Its file goes only
+    //    after the new file and the plan naming it are written (12, 13), so that a kill in
+    //    between leaves a plan naming a file that exists.
+    const QString previousFile = modelFilePath(index);
+    if (occupied) removeModelAtIndex(index, !writesFile);
     // 7. Into the slot.
     setSlot(index, actor);
     // 8. Colour, opacity, camera.
@@ -248,16 +260,22 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     if (index < 4) add._loadOutlineForModelAtIndex(index);
     if (index == MXImportedActorStudyModel)
         if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->_loadExtractPreviews(view_);
-    // 12, 13. Model file and plan.
-    if (!pathName.isEmpty()) {
+    // 12, 13. Model file, then the plan, then the old file.
+    if (!writesFile) return true;
+    if (!pathName.isEmpty())
         _savePathWithPathName(pathName, index);
-    } else if (index == MXImportedActorWaxUp) {
+    else
         _savePathWithFileName(QStringLiteral("wawUpFrom3DTeeth"), index);
-    } else {
-        return true;
-    }
     _saveImportedActorAtIndex(index);
-    if (MXPluginHub* hub = runningHub()) hub->archivePluginObjects();
+    MXPluginHub* hub = runningHub();
+    const bool planWritten = hub && hub->archivePluginObjects();
+    const QString newFile = modelFilePath(index);
+    if (!previousFile.isEmpty() && previousFile != newFile) {
+        if (planWritten && !newFile.isEmpty() && QFileInfo::exists(newFile))
+            removeModelFile(previousFile);
+        else
+            platform::logError(QStringLiteral("previous model file kept : %1").arg(QFileInfo(previousFile).fileName()));
+    }
     return true;
 }
 

@@ -59,10 +59,13 @@ public:
 
     // ---- Services of the hub ------------------------------------------------------------------
     // Writes the plan of the current arch position (any thread; a background call writes a snapshot
-    // taken on the main thread).
-    virtual void archivePluginObjects() = 0;
+    // taken on the main thread). True when the objects file was written.
+    virtual bool archivePluginObjects() = 0;
     // Restores into the open 3D view the 3D side of the saved plan of the current arch position.
     virtual void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() = 0;
+    // The open 3D view is about to end (sent before it releases anything): the hub keeps its 3D
+    // side of the plan for the saves made without a 3D view.
+    virtual void srViewWillClose() = 0;
     // Enables and retitles the plug-in's menu items from the planning and 3D state.
     virtual void configureMenuItems() = 0;
     // Redraws the implant marks of the panoramic view, section by section.

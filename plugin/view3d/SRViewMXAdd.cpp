@@ -122,6 +122,8 @@ void SRViewMXAdd::mx_windowWillClose() {
     MXGuideServices* g = guides();
     MXTeethServices* t = teeth();
     MXAnalysisServices* a = analysis();
+    // The hub keeps the 3D side of the plan before anything of it is released.
+    if (MXPluginHub* h = hub()) h->srViewWillClose();
     // 1. The models are saved.
     if (m) m->_saveImportedActors(view_);
     // 2, 3. Closing: queries answer false, running builds stop at their next check.

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <functional>
 
 #include "../view3d/ModelMeshes.h"
+#include "../view3d/STLFiles.h"
 #include "PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -15,6 +17,8 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "host/plugins/HostNotifications.h"
+#include "platform/NotificationCenter.h"
 
 namespace {
 
@@ -84,6 +88,110 @@ TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
     const QVariantList points = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points.front().value<platform::Point3D>(), (platform::Point3D{1, 2, 3}));
+}
+
+// The 3D side of a plan (rulers, locks, the jaw) outlives a 3D window that closes before the
+// workspace: when the application quits (its windows close in any order) and when the user closes
+// the 3D window, then the workspace. The next start restores it.
+TEST_F(PlanArchive, The3DSideSurvivesA3DWindowClosedBeforeTheWorkspace) {
+    const struct {
+        const char* name;
+        std::function<void(mx::MaxillonPluginFilter*)> close3D;
+    } ways[] = {
+        {"the application quits",
+         [](mx::MaxillonPluginFilter* f) {
+             platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(NSApplicationWillTerminateNotification),
+                                                                static_cast<const void*>(QCoreApplication::instance()));
+             f->srController()->window()->close();
+         }},
+        {"the user closes the 3D window", [](mx::MaxillonPluginFilter* f) { pluginfx::close3DWindow(f); }},
+    };
+    for (const auto& way : ways) {
+        storeCurve(archNodes(5));
+        start();
+        ASSERT_NE(filter->getSRView(), nullptr) << way.name;
+        mx::SRViewMXModels models(filter->getSRView());
+        ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
+        models.lockStudyModel(true);
+        models.setIsMaxillary(true);
+        mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
+        way.close3D(filter);
+        ASSERT_EQ(filter->srController(), nullptr) << way.name;
+        stop();
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+        EXPECT_TRUE(objects.value(QStringLiteral("MXLockStudyModelKey")).toBool()) << way.name;
+        EXPECT_FALSE(objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey"), true).toBool()) << way.name;
+        EXPECT_TRUE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool()) << way.name;
+        EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1) << way.name;
+        start();
+        ASSERT_NE(filter->getSRView(), nullptr) << way.name;
+        mx::SRViewMXModels restored(filter->getSRView());
+        EXPECT_TRUE(restored.isStudyModelLocked()) << way.name;
+        EXPECT_FALSE(restored.getIsMaxillaryUndefined()) << way.name;
+        EXPECT_TRUE(restored.getIsMaxillary()) << way.name;
+        const QVariantList points = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
+        ASSERT_EQ(points.size(), 1) << way.name;
+        EXPECT_EQ(points.front().value<platform::Point3D>(), (platform::Point3D{1, 2, 3})) << way.name;
+        // Opened again in the same run, the 3D window shows what it showed when it closed.
+        mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{4, 5, 6})};
+        pluginfx::close3DWindow(filter);
+        filter->openSRViewer();
+        ASSERT_NE(filter->getSRView(), nullptr) << way.name;
+        const QVariantList again = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
+        ASSERT_EQ(again.size(), 1) << way.name;
+        EXPECT_EQ(again.front().value<platform::Point3D>(), (platform::Point3D{4, 5, 6})) << way.name;
+        stop();
+        for (const char* folder : {"3DSTATE", "MAXILLON"}) ASSERT_TRUE(QDir(QDir(documents()).filePath(QLatin1String(folder))).removeRecursively());
+    }
+}
+
+// The start restores the 2D side first; a delayed archive then (the restored section holds an
+// implant) writes before the 3D window has restored its side: it keeps the stored 3D side.
+TEST_F(PlanArchive, AnArchiveBeforeThe3DRestoreKeepsThe3DSide) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    filter->transverseViewDataDic().insert(filter->ftspKey(), implantRecord(filter->ftspKey().toFloat(), 0));
+    mx::SRViewMXModels(filter->getSRView()).setIsMaxillary(true);
+    mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
+    stop();
+    const QString path = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+    start();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    ASSERT_NE(filter->getSRView(), nullptr);
+    EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray().size(), 1);
+    EXPECT_FALSE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillaryUndefined());
+    // Whatever was written meanwhile still holds the 3D side.
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(path).toMap();
+    EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1);
+    EXPECT_FALSE(objects.value(QStringLiteral("MXIsMaxillaryUndefinedKey"), true).toBool());
+    EXPECT_TRUE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
+}
+
+// A plan written while the 3D window is being set up (here while the user reads that a model did
+// not come back, before the rulers, locks and jaw are loaded into the view) keeps the stored 3D
+// side, and the view then restores it.
+TEST_F(PlanArchive, APlanWrittenDuringThe3DSetUpKeepsThe3DSide) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    mx::SRViewMXModels models(filter->getSRView());
+    ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
+    models.setIsMaxillary(true);
+    mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
+    const QString modelFile = filter->modelsDictionary().value(QStringLiteral("MXSRTSStudyModelKey")).toString();
+    stop();
+    ASSERT_TRUE(mxtest::writeBytes(modelFile, "not a model"));
+    bool written = false;
+    mxtest::expectAlert().message(QStringLiteral("Model Not Restored")).whileShown([&] { written = filter->archivePluginObjects(); });
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    EXPECT_TRUE(written);
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1);
+    EXPECT_TRUE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
+    EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray().size(), 1);
+    EXPECT_TRUE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillary());
 }
 
 TEST_F(PlanArchive, APlanSavedWithoutA3DWindowLeavesTheJawUndefined) {

@@ -246,8 +246,9 @@ TEST_F(PlanKeeping, The3DWindowIsSetUpForPlanningAndForgottenWhenItCloses) {
     EXPECT_EQ(filter->getSRView(), nullptr);
     EXPECT_EQ(filter->srController(), nullptr);
     stop();
-    // Without a 3D window the plan holds no 3D keys.
-    EXPECT_FALSE(storedObjects().contains(QStringLiteral("MXLockStudyModelKey")));
+    // The plan saved after the window closed keeps the 3D side the window had.
+    EXPECT_TRUE(storedObjects().contains(QStringLiteral("MXLockStudyModelKey")));
+    EXPECT_TRUE(storedObjects().contains(QStringLiteral("MXIsMaxillaryUndefinedKey")));
 }
 
 TEST_F(PlanKeeping, OnlyABuiltGuideAsksBeforeAnImplantEdit) {

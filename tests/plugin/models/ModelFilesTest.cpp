@@ -1,10 +1,22 @@
 // Model files and the autosave in a planning run: the dated file name, the round trip through the
-// next opening of the 3D window, a restore past a missing file, the autosave's 30-second rhythm,
-// and dates written with ASCII digits whatever the locale.
+// next opening of the 3D window, a restore past a missing or damaged file, paths a plan names
+// outside the model folder, the order in which a replaced model's files change, names too long
+// for the file system, the autosave's 30-second rhythm, and dates written with ASCII digits
+// whatever the locale.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -17,8 +29,49 @@
 #include "plugin/models/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
 
 namespace {
+
+// The names created, renamed into place and deleted in some folders, in the order they happened.
+class FolderEvents {
+public:
+    explicit FolderEvents(const QStringList& folders) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const QString& folder : folders)
+            watches_.push_back(::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO | IN_DELETE));
+    }
+    ~FolderEvents() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool valid() const {
+        if (fd_ < 0) return false;
+        for (int watch : watches_)
+            if (watch < 0) return false;
+        return true;
+    }
+    // "+name" for a name that appeared (created or renamed into place), "-name" for a deletion.
+    QStringList read() {
+        QStringList events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+            if (length <= 0) break;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QString name = QFile::decodeName(event->len ? event->name : "");
+                events.append((event->mask & IN_DELETE ? QStringLiteral("-") : QStringLiteral("+")) + name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<int> watches_;
+};
 
 using mx::SRViewMXModels;
 
@@ -42,6 +95,15 @@ protected:
     QString modelPath(int slot) const {
         return filter->modelsDictionary().value(SRViewMXModels::_keyForIndexOfImportedActor(slot)).toString();
     }
+    QString modelFolder() const { return QDir(documents()).filePath(QStringLiteral("MAXILLON")); }
+    // Closes the 3D window and opens it again: its models are restored from the model files the
+    // model dictionary names.
+    void reopen3DWindow() {
+        pluginfx::close3DWindow(filter);
+        ASSERT_EQ(filter->srController(), nullptr);
+        filter->openSRViewer();
+        ASSERT_NE(view(), nullptr);
+    }
     double xmax(int slot) const {
         double bounds[6];
         SRViewMXModels(view()).worldMeshAtIndex(slot)->GetBounds(bounds);
@@ -56,7 +118,8 @@ TEST_F(ModelFiles, ImportNamesTheFileByDateAndStem) {
     const QString first = modelPath(mx::MXImportedActorStudyModel);
     EXPECT_EQ(first, QDir(documents()).filePath(QStringLiteral("MAXILLON/20260304050607-Scan 1.mdl")));
     EXPECT_TRUE(QFile::exists(first));
-    // A new import into the slot: the old file goes before the new name is given.
+    // A new import into the slot: a new file, and the old one goes (once the new file and the
+    // plan are written).
     mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 7, 0)));
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("Scan 2.stl"), 12.0f, true);
     EXPECT_FALSE(QFile::exists(first));
@@ -113,6 +176,153 @@ TEST_F(ModelFiles, RestoreGoesOnPastAMissingFile) {
     EXPECT_DOUBLE_EQ(xmax(mx::MXImportedActorBite), 12.0);
     EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).isEmpty());
     EXPECT_FALSE(modelPath(mx::MXImportedActorWaxUp).isEmpty());
+}
+
+// A damaged model file is not restored (never read into a slot, never written back): it is moved
+// aside, its key goes, the user hears which model did not come back, and the others come back.
+TEST_F(ModelFiles, ADamagedModelFileIsKeptAsideAndTheOthersComeBack) {
+    startWith3DView();
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
+    importScan(mx::MXImportedActorWaxUp, QStringLiteral("waxup.stl"), 11.0f);
+    importScan(mx::MXImportedActorBite, QStringLiteral("bite.stl"), 12.0f);
+    const QString waxUpFile = modelPath(mx::MXImportedActorWaxUp);
+    stop();
+    // A cell names point 100000000.
+    QByteArray text = pluginfx::fileBytes(waxUpFile);
+    const int ids = text.indexOf('\n', text.indexOf("CONNECTIVITY")) + 1;
+    ASSERT_GT(ids, 0);
+    text.replace(ids, text.indexOf(' ', ids) - ids, "100000000");
+    ASSERT_TRUE(mxtest::writeBytes(waxUpFile, text));
+    mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)));
+    mxtest::expectAlert()
+        .message(QStringLiteral("Model Not Restored"))
+        .informative(QStringLiteral("The Wax-up Model could not be restored: its model file %1 is damaged. The file was kept as "
+                                    "%1.damaged-20260506070809 in the MAXILLON folder.")
+                         .arg(QFileInfo(waxUpFile).fileName()));
+    start();
+    ASSERT_NE(view(), nullptr);
+    SRViewMXModels models(view());
+    EXPECT_EQ(models.importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_NE(models.importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
+    EXPECT_NE(models.importedActorAtIndex(mx::MXImportedActorBite), nullptr);
+    EXPECT_DOUBLE_EQ(xmax(mx::MXImportedActorBite), 12.0);
+    EXPECT_TRUE(modelPath(mx::MXImportedActorWaxUp).isEmpty());
+    EXPECT_FALSE(QFile::exists(waxUpFile));
+    EXPECT_EQ(pluginfx::fileBytes(waxUpFile + QStringLiteral(".damaged-20260506070809")), text);
+    // The next start says nothing more about it.
+    stop();
+    start();
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_NE(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
+}
+
+// The plan's model paths are followed only to regular files inside the model folder: anything
+// else is refused with a log line, its key goes, and nothing outside the folder is deleted, also
+// when a model is imported into that slot afterwards.
+TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
+    startWith3DView();
+    importScan(mx::MXImportedActorBite, QStringLiteral("bite.stl"), 12.0f);
+    const QString valid = modelPath(mx::MXImportedActorBite);
+    const QString folder = modelFolder();
+    // A model file as this program writes it, outside the folder.
+    const QString outside = QDir(mxtest::homeDir()).filePath(QStringLiteral("elsewhere.mdl"));
+    ASSERT_TRUE(QFile::copy(valid, outside));
+    const QString fifo = QDir(folder).filePath(QStringLiteral("pipe.mdl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = QDir(folder).filePath(QStringLiteral("link.mdl"));
+    ASSERT_TRUE(QFile::link(outside, link));
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("sub")));
+    const struct {
+        const char* name;
+        QString path;
+    } rows[] = {
+        {"a file outside", outside},
+        {"a link inside to a file outside", link},
+        {"a path climbing out of the folder", folder + QStringLiteral("/sub/../") + QDir(folder).relativeFilePath(outside)},
+        {"a device", QStringLiteral("/dev/null")},
+        {"a pipe inside", fifo},
+        {"a folder inside", QDir(folder).filePath(QStringLiteral("sub"))},
+    };
+    ASSERT_TRUE(QFileInfo(rows[2].path).exists()) << rows[2].path.toStdString();
+    for (const auto& row : rows) {
+        filter->modelsDictionary().insert(SRViewMXModels::_keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), row.path);
+        platform::LogCapture log;
+        reopen3DWindow();
+        SRViewMXModels models(view());
+        EXPECT_EQ(models.importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr) << row.name;
+        EXPECT_NE(models.importedActorAtIndex(mx::MXImportedActorBite), nullptr) << row.name;
+        EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).isEmpty()) << row.name;
+        EXPECT_TRUE(log.contains("refused")) << row.name;
+        EXPECT_TRUE(QFile::exists(outside)) << row.name;
+    }
+    // An import into a slot whose key names a file outside: the new model comes in, the file
+    // outside stays.
+    filter->modelsDictionary().insert(SRViewMXModels::_keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).startsWith(folder + QLatin1Char('/')));
+    // A user deletion of a model whose key names a file outside removes the key, not the file.
+    filter->modelsDictionary().insert(SRViewMXModels::_keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    EXPECT_TRUE(SRViewMXModels(view()).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).isEmpty());
+}
+
+// Replacing a model: the new file is written, then the plan naming it, and only then is the old
+// file deleted, so that a kill at any moment leaves a plan naming a file that exists.
+TEST_F(ModelFiles, AReplacedModelsOldFileGoesAfterTheNewFileAndThePlan) {
+    startWith3DView();
+    mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("first.stl"));
+    const QString first = modelPath(mx::MXImportedActorStudyModel);
+    const QString objects = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+    ASSERT_TRUE(QFile::exists(objects));
+    FolderEvents events({modelFolder(), QFileInfo(objects).path()});
+    ASSERT_TRUE(events.valid());
+    mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 7, 0)));
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("second.stl"), 12.0f, true);
+    const QString second = modelPath(mx::MXImportedActorStudyModel);
+    const QStringList order = events.read();
+    const int newFile = order.indexOf(QLatin1Char('+') + QFileInfo(second).fileName());
+    const int plan = order.indexOf(QLatin1Char('+') + QFileInfo(objects).fileName(), std::max<int>(newFile, 0));
+    const int oldGone = order.indexOf(QLatin1Char('-') + QFileInfo(first).fileName());
+    ASSERT_GE(newFile, 0) << order.join(' ').toStdString();
+    ASSERT_GE(plan, 0) << order.join(' ').toStdString();
+    ASSERT_GE(oldGone, 0) << order.join(' ').toStdString();
+    EXPECT_LT(newFile, plan) << order.join(' ').toStdString();
+    EXPECT_LT(plan, oldGone) << order.join(' ').toStdString();
+    const QVariantMap stored = platform::KeyedUnarchiver::unarchiveObjectFromFile(objects).toMap();
+    EXPECT_EQ(stored.value(QStringLiteral("MXModelsDicKey")).toMap().value(QStringLiteral("MXSRTSStudyModelKey")).toString(), second);
+
+    // A plan that cannot be written keeps the old file: the plan on disk still names it.
+    ASSERT_TRUE(QFile::remove(objects));
+    ASSERT_TRUE(QDir().mkpath(objects));
+    mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 8, 0)));
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("third.stl"), 13.0f, true);
+    mxtest::expectAlert().message(QStringLiteral("Maxillon"));  // the plan could not be saved
+    mxtest::clock().drain();
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(QFile::exists(modelPath(mx::MXImportedActorStudyModel)));
+    ASSERT_TRUE(QDir(objects).removeRecursively());
+}
+
+// A scan whose name is as long as a file name may be: its model file name is cut so that it can
+// be created (and kept aside beside it), and the model comes back at the next start.
+TEST_F(ModelFiles, ALongScanNameGivesAModelFileThatComesBack) {
+    startWith3DView();
+    const QString name = QString(241, QLatin1Char('s')) + QStringLiteral(".stl");
+    ASSERT_EQ(name.size(), 245);
+    importScan(mx::MXImportedActorStudyModel, name);
+    const QString file = modelPath(mx::MXImportedActorStudyModel);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_LE(QFileInfo(file).fileName().toUtf8().size(), mx::MXModelFiles::MaxFileNameBytes);
+    stop();
+    start();
+    ASSERT_NE(view(), nullptr);
+    EXPECT_NE(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
+    EXPECT_EQ(modelPath(mx::MXImportedActorStudyModel), file);
 }
 
 TEST_F(ModelFiles, AutosaveAtMostEveryThirtySeconds) {
@@ -202,6 +412,52 @@ TEST_F(ModelFiles, AutosaveNeitherOverlapsNorOutlivesTheWindow) {
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_EQ(pluginfx::fileBytes(file), saved);
     EXPECT_FALSE(models.state().autosave->running);
+}
+
+// Names at the file-name limit: a stem that fits is kept whole; one byte more and it is cut, at a
+// character, and marked with its digest so that stems cut alike stay apart; a name in use gets a
+// number.
+TEST(ModelFileNames, LongStemsAreCutToACreatableUniqueName) {
+    const QDateTime date(QDate(2027, 11, 9), QTime(23, 8, 1));
+    const int room = mx::MXModelFiles::MaxFileNameBytes - 19;  // "<14 digits>-" and ".mdl"
+    const QString fits(room, QLatin1Char('a'));
+    EXPECT_EQ(mx::MXModelFiles::fileName(date, fits), QStringLiteral("20271109230801-") + fits + QStringLiteral(".mdl"));
+    EXPECT_EQ(mx::MXModelFiles::fileName(date, fits).toUtf8().size(), mx::MXModelFiles::MaxFileNameBytes);
+    const struct {
+        const char* name;
+        QString stem;
+    } rows[] = {
+        {"one byte over", QString(room + 1, QLatin1Char('a'))},
+        {"300 characters", QString(300, QLatin1Char('b'))},
+        {"three-byte characters", QString(100, QChar(0x5C71))},
+        {"four-byte characters", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(60)},
+    };
+    for (const auto& row : rows) {
+        const QString name = mx::MXModelFiles::fileName(date, row.stem);
+        const QByteArray bytes = name.toUtf8();
+        EXPECT_LE(bytes.size(), mx::MXModelFiles::MaxFileNameBytes) << row.name;
+        EXPECT_GT(bytes.size(), mx::MXModelFiles::MaxFileNameBytes - 4) << row.name;
+        EXPECT_EQ(QString::fromUtf8(bytes), name) << row.name;  // cut at a character
+        EXPECT_FALSE(name.contains(QChar(QChar::ReplacementCharacter))) << row.name;
+        EXPECT_TRUE(name.startsWith(QStringLiteral("20271109230801-") + row.stem.left(10))) << row.name;
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".mdl"))) << row.name;
+        EXPECT_NE(name, mx::MXModelFiles::fileName(date, row.stem + QLatin1Char('z'))) << row.name;
+    }
+    // Unique in the folder and among the paths in use.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString plain = dir.filePath(QStringLiteral("20271109230801-Scan.mdl"));
+    EXPECT_EQ(mx::MXModelFiles::uniquePath(folder.path(), date, QStringLiteral("Scan"), {}), plain);
+    ASSERT_TRUE(mxtest::writeBytes(plain, "x"));
+    EXPECT_EQ(mx::MXModelFiles::uniquePath(folder.path(), date, QStringLiteral("Scan"), {}), dir.filePath(QStringLiteral("20271109230801-Scan-2.mdl")));
+    EXPECT_EQ(mx::MXModelFiles::uniquePath(folder.path(), date, QStringLiteral("Scan"), {dir.filePath(QStringLiteral("20271109230801-Scan-2.mdl"))}),
+              dir.filePath(QStringLiteral("20271109230801-Scan-3.mdl")));
+    const QString longPath = mx::MXModelFiles::uniquePath(folder.path(), date, fits, {dir.filePath(mx::MXModelFiles::fileName(date, fits))});
+    EXPECT_LE(QFileInfo(longPath).fileName().toUtf8().size(), mx::MXModelFiles::MaxFileNameBytes);
+    EXPECT_TRUE(longPath.endsWith(QStringLiteral("-2.mdl")));
+    EXPECT_TRUE(mxtest::writeBytes(longPath, "x"));
+    EXPECT_TRUE(mxtest::writeBytes(longPath + QStringLiteral(".damaged-20271109230801"), "x"));
 }
 
 TEST(ModelFileNames, DigitsAreASCIIWhateverTheLocale) {

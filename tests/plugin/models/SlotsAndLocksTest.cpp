@@ -2,8 +2,13 @@
 // selection colours, half turns that give the coordinates back, and the models that follow a turn.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <vtkActor.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
 #include <utility>
@@ -12,6 +17,7 @@
 #include "../view3d/ModelMeshes.h"
 #include "../view3d/SRViewFixture.h"
 #include "TestSupport.h"
+#include "platform/Log.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -90,6 +96,40 @@ TEST(ModelSlots, NewModelsSetTheLocks) {
     expectColour(models.importedActorAtIndex(1), 0.7, 0.85, 1.0, "wax-up");
     expectColour(models.importedActorAtIndex(2), 0.8, 0.7, 0.7, "antagonist");
     expectColour(models.importedActorAtIndex(3), 1.0, 1.0, 1.0, "bite");
+}
+
+// A mesh handed to a slot by code whose coordinates are not all numbers is refused, with a log
+// line and without a question: the slot keeps what it held.
+TEST(ModelSlots, MeshesWithCoordinatesThatAreNotNumbersAreRefused) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
+    vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
+    vtkPolyData* kept = vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput();
+    const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (double value : bad) {
+        for (int axis = 0; axis < 3; ++axis) {
+            vtkSmartPointer<vtkPolyData> mesh = mxtest::boxMesh();
+            double p[3];
+            mesh->GetPoint(5, p);
+            p[axis] = value;
+            mesh->GetPoints()->SetPoint(5, p);
+            platform::LogCapture log;
+            for (int slot : {int(MXImportedActorStudyModel), int(MXImportedActorBite)})
+                EXPECT_FALSE(models.addImportedActorAtIndex(slot, mesh, false, QString())) << value << " axis " << axis;
+            EXPECT_EQ(models.importedActorAtIndex(MXImportedActorStudyModel), study);
+            EXPECT_EQ(models.importedActorAtIndex(MXImportedActorBite), nullptr);
+            models._setPolyData(mesh, MXImportedActorStudyModel);
+            EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput(), kept);
+            EXPECT_TRUE(log.contains("not a finite number")) << value;
+        }
+    }
+    // A finite mesh still goes in, by either way.
+    vtkSmartPointer<vtkPolyData> good = mxtest::boxMesh(0, 12);
+    models._setPolyData(good, MXImportedActorStudyModel);
+    EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput(), good.Get());
+    EXPECT_TRUE(models.addImportedActorAtIndex(MXImportedActorBite, mxtest::boxMesh(), false, QString()));
 }
 
 TEST(ModelLocks, LockMessageOncePerLockChange) {
