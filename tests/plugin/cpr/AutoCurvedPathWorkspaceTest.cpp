@@ -215,10 +215,11 @@ TEST_F(AutoCurvedPathWorkspace, OnASeriesWhoseArchIsNotAtTheMiddleSliceTheUserSc
     EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
 
     // Down to the slice of the teeth's roots: the wheel turned towards the user twice (three notches
-    // each), then Page Down and Down on the view; the user's events come a second apart.
+    // each); then, on the view, Down three times and Page Down while ten slices or more remain; the
+    // wheel notch by notch for the rest. The user's events come a second apart.
     const long target = std::lround((roots - sliceZ(0)) / jaw.sliceSpacing);
     long remaining = shown - target;
-    ASSERT_GT(remaining, 2 * 3 + CPRController::kMprPageSlices);
+    ASSERT_GT(remaining, 2 * 3 + 3 + CPRController::kMprPageSlices);
     ulong time = 500000;
     const auto send = [&time](QWidget* w, QInputEvent& event) {
         time += 1000;
@@ -226,21 +227,27 @@ TEST_F(AutoCurvedPathWorkspace, OnASeriesWhoseArchIsNotAtTheMiddleSliceTheUserSc
         QApplication::sendEvent(w, &event);
     };
     const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
-    for (int turn = 0; turn < 2; ++turn) {
-        QWheelEvent wheel(centre, axial->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+    const auto turnWheel = [&](int notches) {
+        QWheelEvent wheel(centre, axial->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         send(axial, wheel);
-        remaining -= 3;
-    }
+        remaining -= notches;
+    };
+    const auto press = [&](int key, long slices) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        send(axial, down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        send(axial, up);
+        remaining -= slices;
+    };
+    turnWheel(3);
+    turnWheel(3);
     EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ(shown - 6));
     axial->setFocus(Qt::MouseFocusReason);
-    for (; remaining > 0; remaining -= remaining >= CPRController::kMprPageSlices ? CPRController::kMprPageSlices : 1) {
-        const int key = remaining >= CPRController::kMprPageSlices ? Qt::Key_PageDown : Qt::Key_Down;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        send(axial, press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        send(axial, release);
-    }
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Down, 1);
+    EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ(shown - 9));
+    while (remaining >= CPRController::kMprPageSlices) press(Qt::Key_PageDown, CPRController::kMprPageSlices);
+    while (remaining > 0) turnWheel(1);
     settle();
     ASSERT_NEAR(controller()->mprPlanePosition(MprOrientation::Axial), sliceZ(target), 1e-9);
     // The axial view shows that slice of the series.
