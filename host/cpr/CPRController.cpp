@@ -463,8 +463,67 @@ void CPRController::setTransverseSectionSize(double millimetres) {
 }
 
 void CPRController::setMprCenter(N3Vector point) {
+    followSectionPoint();  // a section move not yet followed must not override the point given
     mprCenter_ = point;
     updateMprImages();
+}
+
+namespace {
+
+// The patient axis (0 x, 1 y, 2 z) along an orientation's plane normal.
+int normalAxis(MprOrientation orientation) {
+    switch (orientation) {
+        case MprOrientation::Axial: return 2;
+        case MprOrientation::Coronal: return 1;
+        case MprOrientation::Sagittal:
+        default: return 0;
+    }
+}
+
+double& coordinate(N3Vector& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+}  // namespace
+
+N3Vector CPRController::mprPlaneNormal(MprOrientation orientation) {
+    switch (normalAxis(orientation)) {
+        case 2: return N3VectorMake(0, 0, 1);
+        case 1: return N3VectorMake(0, 1, 0);
+        default: return N3VectorMake(1, 0, 0);
+    }
+}
+
+double CPRController::mprPlanePosition(MprOrientation orientation) const {
+    N3Vector centre = mprCenter_;
+    return coordinate(centre, normalAxis(orientation));
+}
+
+double CPRController::mprSliceThickness(MprOrientation orientation) const {
+    if (generator_->volume().isEmpty()) return 1.0;
+    return generator_->volume().spacingAlong(mprPlaneNormal(orientation));
+}
+
+std::pair<double, double> CPRController::mprPlaneRange(MprOrientation orientation) const {
+    double b[6];
+    generator_->volume().bounds(b);
+    const int axis = normalAxis(orientation);
+    return {b[2 * axis], b[2 * axis + 1]};
+}
+
+void CPRController::setMprPlanePosition(MprOrientation orientation, double position) {
+    if (generator_->volume().isEmpty() || !std::isfinite(position)) return;
+    followSectionPoint();  // a section move not yet followed must not override the user's plane
+    const auto [first, last] = mprPlaneRange(orientation);
+    coordinate(mprCenter_, normalAxis(orientation)) = std::clamp(position, first, last);
+    updateMprImages();
+}
+
+void CPRController::moveMprPlane(MprOrientation orientation, int slices) {
+    if (slices == 0) return;
+    followSectionPoint();
+    // A plane outside the range (at a curve above the volume) steps from the range's nearer end.
+    const auto [first, last] = mprPlaneRange(orientation);
+    const double from = std::clamp(mprPlanePosition(orientation), first, last);
+    setMprPlanePosition(orientation, from + double(slices) * mprSliceThickness(orientation));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -518,13 +577,12 @@ void CPRController::updatePanoramicImage() {
 
 CPRController::SectionGeometry CPRController::sectionGeometryForView(const CPRTransverseView* view) const {
     SectionGeometry g;
-    const double ratio = view ? view->devicePixelRatioF() : 1.0;
-    const long w = view ? long(std::lround(view->width() * ratio)) : 0;
-    const long h = view ? long(std::lround(view->height() * ratio)) : 0;
+    const long w = view ? long(view->width()) : 0;
+    const long h = view ? long(view->height()) : 0;
     if (view && view->isVisible() && w >= kMinimumSectionViewPixels && h >= kMinimumSectionViewPixels) {
-        g.width = w;
-        g.height = h;
-        g.spacing = transverseSectionSize_ / double(w);
+        g.width = w * kSectionPixelsPerViewPixel;
+        g.height = h * kSectionPixelsPerViewPixel;
+        g.spacing = transverseSectionSize_ / double(g.width);
     } else {
         g.spacing = sectionPixelSpacing();
         g.width = g.height = std::max(1L, long(std::lround(transverseSectionSize_ / g.spacing)));
@@ -562,21 +620,32 @@ void CPRController::updateTransverseImages() {
     if (curvedPath_->nodeCount() >= 2) updateMprImages();
 }
 
+void CPRController::followSectionPoint() {
+    if (curvedPath_->nodeCount() < 2) {
+        followedSectionPoint_.reset();
+        return;
+    }
+    const N3Vector c = curvedPath_->bezierPath().vectorAtRelativePosition(curvedPath_->transverseSectionPosition());
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+    if (followedSectionPoint_ && followedSectionPoint_->x == c.x && followedSectionPoint_->y == c.y) return;
+    followedSectionPoint_ = c;
+    mprCenter_.x = c.x;
+    mprCenter_.y = c.y;
+}
+
 void CPRController::updateMprImages() {
     if (generator_->volume().isEmpty()) return;
-    N3Vector through = mprCenter_;
-    if (curvedPath_->nodeCount() >= 2) {
-        const N3Vector c = curvedPath_->bezierPath().vectorAtRelativePosition(curvedPath_->transverseSectionPosition());
-        through = N3VectorMake(c.x, c.y, mprCenter_.z);
-    }
+    // The coronal and sagittal planes follow the section point when it moved; a plane the user
+    // moved since stays where the user put it.
+    followSectionPoint();
     const auto needs = [](CPRMPRDCMView* v, double at, double was) { return !v->curDCM() || std::fabs(at - was) > 1e-9; };
-    // The axial image stays at the centre's height; the other two follow the section point.
-    if (!mprView2->curDCM() || std::fabs(mprView2->curDCM()->originZ() - mprCenter_.z) > 1e-6)
+    if (needs(mprView2, mprCenter_.z, mprView2->curDCM() ? mprView2->curDCM()->originZ() : 0.0))
         showImage(mprView2, generator_->mprImage(MprOrientation::Axial, mprCenter_));
-    if (needs(mprView1, through.y, mprView1->curDCM() ? mprView1->curDCM()->originY() : 0.0))
-        showImage(mprView1, generator_->mprImage(MprOrientation::Coronal, through));
-    if (needs(mprView3, through.x, mprView3->curDCM() ? mprView3->curDCM()->originX() : 0.0))
-        showImage(mprView3, generator_->mprImage(MprOrientation::Sagittal, through));
+    if (needs(mprView1, mprCenter_.y, mprView1->curDCM() ? mprView1->curDCM()->originY() : 0.0))
+        showImage(mprView1, generator_->mprImage(MprOrientation::Coronal, mprCenter_));
+    if (needs(mprView3, mprCenter_.x, mprView3->curDCM() ? mprView3->curDCM()->originX() : 0.0))
+        showImage(mprView3, generator_->mprImage(MprOrientation::Sagittal, mprCenter_));
+    // Every view draws the other planes' lines: all three redraw.
     for (CPRMPRDCMView* v : {mprView1, mprView2, mprView3}) v->update();
 }
 

@@ -20,18 +20,25 @@
 //
 // Images: the panoramic image is W x H pixels, W = ceil(L / sp) for a curve of length L (at least
 // 1), H covering the volume's z extent, sp the volume's smallest spacing, with the clipping-range
-// thickness and mode as slab. A transverse section is computed at its view's own pixel size while
-// the view is shown (at least kMinimumSectionViewPixels each way): as many pixels as the view has
-// (device pixels), square, transverseSectionSize() mm across the view's width, so the section fills
-// its view whatever the series' spacing; it is computed again when the view is resized or shown.
-// A view that is hidden or too small gets a square section of transverseSectionSize() mm in pixels
-// of sp. The top and bottom sections lie transverseSectionSpacing mm before and after the middle
-// one.
+// thickness and mode as slab. A transverse section is computed at twice its view's pixel density
+// while the view is shown (kSectionPixelsPerViewPixel image pixels per view pixel each way, for a
+// view of at least kMinimumSectionViewPixels each way): square pixels, transverseSectionSize() mm across the view's
+// width. At the transverse views' default scale 0.5 (view pixels per image pixel) the section thus
+// fills its view, sharp on a screen of device pixel ratio 2 and when enlarged, whatever the series'
+// spacing; it is computed again when the view is resized or shown. A view that is hidden or too
+// small gets a square section of transverseSectionSize() mm in pixels of sp. The top and bottom
+// sections lie transverseSectionSpacing mm before and after the middle one.
 //
-// MPR centre: the axial image lies at the height of the MPR centre; the coronal and sagittal images
-// pass through the current section's curve point (the centre's x and y without a curve). A curve
-// given to the window (setCurvedPath: restored, loaded or taken over from an earlier window) moves
-// the centre to the curve: the mean height of its nodes, and the section's point in x and y.
+// MPR planes: the three MPR views show planes of patient space through the MPR centre: the axial
+// view the plane z = centre.z, the coronal view y = centre.y, the sagittal view x = centre.x. The
+// window opened from a 2D viewer (ViewerController::openCPRViewer) starts with the centre on the
+// slice that viewer shows. The user moves each plane along its normal (+z, +y, +x) with the wheel
+// and the keys of its view, or by dragging its line in the other two views (CPRMPRDCMView.h);
+// it stays within the volume's extent along that normal, and one slice is the volume's spacing
+// along it. Whenever the current section's curve point changes (a curve edit, a new section
+// position), the coronal and sagittal planes move through it. A curve given to the window
+// (setCurvedPath: restored, loaded or taken over from an earlier window) moves the centre to the
+// curve: the mean height of its nodes, and the section's point in x and y.
 //
 // Observable key paths (synchronous, inside the setters): "curvedPath" (so
 // "self.curvedPath.transverseSectionPosition" follows a replaced curve), "straightenedCPRAngle",
@@ -50,6 +57,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "host/imaging/CPRGenerator.h"
 #include "host/imaging/DCMPix.h"
@@ -148,9 +157,27 @@ public:
     double transverseSectionSize() const { return transverseSectionSize_; }
     void setTransverseSectionSize(double millimetres);
 
-    // The patient point the MPR views pass through (the axial image lies at its z).
+    // ---- MPR planes (see the top of this file) ----
+    // The patient point the MPR planes pass through. setMprCenter moves all three planes there as
+    // given and redraws the MPR views.
     N3Vector mprCenter() const { return mprCenter_; }
     void setMprCenter(N3Vector point);
+    // The unit normal of an orientation's plane: axial +z, coronal +y, sagittal +x.
+    static N3Vector mprPlaneNormal(MprOrientation orientation);
+    // The plane's position along its normal (the centre's coordinate along it).
+    double mprPlanePosition(MprOrientation orientation) const;
+    // One slice along the plane's normal: the volume's spacing along it (1 mm without a volume).
+    double mprSliceThickness(MprOrientation orientation) const;
+    // The positions the plane may take: the volume's extent along its normal (first, last).
+    std::pair<double, double> mprPlaneRange(MprOrientation orientation) const;
+    // Moves the plane to `position`, kept within its range, and redraws the MPR views. Nothing
+    // happens without a volume or for a position that is not a number.
+    void setMprPlanePosition(MprOrientation orientation, double position);
+    // Moves the plane by `slices` slices along its normal (negative: backwards), kept within its
+    // range.
+    void moveMprPlane(MprOrientation orientation, int slices);
+    // Slices of one page step (the Page Up and Page Down keys of an MPR view).
+    static constexpr int kMprPageSlices = 10;
 
     // ---- Images ----
     const CPRGenerator& generator() const { return *generator_; }
@@ -163,7 +190,9 @@ public:
     // A transverse view was resized or shown: its section is computed again when its size in
     // pixels changed.
     void transverseViewDidResize(CPRTransverseView* view);
-    // The smallest view (device pixels each way) whose section is computed at the view's size.
+    // Section image pixels per view pixel, along each axis of a shown transverse view.
+    static constexpr int kSectionPixelsPerViewPixel = 2;
+    // The smallest view (view pixels each way) whose section is computed at the view's size.
     static constexpr int kMinimumSectionViewPixels = 16;
     // The section geometry of a view: width x height pixels of `spacing` mm (see the top of this
     // file).
@@ -222,6 +251,9 @@ private:
     void setToolIndexImpl(int index);
     bool windowShouldCloseImpl(QObject* sender);
     void distributeCurve();
+    // Brings the coronal and sagittal planes through the current section's curve point when that
+    // point moved since they last went through it.
+    void followSectionPoint();
     void observeCurve();
     QAction* hostToolbarItem(const QString& identifier);
 
@@ -237,6 +269,7 @@ private:
     int clippingRangeMode_ = int(SlabMode::Mean);
     double transverseSectionSize_ = 40.0;
     N3Vector mprCenter_{0, 0, 0};
+    std::optional<N3Vector> followedSectionPoint_;
     float lod_ = 1.0f;
     QPointer<DCMView> selectedView_;
     std::function<bool(CPRController*)> windowShouldCloseDelegate_;

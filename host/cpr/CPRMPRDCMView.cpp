@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "platform/Hooks.h"
@@ -56,9 +59,92 @@ void CPRMPRDCMView::restoreCamera() { scaleToFit(); }
 
 void CPRMPRDCMView::updateViewMPR() { update(); }
 
+// ---------------------------------------------------------------------------------------------
+// The other planes' lines
+
+namespace {
+
+// The patient axis (0 x, 1 y, 2 z) along an orientation's plane normal.
+int normalAxis(MprOrientation orientation) {
+    switch (orientation) {
+        case MprOrientation::Axial: return 2;
+        case MprOrientation::Coronal: return 1;
+        case MprOrientation::Sagittal:
+        default: return 0;
+    }
+}
+
+double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b) {
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+}  // namespace
+
+QColor CPRMPRDCMView::planeLineColor(MprOrientation plane) {
+    switch (plane) {
+        case MprOrientation::Axial: return QColor(235, 70, 70);
+        case MprOrientation::Coronal: return QColor(70, 210, 70);
+        case MprOrientation::Sagittal:
+        default: return QColor(90, 140, 255);
+    }
+}
+
+std::vector<CPRMPRDCMView::PlaneLine> CPRMPRDCMView::planeLines() const {
+    std::vector<PlaneLine> lines;
+    if (!displayCrossLines_ || !controller_ || !curDCM()) return lines;
+    double b[6];
+    controller_->generator().volume().bounds(b);
+    const N3Vector centre = controller_->mprCenter();
+    const int own = normalAxis(orientation_);
+    for (MprOrientation other : {MprOrientation::Axial, MprOrientation::Coronal, MprOrientation::Sagittal}) {
+        const int axis = normalAxis(other);
+        if (axis == own) continue;
+        // The line runs along the third axis across the volume, at both planes' positions.
+        const int along = 3 - own - axis;
+        double from[3] = {centre.x, centre.y, centre.z};
+        double to[3] = {centre.x, centre.y, centre.z};
+        from[along] = b[2 * along];
+        to[along] = b[2 * along + 1];
+        lines.push_back({other, ConvertFromDICOM2NSView(from), ConvertFromDICOM2NSView(to)});
+    }
+    return lines;
+}
+
+std::optional<MprOrientation> CPRMPRDCMView::planeLineAt(const QPointF& viewPoint) const {
+    std::optional<MprOrientation> nearest;
+    double best = kPlaneLineGrabDistance;
+    for (const PlaneLine& line : planeLines()) {
+        const double d = distanceToSegment(viewPoint, line.from, line.to);
+        if (d <= best) {
+            best = d;
+            nearest = line.plane;
+        }
+    }
+    return nearest;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
 void CPRMPRDCMView::mouseDownHandler(const std::optional<platform::Event>& event) {
     if (controller_) controller_->setSelectedView(this);
-    if (!event || !controller_ || getTool(*event) != CPRCurvedPathTool || !curDCM()) {
+    draggedPlane_.reset();
+    // A single press on another plane's line drags that plane (the rule is at the top of the header).
+    const int tool = event ? getTool(*event) : -1;
+    if (event && controller_ && curDCM() && event->clickCount() < 2 && tool != CPRCurvedPathTool && !isDrawingPolygon()) {
+        const QPointF v = convertPoint(event->locationInWindow(), nullptr);
+        const std::optional<MprOrientation> plane = planeLineAt(v);
+        if (plane && !(roiTool(tool) && clickInROI(ConvertFromNSView2GL(v)))) {
+            setCurrentMouseEventTool(tool);
+            draggedPlane_ = plane;
+            return;
+        }
+    }
+    if (!event || !controller_ || tool != CPRCurvedPathTool || !curDCM()) {
         DCMView::mouseDownHandler(event);
         return;
     }
@@ -89,6 +175,13 @@ void CPRMPRDCMView::mouseDownHandler(const std::optional<platform::Event>& event
 }
 
 void CPRMPRDCMView::mouseDraggedHandler(const std::optional<platform::Event>& event) {
+    if (draggedPlane_ && event && controller_) {
+        // The plane goes through the patient point under the pointer.
+        double p[3];
+        if (ConvertFromNSView2DICOM(convertPoint(event->locationInWindow(), nullptr), p))
+            controller_->setMprPlanePosition(*draggedPlane_, p[normalAxis(*draggedPlane_)]);
+        return;
+    }
     if (draggedToken_ < 0 || !event || !controller_) {
         DCMView::mouseDraggedHandler(event);
         return;
@@ -99,6 +192,10 @@ void CPRMPRDCMView::mouseDraggedHandler(const std::optional<platform::Event>& ev
 }
 
 void CPRMPRDCMView::mouseUpHandler(const std::optional<platform::Event>& event) {
+    if (draggedPlane_) {
+        draggedPlane_.reset();
+        return;
+    }
     if (draggedToken_ < 0 || !controller_) {
         DCMView::mouseUpHandler(event);
         return;
@@ -120,7 +217,34 @@ void CPRMPRDCMView::keyDownHandler(const platform::Event& event) {
             return;
         }
     }
+    if (controller_) {
+        namespace K = platform::KeyCode;
+        int slices = 0;
+        switch (event.keyCode()) {
+            case K::UpArrow: slices = 1; break;
+            case K::DownArrow: slices = -1; break;
+            case K::PageUp: slices = CPRController::kMprPageSlices; break;
+            case K::PageDown: slices = -CPRController::kMprPageSlices; break;
+            default: break;
+        }
+        if (slices != 0) {
+            controller_->moveMprPlane(orientation_, slices);
+            return;
+        }
+    }
     DCMView::keyDownHandler(event);
+}
+
+void CPRMPRDCMView::scrollWheelHandler(const std::optional<platform::Event>& event) {
+    if (!event || !controller_) {
+        DCMView::scrollWheelHandler(event);
+        return;
+    }
+    // One slice per notch (a notch is 1.0); a wheel turned away from the user moves along the normal.
+    const double delta = event->deltaY() != 0.0 ? event->deltaY() : event->deltaX();
+    if (delta == 0.0) return;
+    const int notches = std::max(1, int(std::lround(std::fabs(delta))));
+    controller_->moveMprPlane(orientation_, delta > 0.0 ? notches : -notches);
 }
 
 void CPRMPRDCMView::drawRect(const QRectF& rect) {
@@ -128,6 +252,11 @@ void CPRMPRDCMView::drawRect(const QRectF& rect) {
     camera_->didDraw();
     if (!controller_ || !curDCM()) return;
     QPainter painter(this);
+    // The other planes' lines, crisp and one pixel wide.
+    for (const PlaneLine& line : planeLines()) {
+        painter.setPen(QPen(planeLineColor(line.plane), 1.0));
+        painter.drawLine(line.from, line.to);
+    }
     painter.setRenderHint(QPainter::Antialiasing, true);
     const CPRCurvedPath* curve = controller_->curvedPath();
     const auto toView = [this](N3Vector p) {

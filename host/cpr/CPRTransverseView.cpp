@@ -9,7 +9,10 @@
 #include "host/cpr/CPRPictureMirror.h"
 
 CPRTransverseView::CPRTransverseView(int sectionType, QWidget* parent)
-    : DCMView(parent), sectionType_(sectionType), curvedPath_(std::make_unique<CPRCurvedPath>()) {}
+    : DCMView(parent), sectionType_(sectionType), curvedPath_(std::make_unique<CPRCurvedPath>()) {
+    // The zoom at which the section the window computes for the view fills it.
+    setScaleValue(1.0f / float(CPRController::kSectionPixelsPerViewPixel));
+}
 CPRTransverseView::~CPRTransverseView() = default;
 
 void CPRTransverseView::setCurvedPath(const CPRCurvedPath& path) { *curvedPath_ = path; }

@@ -5,8 +5,9 @@
 // image the view's origin is reset through setOriginX(0, y) (the "setOriginX:Y:" hook point of
 // DCMView), keeping the vertical pan.
 //
-// The window computes each section at the view's own pixel size while the view is shown (see
-// CPRController::updateTransverseImage) and again whenever the view is resized or shown. When a
+// The window computes each section at twice the view's pixel density while the view is shown (see
+// CPRController::updateTransverseImage) and again whenever the view is resized or shown; the view's
+// zoom starts at 0.5 (view pixels per image pixel), where that section fills the view. When a
 // new image of the same section has other pixels (another size or spacing), the regions of the
 // view are carried over to it (ROI::moveToImage about the image centres), so they stay on the same
 // anatomy and keep their lengths.

@@ -161,6 +161,8 @@ public:
     int getTool(const platform::Event& event) const;
     // True for the tools that draw regions (5, 9, 10, 11, 13, 19).
     bool roiTool(int tool) const;
+    // A polygon is being drawn click by click.
+    bool isDrawingPolygon() const { return polygon_ != nullptr; }
 
     // ---- Conversions ----
     // A point of `fromView` (the view's window when null) in this view's coordinates.

@@ -308,6 +308,16 @@ CPRController* ViewerController::openCPRViewer() {
     }
     const QList<CPRController*> earlier = findChildren<CPRController*>(QString(), Qt::FindDirectChildrenOnly);
     auto* controller = new CPRController(pixList_, volumeData_, this);
+    // The MPR planes start through the centre of the slice the viewer shows (so the axial plane of
+    // an axial series is that slice); a curve taken over below brings them to the curve instead.
+    const long shown = imageIndex();
+    if (shown >= 0 && shown < long(pixList_->size()) && (*pixList_)[size_t(shown)]) {
+        const DCMPix& slice = *(*pixList_)[size_t(shown)];
+        double centre[3];
+        slice.convertPixX(float(double(slice.pwidth() - 1) / 2.0), float(double(slice.pheight() - 1) / 2.0), centre);
+        if (std::isfinite(centre[0]) && std::isfinite(centre[1]) && std::isfinite(centre[2]))
+            controller->setMprCenter(N3VectorMake(centre[0], centre[1], centre[2]));
+    }
     for (auto it = earlier.crbegin(); it != earlier.crend(); ++it) {
         if ((*it)->curvedPath() && (*it)->curvedPath()->nodeCount() > 0) {
             controller->setCurvedPath(*(*it)->curvedPath());

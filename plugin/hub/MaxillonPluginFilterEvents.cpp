@@ -374,9 +374,9 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     if (horizontal && transverse && responder == transverse)
         return act([&] { moveXTransverseViewRoiWithDistance(sign * MXMoveImplantWithArrowDistance); });
     if (key == Key::DownArrow || key == Key::UpArrow) {
+        // Without an implant the key goes on to the host (an MPR view moves its plane with it).
         const float step = key == Key::DownArrow ? MXMoveImplantWithArrowDistance : -MXMoveImplantWithArrowDistance;
-        act([&] { moveYTransverseViewRoiWithDistance(step); });
-        return true;
+        return act([&] { moveYTransverseViewRoiWithDistance(step); });
     }
     return false;
 }

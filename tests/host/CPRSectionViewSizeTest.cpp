@@ -1,7 +1,8 @@
 // The transverse sections of a shown curved-reformation window fill their views whatever the
-// series' voxel size: a section has the view's pixels, 40 mm across its width, its pixels still map
-// to the patient points they show, and it is computed again when the view is resized (its regions
-// following their anatomy). A curve given to the window brings the MPR views to the curve.
+// series' voxel size: a section has twice the view's pixels each way, 40 mm across its width, so at
+// the transverse views' default scale 0.5 it fills its view; its pixels still map to the patient
+// points they show, and it is computed again when the view is resized (its regions following their
+// anatomy). A curve given to the window brings the MPR views to the curve.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,9 +73,8 @@ TEST_P(CPRSectionViewSize, SectionsFillTheirViewsAndTheirPixelsShowTheirPatientP
                                     controller->bottomTransverseView}) {
         DCMPix* pix = view->curDCM();
         ASSERT_NE(pix, nullptr);
-        const double ratio = view->devicePixelRatioF();
-        EXPECT_EQ(pix->pwidth(), std::lround(view->width() * ratio));
-        EXPECT_EQ(pix->pheight(), std::lround(view->height() * ratio));
+        EXPECT_EQ(pix->pwidth(), 2 * view->width());
+        EXPECT_EQ(pix->pheight(), 2 * view->height());
         EXPECT_NEAR(pix->pwidth() * pix->pixelSpacingX(), controller->transverseSectionSize(), 1e-9);
         EXPECT_DOUBLE_EQ(pix->pixelSpacingX(), pix->pixelSpacingY());
         // The picture fills the view's width.
@@ -123,8 +123,8 @@ TEST_P(CPRSectionViewSize, ResizingAViewRecomputesItsSectionAndKeepsItsRegionsOn
     DCMPix* after = view->curDCM();
     ASSERT_NE(after, nullptr);
     ASSERT_NE(after->pwidth(), 0);
-    EXPECT_EQ(after->pwidth(), std::lround(view->width() * view->devicePixelRatioF()));
-    EXPECT_EQ(after->pheight(), std::lround(view->height() * view->devicePixelRatioF()));
+    EXPECT_EQ(after->pwidth(), 2 * view->width());
+    EXPECT_EQ(after->pheight(), 2 * view->height());
     EXPECT_NE(after->pixelSpacingX(), sp);
     ASSERT_EQ(view->curRoiList().size(), 1u);
     EXPECT_LT(N3VectorDistance(patient(line->points()[0]->point()), pa), 1e-3);
@@ -132,6 +132,43 @@ TEST_P(CPRSectionViewSize, ResizingAViewRecomputesItsSectionAndKeepsItsRegionsOn
     EXPECT_NEAR(line->LengthInCm(line->points()[0]->point(), line->points()[1]->point()), length, 1e-6);
     EXPECT_NEAR(length, 1.0, 1e-6);  // 10 mm, in centimetres
     EXPECT_EQ(line->pix(), after);
+}
+
+// At the default scale 0.5 every section covers its whole view (within a pixel or two at each
+// edge), and a point placed in millimetres from the section's curve point is drawn where the view
+// shows that patient point, and reads back as the same millimetres.
+TEST_P(CPRSectionViewSize, AtTheDefaultScaleEachSectionFillsItsView) {
+    for (CPRTransverseView* view : {controller->topTransverseView, controller->middleTransverseView,
+                                    controller->bottomTransverseView}) {
+        SCOPED_TRACE(view->sectionType());
+        view->setScaleValueCentered(0.5f);
+        DCMPix* pix = view->curDCM();
+        ASSERT_NE(pix, nullptr);
+        // The drawn image: from the outer corner of its first pixel to that of its last one.
+        const QPointF first = view->ConvertFromGL2NSView(QPointF(-0.5, -0.5));
+        const QPointF last = view->ConvertFromGL2NSView(QPointF(pix->pwidth() - 0.5, pix->pheight() - 0.5));
+        EXPECT_NEAR(first.x(), 0.0, 2.0);
+        EXPECT_NEAR(first.y(), 0.0, 2.0);
+        EXPECT_NEAR(last.x(), view->width(), 2.0);
+        EXPECT_NEAR(last.y(), view->height(), 2.0);
+        // 40 mm across the view.
+        EXPECT_NEAR(view->width() / (last.x() - first.x()) * pix->pwidth() * pix->pixelSpacingX(),
+                    controller->transverseSectionSize(), 0.5);
+        const SectionFrame f = CPRGenerator::sectionFrame(controller->curvedPath()->bezierPath(), view->sectionPosition());
+        const double sp = pix->pixelSpacingX();
+        for (const auto& [across, up] : {std::pair{6.5, -4.0}, {-12.0, 9.5}, {0.0, 0.0}}) {
+            // The image point of the patient point `across` mm along n and `up` mm up from C.
+            const QPointF image(pix->pwidth() / 2.0 - across / sp, pix->pheight() / 2.0 - up / sp);
+            const N3Vector expected = N3VectorAdd(N3VectorAdd(f.point, N3VectorScalarMultiply(f.horizontal, across)),
+                                                  N3VectorMake(0, 0, up));
+            double p[3];
+            ASSERT_TRUE(view->ConvertFromNSView2DICOM(view->ConvertFromGL2NSView(image), p));
+            EXPECT_LT(N3VectorDistance(N3VectorMake(p[0], p[1], p[2]), expected), 1e-3) << across << ", " << up;
+            // The millimetres relative to the image centre, as regions keep them.
+            EXPECT_NEAR((image.x() - pix->pwidth() / 2.0) * sp, -across, 1e-9);
+            EXPECT_NEAR((image.y() - pix->pheight() / 2.0) * pix->pixelSpacingY(), -up, 1e-9);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Voxels, CPRSectionViewSize,

@@ -245,10 +245,14 @@ TEST_F(WorkspaceEvents, ArrowPressesWithin0Point3SecondsMoveTheImplantOnce) {
     EXPECT_DOUBLE_EQ(axisStart(record).y(), start.y());
     EXPECT_TRUE(handle(key(Key::RightArrow, kArrow, 0.02)));  // 0.31 s after it
     EXPECT_DOUBLE_EQ(axisStart(record).x(), start.x() + 4.0);
-    // Without an implant nothing moves; the guard still swallows a quick press.
+    // Without an implant nothing moves; the guard still swallows a quick press. Up and down then go
+    // on to the host (whose MPR views move their planes with them).
     filter->transverseViewDataDic().clear();
     EXPECT_TRUE(handle(key(Key::RightArrow, kArrow, 0.1)));
     EXPECT_FALSE(handle(key(Key::RightArrow, kArrow, 1.0)));
+    controller()->mprView2->setFocus();
+    EXPECT_FALSE(handle(key(Key::UpArrow, kArrow, 1.0)));
+    EXPECT_FALSE(handle(key(Key::DownArrow, kArrow, 1.0)));
 }
 
 // After the drill-volume warning "No" leaves the implant where it is; "Yes" erases the volume and
@@ -537,6 +541,9 @@ TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     EXPECT_EQ(measure->ROImode(), 0);
     EXPECT_EQ(transverse()->currentMouseEventTool(), 5);
     platform::LogCapture log;
+    // Zoomed out, so that the view's edges lie outside the image (at the default zoom the section
+    // fills its view).
+    transverse()->setScaleValue(0.25f);
     const Event outside = mouse(EventType::LeftMouseDragged, transverse(), centreOf(transverse()) + QPointF(1e4, 1e4));
     filter->handleLeftMouseDraggedEventAtLocationInWindow(outside.locationInWindow());
     // Dragged far outside: kept inside the view, which lies outside the image here, so the point is

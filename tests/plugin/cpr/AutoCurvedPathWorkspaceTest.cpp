@@ -1,11 +1,18 @@
 // The automatic arch curve in the workspace: the command finds the phantom's arch on the axial view
 // and builds the curve; the confirmation over an existing curve; the re-centring retries and their
 // limit; a run that finds no curve leaves the previous curve and its plan as they were; a head CT
-// whose patient origin is a corner of the images.
+// whose patient origin is a corner of the images; on a series whose arch lies far from the middle
+// slice the user scrolls the axial view to the arch first.
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 #include <cmath>
 
 #include "WorkspaceFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
+#include "host/widgets/Toolbar.h"
 #include "platform/Log.h"
 
 namespace {
@@ -29,6 +36,22 @@ protected:
         }
         EXPECT_LT(firstS, -0.6 * g.halfLength);
         EXPECT_GT(lastS, 0.6 * g.halfLength);
+    }
+    // The workspace toolbar's "Auto Curve" button.
+    QAbstractButton* autoCurveButton() const {
+        for (QAction* action : extensions()->pluginToolbar()->items())
+            if (Toolbar::itemIdentifier(action) == QLatin1String("MXAutoCurvedPath"))
+                if (QWidget* view = extensions()->pluginToolbar()->viewOfItem(action)) return view->findChild<QAbstractButton*>();
+        return nullptr;
+    }
+    // A click on a button as the user's pointer makes it.
+    static void click(QAbstractButton* button) {
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        const QPointF global = button->mapToGlobal(at.toPoint());
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
     }
 };
 
@@ -144,6 +167,102 @@ TEST_F(AutoCurvedPathHeadCT, FindsTheArchWhenThePatientOriginIsAtACornerOfTheIma
     }
     EXPECT_LT(firstS, -0.8 * g.halfLength);
     EXPECT_GT(lastS, 0.8 * g.halfLength);
+}
+
+// As a new user would on a scan whose field runs far above the jaw: the 2D viewer shows a slice
+// high above the teeth (neither the middle slice nor the arch's), the workspace opens there and
+// "Auto Curve" finds nothing on it; the user turns the axial view's wheel and presses its keys down
+// to the teeth's roots, presses "Auto Curve" again and gets the arch at that height.
+TEST_F(AutoCurvedPathWorkspace, OnASeriesWhoseArchIsNotAtTheMiddleSliceTheUserScrollsToItAndFindsIt) {
+    // The phantom's 70 slices with 70 slices of air above them (the rest of a head scan that holds no
+    // bone in this phantom).
+    const mx::phantom::Volume& jaw = pluginfx::phantom().volume;
+    const int slices = 2 * jaw.slices;
+    viewerfx::SeriesSpec spec;
+    spec.columns = jaw.columns;
+    spec.rows = jaw.rows;
+    spec.slices = slices;
+    spec.pixelSpacingX = spec.pixelSpacingY = spec.sliceSpacing = jaw.sliceSpacing;
+    ASSERT_DOUBLE_EQ(jaw.pixelSpacing, jaw.sliceSpacing);
+    spec.origin[0] = jaw.origin.x;
+    spec.origin[1] = jaw.origin.y;
+    spec.origin[2] = jaw.origin.z;
+    spec.uidStem = QStringLiteral("1.2.826.0.1.3680043.9.7002.29");
+    spec.value = [&jaw](int x, int y, int k) { return k < jaw.slices ? jaw.at(x, y, k) : jaw.geometry.hu.air; };
+    viewer = std::make_unique<ViewerController>(viewerfx::makeSeries(spec));
+    const auto sliceZ = [&](long k) { return viewer->pixList()->at(size_t(k))->originZ(); };
+    const mx::phantom::Geometry& g = jaw.geometry;
+    const double roots = (g.boneBottomZ + g.boneTopZ) / 2.0;
+    // The middle slice lies above the crowns.
+    ASSERT_GT(sliceZ(slices / 2), g.crestZ + g.crownHeight);
+
+    const long shown = slices - 25;
+    viewer->setImageIndex(shown);
+    ASSERT_EQ(startWithoutCurve(), 0);
+    window()->resize(1400, 900);
+    settle();
+    CPRMPRDCMView* axial = controller()->mprView2;
+    ASSERT_NE(axial->curDCM(), nullptr);
+    EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ(shown));
+
+    // "Auto Curve" on the slice shown: nothing to find.
+    QAbstractButton* autoCurve = autoCurveButton();
+    ASSERT_NE(autoCurve, nullptr);
+    mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).informative(QStringLiteral("Can't find curve.")).press(
+        QStringLiteral("OK"));
+    click(autoCurve);
+    settle();
+    EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
+
+    // Down to the slice of the teeth's roots: the wheel turned towards the user twice (three notches
+    // each); then, on the view, Down three times and Page Down while ten slices or more remain; the
+    // wheel notch by notch for the rest. The user's events come a second apart.
+    const long target = std::lround((roots - sliceZ(0)) / jaw.sliceSpacing);
+    long remaining = shown - target;
+    ASSERT_GT(remaining, 2 * 3 + 3 + CPRController::kMprPageSlices);
+    ulong time = 500000;
+    const auto send = [&time](QWidget* w, QInputEvent& event) {
+        time += 1000;
+        event.setTimestamp(time);
+        QApplication::sendEvent(w, &event);
+    };
+    const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
+    const auto turnWheel = [&](int notches) {
+        QWheelEvent wheel(centre, axial->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        send(axial, wheel);
+        remaining -= notches;
+    };
+    const auto press = [&](int key, long slices) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        send(axial, down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        send(axial, up);
+        remaining -= slices;
+    };
+    turnWheel(3);
+    turnWheel(3);
+    EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ(shown - 6));
+    axial->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Down, 1);
+    EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ(shown - 9));
+    while (remaining >= CPRController::kMprPageSlices) press(Qt::Key_PageDown, CPRController::kMprPageSlices);
+    while (remaining > 0) turnWheel(1);
+    settle();
+    ASSERT_NEAR(controller()->mprPlanePosition(MprOrientation::Axial), sliceZ(target), 1e-9);
+    // The axial view shows that slice of the series.
+    const DCMPix* image = axial->curDCM();
+    ASSERT_NEAR(image->originZ(), sliceZ(target), 1e-9);
+    const DCMPix& slice = *viewer->pixList()->at(size_t(target));
+    ASSERT_EQ(image->pwidth() * image->pheight(), slice.pwidth() * slice.pheight());
+    for (long i = 0; i < image->pwidth() * image->pheight(); i += 97) ASSERT_NEAR(image->fImage()[i], slice.fImage()[i], 1e-2) << "pixel " << i;
+
+    // "Auto Curve" there: the arch, at the height of the slice shown.
+    click(autoCurve);
+    settle();
+    expectCurveOnTheArch();
+    EXPECT_NEAR(controller()->curvedPath()->nodes().front().z, sliceZ(target), 1e-6);
+    EXPECT_GT(panoramic()->curDCM()->pwidth(), 10);
 }
 
 }  // namespace

@@ -367,6 +367,51 @@ TEST_F(TransverseWindowTest, DefaultScaleTwice) {
     EXPECT_FLOAT_EQ(middle->previousScale, 0.5f);
 }
 
+// In a shown window at the default scale every section fills its view, and a point placed in
+// millimetres from the section's curve point lands on the image point and on the view point those
+// millimetres give (40 mm across the view), and converts back to the same patient point.
+TEST_F(TransverseWindowTest, AtTheDefaultScaleSectionsFillTheirViewsAndPointsKeepTheirMillimetres) {
+    showWindow();
+    drawArchCurve(7, 0.0);
+    controller->curvedPath()->setTransverseSectionPosition(0.35f);
+    CPRTransverseViewMD(controller->middleTransverseView).mx_setDefaultScale();
+    for (CPRTransverseView* view : views()) {
+        SCOPED_TRACE("section " + std::to_string(view->sectionType()));
+        EXPECT_FLOAT_EQ(view->scaleValue(), 0.5f);
+        DCMPix* pix = view->curDCM();
+        ASSERT_NE(pix, nullptr);
+        const QPointF first = view->ConvertFromGL2NSView(QPointF(-0.5, -0.5));
+        const QPointF last = view->ConvertFromGL2NSView(QPointF(pix->pwidth() - 0.5, pix->pheight() - 0.5));
+        EXPECT_NEAR(first.x(), 0.0, 2.0);
+        EXPECT_NEAR(first.y(), 0.0, 2.0);
+        EXPECT_NEAR(last.x(), view->width(), 2.0);
+        EXPECT_NEAR(last.y(), view->height(), 2.0);
+
+        const float tsp = float(view->sectionPosition());
+        const N3BezierPath& path = controller->curvedPath()->bezierPath();
+        const N3Vector c = path.vectorAtRelativePosition(tsp);
+        const N3Vector t = path.tangentAtRelativePosition(tsp);
+        const N3Vector n = N3VectorNormalize(v(t.y, -t.x, 0.0));
+        const double sp = pix->pixelSpacingX();
+        const double viewPixelsPerMm = view->width() / controller->transverseSectionSize();
+        const QPointF viewCentre = view->ConvertFromGL2NSView(QPointF(pix->pwidth() / 2.0, pix->pheight() / 2.0));
+        CPRTransverseViewMD md(view);
+        for (const auto& [across, up] : {std::pair{7.5, -3.0}, {-11.0, 8.25}, {0.0, -15.0}}) {
+            const N3Vector p = N3VectorAdd(N3VectorAdd(c, N3VectorScalarMultiply(n, across)), v(0, 0, up));
+            const double patient[3] = {p.x, p.y, p.z};
+            const MyPointPtr image = md.pointFromDICOMCoord(patient, tsp);
+            EXPECT_NEAR(image->x(), pix->pwidth() / 2.0 - across / sp, 1e-3);
+            EXPECT_NEAR(image->y(), pix->pheight() / 2.0 - up / sp, 1e-3);
+            const QPointF onView = view->ConvertFromGL2NSView(image->point());
+            EXPECT_NEAR(onView.x() - viewCentre.x(), -across * viewPixelsPerMm, 1.0);
+            EXPECT_NEAR(onView.y() - viewCentre.y(), -up * viewPixelsPerMm, 1.0);
+            double back[3];
+            md.convertPoint(*image, tsp, back);
+            expectVector(v(back), p, 1e-3, std::to_string(across) + ", " + std::to_string(up));
+        }
+    }
+}
+
 TEST_F(TransverseWindowTest, ResetZoomLaysTheClusterOutAgain) {
     CPRClusterView* cluster = controller->clusterView;
     cluster->setFrame(QRect(0, 0, 300, 200));

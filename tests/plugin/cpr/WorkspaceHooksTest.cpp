@@ -2,10 +2,16 @@
 // stop: double clicks enlarge the clicked view, transverse drags reach the principal class, the
 // transverse views keep a panned origin once, the panoramic wheel does nothing and a panoramic drag
 // that reaches the left edge ends; nodes added to or moved on the window's curve keep the view depth
-// of its last node (never on another window's curve).
+// of its last node (never on another window's curve); the MPR planes still move under the wheel,
+// the keys and their lines.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
+
+#include <cmath>
+#include <vector>
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/plugins/HostNotifications.h"
@@ -251,6 +257,102 @@ TEST_F(WorkspaceHooks, MovedNodesKeepTheDepthOfTheLastNodeWhileTheMoveHookIsInst
     extensions()->removeHookNodeMove();
     EXPECT_NEAR(moveSecondNode().z, plain.z, 1e-9);
     extensions()->removeHookNodeMove();  // nothing left to remove
+}
+
+// In the workspace the MPR planes move as in the host's window: the window opens on the viewer's
+// slice, the wheel and the keys of the axial view reach the host past the plug-in, a curve tool
+// click on a plane's line still draws the curve (at the axial plane's height, the second node
+// through the depth hook), and with the implant tool (host tool 5) a plane's line can be dragged.
+TEST_F(WorkspaceHooks, MprPlanesMoveAndTheCurveToolStillDrawsOnTheirLines) {
+    viewer->setImageIndex(viewer->getNumberOfImages() / 4);  // far below the middle slice
+    ASSERT_EQ(startWithoutCurve(), 0);
+    settle();
+    CPRController* c = controller();
+    CPRMPRDCMView* axial = c->mprView2;
+    const double sliceZ = viewer->pixList()->at(size_t(viewer->imageIndex()))->originZ();
+    EXPECT_DOUBLE_EQ(c->mprPlanePosition(MprOrientation::Axial), sliceZ);
+    EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ);
+
+    // The user's events come a second apart (the plug-in swallows some within 0.3 s of another).
+    ulong time = 100000;
+    const auto send = [&time](QWidget* w, QInputEvent& event) {
+        time += 1000;
+        event.setTimestamp(time);
+        QApplication::sendEvent(w, &event);
+    };
+    const double step = c->mprSliceThickness(MprOrientation::Axial);
+    const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
+    QWheelEvent wheel(centre, axial->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    send(axial, wheel);
+    EXPECT_NEAR(c->mprPlanePosition(MprOrientation::Axial), sliceZ + step, 1e-9);
+    axial->setFocus();
+    for (const auto& [key, slices] : {std::pair{int(Qt::Key_Up), 2}, {int(Qt::Key_PageUp), 12}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        send(axial, press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        send(axial, release);
+        EXPECT_NEAR(c->mprPlanePosition(MprOrientation::Axial), sliceZ + slices * step, 1e-9) << "key " << key;
+    }
+    const double z = sliceZ + 12 * step;
+    EXPECT_NEAR(c->mprPlanePosition(MprOrientation::Axial), z, 1e-9);
+    EXPECT_NEAR(axial->curDCM()->originZ(), z, 1e-9);
+
+    const auto mouse = [&send](QWidget* w, QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, QPointF(w->mapTo(w->window(), QPoint(0, 0))) + pos,
+                          QPointF(w->mapToGlobal(QPoint(0, 0))) + pos, button, buttons, Qt::NoModifier);
+        send(w, event);
+    };
+    // A point of a plane's line well away from the other line (where both lines cross, a press
+    // takes the nearer one).
+    const auto lineMiddle = [&](MprOrientation plane) {
+        const std::vector<CPRMPRDCMView::PlaneLine> lines = axial->planeLines();
+        for (const CPRMPRDCMView::PlaneLine& line : lines) {
+            if (line.plane != plane) continue;
+            QPointF best;
+            double farthest = -1.0;
+            for (double t : {0.2, 0.3, 0.7, 0.8}) {
+                const QPointF p = line.from + t * (line.to - line.from);
+                for (const CPRMPRDCMView::PlaneLine& other : lines) {
+                    if (other.plane == plane) continue;
+                    const QPointF d = other.to - other.from;
+                    const double across = std::fabs(d.x() * (p.y() - other.from.y()) - d.y() * (p.x() - other.from.x())) /
+                                          std::hypot(d.x(), d.y());
+                    if (across > farthest) {
+                        farthest = across;
+                        best = p;
+                    }
+                }
+            }
+            return best;
+        }
+        ADD_FAILURE() << "no line";
+        return QPointF();
+    };
+    // The curve tool, chosen in the tools matrix, on the two lines: two nodes.
+    c->setToolIndex(28);
+    ASSERT_EQ(axial->currentTool(), 28);
+    for (MprOrientation plane : {MprOrientation::Coronal, MprOrientation::Sagittal}) {
+        const QPointF at = lineMiddle(plane);
+        ASSERT_TRUE(axial->planeLineAt(at));
+        mouse(axial, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(axial, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    ASSERT_EQ(c->curvedPath()->nodeCount(), 2);
+    for (const N3Vector& node : c->curvedPath()->nodes()) EXPECT_NEAR(node.z, z, 1e-6);
+    EXPECT_NEAR(c->mprPlanePosition(MprOrientation::Axial), z, 1e-9);
+
+    // The implant tool: the views are on the length tool, and a drag on the coronal line moves it.
+    extensions()->setMXTool(1001);
+    ASSERT_EQ(axial->currentTool(), 5);
+    const QPointF from = lineMiddle(MprOrientation::Coronal), to = from + QPointF(0, 30);
+    mouse(axial, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(axial, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(axial, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    double under[3];
+    ASSERT_TRUE(axial->ConvertFromNSView2DICOM(to, under));
+    EXPECT_NEAR(c->mprPlanePosition(MprOrientation::Coronal), under[1], 1e-6);
+    EXPECT_TRUE(axial->curRoiList().empty());
 }
 
 TEST_F(WorkspaceHooks, NoHookIsLeftAfterTheStop) {

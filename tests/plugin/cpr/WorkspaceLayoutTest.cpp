@@ -124,9 +124,9 @@ TEST_F(WorkspaceLayout, TheClusterLaysItsViewsOutAgainWhenItIsResized) {
         EXPECT_EQ(c->topTransverseView->geometry(), f.top);
         EXPECT_EQ(c->middleTransverseView->geometry(), f.middle);
         EXPECT_EQ(c->bottomTransverseView->geometry(), f.bottom);
-        // The middle section fills its view.
+        // The middle section fills its view at the default scale (two image pixels a view pixel).
         ASSERT_NE(c->middleTransverseView->curDCM(), nullptr);
-        EXPECT_EQ(c->middleTransverseView->curDCM()->pwidth(), f.middle.width());
+        EXPECT_EQ(c->middleTransverseView->curDCM()->pwidth(), CPRController::kSectionPixelsPerViewPixel * f.middle.width());
     }
 }
 
@@ -250,7 +250,7 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
         const mx::MXCPRClusterView* cluster = extensions()->clusterView();
         EXPECT_GT(double(cluster->height()) / cluster->width(), 2.0);
         EXPECT_EQ(c->topTransverseView->geometry().height(), cluster->height() / 3);
-        EXPECT_EQ(c->middleTransverseView->curDCM()->pwidth(), c->middleTransverseView->width());
+        EXPECT_EQ(c->middleTransverseView->curDCM()->pwidth(), CPRController::kSectionPixelsPerViewPixel * c->middleTransverseView->width());
 
         extensions()->frameZoomMiddleTransverseView();
         settle();
@@ -358,8 +358,9 @@ TEST_F(WorkspaceLayout, TheSplitViewRestoreNeverCollapsesAPane) {
 
 namespace {
 
-// The sections computed at the views' own size keep the transverse view's conversions exact: the
-// patient point of an image point is the one the section's pixel shows, and back.
+// The sections computed for the views' own size (at twice their pixel density) keep the transverse
+// view's conversions exact: the patient point of an image point is the one the section's pixel
+// shows, and back.
 TEST_F(WorkspaceLayout, TheTransverseConversionsMatchSectionsComputedAtViewSize) {
     startOnCurve();
     for (int columnWidth : {600, 300}) {
@@ -368,7 +369,7 @@ TEST_F(WorkspaceLayout, TheTransverseConversionsMatchSectionsComputedAtViewSize)
         CPRTransverseView* view = controller()->middleTransverseView;
         const DCMPix* pix = view->curDCM();
         ASSERT_NE(pix, nullptr);
-        ASSERT_EQ(pix->pwidth(), view->width());
+        ASSERT_EQ(pix->pwidth(), CPRController::kSectionPixelsPerViewPixel * view->width());
         SCOPED_TRACE(::testing::Message() << "section " << pix->pwidth() << " x " << pix->pheight() << " of "
                                           << pix->pixelSpacingX() << " mm");
         const float tsp = float(view->sectionPosition());
