@@ -473,4 +473,18 @@ TEST_F(ModelFileDamage, DeclaredCountsAtTheLimitOfTheFile) {
     EXPECT_TRUE(refused.reason.contains(QStringLiteral("more values than the file holds"))) << refused.reason.toStdString();
 }
 
+// A field array declares its size on a line that begins with its name, whatever letter that is:
+// a count past the file's size is refused before the reader would allocate it.
+TEST_F(ModelFileDamage, FieldArraysOfAnyNameDeclareCountsThatMustFit) {
+    vtkSmartPointer<vtkPolyData> mesh = sphere(false);
+    const QByteArray text = legacyText(mesh);
+    const QByteArray data = "POINT_DATA " + QByteArray::number(mesh->GetNumberOfPoints()) + "\nFIELD FieldData 1\n";
+    for (const char* name : {"a", "z", "A", "Z", "values"}) {
+        const QByteArray huge = text + data + name + " 1 1000000000000 float\n0\n";
+        const mx::MXModelFileContents refused = MXModelFiles::parse(huge);
+        EXPECT_EQ(refused.status, mx::MXModelFileContents::Status::Damaged) << name;
+        EXPECT_TRUE(refused.reason.contains(QStringLiteral("more than the file holds"))) << name << ": " << refused.reason.toStdString();
+    }
+}
+
 }  // namespace
