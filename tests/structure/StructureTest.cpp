@@ -255,7 +255,7 @@ std::vector<std::string> checkTree(const fs::path& root, const RuleTable& table,
             for (const std::string& other : listed) {
                 if (other == dependency) continue;
                 const std::set<std::string> reached = reachedThrough(reach, other);
-                if (through.empty() && other != dependency && reach.count(other) && reach.at(other).count(dependency)) through = other;
+                if (through.empty() && reach.count(other) && reach.at(other).count(dependency)) through = other;
                 otherwise.insert(reached.begin(), reached.end());
             }
             if (!through.empty()) {
