@@ -784,6 +784,43 @@ TEST(Structure, SymbolsBelongToTheirClassesFunctionsAndNamespaces) {
     for (const Case& c : cases) EXPECT_EQ(symbolIsOf(c.symbol, c.name), c.expected) << c.symbol << " / " << c.name;
 }
 
+// nm's output as readSymbols reads it, from a stand-in nm: global definitions (weak ones too),
+// undefined symbols, and the lines it skips; a failing nm is a problem.
+TEST(Structure, SymbolReaderKeepsGlobalDefinitionsAndUndefinedSymbols) {
+    FixtureTree tree;
+    tree.file("objects/a.o", {});
+    tree.file("objects/b.o", {});
+    const std::string a = (tree.root() / "objects/a.o").string();
+    const std::string b = (tree.root() / "objects/b.o").string();
+    const auto fakeNm = [&](const std::string& body) {
+        const fs::path script = tree.root() / "nm";
+        std::ofstream(script) << "#!/bin/sh\n" << body;
+        fs::permissions(script, fs::perms::owner_all);
+        return script.string();
+    };
+    const std::string manifest = "target lower\nfolder plugin/core\nobjects " + a + "\ntarget upper\nfolder plugin/hub\nobjects " + b + "\n";
+
+    Manifest good = manifestFrom(manifest);
+    good.nm = fakeNm("cat <<EOF\n" + a + ": _Z7definedv T 0 4\n" + a + ": _Z4weakv W 0 4\n" + a + ": _Z6uniquev u 0 4\n" + a +
+                     ": _Z5localv t 0 4\n" + a + ": _Z6neededv U\n" + a + ": _Z4weakv U\n" + a + ": _Z8weakrefv w\n" + a +
+                     ": _Z5oddlyv XY 0 0\n/elsewhere.o: _Z5otherv T 0 4\nnm: a warning\n" + b + ": _Z6neededv T 0 8\nEOF\n");
+    std::vector<std::string> problems;
+    const std::map<std::string, FolderSymbols> symbols = readSymbols(good, problems);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_EQ(symbols.at("plugin/core").defined, (std::set<std::string>{"_Z7definedv", "_Z4weakv", "_Z6uniquev"}));
+    EXPECT_EQ(symbols.at("plugin/core").needed, (std::set<std::string>{"_Z6neededv"}));
+    EXPECT_EQ(symbols.at("plugin/hub").defined, (std::set<std::string>{"_Z6neededv"}));
+    EXPECT_TRUE(symbols.at("plugin/hub").needed.empty());
+
+    Manifest failing = manifestFrom(manifest);
+    failing.nm = fakeNm("echo 'nm: a.o: file format not recognized'\nexit 1\n");
+    problems.clear();
+    readSymbols(failing, problems);
+    ASSERT_EQ(problems.size(), 1u) << joined(problems);
+    EXPECT_NE(problems.front().find("failed:\nnm: a.o: file format not recognized"), std::string::npos) << problems.front();
+}
+
 // The link fixture (fixtures/link, built with the tree): plugin/core's Steps.cpp needs
 // fixture::History::undo(), which only plugin/hub defines.
 class LinkFixture : public ::testing::Test {
