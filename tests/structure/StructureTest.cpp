@@ -330,7 +330,7 @@ Manifest readManifest(std::istream& in, std::vector<std::string>& problems) {
         if (key == "nm") {
             if (!value.empty()) manifest.nm = value;
         } else if (key == "target") {
-            manifest.targets.push_back({value, {}, false, {}, {}, {}});
+            manifest.targets.emplace_back().name = value;
         } else if (manifest.targets.empty()) {
             problems.push_back("manifest line " + std::to_string(number) + ": \"" + key + "\" before any target");
         } else if (FolderTarget& target = manifest.targets.back(); key == "folder") {
@@ -762,6 +762,11 @@ TEST(Structure, QtFreeTargetsIncludeNoQtAndHaveNoQtIncludePath) {
         ASSERT_EQ(problems.size(), 1u) << joined(problems);
         EXPECT_NE(problems.front().find(c.expected), std::string::npos) << joined(problems);
     }
+    // Only the targets the build declares Qt-free are: a target without a qt_free line may use Qt.
+    FixtureTree tree;
+    tree.file("plugin/volume/Grid.cpp", {"<QString>"});
+    const Manifest manifest = manifestFrom("target grid\nfolder plugin/volume\nsources plugin/volume/Grid.cpp\nincludes /usr/include/x86_64-linux-gnu/qt5\n");
+    EXPECT_TRUE(checkQtFree(tree.root(), manifest).empty());
 }
 
 TEST(Structure, SymbolsBelongToTheirClassesFunctionsAndNamespaces) {
@@ -839,6 +844,7 @@ protected:
     Manifest without(const std::set<std::string>& names) const {
         Manifest manifest = manifest_;
         std::erase_if(manifest.targets, [&](const FolderTarget& target) { return names.count(target.name) > 0; });
+        EXPECT_EQ(manifest.targets.size(), manifest_.targets.size() - names.size());
         return manifest;
     }
     LinkReport check(const Manifest& manifest, const std::string& exceptions = {}) const {
