@@ -807,13 +807,14 @@ TEST(Structure, SymbolReaderKeepsGlobalDefinitionsAndUndefinedSymbols) {
 
     Manifest good = manifestFrom(manifest);
     good.nm = fakeNm("cat <<EOF\n" + a + ": _Z7definedv T 0 4\n" + a + ": _Z4weakv W 0 4\n" + a + ": _Z6uniquev u 0 4\n" + a +
+                     ": _Z8absolutev A 0 0\n" + a + ": _ZTV6Vtable V 0 8\n" + a +
                      ": _Z5localv t 0 4\n" + a + ": _Z6neededv U\n" + a + ": _Z4weakv U\n" + a + ": _Z8weakrefv w\n" + a +
                      ": _Z5oddlyv XY 0 0\n/elsewhere.o: _Z5otherv T 0 4\nnm: a warning\n" + b + ": _Z6neededv T 0 8\nEOF\n");
     std::vector<std::string> problems;
     const std::map<std::string, FolderSymbols> symbols = readSymbols(good, problems);
     EXPECT_TRUE(problems.empty()) << joined(problems);
     ASSERT_EQ(symbols.size(), 2u);
-    EXPECT_EQ(symbols.at("plugin/core").defined, (std::set<std::string>{"_Z7definedv", "_Z4weakv", "_Z6uniquev"}));
+    EXPECT_EQ(symbols.at("plugin/core").defined, (std::set<std::string>{"_Z7definedv", "_Z4weakv", "_Z6uniquev", "_Z8absolutev", "_ZTV6Vtable"}));
     EXPECT_EQ(symbols.at("plugin/core").needed, (std::set<std::string>{"_Z6neededv"}));
     EXPECT_EQ(symbols.at("plugin/hub").defined, (std::set<std::string>{"_Z6neededv"}));
     EXPECT_TRUE(symbols.at("plugin/hub").needed.empty());
