@@ -197,3 +197,56 @@ function(mx_automoc_where_needed)
   endwhile()
   message(STATUS "Automatic moc on ${count} targets")
 endfunction()
+
+# mx_structure_target(<target> <folder> [QT_FREE] [FIXTURE])
+# Declares a target built from the sources of <folder> (relative to the source root, as in the rule
+# table tests/structure/layers.txt) to the structure test. The test reads every declared target from
+# <build>/structure/targets.txt (mx_write_structure_manifest) and checks, after the build, that the
+# objects of each folder need no symbol that only a folder above it defines (nm on the object files),
+# and that a QT_FREE target has no Qt include path and its files include no Qt header. FIXTURE: a
+# target of the structure test's own fixtures, not one of the tree's.
+function(mx_structure_target target folder)
+  cmake_parse_arguments(S "QT_FREE;FIXTURE" "" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES MX_STRUCTURE_FOLDER ${folder} MX_QT_FREE ${S_QT_FREE})
+  if(NOT S_FIXTURE)
+    set_property(GLOBAL APPEND PROPERTY MX_STRUCTURE_TARGETS ${target})
+  endif()
+endfunction()
+
+# mx_write_structure_manifest(<file> <targets...>)
+# Writes, when the build is generated, what the structure test needs of each target declared with
+# mx_structure_target: its folder, whether it is Qt-free, its source files (relative to the source
+# root), its include directories (its own and those of what it links) and its object files. Lists
+# are separated by ';'.
+function(mx_write_structure_manifest file)
+  set(content "# The folder targets, for the structure test (tests/structure). Written by the build.\nnm ${CMAKE_NM}\n")
+  foreach(target ${ARGN})
+    get_target_property(folder ${target} MX_STRUCTURE_FOLDER)
+    get_target_property(qt_free ${target} MX_QT_FREE)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(files)
+    foreach(src ${sources})
+      if(src MATCHES "\\$<")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${source_dir}/${src})
+      endif()
+      # Sources of the tree only: none the build generates.
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${src})
+      file(RELATIVE_PATH in_build ${CMAKE_BINARY_DIR} ${src})
+      if(NOT relative MATCHES "^\\.\\./" AND in_build MATCHES "^\\.\\./")
+        list(APPEND files ${relative})
+      endif()
+    endforeach()
+    if(qt_free)
+      set(qt_free 1)
+    else()
+      set(qt_free 0)
+    endif()
+    string(APPEND content "target ${target}\nfolder ${folder}\nqt_free ${qt_free}\nsources ${files}\n"
+      "includes $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>\nobjects $<TARGET_OBJECTS:${target}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
+endfunction()
