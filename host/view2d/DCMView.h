@@ -123,6 +123,11 @@ public:
     // The topmost selectable region of the current image under the image point (within 5 view
     // pixels of a line, inside or on an oval or closed polygon, on a text's label), or null.
     ROIPtr clickInROI(const QPointF& imagePoint) const;
+    // Where a text region's text is drawn, in view coordinates: its lines from the region's point
+    // (the start of the first line's baseline), with their shadow. While that point lies inside the
+    // view the box is moved in as far as needed to lie inside the view too (the left and top edges
+    // win over the right and bottom ones), so that a label placed near an edge is not cut.
+    QRectF textRegionRect(const ROI& roi) const;
     // Sets every region of the current image to mode 0.
     void deselectAllROIs();
 

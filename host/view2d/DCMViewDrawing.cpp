@@ -59,6 +59,23 @@ void DCMView::drawRect(const QRectF& rect) {
     drawROIs(painter);
 }
 
+QRectF DCMView::textRegionRect(const ROI& roi) const {
+    const QFontMetricsF metrics(font());
+    const QStringList lines = roi.name().split(QLatin1Char('\n'));
+    double width = 0.0;
+    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    const QPointF at = ConvertFromGL2NSView(roi.rect().origin);
+    // One pixel more each way for the shadow drawLabel draws beside the text.
+    QRectF box(at.x(), at.y() - metrics.ascent(), width + 1.0, metrics.height() * double(lines.size()) + 1.0);
+    const QRectF view(QPointF(0.0, 0.0), QSizeF(size()));
+    if (!view.contains(at)) return box;
+    if (box.right() > view.right()) box.moveRight(view.right());
+    if (box.bottom() > view.bottom()) box.moveBottom(view.bottom());
+    if (box.left() < view.left()) box.moveLeft(view.left());
+    if (box.top() < view.top()) box.moveTop(view.top());
+    return box;
+}
+
 void DCMView::drawImage(QPainter& painter) {
     const DCMPix* pix = curDCM();
     const float* values = pix ? pix->fImage() : nullptr;
@@ -112,11 +129,11 @@ void DCMView::drawROI(QPainter& painter, const ROI& roi) const {
             break;
         }
         case ROITypeText: {
-            const QPointF at = ConvertFromGL2NSView(roi.rect().origin);
-            drawLabel(painter, at, roi.name(), color);
+            const QRectF box = textRegionRect(roi);
+            drawLabel(painter, box.topLeft() + QPointF(0.0, QFontMetricsF(painter.font()).ascent()), roi.name(), color);
             if (selected) {
                 painter.setPen(QPen(color, 1.0, Qt::DashLine));
-                painter.drawRect(QFontMetricsF(painter.font()).boundingRect(roi.name()).translated(at).adjusted(-3, -3, 3, 3));
+                painter.drawRect(box.adjusted(-3, -3, 3, 3));
             }
             return;
         }

@@ -81,9 +81,9 @@ ROIPtr DCMView::clickInROI(const QPointF& imagePoint) const {
                 break;
             }
             case ROITypeText: {
-                const QPointF at = ConvertFromGL2NSView(roi->rect().origin);
-                const QRectF box = QFontMetricsF(font()).boundingRect(roi->name()).translated(at).adjusted(-3, -3, 3, 3);
-                hit = box.contains(v) || std::hypot(v.x() - at.x(), v.y() - at.y()) <= kHitDistance;
+                const QRectF box = textRegionRect(*roi);
+                const QPointF at = box.topLeft() + QPointF(0.0, QFontMetricsF(font()).ascent());
+                hit = box.adjusted(-3, -3, 3, 3).contains(v) || std::hypot(v.x() - at.x(), v.y() - at.y()) <= kHitDistance;
                 break;
             }
             case ROITypePoint2D: {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -12,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -286,6 +289,69 @@ TEST(DCMViewTools, OtherRegionToolsSelectionMovingAndDeleting) {
     EXPECT_EQ(list.size(), 3u);
     EXPECT_EQ(removed.objects, std::vector<const void*>{oval.get()});
     EXPECT_TRUE(std::find(list.begin(), list.end(), oval) == list.end());
+}
+
+// A text region is drawn from its point; near an edge of the view it is moved in so that its whole
+// text shows (the left and top edges win for a text larger than the view), and a press on the text
+// where it is drawn selects it. A text whose point lies outside the view stays where it is.
+TEST(DCMViewTools, ATextNearAnEdgeIsDrawnWhollyInsideTheView) {
+    ShownViewer s;
+    DCMView* v = s.view;
+    const double w = v->width(), h = v->height();
+    const QFontMetricsF metrics(v->font());
+    const QString label = QStringLiteral("#36: 4.0 x 11.0 mm");
+    const double textWidth = metrics.horizontalAdvance(label) + 1.0, ascent = metrics.ascent();
+    ASSERT_LT(textWidth, w / 2);
+    struct Case {
+        const char* name;
+        QPointF at;  // the region's point in the view
+        QString text;
+        std::function<QPointF()> topLeft;  // where the text's box starts
+    };
+    const QString wide = QString(int(std::ceil(w / metrics.horizontalAdvance(QLatin1Char('M')))) + 5, QLatin1Char('M'));
+    const std::vector<Case> cases = {
+        {"well inside", QPointF(100, 200), label, [&] { return QPointF(100, 200 - ascent); }},
+        {"right edge", QPointF(w - 20, 200), label, [&] { return QPointF(w - textWidth, 200 - ascent); }},
+        {"right edge, one pixel short of it", QPointF(w - textWidth - 1, 200), label,
+         [&] { return QPointF(w - textWidth - 1, 200 - ascent); }},
+        {"bottom edge", QPointF(100, h - 2), label, [&] { return QPointF(100, h - metrics.height() - 1.0); }},
+        {"top edge", QPointF(100, 2), label, [&] { return QPointF(100, 0); }},
+        {"bottom right corner", QPointF(w - 1, h - 1), label, [&] { return QPointF(w - textWidth, h - metrics.height() - 1.0); }},
+        {"wider than the view", QPointF(40, 200), wide, [&] { return QPointF(0, 200 - ascent); }},
+        {"point right of the view", QPointF(w + 10, 200), label, [&] { return QPointF(w + 10, 200 - ascent); }},
+        {"point below the view", QPointF(100, h + 30), label, [&] { return QPointF(100, h + 30 - ascent); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v->curRoiList().clear();
+        auto text = std::make_shared<ROI>(DCMToolText, v->pixelSpacingX(), v->pixelSpacingY(), QPointF());
+        text->setName(c.text);
+        text->setROIRect({v->ConvertFromNSView2GL(c.at), QSizeF(0.0, 0.0)});
+        v->curRoiList().push_back(text);
+        const QRectF box = v->textRegionRect(*text);
+        EXPECT_NEAR(box.left(), c.topLeft().x(), 1e-6);
+        EXPECT_NEAR(box.top(), c.topLeft().y(), 1e-6);
+        if (!QRectF(0, 0, w, h).contains(c.at)) continue;
+        // The text is drawn in its box: yellow pixels inside it, none just left of it (within the
+        // text's height).
+        text->setColor(RGBColor{65535, 65535, 0});
+        text->setOpacity(1.0f);
+        const QImage picture = v->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto yellow = [&](int x, int y) {
+            const QColor p(picture.pixel(x, y));
+            return p.red() > 200 && p.green() > 200 && p.blue() < 80;
+        };
+        int inside = 0, before = 0;
+        for (int y = std::max(0, int(box.top())); y < std::min(int(h), int(box.bottom())); ++y) {
+            for (int x = std::max(0, int(box.left())); x < std::min(int(w), int(box.right())); ++x) inside += yellow(x, y);
+            for (int x = std::max(0, int(box.left()) - 12); x < int(box.left()) - 1; ++x) before += yellow(x, y);
+        }
+        EXPECT_GT(inside, 20);
+        EXPECT_EQ(before, 0);
+        // A press on the middle of the drawn text finds the region.
+        EXPECT_EQ(v->clickInROI(v->ConvertFromNSView2GL(box.center())), text);
+    }
+    v->curRoiList().clear();
 }
 
 TEST(DCMViewNotifications, DrawObjectsIsPostedAtEveryDraw) {

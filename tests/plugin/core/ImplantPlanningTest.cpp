@@ -1,6 +1,7 @@
 // Implant planning on the sections in a running workspace on the mandible phantom: placing an
 // implant by drawing its axis, its drawings on the transverse and panoramic views, following the
 // section along the arch, and "ImplantChanged" for another section.
+#include <QFontMetricsF>
 #include <QVariant>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "host/cpr/CPRController.h"
 #include "host/plugins/HostInfo.h"
 #include "host/plugins/HostNotifications.h"
+#include "host/widgets/SplitView.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
@@ -120,6 +122,63 @@ TEST_F(ImplantPlanning, AnAxisDrawnWithTheImplantToolBecomesTheSectionsImplant) 
     EXPECT_EQ(filter->cprViewDataDic().value(filter->ftspKey())->textROI()->name(), QStringLiteral("--"));
     const double x = double(record->transverseSectionPosition()) * double(filter->cprView()->reformationView()->curDCM()->pwidth());
     EXPECT_NEAR(mark->points().front()->x(), x, 3.0 / filter->cprView()->reformationView()->pixelSpacingX());
+}
+
+// At the transverse views' default scale the section fills the view, and the size label of a
+// numbered implant, which starts 2 mm right of the platform in the view's middle, shows whole in a
+// pane too narrow for it to end there: it is drawn moved in from the right edge. Both jaws (the
+// maxillary label lies below the platform).
+TEST_F(ImplantPlanning, ANumberedImplantsLabelShowsWholeAtTheDefaultScale) {
+    static const std::shared_ptr<implantfx::JawPhantom> maxilla = implantfx::makePhantom(mx::phantom::Jaw::Maxilla);
+    for (const bool upper : {false, true}) {
+        SCOPED_TRACE(upper ? "maxilla" : "mandible");
+        if (upper) {
+            startOn(maxilla);
+            pluginfx::close3DWindow(filter);
+            gaps.clear();
+            for (const auto& tooth : jaw->volume.geometry.teeth)
+                if (!tooth.present) gaps.push_back(&tooth);
+            ASSERT_FALSE(gaps.empty());
+        }
+        // The sections' column 300 pixels wide, as on a small screen.
+        CPRController* c = filter->cprController();
+        c->verticalSplit->setPositionOfDivider(c->verticalSplit->length() - 300, 0);
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return view->width() <= 300; }));
+        const mx::TransverseViewDataPtr record = placeAtGap(*gaps[0], upper ? -14.0 : 14.0);
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->containsImplant());
+        record->setImplantNumber(QStringLiteral("36"));
+        filter->loadROIfromDIC();
+        pluginfx::processEventsUntil([] { return true; });
+        EXPECT_FLOAT_EQ(view->scaleValue(), 0.5f);
+        const DCMPix* pix = view->curDCM();
+        ASSERT_NE(pix, nullptr);
+        const double w = view->width(), h = view->height();
+        // The section covers the view.
+        const QPointF first = view->ConvertFromGL2NSView(QPointF(-0.5, -0.5));
+        const QPointF last = view->ConvertFromGL2NSView(QPointF(pix->pwidth() - 0.5, pix->pheight() - 0.5));
+        EXPECT_NEAR(first.x(), 0.0, 2.0);
+        EXPECT_NEAR(first.y(), 0.0, 2.0);
+        EXPECT_NEAR(last.x(), w, 2.0);
+        EXPECT_NEAR(last.y(), h, 2.0);
+        // The label: at its place in the image, and where it ends from there it would be cut.
+        const ROIPtr label = record->textROI();
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->name().startsWith(QStringLiteral("#36: ")));
+        const QPointF platform = record->parentROI()->points()[0]->point();
+        EXPECT_NEAR(label->rect().origin.x(), platform.x() + 2.0 / pix->pixelSpacingX(), 1e-6);
+        EXPECT_NEAR(label->rect().origin.y(), platform.y() + (upper ? 3.0 : -3.0) / pix->pixelSpacingY(), 1e-6);
+        const QPointF anchor = view->ConvertFromGL2NSView(label->rect().origin);
+        ASSERT_TRUE(QRectF(0, 0, w, h).contains(anchor));
+        ASSERT_GT(anchor.x() + QFontMetricsF(view->font()).horizontalAdvance(label->name()), w) << "a pane wide enough for the label";
+        // Drawn whole inside the view.
+        const QRectF box = view->textRegionRect(*label);
+        EXPECT_GE(box.left(), 0.0);
+        EXPECT_GE(box.top(), 0.0);
+        EXPECT_LE(box.right(), w);
+        EXPECT_LE(box.bottom(), h);
+        EXPECT_NEAR(box.bottom() - QFontMetricsF(view->font()).descent() - 1.0, anchor.y(), 1.0);
+    }
 }
 
 TEST_F(ImplantPlanning, OtherLinesStayMeasurements) {
