@@ -268,6 +268,23 @@ TEST_F(CPRMprPlanes, PlanesStopAtTheVolumesEnds) {
         wheel(end.view, -120);
         EXPECT_NEAR(controller->mprPlanePosition(o), end.first, 1e-9);
         EXPECT_NEAR(shownPosition(end.view), end.first, 1e-9);
+        // A centre put beyond the volume (the height of a curve drawn above it): the keys step in
+        // from the nearer end.
+        const auto centreAt = [&](double position) {
+            N3Vector c = controller->mprCenter();
+            (axisOf(o) == 0 ? c.x : axisOf(o) == 1 ? c.y : c.z) = position;
+            controller->setMprCenter(c);
+            ASSERT_DOUBLE_EQ(controller->mprPlanePosition(o), position);
+        };
+        centreAt(end.last + 30.0);
+        pressKey(end.view, Qt::Key_Down);
+        EXPECT_NEAR(controller->mprPlanePosition(o), end.last - step, 1e-9);
+        centreAt(end.last + 30.0);
+        pressKey(end.view, Qt::Key_Up);
+        EXPECT_NEAR(controller->mprPlanePosition(o), end.last, 1e-9);
+        centreAt(end.first - 30.0);
+        pressKey(end.view, Qt::Key_Up);
+        EXPECT_NEAR(controller->mprPlanePosition(o), end.first + step, 1e-9);
         // Beyond the ends, a position given is brought back.
         controller->setMprPlanePosition(o, end.last + 40.0);
         EXPECT_NEAR(controller->mprPlanePosition(o), end.last, 1e-9);
