@@ -178,8 +178,16 @@ TEST_F(CPRMprPlanes, TheWindowOpensOnTheSliceTheViewerShows) {
     EXPECT_NEAR(controller->mprPlanePosition(MprOrientation::Coronal), kOrigin[1] + kSpacingY * (kRows - 1) / 2.0, 1e-6);
     EXPECT_NEAR(controller->mprPlanePosition(MprOrientation::Sagittal), kOrigin[0] + kSpacingX * (kColumns - 1) / 2.0, 1e-6);
 
-    // Another slice shown: the next window opens there; with a curve drawn in an earlier window,
-    // the next one opens at the curve's height instead.
+    // Another slice shown, the first and the last among them: the next window opens there; with a
+    // curve drawn in an earlier window, the next one opens at the curve's height instead.
+    for (int shown : {0, kSlices - 1}) {
+        viewer->setImageIndex(shown);
+        ASSERT_EQ(viewer->imageIndex(), shown);
+        CPRController* other = viewer->openCPRViewer();
+        EXPECT_DOUBLE_EQ(other->mprPlanePosition(MprOrientation::Axial), viewer->pixList()->at(size_t(shown))->originZ())
+            << "slice " << shown;
+        EXPECT_DOUBLE_EQ(other->mprView2->curDCM()->originZ(), viewer->pixList()->at(size_t(shown))->originZ());
+    }
     viewer->setImageIndex(kSlices - 2);
     CPRController* next = viewer->openCPRViewer();
     EXPECT_DOUBLE_EQ(next->mprPlanePosition(MprOrientation::Axial), viewer->pixList()->at(kSlices - 2)->originZ());
@@ -336,6 +344,34 @@ TEST_F(CPRMprPlanes, EachViewDrawsTheOtherPlanesLines) {
     EXPECT_FALSE(controller->mprView2->planeLineAt(grabPoint(controller->mprView1, MprOrientation::Axial)));
 }
 
+// A press grabs a line within kPlaneLineGrabDistance view pixels of it (the limit included), not
+// beyond; where both lines are that close the nearer one.
+TEST_F(CPRMprPlanes, ALineIsGrabbedWithinItsGrabDistance) {
+    const double limit = CPRMPRDCMView::kPlaneLineGrabDistance;
+    for (CPRMPRDCMView* view : views()) {
+        for (const CPRMPRDCMView::PlaneLine& line : view->planeLines()) {
+            SCOPED_TRACE(std::string(nameOf(view->orientation())) + " view, " + nameOf(line.plane) + " line");
+            const QPointF on = grabPoint(view, line.plane), side = across(view, line.plane);
+            for (double sign : {1.0, -1.0}) {
+                EXPECT_EQ(view->planeLineAt(on + sign * (limit - 0.5) * side), line.plane);
+                EXPECT_EQ(view->planeLineAt(on + sign * (limit - 1e-9) * side), line.plane);  // at the limit
+                EXPECT_FALSE(view->planeLineAt(on + sign * (limit + 0.25) * side));
+            }
+        }
+        // Near the crossing: the nearer line.
+        const std::vector<CPRMPRDCMView::PlaneLine> lines = view->planeLines();
+        ASSERT_EQ(lines.size(), 2u);
+        const QPointF d0 = lines[0].to - lines[0].from, d1 = lines[1].to - lines[1].from;
+        const bool firstHorizontal = std::fabs(d0.x()) > std::fabs(d0.y());
+        ASSERT_NE(firstHorizontal, std::fabs(d1.x()) > std::fabs(d1.y()));
+        const QPointF crossing = firstHorizontal ? QPointF(lines[1].from.x(), lines[0].from.y()) : QPointF(lines[0].from.x(), lines[1].from.y());
+        const QPointF nearFirst = crossing + 1.0 * across(view, lines[0].plane) + 3.0 * across(view, lines[1].plane);
+        const QPointF nearSecond = crossing + 3.0 * across(view, lines[0].plane) + 1.0 * across(view, lines[1].plane);
+        EXPECT_EQ(view->planeLineAt(nearFirst), lines[0].plane);
+        EXPECT_EQ(view->planeLineAt(nearSecond), lines[1].plane);
+    }
+}
+
 // Dragging a line moves its plane under the pointer, with the window-level tool and with the length
 // tool, in every view; the press draws nothing and changes no window level. A drag past the
 // volume stops at its end.
@@ -361,6 +397,7 @@ TEST_F(CPRMprPlanes, DraggingALineMovesItsPlane) {
                 drag(view, from, to);
                 EXPECT_NEAR(controller->mprPlanePosition(line.plane), expected, 1e-6);
                 EXPECT_FALSE(view->draggedPlane());
+                EXPECT_EQ(view->currentMouseEventTool(), tool);  // the press's tool, as for any press
                 EXPECT_EQ(view->curWL(), wl);
                 EXPECT_EQ(view->curWW(), ww);
                 EXPECT_EQ(view->curRoiList().size(), regions);
