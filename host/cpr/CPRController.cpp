@@ -470,22 +470,13 @@ void CPRController::setMprCenter(N3Vector point) {
 
 namespace {
 
-// The patient axis (0 x, 1 y, 2 z) along an orientation's plane normal.
-int normalAxis(MprOrientation orientation) {
-    switch (orientation) {
-        case MprOrientation::Axial: return 2;
-        case MprOrientation::Coronal: return 1;
-        case MprOrientation::Sagittal:
-        default: return 0;
-    }
-}
 
 double& coordinate(N3Vector& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 }  // namespace
 
 N3Vector CPRController::mprPlaneNormal(MprOrientation orientation) {
-    switch (normalAxis(orientation)) {
+    switch (mprNormalAxis(orientation)) {
         case 2: return N3VectorMake(0, 0, 1);
         case 1: return N3VectorMake(0, 1, 0);
         default: return N3VectorMake(1, 0, 0);
@@ -494,7 +485,7 @@ N3Vector CPRController::mprPlaneNormal(MprOrientation orientation) {
 
 double CPRController::mprPlanePosition(MprOrientation orientation) const {
     N3Vector centre = mprCenter_;
-    return coordinate(centre, normalAxis(orientation));
+    return coordinate(centre, mprNormalAxis(orientation));
 }
 
 double CPRController::mprSliceThickness(MprOrientation orientation) const {
@@ -505,7 +496,7 @@ double CPRController::mprSliceThickness(MprOrientation orientation) const {
 std::pair<double, double> CPRController::mprPlaneRange(MprOrientation orientation) const {
     double b[6];
     generator_->volume().bounds(b);
-    const int axis = normalAxis(orientation);
+    const int axis = mprNormalAxis(orientation);
     return {b[2 * axis], b[2 * axis + 1]};
 }
 
@@ -513,7 +504,7 @@ void CPRController::setMprPlanePosition(MprOrientation orientation, double posit
     if (generator_->volume().isEmpty() || !std::isfinite(position)) return;
     followSectionPoint();  // a section move not yet followed must not override the user's plane
     const auto [first, last] = mprPlaneRange(orientation);
-    coordinate(mprCenter_, normalAxis(orientation)) = std::clamp(position, first, last);
+    coordinate(mprCenter_, mprNormalAxis(orientation)) = std::clamp(position, first, last);
     updateMprImages();
 }
 

@@ -64,15 +64,6 @@ void CPRMPRDCMView::updateViewMPR() { update(); }
 
 namespace {
 
-// The patient axis (0 x, 1 y, 2 z) along an orientation's plane normal.
-int normalAxis(MprOrientation orientation) {
-    switch (orientation) {
-        case MprOrientation::Axial: return 2;
-        case MprOrientation::Coronal: return 1;
-        case MprOrientation::Sagittal:
-        default: return 0;
-    }
-}
 
 double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b) {
     const QPointF ab = b - a;
@@ -99,9 +90,9 @@ std::vector<CPRMPRDCMView::PlaneLine> CPRMPRDCMView::planeLines() const {
     double b[6];
     controller_->generator().volume().bounds(b);
     const N3Vector centre = controller_->mprCenter();
-    const int own = normalAxis(orientation_);
+    const int own = mprNormalAxis(orientation_);
     for (MprOrientation other : {MprOrientation::Axial, MprOrientation::Coronal, MprOrientation::Sagittal}) {
-        const int axis = normalAxis(other);
+        const int axis = mprNormalAxis(other);
         if (axis == own) continue;
         // The line runs along the third axis across the volume, at both planes' positions.
         const int along = 3 - own - axis;
@@ -179,7 +170,7 @@ void CPRMPRDCMView::mouseDraggedHandler(const std::optional<platform::Event>& ev
         // The plane goes through the patient point under the pointer.
         double p[3];
         if (ConvertFromNSView2DICOM(convertPoint(event->locationInWindow(), nullptr), p))
-            controller_->setMprPlanePosition(*draggedPlane_, p[normalAxis(*draggedPlane_)]);
+            controller_->setMprPlanePosition(*draggedPlane_, p[mprNormalAxis(*draggedPlane_)]);
         return;
     }
     if (draggedToken_ < 0 || !event || !controller_) {

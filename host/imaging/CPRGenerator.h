@@ -73,6 +73,16 @@ SlabMode slabModeFromNumber(int number);
 
 enum class MprOrientation { Axial, Coronal, Sagittal };
 
+// The patient axis (0 x, 1 y, 2 z) along an orientation's plane normal.
+inline int mprNormalAxis(MprOrientation orientation) {
+    switch (orientation) {
+        case MprOrientation::Axial: return 2;
+        case MprOrientation::Coronal: return 1;
+        case MprOrientation::Sagittal:
+        default: return 0;
+    }
+}
+
 // The section frame of a curve at relative position s (see above).
 struct SectionFrame {
     N3Vector point;       // C(s)
