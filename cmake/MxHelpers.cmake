@@ -114,8 +114,9 @@ endfunction()
 # only the named ones, compiles on its own with the usage requirements of <target>: one generated
 # translation unit per header includes it twice (the second include catches a missing
 # #pragma once). The units are compiled in the object library <target>_headers (for a further
-# folder of the same target: <target>_headers_<folder>), part of the default build; nothing is
-# linked.
+# folder of the same target: <target>_headers_<folder>); nothing is linked. The checks are not part
+# of the default build: the target `header_checks` builds them all, and the test of that name (label
+# structure, tests/structure) runs it.
 function(mx_add_header_check target folder)
   if(ARGN)
     set(headers)
@@ -141,9 +142,71 @@ function(mx_add_header_check target folder)
     string(MAKE_C_IDENTIFIER ${folder} folder_id)
     set(check ${target}_headers_${folder_id})
   endif()
-  add_library(${check} OBJECT ${sources})
+  add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources})
   target_link_libraries(${check} PRIVATE ${target})
   set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  if(NOT TARGET header_checks)
+    add_custom_target(header_checks)
+  endif()
+  add_dependencies(header_checks ${check})
+endfunction()
+
+# The plug-in bundle is staged in the build tree, in MX_BUNDLE_DIR (<build>/resources): the files of
+# the source tree's resources/ are copied there, and the resources the build generates are written
+# there (mx_bundle_generate); the source tree is never written. The programs of the build find the
+# bundle beside their own folder (<build>/<folder>/../resources), the plug-in library through
+# <build>/plugins/Maxillon.resources, a link to it. The target `bundle` (default build) stages it all.
+set(MX_BUNDLE_DIR ${CMAKE_BINARY_DIR}/resources)
+
+# mx_bundle_generate(<name> OUTPUTS <paths in the bundle...> COMMAND <command...> [DEPENDS <files
+#                    or targets...>] [COMMENT <text>])
+# A resource the build generates into the staged bundle: the command writes the outputs (paths
+# relative to the bundle; the command is given the folder, for example ${MX_BUNDLE_DIR}/Blank_CT).
+# A missing output, or one older than the command's program or DEPENDS, is written again. A file
+# of the same path in the source tree's resources/ is not staged: the generated one wins.
+function(mx_bundle_generate name)
+  cmake_parse_arguments(G "" "COMMENT" "OUTPUTS;COMMAND;DEPENDS" ${ARGN})
+  if(NOT G_OUTPUTS OR NOT G_COMMAND)
+    message(FATAL_ERROR "mx_bundle_generate needs OUTPUTS and COMMAND")
+  endif()
+  set(outputs)
+  foreach(output ${G_OUTPUTS})
+    list(APPEND outputs ${MX_BUNDLE_DIR}/${output})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MX_BUNDLE_GENERATED ${G_OUTPUTS})
+  if(NOT G_COMMENT)
+    set(G_COMMENT "Generating ${name} into the bundle")
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${G_COMMAND}
+    DEPENDS ${G_DEPENDS}
+    COMMENT "${G_COMMENT}"
+    VERBATIM)
+  add_custom_target(bundle_${name} DEPENDS ${outputs})
+  add_dependencies(bundle bundle_${name})
+endfunction()
+
+# mx_stage_bundle_sources(<folder>)
+# Copies every file of <folder> (the source tree's resources/) into the staged bundle, at the same
+# relative path, except those a generator writes (call it after every mx_bundle_generate). An edited
+# file is copied again; a new one is picked up when the build is configured again (the glob is
+# checked on every build).
+function(mx_stage_bundle_sources folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*)
+  get_property(generated GLOBAL PROPERTY MX_BUNDLE_GENERATED)
+  set(outputs)
+  foreach(file ${files})
+    if(file IN_LIST generated)
+      continue()
+    endif()
+    add_custom_command(OUTPUT ${MX_BUNDLE_DIR}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${folder}/${file} ${MX_BUNDLE_DIR}/${file}
+      DEPENDS ${folder}/${file}
+      VERBATIM)
+    list(APPEND outputs ${MX_BUNDLE_DIR}/${file})
+  endforeach()
+  add_custom_target(bundle_sources DEPENDS ${outputs})
+  add_dependencies(bundle bundle_sources)
 endfunction()
 
 # Turns on Qt's automatic moc for the targets that need it, and only those: a target needs it when

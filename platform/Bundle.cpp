@@ -273,8 +273,8 @@ QString Bundle::pluginResourcesDir() {
     }
     const QString beside = QDir::cleanPath(executableDir() + QStringLiteral("/../resources"));
     if (QFileInfo(beside).isDir()) return beside;
-#ifdef MX_SOURCE_RESOURCES_DIR
-    return QStringLiteral(MX_SOURCE_RESOURCES_DIR);
+#ifdef MX_STAGED_BUNDLE_DIR
+    return QStringLiteral(MX_STAGED_BUNDLE_DIR);
 #else
     return beside;
 #endif

@@ -31,8 +31,8 @@ public:
     Bundle& operator=(const Bundle&) = delete;
 
     // The plug-in bundle: env MX_BUNDLE_DIR when set, else the folder set by setPluginResourcesDir,
-    // else "<dir of the running executable>/../resources" when it exists, else the source tree's
-    // resources/. The object for a folder lives for the whole program.
+    // else "<dir of the running executable>/../resources" when it exists, else the bundle staged in
+    // the build tree (<build>/resources). The object for a folder lives for the whole program.
     static Bundle& plugin();
     static void setPluginResourcesDir(const QString& dir);
     // The folder plugin() answers for at this moment.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -199,8 +200,16 @@ TEST(Bundle, PluginBundleFolderChoice) {
     EXPECT_EQ(Bundle::plugin().resourcePath(), QDir(mxtest::homeDir()).absolutePath());
     qunsetenv("MX_BUNDLE_DIR");
 
-    // Without either: the folder beside the executable when it exists, else the source tree's.
+    // Without either: the folder beside the executable when it exists, else the bundle staged in
+    // the build tree. For a test program both are the build tree's <build>/resources, where the
+    // build also writes its generated resources (never into the source tree).
     Bundle::setPluginResourcesDir(QString());
     const QString chosen = Bundle::pluginResourcesDir();
     EXPECT_TRUE(chosen.endsWith("/resources")) << chosen.toStdString();
+    const auto real = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
+    const QString staged = real(QDir(mxtest::binaryDir()).absoluteFilePath("resources"));
+    ASSERT_FALSE(staged.isEmpty());
+    EXPECT_EQ(real(chosen), staged);
+    EXPECT_EQ(real(Bundle::plugin().pathForResource("Blank_CT", "")), staged + "/Blank_CT");
+    EXPECT_EQ(real(Bundle::plugin().pathForResource("Localizable", "strings")), staged + "/en.lproj/Localizable.strings");
 }
