@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#if defined(MX_KEEP_GL_DRIVER)
+#include <dlfcn.h>
+#endif
+
 #include "TestHarness.h"
 #include "TestSupport.h"
 #include "platform/Alerts.h"
@@ -60,6 +64,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(MX_KEEP_GL_DRIVER)
+    // Sanitizer builds: Mesa unloads its software driver when the last OpenGL context goes, before
+    // the leak check at exit; what the driver's own globals still pointed to then has no root and
+    // is reported as leaked. Loaded here once more and never unloaded, the driver keeps its globals.
+    dlopen(MX_KEEP_GL_DRIVER, RTLD_NOW | RTLD_NODELETE);
+#endif
     if (qEnvironmentVariableIntValue("MX_TEST_DISPLAY") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
