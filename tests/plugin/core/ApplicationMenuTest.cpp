@@ -716,10 +716,12 @@ TEST_F(ApplicationMenu, LockItemsToggleTheLockAndTheirCheckMark) {
         SCOPED_TRACE(lock.reference);
         QAction* item = filter->menuItem(QString::fromLatin1(lock.reference));
         const bool first = lock.locked();
-        (filter->*lock.command)();
+        // std::invoke, not (filter->*command)(): GCC 12's type check of the sanitizer build tests
+        // the fixture's own pointer against the wrong type in that form and stops the test.
+        std::invoke(lock.command, filter);
         EXPECT_EQ(lock.locked(), !first);
         EXPECT_EQ(item->isChecked(), !first);
-        (filter->*lock.command)();
+        std::invoke(lock.command, filter);
         EXPECT_EQ(lock.locked(), first);
         EXPECT_EQ(item->isChecked(), first);
     }
