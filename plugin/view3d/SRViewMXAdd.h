@@ -99,8 +99,6 @@ public:
     // Set same MXSRMode") only while the matching pair was not changed since the last switch.
     void mx_setMode(long mode);
     long mx_getMode() const;
-    // The guide tool: mode 2 for a bone-supported guide or without any model, else mode 1.
-    void openDrillGuideController();
     // The guide window closed (forced: by the view itself).
     void drillGuideControllerDidCloseForced(bool forced);
     // Close the matching and guide windows when visible (the matching target goes first).
