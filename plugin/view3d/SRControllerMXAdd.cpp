@@ -12,6 +12,7 @@
 #include "host/widgets/Toolbar.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
@@ -147,34 +148,15 @@ void SRControllerMXAdd::mx_setMxCurrentTool(long tool) {
     if (tool >= 0 && tool < 100) {
         SRViewMXAdd(view).mx_setCurrentTool(int(tool));
     } else if (tool >= 100) {
-        switch (tool) {
-        case MXSRToolRuler:
-            if (MXAnalysisServices* a = analysis()) a->openRulerController(view);
-            break;
-        case MXSRToolDrillGuide: SRViewMXAdd(view).openDrillGuideController(); break;
-        case MXSRToolGlassBall:
-            if (MXGuideServices* g = guides()) g->startMXGlassBall(view);
-            break;
-        case MXSRToolSmileLine:
-            if (MXAnalysisServices* a = analysis()) a->startMXSmileLine(view);
-            break;
-        case MXSRToolOrthodonticRuler:
-            if (MXAnalysisServices* a = analysis()) a->openOrthoRulerController(view);
-            break;
-        default: break;
-        }
+        if (const ToolHandlers* handlers = Tools::find(tool); handlers && handlers->selected) handlers->selected(view);
         view->setCurrentTool(SRTool3DPoint);
     }
-    // The tool being left ends (the tooth code may choose another tool meanwhile: the number of
-    // this one is stored first).
-    if (s.previousTool == MXSRToolGlassBall && tool != MXSRToolGlassBall) {
-        if (MXGuideServices* g = guides()) g->endMXGlassBall(view);
-    } else if (s.previousTool == MXSRToolTeethPath && tool != MXSRToolTeethPath) {
+    // The tool being left ends (its code may choose another tool meanwhile: the number of this one
+    // is stored first).
+    const ToolHandlers* left = s.previousTool != tool ? Tools::find(s.previousTool) : nullptr;
+    if (left && left->ended) {
         s.previousTool = tool;
-        if (MXTeethServices* t = teeth()) t->stopAddingArchPoints(view);
-    } else if (s.previousTool == MXSRToolTooth && tool != MXSRToolTooth) {
-        s.previousTool = tool;
-        if (MXTeethServices* t = teeth()) t->stopAddingToothPoint(view);
+        left->ended(view);
     }
     s.mxCurrentTool = tool;
     s.previousTool = tool;

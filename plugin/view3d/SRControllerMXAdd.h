@@ -145,10 +145,10 @@ public:
 
     // ==== 3D tools ==============================================================================
     // Makes 3D tool `tool` current. Nothing when it is the tool set last. Below 100 (and not
-    // negative) it becomes the view's host tool; from 100 on the plug-in tool starts (ruler panel,
-    // guide design, markers, smile line, orthodontic ruler) and the view takes the host's 3D point
-    // tool (16). A negative number changes no host tool. Leaving the markers, the teeth path or the
-    // tooth placing ends them. The number is then stored.
+    // negative) it becomes the view's host tool; from 100 on the tool's `selected` handler runs
+    // (MXSRTools.h; registered by the feature) and the view takes the host's 3D point tool (16).
+    // A negative number changes no host tool. The tool left behind gets its `ended` handler (the
+    // new number already stored as the previous tool). The number is then stored.
     void mx_setMxCurrentTool(long tool);
     // The current 3D tool: the stored number when above 0, else the tag selected in the tools matrix
     // of the current toolbar ("MXSRMiniTbTools"), else -1.

@@ -421,17 +421,6 @@ void SRViewMXAdd::enterICPMode() {
 
 long SRViewMXAdd::mx_getMode() const { return state().mode; }
 
-void SRViewMXAdd::openDrillGuideController() {
-    if (hasModel(view_, MXImportedActorStudyModel) || hasModel(view_, MXImportedActorWaxUp)) {
-        MXGuideServices* g = guides();
-        const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-        mx_setMode(guide && guide->type == MXDrillGuideTypeBoneSupported ? MXSRModeBoneSupportedDrillGuide
-                                                                          : MXSRModeToothSupportedDrillGuide);
-        return;
-    }
-    mx_setMode(MXSRModeBoneSupportedDrillGuide);
-}
-
 void SRViewMXAdd::drillGuideControllerDidCloseForced(bool forced) {
     if (SRController* controller = view_->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DRotate);
     if (MXGuideServices* g = guides()) g->removeInsertionGridActor(view_);

@@ -99,8 +99,6 @@ public:
     // Set same MXSRMode") only while the matching pair was not changed since the last switch.
     void mx_setMode(long mode);
     long mx_getMode() const;
-    // The guide tool: mode 2 for a bone-supported guide or without any model, else mode 1.
-    void openDrillGuideController();
     // The guide window closed (forced: by the view itself).
     void drillGuideControllerDidCloseForced(bool forced);
     // Close the matching and guide windows when visible (the matching target goes first).
@@ -394,9 +392,9 @@ public:
     void mx_mouseUp(const std::optional<platform::Event>& event);
     // A 3D point click at display position (x, y): a click on a host 3D point selects it; on a
     // surface, with the host's 3D point tool or a host tool, it adds a host 3D point and its 2D
-    // point. The plug-in's 3D tools and the matching landmarks take no points yet (logged).
+    // point; a plug-in tool's point goes to its pick handler (MXSRTools.h), a landmark to matching.
     void mx_throw3DPointOnSurface(double x, double y);
-    // Backspace / Delete: removes the points of the current 3D tool.
+    // Backspace / Delete: the host 3D points (asked), else the current tool's delete handler.
     void _backSpaceKeyDown();
     // Whether the mode allows moving objects (not in mode 1, nor in mode 3 with landmarks; logged).
     bool _currentModeIsActorValid() const;

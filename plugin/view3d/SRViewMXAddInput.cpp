@@ -17,6 +17,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -80,26 +81,12 @@ void SRViewMXAdd::mx_keyUp(const std::optional<platform::Event>& event) {
 void SRViewMXAdd::_backSpaceKeyDown() {
     SRController* controller = view_->controller();
     if (!controller) return;
-    switch (SRControllerMXAdd(controller).mx_getMXCurrentTool()) {
-    case SRTool3DPoint: removeAll3DPointsForced(false); break;
-    case MXSRToolRuler:
-    case MXSRToolOrthodonticRuler:
-        if (MXAnalysisServices* a = analysis()) a->deleteLastMeasure(view_);
-        break;
-    case MXSRToolGlassBall:
-        if (MXGuideServices* g = guides()) g->deleteAllGlassBall(view_);
-        break;
-    case MXSRToolSmileLine:
-        if (MXAnalysisServices* a = analysis()) a->deleteSmileLine(view_);
-        break;
-    case MXSRToolOcclusalPoint:
-        if (MXAnalysisServices* a = analysis()) a->deleteAllOcclusalPoints(view_);
-        break;
-    case MXSRToolTeethPath:
-        if (MXTeethServices* t = teeth()) t->deleteToothPath(view_);
-        break;
-    default: break;
+    const long tool = SRControllerMXAdd(controller).mx_getMXCurrentTool();
+    if (tool == SRTool3DPoint) {
+        removeAll3DPointsForced(false);
+        return;
     }
+    if (const ToolHandlers* handlers = Tools::find(tool); handlers && handlers->deleteKey) handlers->deleteKey(view_);
 }
 
 void SRViewMXAdd::removeAll3DPoints() { removeAll3DPointsForced(true); }

@@ -1,6 +1,5 @@
 // SRViewMXAdd: what a point picked on a surface becomes (the dispatcher of the plug-in's 3D tools),
 // the sphere markers of picked points and the removal of a guide node's sphere.
-#include <array>
 #include <cmath>
 
 #include <vtkActor.h>
@@ -25,6 +24,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSRPickTargets.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -39,13 +39,6 @@ using namespace view3d;
 // ---- Receivers -------------------------------------------------------------------------------------
 
 namespace {
-
-constexpr size_t kTargetCount = size_t(MXSRPickTarget::TeethPath) + 1;
-
-std::array<MXSRPickTargets::Receiver, kTargetCount>& receivers() {
-    static std::array<MXSRPickTargets::Receiver, kTargetCount> table;
-    return table;
-}
 
 MXSRPickTargets::LandmarkReceiver& landmarks() {
     static MXSRPickTargets::LandmarkReceiver receiver;
@@ -83,10 +76,6 @@ vtkSmartPointer<vtkPolyData> SRViewMXAdd::_polyDataFromImportedActor(int slot) c
     return world;
 }
 
-void MXSRPickTargets::setReceiver(MXSRPickTarget target, Receiver receiver) { receivers()[size_t(target)] = std::move(receiver); }
-
-const MXSRPickTargets::Receiver& MXSRPickTargets::receiver(MXSRPickTarget target) { return receivers()[size_t(target)]; }
-
 void MXSRPickTargets::setLandmarkReceiver(LandmarkReceiver receiver) { landmarks() = std::move(receiver); }
 
 const MXSRPickTargets::LandmarkReceiver& MXSRPickTargets::landmarkReceiver() { return landmarks(); }
@@ -112,32 +101,20 @@ void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
     }
     SRController* controller = view_->controller();
     const long tool = controller ? SRControllerMXAdd(controller).mx_getMXCurrentTool() : -1;
-    auto send = [this, &p](MXSRPickTarget target) {
-        if (const MXSRPickTargets::Receiver& receiver = MXSRPickTargets::receiver(target)) receiver(view_, p);
-    };
     auto hostPoint = [this, controller, &p] {
         view_->add3DPoint(p[0], p[1], p[2]);
         if (controller) controller->add2DPoint(float(p[0]), float(p[1]), float(p[2]));
     };
-    switch (tool) {
-    case SRTool3DPoint:
+    if (tool == SRTool3DPoint) {
         if (state().mode == MXSRModeICP)
             _checkICP3DPoint(p);
         else
             hostPoint();
-        break;
-    case MXSRToolRuler:
-    case MXSRToolOrthodonticRuler: send(MXSRPickTarget::Ruler); break;
-    case MXSRToolTooth: send(MXSRPickTarget::Tooth); break;
-    case MXSRToolDrillGuide:
-        send(state().mode == MXSRModeToothSupportedDrillGuide ? MXSRPickTarget::ToothSupportedGuideNode
-                                                              : MXSRPickTarget::BoneSupportedGuideNode);
-        break;
-    case MXSRToolGlassBall: send(MXSRPickTarget::GlassBall); break;
-    case MXSRToolSmileLine: send(MXSRPickTarget::SmileLine); break;
-    case MXSRToolOcclusalPoint: send(MXSRPickTarget::OcclusalPoint); break;
-    case MXSRToolTeethPath: send(MXSRPickTarget::TeethPath); break;
-    default: hostPoint(); break;
+    } else if (const ToolHandlers* handlers = Tools::find(tool)) {
+        // A plug-in tool: its feature takes the point (or drops it).
+        if (handlers->pick) handlers->pick(view_, state().mode, p);
+    } else {
+        hostPoint();
     }
     view_->setNeedsDisplay(true);
 }

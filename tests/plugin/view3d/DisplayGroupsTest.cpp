@@ -36,6 +36,7 @@
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRPickTargets.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -63,7 +64,6 @@ protected:
         SRViewMXAdd(view).mx_configure();
     }
     void TearDown() override {
-        for (int t = 0; t <= int(MXSRPickTarget::TeethPath); ++t) MXSRPickTargets::setReceiver(MXSRPickTarget(t), {});
         MXSRPickTargets::setLandmarkReceiver({});
     }
     MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
@@ -73,6 +73,7 @@ protected:
     double opacity(vtkActor* actor) const { return actor ? actor->GetProperty()->GetOpacity() : -1.0; }
 
     mxtest::ServiceFakes fakes;
+    view3d::Tools::Scope tools;  // the tools' handlers as the library registered them, back after each test
     std::unique_ptr<SRController> controller;
     SRView* view = nullptr;
 };
@@ -408,26 +409,28 @@ TEST_F(DisplayGroups, PanelObservesAgainWhenReopened) {
 // The dispatcher: each plug-in tool hands the picked point to its target; the host tool decides
 // first.
 TEST_F(DisplayGroups, PickDispatcherTable) {
-    std::map<MXSRPickTarget, int> received;
-    for (int t = 0; t <= int(MXSRPickTarget::TeethPath); ++t)
-        MXSRPickTargets::setReceiver(MXSRPickTarget(t), [&received, t](SRView*, const double*) { ++received[MXSRPickTarget(t)]; });
+    // The pick handler of each plug-in tool records the tool and the mode it was called in.
+    using Target = std::pair<long, long>;
+    std::map<Target, int> received;
+    for (long t = MXSRToolRuler; t <= MXSRToolOrthodonticRuler; ++t)
+        view3d::Tools::setPick(t, [&received, t](SRView*, long mode, const double*) { ++received[Target(t, mode)]; });
     const struct {
         short hostTool;
         long tool;
         long mode;
-        std::optional<MXSRPickTarget> target;
+        std::optional<Target> target;
         int hostPoints;
     } cases[] = {
         {SRToolMove, MXSRToolRuler, 0, std::nullopt, 0},
-        {SRTool3DPoint, MXSRToolRuler, 0, MXSRPickTarget::Ruler, 0},
-        {SRTool3DPoint, MXSRToolOrthodonticRuler, 0, MXSRPickTarget::Ruler, 0},
-        {SRTool3DPoint, MXSRToolTooth, 0, MXSRPickTarget::Tooth, 0},
-        {SRTool3DPoint, MXSRToolDrillGuide, 1, MXSRPickTarget::ToothSupportedGuideNode, 0},
-        {SRTool3DPoint, MXSRToolDrillGuide, 2, MXSRPickTarget::BoneSupportedGuideNode, 0},
-        {SRTool3DPoint, MXSRToolGlassBall, 0, MXSRPickTarget::GlassBall, 0},
-        {SRTool3DPoint, MXSRToolSmileLine, 0, MXSRPickTarget::SmileLine, 0},
-        {SRTool3DPoint, MXSRToolOcclusalPoint, 0, MXSRPickTarget::OcclusalPoint, 0},
-        {SRTool3DPoint, MXSRToolTeethPath, 0, MXSRPickTarget::TeethPath, 0},
+        {SRTool3DPoint, MXSRToolRuler, 0, Target(MXSRToolRuler, 0), 0},
+        {SRTool3DPoint, MXSRToolOrthodonticRuler, 0, Target(MXSRToolOrthodonticRuler, 0), 0},
+        {SRTool3DPoint, MXSRToolTooth, 0, Target(MXSRToolTooth, 0), 0},
+        {SRTool3DPoint, MXSRToolDrillGuide, 1, Target(MXSRToolDrillGuide, 1), 0},
+        {SRTool3DPoint, MXSRToolDrillGuide, 2, Target(MXSRToolDrillGuide, 2), 0},
+        {SRTool3DPoint, MXSRToolGlassBall, 0, Target(MXSRToolGlassBall, 0), 0},
+        {SRTool3DPoint, MXSRToolSmileLine, 0, Target(MXSRToolSmileLine, 0), 0},
+        {SRTool3DPoint, MXSRToolOcclusalPoint, 0, Target(MXSRToolOcclusalPoint, 0), 0},
+        {SRTool3DPoint, MXSRToolTeethPath, 0, Target(MXSRToolTeethPath, 0), 0},
         {SRTool3DPoint, SRTool3DPoint, 0, std::nullopt, 1},
         {SRTool3DPoint, -1, 0, std::nullopt, 1},
     };

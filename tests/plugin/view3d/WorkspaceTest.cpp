@@ -29,7 +29,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXUndoManager.h"
-#include "plugin/view3d/MXSRPickTargets.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -493,6 +493,24 @@ TEST_F(Workspace, ToolTransitions) {
     EXPECT_TRUE(fakes.log.calls.isEmpty());
 }
 
+// Each plug-in tool is registered by its feature when the library loads (the host's tools are not);
+// a scope puts back the table a test changed, and a tool left with no handler is gone.
+TEST_F(Workspace, PluginToolsRegisterThemselves) {
+    for (long tool = MXSRToolRuler; tool <= MXSRToolOrthodonticRuler; ++tool) EXPECT_NE(view3d::Tools::find(tool), nullptr) << tool;
+    EXPECT_EQ(view3d::Tools::find(SRTool3DPoint), nullptr);
+    EXPECT_EQ(view3d::Tools::find(MXSRToolOrthodonticRuler + 1), nullptr);
+    {
+        view3d::Tools::Scope scope;
+        view3d::Tools::set(MXSRToolRuler, {});
+        EXPECT_EQ(view3d::Tools::find(MXSRToolRuler), nullptr);
+        view3d::Tools::setPick(SRTool3DPoint, [](SRView*, long, const double*) {});
+        EXPECT_NE(view3d::Tools::find(SRTool3DPoint), nullptr);
+    }
+    ASSERT_NE(view3d::Tools::find(MXSRToolRuler), nullptr);
+    EXPECT_TRUE(view3d::Tools::find(MXSRToolRuler)->selected);
+    EXPECT_EQ(view3d::Tools::find(SRTool3DPoint), nullptr);
+}
+
 // ---- Questions and messages ------------------------------------------------------------------------------
 
 TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
@@ -879,7 +897,8 @@ TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
     SRControllerMXAdd(controller.get()).mx_configure();
     SRViewMXAdd(view).mx_configure();
     int rulerPicks = 0;
-    MXSRPickTargets::setReceiver(MXSRPickTarget::Ruler, [&rulerPicks](SRView*, const double*) { ++rulerPicks; });
+    view3d::Tools::Scope tools;
+    view3d::Tools::setPick(MXSRToolRuler, [&rulerPicks](SRView*, long, const double*) { ++rulerPicks; });
     auto runHooks = [this, &rulerPicks] {
         fakes.log.calls.clear();
         rulerPicks = 0;
@@ -923,7 +942,6 @@ TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
         view->keyDown(key(QStringLiteral("a")));
         EXPECT_FALSE(state().isTrackballInteractorStyleActor);
     }
-    MXSRPickTargets::setReceiver(MXSRPickTarget::Ruler, {});
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// analysis::Registration: what the measurement tools add to the 3D view, registered when the library
+// loads: the ruler (100), the orthodontic ruler (107), the smile line (104) and the occlusal
+// points (105).
+#include "plugin/services/MXAnalysisServices.h"
+#include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+
+namespace mx::analysis {
+
+namespace {
+
+// A handler calling one member of the analysis services with the view.
+std::function<void(SRView*)> call(void (MXAnalysisServices::*member)(SRView*)) {
+    return [member](SRView* view) {
+        if (MXAnalysisServices* a = MXAnalysisServices::shared()) (a->*member)(view);
+    };
+}
+
+void registerTools() {
+    view3d::ToolHandlers ruler;
+    ruler.selected = call(&MXAnalysisServices::openRulerController);
+    ruler.deleteKey = call(&MXAnalysisServices::deleteLastMeasure);
+    view3d::Tools::set(MXSRToolRuler, std::move(ruler));
+
+    view3d::ToolHandlers orthodontic;
+    orthodontic.selected = call(&MXAnalysisServices::openOrthoRulerController);
+    orthodontic.deleteKey = call(&MXAnalysisServices::deleteLastMeasure);
+    view3d::Tools::set(MXSRToolOrthodonticRuler, std::move(orthodontic));
+
+    view3d::ToolHandlers smileLine;
+    smileLine.selected = call(&MXAnalysisServices::startMXSmileLine);
+    smileLine.deleteKey = call(&MXAnalysisServices::deleteSmileLine);
+    view3d::Tools::set(MXSRToolSmileLine, std::move(smileLine));
+
+    view3d::ToolHandlers occlusal;
+    occlusal.deleteKey = call(&MXAnalysisServices::deleteAllOcclusalPoints);
+    view3d::Tools::set(MXSRToolOcclusalPoint, std::move(occlusal));
+}
+
+const bool registered = (registerTools(), true);
+
+}  // namespace
+
+}  // namespace mx::analysis
