@@ -7,7 +7,7 @@
 #include <cmath>
 #include <optional>
 
-#include "ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

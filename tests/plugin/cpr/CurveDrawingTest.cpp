@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRCamera.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "ImplantFixture.h"
-#include "PanelDriving.h"
+#include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"

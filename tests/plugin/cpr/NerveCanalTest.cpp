@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"

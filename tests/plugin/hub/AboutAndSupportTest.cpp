@@ -7,12 +7,13 @@
 
 #include <functional>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MXAboutWindowController.h"
 #include "plugin/hub/MXWebSite.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using mx::MaxillonPluginFilter;
 using mx::MXAboutWindowController;
 using mx::MXWebSite;
 
-platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
+using mxtest::store;
 
 void setSite(const QString& server, const QString& address) {
     store().setString(server, QString::fromLatin1(mx::MXWebServerURLKey));

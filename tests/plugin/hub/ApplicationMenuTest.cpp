@@ -17,7 +17,7 @@
 #include <set>
 #include <vector>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
@@ -34,7 +34,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
-#include "tests/plugin/view3d/ModelMeshes.h"
+#include "tests/support/plugin/ModelMeshes.h"
 
 using mx::MaxillonPluginFilter;
 

@@ -15,8 +15,8 @@
 
 #include <map>
 
-#include "PanelDriving.h"
-#include "PluginFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/database/BrowserController.h"
 #include "host/dicom/DCMObject.h"
 #include "host/dicom/DicomSeriesReader.h"
@@ -28,12 +28,13 @@
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MXAddStudy.h"
 #include "plugin/hub/MXAddStudyWindowController.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using mx::MXAddStudy;
 
-platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
+using mxtest::store;
 
 QString templateFolder() { return platform::Bundle::plugin().pathForResource(QStringLiteral("Blank_CT"), QString()); }
 

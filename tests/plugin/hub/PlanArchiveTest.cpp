@@ -7,9 +7,9 @@
 #include <cmath>
 #include <functional>
 
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/STLFiles.h"
-#include "PluginFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/STLFiles.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplant.h"

@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRView.h"
 #include "host/surface/SRController.h"

@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 
-#include "ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/view2d/ROIWindow.h"
 #include "plugin/core/MXConstants.h"
@@ -115,12 +115,6 @@ protected:
     void TearDown() override {
         for (ROIWindow* window : regionWindows()) window->close();
         JawRunTest::TearDown();
-    }
-    // The implant's axis on the transverse view.
-    ROIPtr axisOnView() const {
-        for (const ROIPtr& region : view->curRoiList())
-            if (region && region->comments() == QLatin1String(mx::MXROICommentImplantGuideTitle)) return region;
-        return nullptr;
     }
     // A click on the middle of the axis with the length tool: the host selects it.
     void selectAxis() {

@@ -2,7 +2,7 @@
 // start ever after.
 #include <QFile>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "platform/Log.h"
 
 namespace {

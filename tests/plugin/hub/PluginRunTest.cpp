@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRView.h"
 #include "host/cpr/CPRTransverseView.h"

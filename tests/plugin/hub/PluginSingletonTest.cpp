@@ -1,6 +1,6 @@
 // The running filter is looked up once, at the first call: when the bundle's first menu title is
 // not registered with the host by then, the answer stays null for the life of the process.
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 
 namespace {
 

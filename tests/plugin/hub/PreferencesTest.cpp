@@ -18,6 +18,7 @@
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "platform/Log.h"
 #include "plugin/implant/MXImplant.h"
+#include "tests/support/TestSupport.h"
 
 using mx::MXImplant;
 using mx::MXPreferences;
@@ -25,7 +26,7 @@ using mx::MXUserDefaults;
 
 namespace {
 
-platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
+using mxtest::store;
 
 class PreferencesTest : public testing::Test {
 protected:

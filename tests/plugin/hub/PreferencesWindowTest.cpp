@@ -12,8 +12,8 @@
 
 #include <functional>
 
-#include "PanelDriving.h"
-#include "PluginFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -25,6 +25,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using mx::MXImplant;
 using mx::MXPreferences;
 using mx::MXUserDefaults;
 
-platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
+using mxtest::store;
 
 class PreferencesWindow : public pluginfx::PluginRunTest {
 public:

@@ -8,11 +8,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
 #include "plugin/implant/MXImplant.h"
+#include "tests/support/TestMath.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using implantfx::changedVoxels;
 using implantfx::toN3;
 using implantfx::voxels;
 
-constexpr double kPi = 3.14159265358979323846;
+using mxtest::kPi;
 
 double angleDegrees(N3Vector a, N3Vector b) {
     const double c = N3VectorDotProduct(N3VectorNormalize(a), N3VectorNormalize(b));

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 #include "host/surface/SRController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -17,6 +17,7 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "tests/support/TestMath.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using implantfx::toN3;
 using mx::MXImplant;
 using mx::MXImplantEditing;
 
-constexpr double kPi = 3.14159265358979323846;
+using mxtest::kPi;
 
 class ImplantEditing : public implantfx::JawRunTest {
 protected:
@@ -37,22 +38,11 @@ protected:
             if (!tooth.present) gaps.push_back(toN3(tooth.crest));
     }
 
-    // Places an implant straight down from a crest point; answers its key.
-    QString place(N3Vector crest) {
-        moveSectionThrough(crest);
-        drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
-        EXPECT_TRUE(current() && current()->containsImplant());
-        return filter->ftspKey();
-    }
     N3Vector crestAt(double arcFraction) const {
         const auto& g = jaw->volume.geometry;
         return toN3(g.archPoint(arcFraction * g.halfLength, 0.0, g.crestZ));
     }
     mx::TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
-    double panoramicWidthMm() const {
-        const DCMPix* image = filter->cprView()->reformationView()->curDCM();
-        return double(image->pwidth()) * image->pixelSpacingX();
-    }
     N3Vector direction3D(const QString& key) const {
         double p0[3], p1[3];
         EXPECT_TRUE(mx::MXImplantDisplay(*filter).computeP0(p0, p1, key));

@@ -1,7 +1,7 @@
 // The hub's implant entries in a running workspace on the phantom: the axis stored relative to the
 // section centre, moves along the arch, flips, the reset question, and the height conversion
 // between the transverse and panoramic views.
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRView.h"
 #include "host/view2d/MyPoint.h"

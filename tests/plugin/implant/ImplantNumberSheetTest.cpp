@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QGroupBox>
 
-#include "ImplantFixture.h"
-#include "PanelDriving.h"
+#include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
@@ -43,12 +43,6 @@ public:
         JawRunTest::TearDown();
     }
 
-    QString place(N3Vector crest) {
-        moveSectionThrough(crest);
-        drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
-        EXPECT_TRUE(current() && current()->containsImplant());
-        return filter->ftspKey();
-    }
     // Opens the sheet as the user does: "Implant Number..." of the context menu of the current
     // section's implant axis.
     ImplantNumberWindowController* openSheet() {

@@ -16,8 +16,8 @@
 #include <cmath>
 #include <functional>
 
-#include "ImplantFixture.h"
-#include "PanelDriving.h"
+#include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "host/view2d/ROIWindow.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -61,12 +61,6 @@ public:
         filter->undoManager()->clearRegistrations();
     }
 
-    QString place(N3Vector crest) {
-        moveSectionThrough(crest);
-        drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
-        EXPECT_TRUE(current() && current()->containsImplant());
-        return filter->ftspKey();
-    }
     TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
     TransverseViewDataPtr shown() const { return record(panel->selectedFtspKey()); }
     template <class T>

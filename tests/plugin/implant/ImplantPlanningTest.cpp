@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRController.h"
 #include "host/plugins/HostInfo.h"
 #include "host/plugins/HostNotifications.h"
@@ -64,10 +64,6 @@ protected:
         return current();
     }
 
-    double panoramicWidthMm() const {
-        const DCMPix* image = filter->cprView()->reformationView()->curDCM();
-        return double(image->pwidth()) * image->pixelSpacingX();
-    }
 
     std::vector<const mx::phantom::Tooth*> gaps;
 };

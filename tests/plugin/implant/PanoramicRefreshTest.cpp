@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantSections.h"
@@ -51,12 +51,6 @@ protected:
     void moveTo(float position) {
         filter->curvedPath()->setTransverseSectionPosition(position);
         mxtest::clock().drain();
-    }
-    // The implant axis shown on the transverse view, or null.
-    ROIPtr axisOnView() const {
-        for (const ROIPtr& region : view->curRoiList())
-            if (region && region->comments() == QLatin1String(mx::MXROICommentImplantGuideTitle)) return region;
-        return nullptr;
     }
 
     std::vector<QString> keys;

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QComboBox>
 
-#include "ImplantFixture.h"
-#include "PanelDriving.h"
+#include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "host/surface/SRController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UndoManager.h"
@@ -49,12 +49,6 @@ protected:
         mxtest::clock().drain();
     }
 
-    QString place(N3Vector crest) {
-        moveSectionThrough(crest);
-        drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
-        EXPECT_TRUE(current() && current()->containsImplant());
-        return filter->ftspKey();
-    }
     // The plan without the regions' display state (selection mode, origin of the image they are
     // drawn on), which the views set again when a restore draws the regions.
     PlanBytes plan() const {

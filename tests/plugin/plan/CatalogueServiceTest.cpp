@@ -9,16 +9,14 @@
 #include "platform/Log.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
+#include "tests/support/plugin/CatalogueProfiles.h"
 
 using mx::MXCatalogue;
 using mx::MXCatalogueDyn;
 
 namespace {
 
-struct Point {
-    float depth;
-    float halfWidth;
-};
+using cataloguefx::Point;
 
 std::vector<Point> serviceProfile(const MXCatalogueDyn& catalogue, qint64 id, float width, float length) {
     const int n = catalogue.numberOfScalarsForImplantId(id);
@@ -29,14 +27,7 @@ std::vector<Point> serviceProfile(const MXCatalogueDyn& catalogue, qint64 id, fl
     return points;
 }
 
-std::vector<Point> classProfile(qint64 id, float width, float length) {
-    const int n = MXCatalogue::numberOfScalarsForImplantId(id);
-    std::vector<float> depths(n), halfWidths(n);
-    MXCatalogue::lengthScalars(depths, halfWidths, id, width, length);
-    std::vector<Point> points;
-    for (int i = 0; i < n; ++i) points.push_back({depths[i], halfWidths[i]});
-    return points;
-}
+using cataloguefx::classProfile;
 
 const qint64 kUnknownIds[] = {42, -1, 1000, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
 

@@ -14,6 +14,7 @@
 
 #include "platform/Log.h"
 #include "plugin/plan/MXCatalogue.h"
+#include "tests/support/plugin/CatalogueProfiles.h"
 
 using mx::MXCatalogue;
 using mx::MXCatalogueEntry;
@@ -183,19 +184,9 @@ std::map<int, ChartProfile> chartProfiles() {
     return profiles;
 }
 
-struct Point {
-    float depth;
-    float halfWidth;
-};
+using cataloguefx::Point;
 
-std::vector<Point> classProfile(qint64 id, float width, float length) {
-    const int n = MXCatalogue::numberOfScalarsForImplantId(id);
-    std::vector<float> depths(n), halfWidths(n);
-    MXCatalogue::lengthScalars(depths, halfWidths, id, width, length);
-    std::vector<Point> points;
-    for (int i = 0; i < n; ++i) points.push_back({depths[i], halfWidths[i]});
-    return points;
-}
+using cataloguefx::classProfile;
 
 void expectPoints(const std::vector<Point>& actual, const std::vector<Point>& expected, size_t from,
                   const std::string& what) {

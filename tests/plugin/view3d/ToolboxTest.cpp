@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 

@@ -18,7 +18,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "plugin/plan/MXCatalogueDyn.h"
@@ -27,8 +27,10 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/support/host/SurfaceFixtures.h"
 
 using namespace mx;
+using surfacefx::meshOf;
 
 namespace {
 
@@ -67,10 +69,6 @@ protected:
 
     vtkActor* actorIn(const MXActorDictionary& dictionary, const QString& key = kKey) const { return dictionary.value(key).Get(); }
     MXSRViewActors* actors() const { return SRViewMXAdd(view).getActors(); }
-    vtkPolyData* meshOf(vtkActor* actor) const {
-        auto* mapper = vtkPolyDataMapper::SafeDownCast(actor ? actor->GetMapper() : nullptr);
-        return mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
-    }
 
     // The centre of ring j of a 20-sided tube (the mean of its points).
     static Vec ringCentre(vtkPolyData* tube, int j) {

@@ -12,16 +12,17 @@
 
 #include <QVTKOpenGLNativeWidget.h>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/support/host/SurfaceFixtures.h"
 
 using namespace mx;
 
 namespace {
 
-bool hasDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+using surfacefx::hasDisplay;
 
 class View3DPicture : public pluginfx::PlanRunTest {
 protected:

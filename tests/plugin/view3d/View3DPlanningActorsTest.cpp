@@ -13,7 +13,7 @@
 #include <vtkProperty.h>
 #include <vtkSphereSource.h>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "host/surface/SRView.h"
@@ -29,15 +29,13 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/support/host/SurfaceFixtures.h"
 
 using namespace mx;
 
 namespace {
 
-vtkPolyData* meshOf(vtkActor* actor) {
-    auto* mapper = vtkPolyDataMapper::SafeDownCast(actor ? actor->GetMapper() : nullptr);
-    return mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
-}
+using surfacefx::meshOf;
 
 double angleBetween(const double a0[3], const double a1[3], const double b0[3], const double b1[3]) {
     const double u[3] = {a1[0] - a0[0], a1[1] - a0[1], a1[2] - a0[2]};

@@ -17,7 +17,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderWindowInteractor.h>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/plugins/HostNotifications.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"

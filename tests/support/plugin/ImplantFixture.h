@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
@@ -189,6 +189,16 @@ protected:
     void drawAxis(N3Vector platform, N3Vector apex) { drawLine(view, imagePoint(platform), imagePoint(apex)); }
 
     mx::TransverseViewDataPtr current() const { return filter->transverseViewDataDic().value(filter->ftspKey()); }
+
+    // Places an implant with the mouse on the section through the crest point `crest`: an axis
+    // from the crest 14 mm straight down. Answers the section's key.
+    QString place(N3Vector crest);
+
+    // The width of the panoramic image, in mm.
+    double panoramicWidthMm() const;
+
+    // The implant's axis on the transverse view, or null.
+    ROIPtr axisOnView() const;
 
     std::shared_ptr<JawPhantom> jaw;
     CPRTransverseView* view = nullptr;

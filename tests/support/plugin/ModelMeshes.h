@@ -1,5 +1,7 @@
 #pragma once
 // Small model meshes for tests that need a model in a slot of the 3D view.
+#include <gtest/gtest.h>
+
 #include <vtkCleanPolyData.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
@@ -8,6 +10,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/TestSupport.h"
 
 namespace mxtest {
 
@@ -29,6 +32,12 @@ inline vtkSmartPointer<vtkPolyData> boxMesh(double x0 = 0, double x1 = 10, doubl
 inline bool putModel(SRView* view, int slot, vtkPolyData* mesh = nullptr) {
     vtkSmartPointer<vtkPolyData> box = mesh ? vtkSmartPointer<vtkPolyData>(mesh) : boxMesh();
     return mx::SRViewMXModels(view).addImportedActorAtIndex(slot, box, false, QString());
+}
+
+// Waits for the clipping workers, then runs what they queued for the main thread.
+inline void finishClips() {
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
 }
 
 }  // namespace mxtest

@@ -112,6 +112,12 @@ protected:
     void storeCurve(const std::vector<N3Vector>& nodes, const QString& item = QStringLiteral("DENTAL-CP")) {
         storeCurveUnder(nodes, QFileInfo(stateFile(item)).fileName());
     }
+    // Starts a run on a stored curve through the arch, with its 3D view.
+    void startWith3DView() {
+        storeCurve(archNodes(5));
+        start();
+        ASSERT_NE(filter->getSRView(), nullptr);
+    }
     void storeCurveUnder(const std::vector<N3Vector>& nodes, const QString& fileName) {
         const QString folder = QDir(documents()).filePath(QStringLiteral("3DSTATE"));
         QDir().mkpath(folder);

@@ -11,7 +11,7 @@
 #include "host/cpr/CPRView.h"
 #include "host/widgets/SplitView.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "tests/plugin/core/PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 
 namespace workspacefx {
 
