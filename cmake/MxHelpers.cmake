@@ -186,12 +186,15 @@ endfunction()
 
 # mx_add_header_check(<target> <folder> [<header names...>])
 # Checks that every header of <folder> (relative to the source root, for example host/view2d), or
-# only the named ones, compiles on its own with the usage requirements of <target>: one generated
-# translation unit per header includes it twice (the second include catches a missing
-# #pragma once). The units are compiled in the object library <target>_headers (for a further
-# folder of the same target: <target>_headers_<folder>); nothing is linked. The checks are not part
-# of the default build: the target `header_checks` builds them all, and the test of that name (label
-# structure, tests/structure) runs it.
+# only the named ones, compiles on its own with the usage requirements of <target>. A header that
+# is the first include of its own .cpp (X.h of X.cpp in the same folder, a source of <target>) is
+# proven self-contained by the build of that .cpp and is not compiled again here. For every other
+# header one generated translation unit includes it twice (the second include catches a missing
+# #pragma once; the structure test's text rule requires #pragma once of every header). The units are
+# compiled in the object library <target>_headers (for a further folder of the same target:
+# <target>_headers_<folder>); nothing is linked. The checks are not part of the default build: the
+# target `header_checks` builds them all, and the test of that name (label structure,
+# tests/structure) runs it; `./run test` builds them beside the default targets.
 function(mx_add_header_check target folder)
   if(ARGN)
     set(headers)
@@ -201,6 +204,33 @@ function(mx_add_header_check target folder)
   else()
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   endif()
+  # The sources of the target, as absolute paths.
+  get_target_property(target_sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(compiled)
+  foreach(src ${target_sources})
+    if(src MATCHES "\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${target_dir}/${src})
+    endif()
+    list(APPEND compiled ${src})
+  endforeach()
+  set(unproven)
+  foreach(header ${headers})
+    get_filename_component(stem ${header} NAME_WE)
+    get_filename_component(name ${header} NAME)
+    set(own ${CMAKE_SOURCE_DIR}/${folder}/${stem}.cpp)
+    if(own IN_LIST compiled AND EXISTS ${own})
+      file(STRINGS ${own} first REGEX "^[ \t]*#[ \t]*include" LIMIT_COUNT 1)
+      if(first MATCHES "^[ \t]*#[ \t]*include[ \t]*\"(${folder}/)?${name}\"")
+        continue()
+      endif()
+    endif()
+    list(APPEND unproven ${header})
+  endforeach()
+  set(headers ${unproven})
   if(NOT headers)
     return()
   endif()
