@@ -28,7 +28,7 @@
 
 #include "plugin/models/MXModelBoolean.h"
 #include "plugin/volume/MXVolumeContext.h"
-#include "tests/plugin/models/MeshChecks.h"
+#include "tests/support/plugin/MeshChecks.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "plugin/models/MXIterativeClosestPointTransform.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "tests/support/host/ViewerFixtures.h"
-#include "tests/plugin/models/PhantomScanMesh.h"
+#include "tests/support/plugin/PhantomScanMesh.h"
 #include "tools/phantom/PhantomScan.h"
 
 namespace {

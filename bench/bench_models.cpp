@@ -30,7 +30,7 @@
 #include "plugin/models/MXModelFiles.h"
 #include "plugin/models/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"
-#include "tests/plugin/view3d/SRViewFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "tools/phantom/PhantomScan.h"
 
 namespace {

@@ -28,18 +28,14 @@ function(mx_add_test_pch)
   mx_vtk_autoinit(${exe})
 endfunction()
 
-# mx_add_gtest(NAME <name> LABEL <label> SOURCES <files...> [LIBS <libs...>] [QT_FREE] [TIMEOUT <s>]
-#              [PCH <kind>|NONE])
-# Builds the test program test_<name> and registers it with ctest under the layer's label.
-# Test programs use the shared harness (QApplication, virtual clock, scripted alerts, temporary
-# home, config and database folders); QT_FREE programs use GoogleTest's plain main instead.
-# Every program reuses the precompiled header of its kind (see mx_add_test_pch): free for QT_FREE
-# programs, qt for the others; PCH NONE for a program whose flags differ from its kind's.
-function(mx_add_gtest)
-  cmake_parse_arguments(T "QT_FREE" "NAME;LABEL;TIMEOUT;PCH" "SOURCES;LIBS" ${ARGN})
-  if(NOT T_NAME OR NOT T_LABEL)
-    message(FATAL_ERROR "mx_add_gtest needs NAME and LABEL")
-  endif()
+# mx_add_test_program(<exe> SOURCES <files...> [LIBS <libs...>] [QT_FREE] [PCH <kind>|NONE])
+# Builds the test program <exe> (in <build>/tests). Test programs use the shared harness
+# (QApplication, virtual clock, scripted alerts, temporary home, config and database folders);
+# QT_FREE programs use GoogleTest's plain main instead. Every program reuses the precompiled
+# header of its kind (see mx_add_test_pch): free for QT_FREE programs, qt for the others; PCH NONE
+# for a program whose flags differ from its kind's.
+function(mx_add_test_program exe)
+  cmake_parse_arguments(T "QT_FREE" "PCH" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PCH)
     if(T_QT_FREE)
       set(T_PCH free)
@@ -47,7 +43,6 @@ function(mx_add_gtest)
       set(T_PCH qt)
     endif()
   endif()
-  set(exe test_${T_NAME})
   add_executable(${exe} ${T_SOURCES})
   if(T_QT_FREE)
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
@@ -60,7 +55,17 @@ function(mx_add_gtest)
   endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   mx_vtk_autoinit(${exe})
-  add_test(NAME ${T_NAME} COMMAND ${exe})
+endfunction()
+
+# mx_add_test_entry(NAME <name> LABEL <label> COMMAND <program> [<arguments...>] [TIMEOUT <s>])
+# Registers a ctest entry under the layer's label, with the environment every test gets (the
+# source and build folders; the sanitizers' options in a sanitizer build).
+function(mx_add_test_entry)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "COMMAND" ${ARGN})
+  if(NOT T_NAME OR NOT T_LABEL OR NOT T_COMMAND)
+    message(FATAL_ERROR "mx_add_test_entry needs NAME, LABEL and COMMAND")
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
@@ -76,22 +81,92 @@ function(mx_add_gtest)
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
+# mx_add_gtest(NAME <name> LABEL <label> SOURCES <files...> [LIBS <libs...>] [QT_FREE] [TIMEOUT <s>]
+#              [PCH <kind>|NONE])
+# A test program of its own, test_<name> (mx_add_test_program), run whole by the ctest entry
+# <name> under the layer's label. For the programs that are not one of a test folder's (the
+# structure test, the generators' tests, the host application's test).
+function(mx_add_gtest)
+  cmake_parse_arguments(T "QT_FREE" "NAME;LABEL;TIMEOUT;PCH" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_NAME OR NOT T_LABEL)
+    message(FATAL_ERROR "mx_add_gtest needs NAME and LABEL")
+  endif()
+  set(options)
+  if(T_QT_FREE)
+    list(APPEND options QT_FREE)
+  endif()
+  if(T_PCH)
+    list(APPEND options PCH ${T_PCH})
+  endif()
+  mx_add_test_program(test_${T_NAME} ${options} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  mx_add_test_entry(NAME ${T_NAME} LABEL ${T_LABEL} TIMEOUT "${T_TIMEOUT}" COMMAND test_${T_NAME})
+endfunction()
+
+# The number of test files compiled together in one translation unit of a test folder's program.
+# Most of what a test file compiles is the headers it includes (tens of thousands of lines for a
+# few hundred of its own): a batch parses them once for all its files.
+set(MX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per translation unit of a test folder's program")
+
 # mx_add_test_folder(PREFIX <prefix> LABEL <label> [QT_FREE] [LIBS <libs...>])
-# One test program per <Topic>Test.cpp file of the calling folder: test_<prefix>_<topic>, with the
-# libraries given. Test files added later are picked up when the build is configured again (the
-# glob is checked on every build).
+# One test program per test folder, test_<prefix>, built from every <Topic>Test.cpp file of the
+# calling folder as a unity build (MX_TEST_UNITY_BATCH files per translation unit), with the
+# libraries given; and one ctest entry per file, <prefix>_<topic> under the label, which runs the
+# program on that file's test suites only (--gtest_filter; the suites are read from the file when
+# the build is configured). Each file's tests thus run in a process of their own, as they would in
+# a program of their own (the plug-in's singleton and load-refusal tests need a fresh process).
+# A suite's name belongs to one file of the folder (checked here). Test files added later are
+# picked up when the build is configured again (the glob is checked on every build); a file's
+# suites are read again whenever it changes. Per-file needs go on the folder's program
+# (test_<prefix>) or on the file's entry (<prefix>_<topic>).
+# Files of one batch share a translation unit: names at namespace scope, anonymous namespaces
+# included, must differ between the files of a folder (shared helpers belong in tests/support).
 function(mx_add_test_folder)
   cmake_parse_arguments(F "QT_FREE" "PREFIX;LABEL" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  if(NOT tests)
+    return()
+  endif()
   set(qt_free)
   if(F_QT_FREE)
     set(qt_free QT_FREE)
   endif()
+  set(exe test_${F_PREFIX})
+  mx_add_test_program(${exe} ${qt_free} SOURCES ${tests} LIBS ${F_LIBS})
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${MX_TEST_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes the test files a unity unit includes for headers, and warns of every test class
+    # derived from a fixture of the file's anonymous namespace.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set(seen)
   foreach(src ${tests})
-    get_filename_component(name ${src} NAME_WE)
-    string(REGEX REPLACE "Test$" "" name ${name})
+    get_filename_component(file ${src} NAME)
+    string(REGEX REPLACE "Test\\.cpp$" "" name ${file})
     string(TOLOWER ${name} name)
-    mx_add_gtest(NAME ${F_PREFIX}_${name} LABEL ${F_LABEL} ${qt_free} SOURCES ${src} LIBS ${F_LIBS})
+    # Reconfigure when the file changes, so that a new suite is run.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(STRINGS ${src} lines REGEX "^[ \t]*TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,")
+    set(suites)
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*TEST(_F|_P)?[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*).*" "\\2" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    if(NOT suites)
+      message(FATAL_ERROR "${src}: no test suite found")
+    endif()
+    set(patterns)
+    foreach(suite ${suites})
+      if(suite IN_LIST seen)
+        message(FATAL_ERROR "${src}: the suite ${suite} is also another file's of ${CMAKE_CURRENT_SOURCE_DIR}")
+      endif()
+      list(APPEND seen ${suite})
+      # Parameterised suites run as <instantiation>/<suite>.
+      list(APPEND patterns "${suite}.*" "*/${suite}.*")
+    endforeach()
+    list(JOIN patterns ":" filter)
+    mx_add_test_entry(NAME ${F_PREFIX}_${name} LABEL ${F_LABEL} COMMAND ${exe} --gtest_filter=${filter})
   endforeach()
 endfunction()
 
@@ -111,12 +186,15 @@ endfunction()
 
 # mx_add_header_check(<target> <folder> [<header names...>])
 # Checks that every header of <folder> (relative to the source root, for example host/view2d), or
-# only the named ones, compiles on its own with the usage requirements of <target>: one generated
-# translation unit per header includes it twice (the second include catches a missing
-# #pragma once). The units are compiled in the object library <target>_headers (for a further
-# folder of the same target: <target>_headers_<folder>); nothing is linked. The checks are not part
-# of the default build: the target `header_checks` builds them all, and the test of that name (label
-# structure, tests/structure) runs it.
+# only the named ones, compiles on its own with the usage requirements of <target>. A header that
+# is the first include of its own .cpp (X.h of X.cpp in the same folder, a source of <target>) is
+# proven self-contained by the build of that .cpp and is not compiled again here. For every other
+# header one generated translation unit includes it twice (the second include catches a missing
+# #pragma once; the structure test's text rule requires #pragma once of every header). The units are
+# compiled in the object library <target>_headers (for a further folder of the same target:
+# <target>_headers_<folder>); nothing is linked. The checks are not part of the default build: the
+# target `header_checks` builds them all, and the test of that name (label structure,
+# tests/structure) runs it; `./run test` builds them beside the default targets.
 function(mx_add_header_check target folder)
   if(ARGN)
     set(headers)
@@ -126,6 +204,33 @@ function(mx_add_header_check target folder)
   else()
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   endif()
+  # The sources of the target, as absolute paths.
+  get_target_property(target_sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(compiled)
+  foreach(src ${target_sources})
+    if(src MATCHES "\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${target_dir}/${src})
+    endif()
+    list(APPEND compiled ${src})
+  endforeach()
+  set(unproven)
+  foreach(header ${headers})
+    get_filename_component(stem ${header} NAME_WE)
+    get_filename_component(name ${header} NAME)
+    set(own ${CMAKE_SOURCE_DIR}/${folder}/${stem}.cpp)
+    if(own IN_LIST compiled AND EXISTS ${own})
+      file(STRINGS ${own} first REGEX "^[ \t]*#[ \t]*include" LIMIT_COUNT 1)
+      if(first MATCHES "^[ \t]*#[ \t]*include[ \t]*\"(${folder}/)?${name}\"")
+        continue()
+      endif()
+    endif()
+    list(APPEND unproven ${header})
+  endforeach()
+  set(headers ${unproven})
   if(NOT headers)
     return()
   endif()

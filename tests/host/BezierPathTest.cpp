@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "host/imaging/N3BezierPath.h"
+#include "tests/support/TestMath.h"
+#include "tests/support/host/VectorChecks.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using mxtest::kPi;
 
-void expectVector(N3Vector actual, N3Vector expected, double tolerance, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
+using hostfx::expectVector;
 
 N3Vector along(N3Vector origin, N3Vector direction, double distance) {
     return N3VectorAdd(origin, N3VectorScalarMultiply(direction, distance));

@@ -27,8 +27,15 @@
 #include "host/viewer/ViewerController.h"
 #include "platform/Hooks.h"
 #include "tests/support/host/ViewerFixtures.h"
+#include "tests/support/host/InputFixtures.h"
 
 namespace {
+
+using inputfx::windowPoint;
+using inputfx::sendMouse;
+using inputfx::drag;
+using inputfx::click;
+using inputfx::pressKey;
 
 // A series whose spacing differs along each patient axis (x 0.5, y 0.4, z 1.25 mm), placed far from
 // the patient origin as a real scan is, and whose voxel values tell every voxel apart.
@@ -63,34 +70,6 @@ double shownPosition(CPRMPRDCMView* view) {
     if (!pix) return NAN;
     const double origin[3] = {pix->originX(), pix->originY(), pix->originZ()};
     return origin[axisOf(view->orientation())];
-}
-
-QPointF windowPoint(QWidget* w, const QPointF& local) { return QPointF(w->mapTo(w->window(), QPoint(0, 0))) + local; }
-
-void sendMouse(QWidget* w, QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, pos, windowPoint(w, pos), QPointF(w->mapToGlobal(QPoint(0, 0))) + pos, button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-// A left-button drag from `a` to `b` through a point half-way.
-void drag(QWidget* w, const QPointF& a, const QPointF& b) {
-    sendMouse(w, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseMove, (a + b) / 2, Qt::NoButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
-}
-
-void click(QWidget* w, const QPointF& p) {
-    sendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-}
-
-void pressKey(QWidget* w, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
 }
 
 void wheel(QWidget* w, int angle) {

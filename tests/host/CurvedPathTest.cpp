@@ -25,13 +25,15 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
+#include "tests/support/TestMath.h"
+#include "tests/support/host/VectorChecks.h"
 
 using platform::Hooks;
 using platform::Point2D;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using mxtest::kPi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool same(N3Vector a, N3Vector b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -46,11 +48,7 @@ void expectNodes(const CPRCurvedPath& curve, const std::vector<N3Vector>& expect
         EXPECT_TRUE(same(curve.bezierPath().nodes()[i], expected[i])) << what << ", path node " << i;
 }
 
-void expectVector(N3Vector actual, N3Vector expected, double tolerance, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
+using hostfx::expectVector;
 
 // A dental-arch-like curve in the plane z = 12, running from x = -30 to x = 30.
 std::vector<N3Vector> archNodes(double z = 12) {

@@ -8,20 +8,21 @@
 
 #include "host/imaging/DCMPix.h"
 #include "host/view2d/ROI.h"
+#include "tests/support/TestMath.h"
 
 namespace {
 
-const double kCos30 = std::cos(3.141592653589793 / 6.0);  // 0.8660254
+using mxtest::kCos30;
 const double kSin30 = 0.5;
 
-struct Geometry {
+struct PixGeometry {
     double origin[3];
     double orientation[9];  // the normal is recomputed from row and column
     double spacingX;
     double spacingY;
 };
 
-std::shared_ptr<DCMPix> makePix(const Geometry& g, long width = 8, long height = 6) {
+std::shared_ptr<DCMPix> makePix(const PixGeometry& g, long width = 8, long height = 6) {
     auto pix = std::make_shared<DCMPix>();
     pix->setPwidth(width);
     pix->setPheight(height);
@@ -32,11 +33,11 @@ std::shared_ptr<DCMPix> makePix(const Geometry& g, long width = 8, long height =
     return pix;
 }
 
-const Geometry kAxial{{-20, -30, 15}, {1, 0, 0, 0, 1, 0, 0, 0, 0}, 0.4, 0.5};
+const PixGeometry kAxial{{-20, -30, 15}, {1, 0, 0, 0, 1, 0, 0, 0, 0}, 0.4, 0.5};
 // Rows along x; columns tilted 30 degrees from +y towards +z; normal (0, -sin30, cos30).
-const Geometry kOblique{{10, 20, 30}, {1, 0, 0, 0, kCos30, kSin30, 0, 0, 0}, 0.5, 1.0};
+const PixGeometry kOblique{{10, 20, 30}, {1, 0, 0, 0, kCos30, kSin30, 0, 0, 0}, 0.5, 1.0};
 // A sagittal image: rows along +y, columns downward (-z); normal +x.
-const Geometry kSagittal{{5, 0, 0}, {0, 1, 0, 0, 0, -1, 0, 0, 0}, 1.0, 2.0};
+const PixGeometry kSagittal{{5, 0, 0}, {0, 1, 0, 0, 0, -1, 0, 0, 0}, 1.0, 2.0};
 
 void expectPoint(const double* actual, const double* expected, const std::string& what, double tol = 1e-9) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tol) << what << " component " << i;
@@ -45,7 +46,7 @@ void expectPoint(const double* actual, const double* expected, const std::string
 }  // namespace
 
 TEST(DCMPix, ConvertPixXMatchesHandComputedPatientPoints) {
-    struct Case { const Geometry* g; float x, y; bool pixelCenter; double expected[3]; const char* what; };
+    struct Case { const PixGeometry* g; float x, y; bool pixelCenter; double expected[3]; const char* what; };
     const Case cases[] = {
         {&kAxial, 0, 0, false, {-20, -30, 15}, "axial: pixel (0,0) is the origin"},
         {&kAxial, 3, 5, false, {-20 + 3 * 0.4, -30 + 5 * 0.5, 15}, "axial: x along row, y down the column"},
@@ -89,7 +90,7 @@ TEST(DCMPix, NearestSliceFindsThePlaneAndInSliceMillimetres) {
     // Five axial slices at z = 0, 2, 4, 6, 8.
     DCMPixList axial;
     for (int k = 0; k < 5; ++k) {
-        Geometry g = kAxial;
+        PixGeometry g = kAxial;
         g.origin[0] = -10, g.origin[1] = -10, g.origin[2] = 2.0 * k;
         axial.push_back(makePix(g));
     }
@@ -119,7 +120,7 @@ TEST(DCMPix, NearestSliceRoundTripsConvertPixXOnObliqueSlices) {
     // Oblique slices 2 mm apart along their normal (0, -sin30, cos30).
     DCMPixList slices;
     for (int k = 0; k < 4; ++k) {
-        Geometry g = kOblique;
+        PixGeometry g = kOblique;
         g.origin[1] += 2.0 * k * -kSin30;
         g.origin[2] += 2.0 * k * kCos30;
         slices.push_back(makePix(g));

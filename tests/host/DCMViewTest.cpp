@@ -26,10 +26,19 @@
 #include "host/viewer/ViewerController.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
+#include "tests/support/TestMath.h"
+#include "tests/support/host/InputFixtures.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using inputfx::windowPoint;
+using inputfx::sendMouse;
+using inputfx::drag;
+using inputfx::click;
+using inputfx::doubleClick;
+using inputfx::pressKey;
+
+using mxtest::kPi;
 
 // A plug-in registered with the host's plug-in manager for this program: records the events it is
 // offered and consumes them while `consume` is set.
@@ -74,33 +83,6 @@ private:
     platform::NotificationCenter::Token token_;
 };
 
-QPointF windowPoint(QWidget* w, const QPointF& local) { return QPointF(w->mapTo(w->window(), QPoint(0, 0))) + local; }
-
-void sendMouse(QWidget* w, QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, pos, windowPoint(w, pos), QPointF(w->mapToGlobal(QPoint(0, 0))) + pos, button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-// A left-button drag from `a` to `b` through a point half-way.
-void drag(QWidget* w, const QPointF& a, const QPointF& b) {
-    sendMouse(w, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseMove, (a + b) / 2, Qt::NoButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
-}
-
-void click(QWidget* w, const QPointF& p) {
-    sendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-}
-
-void doubleClick(QWidget* w, const QPointF& p) {
-    click(w, p);
-    sendMouse(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-}
-
 // The events of the buttons, the wheel and the keys (without hovering, entering and leaving).
 std::vector<platform::EventType> pointerAndKeyEvents(const std::vector<platform::EventType>& types) {
     std::vector<platform::EventType> kept;
@@ -109,13 +91,6 @@ std::vector<platform::EventType> pointerAndKeyEvents(const std::vector<platform:
             t != platform::EventType::MouseExited)
             kept.push_back(t);
     return kept;
-}
-
-void pressKey(QWidget* w, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
 }
 
 void wheel(QWidget* w, const QPointF& p, int angle) {

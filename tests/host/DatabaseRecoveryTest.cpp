@@ -33,16 +33,19 @@
 #include "host/database/DatabaseIndex.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "tests/support/host/DatabaseFixtures.h"
 
 namespace {
 
-const QString kStudyUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.40");
+using mxtest::homePath;
+using hostfx::importAndWait;
+using hostfx::sopOf;
+
+const QString kRecoveryStudyUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.40");
 const QString kSeriesUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.40.1");
 
-QString folderIn(const QString& name) { return QDir(mxtest::homeDir()).filePath(name); }
-
 // Writes one slice per SOP Instance UID into `dir` (files IM<n>.dcm) and answers their paths.
-QStringList writeImages(const QString& dir, const QStringList& sopUIDs, const QString& studyUID = kStudyUID,
+QStringList writeImages(const QString& dir, const QStringList& sopUIDs, const QString& studyUID = kRecoveryStudyUID,
                         const QString& seriesUID = kSeriesUID) {
     QDir().mkpath(dir);
     QStringList paths;
@@ -67,30 +70,12 @@ QStringList sampleUIDs(int count) {
     return uids;
 }
 
-DatabaseImportReport importAndWait(BrowserController* browser, const QStringList& paths) {
-    std::optional<DatabaseImportReport> report;
-    QObject context;
-    QObject::connect(browser, &BrowserController::importDidFinish, &context,
-                     [&report](const DatabaseImportReport& r) { report = r; });
-    browser->addFilesAndFolderToDatabase(paths);
-    EXPECT_TRUE(mxtest::clock().runUntil([&] { return report.has_value(); })) << "the import never finished";
-    return report.value_or(DatabaseImportReport{});
-}
-
 QStringList indexedPaths(BrowserController* browser) {
     DatabaseIndex* db = browser->database();
     QStringList paths;
     for (const DatabaseStudy& study : db->objectsForEntity(db->studyEntity(), DatabasePredicate()))
         for (const DatabaseSeries& series : study.series) paths << series.imagePaths;
     return paths;
-}
-
-QString sopOf(const QString& path) {
-    DcmFileFormat file;
-    OFString uid;
-    if (file.loadFile(QFile::encodeName(path).constData()).good())
-        file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
-    return QString::fromLatin1(uid.c_str());
 }
 
 // Runs SQL on an index file through a connection of its own.
@@ -109,9 +94,9 @@ void runSql(const QString& indexPath, const QStringList& statements) {
 
 // A database folder with the sample images imported (copied into DATABASE/); answers the folder.
 QString importedDatabase(const QString& name, int images = 4) {
-    const QString folder = folderIn(name);
+    const QString folder = homePath(name);
     BrowserController browser(folder);
-    const DatabaseImportReport report = importAndWait(&browser, writeImages(folderIn(name + QStringLiteral("-incoming")), sampleUIDs(images)));
+    const DatabaseImportReport report = importAndWait(&browser, writeImages(homePath(name + QStringLiteral("-incoming")), sampleUIDs(images)));
     EXPECT_EQ(report.added, images);
     return folder;
 }
@@ -160,7 +145,7 @@ TEST(DatabaseRecovery, AnIndexThatLostItsContentIsRebuiltFromTheImageFiles) {
     }
     // A new database without images stays empty and builds nothing.
     platform::LogCapture log;
-    BrowserController fresh(folderIn(QStringLiteral("fresh")));
+    BrowserController fresh(homePath(QStringLiteral("fresh")));
     EXPECT_TRUE(fresh.database()->isOpen());
     EXPECT_FALSE(fresh.isImporting());
     EXPECT_EQ(log.errorCount(), 0u);
@@ -208,7 +193,7 @@ TEST(DatabaseRecovery, ARebuildCutShortIsFinishedByTheNextRun) {
 TEST(DatabaseRecovery, StudyFoldersStayInsideTheImagesFolder) {
     const QStringList studyUIDs = {QStringLiteral(".."), QStringLiteral("."), QStringLiteral(".1.2.3"),
                                    QStringLiteral("../../x")};
-    const QString folder = folderIn(QStringLiteral("db"));
+    const QString folder = homePath(QStringLiteral("db"));
     {
         BrowserController browser(folder);
         for (int s = 0; s < studyUIDs.size(); ++s) {
@@ -222,7 +207,7 @@ TEST(DatabaseRecovery, StudyFoldersStayInsideTheImagesFolder) {
             EXPECT_EQ(QFileInfo(info.absolutePath()).absolutePath(), images);  // <images>/<study>/<file>
             EXPECT_FALSE(info.dir().dirName().startsWith(QLatin1Char('.')));
 
-            const QStringList files = writeImages(folderIn(QStringLiteral("incoming%1").arg(s)),
+            const QStringList files = writeImages(homePath(QStringLiteral("incoming%1").arg(s)),
                                                   {QStringLiteral("1.2.826.0.1.3680043.9.7001.50.%1").arg(s)}, studyUIDs[s],
                                                   QStringLiteral("1.2.826.0.1.3680043.9.7001.50.%1").arg(s));
             const DatabaseImportReport report = importAndWait(&browser, files);
@@ -247,7 +232,7 @@ TEST(DatabaseRecovery, EveryImageKeepsAFileOfItsOwn) {
     const QStringList uids = {QStringLiteral("1.2.3.4/5"), QStringLiteral("1.2.3.4_5"), QStringLiteral("1.2.3.4*5"),
                               QStringLiteral("1.2.3.4.5"), QStringLiteral(".."), QStringLiteral("__")};
     BrowserController* browser = BrowserController::currentBrowser();
-    const DatabaseImportReport report = importAndWait(browser, writeImages(folderIn(QStringLiteral("incoming")), uids));
+    const DatabaseImportReport report = importAndWait(browser, writeImages(homePath(QStringLiteral("incoming")), uids));
     EXPECT_TRUE(report.skipped.empty());
     EXPECT_EQ(report.added, uids.size());
     EXPECT_EQ(report.copied, uids.size());
@@ -268,7 +253,7 @@ TEST(DatabaseRecovery, EveryImageKeepsAFileOfItsOwn) {
     // A file of another image sits where the next image's copy goes: it is neither taken for that
     // copy nor replaced; the image is reported as not imported.
     const QString newUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.60.1");
-    const QStringList incoming = writeImages(folderIn(QStringLiteral("more")), {newUID});
+    const QStringList incoming = writeImages(homePath(QStringLiteral("more")), {newUID});
     DatabaseInstance instance;
     QString reason;
     ASSERT_TRUE(DatabaseImporter::readInstance(incoming[0], instance, reason));
@@ -296,7 +281,7 @@ TEST(DatabaseRecovery, EveryImageKeepsAFileOfItsOwn) {
 // import that may still run) stays.
 TEST(DatabaseRecovery, StalePartialCopiesAreRemovedWhenTheDatabaseOpens) {
     const QString folder = importedDatabase(QStringLiteral("db"), 1);
-    const QString study = QDir(folder + QStringLiteral("/DATABASE")).filePath(kStudyUID);
+    const QString study = QDir(folder + QStringLiteral("/DATABASE")).filePath(kRecoveryStudyUID);
     ASSERT_TRUE(QFileInfo(study).isDir());
     auto plant = [&](const QString& name, qint64 ageSeconds) {
         const QString path = QDir(study).filePath(name);

@@ -26,8 +26,13 @@
 #include "platform/Hooks.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/host/DatabaseFixtures.h"
 
 namespace {
+
+using mxtest::homePath;
+using hostfx::importAndWait;
+using hostfx::sopOf;
 
 const QString kStudyUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.20");
 const QString kBlankSeriesUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.20.1");
@@ -80,16 +85,6 @@ QString writeSampleStudy(const QString& dir) {
     return dir;
 }
 
-DatabaseImportReport importAndWait(BrowserController* browser, const QStringList& paths) {
-    std::optional<DatabaseImportReport> report;
-    const auto connection = QObject::connect(browser, &BrowserController::importDidFinish,
-                                             [&report](const DatabaseImportReport& r) { report = r; });
-    browser->addFilesAndFolderToDatabase(paths);
-    EXPECT_TRUE(mxtest::clock().runUntil([&] { return report.has_value(); })) << "the import never finished";
-    QObject::disconnect(connection);
-    return report.value_or(DatabaseImportReport{});
-}
-
 bool waitUntilIdle(BrowserController* browser) {
     return mxtest::clock().runUntil([browser] { return !browser->isImporting(); });
 }
@@ -105,20 +100,10 @@ const DatabaseSeries* seriesNamed(const DatabaseStudy& study, const QString& nam
     return nullptr;
 }
 
-QString sopOf(const QString& path) {
-    DcmFileFormat file;
-    OFString uid;
-    if (file.loadFile(QFile::encodeName(path).constData()).good())
-        file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
-    return QString::fromLatin1(uid.c_str());
-}
-
-QString folderIn(const QString& name) { return QDir(mxtest::homeDir()).filePath(name); }
-
 }  // namespace
 
 TEST(Database, ImportCopiesFilesIndexesThemAndSkipsOtherFiles) {
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
     BrowserController* browser = BrowserController::currentBrowser();
     ASSERT_EQ(browser->databaseFolder(), QDir::cleanPath(mxtest::databaseDir()));
     EXPECT_EQ(browser->documentsDirectory(), browser->databaseFolder());
@@ -176,7 +161,7 @@ TEST(Database, ImportCopiesFilesIndexesThemAndSkipsOtherFiles) {
 }
 
 TEST(Database, ImportingAgainAddsNothingAndNewSeriesJoinTheirStudy) {
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
     BrowserController* browser = BrowserController::currentBrowser();
     mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 2, 3), QTime(9, 0, 0)));
     const DatabaseImportReport first = importAndWait(browser, {source});
@@ -197,7 +182,7 @@ TEST(Database, ImportingAgainAddsNothingAndNewSeriesJoinTheirStudy) {
     EXPECT_EQ(copies, 5);
 
     // A new series of the same study joins it, and the study counts as added again.
-    const QString more = folderIn(QStringLiteral("more"));
+    const QString more = homePath(QStringLiteral("more"));
     writeStudy(more, kStudyUID, {{kStudyUID + QStringLiteral(".3"), "Pano", 3, 1}});
     mxtest::clock().advance(60);
     const DatabaseImportReport third = importAndWait(browser, {more});
@@ -212,9 +197,9 @@ TEST(Database, StudiesAddedSinceAMoment) {
     BrowserController* browser = BrowserController::currentBrowser();
     const QDateTime start(QDate(2026, 2, 3), QTime(9, 0, 0));
     mxtest::clock().setCurrentDateTime(start);
-    importAndWait(browser, {writeSampleStudy(folderIn(QStringLiteral("old")))});
+    importAndWait(browser, {writeSampleStudy(homePath(QStringLiteral("old")))});
     mxtest::clock().advance(180);
-    const QString fresh = folderIn(QStringLiteral("fresh"));
+    const QString fresh = homePath(QStringLiteral("fresh"));
     writeStudy(fresh, QStringLiteral("1.2.826.0.1.3680043.9.7001.30"), {{QStringLiteral("1.2.826.0.1.3680043.9.7001.30.1"), "Blank CT", 1, 2}},
                QStringLiteral("Doe^Jane"));
     importAndWait(browser, {fresh});
@@ -263,8 +248,8 @@ TEST(Database, StudiesAddedSinceAMoment) {
 }
 
 TEST(Database, IndexSurvivesReopeningAndMovingTheFolder) {
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
-    const QString folder = folderIn(QStringLiteral("db-a"));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
+    const QString folder = homePath(QStringLiteral("db-a"));
     std::vector<DatabaseStudy> before;
     {
         BrowserController browser(folder);
@@ -283,7 +268,7 @@ TEST(Database, IndexSurvivesReopeningAndMovingTheFolder) {
         EXPECT_EQ(after[0].series[0].imagePaths, before[0].series[0].imagePaths);
     }
     // Copies are indexed relative to the database folder: a moved folder still finds them.
-    const QString moved = folderIn(QStringLiteral("db-b"));
+    const QString moved = homePath(QStringLiteral("db-b"));
     ASSERT_TRUE(QDir().rename(folder, moved));
     BrowserController browser(moved);
     const std::vector<DatabaseStudy> after = allStudies(&browser);
@@ -296,7 +281,7 @@ TEST(Database, IndexSurvivesReopeningAndMovingTheFolder) {
 }
 
 TEST(Database, FilesAreIndexedInPlaceWhenCopyingIsOff) {
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
     BrowserController* browser = BrowserController::currentBrowser();
     platform::UserDefaults::standard().setBool(false, QStringLiteral("COPYDATABASE"));
     const DatabaseImportReport report = importAndWait(browser, {source});
@@ -311,8 +296,8 @@ TEST(Database, FilesAreIndexedInPlaceWhenCopyingIsOff) {
 }
 
 TEST(Database, DamagedIndexIsReportedKeptAndRebuiltFromTheFiles) {
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
-    const QString folder = folderIn(QStringLiteral("db"));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
+    const QString folder = homePath(QStringLiteral("db"));
     const QString indexPath = folder + QStringLiteral("/Database.sqlite");
     {
         BrowserController browser(folder);
@@ -349,14 +334,14 @@ TEST(Database, DamagedIndexIsReportedKeptAndRebuiltFromTheFiles) {
 }
 
 TEST(Database, AnIndexThatCannotBeOpenedIsReportedAndLeftAlone) {
-    const QString folder = folderIn(QStringLiteral("db"));
+    const QString folder = homePath(QStringLiteral("db"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Database.sqlite")));  // a folder where the file should be
     platform::LogCapture log;
     BrowserController browser(folder);
     EXPECT_FALSE(browser.database()->isOpen());
     EXPECT_TRUE(log.contains("cannot open the index"));
     EXPECT_TRUE(allStudies(&browser).empty());
-    const DatabaseImportReport report = importAndWait(&browser, {writeSampleStudy(folderIn(QStringLiteral("incoming")))});
+    const DatabaseImportReport report = importAndWait(&browser, {writeSampleStudy(homePath(QStringLiteral("incoming")))});
     EXPECT_FALSE(report.ok());
     EXPECT_EQ(report.added, 0);
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Database.sqlite")).isDir());
@@ -366,10 +351,10 @@ TEST(Database, AnIndexThatCannotBeOpenedIsReportedAndLeftAlone) {
 TEST(Database, FolderFollowsTheOptionThenTheEnvironment) {
     BrowserController* browser = BrowserController::currentBrowser();
     EXPECT_EQ(browser->databaseFolder(), QDir::cleanPath(mxtest::databaseDir()));
-    importAndWait(browser, {writeSampleStudy(folderIn(QStringLiteral("incoming")))});
+    importAndWait(browser, {writeSampleStudy(homePath(QStringLiteral("incoming")))});
     ASSERT_EQ(allStudies(browser).size(), 1u);
 
-    const QString option = folderIn(QStringLiteral("from-command-line"));
+    const QString option = homePath(QStringLiteral("from-command-line"));
     BrowserController::setDatabaseFolderOption(option);
     EXPECT_EQ(BrowserController::currentBrowser(), browser);  // the same browser, on the other folder
     EXPECT_EQ(browser->databaseFolder(), option);
@@ -384,14 +369,14 @@ TEST(Database, FolderFollowsTheOptionThenTheEnvironment) {
 }
 
 TEST(Database, MovingToAnotherFolderDropsTheImportsOfTheOldOne) {
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
     BrowserController* browser = BrowserController::currentBrowser();
     int finished = 0;
     QObject context;
     QObject::connect(browser, &BrowserController::importDidFinish, &context, [&finished] { ++finished; });
     browser->addFilesAndFolderToDatabase({source});  // runs on a worker now
     browser->addFilesAndFolderToDatabase({source});  // waits for the first
-    const QString other = folderIn(QStringLiteral("other"));
+    const QString other = homePath(QStringLiteral("other"));
     BrowserController::setDatabaseFolderOption(other);
     ASSERT_EQ(BrowserController::currentBrowser()->databaseFolder(), other);
     BrowserController::setDatabaseFolderOption(QString());
@@ -404,7 +389,7 @@ TEST(Database, MovingToAnotherFolderDropsTheImportsOfTheOldOne) {
 }
 
 TEST(Database, ImportAskedFromAWorkerThread) {
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
     BrowserController* browser = BrowserController::currentBrowser();
     platform::Dispatch::globalAsync([source] {
         // Both answer off the main thread; the import itself is handed to the main thread.
@@ -426,7 +411,7 @@ TEST(DatabaseWindow, ListsStudiesImportsAFolderAndOpensASeries) {
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
 
-    const QString source = writeSampleStudy(folderIn(QStringLiteral("incoming")));
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
     mxtest::expectOpenPanel().choose(source);
     auto* importAction = window->findChild<QAction*>(QStringLiteral("importAction"));
     ASSERT_NE(importAction, nullptr);

@@ -13,13 +13,14 @@
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/imaging/N3Geometry.h"
 #include "platform/Log.h"
+#include "tests/support/TestMath.h"
 
 using hostfx::Compression;
 using hostfx::SliceSpec;
 
 namespace {
 
-const double kCos30 = std::cos(3.141592653589793 / 6.0);
+using mxtest::kCos30;
 
 N3Vector normalOf(const SliceSpec& spec) {
     const double* o = spec.orientation;

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "host/imaging/N3Geometry.h"
+#include "tests/support/TestMath.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using mxtest::kPi;
 
 void expectVector(N3Vector actual, N3Vector expected, const std::string& what, double tolerance = 1e-12) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;

@@ -18,6 +18,7 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/Hooks.h"
+#include "tests/support/host/SurfaceFixtures.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ std::shared_ptr<DCMPixList> blockSeries() {
     return list;
 }
 
-vtkPolyData* meshOf(vtkActor* actor) {
-    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
-    return mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
-}
+using surfacefx::meshOf;
 
 // Counts the surfaces the views build.
 struct BuildCounter {

@@ -59,6 +59,7 @@
 #include "platform/NotificationCenter.h"
 #include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
+#include "tests/support/host/SurfaceFixtures.h"
 
 using platform::HookToken;
 using platform::Hooks;
@@ -67,7 +68,7 @@ namespace {
 
 // ---- The phantom jaw as a slice list ----
 
-const mx::phantom::Volume& phantom() {
+const mx::phantom::Volume& surfacePhantom() {
     static const mx::phantom::Volume volume = [] {
         mx::phantom::Parameters parameters;
         parameters.columns = 128;
@@ -141,11 +142,7 @@ void expectBoundsNear(const Box& actual, const Box& expected, double tolerance, 
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual.b[i], expected.b[i], tolerance) << what << " " << names[i];
 }
 
-vtkPolyData* meshOf(vtkActor* actor) {
-    if (!actor) return nullptr;
-    auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
-    return mapper ? mapper->GetInput() : nullptr;
-}
+using surfacefx::meshOf;
 
 double areaOf(vtkPolyData* mesh) {
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
@@ -159,7 +156,7 @@ double areaOf(vtkPolyData* mesh) {
 // A controller whose surfaces follow the voxels exactly: full resolution, no decimation, no
 // smoothing; bone at 500, teeth at 2000 (between the cortical bone's and the teeth's values).
 std::unique_ptr<SRController> exactController(const QString& name = QStringLiteral("PHANTOM^JAW")) {
-    auto controller = std::make_unique<SRController>(viewerfx::phantomPixList(phantom()), nullptr, name);
+    auto controller = std::make_unique<SRController>(viewerfx::phantomPixList(surfacePhantom()), nullptr, name);
     controller->setResolution(1.0f);
     controller->setShouldDecimate(false);
     controller->setShouldSmooth(false);
@@ -173,7 +170,7 @@ std::unique_ptr<SRController> exactController(const QString& name = QStringLiter
 
 // ---- Display and input ----
 
-bool hasDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+using surfacefx::hasDisplay;
 
 #define REQUIRE_DISPLAY() \
     if (!hasDisplay()) GTEST_SKIP() << "needs an X display (the tests run under xvfb-run)"
@@ -266,7 +263,7 @@ double coveredFraction(vtkRenderWindow* window) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, OpensHiddenWithTheHostToolbarAndItsSettings) {
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
     ASSERT_NE(controller.window(), nullptr);
     EXPECT_FALSE(controller.window()->isVisible());
     ASSERT_NE(controller.view(), nullptr);
@@ -302,7 +299,7 @@ TEST(SurfaceWindow, OpensHiddenWithTheHostToolbarAndItsSettings) {
     ASSERT_NE(controller.view()->outlineRect(), nullptr);
     double outline[6];
     controller.view()->outlineRect()->GetBounds(outline);
-    const auto& v = phantom();
+    const auto& v = surfacePhantom();
     const Box volumeBox{{v.origin.x, v.origin.x + (v.columns - 1) * kVoxel, v.origin.y,
                          v.origin.y + (v.rows - 1) * kVoxel, v.sliceZ.front(), v.sliceZ.back()}};
     expectBoundsNear(Box{{outline[0], outline[1], outline[2], outline[3], outline[4], outline[5]}}, volumeBox, 1e-4,
@@ -311,7 +308,7 @@ TEST(SurfaceWindow, OpensHiddenWithTheHostToolbarAndItsSettings) {
 }
 
 TEST(SurfaceWindow, SurfaceSettingsRoundTripAndReachTheSurfaces) {
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     controller.setResolution(0.75f);
     controller.setShouldDecimate(true);
     controller.setShouldSmooth(false);
@@ -394,7 +391,7 @@ TEST(SurfaceWindow, SurfaceSettingsRoundTripAndReachTheSurfaces) {
 
 TEST(SurfaceWindow, BoneAndTeethSurfacesMatchThePhantomGeometry) {
     auto controller = exactController();
-    const mx::phantom::Geometry& g = phantom().geometry;
+    const mx::phantom::Geometry& g = surfacePhantom().geometry;
     vtkPolyData* bone = meshOf(controller->view()->iso(0));
     vtkPolyData* teeth = meshOf(controller->view()->iso(1));
     ASSERT_NE(bone, nullptr);
@@ -442,7 +439,7 @@ TEST(SurfaceWindow, SwitchedOffSurfaceIsAbsentAndCoarserResolutionKeepsTheShape)
     ASSERT_NE(coarse, nullptr);
     EXPECT_LT(coarse->GetNumberOfCells(), fullTriangles / 2);
     // The grid is half as fine: the shape stays within one coarse voxel.
-    expectBoundsNear(boundsOf(coarse), boneBounds(phantom().geometry), 2 * kVoxel, "coarse bone surface");
+    expectBoundsNear(boundsOf(coarse), boneBounds(surfacePhantom().geometry), 2 * kVoxel, "coarse bone surface");
 
     // Decimation removes triangles, smoothing keeps the shape.
     controller->setShouldDecimate(true);
@@ -453,7 +450,7 @@ TEST(SurfaceWindow, SwitchedOffSurfaceIsAbsentAndCoarserResolutionKeepsTheShape)
     vtkPolyData* simplified = meshOf(controller->view()->iso(0));
     ASSERT_NE(simplified, nullptr);
     EXPECT_LT(simplified->GetNumberOfCells(), coarse->GetNumberOfCells() * 0.7);
-    expectBoundsNear(boundsOf(simplified), boneBounds(phantom().geometry), 2 * kVoxel, "decimated bone surface");
+    expectBoundsNear(boundsOf(simplified), boneBounds(surfacePhantom().geometry), 2 * kVoxel, "decimated bone surface");
 
     // A level above every voxel gives no surface, the first one off removes it.
     controller->setFirstSurface(10000.0f);
@@ -467,7 +464,7 @@ TEST(SurfaceWindow, SwitchedOffSurfaceIsAbsentAndCoarserResolutionKeepsTheShape)
 }
 
 TEST(SurfaceWindow, RenderSurfacesReadsTheVoxelsAsTheyAreNow) {
-    auto pixList = viewerfx::phantomPixList(phantom());
+    auto pixList = viewerfx::phantomPixList(surfacePhantom());
     SRController controller(pixList, nullptr, QString());
     controller.setResolution(1.0f);
     controller.setShouldDecimate(false);
@@ -486,7 +483,7 @@ TEST(SurfaceWindow, RenderSurfacesReadsTheVoxelsAsTheyAreNow) {
 }
 
 TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
-    const auto& v = phantom();
+    const auto& v = surfacePhantom();
     IsoSurfaceOptions options;
     options.level = 500;
     const SurfaceVolume straight = IsoSurface::volumeFromPixList(*viewerfx::phantomPixList(v));
@@ -540,7 +537,7 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, Add3DPointAddsOneActorAndOneEntryPerList) {
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     SRView* view = controller.view();
     view->setPoint3DDefaultRadius(1.5f);
     const int actorsBefore = view->aRenderer()->GetActors()->GetNumberOfItems();
@@ -578,7 +575,7 @@ TEST(SurfaceWindow, Add3DPointAddsOneActorAndOneEntryPerList) {
 TEST(SurfaceWindow, APointEntryTakenOutOfTheListsBelongsToWhoeverTookIt) {
     vtkSmartPointer<vtkActor> kept;
     {
-        SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+        SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
         SRView* view = controller.view();
         // Borrow the point's actor: take the last entry out of all eight lists.
         view->add3DPoint(0, 0, 0);
@@ -602,9 +599,9 @@ TEST(SurfaceWindow, APointEntryTakenOutOfTheListsBelongsToWhoeverTookIt) {
 }
 
 TEST(SurfaceWindow, Add2DPointMarksTheNearestSlice) {
-    auto pixList = viewerfx::phantomPixList(phantom());
+    auto pixList = viewerfx::phantomPixList(surfacePhantom());
     SRController controller(pixList, nullptr, QString());
-    const auto& v = phantom();
+    const auto& v = surfacePhantom();
     const int slice = 20;
     const float x = static_cast<float>(v.origin.x + 30.3 * kVoxel);
     const float y = static_cast<float>(v.origin.y + 41.0 * kVoxel);
@@ -622,9 +619,9 @@ TEST(SurfaceWindow, Add2DPointMarksTheNearestSlice) {
 TEST(SurfaceWindow, ControllerOfAViewerPutsItsPointsOnTheViewersSlices) {
     const QString folder = mxtest::homeDir() + "/series";
     std::string error;
-    ASSERT_TRUE(mx::phantom::writeSeries(phantom(), folder.toStdString(), &error)) << error;
+    ASSERT_TRUE(mx::phantom::writeSeries(surfacePhantom(), folder.toStdString(), &error)) << error;
     auto viewer = std::make_unique<ViewerController>(DicomSeriesReader::readFolder(folder));
-    ASSERT_EQ(viewer->getNumberOfImages(), phantom().slices);
+    ASSERT_EQ(viewer->getNumberOfImages(), surfacePhantom().slices);
     SRController controller(viewer->pixList(), viewer.get(), QStringLiteral("PHANTOM JAW"));
     EXPECT_EQ(controller.viewer2D(), viewer.get());
     EXPECT_FALSE(controller.window()->isVisible());
@@ -654,7 +651,7 @@ TEST(SurfaceWindow, ControllerOfAViewerPutsItsPointsOnTheViewersSlices) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, StandardViewsAndYawPlaceTheCamera) {
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     SRView* view = controller.view();
     struct Case {
         const char* name;
@@ -701,7 +698,7 @@ TEST(SurfaceWindow, StandardViewsAndYawPlaceTheCamera) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(SurfaceWindow, EveryHookPointInstallsFiresAndIsRemoved) {
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     SRView* view = controller.view();
     int fired = 0;
     const QPointF somewhere(40, 40);
@@ -826,7 +823,7 @@ TEST(SurfaceWindow, EveryHookPointInstallsFiresAndIsRemoved) {
 }
 
 TEST(SurfaceWindow, InsteadHooksReplaceTheHostsOwnHandling) {
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     SRView* view = controller.view();
     controller.showWindow();
     QApplication::processEvents();
@@ -900,7 +897,7 @@ struct RecordingDelegate : SRWindowDelegate {
 }  // namespace
 
 TEST(SurfaceWindow, WindowAsksItsDelegateBeforeClosingAndReportsMiniaturising) {
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     RecordingDelegate delegate;
     controller.setWindowDelegate(&delegate);
     int notified = 0, signalled = 0;
@@ -972,7 +969,7 @@ TEST(SurfaceWindow, ToolbarsTakeHostAndPluginItemsAndCanBeSwapped) {
         PluginManager::shared().registerFilter(std::move(owned), {QStringLiteral("Surface Test Plugin")});
         return raw;
     }();
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QString());
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     Toolbar* host = controller.toolbar();
 
     // A plug-in's own toolbar with the controller as delegate: plug-in and host items, a space.
@@ -1020,7 +1017,7 @@ TEST(SurfaceWindow, ToolbarsTakeHostAndPluginItemsAndCanBeSwapped) {
     // A controller that goes while showing a plug-in's toolbar leaves it to the plug-in.
     auto kept = std::make_unique<Toolbar>(QStringLiteral("Kept"));
     {
-        SRController other(viewerfx::phantomPixList(phantom()), nullptr, QString());
+        SRController other(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
         other.setWindowToolbar(kept.get());
         EXPECT_EQ(kept->window(), other.window());
     }
@@ -1064,7 +1061,7 @@ TEST(SurfaceWindowRendering, PickingAKnownSurfacePointWithThe3DPointTool) {
     view->display();
 
     // The buccal surface of the front of the arch at mid-height faces the front camera.
-    const mx::phantom::Geometry& g = phantom().geometry;
+    const mx::phantom::Geometry& g = surfacePhantom().geometry;
     const auto front = g.archPoint(0, g.boneWidth / 2, (g.boneBottomZ + g.boneTopZ) / 2);
     const double known[3] = {front.x, front.y, front.z};
     const QPointF at = widgetPointOfWorld(view, known);
@@ -1113,7 +1110,7 @@ TEST(SurfaceWindowRendering, OptionClickRotatesUnlessAGetToolHookDropsTheEvent) 
     ASSERT_TRUE(showAndWait(*controller));
     view->coView();
     view->display();
-    const mx::phantom::Geometry& g = phantom().geometry;
+    const mx::phantom::Geometry& g = surfacePhantom().geometry;
     const auto front = g.archPoint(0, g.boneWidth / 2, (g.boneBottomZ + g.boneTopZ) / 2);
     const double known[3] = {front.x, front.y, front.z};
     const QPointF at = widgetPointOfWorld(view, known);
@@ -1166,7 +1163,7 @@ TEST(SurfaceWindowRendering, ActorStyleOfTheInteractorMovesThePickedSurface) {
     view->getInteractor()->SetInteractorStyle(style);
     view->setCurrentTool(SRTool3DRotate);
 
-    const mx::phantom::Geometry& g = phantom().geometry;
+    const mx::phantom::Geometry& g = surfacePhantom().geometry;
     const auto front = g.archPoint(0, g.boneWidth / 2, (g.boneBottomZ + g.boneTopZ) / 2);
     const double known[3] = {front.x, front.y, front.z};
     const QPointF at = widgetPointOfWorld(view, known);
@@ -1213,7 +1210,7 @@ TEST(SurfaceWindowRendering, ViewMovedIntoAContainerAndBackStillRendersAndPicks)
     EXPECT_EQ(view->parentWidget(), container);
     ASSERT_TRUE(showAndWait(*controller));
     EXPECT_GT(coveredFraction(view->renderWindow()), 0.05);
-    const mx::phantom::Geometry& g = phantom().geometry;
+    const mx::phantom::Geometry& g = surfacePhantom().geometry;
     const auto front = g.archPoint(0, g.boneWidth / 2, (g.boneBottomZ + g.boneTopZ) / 2);
     const double known[3] = {front.x, front.y, front.z};
     view->setCurrentTool(SRTool3DPoint);
@@ -1236,7 +1233,7 @@ TEST(SurfaceWindowRendering, ViewMovedIntoAContainerAndBackStillRendersAndPicks)
 
 TEST(SurfaceWindowRendering, ScreenshotOfThePhantomBone) {
     REQUIRE_DISPLAY();
-    SRController controller(viewerfx::phantomPixList(phantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QStringLiteral("PHANTOM^JAW"));
     controller.setFirstSurface(500.0f);
     controller.setSecondSurface(2000.0f);
     controller.setUseSecondSurface(true);

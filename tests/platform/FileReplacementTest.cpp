@@ -22,12 +22,12 @@ namespace {
 QString folder() { return QDir(mxtest::homeDir()).filePath(QStringLiteral("out")); }
 QString in(const QString& name) { return QDir(folder()).filePath(name); }
 
-QByteArray readFile(const QString& path) {
+QByteArray bytesIn(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool putBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(FileReplacementTest, TheWriterGetsTheSameNamesBesideTheFilesWhichAppearWhenComplete) {
-    ASSERT_TRUE(writeFile(in("scene.obj"), "old scene"));
+    ASSERT_TRUE(putBytes(in("scene.obj"), "old scene"));
     QStringList seen;
     QString error = QStringLiteral("unset");
     const bool written = platform::writeFilesThroughTemporaryFolder(
@@ -49,9 +49,9 @@ TEST_F(FileReplacementTest, TheWriterGetsTheSameNamesBesideTheFilesWhichAppearWh
         [&](const QStringList& temporary, QString*) {
             seen = temporary;
             // While the writer runs the final files are as they were.
-            EXPECT_EQ(readFile(in("scene.obj")), QByteArray("old scene"));
+            EXPECT_EQ(bytesIn(in("scene.obj")), QByteArray("old scene"));
             EXPECT_FALSE(QFile::exists(in("scene.mtl")));
-            return writeFile(temporary[0], "mtllib scene.mtl") && writeFile(temporary[1], "newmtl a");
+            return putBytes(temporary[0], "mtllib scene.mtl") && putBytes(temporary[1], "newmtl a");
         },
         &error);
     ASSERT_TRUE(written) << error.toStdString();
@@ -64,13 +64,13 @@ TEST_F(FileReplacementTest, TheWriterGetsTheSameNamesBesideTheFilesWhichAppearWh
     EXPECT_EQ(QFileInfo(seen[0]).absolutePath(), QFileInfo(seen[1]).absolutePath());
     EXPECT_EQ(QFileInfo(QFileInfo(seen[0]).absolutePath()).absolutePath(), folder());
     EXPECT_NE(QFileInfo(seen[0]).absolutePath(), folder());
-    EXPECT_EQ(readFile(in("scene.obj")), QByteArray("mtllib scene.mtl"));
-    EXPECT_EQ(readFile(in("scene.mtl")), QByteArray("newmtl a"));
+    EXPECT_EQ(bytesIn(in("scene.obj")), QByteArray("mtllib scene.mtl"));
+    EXPECT_EQ(bytesIn(in("scene.mtl")), QByteArray("newmtl a"));
     EXPECT_EQ(entries(), (QStringList{"scene.mtl", "scene.obj"}));
 }
 
 TEST_F(FileReplacementTest, FailuresChangeNothingAndLeaveNothing) {
-    ASSERT_TRUE(writeFile(in("model.stl"), "old model"));
+    ASSERT_TRUE(putBytes(in("model.stl"), "old model"));
     const std::string longest(255, 'n');
     const struct {
         const char* what;
@@ -91,7 +91,7 @@ TEST_F(FileReplacementTest, FailuresChangeNothingAndLeaveNothing) {
             [&](const QStringList& temporary, QString* why) {
                 ran = true;
                 if (!c.writerSucceeds) {
-                    writeFile(temporary[0], "half");
+                    putBytes(temporary[0], "half");
                     *why = QStringLiteral("disk full");
                     return false;
                 }
@@ -106,21 +106,21 @@ TEST_F(FileReplacementTest, FailuresChangeNothingAndLeaveNothing) {
         if (!c.writerSucceeds) {
             EXPECT_EQ(error, QStringLiteral("disk full")) << c.what;
         }
-        EXPECT_EQ(readFile(in("model.stl")), QByteArray("old model")) << c.what;
+        EXPECT_EQ(bytesIn(in("model.stl")), QByteArray("old model")) << c.what;
         EXPECT_EQ(entries(), QStringList{"model.stl"}) << c.what;
     }
     // The longest name the file system takes is written: the temporary name is no longer.
     QString error;
     const QString longestPath = in(QString::fromStdString(longest));
     EXPECT_TRUE(platform::writeFilesThroughTemporaryFolder(
-        {longestPath}, [](const QStringList& temporary, QString*) { return writeFile(temporary[0], "long"); }, &error))
+        {longestPath}, [](const QStringList& temporary, QString*) { return putBytes(temporary[0], "long"); }, &error))
         << error.toStdString();
-    EXPECT_EQ(readFile(longestPath), QByteArray("long"));
+    EXPECT_EQ(bytesIn(longestPath), QByteArray("long"));
 }
 
 TEST_F(FileReplacementTest, AKillWhileWritingLeavesTheOldFile) {
     const QString path = in("guide.stl");
-    ASSERT_TRUE(writeFile(path, "solid old\nendsolid\n"));
+    ASSERT_TRUE(putBytes(path, "solid old\nendsolid\n"));
     const std::string target = QFile::encodeName(path).toStdString();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -137,7 +137,7 @@ TEST_F(FileReplacementTest, AKillWhileWritingLeavesTheOldFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_EQ(readFile(path), QByteArray("solid old\nendsolid\n"));
+    EXPECT_EQ(bytesIn(path), QByteArray("solid old\nendsolid\n"));
 }
 
 }  // namespace

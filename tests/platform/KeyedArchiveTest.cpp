@@ -120,10 +120,7 @@ protected:
     QString path(const QString& name) const { return mxtest::databaseDir() + "/" + name; }
 };
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using mxtest::readFile;
 
 }  // namespace
 

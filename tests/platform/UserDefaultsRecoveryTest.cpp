@@ -16,26 +16,18 @@ using platform::UserDefaults;
 
 namespace {
 
-QString defaultsPath() { return mxtest::configDir() + "/recovery/defaults.json"; }
+QString recoveryDefaultsPath() { return mxtest::configDir() + "/recovery/defaults.json"; }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using mxtest::readFile;
 
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
+using mxtest::writeFile;
 
 QStringList keptCopies() {
-    return QDir(QFileInfo(defaultsPath()).absolutePath()).entryList({"defaults.json.damaged-*"}, QDir::Files);
+    return QDir(QFileInfo(recoveryDefaultsPath()).absolutePath()).entryList({"defaults.json.damaged-*"}, QDir::Files);
 }
 
 QJsonObject valuesInFile() {
-    return QJsonDocument::fromJson(readFile(defaultsPath())).object().value("values").toObject();
+    return QJsonDocument::fromJson(readFile(recoveryDefaultsPath())).object().value("values").toObject();
 }
 
 // A file as the store writes it: the language, the update server and a zoom factor.
@@ -72,10 +64,10 @@ TEST(UserDefaultsRecovery, EveryReadableEntryCountsAndNothingIsDroppedByTheNextW
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(QFileInfo(defaultsPath()).absolutePath()).removeRecursively();
-        writeFile(defaultsPath(), c.content);
+        QDir(QFileInfo(recoveryDefaultsPath()).absolutePath()).removeRecursively();
+        writeFile(recoveryDefaultsPath(), c.content);
         platform::LogCapture log;
-        UserDefaults defaults(defaultsPath());
+        UserDefaults defaults(recoveryDefaultsPath());
         EXPECT_EQ(log.errorCount(), 1u);
         EXPECT_TRUE(log.contains("is damaged"));
         EXPECT_EQ(defaults.persistentValues().keys(), c.readable);
@@ -96,14 +88,14 @@ TEST(UserDefaultsRecovery, EveryReadableEntryCountsAndNothingIsDroppedByTheNextW
         const QStringList copies = keptCopies();
         ASSERT_EQ(copies.size(), 1);
         EXPECT_TRUE(QRegularExpression("^defaults\\.json\\.damaged-\\d{14}$").match(copies[0]).hasMatch()) << copies[0].toStdString();
-        EXPECT_EQ(readFile(QFileInfo(defaultsPath()).absolutePath() + "/" + copies[0]), c.content);
+        EXPECT_EQ(readFile(QFileInfo(recoveryDefaultsPath()).absolutePath() + "/" + copies[0]), c.content);
         const QJsonObject written = valuesInFile();
         QStringList expectedKeys = c.readable + c.unreadable + QStringList{"MXPluginKey"};
         expectedKeys.sort();
         EXPECT_EQ(written.keys(), expectedKeys);
         const QJsonObject original = QJsonDocument::fromJson(c.content).object().value("values").toObject();
         for (const QString& key : c.unreadable) EXPECT_EQ(written.value(key), original.value(key)) << key.toStdString();
-        UserDefaults reread(defaultsPath());
+        UserDefaults reread(recoveryDefaultsPath());
         EXPECT_TRUE(reread.boolForKey("MXPluginKey"));
         for (const QString& key : c.readable) EXPECT_TRUE(reread.objectForKey(key).isValid()) << key.toStdString();
     }
@@ -114,16 +106,16 @@ TEST(UserDefaultsRecovery, EveryReadableEntryCountsAndNothingIsDroppedByTheNextW
 TEST(UserDefaultsRecovery, ACarriedOverEntryIsKeptAsideOnceAndGoesWhenItsKeyIsSet) {
     QByteArray badZoom = kSound;
     badZoom.replace(R"({"double": "4.5"})", R"({"double": "4,5"})");
-    writeFile(defaultsPath(), badZoom);
+    writeFile(recoveryDefaultsPath(), badZoom);
     {
         platform::LogCapture log;
-        UserDefaults first(defaultsPath());
+        UserDefaults first(recoveryDefaultsPath());
         ASSERT_TRUE(first.setInteger(1, "MXRuns"));
     }
     ASSERT_EQ(keptCopies().size(), 1);
     {
         platform::LogCapture log;
-        UserDefaults second(defaultsPath());
+        UserDefaults second(recoveryDefaultsPath());
         EXPECT_TRUE(log.contains("bad value for key \"MXZoom\""));
         ASSERT_TRUE(second.setInteger(2, "MXRuns"));
         EXPECT_EQ(keptCopies().size(), 1);
@@ -131,17 +123,17 @@ TEST(UserDefaultsRecovery, ACarriedOverEntryIsKeptAsideOnceAndGoesWhenItsKeyIsSe
         ASSERT_TRUE(second.setDouble(2.5, "MXZoom"));
     }
     platform::LogCapture log;
-    UserDefaults third(defaultsPath());
+    UserDefaults third(recoveryDefaultsPath());
     EXPECT_EQ(log.errorCount(), 0u);
     EXPECT_EQ(third.doubleForKey("MXZoom"), 2.5);
     EXPECT_EQ(third.integerForKey("MXRuns"), 2);
     EXPECT_EQ(third.stringForKey("MXUpdateServer"), "https://updates.example.org/mx");
 
     // Removing a key that only the unreadable entry held removes that entry too.
-    writeFile(defaultsPath(), badZoom);
+    writeFile(recoveryDefaultsPath(), badZoom);
     {
         platform::LogCapture quiet;
-        UserDefaults fourth(defaultsPath());
+        UserDefaults fourth(recoveryDefaultsPath());
         ASSERT_TRUE(fourth.removeObjectForKey("MXZoom"));
     }
     EXPECT_FALSE(valuesInFile().contains("MXZoom"));

@@ -23,17 +23,9 @@ namespace {
 
 QString defaultsPath() { return mxtest::configDir() + "/defaults-under-test.json"; }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using mxtest::readFile;
 
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
+using mxtest::writeFile;
 
 }  // namespace
 

@@ -905,6 +905,48 @@ TEST_F(LinkFixture, AQtFreeTargetThatLinksQtHasQtsIncludePath) {
     EXPECT_TRUE(checkQtFree(source, without({"mx_structure_fixture_qt"})).empty());
 }
 
+// ---- Headers included once ---------------------------------------------------------------------
+
+// The headers (.h) under the given folders of `root` without a `#pragma once` line, relative to
+// the root, sorted. The one-header compile checks include each header twice, but only the headers
+// that no .cpp of their own includes first (mx_add_header_check); this rule covers every header.
+std::vector<std::string> headersWithoutPragmaOnce(const fs::path& root, const std::vector<std::string>& folders) {
+    std::vector<std::string> missing;
+    for (const std::string& folder : folders) {
+        if (!fs::exists(root / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            bool found = false;
+            while (!found && std::getline(in, line)) {
+                const auto first = line.find_first_not_of(" \t");
+                const auto last = line.find_last_not_of(" \t\r");
+                found = first != std::string::npos && line.substr(first, last - first + 1) == "#pragma once";
+            }
+            if (!found) missing.push_back(fs::relative(entry.path(), root).generic_string());
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    return missing;
+}
+
+TEST(Structure, PragmaOnceRuleFindsHeadersWithoutIt) {
+    const fs::path dir = fs::temp_directory_path() / ("mx_structure_pragma_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "lib/sub");
+    fs::create_directories(dir / "other");
+    const auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+    write("lib/Once.h", "// A header.\n#pragma once\nint f();\n");
+    write("lib/sub/Indented.h", "  #pragma once  \nint g();\n");
+    write("lib/Guarded.h", "#ifndef GUARDED_H\n#define GUARDED_H\nint h();\n#endif\n");
+    write("lib/sub/Commented.h", "// #pragma once\nint i();\n");
+    write("lib/Source.cpp", "int j();\n");
+    write("other/Outside.h", "int k();\n");
+    EXPECT_EQ(headersWithoutPragmaOnce(dir, {"lib", "missing"}), (std::vector<std::string>{"lib/Guarded.h", "lib/sub/Commented.h"}));
+    fs::remove_all(dir);
+}
+
 // ---- The tree ---------------------------------------------------------------------------------
 
 class Tree : public ::testing::Test {
@@ -952,6 +994,11 @@ TEST_F(Tree, QtFreeTargetsUseNoQt) {
     EXPECT_GE(qtFree, 4) << "the build declares too few Qt-free targets";
     const std::vector<std::string> problems = checkQtFree(root_, manifest_);
     EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+TEST_F(Tree, HeadersAreIncludedOnce) {
+    const std::vector<std::string> missing = headersWithoutPragmaOnce(root_, {"platform", "host", "plugin", "apps", "tools"});
+    EXPECT_TRUE(missing.empty()) << missing.size() << " header(s) without #pragma once:\n" << joined(missing);
 }
 
 }  // namespace

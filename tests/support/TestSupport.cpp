@@ -1,11 +1,16 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
 #include "TestHarness.h"
 #include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
 
 namespace mxtest {
 
@@ -69,5 +74,28 @@ void clearUrls() {
 }
 
 }  // namespace harness
+
+}  // namespace mxtest
+
+namespace mxtest {
+
+QString homePath(const QString& name) { return QDir(homeDir()).filePath(name); }
+
+platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return false;
+    }
+    return file.write(data) == data.size();
+}
 
 }  // namespace mxtest

@@ -17,6 +17,7 @@
 //
 // A test that needs the real event loop and real dialogs switches them itself:
 // platform::Dispatch::useVirtualClock(false) and platform::Dialogs::setResponder(nullptr).
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,12 +26,22 @@
 
 #include "ScriptedResponder.h"
 
+namespace platform {
+class UserDefaults;
+}
+
 namespace mxtest {
 
 // The temporary folders of the running test (fresh for every test).
 QString homeDir();
 QString configDir();
 QString databaseDir();
+
+// The path of `name` in the running test's home folder.
+QString homePath(const QString& name);
+
+// The standard user defaults (under the test's temporary config folder).
+platform::UserDefaults& store();
 
 // The source tree and the build tree (for resources and generated data).
 QString sourceDir();
@@ -59,6 +70,11 @@ public:
     bool waitForWorkers(int timeoutMs = 30000) const;
 };
 const VirtualClock& clock();
+
+// A file's bytes (empty when it cannot be read), and a file written whole, its folder created
+// first (false, and a test failure, when it cannot be written).
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& data);
 
 // The URLs handed to the desktop during the running test, in order.
 QList<QUrl> openedUrls();

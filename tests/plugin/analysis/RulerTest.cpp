@@ -4,7 +4,7 @@
 
 #include <QVariantList>
 
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/SRViewMXRuler.h"

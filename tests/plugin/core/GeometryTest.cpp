@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "plugin/core/MXGeometry.h"
+#include "tests/support/TestMath.h"
 
 using mx::MXGeometry;
 using mx::MXTransform3D;
@@ -16,7 +17,7 @@ namespace {
 
 using P = std::array<double, 3>;
 
-constexpr double kPi = 3.141592653589793;
+using mxtest::kPi;
 constexpr double kEps = 1e-12;
 
 void expectPoint(const P& actual, const P& expected, double eps = kEps) {

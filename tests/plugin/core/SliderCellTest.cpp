@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "platform/Bundle.h"
 #include "plugin/core/MXSliderCell.h"
 

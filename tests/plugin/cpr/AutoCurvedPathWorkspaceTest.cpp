@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "WorkspaceFixture.h"
+#include "tests/support/plugin/WorkspaceFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/widgets/Toolbar.h"
 #include "platform/Log.h"

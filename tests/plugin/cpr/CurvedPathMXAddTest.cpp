@@ -13,21 +13,19 @@
 #include "platform/Log.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/TestMath.h"
+#include "tests/support/host/VectorChecks.h"
 
 using mx::CPRCurvedPathMXAdd;
 using mx::SRViewMXPolydata;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using mxtest::kPi;
 
-N3Vector v(double x, double y, double z) { return N3VectorMake(x, y, z); }
+using hostfx::v;
 
-void expectVector(N3Vector actual, N3Vector expected, double eps, const std::string& what = {}) {
-    EXPECT_NEAR(actual.x, expected.x, eps) << what;
-    EXPECT_NEAR(actual.y, expected.y, eps) << what;
-    EXPECT_NEAR(actual.z, expected.z, eps) << what;
-}
+using hostfx::expectVector;
 
 void expectNodes(const CPRCurvedPath& curve, const std::vector<N3Vector>& expected, double eps = 1e-12) {
     ASSERT_EQ(curve.nodes().size(), expected.size());

@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "WorkspaceFixture.h"
+#include "tests/support/plugin/WorkspaceFixture.h"
 #include "platform/Log.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/cpr/ImageExportWindowController.h"

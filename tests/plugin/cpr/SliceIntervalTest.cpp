@@ -9,7 +9,7 @@
 #include "platform/Log.h"
 #include "platform/PhysicalMemory.h"
 #include "plugin/cpr/ViewerControllerMXAdd.h"
-#include "tests/plugin/core/PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 
 namespace {
 

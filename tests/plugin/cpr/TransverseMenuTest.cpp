@@ -15,7 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
-#include "tests/plugin/core/ImplantFixture.h"
+#include "tests/support/plugin/ImplantFixture.h"
 
 namespace {
 

@@ -21,22 +21,20 @@
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "tests/support/host/CPRWindowFixture.h"
+#include "tests/support/TestMath.h"
+#include "tests/support/host/VectorChecks.h"
 
 using mx::CPRCurvedPathMXAdd;
 using mx::CPRTransverseViewMD;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using mxtest::kPi;
 
-N3Vector v(double x, double y, double z) { return N3VectorMake(x, y, z); }
+using hostfx::v;
 N3Vector v(const double p[3]) { return N3VectorMake(p[0], p[1], p[2]); }
 
-void expectVector(N3Vector actual, N3Vector expected, double eps, const std::string& what = {}) {
-    EXPECT_NEAR(actual.x, expected.x, eps) << what;
-    EXPECT_NEAR(actual.y, expected.y, eps) << what;
-    EXPECT_NEAR(actual.z, expected.z, eps) << what;
-}
+using hostfx::expectVector;
 
 std::shared_ptr<DCMPix> sectionImage(long width, long height, double spacing) {
     auto pix = std::make_shared<DCMPix>();
@@ -49,7 +47,7 @@ std::shared_ptr<DCMPix> sectionImage(long width, long height, double spacing) {
 }
 
 // A half circle of radius 20 mm at height 5 through (-20, 0), (0, -20) and (20, 0).
-std::vector<N3Vector> halfCircle() {
+std::vector<N3Vector> halfCircleOfRadius20() {
     std::vector<N3Vector> out;
     for (int i = 0; i <= 36; ++i) {
         const double phi = kPi * i / 36.0;
@@ -223,7 +221,7 @@ TEST_F(TransverseGeometryTest, AnglesOfAnAxisFromItsEndPoints) {
 // The angles read back from the end point of an axis are the angles it was drawn with, on a bent
 // curve, off-centre start points and both length signs.
 TEST_F(TransverseGeometryTest, AnglesAndEndPointsAreInverses) {
-    useCurve(halfCircle());
+    useCurve(halfCircleOfRadius20());
     CPRTransverseViewMD md(view.get());
     int checked = 0;
     for (float tsp : {0.2f, 0.5f, 0.77f})

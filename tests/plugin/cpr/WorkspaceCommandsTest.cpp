@@ -13,7 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "plugin/cpr/CPRMPRDCMViewMXAdd.h"
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
-#include "tests/plugin/cpr/WorkspaceFixture.h"
+#include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
 

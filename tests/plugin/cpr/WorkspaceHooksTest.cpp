@@ -18,7 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXGlobals.h"
-#include "tests/plugin/cpr/WorkspaceFixture.h"
+#include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
 

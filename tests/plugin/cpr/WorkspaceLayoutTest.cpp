@@ -12,7 +12,7 @@
 #include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
-#include "tests/plugin/cpr/WorkspaceFixture.h"
+#include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "plugin/cpr/MXCPRBarTools.h"
 #include "plugin/cpr/MXCPRMPRDCMView.h"
 #include "plugin/cpr/ROIWindowCommentTextViewEditable.h"
-#include "tests/plugin/cpr/WorkspaceFixture.h"
+#include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "plugin/cpr/CPRControllerToolbarDelegate.h"
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
-#include "tests/plugin/cpr/WorkspaceFixture.h"
+#include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
 

@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "../view3d/ModelMeshes.h"
+#include "tests/support/plugin/ModelMeshes.h"
 #include "TestSupport.h"
 #include "plugin/models/MXMeshUtilities.h"
 #include "plugin/models/MXModelBoolean.h"
 #include "plugin/volume/MXVolumeContext.h"
-#include "tests/plugin/models/MeshChecks.h"
+#include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/TestMath.h"
 
 using namespace mx;
 using mxtest::openEdges;
@@ -30,7 +31,7 @@ using mxtest::shells;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using mxtest::kPi;
 
 vtkSmartPointer<vtkPolyData> sphere(double cx, double radius) {
     auto source = vtkSmartPointer<vtkSphereSource>::New();

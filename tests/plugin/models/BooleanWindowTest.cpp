@@ -26,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "host/surface/SRController.h"

@@ -19,7 +19,7 @@
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
 #include "platform/Bundle.h"

@@ -21,35 +21,27 @@
 
 #include <QVTKOpenGLNativeWidget.h>
 
-#include "../core/PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/support/host/SurfaceFixtures.h"
+#include "tests/support/plugin/ModelMeshes.h"
 
 namespace {
 
 using mx::SRViewMXClipping;
 
-vtkPolyData* meshOf(vtkActor* actor) {
-    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
-    return mapper ? mapper->GetInput() : nullptr;
-}
+using surfacefx::meshOf;
+
+using mxtest::finishClips;
 
 class ClippingRun : public pluginfx::PluginRunTest {
 protected:
-    void startWith3DView() {
-        storeCurve(pluginfx::archNodes(5));
-        start();
-        ASSERT_NE(view(), nullptr);
-    }
     SRView* view() const { return filter->getSRView(); }
-    static void finishClips() {
-        ASSERT_TRUE(mxtest::clock().waitForWorkers());
-        mxtest::clock().drain();
-    }
     QVariantList& pose() { return filter->clippingPlanePositionArray(); }
 };
 

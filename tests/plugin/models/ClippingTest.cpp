@@ -17,7 +17,7 @@
 
 #include <functional>
 
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
@@ -28,7 +28,9 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
-#include "tests/plugin/models/MeshChecks.h"
+#include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/host/SurfaceFixtures.h"
+#include "tests/support/plugin/ModelMeshes.h"
 
 using namespace mx;
 using mxtest::boundaryEdgeCount;
@@ -36,15 +38,9 @@ using mxtest::boundaryEdgeCount;
 namespace {
 
 // Lets the background clip finish and its result reach the main queue.
-void finishClips() {
-    ASSERT_TRUE(mxtest::clock().waitForWorkers());
-    mxtest::clock().drain();
-}
+using mxtest::finishClips;
 
-vtkPolyData* meshOf(vtkActor* actor) {
-    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
-    return mapper ? mapper->GetInput() : nullptr;
-}
+using surfacefx::meshOf;
 
 // The largest and smallest value of the plane's function over a mesh's points.
 std::pair<double, double> rangeOnPlane(vtkPolyData* mesh, vtkPlane* plane) {

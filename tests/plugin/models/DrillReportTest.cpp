@@ -19,7 +19,7 @@ using namespace mx;
 
 namespace {
 
-QString out(const QString& name) { return QDir(mxtest::homeDir()).filePath(name); }
+using mxtest::homePath;
 
 TransverseViewDataPtr implant(float position, const QString& number, float widthCm, float lengthCm) {
     auto record = std::make_shared<TransverseViewData>(std::make_shared<ROIList>(), position);
@@ -112,7 +112,7 @@ TEST_F(DrillReport, PathBesideTheGuide) {
 }
 
 TEST_F(DrillReport, OneA4PageWithTheText) {
-    const QString path = out(QStringLiteral("guide.pdf"));
+    const QString path = homePath(QStringLiteral("guide.pdf"));
     QFile::remove(path);
     const QString text = MXDrillReport::text(plan(), systemLabel, QStringLiteral("Doe Jane"), date);
     ASSERT_TRUE(MXDrillReport::writePDF(text, path));
@@ -139,7 +139,7 @@ TEST_F(DrillReport, OneA4PageWithTheText) {
         if (found >= 0) at = found + line.size();
     }
     // The picture of the page: the title stands below four empty lines, not at the page's top.
-    const QString picture = out(QStringLiteral("guide-page"));
+    const QString picture = homePath(QStringLiteral("guide-page"));
     poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
                                          QStringLiteral("-singlefile"), path, picture});
     const QImage page(picture + QStringLiteral(".png"));
@@ -158,7 +158,7 @@ TEST_F(DrillReport, OneA4PageWithTheText) {
 }
 
 TEST_F(DrillReport, FailedWriteLeavesNoFile) {
-    const QString path = out(QStringLiteral("missing-folder/guide.pdf"));
+    const QString path = homePath(QStringLiteral("missing-folder/guide.pdf"));
     EXPECT_FALSE(MXDrillReport::writePDF(QStringLiteral("text"), path));
     EXPECT_FALSE(QFile::exists(path));
 }

@@ -16,8 +16,8 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkSTLReader.h>
 
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "platform/BoxedValues.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
@@ -26,12 +26,13 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/plugin/STLFiles.h"
 
 using namespace mx;
 
 namespace {
 
-QString out(const QString& name) { return QDir(mxtest::homeDir()).filePath(name); }
+using mxtest::homePath;
 
 QByteArray head(const QString& path) {
     QFile file(path);
@@ -43,10 +44,7 @@ QByteArray bytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-bool writeBytes(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
+using mxtest::writeBytes;
 
 // Every entry of a folder, hidden ones included.
 QStringList entries(const QString& folder) {
@@ -99,7 +97,7 @@ TEST(ModelExport, SlotsProposeTheirTitles) {
     models.exportModelAtIndex(MXImportedActorStudyModel);
     for (int slot = 0; slot < 7; ++slot) {
         ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(0, 10 + slot, 0, 5, 0, 5)));
-        const QString chosen = out(QStringLiteral("slot%1").arg(slot));
+        const QString chosen = homePath(QStringLiteral("slot%1").arg(slot));
         mxtest::expectSavePanel().choose(chosen);
         models.exportModelAtIndex(slot);
         const auto& shown = mxtest::responder().shown();
@@ -127,21 +125,21 @@ TEST(ModelExport, GuideWithMarkersAndTheFileBesideIt) {
                                                         mxtest::boxMesh(0, 4, 0, 4, 0, 4));
     SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(
         {platform::boxed(platform::Point3D(1, 2, 3)), platform::boxed(platform::Point3D(4, 5, 6))});
-    mxtest::expectSavePanel().choose(out(QStringLiteral("guide.txt")));
+    mxtest::expectSavePanel().choose(homePath(QStringLiteral("guide.txt")));
     models.exportSTL();
-    EXPECT_EQ(stlTriangles(out(QStringLiteral("guide.stl"))), 12);
-    const QString beside = out(QStringLiteral("guide_studymodel.stl"));
+    EXPECT_EQ(stlTriangles(homePath(QStringLiteral("guide.stl"))), 12);
+    const QString beside = homePath(QStringLiteral("guide_studymodel.stl"));
     ASSERT_TRUE(QFile::exists(beside));
     const vtkIdType markersAndModel = stlTriangles(beside);
     EXPECT_GT(markersAndModel, 12 + 2 * 45 * 40);  // two 45 x 45 spheres and the working model
 
     // Again: the file beside the chosen one is replaced only when the user agrees.
     ASSERT_TRUE(QFile::remove(beside) && QFile(beside).open(QIODevice::WriteOnly));
-    mxtest::expectSavePanel().choose(out(QStringLiteral("guide.stl")));
+    mxtest::expectSavePanel().choose(homePath(QStringLiteral("guide.stl")));
     mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Cancel"));
     models.exportSTL();
     EXPECT_EQ(QFileInfo(beside).size(), 0);
-    mxtest::expectSavePanel().choose(out(QStringLiteral("guide.stl")));
+    mxtest::expectSavePanel().choose(homePath(QStringLiteral("guide.stl")));
     mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
     models.exportSTL();
     EXPECT_EQ(stlTriangles(beside), markersAndModel);
@@ -167,10 +165,10 @@ TEST(ModelExport, MarkerFileHoldsTheSpheresInOrderThenTheGuidesModel) {
         const double radius = MXGuideServices::shared()->getGlassBallRadius(view);
         ASSERT_GT(radius, 0.0);
         const QString name = QStringLiteral("order%1").arg(slot);
-        mxtest::expectSavePanel().choose(out(name));
+        mxtest::expectSavePanel().choose(homePath(name));
         models.exportSTL();
         auto reader = vtkSmartPointer<vtkSTLReader>::New();
-        reader->SetFileName(out(name + QStringLiteral("_studymodel.stl")).toUtf8().constData());
+        reader->SetFileName(homePath(name + QStringLiteral("_studymodel.stl")).toUtf8().constData());
         reader->Update();
         vtkPolyData* mesh = reader->GetOutput();
         const vtkIdType total = mesh->GetNumberOfCells();
@@ -202,15 +200,15 @@ TEST(ModelExport, IsoSurfaceAndScene) {
     SRView* view = controller->view();
     SRViewMXModels models(view);
     ASSERT_NE(view->iso(0), nullptr);
-    mxtest::expectSavePanel().choose(out(QStringLiteral("bone")));
+    mxtest::expectSavePanel().choose(homePath(QStringLiteral("bone")));
     models.mx_exportIsoAsSTL();
     EXPECT_EQ(mxtest::responder().shown().back().request.panel.nameFieldValue, QStringLiteral("3DFile"));
-    EXPECT_GT(stlTriangles(out(QStringLiteral("bone.stl"))), 0);
+    EXPECT_GT(stlTriangles(homePath(QStringLiteral("bone.stl"))), 0);
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
-    mxtest::expectSavePanel().choose(out(QStringLiteral("scene")));
+    mxtest::expectSavePanel().choose(homePath(QStringLiteral("scene")));
     models.mx_exportAsOBJ();
-    EXPECT_TRUE(QFile::exists(out(QStringLiteral("scene.obj"))));
-    EXPECT_TRUE(QFile::exists(out(QStringLiteral("scene.mtl"))));
+    EXPECT_TRUE(QFile::exists(homePath(QStringLiteral("scene.obj"))));
+    EXPECT_TRUE(QFile::exists(homePath(QStringLiteral("scene.mtl"))));
     EXPECT_FALSE(view->isOrientationWidgetOn());
 }
 
@@ -239,7 +237,7 @@ void prepareExports(SRView* view) {
 }
 
 TEST(ModelExport, AFileThePanelDidNotConfirmIsReplacedOnlyWhenTheUserAgrees) {
-    const QString folder = out(QStringLiteral("asked"));
+    const QString folder = homePath(QStringLiteral("asked"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const auto in = [&folder](const char* name) { return QDir(folder).filePath(QString::fromLatin1(name)); };
     const struct {
@@ -299,7 +297,7 @@ TEST(ModelExport, AFileThePanelDidNotConfirmIsReplacedOnlyWhenTheUserAgrees) {
 }
 
 TEST(ModelExport, AWriteThatFailsIsSaidAndKeepsTheOldFile) {
-    const QString folder = out(QStringLiteral("failing"));
+    const QString folder = homePath(QStringLiteral("failing"));
     const QString longName = QString(300, QLatin1Char('n'));
     const struct {
         const char* what;

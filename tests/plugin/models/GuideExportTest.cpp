@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "../core/PluginFixture.h"
-#include "../view3d/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
 #include "host/surface/SRView.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/MXSRViewActors.h"

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"

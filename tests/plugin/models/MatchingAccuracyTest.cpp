@@ -29,7 +29,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/ViewerFixtures.h"
-#include "tests/plugin/models/PhantomScanMesh.h"
+#include "tests/support/plugin/PhantomScanMesh.h"
 #include "tools/phantom/PhantomScan.h"
 
 using namespace mx;

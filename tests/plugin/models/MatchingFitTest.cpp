@@ -16,7 +16,7 @@
 
 #include "plugin/models/MXIterativeClosestPointTransform.h"
 #include "plugin/models/SRViewMXMatching.h"
-#include "tests/plugin/models/MeshChecks.h"
+#include "tests/support/plugin/MeshChecks.h"
 
 using namespace mx;
 using mxtest::moved;

@@ -6,8 +6,8 @@
 
 #include <QAction>
 
-#include "../core/PluginFixture.h"
-#include "../view3d/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
 #include "host/surface/SRView.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"

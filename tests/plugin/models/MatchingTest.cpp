@@ -22,8 +22,8 @@
 #include <array>
 #include <cmath>
 
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -34,7 +34,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
-#include "tests/plugin/models/MeshChecks.h"
+#include "tests/support/plugin/MeshChecks.h"
 
 using namespace mx;
 using mxtest::moved;

@@ -11,7 +11,7 @@
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
 
-#include "../view3d/ModelMeshes.h"
+#include "tests/support/plugin/ModelMeshes.h"
 #include "TestSupport.h"
 #include "plugin/models/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeContext.h"

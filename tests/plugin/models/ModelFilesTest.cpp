@@ -22,10 +22,10 @@
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 
-#include "../core/PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "platform/Log.h"
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/STLFiles.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/STLFiles.h"
 #include "plugin/models/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -77,11 +77,6 @@ using mx::SRViewMXModels;
 
 class ModelFiles : public pluginfx::PluginRunTest {
 protected:
-    void startWith3DView() {
-        storeCurve(pluginfx::archNodes(5));
-        start();
-        ASSERT_NE(filter->getSRView(), nullptr);
-    }
     SRView* view() const { return filter->getSRView(); }
     // Writes an STL scan named `name` (a box of the given x range) and imports it into `slot`.
     void importScan(int slot, const QString& name, float size = 10.0f, bool occupied = false) {

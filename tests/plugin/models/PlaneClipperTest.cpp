@@ -17,7 +17,8 @@
 #include <cmath>
 
 #include "plugin/models/MXPlaneClipper.h"
-#include "tests/plugin/models/MeshChecks.h"
+#include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/TestMath.h"
 
 using mx::MXPlaneClipper;
 using mx::MXPlaneFunction;
@@ -25,7 +26,7 @@ using mxtest::boundaryEdgeCount;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using mxtest::kPi;
 
 vtkSmartPointer<vtkPolyData> sphere(double radius, int resolution, bool inward = false) {
     vtkNew<vtkSphereSource> source;

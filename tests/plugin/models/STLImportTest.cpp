@@ -20,9 +20,9 @@
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/SRViewFixture.h"
-#include "../view3d/STLFiles.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
+#include "tests/support/plugin/STLFiles.h"
 #include "TestSupport.h"
 #include "plugin/models/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"

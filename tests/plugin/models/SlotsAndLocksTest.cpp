@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "../view3d/ModelMeshes.h"
-#include "../view3d/SRViewFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "plugin/models/SRViewMXModels.h"

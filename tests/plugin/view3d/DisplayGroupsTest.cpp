@@ -26,8 +26,8 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
-#include "ServiceFakes.h"
-#include "SRViewFixture.h"
+#include "tests/plugin/view3d/ServiceFakes.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"

@@ -8,8 +8,8 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
-#include "ModelMeshes.h"
-#include "SRViewFixture.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"

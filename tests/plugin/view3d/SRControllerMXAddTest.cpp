@@ -8,7 +8,7 @@
 #include <vtkCamera.h>
 #include <vtkProperty.h>
 
-#include "SRViewFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/surface/SRView.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plugin/volume/vtkMXImageExport.h"
+#include "tests/support/volume/ErrorSink.h"
 
 namespace {
 
@@ -30,22 +31,7 @@ vtkSmartPointer<vtkImageData> floatImage(int nx, int ny, int nz, const std::vect
 }
 
 // Collects the error texts an object reports.
-struct ErrorSink {
-    std::vector<std::string> messages;
-    vtkNew<vtkCallbackCommand> command;
-    explicit ErrorSink(vtkObject* object) {
-        command->SetClientData(this);
-        command->SetCallback([](vtkObject*, unsigned long, void* self, void* text) {
-            static_cast<ErrorSink*>(self)->messages.emplace_back(static_cast<const char*>(text));
-        });
-        object->AddObserver(vtkCommand::ErrorEvent, command);
-    }
-    bool contains(const std::string& fragment) const {
-        for (const auto& m : messages)
-            if (m.find(fragment) != std::string::npos) return true;
-        return false;
-    }
-};
+using mx::test::ErrorSink;
 
 struct Flags {
     int unionSpecial, booleanUnion, difference, intersection, reverse;

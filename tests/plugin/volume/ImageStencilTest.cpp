@@ -20,6 +20,7 @@
 #include "plugin/volume/vtkMXImageExport.h"
 #include "plugin/volume/vtkMXImageStencil.h"
 #include "tests/support/volume/RasterFixtures.h"
+#include "tests/support/volume/ErrorSink.h"
 
 namespace {
 
@@ -53,17 +54,7 @@ vtkSmartPointer<vtkImageStencilData> testStencil() {
     return stencil;
 }
 
-struct ErrorSink {
-    std::vector<std::string> messages;
-    vtkNew<vtkCallbackCommand> command;
-    explicit ErrorSink(vtkObject* object) {
-        command->SetClientData(this);
-        command->SetCallback([](vtkObject*, unsigned long, void* self, void* text) {
-            static_cast<ErrorSink*>(self)->messages.emplace_back(static_cast<const char*>(text));
-        });
-        object->AddObserver(vtkCommand::ErrorEvent, command);
-    }
-};
+using mx::test::ErrorSink;
 
 struct SidesCase {
     int reverse;

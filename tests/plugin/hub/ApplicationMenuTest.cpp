@@ -1,0 +1,770 @@
+// The "Maxillon" application menu of a planning run: the built menu against its table, the enabling
+// of its items with and without the 3D window and per model slot, installing and removing it, the
+// Undo and Redo items, and the commands its items run.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <vtkActor.h>
+#include <vtkNew.h>
+#include <vtkSphereSource.h>
+
+#include <array>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRView.h"
+#include "platform/Log.h"
+#include "platform/UndoManager.h"
+#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/hub/MXAboutWindowController.h"
+#include "plugin/hub/MXPreferences.h"
+#include "plugin/models/MXBooleanWindowController.h"
+#include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/SRViewMXClipping.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/plugin/ModelMeshes.h"
+
+using mx::MaxillonPluginFilter;
+
+namespace {
+
+// The menu as rows "<depth>|<title>|<action>|<target>|<reference>|<key>", separators "<depth>|-".
+QStringList rowsOf(const QMenu* menu, int depth = 0) {
+    QStringList rows;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            rows << QStringLiteral("%1|-").arg(depth);
+            continue;
+        }
+        rows << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                    .arg(depth)
+                    .arg(a->text(), a->property("mxTableAction").toString(), a->property("mxTarget").toString(), a->objectName(),
+                         a->shortcut().toString());
+        if (a->menu()) rows << rowsOf(a->menu(), depth + 1);
+    }
+    return rows;
+}
+
+// Every item of the menu (submenu items included).
+std::vector<QAction*> allItems(const QMenu* menu) {
+    std::vector<QAction*> items;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        items.push_back(a);
+        if (a->menu())
+            for (QAction* inner : allItems(a->menu())) items.push_back(inner);
+    }
+    return items;
+}
+
+QAction* itemTitled(const QMenu* menu, const QString& title) {
+    for (QAction* a : allItems(menu))
+        if (a->text() == title) return a;
+    return nullptr;
+}
+
+// Model slots answered by the test: the 3D view's model services with chosen slots filled.
+class SlotServices : public mx::MXModelServices {
+public:
+    void setICPMode(SRView*, long) override {}
+    vtkActor* importedActorAtIndex(SRView*, int slot) const override { return filled.count(slot) ? actor.Get() : nullptr; }
+    bool isStudyModelLocked(SRView*) const override { return locks.count(0) > 0; }
+    bool isWaxUpLocked(SRView*) const override { return locks.count(1) > 0; }
+    bool isAntagonistLocked(SRView*) const override { return locks.count(2) > 0; }
+    std::set<int> filled, locks;
+    vtkNew<vtkActor> actor;
+};
+
+class ApplicationMenu : public pluginfx::PluginRunTest {
+protected:
+    void startWith3DWindow() {
+        storeCurve(pluginfx::archNodes(5));
+        start();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        ASSERT_NE(filter->srController(), nullptr);
+        view = filter->srController()->view();
+        ASSERT_NE(view, nullptr);
+        mxtest::clock().drain();
+    }
+    void startWithout3DWindow() {
+        startWithoutCurve();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        ASSERT_EQ(filter->srController(), nullptr);
+        mxtest::clock().drain();
+    }
+    QMenu* menu() const { return filter->applicationMenu(); }
+    QMenuBar* menuBar() const { return filter->window()->menuBar(); }
+    bool enabled(const char* reference) const {
+        QAction* a = filter->menuItem(QString::fromLatin1(reference));
+        EXPECT_NE(a, nullptr) << reference;
+        return a && a->isEnabled() && !a->data().toString().isEmpty();
+    }
+    // Whether an item's command acts in this build.
+    bool available(const char* reference) const {
+        QAction* a = filter->menuItem(QString::fromLatin1(reference));
+        return a && MaxillonPluginFilter::menuCommandIsAvailable(a->property("mxTableAction").toString());
+    }
+    void choose(const QString& title) {
+        QAction* a = itemTitled(menu(), title);
+        ASSERT_NE(a, nullptr) << title.toStdString();
+        filter->performMenuItem(a);
+    }
+
+    SRView* view = nullptr;
+};
+
+// The enabling rule of each item the filter keeps, from the 3D window and the slots (0 to 3).
+struct Rule {
+    const char* reference;
+    std::function<bool(bool has3D, const std::set<int>& slots)> enabled;
+};
+const std::vector<Rule>& enablingRules() {
+    static const auto always3D = [](bool has3D, const std::set<int>&) { return has3D; };
+    static const auto slot = [](int n) {
+        return [n](bool has3D, const std::set<int>& s) { return has3D && s.count(n) > 0; };
+    };
+    static const std::vector<Rule> rules = {
+        {"_SRExportIsoSTLMenuItem", always3D},
+        {"_SRExportOBJMenuItem", always3D},
+        {"_SRSurfaceSettingMenuItem", always3D},
+        {"_SRClipIsoSurfaceMenuItem", always3D},
+        {"_SRDeleteClipIsoSurfaceMenuItem", [](bool, const std::set<int>&) { return false; }},  // nothing clipped
+        {"_SRPresetTeethAndBoneMenuItem", always3D},
+        {"_SRPresetBoneMenuItem", always3D},
+        {"_SRPresetMetalArtifactMenuItem", always3D},
+        {"_SRPresetDuplicateMenuItem", always3D},
+        {"_SRObjectOpacityPanelMenuItem", always3D},
+        {"_SR3DToothMenuItem", always3D},
+        {"_SR3DToothToWaxUpMenuItem", always3D},
+        {"_SR3DToothToTemporaryCrown", always3D},
+        {"_SRArticulatorMenuItem", always3D},
+        {"_SRRulerMenuItem", always3D},
+        {"_SROrthoRulerMenuItem", always3D},
+        {"_SRBooleanMenuItem", always3D},
+        {"_SRToothSupportedDrillGuideMenuItem", always3D},
+        {"_SRRemoveAll3DPointsMenuItem", always3D},
+        {"_SRCalibrationDrillGuideMenuItem", always3D},
+        {"_SRStudyModelDeleteMenuItem", slot(0)},
+        {"_SRStudyModelFlipVertMenuItem", slot(0)},
+        {"_SRStudyModelFlipHorizMenuItem", slot(0)},
+        {"_SRStudyModelRotate90XMenuItem", slot(0)},
+        {"_SRExportStudyModelMenuItem", slot(0)},
+        {"_SRStudyModelOrientationMenuItem", slot(0)},
+        {"_SRStudyModelLockMenuItem", slot(0)},
+        {"_SRWaxUpModelDeleteMenuItem", slot(1)},
+        {"_SRWaxUpModelFlipVertMenuItem", slot(1)},
+        {"_SRWaxUpModelFlipHorizMenuItem", slot(1)},
+        {"_SRExportWaxUpMenuItem", slot(1)},
+        {"_SRWaxUpLockMenuItem", slot(1)},
+        {"_SRAntagonistModelDeleteMenuItem", slot(2)},
+        {"_SRAntagonistModelFlipVertMenuItem", slot(2)},
+        {"_SRAntagonistModelFlipHorizMenuItem", slot(2)},
+        {"_SRAntagonistExportModelMenuItem", slot(2)},
+        {"_SRAntagonistLockMenuItem", slot(2)},
+        {"_SROcclusionDeleteMenuItem", slot(3)},
+        {"_SROcclusionExportModelMenuItem", slot(3)},
+        {"_SROcclusionMatchBiteOnStudyMenuItem", slot(3)},
+        {"_SROcclusionMatchAntagonistOnBiteMenuItem", slot(3)},
+        {"_SRMatchModelOnIsoSurfaceMenuItem", [](bool has3D, const std::set<int>& s) { return has3D && (s.count(0) || s.count(1)); }},
+        {"_SRWaxUpModelMatchOnStudyModelMenuItem",
+         [](bool has3D, const std::set<int>& s) { return has3D && s.count(0) && s.count(1); }},
+    };
+    return rules;
+}
+
+}  // namespace
+
+TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
+    startWithout3DWindow();
+    ASSERT_NE(menu(), nullptr);
+    const QList<QAction*> bar = menuBar()->actions();
+    ASSERT_GE(bar.size(), 2);
+    EXPECT_EQ(bar[0], menu()->menuAction());
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("Maxillon"));
+    EXPECT_TRUE(bar[1]->isSeparator());
+
+    const QString F = QStringLiteral("filter"), C = QStringLiteral("cprController");
+    const auto row = [](int depth, const char* title, const char* action = "", const QString& target = QString(), const char* reference = "",
+                        const char* key = "") {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6").arg(depth).arg(QString::fromLatin1(title), QString::fromLatin1(action), target,
+                                                                  QString::fromLatin1(reference), QString::fromLatin1(key));
+    };
+    const auto sep = [](int depth) { return QStringLiteral("%1|-").arg(depth); };
+    const QStringList expected = {
+        row(0, "Edit"),
+        // The undo items are retargeted at the undo manager by their first update.
+        row(1, "Undo ", "undo", "undoManager", "_undoMenuItem"),
+        row(1, "Redo ", "redo", "undoManager", "_redoMenuItem"),
+        sep(0),
+        row(0, "View"),
+        row(1, "Default Split View", "defaultSplitView", C),
+        sep(1),
+        // The maximise items get the CPR window's controller at their first update.
+        row(1, "Maximize Middle Transverse View", "frameZoomMiddleTransverseView", C, "_maximizeTransverseViewMenuItem"),
+        row(1, "Maximize Panoramic View", "frameZoomCprView", C, "_maximizeCPRViewMenuItem"),
+        sep(1),
+        row(1, "Center Axial View", "centerViews", C, "", "Ctrl+Shift+C"),
+        row(1, "Center All MPR Views", "mx_resetViews", C),
+        sep(1),
+        row(1, "Implant Info Panel", "showImplantInformationPanel", F),
+        row(1, "3D View", "openSRViewer", F),
+        row(1, "3D Opacity Panel", "_showOpacityPanel", F, "_SRObjectOpacityPanelMenuItem"),
+        sep(0),
+        row(0, "3D Curved Path"),
+        row(1, "Automatic drawing", "computeCurvedPath", C),
+        sep(1),
+        row(1, "Invert", "invertCurvedPath", C),
+        row(1, "Delete", "deleteCurrentCurvedPath", QStringLiteral("mprView3")),
+        sep(0),
+        row(0, "3D Surface"),
+        row(1, "Clip Iso Surface...", "_clipIsoSurface", F, "_SRClipIsoSurfaceMenuItem"),
+        row(1, "Delete Clipped 3D Surface", "_deleteClippedIsoSurface", F, "_SRDeleteClipIsoSurfaceMenuItem"),
+        sep(1),
+        row(1, "3D Surface Settings...", "_changeSRSettings", F, "_SRSurfaceSettingMenuItem"),
+        sep(1),
+        row(1, "3D Surface Presets", "", QString(), "_SRPresetMenuItem"),
+        row(2, "Teeth and Bone", "_srDefaultSurfacePreset", F, "_SRPresetTeethAndBoneMenuItem"),
+        row(2, "Bone", "_srBoneSurfacePreset", F, "_SRPresetBoneMenuItem"),
+        row(2, "Metal Artifact Reduction", "_srArtifactSurfacePreset", F, "_SRPresetMetalArtifactMenuItem"),
+        sep(2),
+        row(2, "Resin Denture", "_srDuplicateSurfacePreset", F, "_SRPresetDuplicateMenuItem"),
+        sep(0),
+        row(0, "Working Model"),
+        row(1, "Import a Working Model (.stl)...", "_importSTL0", F),
+        row(1, "Delete Working Model", "_deleteImportedActor0", F, "_SRStudyModelDeleteMenuItem"),
+        sep(1),
+        row(1, "Flip Vertically Working Model", "_rotateYImportedObject0", F, "_SRStudyModelFlipVertMenuItem"),
+        row(1, "Flip Horizontally Working Model", "_rotateZImportedObject0", F, "_SRStudyModelFlipHorizMenuItem"),
+        row(1, "Rotate Working Model 90 degree around X axis", "_rotate90XStudyModel", F, "_SRStudyModelRotate90XMenuItem"),
+        sep(1),
+        row(1, "Export as STL (.stl)...", "_exportStudyModel", F, "_SRExportStudyModelMenuItem"),
+        sep(1),
+        row(1, "Model Orientation...", "_studyModelSetOrientation", F, "_SRStudyModelOrientationMenuItem"),
+        sep(1),
+        row(1, "Lock Working Model", "_lockStudyModel", F, "_SRStudyModelLockMenuItem"),
+        row(0, "Wax-up Model"),
+        row(1, "Import a Wax-up Model (.stl)...", "_importSTL1", F),
+        row(1, "Delete Wax-up Model", "_deleteImportedActor1", F, "_SRWaxUpModelDeleteMenuItem"),
+        sep(1),
+        row(1, "Flip Vertically Wax-up Model", "_rotateYImportedObject1", F, "_SRWaxUpModelFlipVertMenuItem"),
+        row(1, "Flip Horizontally Wax-up Model", "_rotateZImportedObject1", F, "_SRWaxUpModelFlipHorizMenuItem"),
+        sep(1),
+        row(1, "Export as STL (.stl)...", "_exportWaxUpModel", F, "_SRExportWaxUpMenuItem"),
+        sep(1),
+        row(1, "Lock Wax-up Model", "_lockWaxUpModel", F, "_SRWaxUpLockMenuItem"),
+        row(0, "Antagonist Model"),
+        row(1, "Import an Antagonist Model (.stl)...", "_importSTL2", F),
+        row(1, "Delete Antagonist Model", "_deleteImportedActor2", F, "_SRAntagonistModelDeleteMenuItem"),
+        sep(1),
+        row(1, "Flip Vertically Antagonist Model", "_rotateYImportedObject2", F, "_SRAntagonistModelFlipVertMenuItem"),
+        row(1, "Flip Horizontally Antagonist Model", "_rotateZImportedObject2", F, "_SRAntagonistModelFlipHorizMenuItem"),
+        sep(1),
+        row(1, "Export as STL (.stl)...", "_exportAntagonistModel", F, "_SRAntagonistExportModelMenuItem"),
+        sep(1),
+        row(1, "Lock Antagonist Model", "_lockAntagonistModel", F, "_SRAntagonistLockMenuItem"),
+        row(0, "Occlusion"),
+        row(1, "Import Occlusion Registration (.stl)", "_importBiteModel", F, "_SROcclusionImportMenuItem"),
+        row(1, "Delete Occlusion", "_deleteBite", F, "_SROcclusionDeleteMenuItem"),
+        sep(1),
+        row(1, "Export as STL (.stl)...", "_exportBiteModel", F, "_SROcclusionExportModelMenuItem"),
+        sep(0),
+        row(0, "Matching"),
+        row(1, "Match Model on Iso Surface", "_matchStudyModelOnIsoSurface", F, "_SRMatchModelOnIsoSurfaceMenuItem"),
+        row(1, "Match Wax-up Model on Working Model...", "_matchWaxUpOnStudyModel", F, "_SRWaxUpModelMatchOnStudyModelMenuItem"),
+        sep(1),
+        row(1, "Match Occlusion on Working Model", "_matchBiteOnStudyModel", F, "_SROcclusionMatchBiteOnStudyMenuItem"),
+        row(1, "Match Antagonist on Occlusion", "_matchAntagonistOnBite", F, "_SROcclusionMatchAntagonistOnBiteMenuItem"),
+        sep(0),
+        row(0, "Drill Guide...", "_drillGuide", F, "_SRToothSupportedDrillGuideMenuItem"),
+        row(0, "Calibration Drill Guide...", "_calibrationDrillGuide", F, "_SRCalibrationDrillGuideMenuItem"),
+        sep(0),
+        row(0, "3D Tooth"),
+        row(1, "Add a 3D Tooth...", "_add3DTooth", F, "_SR3DToothMenuItem"),
+        row(1, "Convert to Wax-up", "_buildWaxUp", F, "_SR3DToothToWaxUpMenuItem"),
+        row(1, "Export...", "_buildTemporaryCrown", F, "_SR3DToothToTemporaryCrown"),
+        sep(0),
+        row(0, "Articulator", "_showArticulator", F, "_SRArticulatorMenuItem"),
+        sep(0),
+        row(0, "Study Export"),
+        row(1, "Export as JPEG...", "launchImageExportWindow", F),
+        sep(1),
+        row(1, "Export this Series as STL (.stl)...", "_exportIsoAsSTL", F, "_SRExportIsoSTLMenuItem"),
+        row(1, "Export this Scene as Wavefront (.obj)...", "_exportAsOBJ", F, "_SRExportOBJMenuItem"),
+        sep(0),
+        row(0, "3D Measurement Tools"),
+        row(1, "3D Measurement Tool...", "_loadRuler", F, "_SRRulerMenuItem"),
+        row(1, "3D Orthodontic Measurement Tool...", "_loadOrthoRuler", F, "_SROrthoRulerMenuItem"),
+        sep(0),
+        row(0, "Boolean...", "_loadBoolean", F, "_SRBooleanMenuItem"),
+        sep(0),
+        row(0, "Remove all 3D Points", "_removeAll3DPoints", F, "_SRRemoveAll3DPointsMenuItem"),
+        sep(0),
+        row(0, "Add new Patient to Database...", "_addBlankCT", F),
+        sep(0),
+        row(0, "Preferences...", "_openPreferencesWindow", F),
+        row(0, "Check for Updates", "_checkForUpdates", F),
+        row(0, "Help...", "openHelpUrl", F),
+        row(0, "Report a Bug...", "sendBugReportMail", F),
+        row(0, "About Maxillon", "_openAboutWindow", F),
+        sep(0),
+        row(0, "Quit Maxillon", "close", F),
+    };
+    const QStringList built = rowsOf(menu());
+    EXPECT_EQ(built.size(), expected.size());
+    for (int i = 0; i < std::min(built.size(), expected.size()); ++i) EXPECT_EQ(built[i], expected[i]) << "row " << i;
+
+    // One key equivalent in the whole menu; lock items carry check marks.
+    int shortcuts = 0;
+    for (QAction* a : allItems(menu())) shortcuts += a->shortcut().isEmpty() ? 0 : 1;
+    EXPECT_EQ(shortcuts, 1);
+    for (const char* lock : {"_SRStudyModelLockMenuItem", "_SRWaxUpLockMenuItem", "_SRAntagonistLockMenuItem"})
+        EXPECT_TRUE(filter->menuItem(QString::fromLatin1(lock))->isCheckable()) << lock;
+}
+
+TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
+    // Without the 3D window: every 3D item is off; the workspace items that act are on.
+    startWithout3DWindow();
+    for (const Rule& rule : enablingRules()) EXPECT_FALSE(enabled(rule.reference)) << rule.reference;
+    EXPECT_TRUE(filter->menuItem(QStringLiteral("_SRPresetMenuItem"))->isEnabled());
+    for (const char* title : {"3D View", "Implant Info Panel", "Preferences...", "About Maxillon", "Quit Maxillon", "Invert"})
+        EXPECT_TRUE(itemTitled(menu(), QString::fromLatin1(title))->isEnabled()) << title;
+    // The JPEG export and the automatic curve work without the 3D window.
+    for (const char* title : {"Export as JPEG...", "Automatic drawing"})
+        EXPECT_TRUE(itemTitled(menu(), QString::fromLatin1(title))->isEnabled()) << title;
+    stop();
+
+    // With the 3D window, for each filling of the slots.
+    startWith3DWindow();
+    mx::MXModelServices* original = mx::MXModelServices::shared();
+    SlotServices services;
+    const std::vector<std::set<int>> fillings = {{}, {0}, {1}, {2}, {3}, {0, 1}, {0, 1, 2, 3}};
+    mx::MXModelServices::setShared(&services);
+    for (const std::set<int>& filling : fillings) {
+        services.filled = filling;
+        services.locks = {0, 2};
+        filter->configureMenuItems();
+        for (const Rule& rule : enablingRules()) {
+            const bool expected = rule.enabled(true, filling) && available(rule.reference);
+            EXPECT_EQ(enabled(rule.reference), expected) << rule.reference << " with " << filling.size() << " slots";
+        }
+        EXPECT_TRUE(filter->menuItem(QStringLiteral("_SRStudyModelLockMenuItem"))->isChecked());
+        EXPECT_FALSE(filter->menuItem(QStringLiteral("_SRWaxUpLockMenuItem"))->isChecked());
+        EXPECT_TRUE(filter->menuItem(QStringLiteral("_SRAntagonistLockMenuItem"))->isChecked());
+    }
+    mx::MXModelServices::setShared(original);
+    // The presets, the rulers, the guide design and the point removal act now.
+    for (const char* reference : {"_SRPresetBoneMenuItem", "_SRRulerMenuItem", "_SROrthoRulerMenuItem",
+                                  "_SRToothSupportedDrillGuideMenuItem", "_SRRemoveAll3DPointsMenuItem"})
+        EXPECT_TRUE(enabled(reference)) << reference;
+
+    // Closing the 3D window turns its items off again, by itself.
+    pluginfx::close3DWindow(filter);
+    mxtest::clock().drain();
+    ASSERT_EQ(filter->srController(), nullptr);
+    for (const Rule& rule : enablingRules()) EXPECT_FALSE(enabled(rule.reference)) << rule.reference;
+    EXPECT_TRUE(itemTitled(menu(), QStringLiteral("3D View"))->isEnabled());
+}
+
+TEST_F(ApplicationMenu, RemovingLeavesTheHostMenuBarAsItWas) {
+    startWithout3DWindow();
+    QMenuBar* bar = menuBar();
+    filter->removeMenu();
+    // The host's own menus, with a separator of its own after the first.
+    bar->addMenu(QStringLiteral("Host"));
+    bar->addSeparator();
+    bar->addMenu(QStringLiteral("Other"));
+    const QList<QAction*> host = bar->actions();
+
+    filter->addMenu();
+    filter->addMenu();  // a second call adds nothing
+    QList<QAction*> withMenu = bar->actions();
+    ASSERT_EQ(withMenu.size(), host.size() + 2);
+    EXPECT_EQ(withMenu[0]->text(), QStringLiteral("Maxillon"));
+    EXPECT_TRUE(withMenu[1]->isSeparator());
+    EXPECT_EQ(withMenu.mid(2), host);
+
+    filter->removeMenu();
+    EXPECT_EQ(bar->actions(), host);
+    EXPECT_EQ(filter->applicationMenu(), nullptr);
+    // Without the plug-in's menu nothing goes, not even the host's separator at index 1.
+    filter->removeMenu();
+    EXPECT_EQ(bar->actions(), host);
+    filter->addMenu();
+}
+
+TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
+    startWithout3DWindow();
+    QAction* undoItem = filter->menuItem(QStringLiteral("_undoMenuItem"));
+    QAction* redoItem = filter->menuItem(QStringLiteral("_redoMenuItem"));
+    // A fresh history: both off, empty names.
+    EXPECT_FALSE(undoItem->isEnabled());
+    EXPECT_EQ(undoItem->text(), QStringLiteral("Undo "));
+    EXPECT_EQ(redoItem->text(), QStringLiteral("Redo "));
+
+    filter->undoManager()->registerUndoImplantAtKey(QString());
+    mxtest::clock().drain();
+    EXPECT_TRUE(undoItem->isEnabled());
+    EXPECT_EQ(undoItem->data().toString(), QStringLiteral("undo"));
+    EXPECT_EQ(undoItem->text(), QStringLiteral("Undo Implant Change"));
+    EXPECT_FALSE(redoItem->isEnabled());
+
+    filter->performMenuItem(undoItem);
+    mxtest::clock().drain();
+    EXPECT_FALSE(undoItem->isEnabled());
+    EXPECT_EQ(undoItem->text(), QStringLiteral("Undo "));
+    EXPECT_TRUE(redoItem->isEnabled());
+    EXPECT_EQ(redoItem->text(), QStringLiteral("Redo Implant Change"));
+
+    // The filter's undo with the item off changes nothing (it beeps).
+    const int requests = filter->undoManager()->undoRequests();
+    filter->undo();
+    EXPECT_EQ(filter->undoManager()->undoRequests(), requests);
+
+    // A checkpoint of another undo manager is not this history's.
+    platform::UndoManager other;
+    other.registerUndo([] {});
+    other.setActionName(QStringLiteral("Foreign"));
+    mxtest::clock().drain();
+    EXPECT_EQ(redoItem->text(), QStringLiteral("Redo Implant Change"));
+
+    // A reset: a new empty history, both items off with empty names.
+    mx::MXUndoManager* before = filter->undoManager();
+    filter->resetUndoManager();
+    mxtest::clock().drain();
+    EXPECT_NE(filter->undoManager(), before);
+    EXPECT_FALSE(undoItem->isEnabled());
+    EXPECT_FALSE(redoItem->isEnabled());
+    EXPECT_EQ(undoItem->text(), QStringLiteral("Undo "));
+    EXPECT_EQ(redoItem->text(), QStringLiteral("Redo "));
+
+    // Around a long build the items lose their actions and get them back.
+    filter->undoManager()->registerUndoImplantAtKey(QString());
+    mxtest::clock().drain();
+    filter->disableUndoManager();
+    EXPECT_TRUE(undoItem->isEnabled());  // queued
+    mxtest::clock().drain();
+    EXPECT_FALSE(undoItem->isEnabled());
+    EXPECT_FALSE(redoItem->isEnabled());
+    // Meanwhile another undo manager's checkpoint does not touch them.
+    {
+        platform::UndoManager other;
+        other.registerUndo([] {});
+        mxtest::clock().drain();
+        EXPECT_FALSE(undoItem->isEnabled());
+        EXPECT_FALSE(redoItem->isEnabled());
+    }
+    filter->enableUndoManager();
+    mxtest::clock().drain();
+    EXPECT_TRUE(undoItem->isEnabled());
+    EXPECT_TRUE(redoItem->isEnabled());
+}
+
+TEST_F(ApplicationMenu, SleeveEditsAreNamedWithTheirOwnUndoText) {
+    startWithout3DWindow();
+    int guideWindow = 0;
+    filter->undoManager()->registerUndoImplantFromSender(&guideWindow);
+    mxtest::clock().drain();
+    EXPECT_EQ(filter->menuItem(QStringLiteral("_undoMenuItem"))->text(), QStringLiteral("Undo Undo Drill Sleeve Change"));
+}
+
+TEST_F(ApplicationMenu, MaximiseItemsFollowTheFrameZoom) {
+    startWith3DWindow();
+    QAction* transverse = filter->menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
+    EXPECT_EQ(transverse->text(), QStringLiteral("Maximize Middle Transverse View"));
+    filter->performMenuItem(transverse);
+    mxtest::clock().drain();
+    EXPECT_EQ(transverse->text(), QStringLiteral("Minimize Transverse View"));
+    filter->performMenuItem(transverse);
+    mxtest::clock().drain();
+    EXPECT_EQ(transverse->text(), QStringLiteral("Maximize Middle Transverse View"));
+}
+
+TEST_F(ApplicationMenu, CommandsWithoutThe3DWindowAskForItAndDoNothingElse) {
+    startWithout3DWindow();
+    const char* commands[] = {"_clipIsoSurface",      "_deleteClippedIsoSurface", "_changeSRSettings", "_showOpacityPanel",
+                              "_exportIsoAsSTL",      "_exportAsOBJ",             "_removeAll3DPoints", "_importSTL0",
+                              "_importBiteModel",     "_deleteImportedActor1",    "_rotateYImportedObject2",
+                              "_rotate90XStudyModel", "_exportBiteModel",         "_studyModelSetOrientation",
+                              "_lockWaxUpModel",      "_loadBoolean",             "_matchStudyModelOnIsoSurface",
+                              "_matchAntagonistOnBite", "_drillGuide",            "_calibrationDrillGuide",
+                              "_add3DTooth",          "_buildWaxUp",              "_buildTemporaryCrown",
+                              "_loadRuler",           "_loadOrthoRuler",          "_showArticulator"};
+    const QMap<QString, QAction*> byAction = [&] {
+        QMap<QString, QAction*> map;
+        for (QAction* a : allItems(menu())) map.insert(a->property("mxTableAction").toString(), a);
+        return map;
+    }();
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        QAction* a = byAction.value(QString::fromLatin1(command));
+        ASSERT_NE(a, nullptr);
+        // Chosen with its action given (the item itself is off without the 3D window).
+        a->setData(a->property("mxTableAction"));
+        platform::LogCapture log;
+        mxtest::expectAlert()
+            .message(QStringLiteral("No 3D View"))
+            .informative(QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"))
+            .press(QStringLiteral("No"));
+        filter->performMenuItem(a);
+        EXPECT_FALSE(log.contains("not available yet"));
+        EXPECT_EQ(filter->srController(), nullptr);
+    }
+    // The presets ask nothing and do nothing.
+    for (const char* preset : {"Teeth and Bone", "Bone", "Metal Artifact Reduction", "Resin Denture"}) {
+        QAction* a = itemTitled(menu(), QString::fromLatin1(preset));
+        a->setData(a->property("mxTableAction"));
+        filter->performMenuItem(a);
+    }
+    EXPECT_EQ(filter->srController(), nullptr);
+
+    // "Yes" opens the 3D window, but the command is not carried out.
+    QAction* ruler = filter->menuItem(QStringLiteral("_SRRulerMenuItem"));
+    ruler->setData(ruler->property("mxTableAction"));
+    mxtest::expectAlert().message(QStringLiteral("No 3D View")).press(QStringLiteral("Yes"));
+    filter->performMenuItem(ruler);
+    ASSERT_NE(filter->srController(), nullptr);
+    SRView* opened = filter->srController()->view();
+    EXPECT_FALSE(mx::SRViewMXRuler(opened).isForceOpenRuler());
+    EXPECT_NE(mx::MXSRViewPlanState::forView(opened).mxCurrentTool, 100);
+}
+
+TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArguments) {
+    startWith3DWindow();
+    mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
+    struct Case {
+        const char* action;
+        std::function<void()> check;
+        // The notice of the service reached, when it has one in this state (no implant, no model).
+        const char* notice = nullptr;
+        // The dialog the command shows: "open" or "save" (a panel, cancelled), else an alert's
+        // button to press.
+        const char* dialog = nullptr;
+    };
+    const auto logged = [](platform::LogCapture& log, const char* line) { EXPECT_TRUE(log.contains(line)) << line; };
+    platform::LogCapture* log = nullptr;
+    const std::vector<Case> cases = {
+        {"_drillGuide", [] {}, "Implant Not Found"},
+        {"_loadRuler", [&] { EXPECT_TRUE(mx::SRViewMXRuler(view).isForceOpenRuler()); EXPECT_EQ(state.mxCurrentTool, 100); }},
+        {"_loadOrthoRuler", [&] { EXPECT_EQ(state.mxCurrentTool, 107); }},
+        {"_srBoneSurfacePreset", [&] { EXPECT_FLOAT_EQ(filter->srController()->firstSurface(), 450.0f); }},
+        {"_matchBiteOnStudyModel", [&] { EXPECT_EQ(mx::SRViewMXModels(view).icpMode(), 2); }, "Model Not Found"},
+        {"_matchAntagonistOnBite", [&] { EXPECT_EQ(mx::SRViewMXModels(view).icpMode(), 3); }, "Model Not Found"},
+        // The model commands reach the models: an import offers its open panel (cancelled here,
+        // the slot stays empty), an export its save panel.
+        {"_importSTL1", [&] { EXPECT_EQ(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr); }, nullptr, "open"},
+        {"_importBiteModel", [&] { EXPECT_EQ(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorBite), nullptr); }, nullptr, "open"},
+        // Clipping starts with its window (closed again: the clipping is cancelled).
+        {"_clipIsoSurface", [&] {
+             mx::MXClipPlaneWindowController* window = mx::SRViewMXClipping(view).clipPlaneWindowController();
+             ASSERT_NE(window, nullptr);
+             EXPECT_TRUE(window->isVisible());
+             EXPECT_NE(mx::SRViewMXClipping(view).clippingPlaneActor(), nullptr);
+             window->cancel();
+             ASSERT_TRUE(mxtest::clock().waitForWorkers());
+             EXPECT_EQ(mx::SRViewMXClipping(view).clippingPlaneActor(), nullptr);
+         }},
+        {"_exportIsoAsSTL", [] {}, nullptr, "save"},
+        {"_exportAsOBJ", [] {}, nullptr, "save"},
+        {"_studyModelSetOrientation", [&] { EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillaryUndefined()); EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillary()); },
+         nullptr, "Mandibular"},
+        {"_loadBoolean", [&] {
+             ASSERT_NE(mx::SRViewMXModels(view).booleanWindowController(), nullptr);
+             EXPECT_TRUE(mx::SRViewMXModels(view).booleanWindowController()->window()->isVisible());
+             mx::SRViewMXModels(view).closeBooleanWindow();
+         }},
+        {"_calibrationDrillGuide", [&] { logged(*log, "calibrationDrillGuide not available yet"); }},
+        {"_add3DTooth", [&] { logged(*log, "openAddToothWindowController not available yet"); }},
+        {"_buildWaxUp", [&] { logged(*log, "buildWaxUpFrom3DTooth not available yet"); }},
+        {"_buildTemporaryCrown", [&] { logged(*log, "loadTemporaryCrownWC not available yet"); }},
+        {"_showOpacityPanel", [&] {
+             ASSERT_NE(mx::SRViewMXAdd(view).displayWindowController(), nullptr);
+             EXPECT_TRUE(mx::SRViewMXAdd(view).displayWindowController()->window()->isVisible());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        platform::LogCapture capture;
+        log = &capture;
+        QAction* a = nullptr;
+        for (QAction* item : allItems(menu()))
+            if (item->property("mxTableAction").toString() == QLatin1String(c.action)) a = item;
+        ASSERT_NE(a, nullptr);
+        a->setData(a->property("mxTableAction"));
+        if (c.notice) mxtest::expectAlert().message(QString::fromLatin1(c.notice)).press(QStringLiteral("OK"));
+        const QString dialog = QString::fromLatin1(c.dialog);
+        if (dialog == QLatin1String("open"))
+            mxtest::expectOpenPanel().cancel();
+        else if (dialog == QLatin1String("save"))
+            mxtest::expectSavePanel().cancel();
+        else if (!dialog.isEmpty())
+            mxtest::expectAlert().press(dialog);
+        filter->performMenuItem(a);
+        c.check();
+    }
+
+    // The wax-up difference without the models: the notice, nothing computed.
+    {
+        mxtest::expectAlert().message(QStringLiteral("Model Not Found")).press(QStringLiteral("OK"));
+        filter->_differenceWaxUpStudyModel();
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty());
+    }
+
+    // The articulator without both models: the notice, then the articulator all the same.
+    {
+        platform::LogCapture capture;
+        mxtest::expectAlert().message(QStringLiteral("Model required")).press(QStringLiteral("OK"));
+        filter->_showArticulator();
+        EXPECT_TRUE(capture.contains("startMXArticulator not available yet"));
+    }
+}
+
+// The flips turn their slot's model half a turn about its centre of mass, "Flip Vertically" about
+// the Y axis and "Flip Horizontally" about the Z axis; "Rotate ... 90 degree around X axis" a
+// quarter turn about X. The other slots stay (none is locked to another here).
+TEST_F(ApplicationMenu, FlipAndTurnCommandsTurnTheirModelAboutTheirAxis) {
+    startWith3DWindow();
+    mx::SRViewMXModels models(view);
+    for (int slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(models.addImportedActorAtIndex(slot, mxtest::boxMesh(2.0 * slot, 12.0 + slot, -3, 5, 1, 7 + slot), false, QString()));
+    models.lockWaxUp(false);
+    models.lockAntagonist(false);
+    filter->configureMenuItems();
+    auto pointsOf = [&](int slot) {
+        std::vector<std::array<double, 3>> points;
+        vtkSmartPointer<vtkPolyData> mesh = models.worldMeshAtIndex(slot);
+        for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+            std::array<double, 3> p{};
+            mesh->GetPoint(i, p.data());
+            points.push_back(p);
+        }
+        return points;
+    };
+    const struct {
+        const char* action;
+        int slot;
+        int axis;  // 0 x, 1 y, 2 z
+        int quarterTurns;
+    } cases[] = {
+        {"_rotateYImportedObject0", 0, 1, 2}, {"_rotateZImportedObject0", 0, 2, 2}, {"_rotate90XStudyModel", 0, 0, 1},
+        {"_rotateYImportedObject1", 1, 1, 2}, {"_rotateZImportedObject1", 1, 2, 2},
+        {"_rotateYImportedObject2", 2, 1, 2}, {"_rotateZImportedObject2", 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::vector<std::array<double, 3>> before[3];
+        for (int slot = 0; slot < 3; ++slot) before[slot] = pointsOf(slot);
+        double centre[3];
+        mx::SRViewMXPolydata::centerOfMass(centre, models.worldMeshAtIndex(c.slot));
+        QAction* item = nullptr;
+        for (QAction* a : allItems(menu()))
+            if (a->property("mxTableAction").toString() == QLatin1String(c.action)) item = a;
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        filter->performMenuItem(item);
+        for (int slot = 0; slot < 3; ++slot) {
+            const std::vector<std::array<double, 3>> after = pointsOf(slot);
+            ASSERT_EQ(after.size(), before[slot].size());
+            for (size_t i = 0; i < after.size(); ++i) {
+                std::array<double, 3> expected = before[slot][i];
+                if (slot == c.slot) {
+                    // About the axis: the two other coordinates (a, b) turn to (-a, -b) by a half
+                    // turn, to (-b, a) by a quarter turn (right-handed).
+                    const int a = (c.axis + 1) % 3, b = (c.axis + 2) % 3;
+                    const double da = expected[size_t(a)] - centre[a], db = expected[size_t(b)] - centre[b];
+                    expected[size_t(a)] = centre[a] + (c.quarterTurns == 2 ? -da : -db);
+                    expected[size_t(b)] = centre[b] + (c.quarterTurns == 2 ? -db : da);
+                }
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[i][size_t(k)], expected[size_t(k)], 1e-6) << "slot " << slot << " point " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ApplicationMenu, LockItemsToggleTheLockAndTheirCheckMark) {
+    startWith3DWindow();
+    struct Lock {
+        const char* reference;
+        void (MaxillonPluginFilter::*command)();
+        std::function<bool()> locked;
+    };
+    const Lock locks[] = {
+        {"_SRStudyModelLockMenuItem", &MaxillonPluginFilter::_lockStudyModel, [&] { return mx::SRViewMXModels(view).isStudyModelLocked(); }},
+        {"_SRWaxUpLockMenuItem", &MaxillonPluginFilter::_lockWaxUpModel, [&] { return mx::SRViewMXModels(view).isWaxUpLocked(); }},
+        {"_SRAntagonistLockMenuItem", &MaxillonPluginFilter::_lockAntagonistModel,
+         [&] { return mx::SRViewMXModels(view).isAntagonistLocked(); }},
+    };
+    // An empty slot is never locked: each slot holds a model.
+    for (int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp, mx::MXImportedActorAntagonist}) {
+        vtkNew<vtkSphereSource> sphere;
+        sphere->SetRadius(5.0);
+        sphere->Update();
+        ASSERT_TRUE(mx::SRViewMXModels(view).addImportedActorAtIndex(slot, sphere->GetOutput(), false, QStringLiteral("sphere.stl")));
+    }
+    for (const Lock& lock : locks) {
+        SCOPED_TRACE(lock.reference);
+        QAction* item = filter->menuItem(QString::fromLatin1(lock.reference));
+        const bool first = lock.locked();
+        // std::invoke, not (filter->*command)(): GCC 12's type check of the sanitizer build tests
+        // the fixture's own pointer against the wrong type in that form and stops the test.
+        std::invoke(lock.command, filter);
+        EXPECT_EQ(lock.locked(), !first);
+        EXPECT_EQ(item->isChecked(), !first);
+        std::invoke(lock.command, filter);
+        EXPECT_EQ(lock.locked(), first);
+        EXPECT_EQ(item->isChecked(), first);
+    }
+}
+
+TEST_F(ApplicationMenu, AboutAndPreferencesWindowsOpenOnce) {
+    startWithout3DWindow();
+    choose(QStringLiteral("About Maxillon"));
+    mx::MXAboutWindowController* about = filter->aboutWindowController();
+    ASSERT_NE(about, nullptr);
+    choose(QStringLiteral("About Maxillon"));
+    EXPECT_EQ(filter->aboutWindowController(), about);
+    EXPECT_TRUE(about->window()->isVisible());
+
+    choose(QStringLiteral("Preferences..."));
+    mx::MXPreferences* preferences = filter->preferencesWindowController();
+    ASSERT_NE(preferences, nullptr);
+    choose(QStringLiteral("Preferences..."));
+    EXPECT_EQ(filter->preferencesWindowController(), preferences);
+    EXPECT_TRUE(preferences->window()->isVisible());
+}
+
+TEST_F(ApplicationMenu, DeletingTheCurveAsksFirstAndKeepsEverythingOnNo) {
+    startWithout3DWindow();
+    stop();
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.25f));
+    const int nodes = filter->curvedPath()->nodeCount();
+    ASSERT_GT(nodes, 0);
+    QAction* remove = itemTitled(menu(), QStringLiteral("Delete"));
+    ASSERT_TRUE(remove->isEnabled());
+
+    mxtest::expectAlert().message(QStringLiteral("Delete Curve")).press(QStringLiteral("No"));
+    filter->performMenuItem(remove);
+    EXPECT_EQ(filter->curvedPath()->nodeCount(), nodes);
+    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+
+    mxtest::expectAlert().message(QStringLiteral("Delete Curve")).press(QStringLiteral("Yes"));
+    mxtest::expectAlert().message(QStringLiteral("Curve Deletion")).press(QStringLiteral("OK"));
+    filter->performMenuItem(remove);
+    mxtest::clock().drain();
+    EXPECT_EQ(filter->curvedPath()->nodeCount(), 0);
+    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+}

@@ -1,0 +1,286 @@
+// Nothing of a stored plan is lost: a damaged curve keeps the plan it carried, damaged entries are
+// kept aside before a plan without them is written, a failed save is reported, saving asks
+// nothing; and the run's resets and restores touch only what they own (records and marks, nerves
+// and radii, the 3D window's side of the plan).
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRView.h"
+#include "host/surface/SRController.h"
+#include "platform/Dispatch.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace {
+
+using pluginfx::archNodes;
+using pluginfx::fileBytes;
+
+class PlanKeeping : public pluginfx::PlanRunTest {
+protected:
+    QVariantMap storedObjects(const QString& item = QStringLiteral("DENTAL-OBJECTS")) const {
+        return platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(item)).toMap();
+    }
+    // The copies kept beside a stored file ("<file>.damaged-<date>").
+    QStringList damagedCopies(const QString& item) const {
+        const QFileInfo file(stateFile(item));
+        return QDir(file.path()).entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    }
+    void writeObjects(const QVariantMap& objects) {
+        std::vector<std::pair<QString, QVariant>> entries;
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it) entries.emplace_back(it.key(), it.value());
+        ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")),
+                                                  platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
+    }
+    void drawCurve(const std::vector<N3Vector>& nodes) {
+        for (const N3Vector& node : nodes) filter->cprController()->curvedPath()->addPatientNode(node);
+        filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    }
+    int curveNodesStored(const QString& item = QStringLiteral("DENTAL-CP")) const {
+        const auto curve = CPRCurvedPath::curvedPathFromFile(stateFile(item));
+        return curve ? int(curve->nodeCount()) : -1;
+    }
+};
+
+// ---- Damaged files ------------------------------------------------------------------------------
+
+TEST_F(PlanKeeping, ADamagedCurveKeepsThePlanItCarried) {
+    // With the curve the host window still has, and with a curve the user draws in a new viewer.
+    for (const bool userDrawsTheCurve : {false, true}) {
+        SCOPED_TRACE(userDrawsTheCurve ? "a curve the user draws" : "the host's curve");
+        QDir(QFileInfo(stateFile(QStringLiteral("DENTAL-CP"))).path()).removeRecursively();
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
+        writePlan();
+        start();
+        filter->transverseViewDataDic().insert(QStringLiteral("0.700000"), implantRecord(0.7f, 0));
+        stop();
+        const QByteArray plan = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+        ASSERT_EQ(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().size(), 2);
+        const QByteArray curve = fileBytes(stateFile(QStringLiteral("DENTAL-CP")));
+        const QByteArray halfCurve = curve.left(curve.size() / 2);
+        ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-CP")), halfCurve));
+
+        // The start says so, and the workspace shows no plan.
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral(
+            "The stored Panoramic Curve of this series could not be read. Its plan is kept on disk until you make a new one, and a "
+            "copy of the damaged curve file is kept beside it."));
+        if (userDrawsTheCurve) {
+            viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);  // no curve in the host window
+            startWithoutCurve();
+            drawCurve(archNodes(6));
+        } else {
+            start();
+            ASSERT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
+        }
+        EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+        stop();
+        // The stored plan of two implants is still there; the damaged curve is kept beside its file.
+        EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), plan);
+        EXPECT_EQ(curveNodesStored(), userDrawsTheCurve ? 6 : 5);
+        const QStringList copies = damagedCopies(QStringLiteral("DENTAL-CP"));
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(fileBytes(QFileInfo(stateFile(QStringLiteral("DENTAL-CP"))).dir().filePath(copies.first())), halfCurve);
+    }
+}
+
+TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
+    writePlan();
+    QVariantMap objects = storedObjects();
+    QVariantMap records = objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap();
+    records.insert(QStringLiteral("0.700000"), platform::recordVariant(mx::MX3DPoint::pointWithX(1, 2, 3)));  // a foreign record
+    objects.insert(QStringLiteral("MXTransverseViewDataDicKey"), records);
+    QVariantMap radii = objects.value(QStringLiteral("MXNerveRadiusDicKey")).toMap();
+    radii.insert(QStringLiteral("0.400000"), QStringLiteral("1,5"));  // a radius as text
+    objects.insert(QStringLiteral("MXNerveRadiusDicKey"), radii);
+    objects.insert(QStringLiteral("MXModelsDicKey"), QVariantList{QStringLiteral("slot0")});  // models as a list
+    writeObjects(objects);
+    const QByteArray original = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+
+    platform::LogCapture log;
+    start();
+    for (const char* entry : {"section record 0.700000", "nerve radius 0.400000", "MXModelsDicKey"})
+        EXPECT_TRUE(log.contains(entry)) << entry;
+    // What could be read came back.
+    EXPECT_TRUE(filter->transverseViewDataDic().contains(QStringLiteral("0.250000")));
+    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    stop();
+
+    const QStringList copies = damagedCopies(QStringLiteral("DENTAL-OBJECTS"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(fileBytes(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).dir().filePath(copies.first())), original);
+    EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
+}
+
+TEST_F(PlanKeeping, AFailedSaveIsLoggedAndToldToTheUser) {
+    storeCurve(archNodes(5));
+    start();
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    // A folder stands where the objects file goes.
+    ASSERT_TRUE(QDir().mkpath(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon"));
+    platform::LogCapture log;
+    stop();
+    EXPECT_TRUE(log.contains("plan not saved to")) << "no log line";
+    EXPECT_TRUE(log.contains("OFF (the plan could not be saved)"));
+    const QStringList shown = mxtest::responder().shownMessages();
+    ASSERT_FALSE(mxtest::responder().shown().empty());
+    EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+}
+
+// ---- Archives --------------------------------------------------------------------------------------
+
+TEST_F(PlanKeeping, ArchivingWritesTheCurveWithTheRecords) {
+    storeCurve(archNodes(5));
+    start();
+    // The curve changes (six nodes), then records are added and the plan is archived on request.
+    filter->cprController()->curvedPath()->clearPath();
+    drawCurve(archNodes(6));
+    ASSERT_EQ(filter->cprController()->cprView->reformationView()->curvedPath()->nodeCount(), 6);
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->archivePluginObjects();
+    EXPECT_EQ(curveNodesStored(), 6);
+    EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
+    // The same from the background (the 3D view's autosave).
+    filter->cprController()->curvedPath()->clearPath();
+    drawCurve(archNodes(7));
+    std::atomic<bool> done{false};
+    platform::Dispatch::globalAsync([&] {
+        filter->archivePluginObjects();
+        done = true;
+    });
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return done.load(); }));
+    EXPECT_EQ(curveNodesStored(), 7);
+}
+
+TEST_F(PlanKeeping, SwitchingPositionsLeavesTheOldRadiiBehind) {
+    writePlan();  // position 0 has a nerve radius at 0.300000
+    start();
+    ASSERT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    mxtest::expectAlert()
+        .message(QStringLiteral("There is no Curved Path for that position. Do you want to use a copy of the current Curved Path as new path ?"))
+        .press(QStringLiteral("Yes"));
+    filter->setCurrentCurvedPathPosition(2);
+    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
+    stop();
+    EXPECT_TRUE(storedObjects(QStringLiteral("DENTAL-MAND-OBJECTS")).value(QStringLiteral("MXNerveRadiusDicKey")).toMap().isEmpty());
+    EXPECT_FALSE(storedObjects().value(QStringLiteral("MXNerveRadiusDicKey")).toMap().isEmpty());
+}
+
+// ---- Resets and restores ----------------------------------------------------------------------------
+
+TEST_F(PlanKeeping, ResetClearsRecordsNervesRadiiAndRegions) {
+    writePlan();
+    start();
+    CPRStraightenedView* panoramic = filter->cprController()->cprView->reformationView();
+    panoramic->curRoiList().push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+    platform::LogCapture log;
+    filter->resetData();
+    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_TRUE(filter->nerve3DPointsDicLeft().isEmpty());
+    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
+    EXPECT_TRUE(panoramic->curRoiList().empty());
+    EXPECT_TRUE(log.contains("End reset data"));
+}
+
+TEST_F(PlanKeeping, AnUndoRestoreReplacesTheRecordsOnly) {
+    writePlan();
+    start();
+    filter->showImplantInformationPanel();
+    mx::TransverseViewDataDic snapshot;
+    snapshot.insert(QStringLiteral("0.600000"), implantRecord(0.6f, 0));
+    filter->restoreTVDWithTVD(snapshot, QStringLiteral("0.600000"), nullptr);
+    EXPECT_EQ(filter->transverseViewDataDic().keys(), QStringList{QStringLiteral("0.600000")});
+    // Nerves and radii are not part of an implant snapshot.
+    EXPECT_TRUE(filter->nervePointDicLeft().contains(QStringLiteral("0.300000")));
+    EXPECT_TRUE(filter->nerve3DPointsDicLeft().contains(QStringLiteral("0.300000")));
+    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    // The implant panel selects the key and gives it to the filter.
+    EXPECT_EQ(filter->implantInfoWindowController()->selectedFtspKey(), QStringLiteral("0.600000"));
+    EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.600000"));
+    EXPECT_FALSE(filter->isRestoringTVD());
+}
+
+TEST_F(PlanKeeping, TheRestoresFrameNudgeComesBackOnTheSameView) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_TRUE(pluginfx::processEventsUntil([] { return !mx::MXGlobals::needCPRViewRrefresh; }));
+    CPRView* container = filter->cprController()->cprView;
+    CPRStraightenedView* panoramic = container->reformationView();
+    const int containerHeight = container->frame().height(), panoramicHeight = panoramic->frame().height();
+    filter->unarchiveCurvedPathForCurvedPathPosition(0);
+    EXPECT_NE(panoramic->curDCM(), nullptr);  // the panoramic image was computed for the restored curve
+    ASSERT_TRUE(pluginfx::processEventsUntil([] { return !mx::MXGlobals::needCPRViewRrefresh; }));
+    EXPECT_EQ(container->frame().height(), containerHeight);
+    EXPECT_EQ(panoramic->frame().height(), panoramicHeight);
+}
+
+// ---- The 3D window ----------------------------------------------------------------------------------
+
+TEST_F(PlanKeeping, The3DWindowIsSetUpForPlanningAndForgottenWhenItCloses) {
+    storeCurve(archNodes(5));
+    int opened = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(mx::MXSRViewDidOpenNotification), nullptr, this, [&](const platform::Notification&) { ++opened; });
+    start();  // the stored curve prepares the 3D window
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_NE(filter->getSRView(), nullptr);
+    EXPECT_EQ(opened, 1);
+    // The user closes the window during the run: asked first.
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"))
+        .press(QStringLiteral("Yes"));
+    filter->srController()->window()->close();
+    EXPECT_EQ(filter->getSRView(), nullptr);
+    EXPECT_EQ(filter->srController(), nullptr);
+    stop();
+    // The plan saved after the window closed keeps the 3D side the window had.
+    EXPECT_TRUE(storedObjects().contains(QStringLiteral("MXLockStudyModelKey")));
+    EXPECT_TRUE(storedObjects().contains(QStringLiteral("MXIsMaxillaryUndefinedKey")));
+}
+
+TEST_F(PlanKeeping, OnlyABuiltGuideAsksBeforeAnImplantEdit) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    auto guide = std::make_shared<mx::MXDrillGuide>();
+    mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
+    ASSERT_FALSE(mx::SRViewMXDrillGuide(filter->getSRView()).isRenderedDrillGuide());
+    EXPECT_TRUE(filter->checkDrillGuideRenderingAllowsEditing());  // a preview guide: no question
+    guide->renderMode = 0;                                        // a built guide
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    EXPECT_FALSE(filter->checkDrillGuideRenderingAllowsEditing());
+    // The implant deletion asks the same question first: "No" keeps the implant.
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    filter->_deleteImplantParentROIForTspKey(QStringLiteral("0.250000"));
+    EXPECT_TRUE(filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->containsImplant());
+}
+
+TEST_F(PlanKeeping, TheImplantDeletionQuestionIsASheetOnTheOpenPanel) {
+    storeCurve(archNodes(5));
+    start();
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->showImplantInformationPanel();
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+    filter->_alertImplantDeletionForTspKey(QStringLiteral("0.250000"));
+    mxtest::clock().drain();
+    ASSERT_FALSE(mxtest::responder().shown().empty());
+    EXPECT_EQ(mxtest::responder().shown().back().request.kind, platform::DialogKind::Sheet);
+    EXPECT_FALSE(filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->containsImplant());
+    EXPECT_TRUE(filter->implantInfoWindowController()->sortedKeys().isEmpty());
+}
+
+}  // namespace

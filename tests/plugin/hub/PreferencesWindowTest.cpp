@@ -1,0 +1,307 @@
+// The preferences window: every control shows the stored preference and stores what the user
+// types, steps or clicks at once (a stepper or the slider exactly as typing); values out of range
+// and text that is no number are refused; the resets store the registered sizes; the fit is
+// applied to every sleeve of the plan while a 3D view with a guide is known.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <functional>
+
+#include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUserDefaults.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/hub/MXPreferences.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using mx::MXImplant;
+using mx::MXPreferences;
+using mx::MXUserDefaults;
+
+using mxtest::store;
+
+class PreferencesWindow : public pluginfx::PluginRunTest {
+public:
+    void SetUp() override {
+        PluginRunTest::SetUp();
+        platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXImplantDidChangeNotification), QVariant(), this,
+                                                                  [this](const platform::Notification&) { ++implantChanges; });
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+        preferences.reset();
+        PluginRunTest::TearDown();
+    }
+    MXPreferences& window() {
+        if (!preferences) preferences = std::make_unique<MXPreferences>();
+        return *preferences;
+    }
+    template <class T>
+    T* c(const char* name) {
+        T* widget = window().control<T>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString text(const char* field) { return c<QLineEdit>(field)->text(); }
+
+    std::unique_ptr<MXPreferences> preferences;
+    int implantChanges = 0;
+};
+
+TEST_F(PreferencesWindow, ShowsTheStoredPreferences) {
+    MXUserDefaults::setBOOL(true, QStringLiteral("openSRViewAtPluginStartKey"));
+    MXUserDefaults::setBOOL(false, QStringLiteral("askForClippingKey"));
+    MXUserDefaults::setBOOL(false, QStringLiteral("askForClosingSRViewKey"));
+    MXUserDefaults::setBOOL(true, QStringLiteral("MXFix3DpointOffset"));
+    MXUserDefaults::setDouble(4.5, QStringLiteral("favoriteImplantDiameterKey"));
+    MXUserDefaults::setInteger(3, QStringLiteral("MPRImplantIdKey"));
+    MXUserDefaults::setDouble(5.2, QStringLiteral("drillSleeveNarrowInnerDiameterKey"));
+    MXUserDefaults::setDouble(18.5, QStringLiteral("drillSleeveSmallDrillLengthKey"));
+
+    EXPECT_EQ(c<QTabWidget>("advancedTabView")->count(), 2);
+    EXPECT_TRUE(c<QCheckBox>("autoSRViewCheckBox")->isChecked());
+    EXPECT_FALSE(c<QCheckBox>("askClippingCheckBox")->isChecked());
+    EXPECT_FALSE(c<QCheckBox>("askClosingSRViewCheckBox")->isChecked());
+    // The stored 3D point offset is shown too.
+    EXPECT_TRUE(c<QCheckBox>("fix3DPointOffsetCheckBox")->isChecked());
+    EXPECT_FALSE(c<QCheckBox>("autoDiameterCheckBox")->isChecked());
+    EXPECT_EQ(text("implantDiameterTextField"), QStringLiteral("4.5"));
+    EXPECT_DOUBLE_EQ(c<QDoubleSpinBox>("implantDiameterStepper")->value(), 4.5);
+    EXPECT_TRUE(c<QLineEdit>("implantDiameterTextField")->isEnabled());
+    EXPECT_TRUE(c<QDoubleSpinBox>("implantDiameterStepper")->isEnabled());
+    auto* systems = c<QComboBox>("implantSystemPopUp");
+    EXPECT_EQ(systems->count(), 42);
+    EXPECT_EQ(systems->currentIndex(), 3);
+    EXPECT_TRUE(systems->currentText().endsWith(QStringLiteral(" (Default)")));
+    EXPECT_FALSE(systems->itemText(0).contains(QStringLiteral("(Default)")));
+    EXPECT_EQ(text("NDDrillSleeveTextField"), QStringLiteral("5.2"));
+    EXPECT_EQ(text("WDDrillSleeveTextField"), QStringLiteral("5.4"));
+    EXPECT_EQ(text("SDrillTextField"), QStringLiteral("18.5"));
+    EXPECT_EQ(text("MDrillTextField"), QStringLiteral("22.0"));
+    EXPECT_EQ(text("LDrillTextField"), QStringLiteral("25.0"));
+    EXPECT_DOUBLE_EQ(c<QDoubleSpinBox>("LDrillStepper")->value(), 25.0);
+    // The registered fit 1.05: 5 %, and the sleeves' diameters times the fit.
+    EXPECT_EQ(text("fitTextField"), QStringLiteral("5.0"));
+    EXPECT_EQ(c<QSlider>("fitSlider")->value(), 50);
+    EXPECT_EQ(text("fitNDCalcTextField"), QStringLiteral("5.46"));
+    EXPECT_EQ(text("fitWDCalcTextField"), QStringLiteral("5.67"));
+    // No 3D view known: the fit cannot be applied.
+    EXPECT_FALSE(c<QAbstractButton>("fitApplyButton")->isEnabled());
+}
+
+struct TypedCase {
+    const char* field;
+    const char* typed;
+    const char* key;
+    double stored;
+    const char* shown;
+};
+
+TEST_F(PreferencesWindow, TypedValuesAreStoredAtOnce) {
+    const TypedCase cases[] = {
+        {"implantDiameterTextField", "4.5", "favoriteImplantDiameterKey", 4.5, "4.5"},
+        {"NDDrillSleeveTextField", "5.2", "drillSleeveNarrowInnerDiameterKey", 5.2, "5.2"},
+        {"WDDrillSleeveTextField", "5.6", "drillSleeveWideInnerDiameterKey", 5.6, "5.6"},
+        {"SDrillTextField", "18", "drillSleeveSmallDrillLengthKey", 18.0, "18.0"},
+        {"MDrillTextField", "21.5", "drillSleeveMediumDrillLengthKey", 21.5, "21.5"},
+        {"LDrillTextField", "26", "drillSleeveLongDrillLengthKey", 26.0, "26.0"},
+        {"fitTextField", "10", "MPRDrillSleeveInnerFitFactorKey", 1.1, "10.0"},
+        {"fitTextField", "-99", "MPRDrillSleeveInnerFitFactorKey", 0.01, "-99.0"},
+    };
+    for (const TypedCase& t : cases) {
+        SCOPED_TRACE(t.field);
+        panelfx::type(c<QLineEdit>(t.field), QString::fromLatin1(t.typed));
+        EXPECT_NEAR(store().doubleForKey(QString::fromLatin1(t.key)), t.stored, 1e-12);
+        EXPECT_EQ(text(t.field), QString::fromLatin1(t.shown));
+    }
+    // The diameter is also the width of new implants (cm), announced.
+    panelfx::type(c<QLineEdit>("implantDiameterTextField"), QStringLiteral("3.8"));
+    EXPECT_FLOAT_EQ(MXImplant::defaultImplantWidth(), 0.38f);
+    EXPECT_GE(implantChanges, 2);
+    // The results follow the stored fit (1.1 typed above, then -99 %).
+    panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("10"));
+    EXPECT_EQ(text("fitNDCalcTextField"), QStringLiteral("5.72"));
+    EXPECT_EQ(text("fitWDCalcTextField"), QStringLiteral("6.16"));
+    EXPECT_EQ(c<QSlider>("fitSlider")->value(), 100);
+}
+
+TEST_F(PreferencesWindow, ValuesOutOfRangeAndTextThatIsNoNumberAreRefused) {
+    const std::pair<const char*, const char*> fields[] = {
+        {"implantDiameterTextField", "favoriteImplantDiameterKey"}, {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey"},
+        {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey"}, {"SDrillTextField", "drillSleeveSmallDrillLengthKey"},
+        {"MDrillTextField", "drillSleeveMediumDrillLengthKey"},         {"LDrillTextField", "drillSleeveLongDrillLengthKey"},
+    };
+    for (const auto& [field, key] : fields) {
+        const QString shown = text(field);
+        const double stored = store().doubleForKey(QString::fromLatin1(key));
+        for (const char* typed : {"0", "-1", "abc", "", "1..2"}) {
+            SCOPED_TRACE(std::string(field) + " <- " + typed);
+            panelfx::type(c<QLineEdit>(field), QString::fromLatin1(typed));
+            EXPECT_DOUBLE_EQ(store().doubleForKey(QString::fromLatin1(key)), stored);
+            EXPECT_EQ(text(field), shown);
+        }
+    }
+    const double fit = MXUserDefaults::drillSleeveInnerFitFactor();
+    for (const char* typed : {"-100", "-150", "x"}) {
+        SCOPED_TRACE(typed);
+        panelfx::type(c<QLineEdit>("fitTextField"), QString::fromLatin1(typed));
+        EXPECT_DOUBLE_EQ(MXUserDefaults::drillSleeveInnerFitFactor(), fit);
+        EXPECT_EQ(text("fitTextField"), QStringLiteral("5.0"));
+    }
+    EXPECT_EQ(implantChanges, 0);
+}
+
+TEST_F(PreferencesWindow, StepperAndSliderChangesAreStoredAsTyped) {
+    const std::tuple<const char*, const char*, const char*, double> steppers[] = {
+        {"implantDiameterStepper", "implantDiameterTextField", "favoriteImplantDiameterKey", 4.1},
+        {"NDDrillSleeveStepper", "NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", 5.1},
+        {"WDDrillSleeveStepper", "WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", 5.5},
+        {"SDrillStepper", "SDrillTextField", "drillSleeveSmallDrillLengthKey", 19.5},
+        {"MDrillStepper", "MDrillTextField", "drillSleeveMediumDrillLengthKey", 22.5},
+        {"LDrillStepper", "LDrillTextField", "drillSleeveLongDrillLengthKey", 25.5},
+    };
+    for (const auto& [stepper, field, key, expected] : steppers) {
+        SCOPED_TRACE(stepper);
+        c<QDoubleSpinBox>(stepper)->stepBy(1);
+        EXPECT_NEAR(store().doubleForKey(QString::fromLatin1(key)), expected, 1e-9);
+        EXPECT_EQ(text(field), QString::number(expected, 'f', 1));
+    }
+    auto* slider = c<QSlider>("fitSlider");
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(slider->value(), 60);
+    EXPECT_NEAR(MXUserDefaults::drillSleeveInnerFitFactor(), 1.06, 1e-9);
+    EXPECT_EQ(text("fitTextField"), QStringLiteral("6.0"));
+}
+
+TEST_F(PreferencesWindow, ResetsStoreTheRegisteredSizes) {
+    const std::tuple<const char*, const char*, double> resets[] = {
+        {"resetNDDrillSleeveButton", "drillSleeveNarrowInnerDiameterKey", 5.0}, {"resetWDDrillSleeveButton", "drillSleeveWideInnerDiameterKey", 5.4},
+        {"resetSDrillButton", "drillSleeveSmallDrillLengthKey", 19.0},          {"resetMDrillButton", "drillSleeveMediumDrillLengthKey", 22.0},
+        {"resetLDrillButton", "drillSleeveLongDrillLengthKey", 25.0},
+    };
+    for (const auto& [button, key, value] : resets) {
+        SCOPED_TRACE(button);
+        MXUserDefaults::setDouble(7.7, QString::fromLatin1(key));
+        window()._configure();
+        c<QAbstractButton>(button)->click();
+        EXPECT_DOUBLE_EQ(store().doubleForKey(QString::fromLatin1(key)), value);
+    }
+    EXPECT_EQ(text("NDDrillSleeveTextField"), QStringLiteral("5.0"));
+    EXPECT_EQ(text("LDrillTextField"), QStringLiteral("25.0"));
+}
+
+TEST_F(PreferencesWindow, CheckBoxesAndTheSystemStoreTheirKeys) {
+    const std::pair<const char*, const char*> boxes[] = {{"autoSRViewCheckBox", "openSRViewAtPluginStartKey"},
+                                                         {"askClippingCheckBox", "askForClippingKey"},
+                                                         {"askClosingSRViewCheckBox", "askForClosingSRViewKey"},
+                                                         {"fix3DPointOffsetCheckBox", "MXFix3DpointOffset"}};
+    for (const auto& [box, key] : boxes) {
+        SCOPED_TRACE(box);
+        const bool before = c<QCheckBox>(box)->isChecked();
+        c<QCheckBox>(box)->click();
+        EXPECT_EQ(store().boolForKey(QString::fromLatin1(key)), !before);
+        c<QCheckBox>(box)->click();
+        EXPECT_EQ(store().boolForKey(QString::fromLatin1(key)), before);
+    }
+    // Automatic diameter: new implants take the width from the bone (0); off again, the diameter.
+    c<QCheckBox>("autoDiameterCheckBox")->click();
+    EXPECT_TRUE(MXUserDefaults::implantAutoDiameter());
+    EXPECT_FLOAT_EQ(MXImplant::defaultImplantWidth(), 0.0f);
+    EXPECT_FALSE(c<QLineEdit>("implantDiameterTextField")->isEnabled());
+    EXPECT_FALSE(c<QDoubleSpinBox>("implantDiameterStepper")->isEnabled());
+    c<QCheckBox>("autoDiameterCheckBox")->click();
+    EXPECT_FALSE(MXUserDefaults::implantAutoDiameter());
+    EXPECT_FLOAT_EQ(MXImplant::defaultImplantWidth(), 0.4f);
+    EXPECT_TRUE(c<QDoubleSpinBox>("implantDiameterStepper")->isEnabled());
+    EXPECT_EQ(implantChanges, 2);
+
+    // Another system: stored, the mark moves to it, and new implants of the run take it.
+    auto* systems = c<QComboBox>("implantSystemPopUp");
+    ASSERT_TRUE(panelfx::chooseIndex(systems, 5));
+    EXPECT_EQ(MXUserDefaults::implantId(), 5);
+    EXPECT_EQ(MXImplant::defaultImplantId(), 5);
+    EXPECT_TRUE(systems->itemText(5).endsWith(QStringLiteral(" (Default)")));
+    EXPECT_FALSE(systems->itemText(0).endsWith(QStringLiteral(" (Default)")));
+    EXPECT_EQ(systems->currentIndex(), 5);
+}
+
+TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown) {
+    window();  // knows the 3D views opened from now on
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window().srView(), view);
+    // No guide yet.
+    EXPECT_FALSE(c<QAbstractButton>("fitApplyButton")->isEnabled());
+    auto guide = std::make_shared<mx::MXDrillGuide>();
+    guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D(0, 0, 0)), QVariant::fromValue(platform::Point3D(10, 0, 0))};
+    mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification));
+    ASSERT_TRUE(c<QAbstractButton>("fitApplyButton")->isEnabled());
+
+    // Three sections with sleeves (one without implant).
+    for (float position : {0.2f, 0.4f, 0.6f}) {
+        auto record = std::make_shared<mx::TransverseViewData>(nullptr, position);
+        ASSERT_TRUE(record->drillSleeve());
+        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+    }
+    panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("7.5"));
+    int previews = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(), this,
+                                                              [&](const platform::Notification&) { ++previews; });
+    c<QAbstractButton>("fitApplyButton")->click();
+    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
+    EXPECT_EQ(previews, 1);
+
+    // The 3D window closes: the fit can no longer be applied, and applying does nothing.
+    pluginfx::close3DWindow(filter);
+    EXPECT_EQ(window().srView(), nullptr);
+    EXPECT_FALSE(c<QAbstractButton>("fitApplyButton")->isEnabled());
+    panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("2"));
+    window().applyFit();
+    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
+    EXPECT_EQ(previews, 1);
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
+TEST_F(PreferencesWindow, TheMenuCommandShowsOneWindowAboveTheHostsAndItFollowsThePreferences) {
+    filter->_openPreferencesWindow();
+    MXPreferences* first = filter->preferencesWindowController();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_TRUE(first->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    first->close();
+    filter->_openPreferencesWindow();
+    EXPECT_EQ(filter->preferencesWindowController(), first);
+    EXPECT_TRUE(first->window()->isVisible());
+    // A change stored elsewhere shows at the next "ImplantChanged".
+    MXUserDefaults::setDouble(3.3, QStringLiteral("favoriteImplantDiameterKey"));
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXImplantDidChangeNotification));
+    EXPECT_EQ(first->control<QLineEdit>(QStringLiteral("implantDiameterTextField"))->text(), QStringLiteral("3.3"));
+    // The end of the planning run closes the window; the controller stays for the next command.
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXPluginOffNotification));
+    EXPECT_FALSE(first->window()->isVisible());
+    filter->_openPreferencesWindow();
+    EXPECT_EQ(filter->preferencesWindowController(), first);
+    EXPECT_TRUE(first->window()->isVisible());
+    first->close();
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The hub's implant entries in a running workspace on the phantom: the axis stored relative to the
+// section centre, moves along the arch, flips, the reset question, and the height conversion
+// between the transverse and panoramic views.
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRView.h"
+#include "host/view2d/MyPoint.h"
+#include "platform/Log.h"
+#include "plugin/plan/TransverseViewData.h"
+
+namespace {
+
+class ImplantEntries : public pluginfx::PluginRunTest {
+protected:
+    void SetUp() override {
+        PluginRunTest::SetUp();
+        storeCurve(pluginfx::archNodes(7));
+        start();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
+        image = filter->transverseView()->curDCM();
+        ASSERT_NE(image, nullptr);
+    }
+    // A length line on the middle transverse view from (x0, y0) to (x1, y1) pixels.
+    ROIPtr axis(double x0, double y0, double x1, double y1) const {
+        auto roi = std::make_shared<ROI>(5, image->pixelSpacingX(), image->pixelSpacingY(), QPointF(0, 0));
+        roi->points().push_back(MyPoint::point(QPointF(x0, y0)));
+        roi->points().push_back(MyPoint::point(QPointF(x1, y1)));
+        return roi;
+    }
+    double cx() const { return double(image->pwidth()) / 2.0; }
+    double cy() const { return double(image->pheight()) / 2.0; }
+    DCMPix* image = nullptr;
+};
+
+TEST_F(ImplantEntries, AxisIsStoredInMillimetresFromTheSectionCentre) {
+    ASSERT_FALSE(filter->ftspKey().isEmpty());
+    EXPECT_EQ(filter->ftspKey(), mx::MaxillonPluginFilter::ftspKeyWithFtsp(filter->curvedPath()->transverseSectionPosition()));
+    const ROIPtr line = axis(cx() + 4, cy() - 10, cx() + 4, cy() + 10);
+    filter->_saveImplantParentROI(line);
+    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(filter->ftspKey());
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->containsImplant());
+    EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[0].x, 4 * image->pixelSpacingX());
+    EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[0].y, -10 * image->pixelSpacingY());
+    EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[1].y, 10 * image->pixelSpacingY());
+    // The flip swaps the ends.
+    filter->flip();
+    EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[0].y, 10 * image->pixelSpacingY());
+    // A line through the centre alone gives no relative points.
+    platform::LogCapture log;
+    EXPECT_FALSE(filter->_relativePointsForRoi(axis(cx(), cy(), cx(), cy())).has_value());
+    EXPECT_TRUE(log.contains("Maxillon : *** _relativePointsForRoi return nil !"));
+}
+
+TEST_F(ImplantEntries, MovingAlongTheArchCarriesTheRecordUnlessANeighbourIsThere) {
+    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    const QString from = filter->ftspKey();
+    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(from);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(filter->moveXCPRViewRoisWithDistance(0.05f));
+    const QString to = mx::MaxillonPluginFilter::ftspKeyWithFtsp(from.toFloat() + 0.05f);
+    EXPECT_FALSE(filter->transverseViewDataDic().contains(from));
+    EXPECT_EQ(filter->transverseViewDataDic().value(to), record);
+    EXPECT_EQ(filter->ftspKey(), to);
+    // An implant where the move would land stops it.
+    auto neighbour = std::make_shared<mx::TransverseViewData>(nullptr, to.toFloat() + 0.05f);
+    neighbour->parentROIRelativePoints() = {platform::Point2D{0, -5}, platform::Point2D{0, 5}};
+    filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(to.toFloat() + 0.05f), neighbour);
+    EXPECT_FALSE(filter->moveXCPRViewRoisWithDistance(0.05f));
+    EXPECT_EQ(filter->transverseViewDataDic().value(to), record);
+}
+
+TEST_F(ImplantEntries, HeightsConvertThroughTheImageCentres) {
+    CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+    ASSERT_NE(panoramic->curDCM(), nullptr);
+    const double hc = double(panoramic->curDCM()->pheight());
+    const double expected = hc / 2.0 + (cy() + 8 - cy()) * filter->transverseView()->pixelSpacingY() / panoramic->pixelSpacingY();
+    EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(cy() + 8), nullptr), expected, 1e-3);
+    EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(cy()), nullptr), hc / 2.0, 1e-3);
+}
+
+TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
+    // A region on an image twice as high as the view's (with the same spacing): its centre row maps
+    // onto the panoramic image's centre row.
+    auto tall = std::make_shared<DCMPix>();
+    tall->setPwidth(image->pwidth());
+    tall->setPheight(image->pheight() * 2);
+    tall->setPixelSpacingX(image->pixelSpacingX());
+    tall->setPixelSpacingY(image->pixelSpacingY());
+    const ROIPtr line = axis(cx(), cy(), cx(), cy() + 4);
+    line->setPix(tall);
+    const double hc = double(filter->cprView()->reformationView()->curDCM()->pheight());
+    EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(image->pheight()), line), hc / 2.0, 1e-3);
+}
+
+TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) {
+    filter->curvedPath()->setTransverseSectionPosition(1.0);
+    ASSERT_EQ(filter->ftspKey(), QStringLiteral("1.000000"));
+    image = filter->transverseView()->curDCM();  // the section at the new position
+    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("1.000000"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(filter->getSRView(), nullptr);  // the stored curve prepared the 3D window
+    platform::LogCapture log;
+    EXPECT_TRUE(filter->moveXCPRViewRoisWithDistance(0.05f));
+    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("1.000000")), record);
+    EXPECT_TRUE(log.contains("generateDrillGuideForPreview"));
+}
+
+TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {
+    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    mxtest::expectAlert()
+        .message(QStringLiteral("Reset"))
+        .informative(QStringLiteral("This will delete all your ROI (Implant, Length, Nerve, etc.). Continue ?"))
+        .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
+        .press(QStringLiteral("No"));
+    filter->alertDeleteAllROI();
+    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+    mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
+    platform::LogCapture log;
+    filter->alertDeleteAllROI();
+    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(log.contains("Maxillon : End reset data"));
+}
+
+TEST_F(ImplantEntries, UndoRestoreReplacesTheRecordsAndSelectsTheKey) {
+    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    mx::TransverseViewDataDic snapshot;
+    auto record = std::make_shared<mx::TransverseViewData>(nullptr, 0.7f);
+    snapshot.insert(QStringLiteral("0.700000"), record);
+    filter->restoreTVDWithTVD(snapshot, QStringLiteral("0.700000"), nullptr);
+    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.700000")), record);
+    EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.700000"));
+    EXPECT_FALSE(filter->isRestoringTVD());
+}
+
+}  // namespace

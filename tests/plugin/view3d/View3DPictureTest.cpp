@@ -1,0 +1,101 @@
+// Implants placed on the transverse sections of the jaw phantom sit in its bone in the 3D planning
+// view, and the view's picture (taken from its render window under an X display) shows them with
+// the arch curve.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+
+#include <QVTKOpenGLNativeWidget.h>
+
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRView.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/support/host/SurfaceFixtures.h"
+
+using namespace mx;
+
+namespace {
+
+using surfacefx::hasDisplay;
+
+class View3DPicture : public pluginfx::PlanRunTest {
+protected:
+    // Implants on five sections as the middle transverse view gives them: the axis from the crest
+    // of the bone 11 mm down its middle, relative to the section centre (the curve point at the
+    // bone's mid-height).
+    void placeImplants() {
+        const auto& g = pluginfx::phantom().volume.geometry;
+        const double middle = (g.boneBottomZ + g.boneTopZ) / 2.0;
+        const double crest = -(g.crestZ - middle);  // image y grows downwards
+        for (float position : {0.2f, 0.35f, 0.5f, 0.65f, 0.8f}) {
+            auto record = implantRecord(position, 16);
+            record->parentROIRelativePoints() = {platform::Point2D{0.0, crest}, platform::Point2D{0.0, crest + 11.0}};
+            record->setImplantWidth(0.41f);
+            record->setImplantLength(1.0f);
+            keys << MXPluginHub::ftspKeyWithFtsp(position);
+            filter->transverseViewDataDic().insert(keys.back(), record);
+        }
+    }
+    QStringList keys;
+};
+
+TEST_F(View3DPicture, ImplantsSitInTheBoneWhereTheTransverseViewPlacedThem) {
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    placeImplants();
+    SRViewMXAdd(filter->getSRView()).renderAllImplants();
+    ASSERT_EQ(SRViewMXAdd(filter->getSRView()).getActors()->implantActorDic.size(), keys.size());
+    const auto& g = pluginfx::phantom().volume.geometry;
+    for (const QString& key : keys) {
+        double p0[3], p1[3];
+        ASSERT_TRUE(filter->computeP0(p0, p1, key));
+        // The collar on the crest, the apex 10 mm down, the body (4.1 mm wide) inside the ridge (the
+        // curve of five nodes follows the ridge's middle within about a millimetre).
+        EXPECT_NEAR(p0[2], g.crestZ, 0.3) << key.toStdString();
+        EXPECT_NEAR(p1[2], g.crestZ - 10.0, 0.3) << key.toStdString();
+        EXPECT_GT(p1[2], g.boneBottomZ) << key.toStdString();
+        for (const double* p : {p0, p1}) {
+            double s = 0, u = 0;
+            g.archCoordinates(p[0], p[1], s, u);
+            EXPECT_LT(std::fabs(u) + 2.05, g.boneWidth / 2.0) << key.toStdString();
+            EXPECT_NEAR(u, 0.0, 1.2) << key.toStdString();
+        }
+    }
+}
+
+TEST_F(View3DPicture, PictureShowsTheImplantsAndTheCurve) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs an X display (the tests run under xvfb-run)";
+    platform::Dispatch::useVirtualClock(false);
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    placeImplants();
+    const QString path = QDir(mxtest::homeDir()).filePath(QStringLiteral("maxillon-3d.png"));
+    ASSERT_TRUE(filter->save3DViewPicture(path));
+    QImage picture(path);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), filter->getSRView()->vtkWidget()->size() * filter->getSRView()->vtkWidget()->devicePixelRatio());
+    // Implant blue, tube yellow and curve green pixels.
+    int blue = 0, yellow = 0, green = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.blue() > c.red() + 40 && c.blue() > c.green() + 40) ++blue;
+            if (c.red() > 150 && c.green() > 150 && c.blue() < 90) ++yellow;
+            if (c.green() > c.red() + 60 && c.green() > c.blue() + 60) ++green;
+        }
+    EXPECT_GT(blue, 200);
+    EXPECT_GT(yellow, 50);
+    EXPECT_GT(green, 50);
+    if (const QByteArray keep = qgetenv("MX_TEST_PICTURE_DIR"); !keep.isEmpty())
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("maxillon-3d-test.png")));
+    stop();
+}
+
+}  // namespace
