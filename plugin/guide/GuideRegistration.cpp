@@ -1,10 +1,17 @@
 // guide::Registration: what the guide adds to the 3D view, registered when the library loads: the
-// guide tool (102) and the radiographic markers tool (103).
+// guide tool (102) and the radiographic markers tool (103); the display groups of the guide (built
+// and preview), its nodes and the undercut-free model, with their rows of the opacity presets.
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -49,7 +56,137 @@ void registerTools() {
     view3d::Tools::set(MXSRToolGlassBall, std::move(markers));
 }
 
-const bool registered = (registerTools(), true);
+void setOpacityOf(vtkActor* actor, double opacity) {
+    if (actor) actor->GetProperty()->SetOpacity(opacity);
+}
+
+// Reloads the display panel and redraws (what every group setter ends with).
+void refresh(SRView* view) {
+    SRViewMXAdd(view).shouldUpdateDisplayWindowController();
+    view->setNeedsDisplay(true);
+}
+
+// The built guide and the preview together (the preview's value is kept apart: "guidePreview").
+void applyGuide(SRView* view, double opacity) {
+    MXSRViewPlanState& s = SRViewMXAdd(view).state();
+    if (s.actors)
+        if (vtkActor* built = s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillGuideActor))) {
+            setOpacityOf(built, opacity);
+            refresh(view);
+        }
+    view3d::Opacity::store(QStringLiteral("guidePreview"), opacity);
+    if (s.actors)
+        if (vtkActor* arch = s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillArchActor))) {
+            setOpacityOf(arch, opacity);
+            for (const MXActorPtr& sleeve : s.actors->drillSleeveActorDic) setOpacityOf(sleeve, opacity);
+            refresh(view);
+        }
+    refresh(view);
+}
+
+void applyGuideNodes(SRView* view, double opacity) {
+    MXSRViewPlanState& s = SRViewMXAdd(view).state();
+    if (s.actors)
+        for (const MXActorPtr& actor : s.actors->drillGuideNodeActors) setOpacityOf(actor, opacity);
+    refresh(view);
+}
+
+void applyUndercuts(SRView* view, double opacity) {
+    MXSRViewPlanState& s = SRViewMXAdd(view).state();
+    if (s.actors) setOpacityOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor)), opacity);
+    refresh(view);
+}
+
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
+    MXGuideServices* g = MXGuideServices::shared();
+    return g ? g->getDrillGuide(view) : nullptr;
+}
+
+void registerGroups() {
+    view3d::OpacityGroup guide;
+    guide.id = QStringLiteral("guide");
+    guide.panelRow = 12;
+    guide.title = QStringLiteral("Drill Guide");
+    guide.initial = 1.0;
+    guide.present = [](SRView* view) { return SRViewMXAdd(view).mx_isDrillGuide(); };
+    guide.apply = applyGuide;
+    // The preview's value while the guide shows its preview (or there is none), else the built guide's.
+    guide.read = [](SRView* view, double built) {
+        const std::shared_ptr<MXDrillGuide> g = guideOf(view);
+        return !g || g->renderMode == 1 ? view3d::Opacity::stored(QStringLiteral("guidePreview")) : built;
+    };
+    view3d::Opacity::addGroup(std::move(guide));
+
+    // The preview's value: set with the guide, kept in the saved copy.
+    view3d::OpacityGroup preview;
+    preview.id = QStringLiteral("guidePreview");
+    preview.initial = 0.5;
+    preview.saved = true;
+    view3d::Opacity::addGroup(std::move(preview));
+
+    view3d::OpacityGroup nodes;
+    nodes.id = QStringLiteral("guidePoints");
+    nodes.panelRow = 13;
+    nodes.title = QStringLiteral("Drill Guide 3D Points");
+    nodes.initial = 1.0;
+    nodes.saved = true;
+    nodes.present = [](SRView* view) { return SRViewMXAdd(view).mx_isDrillGuide3DPoints(); };
+    nodes.apply = applyGuideNodes;
+    view3d::Opacity::addGroup(std::move(nodes));
+
+    view3d::OpacityGroup undercuts;
+    undercuts.id = QStringLiteral("undercuts");
+    undercuts.panelRow = 15;
+    undercuts.title = QStringLiteral("No Undercuts Model");
+    undercuts.initial = 1.0;
+    undercuts.saved = true;
+    undercuts.present = [](SRView* view) { return SRViewMXAdd(view).mx_isUndercutsModel(); };
+    undercuts.apply = applyUndercuts;
+    view3d::Opacity::addGroup(std::move(undercuts));
+}
+
+// The guide's rows of the presets: (preset, order, value) in the order of each preset's table.
+void registerRows() {
+    using view3d::PresetCell;
+    std::vector<PresetCell> guide{
+        // The default preset: a bone-supported guide on the first surface shows that surface
+        // (clipped form when clipped) and hides the second.
+        {1, 2,
+         [](SRView* view) {
+             SRViewMXAdd add(view);
+             const std::shared_ptr<MXDrillGuide> g = guideOf(view);
+             if (!g || g->type != MXDrillGuideTypeBoneSupported || !add.mx_isIso0()) return;
+             const bool clipped = add.mx_isClippedIso0();
+             add.setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
+             add.setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
+             add.setISO1SurfaceOpacity(0.0);
+             add.setClippedISO1SurfaceOpacity(0.0);
+         }},
+        {1, 12, 0.5}, {2, 10, 0.0}, {3, 10, 0.0}, {4, 10, 0.5}, {5, 11, 0.5}, {6, 11, 1.0}, {7, 10, 0.0},
+        {8, 11, 0.0}, {9, 11, 0.0}, {10, 14, 0.0}, {11, 14, 0.0}, {14, 11, 0.0}, {15, 11, 0.0}, {16, 11, 0.0},
+        // The saved copy: a built guide comes back at 1, else the preview's saved value.
+        {view3d::Opacity::kSavedCopy, 9,
+         [](SRView* view) {
+             MXGuideServices* g = MXGuideServices::shared();
+             view3d::Opacity::set(view, QStringLiteral("guide"),
+                                  g && g->isRenderedDrillGuide(view) ? 1.0 : view3d::Opacity::saved(QStringLiteral("guidePreview")));
+         }},
+    };
+    view3d::Opacity::setRow(QStringLiteral("guide"), std::move(guide));
+
+    std::vector<PresetCell> nodes{{1, 13, 0.0}, {2, 11, 0.0}, {3, 11, 0.0}, {4, 11, 1.0}, {5, 12, 1.0}, {6, 12, 0.0},
+                                  {7, 11, 0.0}, {8, 12, 0.0}, {9, 12, 0.0}, {10, 15, 0.0}, {11, 15, 0.0},
+                                  {14, 12, 0.0}, {15, 12, 0.0}, {16, 12, 0.0}};
+    nodes.push_back(view3d::Opacity::savedCell(10, QStringLiteral("guidePoints")));
+    view3d::Opacity::setRow(QStringLiteral("guidePoints"), std::move(nodes));
+
+    std::vector<PresetCell> undercuts{{1, 7, 1.0},  {4, 13, 1.0}, {6, 14, 0.0}, {7, 13, 1.0},
+                                      {9, 13, 0.0}, {10, 17, 0.0}, {11, 17, 0.0}};
+    undercuts.push_back(view3d::Opacity::savedCell(20, QStringLiteral("undercuts")));
+    view3d::Opacity::setRow(QStringLiteral("undercuts"), std::move(undercuts));
+}
+
+const bool registered = (registerTools(), registerGroups(), registerRows(), true);
 
 }  // namespace
 

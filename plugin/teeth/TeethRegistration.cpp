@@ -1,8 +1,18 @@
 // teeth::Registration: what the teeth add to the 3D view, registered when the library loads: the
-// tooth tool (101) and the teeth path tool (106).
+// tooth tool (101) and the teeth path tool (106); the display groups of the teeth of each jaw, the
+// gum and the wedges, with their rows of the opacity presets and the extraction preview (12, 13).
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
+#include "host/surface/SRView.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::teeth {
 
@@ -25,7 +35,157 @@ void registerTools() {
     view3d::Tools::set(MXSRToolTeethPath, std::move(path));
 }
 
-const bool registered = (registerTools(), true);
+const QString kGumActor = QStringLiteral("MXArchGumActor");
+
+void setOpacityOf(vtkActor* actor, double opacity) {
+    if (actor) actor->GetProperty()->SetOpacity(opacity);
+}
+
+// Tooth numbers: the FDI number, then an optional shape digit (9 wedge, 8 extractor).
+bool isWedgeShapeNumber(const QString& number) { return number.size() >= 3 && number.endsWith(QLatin1Char('9')); }
+bool isExtractorShapeNumber(const QString& number) { return number.size() >= 3 && number.endsWith(QLatin1Char('8')); }
+bool isMaxillaryTooth(const QString& number) { return number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2')); }
+
+QString jawGroup(bool maxillary) { return maxillary ? QStringLiteral("teethMaxillary") : QStringLiteral("teethMandibular"); }
+
+// Reloads the display panel and redraws (what every group setter ends with).
+void refresh(SRView* view) {
+    SRViewMXAdd(view).shouldUpdateDisplayWindowController();
+    view->setNeedsDisplay(true);
+}
+
+void setToothActorsToExtractOpacity(SRView* view, double opacity) {
+    MXSRViewPlanState& s = SRViewMXAdd(view).state();
+    if (!s.actors) return;
+    const MXSRViewActors& a = *s.actors;
+    for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i)
+        if (isExtractorShapeNumber(a.toothActorNumbers[i])) setOpacityOf(a.toothActors[i], opacity);
+}
+
+// The teeth of one jaw (extraction shapes stay hidden).
+void applyJaw(SRView* view, double opacity, bool maxillary) {
+    MXSRViewPlanState& s = SRViewMXAdd(view).state();
+    if (s.actors) {
+        const MXSRViewActors& a = *s.actors;
+        for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i) {
+            const QString& number = a.toothActorNumbers[i];
+            if (isMaxillaryTooth(number) != maxillary || isExtractorShapeNumber(number)) continue;
+            setOpacityOf(a.toothActors[i], opacity);
+        }
+    }
+    setToothActorsToExtractOpacity(view, 0.0);
+    refresh(view);
+}
+
+// The teeth of both jaws at their stored values, wedge-shaped teeth at 0.2 when `hide`.
+void hideWedges(SRView* view, bool hide) {
+    MXSRViewPlanState& s = SRViewMXAdd(view).state();
+    for (const bool maxillary : {true, false}) {
+        const double opacity = view3d::Opacity::stored(jawGroup(maxillary));
+        if (s.actors) {
+            const MXSRViewActors& a = *s.actors;
+            for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i) {
+                const QString& number = a.toothActorNumbers[i];
+                if (isMaxillaryTooth(number) != maxillary || isExtractorShapeNumber(number)) continue;
+                setOpacityOf(a.toothActors[i], hide && isWedgeShapeNumber(number) ? 0.2 : opacity);
+            }
+        }
+        setToothActorsToExtractOpacity(view, 0.0);
+        refresh(view);
+    }
+}
+
+void applyGum(SRView* view, double opacity) {
+    MXSRViewPlanState& s = SRViewMXAdd(view).state();
+    if (s.actors) {
+        setOpacityOf(s.actors->actorDictionary.value(kGumActor), opacity);
+        for (const MXActorPtr& connector : s.actors->anchorConnectorsActorDic) setOpacityOf(connector, opacity);
+    }
+    refresh(view);
+}
+
+// The extraction preview on: the working model and wax-up hidden (their values kept), the teeth to
+// extract at 0.5.
+void extractionPreviewOn(SRView* view) {
+    SRViewMXAdd add(view);
+    MXSRViewProcessState& p = MXSRViewProcessState::shared();
+    p.extractPreviewModeOn = true;
+    p.studyModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorStudyModel);
+    p.waxUpModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
+    add.setOpacity(0.0, MXImportedActorStudyModel);
+    add.setOpacity(0.0, MXImportedActorWaxUp);
+    setToothActorsToExtractOpacity(view, 0.5);
+}
+
+void extractionPreviewOff(SRView* view) {
+    SRViewMXAdd add(view);
+    MXSRViewProcessState& p = MXSRViewProcessState::shared();
+    add.setOpacity(p.studyModelOpacityBeforeExtractorMode, MXImportedActorStudyModel);
+    add.setOpacity(p.waxUpModelOpacityBeforeExtractorMode, MXImportedActorWaxUp);
+    p.extractPreviewModeOn = false;
+}
+
+void registerGroups() {
+    for (const bool maxillary : {true, false}) {
+        view3d::OpacityGroup jaw;
+        jaw.id = jawGroup(maxillary);
+        jaw.panelRow = maxillary ? 16 : 17;
+        jaw.title = maxillary ? QStringLiteral("Maxillary Teeth") : QStringLiteral("Mandibular Teeth");
+        jaw.initial = 1.0;
+        jaw.saved = true;
+        jaw.present = [](SRView* view) { return SRViewMXAdd(view).mx_isTeeth(); };
+        jaw.apply = [maxillary](SRView* view, double opacity) { applyJaw(view, opacity, maxillary); };
+        view3d::Opacity::addGroup(std::move(jaw));
+    }
+
+    view3d::OpacityGroup gum;
+    gum.id = QStringLiteral("gum");
+    gum.panelRow = 18;
+    gum.title = QStringLiteral("Gum");
+    gum.initial = 1.0;
+    gum.saved = true;
+    gum.present = [](SRView* view) { return SRViewMXAdd(view).mx_isTeeth(); };
+    gum.apply = applyGum;
+    view3d::Opacity::addGroup(std::move(gum));
+
+    // The wedges: a value other than 0 shows the wedge-shaped teeth at 0.2 over their jaw's
+    // opacity, 0 shows them at their jaw's opacity (not stored, no panel row).
+    view3d::OpacityGroup wedges;
+    wedges.id = QStringLiteral("wedges");
+    wedges.initial = 0.0;
+    wedges.stored = false;
+    wedges.apply = [](SRView* view, double hidden) { hideWedges(view, hidden != 0.0); };
+    view3d::Opacity::addGroup(std::move(wedges));
+}
+
+// The teeth's rows of the presets: (preset, order, value) in the order of each preset's table.
+void registerRows() {
+    using view3d::PresetCell;
+    // Both jaws take the same value, the maxillary teeth first.
+    const std::vector<std::pair<int, int>> jawCells{{2, 14}, {3, 14}, {4, 15}, {5, 15}, {6, 16}, {7, 15}, {8, 15},
+                                                    {9, 15}, {11, 19}, {14, 15}, {15, 15}, {16, 15}};
+    std::vector<PresetCell> maxillary{{1, 16, 1.0}, {10, 19, 1.0}};
+    std::vector<PresetCell> mandibular{{1, 17, 1.0}, {10, 20, 1.0}};
+    for (const auto& [preset, order] : jawCells) {
+        maxillary.push_back(PresetCell{preset, order, 0.0});
+        mandibular.push_back(PresetCell{preset, order + 1, 0.0});
+    }
+    maxillary.push_back(view3d::Opacity::savedCell(18, jawGroup(true)));
+    mandibular.push_back(view3d::Opacity::savedCell(19, jawGroup(false)));
+    view3d::Opacity::setRow(jawGroup(true), std::move(maxillary));
+    view3d::Opacity::setRow(jawGroup(false), std::move(mandibular));
+
+    std::vector<PresetCell> gum{{1, 18, 1.0},  {2, 16, 0.0}, {3, 16, 0.0},  {4, 17, 0.0},  {5, 17, 0.0},
+                                {6, 18, 0.0},  {7, 17, 0.0}, {8, 17, 0.0},  {9, 17, 0.0},  {10, 21, 1.0},
+                                {11, 21, 0.0}, {14, 21, 0.0}, {15, 21, 0.0}, {16, 21, 0.0}};
+    gum.push_back(view3d::Opacity::savedCell(17, QStringLiteral("gum")));
+    view3d::Opacity::setRow(QStringLiteral("gum"), std::move(gum));
+
+    view3d::Opacity::setRow(QStringLiteral("extractionPreview"),
+                            {PresetCell{12, 1, extractionPreviewOn}, PresetCell{13, 1, extractionPreviewOff}});
+}
+
+const bool registered = (registerTools(), registerGroups(), registerRows(), true);
 
 }  // namespace
 

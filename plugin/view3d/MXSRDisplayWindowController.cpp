@@ -20,6 +20,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
@@ -28,24 +29,9 @@ namespace mx {
 
 namespace {
 
-// The shared medium opacity of the iso-surfaces (single precision, widened when applied).
-constexpr float kISOSurfaceOpacityMedium = 0.2f;
-
-const char* const kTitles[MXSRDisplayWindowController::kRowCount] = {
-    "Surface #1 - Bone",  "Surface #2 - Tooth",     "Clipped Surface #1",         "Clipped Surface #2",
-    "Implants / Screws / Pins", "Implant / Multi-unit Tubes", "Implant Lines", "Implant Average Axis Lines",
-    "Working Model",      "Wax-up Model",           "Antagonist Model",           "Occlusion:",
-    "Drill Guide",        "Drill Guide 3D Points",  "Nerves",                     "No Undercuts Model",
-    "Maxillary Teeth",    "Mandibular Teeth",       "Gum",                        "Panoramic Curve"};
-
 QWidget* loadCell(const QString& name) {
     QWidget* widget = platform::Bundle::plugin().loadLayout(name, MXLocalization::currentLanguage());
     return widget ? widget : new QWidget;
-}
-
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = MXModelServices::shared();
-    return m && m->importedActorAtIndex(view, slot);
 }
 
 }  // namespace
@@ -183,62 +169,20 @@ void MXSRDisplayWindowController::configure() {
 }
 
 QString MXSRDisplayWindowController::titleForRow(int row) {
-    return row >= 0 && row < kRowCount ? QString::fromLatin1(kTitles[row]) : QString();
+    const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row);
+    return row < kRowCount && group ? group->title : QString();
 }
 
 bool MXSRDisplayWindowController::isRowEnabled(int row) const {
     if (!view_) return false;
-    SRViewMXAdd add(view_);
-    switch (row) {
-    case 0: return add.mx_isIso0();
-    case 1: return add.mx_isIso1();
-    case 2: return add.mx_isClippedIso0();
-    case 3: return add.mx_isClippedIso1();
-    case 4:
-    case 5:
-    case 6:
-    case 7: return add.mx_isImplants();
-    case 8: return hasModel(view_, MXImportedActorStudyModel);
-    case 9: return hasModel(view_, MXImportedActorWaxUp);
-    case 10: return hasModel(view_, MXImportedActorAntagonist);
-    case 11: return hasModel(view_, MXImportedActorBite);
-    case 12: return add.mx_isDrillGuide();
-    case 13: return add.mx_isDrillGuide3DPoints();
-    case 14: return add.mx_isNerves();
-    case 15: return add.mx_isUndercutsModel();
-    case 16:
-    case 17:
-    case 18: return add.mx_isTeeth();
-    default: return true;
-    }
+    const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row);
+    return !group || !group->present || group->present(view_);
 }
 
 double MXSRDisplayWindowController::valueForRow(int row) const {
     if (!view_) return 1.0;
-    SRViewMXAdd add(view_);
-    switch (row) {
-    case 0: return add.getIso0SurfaceOpacity();
-    case 1: return add.getIso1SurfaceOpacity();
-    case 2: return add.getClippedIso0SurfaceOpacity();
-    case 3: return add.getClippedIso1SurfaceOpacity();
-    case 4: return add.getImplantActorsOpacity();
-    case 5: return add.getImplantTubeActorsOpacity();
-    case 6: return add.getImplantLineActorsOpacity();
-    case 7: return add.getImplantDirectionLineActorsOpacity();
-    case 8:
-    case 9:
-    case 10:
-    case 11: return add.getOpacityForImportedActorAtIndex(row - 8);
-    case 12: return add.getDrillGuideActorOpacity();
-    case 13: return add.getDrillGuide3DPointActorsOpacity();
-    case 14: return add.getNerveActorsOpacity();
-    case 15: return add.getUndercutsActorOpacity();
-    case 16: return add.getToothActorsOpacityMaxillary(true);
-    case 17: return add.getToothActorsOpacityMaxillary(false);
-    case 18: return add.getGumActorOpacity();
-    case 19: return add.getCurvedPathActorsOpacity();
-    default: return 1.0;
-    }
+    const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row);
+    return group ? view3d::Opacity::get(view_, group->id) : 1.0;
 }
 
 int MXSRDisplayWindowController::radioIndexForValue(double value) {
@@ -248,11 +192,9 @@ int MXSRDisplayWindowController::radioIndexForValue(double value) {
 }
 
 double MXSRDisplayWindowController::valueForRadioTag(int row, int tag) {
-    double value = tag == 1 ? 0.0 : tag == 2 ? 0.5 : 1.0;
-    if ((row == 0 || row == 1) && tag == 2) value = double(kISOSurfaceOpacityMedium);
-    if (row == 5 && tag == 3) value = 0.7;
-    if (row == 5 && tag == 2) value = 0.35;
-    return value;
+    const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row);
+    const std::array<double, 3> choices = group ? group->choices : std::array<double, 3>{0.0, 0.5, 1.0};
+    return tag == 1 ? choices[0] : tag == 2 ? choices[1] : choices[2];
 }
 
 void MXSRDisplayWindowController::buildCells() {
@@ -292,32 +234,9 @@ MXSRDisplayTableCellView* MXSRDisplayWindowController::radioCellForRow(int row) 
 
 void MXSRDisplayWindowController::radioButtonDidCheck(int tag, int row) {
     if (!view_) return;
-    SRViewMXAdd add(view_);
-    const double value = valueForRadioTag(row, tag);
-    switch (row) {
-    case 0: add.setISOSurfaceOpacity(value); break;
-    case 1: add.setISO1SurfaceOpacity(value); break;
-    case 2: add.setClippedISOSurfaceOpacity(value); break;
-    case 3: add.setClippedISO1SurfaceOpacity(value); break;
-    case 4: add.setImplantActorsOpacity(value); break;
-    case 5: add.setImplantTubeActorsOpacity(value); break;
-    case 6: add.setImplantLineActorsOpacity(value); break;
-    case 7: add.setImplantDirectionLineActorsOpacity(value); break;
-    case 8:
-    case 9:
-    case 10:
-    case 11: add.setOpacity(value, row - 8); break;
-    case 12: add.setDrillGuideActorOpacity(value); break;
-    case 13: add.setDrillGuide3DPointActorsOpacity(value); break;
-    case 14: add.setNerveActorsOpacity(value); break;
-    case 15: add.setUndercutsActorOpacity(value); break;
-    case 16: add.setToothActorsOpacity(value, true); break;
-    case 17: add.setToothActorsOpacity(value, false); break;
-    case 18: add.setGumActorOpacity(value); break;
-    case 19: add.setCurvedPathActorsOpacity(value); break;
-    default: break;
-    }
-    add.setTransparencyPreset(0);
+    if (const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row))
+        view3d::Opacity::set(view_, group->id, valueForRadioTag(row, tag));
+    SRViewMXAdd(view_).setTransparencyPreset(0);
 }
 
 void MXSRDisplayWindowController::presetPopUpAction() {

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <typeindex>
 #include <utility>
@@ -175,30 +176,14 @@ struct MXSRViewProcessState {
     QPointer<SRView> selfForBlock;
     QPointer<SRController> srControllerForBlock;
 
-    // Opacity of the actor groups (0 hidden .. 1 opaque).
-    double implantActorsOpacity = 1.0;
-    double implantTubeActorsOpacity = 0.7;
-    double curvedPathActorsOpacity = 0.0;
+    // Opacity of the actor groups by group id (0 hidden .. 1 opaque; view3d::Opacity): a group
+    // absent from the map has its initial value.
+    std::map<QString, double> groupOpacity;
     // Model slots 0 to 6 (all 1 when a workspace starts).
     std::array<double, 7> modelOpacity{};
-    double implantLineActorsOpacity = 1.0;
-    double implantDirectionLineActorsOpacity = 1.0;
-    double nerveActorsOpacity = 1.0;
-    double drillGuideActorOpacity = 1.0;
-    double drillGuideLiteActorsOpacity = 0.5;
-    double drillGuide3DPointActorsOpacity = 1.0;
-    double undercutsActorOpacity = 1.0;
-    double toothActorsOpacityMaxillary = 1.0;
-    double toothActorsOpacityMandibular = 1.0;
-    double gumActorOpacity = 1.0;
-    // The copy a temporary tool restores when it ends (loadPreviousActorsOpacity).
-    struct SavedOpacities {
-        double iso0 = 1.0, iso1 = 1.0, clippedIso0 = 0.0, clippedIso1 = 0.0;
-        double implants = 1.0, tubes = 0.7, lines = 1.0, directionLines = 1.0;
-        double drillGuideLite = 0.5, drillGuide3DPoints = 1.0;
-        std::array<double, 4> models{1.0, 1.0, 1.0, 1.0};
-        double nerves = 1.0, gum = 1.0, teethMaxillary = 1.0, teethMandibular = 1.0, undercuts = 1.0;
-    } previous;
+    // The copy a temporary tool restores when it ends (view3d::Opacity::restoreSaved), by group id.
+    using SavedOpacities = std::map<QString, double>;
+    SavedOpacities previous;
     // The extraction preview is on, and the working model's and wax-up's opacities before it.
     bool extractPreviewModeOn = false;
     double studyModelOpacityBeforeExtractorMode = 1.0;

@@ -24,6 +24,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -90,7 +91,7 @@ void SRViewMXAdd::mx_configure() {
     setOpacityPresetDefault();
     // 10. The arch curve at its stored opacity.
     _renderCurvedPathActors();
-    setCurvedPathActorsOpacity(process.curvedPathActorsOpacity);
+    setCurvedPathActorsOpacity(getCurvedPathActorsOpacity());
     // 11. The plug-in menu.
     if (MXPluginHub* h = hub()) h->configureMenuItems();
     // 13. Announced.
@@ -270,7 +271,7 @@ void SRViewMXAdd::enterToothSupportedDrillGuideMode() {
     _updateDrillGuideWindowController();
     mx_selectDrillGuideNode();
     _saveCurrentActorsOpacity();
-    setOpacityPresetTSDrillGuideDrawing();
+    Opacity::applyPreset(view_, 4);
     if (!g || g->booleanOperationOnUndercuts(view_)) mx_hideOutlineRect();
     keyAKeyUp();
     if (indexOfImportedActorForDrillGuide() == MXImportedActorWaxUp) _alertImportedActor2IsTargetForDrillGuide();
@@ -331,7 +332,7 @@ void SRViewMXAdd::enterBoneSupportedDrillGuideMode() {
     setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
     setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
     _saveCurrentActorsOpacity();
-    setOpacityPresetBSDrillGuideDrawing();
+    Opacity::applyPreset(view_, 5);
     if (!g || g->booleanOperationOnUndercuts(view_)) mx_hideOutlineRect();
     _prepareSurfaceVolumeDataForDrillGuideType(MXDrillGuideTypeBoneSupported);
 }

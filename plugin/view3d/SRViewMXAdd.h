@@ -329,47 +329,26 @@ public:
     // The view's opacity preset number.
     void setTransparencyPreset(int preset);
     int transparencyPreset() const;
-    // The other groups (SRViewMXAddOpacity.cpp): each stores its value, sets its actors, reloads
-    // the display panel and redraws.
+    // The 3D view's own groups (SRViewMXAddOpacity.cpp): each stores its value, sets its actors,
+    // reloads the display panel and redraws. Every group, the features' too, is reached through
+    // view3d::Opacity (MXSROpacity.h) by its id.
     void setImplantActorsOpacity(double opacity);
     void setImplantTubeActorsOpacity(double opacity);
     void setImplantLineActorsOpacity(double opacity);
     void setImplantDirectionLineActorsOpacity(double opacity);
     void setNerveActorsOpacity(double opacity);
-    // The built guide and the guide preview together.
-    void setDrillGuideActorOpacity(double opacity);
-    void setDrillGuide3DPointActorsOpacity(double opacity);
-    void setUndercutsActorOpacity(double opacity);
-    void setToothActorsOpacity(double opacity, bool maxillary);
-    void setToothActorsOpacity(double opacity);
-    // The teeth of both jaws at their stored values, wedge-shaped teeth at 0.2 when `hide`.
-    void hideWedges(bool hide);
-    void setToothActorsToExtractOpacity(double opacity);
-    void setGumActorOpacity(double opacity);
     double getImplantLineActorsOpacity() const;
     double getImplantDirectionLineActorsOpacity() const;
     double getNerveActorsOpacity() const;
-    // The preview's value while the guide shows its preview, else the built guide's.
-    double getDrillGuideActorOpacity() const;
-    double getDrillGuide3DPointActorsOpacity() const;
-    double getUndercutsActorOpacity() const;
-    double getToothActorsOpacityMaxillary(bool maxillary) const;
-    double getGumActorOpacity() const;
     int getTransparencyPreset() const { return transparencyPreset(); }
-    // Presets 1 to 10 (they record their number), the boolean and extraction presets (they do not).
+    // Presets of the table (view3d::Opacity::applyPreset): 1 the default, 9 the clipping plane,
+    // 11 the boolean operations.
     void setOpacityPresetDefault();
-    void setOpacityPresetForImportedObjectAtIndex(int slot);
-    void setOpacityPresetTSDrillGuideDrawing();
-    void setOpacityPresetBSDrillGuideDrawing();
-    void setOpacityPresetDrillGuide();
-    void setOpacityPresetICPModelOnISO();
-    void setOpacityPresetICPModelOnModel();
-    void setOpacityPresetForICPMode(long icpMode);
     void setOpacityPresetClippingPlane();
-    void setOpacityPresetBarDesign();
     void setOpacityPresetBoolean();
-    void setOpacityPresetExtractorModeOn();
-    void setOpacityPresetExtractorModeOff();
+    // The matching preset of a pair: 0 the model on the surface (7), 1 to 3 presets 14 to 16 (they
+    // record 8); another pair is logged and taken as pair 1.
+    void setOpacityPresetForICPMode(long icpMode);
     // Applies the preset of a display panel tag (1 to 10; any other tag does nothing).
     void applyOpacityPresetWithTag(int tag);
     // The copy of the opacities a temporary tool restores when it ends.

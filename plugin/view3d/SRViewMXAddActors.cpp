@@ -34,6 +34,7 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -203,7 +204,7 @@ void SRViewMXAdd::_renderImplantTubeActorFrom3DPoint(const double from[3], const
     if (actor) {
         vtkProperty* property = actor->GetProperty();
         property->SetColor(1.0, 1.0, 0.0);
-        property->SetOpacity(MXSRViewProcessState::shared().implantTubeActorsOpacity);
+        property->SetOpacity(view3d::Opacity::stored(QStringLiteral("tubes")));
         property->SetAmbient(0.8);
         property->SetDiffuse(0.0);
         property->SetSpecular(1.0);
@@ -220,7 +221,7 @@ void SRViewMXAdd::_renderTcmuTubeActorFrom3DPoint(const double from[3], const do
                                                                               s.actors->tcmuTubeActorDic, key);
     if (actor) {
         actor->GetProperty()->SetColor(1.0, 1.0, 1.0);
-        actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().implantTubeActorsOpacity);
+        actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("tubes")));
     }
     view_->setNeedsDisplay(true);
 }
@@ -379,7 +380,7 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
         if (guide) guide->indexOfSelectedDrillSleeve = qint32(s.actors->implantActorDic.keys().indexOf(key));
     }
     // 14.
-    actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().implantActorsOpacity);
+    actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("implants")));
     if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
         auto body = vtkSmartPointer<vtkPolyData>::New();
         body->ShallowCopy(tube->GetOutput());
@@ -489,7 +490,7 @@ void SRViewMXAdd::deleteRightNerveActor() { _deleteActorFromActorsDictionaryWith
 // ---- Opacities -------------------------------------------------------------------------------------
 
 void SRViewMXAdd::setCurvedPathActorsOpacity(double opacity) {
-    MXSRViewProcessState::shared().curvedPathActorsOpacity = opacity;
+    view3d::Opacity::store(QStringLiteral("curve"), opacity);
     deleteCurvedPathActors();
     if (opacity != 0.0) {
         _renderCurvedPathActors();
@@ -503,11 +504,11 @@ void SRViewMXAdd::setCurvedPathActorsOpacity(double opacity) {
     view_->setNeedsDisplay(true);
 }
 
-double SRViewMXAdd::getCurvedPathActorsOpacity() const { return MXSRViewProcessState::shared().curvedPathActorsOpacity; }
+double SRViewMXAdd::getCurvedPathActorsOpacity() const { return view3d::Opacity::stored(QStringLiteral("curve")); }
 
-double SRViewMXAdd::getImplantActorsOpacity() const { return MXSRViewProcessState::shared().implantActorsOpacity; }
+double SRViewMXAdd::getImplantActorsOpacity() const { return view3d::Opacity::stored(QStringLiteral("implants")); }
 
-double SRViewMXAdd::getImplantTubeActorsOpacity() const { return MXSRViewProcessState::shared().implantTubeActorsOpacity; }
+double SRViewMXAdd::getImplantTubeActorsOpacity() const { return view3d::Opacity::stored(QStringLiteral("tubes")); }
 
 namespace {
 

@@ -1,6 +1,7 @@
-// SRViewMXAdd: the opacity of the display groups of the 3D view (implants, tubes, lines, nerves,
-// guide, guide nodes, undercut-free model, teeth, gum), the presets that set all groups for one
-// task, the saved copy a temporary tool restores, the model toggles and the display panel.
+// SRViewMXAdd: the opacity of the 3D view's own display groups (surfaces, implants, tubes, lines,
+// nerves, arch curve) and their rows of the preset table (view3d::Opacity), the presets' numbers,
+// the saved copy a temporary tool restores, the model toggles and the display panel. The features
+// register their groups and rows from their own folders.
 #include <QApplication>
 #include <QWidget>
 
@@ -10,8 +11,8 @@
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -23,11 +24,9 @@ using namespace view3d;
 
 namespace {
 
-const QString kGumActor = QStringLiteral("MXArchGumActor");
 // Window level of the 3D workspace's floating panels.
 constexpr int kPanelWindowLevel = 25;
 
-MXSRViewProcessState& process() { return MXSRViewProcessState::shared(); }
 
 void setOpacityOf(vtkActor* actor, double opacity) {
     if (actor) actor->GetProperty()->SetOpacity(opacity);
@@ -37,31 +36,13 @@ void setOpacityOfAll(const MXActorDictionary& dictionary, double opacity) {
     for (const MXActorPtr& actor : dictionary) setOpacityOf(actor, opacity);
 }
 
-// Tooth numbers: the FDI number, then an optional shape digit (9 wedge, 8 extractor).
-bool isWedgeShapeNumber(const QString& number) { return number.size() >= 3 && number.endsWith(QLatin1Char('9')); }
-bool isExtractorShapeNumber(const QString& number) { return number.size() >= 3 && number.endsWith(QLatin1Char('8')); }
-bool isMaxillaryTooth(const QString& number) { return number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2')); }
-
-// Screen updates of the preset are held until its end: one redraw for the whole preset.
-class HeldUpdates {
-public:
-    explicit HeldUpdates(SRView* view) : view_(view), wasEnabled_(view->updatesEnabled()) { view_->setUpdatesEnabled(false); }
-    ~HeldUpdates() { view_->setUpdatesEnabled(wasEnabled_); }
-    HeldUpdates(const HeldUpdates&) = delete;
-    HeldUpdates& operator=(const HeldUpdates&) = delete;
-
-private:
-    SRView* view_;
-    bool wasEnabled_;
-};
-
 }  // namespace
 
 // ---- Group setters -----------------------------------------------------------------------------------
 
 void SRViewMXAdd::setImplantActorsOpacity(double opacity) {
     MXSRViewPlanState& s = state();
-    process().implantActorsOpacity = opacity;
+    Opacity::store(QStringLiteral("implants"), opacity);
     if (s.actors) {
         setOpacityOfAll(s.actors->implantActorDic, opacity);
         // The selected implant's outline follows the implants while they are visible.
@@ -74,7 +55,7 @@ void SRViewMXAdd::setImplantActorsOpacity(double opacity) {
 
 void SRViewMXAdd::setImplantTubeActorsOpacity(double opacity) {
     MXSRViewPlanState& s = state();
-    process().implantTubeActorsOpacity = opacity;
+    Opacity::store(QStringLiteral("tubes"), opacity);
     if (s.actors) {
         setOpacityOfAll(s.actors->implantTubeActorDic, opacity);
         setOpacityOfAll(s.actors->tcmuTubeActorDic, opacity);
@@ -85,7 +66,7 @@ void SRViewMXAdd::setImplantTubeActorsOpacity(double opacity) {
 
 void SRViewMXAdd::setImplantLineActorsOpacity(double opacity) {
     MXSRViewPlanState& s = state();
-    process().implantLineActorsOpacity = opacity;
+    Opacity::store(QStringLiteral("lines"), opacity);
     if (s.actors) setOpacityOfAll(s.actors->lineActorDic, opacity);
     shouldUpdateDisplayWindowController();
     view_->setNeedsDisplay(true);
@@ -93,7 +74,7 @@ void SRViewMXAdd::setImplantLineActorsOpacity(double opacity) {
 
 void SRViewMXAdd::setImplantDirectionLineActorsOpacity(double opacity) {
     MXSRViewPlanState& s = state();
-    process().implantDirectionLineActorsOpacity = opacity;
+    Opacity::store(QStringLiteral("axisLines"), opacity);
     if (s.actors) setOpacityOfAll(s.actors->directionLineActorDic, opacity);
     shouldUpdateDisplayWindowController();
     view_->setNeedsDisplay(true);
@@ -101,7 +82,7 @@ void SRViewMXAdd::setImplantDirectionLineActorsOpacity(double opacity) {
 
 void SRViewMXAdd::setNerveActorsOpacity(double opacity) {
     MXSRViewPlanState& s = state();
-    process().nerveActorsOpacity = opacity;
+    Opacity::store(QStringLiteral("nerves"), opacity);
     if (s.actors) {
         setOpacityOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRLeftNerveActor)), opacity);
         setOpacityOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRRightNerveActor)), opacity);
@@ -110,136 +91,52 @@ void SRViewMXAdd::setNerveActorsOpacity(double opacity) {
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::setDrillGuideActorOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    // The built guide (the orthodontic teeth, shown with it, do not exist in this build).
-    process().drillGuideActorOpacity = opacity;
-    if (s.actors)
-        if (vtkActor* built = s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillGuideActor))) {
-            setOpacityOf(built, opacity);
-            shouldUpdateDisplayWindowController();
-            view_->setNeedsDisplay(true);
-        }
-    // The preview: its arch and, with it, the sleeve rings.
-    process().drillGuideLiteActorsOpacity = opacity;
-    if (s.actors)
-        if (vtkActor* arch = s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillArchActor))) {
-            setOpacityOf(arch, opacity);
-            setOpacityOfAll(s.actors->drillSleeveActorDic, opacity);
-            shouldUpdateDisplayWindowController();
-            view_->setNeedsDisplay(true);
-        }
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setDrillGuide3DPointActorsOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    process().drillGuide3DPointActorsOpacity = opacity;
-    if (s.actors)
-        for (const MXActorPtr& actor : s.actors->drillGuideNodeActors) setOpacityOf(actor, opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setUndercutsActorOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    process().undercutsActorOpacity = opacity;
-    if (s.actors) setOpacityOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor)), opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setToothActorsOpacity(double opacity, bool maxillary) {
-    MXSRViewPlanState& s = state();
-    (maxillary ? process().toothActorsOpacityMaxillary : process().toothActorsOpacityMandibular) = opacity;
-    if (s.actors) {
-        const MXSRViewActors& a = *s.actors;
-        for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i) {
-            const QString& number = a.toothActorNumbers[i];
-            if (isMaxillaryTooth(number) != maxillary || isExtractorShapeNumber(number)) continue;
-            setOpacityOf(a.toothActors[i], opacity);
-        }
-    }
-    setToothActorsToExtractOpacity(0.0);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setToothActorsOpacity(double opacity) {
-    setToothActorsOpacity(opacity, true);
-    setToothActorsOpacity(opacity, false);
-}
-
-void SRViewMXAdd::hideWedges(bool hide) {
-    MXSRViewPlanState& s = state();
-    for (const bool maxillary : {true, false}) {
-        const double opacity = maxillary ? process().toothActorsOpacityMaxillary : process().toothActorsOpacityMandibular;
-        if (s.actors) {
-            const MXSRViewActors& a = *s.actors;
-            for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i) {
-                const QString& number = a.toothActorNumbers[i];
-                if (isMaxillaryTooth(number) != maxillary || isExtractorShapeNumber(number)) continue;
-                setOpacityOf(a.toothActors[i], hide && isWedgeShapeNumber(number) ? 0.2 : opacity);
-            }
-        }
-        setToothActorsToExtractOpacity(0.0);
-        shouldUpdateDisplayWindowController();
-        view_->setNeedsDisplay(true);
-    }
-}
-
-void SRViewMXAdd::setToothActorsToExtractOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    if (!s.actors) return;
-    const MXSRViewActors& a = *s.actors;
-    for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i)
-        if (isExtractorShapeNumber(a.toothActorNumbers[i])) setOpacityOf(a.toothActors[i], opacity);
-}
-
-void SRViewMXAdd::setGumActorOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    process().gumActorOpacity = opacity;
-    if (s.actors) {
-        setOpacityOf(s.actors->actorDictionary.value(kGumActor), opacity);
-        setOpacityOfAll(s.actors->anchorConnectorsActorDic, opacity);
-    }
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
 // ---- Getters -----------------------------------------------------------------------------------------
 
-double SRViewMXAdd::getImplantLineActorsOpacity() const { return process().implantLineActorsOpacity; }
+double SRViewMXAdd::getImplantLineActorsOpacity() const { return Opacity::stored(QStringLiteral("lines")); }
 
-double SRViewMXAdd::getImplantDirectionLineActorsOpacity() const { return process().implantDirectionLineActorsOpacity; }
+double SRViewMXAdd::getImplantDirectionLineActorsOpacity() const { return Opacity::stored(QStringLiteral("axisLines")); }
 
-double SRViewMXAdd::getNerveActorsOpacity() const { return process().nerveActorsOpacity; }
-
-double SRViewMXAdd::getDrillGuideActorOpacity() const {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    const bool preview = !guide || guide->renderMode == 1;
-    return preview ? process().drillGuideLiteActorsOpacity : process().drillGuideActorOpacity;
-}
-
-double SRViewMXAdd::getDrillGuide3DPointActorsOpacity() const { return process().drillGuide3DPointActorsOpacity; }
-
-double SRViewMXAdd::getUndercutsActorOpacity() const { return process().undercutsActorOpacity; }
-
-double SRViewMXAdd::getToothActorsOpacityMaxillary(bool maxillary) const {
-    return maxillary ? process().toothActorsOpacityMaxillary : process().toothActorsOpacityMandibular;
-}
-
-double SRViewMXAdd::getGumActorOpacity() const { return process().gumActorOpacity; }
+double SRViewMXAdd::getNerveActorsOpacity() const { return Opacity::stored(QStringLiteral("nerves")); }
 
 // ---- Presets -----------------------------------------------------------------------------------------
+
+void SRViewMXAdd::setOpacityPresetDefault() { Opacity::applyPreset(view_, 1); }
+
+void SRViewMXAdd::setOpacityPresetClippingPlane() { Opacity::applyPreset(view_, 9); }
+
+void SRViewMXAdd::setOpacityPresetBoolean() { Opacity::applyPreset(view_, 11); }
+
+void SRViewMXAdd::setOpacityPresetForICPMode(long icpMode) {
+    if (icpMode == 0) {
+        Opacity::applyPreset(view_, 7);
+        return;
+    }
+    if (icpMode < 1 || icpMode > 3) {
+        platform::logError(QStringLiteral("setOpacityPresetForICPMode wrong ICPMode"));
+        icpMode = 1;
+    }
+    Opacity::applyPreset(view_, int(13 + icpMode));
+}
+
+void SRViewMXAdd::applyOpacityPresetWithTag(int tag) {
+    if (tag >= 1 && tag <= 10) Opacity::applyPreset(view_, tag);
+}
+
+// ---- The saved copy ----------------------------------------------------------------------------------
+
+void SRViewMXAdd::_saveCurrentActorsOpacity() { Opacity::saveCurrent(view_); }
+
+void SRViewMXAdd::loadPreviousActorsOpacity() { Opacity::restoreSaved(view_); }
+
+// ---- The 3D view's own groups and their rows of the presets -----------------------------------------
 
 namespace {
 
 // A surface cell "c v": the clipped form gets v and the surface 0 when the surface is clipped,
 // else the surface gets v and the clipped form 0.
-void clippedOr(SRViewMXAdd& add, int surface, double value) {
+void clippedOr(SRView* view, int surface, double value) {
+    SRViewMXAdd add(view);
     const bool clipped = surface == 0 ? add.mx_isClippedIso0() : add.mx_isClippedIso1();
     if (surface == 0) {
         add.setISOSurfaceOpacity(clipped ? 0.0 : value);
@@ -250,7 +147,9 @@ void clippedOr(SRViewMXAdd& add, int surface, double value) {
     }
 }
 
-void surfaceAt(SRViewMXAdd& add, int surface, double value) {
+// A surface cell "v": the surface and its clipped form both get v.
+void surfaceAt(SRView* view, int surface, double value) {
+    SRViewMXAdd add(view);
     if (surface == 0) {
         add.setISOSurfaceOpacity(value);
         add.setClippedISOSurfaceOpacity(value);
@@ -260,329 +159,214 @@ void surfaceAt(SRViewMXAdd& add, int surface, double value) {
     }
 }
 
-void implantGroups(SRViewMXAdd& add, double implants, double tubes, double lines, double axisLines) {
-    add.setImplantActorsOpacity(implants);
-    add.setImplantTubeActorsOpacity(tubes);
-    add.setImplantLineActorsOpacity(lines);
-    add.setImplantDirectionLineActorsOpacity(axisLines);
+using Compute = std::function<void(SRView*)>;
+
+PresetCell cell(int preset, int order, double value) { return PresetCell{preset, order, value}; }
+PresetCell cell(int preset, int order, Compute compute) { return PresetCell{preset, order, std::move(compute)}; }
+
+Compute clipped(int surface, double value) {
+    return [surface, value](SRView* view) { clippedOr(view, surface, value); };
+}
+Compute both(int surface, double value) {
+    return [surface, value](SRView* view) { surfaceAt(view, surface, value); };
+}
+Compute record(int preset) {
+    return [preset](SRView* view) { SRViewMXAdd(view).setTransparencyPreset(preset); };
 }
 
-void slots0To3(SRViewMXAdd& add, double s0, double s1, double s2, double s3) {
-    add.setOpacity(s0, MXImportedActorStudyModel);
-    add.setOpacity(s1, MXImportedActorWaxUp);
-    add.setOpacity(s2, MXImportedActorAntagonist);
-    add.setOpacity(s3, MXImportedActorBite);
+OpacityGroup surfaceGroup(const char* id, int row, const char* title, double initial, bool (SRViewMXAdd::*present)() const,
+                          void (SRViewMXAdd::*set)(double), double (SRViewMXAdd::*get)() const) {
+    OpacityGroup g;
+    g.id = QString::fromLatin1(id);
+    g.panelRow = row;
+    g.title = QString::fromLatin1(title);
+    g.initial = initial;
+    g.stored = false;
+    g.saved = true;
+    g.present = [present](SRView* view) { return (SRViewMXAdd(view).*present)(); };
+    g.apply = [set](SRView* view, double value) { (SRViewMXAdd(view).*set)(value); };
+    g.read = [get](SRView* view, double) { return (SRViewMXAdd(view).*get)(); };
+    return g;
 }
 
-// The guide's model slot g at 1, the other of slots 0 and 1 at 0.
-void guideSlotOnly(SRViewMXAdd& add) {
-    const int g = add.indexOfImportedActorForDrillGuide();
-    add.setOpacity(1.0, g);
-    add.setOpacity(0.0, g == MXImportedActorStudyModel ? MXImportedActorWaxUp : MXImportedActorStudyModel);
+OpacityGroup planGroup(const char* id, int row, const char* title, double initial, bool saved,
+                       void (SRViewMXAdd::*set)(double)) {
+    OpacityGroup g;
+    g.id = QString::fromLatin1(id);
+    g.panelRow = row;
+    g.title = QString::fromLatin1(title);
+    g.initial = initial;
+    g.saved = saved;
+    g.apply = [set](SRView* view, double value) { (SRViewMXAdd(view).*set)(value); };
+    return g;
 }
+
+void registerGroups() {
+    // The medium radio of the surfaces is the shared iso-surface medium (single precision).
+    constexpr double kSurfaceMedium = double(0.2f);
+    OpacityGroup s0 = surfaceGroup("surface0", 0, "Surface #1 - Bone", 1.0, &SRViewMXAdd::mx_isIso0,
+                                   &SRViewMXAdd::setISOSurfaceOpacity, &SRViewMXAdd::getIso0SurfaceOpacity);
+    s0.choices = {0.0, kSurfaceMedium, 1.0};
+    Opacity::addGroup(std::move(s0));
+    OpacityGroup s1 = surfaceGroup("surface1", 1, "Surface #2 - Tooth", 1.0, &SRViewMXAdd::mx_isIso1,
+                                   &SRViewMXAdd::setISO1SurfaceOpacity, &SRViewMXAdd::getIso1SurfaceOpacity);
+    s1.choices = {0.0, kSurfaceMedium, 1.0};
+    Opacity::addGroup(std::move(s1));
+    Opacity::addGroup(surfaceGroup("clippedSurface0", 2, "Clipped Surface #1", 0.0, &SRViewMXAdd::mx_isClippedIso0,
+                                   &SRViewMXAdd::setClippedISOSurfaceOpacity, &SRViewMXAdd::getClippedIso0SurfaceOpacity));
+    Opacity::addGroup(surfaceGroup("clippedSurface1", 3, "Clipped Surface #2", 0.0, &SRViewMXAdd::mx_isClippedIso1,
+                                   &SRViewMXAdd::setClippedISO1SurfaceOpacity, &SRViewMXAdd::getClippedIso1SurfaceOpacity));
+
+    const auto implantsShown = [](SRView* view) { return SRViewMXAdd(view).mx_isImplants(); };
+    OpacityGroup implants = planGroup("implants", 4, "Implants / Screws / Pins", 1.0, true, &SRViewMXAdd::setImplantActorsOpacity);
+    implants.present = implantsShown;
+    Opacity::addGroup(std::move(implants));
+    OpacityGroup tubes = planGroup("tubes", 5, "Implant / Multi-unit Tubes", 0.7, true, &SRViewMXAdd::setImplantTubeActorsOpacity);
+    tubes.present = implantsShown;
+    tubes.choices = {0.0, 0.35, 0.7};
+    Opacity::addGroup(std::move(tubes));
+    OpacityGroup lines = planGroup("lines", 6, "Implant Lines", 1.0, true, &SRViewMXAdd::setImplantLineActorsOpacity);
+    lines.present = implantsShown;
+    Opacity::addGroup(std::move(lines));
+    OpacityGroup axisLines = planGroup("axisLines", 7, "Implant Average Axis Lines", 1.0, true,
+                                       &SRViewMXAdd::setImplantDirectionLineActorsOpacity);
+    axisLines.present = implantsShown;
+    Opacity::addGroup(std::move(axisLines));
+    OpacityGroup nerves = planGroup("nerves", 14, "Nerves", 1.0, true, &SRViewMXAdd::setNerveActorsOpacity);
+    nerves.present = [](SRView* view) { return SRViewMXAdd(view).mx_isNerves(); };
+    Opacity::addGroup(std::move(nerves));
+    OpacityGroup curve = planGroup("curve", 19, "Panoramic Curve", 0.0, false, &SRViewMXAdd::setCurvedPathActorsOpacity);
+    Opacity::addGroup(std::move(curve));
+}
+
+// The implant groups' cells of a preset at orders 3 to 6.
+void implantCells(std::map<QString, std::vector<PresetCell>>& rows, int preset, double implants, double tubes,
+                  double lines, double axisLines) {
+    rows[QStringLiteral("implants")].push_back(cell(preset, 3, implants));
+    rows[QStringLiteral("tubes")].push_back(cell(preset, 4, tubes));
+    rows[QStringLiteral("lines")].push_back(cell(preset, 5, lines));
+    rows[QStringLiteral("axisLines")].push_back(cell(preset, 6, axisLines));
+}
+
+void registerRows() {
+    std::map<QString, std::vector<PresetCell>> rows;
+    auto& surfaces = rows[QStringLiteral("surfaces")];
+    auto& nerves = rows[QStringLiteral("nerves")];
+    auto& curve = rows[QStringLiteral("curve")];
+    auto& records = rows[QStringLiteral("presetNumber")];
+    constexpr int kAfter = Opacity::kAfterHeldUpdates;
+
+    // 1 default: the surfaces by what the scene shows.
+    surfaces.push_back(cell(1, 1, [](SRView* view) {
+        SRViewMXAdd add(view);
+        if (add.mx_isIso1()) {
+            surfaceAt(view, 0, 0.0);
+            clippedOr(view, 1, 1.0);
+        } else if (add.mx_isIso0()) {
+            clippedOr(view, 0, 1.0);
+        } else {
+            clippedOr(view, 0, 1.0);
+            clippedOr(view, 1, 1.0);
+        }
+    }));
+    implantCells(rows, 1, 1.0, 0.7, 1.0, 1.0);
+    nerves.push_back(cell(1, 14, 0.7));
+    curve.push_back(cell(1, 15, 0.0));
+    records.push_back(cell(1, kAfter, record(1)));
+
+    // 2, 3 the working model / the wax-up (the number recorded inside the held updates).
+    for (const int preset : {2, 3}) {
+        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
+        surfaces.push_back(cell(preset, 2, clipped(1, 0.5)));
+        implantCells(rows, preset, 1.0, 0.7, 1.0, 1.0);
+        records.push_back(cell(preset, 9, record(preset)));
+        nerves.push_back(cell(preset, 12, 0.0));
+        curve.push_back(cell(preset, 13, 0.0));
+    }
+
+    // 4 tooth-supported guide drawing.
+    surfaces.push_back(cell(4, 1, both(0, 0.0)));
+    surfaces.push_back(cell(4, 2, both(1, 0.0)));
+    implantCells(rows, 4, 0.5, 0.0, 1.0, 1.0);
+    nerves.push_back(cell(4, 12, 0.0));
+    curve.push_back(cell(4, 14, 0.0));
+    records.push_back(cell(4, kAfter, record(4)));
+
+    // 5 bone-supported guide drawing.
+    surfaces.push_back(cell(5, 1, clipped(0, 1.0)));
+    surfaces.push_back(cell(5, 2, both(1, 0.0)));
+    implantCells(rows, 5, 1.0, 0.0, 1.0, 1.0);
+    nerves.push_back(cell(5, 13, 0.0));
+    curve.push_back(cell(5, 14, 0.0));
+    records.push_back(cell(5, kAfter, record(5)));
+
+    // 6 the guide.
+    surfaces.push_back(cell(6, 1, both(0, 0.0)));
+    surfaces.push_back(cell(6, 2, both(1, 0.0)));
+    implantCells(rows, 6, 0.5, 0.0, 1.0, 1.0);
+    nerves.push_back(cell(6, 13, 0.0));
+    curve.push_back(cell(6, 15, 0.0));
+    records.push_back(cell(6, kAfter, record(6)));
+
+    // 7 matching a model on the surface.
+    surfaces.push_back(cell(7, 1, both(0, 0.0)));
+    surfaces.push_back(cell(7, 2, clipped(1, 1.0)));
+    implantCells(rows, 7, 0.5, 0.0, 1.0, 1.0);
+    nerves.push_back(cell(7, 12, 0.0));
+    curve.push_back(cell(7, 14, 0.0));
+    records.push_back(cell(7, kAfter, record(7)));
+
+    // 8 matching a model on a model; 14 to 16 the matching pairs 1 to 3 (they record 8).
+    for (const int preset : {8, 14, 15, 16}) {
+        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
+        surfaces.push_back(cell(preset, 2, both(1, 0.0)));
+        implantCells(rows, preset, 0.5, 0.0, 1.0, 1.0);
+        nerves.push_back(cell(preset, 13, 0.0));
+        curve.push_back(cell(preset, 14, 0.0));
+        records.push_back(cell(preset, kAfter, record(8)));
+    }
+
+    // 9 the clipping plane (the nerves stay as they are).
+    surfaces.push_back(cell(9, 1, both(0, 0.0)));
+    surfaces.push_back(cell(9, 2, both(1, 0.0)));
+    implantCells(rows, 9, 0.5, 0.0, 0.0, 0.0);
+    curve.push_back(cell(9, 14, 0.0));
+    records.push_back(cell(9, kAfter, record(9)));
+
+    // 10 bar design; 11 boolean (not recorded).
+    for (const int preset : {10, 11}) {
+        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
+        surfaces.push_back(cell(preset, 2, both(1, 0.0)));
+        if (preset == 10)
+            implantCells(rows, preset, 0.5, 0.5, 0.0, 0.0);
+        else
+            implantCells(rows, preset, 0.0, 0.0, 0.0, 0.0);
+        nerves.push_back(cell(preset, 16, 0.0));
+        curve.push_back(cell(preset, 18, 0.0));
+    }
+    records.push_back(cell(10, kAfter, record(10)));
+
+    // The saved copy: surfaces, implant groups, nerves and the preset number 0.
+    rows[QStringLiteral("surface0")].push_back(Opacity::savedCell(1, QStringLiteral("surface0")));
+    rows[QStringLiteral("surface1")].push_back(Opacity::savedCell(2, QStringLiteral("surface1")));
+    rows[QStringLiteral("clippedSurface0")].push_back(Opacity::savedCell(3, QStringLiteral("clippedSurface0")));
+    rows[QStringLiteral("clippedSurface1")].push_back(Opacity::savedCell(4, QStringLiteral("clippedSurface1")));
+    rows[QStringLiteral("implants")].push_back(Opacity::savedCell(5, QStringLiteral("implants")));
+    rows[QStringLiteral("tubes")].push_back(Opacity::savedCell(6, QStringLiteral("tubes")));
+    rows[QStringLiteral("lines")].push_back(Opacity::savedCell(7, QStringLiteral("lines")));
+    rows[QStringLiteral("axisLines")].push_back(Opacity::savedCell(8, QStringLiteral("axisLines")));
+    nerves.push_back(Opacity::savedCell(15, QStringLiteral("nerves")));
+    records.push_back(cell(Opacity::kSavedCopy, 16, record(0)));
+
+    for (auto& [row, cells] : rows) Opacity::setRow(row, std::move(cells));
+
+    // Every preset but the extraction preview and the saved copy holds the screen updates.
+    for (int preset = 1; preset <= 16; ++preset) Opacity::setHoldsUpdates(preset, preset != 12 && preset != 13);
+}
+
+const bool registered = (registerGroups(), registerRows(), true);
 
 }  // namespace
-
-void SRViewMXAdd::setOpacityPresetDefault() {
-    {
-        HeldUpdates held(view_);
-        if (mx_isIso1()) {
-            surfaceAt(*this, 0, 0.0);
-            clippedOr(*this, 1, 1.0);
-        } else if (mx_isIso0()) {
-            clippedOr(*this, 0, 1.0);
-        } else {
-            clippedOr(*this, 0, 1.0);
-            clippedOr(*this, 1, 1.0);
-        }
-        MXGuideServices* g = guides();
-        const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-        if (guide && guide->type == MXDrillGuideTypeBoneSupported && mx_isIso0()) {
-            clippedOr(*this, 0, 1.0);
-            surfaceAt(*this, 1, 0.0);
-        }
-        implantGroups(*this, 1.0, 0.7, 1.0, 1.0);
-        setUndercutsActorOpacity(1.0);
-        slots0To3(*this, mx_isUndercutsModel() ? 0.0 : 1.0, 1.0, 1.0, 0.0);
-        setDrillGuideActorOpacity(0.5);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setNerveActorsOpacity(0.7);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(1.0);
-        setGumActorOpacity(1.0);
-    }
-    setTransparencyPreset(1);
-}
-
-void SRViewMXAdd::setOpacityPresetForImportedObjectAtIndex(int slot) {
-    const bool workingModel = slot == MXImportedActorStudyModel;
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        clippedOr(*this, 1, 0.5);
-        implantGroups(*this, 1.0, 0.7, 1.0, 1.0);
-        setOpacity(workingModel ? 1.0 : 0.0, MXImportedActorStudyModel);
-        setOpacity(workingModel ? 0.0 : 1.0, MXImportedActorWaxUp);
-        setTransparencyPreset(workingModel ? 2 : 3);
-        setDrillGuideActorOpacity(0.0);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setNerveActorsOpacity(0.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        setGumActorOpacity(0.0);
-    }
-}
-
-void SRViewMXAdd::setOpacityPresetTSDrillGuideDrawing() {
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        surfaceAt(*this, 1, 0.0);
-        implantGroups(*this, 0.5, 0.0, 1.0, 1.0);
-        guideSlotOnly(*this);
-        setOpacity(0.0, MXImportedActorAntagonist);
-        setOpacity(0.0, MXImportedActorBite);
-        setDrillGuideActorOpacity(0.5);
-        setDrillGuide3DPointActorsOpacity(1.0);
-        setNerveActorsOpacity(0.0);
-        setUndercutsActorOpacity(1.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        setGumActorOpacity(0.0);
-    }
-    setTransparencyPreset(4);
-}
-
-void SRViewMXAdd::setOpacityPresetBSDrillGuideDrawing() {
-    {
-        HeldUpdates held(view_);
-        clippedOr(*this, 0, 1.0);
-        surfaceAt(*this, 1, 0.0);
-        implantGroups(*this, 1.0, 0.0, 1.0, 1.0);
-        slots0To3(*this, 0.0, 0.0, 0.0, 0.0);
-        setDrillGuideActorOpacity(0.5);
-        setDrillGuide3DPointActorsOpacity(1.0);
-        setNerveActorsOpacity(0.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        setGumActorOpacity(0.0);
-    }
-    setTransparencyPreset(5);
-}
-
-void SRViewMXAdd::setOpacityPresetDrillGuide() {
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        surfaceAt(*this, 1, 0.0);
-        implantGroups(*this, 0.5, 0.0, 1.0, 1.0);
-        slots0To3(*this, 0.0, 0.0, 0.0, 0.0);
-        setDrillGuideActorOpacity(1.0);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setNerveActorsOpacity(0.0);
-        setUndercutsActorOpacity(0.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        setGumActorOpacity(0.0);
-    }
-    setTransparencyPreset(6);
-}
-
-void SRViewMXAdd::setOpacityPresetICPModelOnISO() {
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        clippedOr(*this, 1, 1.0);
-        implantGroups(*this, 0.5, 0.0, 1.0, 1.0);
-        guideSlotOnly(*this);
-        setOpacity(0.0, MXImportedActorAntagonist);
-        setOpacity(0.0, MXImportedActorBite);
-        setDrillGuideActorOpacity(0.0);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setNerveActorsOpacity(0.0);
-        setUndercutsActorOpacity(1.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        setGumActorOpacity(0.0);
-    }
-    setTransparencyPreset(7);
-}
-
-void SRViewMXAdd::setOpacityPresetICPModelOnModel() {
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        surfaceAt(*this, 1, 0.0);
-        implantGroups(*this, 0.5, 0.0, 1.0, 1.0);
-        slots0To3(*this, 1.0, 1.0, 0.0, 0.0);
-        setDrillGuideActorOpacity(0.0);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setNerveActorsOpacity(0.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        setGumActorOpacity(0.0);
-    }
-    setTransparencyPreset(8);
-}
-
-void SRViewMXAdd::setOpacityPresetForICPMode(long icpMode) {
-    if (icpMode == 0) {
-        setOpacityPresetICPModelOnISO();
-        return;
-    }
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        surfaceAt(*this, 1, 0.0);
-        implantGroups(*this, 0.5, 0.0, 1.0, 1.0);
-        slots0To3(*this, 1.0, 1.0, 0.0, 0.0);
-        setDrillGuideActorOpacity(0.0);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setNerveActorsOpacity(0.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        switch (icpMode) {
-        case 1: slots0To3(*this, 1.0, 1.0, 0.0, 0.0); break;
-        case 2: {
-            guideSlotOnly(*this);
-            setOpacity(0.0, MXImportedActorAntagonist);
-            setOpacity(1.0, MXImportedActorBite);
-            break;
-        }
-        case 3: slots0To3(*this, 0.0, 0.0, 1.0, 1.0); break;
-        default: platform::logError(QStringLiteral("setOpacityPresetForICPMode wrong ICPMode")); break;
-        }
-        setGumActorOpacity(0.0);
-    }
-    setTransparencyPreset(8);
-}
-
-void SRViewMXAdd::setOpacityPresetClippingPlane() {
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        surfaceAt(*this, 1, 0.0);
-        implantGroups(*this, 0.5, 0.0, 0.0, 0.0);
-        slots0To3(*this, 0.0, 0.0, 0.0, 0.0);
-        setDrillGuideActorOpacity(0.0);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setUndercutsActorOpacity(0.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(0.0);
-        setGumActorOpacity(0.0);
-    }
-    setTransparencyPreset(9);
-}
-
-void SRViewMXAdd::setOpacityPresetBarDesign() {
-    {
-        HeldUpdates held(view_);
-        surfaceAt(*this, 0, 0.0);
-        surfaceAt(*this, 1, 0.0);
-        implantGroups(*this, 0.5, 0.5, 0.0, 0.0);
-        slots0To3(*this, 0.0, 0.0, 0.0, 0.0);
-        for (int slot = 4; slot <= 6; ++slot) setOpacity(0.0, slot);
-        setDrillGuideActorOpacity(0.0);
-        setDrillGuide3DPointActorsOpacity(0.0);
-        setNerveActorsOpacity(0.0);
-        setUndercutsActorOpacity(0.0);
-        setCurvedPathActorsOpacity(0.0);
-        setToothActorsOpacity(1.0);
-        setGumActorOpacity(1.0);
-    }
-    setTransparencyPreset(10);
-}
-
-void SRViewMXAdd::setOpacityPresetBoolean() {
-    HeldUpdates held(view_);
-    surfaceAt(*this, 0, 0.0);
-    surfaceAt(*this, 1, 0.0);
-    implantGroups(*this, 0.0, 0.0, 0.0, 0.0);
-    slots0To3(*this, 0.0, 0.0, 0.0, 0.0);
-    for (int slot = 4; slot <= 6; ++slot) setOpacity(1.0, slot);
-    setDrillGuideActorOpacity(0.0);
-    setDrillGuide3DPointActorsOpacity(0.0);
-    setNerveActorsOpacity(0.0);
-    setUndercutsActorOpacity(0.0);
-    setCurvedPathActorsOpacity(0.0);
-    setToothActorsOpacity(0.0);
-    setGumActorOpacity(0.0);
-}
-
-void SRViewMXAdd::setOpacityPresetExtractorModeOn() {
-    MXSRViewProcessState& p = process();
-    p.extractPreviewModeOn = true;
-    p.studyModelOpacityBeforeExtractorMode = getOpacityForImportedActorAtIndex(MXImportedActorStudyModel);
-    p.waxUpModelOpacityBeforeExtractorMode = getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
-    setOpacity(0.0, MXImportedActorStudyModel);
-    setOpacity(0.0, MXImportedActorWaxUp);
-    setToothActorsToExtractOpacity(0.5);
-}
-
-void SRViewMXAdd::setOpacityPresetExtractorModeOff() {
-    MXSRViewProcessState& p = process();
-    setOpacity(p.studyModelOpacityBeforeExtractorMode, MXImportedActorStudyModel);
-    setOpacity(p.waxUpModelOpacityBeforeExtractorMode, MXImportedActorWaxUp);
-    p.extractPreviewModeOn = false;
-}
-
-void SRViewMXAdd::applyOpacityPresetWithTag(int tag) {
-    switch (tag) {
-    case 1: setOpacityPresetDefault(); break;
-    case 2: setOpacityPresetForImportedObjectAtIndex(MXImportedActorStudyModel); break;
-    case 3: setOpacityPresetForImportedObjectAtIndex(MXImportedActorWaxUp); break;
-    case 4: setOpacityPresetTSDrillGuideDrawing(); break;
-    case 5: setOpacityPresetBSDrillGuideDrawing(); break;
-    case 6: setOpacityPresetDrillGuide(); break;
-    case 7: setOpacityPresetICPModelOnISO(); break;
-    case 8: setOpacityPresetICPModelOnModel(); break;
-    case 9: setOpacityPresetClippingPlane(); break;
-    case 10: setOpacityPresetBarDesign(); break;
-    default: break;
-    }
-}
-
-// ---- The saved copy ----------------------------------------------------------------------------------
-
-void SRViewMXAdd::_saveCurrentActorsOpacity() {
-    MXSRViewProcessState& p = process();
-    MXSRViewProcessState::SavedOpacities& saved = p.previous;
-    saved.iso0 = getIso0SurfaceOpacity();
-    saved.iso1 = getIso1SurfaceOpacity();
-    saved.clippedIso0 = getClippedIso0SurfaceOpacity();
-    saved.clippedIso1 = getClippedIso1SurfaceOpacity();
-    saved.implants = p.implantActorsOpacity;
-    saved.tubes = p.implantTubeActorsOpacity;
-    saved.lines = p.implantLineActorsOpacity;
-    saved.directionLines = p.implantDirectionLineActorsOpacity;
-    saved.drillGuideLite = p.drillGuideLiteActorsOpacity;
-    saved.drillGuide3DPoints = p.drillGuide3DPointActorsOpacity;
-    for (int slot = 0; slot < 4; ++slot) saved.models[size_t(slot)] = getOpacityForImportedActorAtIndex(slot);
-    saved.nerves = p.nerveActorsOpacity;
-    saved.gum = p.gumActorOpacity;
-    saved.teethMaxillary = p.toothActorsOpacityMaxillary;
-    saved.teethMandibular = p.toothActorsOpacityMandibular;
-    saved.undercuts = getUndercutsActorOpacity();
-}
-
-void SRViewMXAdd::loadPreviousActorsOpacity() {
-    const MXSRViewProcessState::SavedOpacities saved = process().previous;
-    setISOSurfaceOpacity(saved.iso0);
-    setISO1SurfaceOpacity(saved.iso1);
-    setClippedISOSurfaceOpacity(saved.clippedIso0);
-    setClippedISO1SurfaceOpacity(saved.clippedIso1);
-    implantGroups(*this, saved.implants, saved.tubes, saved.lines, saved.directionLines);
-    MXGuideServices* g = guides();
-    setDrillGuideActorOpacity(g && g->isRenderedDrillGuide(view_) ? 1.0 : saved.drillGuideLite);
-    setDrillGuide3DPointActorsOpacity(saved.drillGuide3DPoints);
-    for (int slot = 0; slot < 4; ++slot) setOpacity(saved.models[size_t(slot)], slot);
-    setNerveActorsOpacity(saved.nerves);
-    setTransparencyPreset(0);
-    setGumActorOpacity(saved.gum);
-    setToothActorsOpacity(saved.teethMaxillary, true);
-    setToothActorsOpacity(saved.teethMandibular, false);
-    setUndercutsActorOpacity(saved.undercuts);
-}
 
 // ---- Toggles -----------------------------------------------------------------------------------------
 

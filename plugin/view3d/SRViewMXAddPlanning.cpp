@@ -36,6 +36,7 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -99,7 +100,7 @@ void SRViewMXAdd::_renderLineActorFrom3DPoint(const double p0[3], const double p
     vtkActor* actor = SRViewMXPolydata(view_).actorFromOsirixForDictionary(s.actors->lineActorDic, key, line);
     if (!actor) return;
     actor->GetProperty()->SetColor(1.0, 1.0, 0.0);
-    actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().implantLineActorsOpacity);
+    actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("lines")));
     noPickNoDrag(actor);
 }
 
@@ -171,7 +172,7 @@ void SRViewMXAdd::_renderDirectionLineActorFrom3DPoint(const double p0[3], const
         actor->GetProperty()->SetColor(0.0, 0.9, 0.0);
     else
         actor->GetProperty()->SetColor(0.9, 0.1, 0.1);
-    actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().implantDirectionLineActorsOpacity);
+    actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("axisLines")));
     noPickNoDrag(actor);
 }
 
@@ -262,7 +263,7 @@ void SRViewMXAdd::_renderNerveActor(const QString& name, int n, const double* sX
         mapper->ScalarVisibilityOff();
         mapper->Update();
     }
-    actor->GetProperty()->SetOpacity(MXSRViewProcessState::shared().nerveActorsOpacity);
+    actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("nerves")));
     view_->setNeedsDisplay(true);
     shouldUpdateDisplayWindowController();
 }

@@ -41,9 +41,11 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 using namespace mx;
+using mx::view3d::Opacity;
 
 namespace {
 
@@ -119,12 +121,13 @@ TEST_F(DisplayGroups, EveryPresetSetsItsTable) {
         add.setImplantLineActorsOpacity(0.33);
         add.setImplantDirectionLineActorsOpacity(0.33);
         for (int slot = 0; slot < 4; ++slot) add.setOpacity(0.33, slot);
-        add.setDrillGuideActorOpacity(0.33);
-        add.setDrillGuide3DPointActorsOpacity(0.33);
+        Opacity::set(view, QStringLiteral("guide"), 0.33);
+        Opacity::set(view, QStringLiteral("guidePoints"), 0.33);
         add.setNerveActorsOpacity(0.33);
-        add.setUndercutsActorOpacity(0.33);
-        add.setToothActorsOpacity(0.33);
-        add.setGumActorOpacity(0.33);
+        Opacity::set(view, QStringLiteral("undercuts"), 0.33);
+        Opacity::set(view, QStringLiteral("teethMaxillary"), 0.33);
+        Opacity::set(view, QStringLiteral("teethMandibular"), 0.33);
+        Opacity::set(view, QStringLiteral("gum"), 0.33);
         add.applyOpacityPresetWithTag(row.tag);
         EXPECT_EQ(add.getTransparencyPreset(), row.tag);
         auto expect = [](double expected, double actual, const char* group) {
@@ -141,14 +144,14 @@ TEST_F(DisplayGroups, EveryPresetSetsItsTable) {
         expect(row.slot1, add.getOpacityForImportedActorAtIndex(1), "slot 1");
         expect(row.slot2, add.getOpacityForImportedActorAtIndex(2), "slot 2");
         expect(row.slot3, add.getOpacityForImportedActorAtIndex(3), "slot 3");
-        expect(row.guide, add.getDrillGuideActorOpacity(), "guide");
-        expect(row.guidePoints, add.getDrillGuide3DPointActorsOpacity(), "guide points");
+        expect(row.guide, Opacity::get(view, QStringLiteral("guide")), "guide");
+        expect(row.guidePoints, Opacity::get(view, QStringLiteral("guidePoints")), "guide points");
         expect(row.nerves, add.getNerveActorsOpacity(), "nerves");
-        expect(row.undercuts, add.getUndercutsActorOpacity(), "undercut-free model");
+        expect(row.undercuts, Opacity::get(view, QStringLiteral("undercuts")), "undercut-free model");
         expect(row.curve, add.getCurvedPathActorsOpacity(), "curve");
-        expect(row.teeth, add.getToothActorsOpacityMaxillary(true), "maxillary teeth");
-        expect(row.teeth, add.getToothActorsOpacityMaxillary(false), "mandibular teeth");
-        expect(row.gum, add.getGumActorOpacity(), "gum");
+        expect(row.teeth, Opacity::get(view, QStringLiteral("teethMaxillary")), "maxillary teeth");
+        expect(row.teeth, Opacity::get(view, QStringLiteral("teethMandibular")), "mandibular teeth");
+        expect(row.gum, Opacity::get(view, QStringLiteral("gum")), "gum");
         // The model actors carry their slot's value.
         EXPECT_DOUBLE_EQ(opacity(fakes.models.slotActors[0]), add.getOpacityForImportedActorAtIndex(0));
     }
@@ -183,7 +186,7 @@ TEST_F(DisplayGroups, PresetsFollowTheScene) {
         add.applyOpacityPresetWithTag(tag);
         EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0) << tag;
     }
-    add.setOpacityPresetForImportedObjectAtIndex(5);
+    Opacity::applyPreset(view, 3);  // a slot other than the working model
     EXPECT_EQ(add.getTransparencyPreset(), 3);
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0);
     // A tag outside 1..10 does nothing.
@@ -203,7 +206,7 @@ TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
         std::function<void()> preset;
         double iso0, clipped0, iso1;
     } cases[] = {
-        {"bone-supported guide drawing (surface 1: c 1)", [&] { add.setOpacityPresetBSDrillGuideDrawing(); }, 0.0, 1.0, 0.0},
+        {"bone-supported guide drawing (surface 1: c 1)", [&] { Opacity::applyPreset(view, 5); }, 0.0, 1.0, 0.0},
         {"default (surface 1: 0, surface 2: c 1)", [&] { add.setOpacityPresetDefault(); }, 0.0, 0.0, 1.0},
         {"default with a bone-supported guide (surface 1: c 1)",
          [&] {
@@ -213,7 +216,7 @@ TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
              fakes.guides.guide.reset();
          },
          0.0, 1.0, 0.0},
-        {"working model (surface 1: 0)", [&] { add.setOpacityPresetForImportedObjectAtIndex(0); }, 0.0, 0.0, 0.5},
+        {"working model (surface 1: 0)", [&] { Opacity::applyPreset(view, 2); }, 0.0, 0.0, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,10 +267,10 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), 0.6);
     EXPECT_EQ(add.getTransparencyPreset(), 0);
     // The guide's value: the preview's while the guide shows its preview, else the built guide's.
-    add.setDrillGuideActorOpacity(0.3);
+    Opacity::set(view, QStringLiteral("guide"), 0.3);
     fakes.guides.guide = std::make_shared<MXDrillGuide>();
     fakes.guides.guide->renderMode = 0;
-    EXPECT_DOUBLE_EQ(add.getDrillGuideActorOpacity(), 0.3);
+    EXPECT_DOUBLE_EQ(Opacity::get(view, QStringLiteral("guide")), 0.3);
     fakes.guides.guide.reset();
 
     // Toggles: 0.7 -> 1 -> 0.5 -> 0 -> 1; an empty slot keeps its value.
@@ -288,12 +291,12 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
         a.toothActors << meshActor();
         a.toothActorNumbers << number;
     }
-    add.setToothActorsOpacity(0.8, true);
-    add.setToothActorsOpacity(0.6, false);
+    Opacity::set(view, QStringLiteral("teethMaxillary"), 0.8);
+    Opacity::set(view, QStringLiteral("teethMandibular"), 0.6);
     EXPECT_DOUBLE_EQ(opacity(a.toothActors[0]), 0.8);
     EXPECT_DOUBLE_EQ(opacity(a.toothActors[1]), 0.6);
     EXPECT_DOUBLE_EQ(opacity(a.toothActors[2]), 0.0);  // an extractor
-    add.hideWedges(true);
+    Opacity::set(view, QStringLiteral("wedges"), 1.0);  // the wedges hidden
     EXPECT_DOUBLE_EQ(opacity(a.toothActors[1]), 0.2);
     EXPECT_DOUBLE_EQ(opacity(a.toothActors[3]), 0.2);
     EXPECT_DOUBLE_EQ(opacity(a.toothActors[0]), 0.8);
@@ -357,7 +360,7 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
         {8, 0, [&] { return add.getOpacityForImportedActorAtIndex(0); }, 0.0},
         {6, 1, [&] { return add.getImplantLineActorsOpacity(); }, 0.5},
         {14, 2, [&] { return add.getNerveActorsOpacity(); }, 1.0},
-        {18, 1, [&] { return add.getGumActorOpacity(); }, 0.5},
+        {18, 1, [&] { return Opacity::get(view, QStringLiteral("gum")); }, 0.5},
     };
     for (const auto& c : clicks) {
         add.setOpacityPresetDefault();
@@ -704,6 +707,22 @@ TEST_F(DisplayGroups, PointToolSpheresAreTheViewsMarkers) {
         tool.deleteAllPoints();
         for (vtkActor* sphere : spheres) EXPECT_FALSE(inRenderer(sphere));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The table assembled from the features' rows: within a preset no two cells share a place (their
+// order would then depend on the rows' names), and every panel row has its group.
+TEST(DisplayGroupsTable, EveryPresetRunsItsCellsInOneOrderAndEveryPanelRowHasItsGroup) {
+    for (int preset = 0; preset <= 16; ++preset) {
+        const auto cells = Opacity::cellsOf(preset);
+        for (size_t i = 1; i < cells.size(); ++i)
+            EXPECT_LT(cells[i - 1].second, cells[i].second) << "preset " << preset << ": " << cells[i].first.toStdString();
+    }
+    EXPECT_TRUE(Opacity::cellsOf(17).empty());
+    for (int row = 0; row < 20; ++row) EXPECT_NE(Opacity::groupAtRow(row), nullptr) << row;
 }
 
 }  // namespace

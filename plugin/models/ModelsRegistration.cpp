@@ -1,0 +1,105 @@
+// models::Registration: what the model slots add to the 3D view, registered when the library
+// loads: the display groups of the slots (rows of the display panel for slots 0 to 3) and their
+// rows of the opacity presets.
+#include "host/surface/SRView.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx::models {
+
+namespace {
+
+QString slotGroup(int slot) { return QStringLiteral("model%1").arg(slot); }
+
+void registerGroups() {
+    const char* const titles[4] = {"Working Model", "Wax-up Model", "Antagonist Model", "Occlusion:"};
+    for (int slot = 0; slot <= 6; ++slot) {
+        view3d::OpacityGroup g;
+        g.id = slotGroup(slot);
+        g.initial = 1.0;
+        // The slot's value lives with the slots (SRViewMXAdd::setOpacity); slots 4 to 6 (the
+        // boolean operands) have no panel row and are not in the saved copy.
+        g.stored = false;
+        if (slot < 4) {
+            g.panelRow = 8 + slot;
+            g.title = QString::fromLatin1(titles[slot]);
+            g.saved = true;
+            g.present = [slot](SRView* view) {
+                MXModelServices* m = MXModelServices::shared();
+                return m && m->importedActorAtIndex(view, slot);
+            };
+        }
+        g.apply = [slot](SRView* view, double opacity) { SRViewMXAdd(view).setOpacity(opacity, slot); };
+        g.read = [slot](SRView* view, double) { return SRViewMXAdd(view).getOpacityForImportedActorAtIndex(slot); };
+        view3d::Opacity::addGroup(std::move(g));
+    }
+}
+
+// The guide's model slot at 1, the other of slots 0 and 1 at 0.
+void guideSlotOnly(SRView* view) {
+    SRViewMXAdd add(view);
+    const int g = add.indexOfImportedActorForDrillGuide();
+    add.setOpacity(1.0, g);
+    add.setOpacity(0.0, g == MXImportedActorStudyModel ? MXImportedActorWaxUp : MXImportedActorStudyModel);
+}
+
+// The slots' rows of the presets: (preset, order, value) in the order of each preset's table.
+void registerRows() {
+    using view3d::PresetCell;
+    std::vector<PresetCell> rows[7];
+    // Slots 0 to 3 at the orders first..first+3.
+    const auto four = [&rows](int preset, int first, double s0, double s1, double s2, double s3) {
+        rows[0].push_back(PresetCell{preset, first, s0});
+        rows[1].push_back(PresetCell{preset, first + 1, s1});
+        rows[2].push_back(PresetCell{preset, first + 2, s2});
+        rows[3].push_back(PresetCell{preset, first + 3, s3});
+    };
+    // The guide's slot alone among slots 0 and 1, then slots 2 and 3.
+    const auto guideOnly = [&rows](int preset, int first, double s2, double s3) {
+        rows[0].push_back(PresetCell{preset, first, guideSlotOnly});
+        rows[2].push_back(PresetCell{preset, first + 1, s2});
+        rows[3].push_back(PresetCell{preset, first + 2, s3});
+    };
+
+    // 1 default: the working model hidden while the undercut-free model shows.
+    rows[0].push_back(PresetCell{1, 8, [](SRView* view) {
+                                     SRViewMXAdd add(view);
+                                     add.setOpacity(add.mx_isUndercutsModel() ? 0.0 : 1.0, MXImportedActorStudyModel);
+                                 }});
+    rows[1].push_back(PresetCell{1, 9, 1.0});
+    rows[2].push_back(PresetCell{1, 10, 1.0});
+    rows[3].push_back(PresetCell{1, 11, 0.0});
+    // 2, 3 the working model / the wax-up.
+    rows[0].push_back(PresetCell{2, 7, 1.0});
+    rows[1].push_back(PresetCell{2, 8, 0.0});
+    rows[0].push_back(PresetCell{3, 7, 0.0});
+    rows[1].push_back(PresetCell{3, 8, 1.0});
+    guideOnly(4, 7, 0.0, 0.0);
+    four(5, 7, 0.0, 0.0, 0.0, 0.0);
+    four(6, 7, 0.0, 0.0, 0.0, 0.0);
+    guideOnly(7, 7, 0.0, 0.0);
+    four(8, 7, 1.0, 1.0, 0.0, 0.0);
+    four(9, 7, 0.0, 0.0, 0.0, 0.0);
+    // 10 bar design and 11 boolean: slots 4 to 6 too.
+    for (const int preset : {10, 11}) {
+        four(preset, 7, 0.0, 0.0, 0.0, 0.0);
+        for (int slot = 4; slot <= 6; ++slot) rows[slot].push_back(PresetCell{preset, 7 + slot, preset == 11 ? 1.0 : 0.0});
+    }
+    // 14 to 16 the matching pairs: the pair 1 slots first, then the pair's own.
+    for (const int preset : {14, 15, 16}) four(preset, 7, 1.0, 1.0, 0.0, 0.0);
+    four(14, 17, 1.0, 1.0, 0.0, 0.0);
+    guideOnly(15, 17, 0.0, 1.0);
+    four(16, 17, 0.0, 0.0, 1.0, 1.0);
+    // The saved copy: slots 0 to 3.
+    for (int slot = 0; slot < 4; ++slot) rows[slot].push_back(view3d::Opacity::savedCell(11 + slot, slotGroup(slot)));
+
+    for (int slot = 0; slot <= 6; ++slot) view3d::Opacity::setRow(slotGroup(slot), std::move(rows[slot]));
+}
+
+const bool registered = (registerGroups(), registerRows(), true);
+
+}  // namespace
+
+}  // namespace mx::models
