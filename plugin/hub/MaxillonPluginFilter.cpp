@@ -1,4 +1,5 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXGlobals.h"
 
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
@@ -635,14 +636,6 @@ void MaxillonPluginFilter::_alertPluginUpdateError() {
                                                      "connection, or try again later."));
 }
 
-void MaxillonPluginFilter::_alertSingleNervePoint() {
-    _alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can draw only one nerve per transverse view."));
-}
-
-void MaxillonPluginFilter::_alertCrossNerves() {
-    _alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can't cross the nerves."));
-}
-
 void MaxillonPluginFilter::_alertHoros() {
     _alertWithLocalizedTitle(QStringLiteral("Maxillon for OsiriX"),
                              QStringLiteral("This version of Maxillon is not compatible with Horos. Please uninstall the plugin "
@@ -669,22 +662,7 @@ void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
 }
 
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
-    auto onAnswer = [this, tspKey, whenConfirmed](qint64 response) {
-        if (response == platform::AlertFirstButton)
-            platform::Dispatch::mainAsync([this, tspKey, whenConfirmed] { _deleteImplantParentROIForTspKey(tspKey, whenConfirmed); });
-    };
-    // A sheet on the implant panel's window while the panel is open, else a modal alert.
-    QWidget* panel = implantInfoWindowController_ ? implantInfoWindowController_->window() : nullptr;
-    if (panel && panel->isVisible()) {
-        platform::AlertSpec spec;
-        spec.messageText = L(QStringLiteral("Delete Implant"));
-        spec.informativeText = L(QStringLiteral("Are you sure you want to delete this Implant?"));
-        spec.buttons = QStringList{L(QStringLiteral("Yes")), L(QStringLiteral("No"))};
-        platform::Alert::beginSheet(panel, spec, [onAnswer](const platform::AlertResult& result) { onAnswer(result.response); });
-        return;
-    }
-    onAnswer(_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
-                                      QStringLiteral("Yes"), QStringLiteral("No")));
+    implant::Entries(*this).askDeleteImplant(tspKey, std::move(whenConfirmed));
 }
 
 }  // namespace mx
