@@ -51,6 +51,7 @@
 #include "plugin/hub/MX3DSRTbiController.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -130,11 +131,27 @@ QString MaxillonPluginFilter::feedbackDisplayVersion() const { return pluginVers
 
 // ---- Load --------------------------------------------------------------------------------------
 
+namespace {
+// The implant catalogue was read at the load; a run never starts without it.
+bool gCatalogueLoaded = false;
+}  // namespace
+
 void MaxillonPluginFilter::initPlugin() {
     _checkExecutableName();
     if (isOsiriX_ != MXPluginRequiresOsiriX) {
         _alertHoros();
         logError(QStringLiteral("Can't init plugin : wrong executable name"));
+        return;
+    }
+    // The implant catalogue, the bundle's data file: without it no run can plan an implant.
+    QString catalogueError;
+    gCatalogueLoaded = MXCatalogue::load(platform::Bundle::plugin().pathForResource(QLatin1String(MXCatalogue::kResourceName),
+                                                                                   QLatin1String(MXCatalogue::kResourceType)),
+                                         &catalogueError);
+    if (!gCatalogueLoaded) {
+        logError(QStringLiteral("Can't init plugin : implant catalogue not loaded : %1").arg(catalogueError));
+        _alertWithLocalizedTitle(QStringLiteral("Implant Catalogue"),
+                                 QStringLiteral("The implant catalogue of Maxillon is missing or damaged. Please reinstall the plugin."));
         return;
     }
     platform::Dispatch::mainAsync([this] { MXCrashFlags::forCurrentBrowser().loadDidBegin(this); });
@@ -154,7 +171,7 @@ void MaxillonPluginFilter::initPlugin() {
 
 long MaxillonPluginFilter::filterImage(const QString& menuName) {
     (void)menuName;
-    if (isOsiriX_ != MXPluginRequiresOsiriX) return 0;
+    if (isOsiriX_ != MXPluginRequiresOsiriX || !gCatalogueLoaded) return 0;
     // A second start while a run is active leaves that run exactly as it is (its workspace, its
     // catalogue, its implant options, its kept curve, its language and its crash flag).
     if (MXGlobals::isPluginON) {
