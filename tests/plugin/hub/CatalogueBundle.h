@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "PluginFixture.h"
+#include "tests/support/plugin/PluginFixture.h"
 #include "platform/Log.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The plug-in loaded from a bundle whose implant catalogue is damaged (cut short): one alert at the
 // load, and no start ever after.
-#include "PluginFixture.h"
-#include "CatalogueBundle.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "tests/plugin/hub/CatalogueBundle.h"
 #include "platform/Log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "CatalogueFile.h"
+#include "tests/support/plugin/CatalogueFile.h"
 #include "plugin/plan/MXCatalogue.h"
 
 using mx::MXCatalogue;
