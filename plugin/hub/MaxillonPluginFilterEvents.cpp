@@ -44,6 +44,7 @@
 #include "plugin/cpr/DCMViewMXAdd.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
 
@@ -165,7 +166,7 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
                     // user (or the built-guide question) kept keeps it.
                     const QString key = ftspKey_;
                     deleteImplantParentROIForTspKey(key, [this, key] {
-                        if (undoManager_) undoManager_->registerUndoImplantAtKey(key);
+                        implant::Undo::registerAtKey(undoManager_.get(), key);
                     });
                     return true;
                 }

@@ -24,6 +24,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "host/plugins/HostNotifications.h"
@@ -97,6 +98,16 @@ TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
     const QVariantList points = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points.front().value<platform::Point3D>(), (platform::Point3D{1, 2, 3}));
+}
+
+// The features register the 3D side's entries from static registrars of their own files, which run
+// when the plug-in library loads; their numbers give the file's order.
+TEST(PlanArchiveEntries, EveryFeatureRegistersItsKeysInTheFilesOrder) {
+    EXPECT_EQ(mx::PlanArchiveEntries::keys(),
+              (QStringList{"MXAllTeethPropsKey", "MXSmileLineKey", "MXToothArchKey", "MXToothPathKey", "MXGlassBallKey",
+                           "MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key", "MXDrillGuideKey",
+                           "MXLockStudyModelKey", "MXLockWaxUpKey", "MXLockAntagonistKey", "MXIsMaxillaryUndefinedKey",
+                           "MXIsMaxillaryKey", "MXArticulatorKey"}));
 }
 
 // Every object of the 3D view, each with values of its own, for the tests of the objects file's 3D side.
