@@ -28,6 +28,7 @@ namespace mx {
 
 // Typed values of an objects file being read. A value of the wrong type is left out: logged
 // ("objects file <name> : <key> left out") and counted, so that the caller can keep the file aside.
+// The reader refers to the objects it was given: they outlive it.
 class ArchiveReader {
 public:
     ArchiveReader(const QVariantMap& objects, QString fileName) : objects_(objects), fileName_(std::move(fileName)) {}
