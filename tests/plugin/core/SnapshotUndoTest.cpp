@@ -154,8 +154,11 @@ TEST(UndoKinds, RestoresAlternateAndASnapshotOfNothingRegistersNothing) {
     manager.undoManager()->endGrouping();
     EXPECT_EQ(manager.undoManager()->undoCount(), steps);
     EXPECT_EQ(manager.registrations(), (std::vector<mx::MXUndoRegistration>{{"counter", "a"}, {"counter", "b"}}));
+    mx::UndoKind withoutRestore = kind;
+    withoutRestore.restore = nullptr;
+    mx::MXUndoManager::registerKind(name, withoutRestore);
+    EXPECT_EQ(mx::MXUndoManager::kind(name), nullptr) << "a kind without a restore is removed";
     mx::MXUndoManager::registerKind(name, {});
-    EXPECT_EQ(mx::MXUndoManager::kind(name), nullptr);
 }
 
 TEST_F(SnapshotUndo, TwoPanelEditsAreUndoneBackToTheOriginalPlanAndRedone) {
