@@ -447,7 +447,7 @@ public:
 
     // ---- Hub services --------------------------------------------------------------------------
     void message(const QString& message, float value, int integer);
-    void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide);
+    void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide) override;
     void restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide);
 
     // Alerts of the hub.
@@ -525,9 +525,6 @@ private:
     // True while the stored plan is protected and the plan in memory is still the one it was then.
     bool storedPlanStillProtected();
     void restoredCurveNotPlanar();
-    void append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries);
-    // The 3D keys of an objects dictionary, in the order they are written.
-    static std::vector<std::pair<QString, QVariant>> stored3DEntries(const QVariantMap& objects);
 
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;

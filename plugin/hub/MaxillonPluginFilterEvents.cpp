@@ -46,6 +46,7 @@
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
 
@@ -157,7 +158,7 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
                     // user (or the built-guide question) kept keeps it.
                     const QString key = ftspKey_;
                     deleteImplantParentROIForTspKey(key, [this, key] {
-                        if (undoManager_) undoManager_->registerUndoImplantAtKey(key);
+                        implant::Undo::registerAtKey(undoManager_.get(), key);
                     });
                     return true;
                 }
