@@ -155,7 +155,7 @@ QByteArray the3DSideOf(const QByteArray& text) {
 }
 
 QString expected3DSidePath() {
-    return QDir(qEnvironmentVariable("MX_SOURCE_DIR")).filePath(QStringLiteral("tests/plugin/core/PlanArchive3DSide.expected"));
+    return QDir(qEnvironmentVariable("MX_SOURCE_DIR")).filePath(QStringLiteral("tests/plugin/hub/PlanArchive3DSide.expected"));
 }
 
 // Every 3D object is written under its key, in its place and in its form, exactly as the file the
