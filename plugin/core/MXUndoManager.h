@@ -3,47 +3,39 @@
 // instance per run, made at the start and reached through the hub's undoManager(); the hub replaces
 // it by a new, empty one when a change makes the history invalid (resetUndoManager).
 //
-// Each registration takes a snapshot of one kind of planning object before the caller changes it
-// and registers, with the wrapped platform::UndoManager, a restore of that snapshot. Every restore
-// first takes a snapshot of the state it replaces and registers it as the opposite step, so undo and
-// redo alternate without limit. Snapshots are copies that later edits cannot reach: a deep copy of
-// the section records (regions and sleeves included), copies of the guide, the tooth arch and the
-// tooth properties, copies of point lists. Everything registered while one event is handled is one
-// step; undoing it restores in the reverse order of registration.
+// The kinds of planning objects that can be undone are registered by the features that own them
+// (registerKind, usually from a static registrar in the feature's <Feature>Undo.cpp): each kind
+// takes a snapshot of its objects and restores one. A registration takes a snapshot before the
+// caller changes the objects and registers, with the wrapped platform::UndoManager, a restore of
+// that snapshot. Every restore first takes a snapshot of the state it replaces and registers it as
+// the opposite step, so undo and redo alternate without limit. Snapshots are copies that later
+// edits cannot reach. Everything registered while one event is handled is one step; undoing it
+// restores in the reverse order of registration.
 //
-// Kinds and their action names: implant ("Implant Change", or "Undo Drill Sleeve Change" when a
-// sender is given; both localised), guide ("Drill Guide Change"), single teeth ("Tooth Change"),
-// tooth arch ("3D Tooth Arch Change"), ruler point added ("3D Measure Point Change"), ruler measure
-// deleted ("3D Measurement Change"), radiographic markers ("Radiographic Marker Change"), picked-point
-// tool ("3D Point Change").
-//
-// The snapshots and restores reach the plan, the hub and the 3D view's features, so the operations
-// are defined beside the principal class (plugin/hub/MXUndoManager.cpp); the callers of every layer
-// see this declaration only.
+// The kinds and their action names: implant ("Implant Change", or "Undo Drill Sleeve Change" when a
+// sender is given; both localised; plugin/implant/ImplantUndo), guide ("Drill Guide Change") and
+// radiographic markers ("Radiographic Marker Change"; plugin/guide/GuideUndo), single teeth ("Tooth
+// Change") and tooth arch ("3D Tooth Arch Change"; plugin/teeth/TeethUndo), ruler point added ("3D
+// Measure Point Change") and ruler measure deleted ("3D Measurement Change";
+// plugin/analysis/AnalysisUndo), picked-point tool ("3D Point Change"; plugin/view3d/MX3DPointTool).
 //
 // Main thread only.
-#include <QMap>
-#include <QPointer>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QStringList>
 
+#include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/Events.h"
 #include "platform/UndoManager.h"
 
-class SRView;
+namespace platform {
+class Event;
+}
 
 namespace mx {
-
-class MXDrillGuide;
-class MXPluginHub;
-class MX3DPointTool;
-class MX3DTeeth;
-class TransverseViewData;
 
 // One registration call as the manager recorded it: its name and the section key it was made for
 // (empty for the kinds without a key).
@@ -53,19 +45,36 @@ struct MXUndoRegistration {
     bool operator==(const MXUndoRegistration& other) const { return action == other.action && key == other.key; }
 };
 
+// One kind of planning object that can be undone. The context is the registration's own (what the
+// caller gave: a key, a sender, an index); it goes unchanged with every step of the alternation.
+struct UndoKind {
+    // The objects the change will replace, taken when the change is registered; none: nothing is
+    // registered (no 3D view, no tool).
+    std::function<std::optional<std::any>(const std::any& context)> snapshot;
+    // The objects a restore replaces, taken for the opposite step; none: the restore does nothing.
+    // Unset: the snapshot above.
+    std::function<std::optional<std::any>(const std::any& context)> current;
+    // Installs a snapshot as the live objects.
+    std::function<void(const std::any& snapshot, const std::any& context)> restore;
+    // The step's name in the Edit menu.
+    std::function<QString(const std::any& context)> actionName;
+};
+
 class MXUndoManager {
 public:
-    using RecordDictionary = QMap<QString, std::shared_ptr<TransverseViewData>>;
-
-    // Takes the running hub (MXPluginHub::plugin()); the 3D view is looked up when first needed.
     MXUndoManager();
     ~MXUndoManager();
     MXUndoManager(const MXUndoManager&) = delete;
     MXUndoManager& operator=(const MXUndoManager&) = delete;
 
-    // The undo and redo keys of every window of the plug-in: 1 undo (Z with Command), 2 redo (Z with
-    // Shift and Command), 0 none. The left- and right-hand Command and Shift keys count alike; Caps
-    // Lock is ignored; any other modifier (Option, Control) makes the key no shortcut.
+    // Registers (or replaces) a kind; a kind without a snapshot or without a restore removes it.
+    static void registerKind(const QString& kind, UndoKind handlers);
+    // The kind registered under the name, null when none.
+    static const UndoKind* kind(const QString& kind);
+    // The names of the registered kinds, sorted.
+    static QStringList kinds();
+
+    // The undo and redo keys (plugin/core/MXUndoShortcut.h); kept here for the callers of this class.
     static int shortcutForEvent(const platform::Event& event);
 
     // The wrapped manager (its checkpoint notifications carry it as their object).
@@ -76,23 +85,9 @@ public:
     bool canUndo() const { return undoManager_->canUndo(); }
     bool canRedo() const { return undoManager_->canRedo(); }
 
-    // Caches the run's 3D view when it is not known yet (a missing view is asked again next time).
-    void checkSRView();
-    SRView* srView() const;
-
-    // ---- Registrations (call before the change) ----
-    // Implant: the section records, the selected key of the implant panel and the 3D view's guide.
-    // A sender (the guide window's sleeve fields) names the step "Undo Drill Sleeve Change".
-    void registerUndoImplantFromSender(const void* sender);
-    // The same without a sender; the key is recorded, the snapshot takes the selected key.
-    void registerUndoImplantAtKey(const QString& key);
-    void registerUndoDrillGuideChange();
-    void registerUndoMXTooth();
-    void registerUndoMXTeeth();
-    void registerUndoAddMXRulerAtIndex(int index);
-    void registerUndoDeleteMXRulerAtIndex(int index);
-    void registerUndoMXGlassBallChange();
-    void registerUndo3DPointToolChangeForSender(MX3DPointTool* sender);
+    // Call before the change: records the call, then registers a restore of the kind's snapshot
+    // (nothing when the kind is unknown or its snapshot answers none).
+    void registerUndo(const QString& kind, MXUndoRegistration record, std::any context = {});
 
     // The registration calls made so far, oldest first (a record for diagnostics and tests; the
     // snapshots are in the wrapped manager).
@@ -103,32 +98,11 @@ public:
     int redoRequests() const { return redoRequests_; }
 
 private:
-    std::shared_ptr<MXDrillGuide> _drillGuideCopy() const;
-    RecordDictionary _transverseViewDataDicDeepCopy() const;
-    static QString _undoMessageForSender(const void* sender);
-    QVariantList rulerPoints(int index);
+    // Undo or redo of one step of a kind: snapshots what it replaces, registers that as the opposite
+    // step (the wrapped manager files a call registered during an undo as its redo, and one
+    // registered during a redo as its undo again), names the step and installs the snapshot.
+    void restoreStep(QString kind, std::any snapshot, std::any context);
 
-    void _undoImplantChangeWithTVD(RecordDictionary records, const QString& key, std::shared_ptr<MXDrillGuide> guide,
-                                   const void* sender);
-    void _redoImplantChangeWithTVD(RecordDictionary records, const QString& key, std::shared_ptr<MXDrillGuide> guide,
-                                   const void* sender);
-    void _undoDrillGuideChangeForDrillGuide(std::shared_ptr<MXDrillGuide> guide);
-    void _redoDrillGuideChangeForDrillGuide(std::shared_ptr<MXDrillGuide> guide);
-    void _undoMXToothWithDictionary(std::optional<QVariantMap> properties);
-    void _redoMXToothWithDictionary(std::optional<QVariantMap> properties);
-    void _undoMXTeeth(std::shared_ptr<MX3DTeeth> teeth, QVariantList points);
-    void _redoMXTeeth(std::shared_ptr<MX3DTeeth> teeth, QVariantList points);
-    void _undoAddMeasure(QVariantList points, int index);
-    void _redoAddMeasure(QVariantList points, int index);
-    void _undoDeleteMeasure(QVariantList points, int index);
-    void _redoDeleteMeasure(QVariantList points, int index);
-    void _undoMXGlassBallChangeWithArray(QVariantList points);
-    void _redoMXGlassBallChangeWithArray(QVariantList points);
-    void _undo3DPointToolChangeWithArray(QVariantList points, MX3DPointTool* sender, QPointer<SRView> view);
-    void _redo3DPointToolChangeWithArray(QVariantList points, MX3DPointTool* sender, QPointer<SRView> view);
-
-    MXPluginHub* plugin_ = nullptr;
-    QPointer<SRView> srView_;
     std::unique_ptr<platform::UndoManager> undoManager_;
     std::vector<MXUndoRegistration> registrations_;
     int undoRequests_ = 0, redoRequests_ = 0;

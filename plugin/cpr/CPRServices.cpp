@@ -26,6 +26,7 @@ public:
         return hub && hub->burnedVolumes().contains(key);
     }
     void revertBurnedVolumeForKey(const QString& key) const override { CPRTransverseViewMD::revertBurnedVolume(key); }
+    void eraseBurnedVolume(CPRTransverseView* view) const override { CPRTransverseViewMD(view).eraseVolumeROI(); }
 };
 
 CprServices cprServices;

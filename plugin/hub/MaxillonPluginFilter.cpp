@@ -1,4 +1,5 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXGlobals.h"
 
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
@@ -50,6 +51,7 @@
 #include "plugin/hub/MX3DSRTbiController.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -129,11 +131,27 @@ QString MaxillonPluginFilter::feedbackDisplayVersion() const { return pluginVers
 
 // ---- Load --------------------------------------------------------------------------------------
 
+namespace {
+// The implant catalogue was read at the load; a run never starts without it.
+bool gCatalogueLoaded = false;
+}  // namespace
+
 void MaxillonPluginFilter::initPlugin() {
     _checkExecutableName();
     if (isOsiriX_ != MXPluginRequiresOsiriX) {
         _alertHoros();
         logError(QStringLiteral("Can't init plugin : wrong executable name"));
+        return;
+    }
+    // The implant catalogue, the bundle's data file: without it no run can plan an implant.
+    QString catalogueError;
+    gCatalogueLoaded = MXCatalogue::load(platform::Bundle::plugin().pathForResource(QLatin1String(MXCatalogue::kResourceName),
+                                                                                   QLatin1String(MXCatalogue::kResourceType)),
+                                         &catalogueError);
+    if (!gCatalogueLoaded) {
+        logError(QStringLiteral("Can't init plugin : implant catalogue not loaded : %1").arg(catalogueError));
+        _alertWithLocalizedTitle(QStringLiteral("Implant Catalogue"),
+                                 QStringLiteral("The implant catalogue of Maxillon is missing or damaged. Please reinstall the plugin."));
         return;
     }
     platform::Dispatch::mainAsync([this] { MXCrashFlags::forCurrentBrowser().loadDidBegin(this); });
@@ -153,7 +171,7 @@ void MaxillonPluginFilter::initPlugin() {
 
 long MaxillonPluginFilter::filterImage(const QString& menuName) {
     (void)menuName;
-    if (isOsiriX_ != MXPluginRequiresOsiriX) return 0;
+    if (isOsiriX_ != MXPluginRequiresOsiriX || !gCatalogueLoaded) return 0;
     // A second start while a run is active leaves that run exactly as it is (its workspace, its
     // catalogue, its implant options, its kept curve, its language and its crash flag).
     if (MXGlobals::isPluginON) {
@@ -635,14 +653,6 @@ void MaxillonPluginFilter::_alertPluginUpdateError() {
                                                      "connection, or try again later."));
 }
 
-void MaxillonPluginFilter::_alertSingleNervePoint() {
-    _alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can draw only one nerve per transverse view."));
-}
-
-void MaxillonPluginFilter::_alertCrossNerves() {
-    _alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can't cross the nerves."));
-}
-
 void MaxillonPluginFilter::_alertHoros() {
     _alertWithLocalizedTitle(QStringLiteral("Maxillon for OsiriX"),
                              QStringLiteral("This version of Maxillon is not compatible with Horos. Please uninstall the plugin "
@@ -669,22 +679,7 @@ void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
 }
 
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
-    auto onAnswer = [this, tspKey, whenConfirmed](qint64 response) {
-        if (response == platform::AlertFirstButton)
-            platform::Dispatch::mainAsync([this, tspKey, whenConfirmed] { _deleteImplantParentROIForTspKey(tspKey, whenConfirmed); });
-    };
-    // A sheet on the implant panel's window while the panel is open, else a modal alert.
-    QWidget* panel = implantInfoWindowController_ ? implantInfoWindowController_->window() : nullptr;
-    if (panel && panel->isVisible()) {
-        platform::AlertSpec spec;
-        spec.messageText = L(QStringLiteral("Delete Implant"));
-        spec.informativeText = L(QStringLiteral("Are you sure you want to delete this Implant?"));
-        spec.buttons = QStringList{L(QStringLiteral("Yes")), L(QStringLiteral("No"))};
-        platform::Alert::beginSheet(panel, spec, [onAnswer](const platform::AlertResult& result) { onAnswer(result.response); });
-        return;
-    }
-    onAnswer(_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
-                                      QStringLiteral("Yes"), QStringLiteral("No")));
+    implant::Entries(*this).askDeleteImplant(tspKey, std::move(whenConfirmed));
 }
 
 }  // namespace mx

@@ -138,7 +138,7 @@ public:
     // ---- Implant planning entries ----
     // The relative coordinates (mm from the transverse image centre) of the region's first two
     // points; nullopt (logged) when a value is not a number or all four are 0.
-    std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROIPtr& roi) const;
+    std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROIPtr& roi) const override;
     // Stores `roi` as the implant axis of the current section, relative to the section centre.
     void _saveImplantParentROI(const ROIPtr& roi);
     // Asks before an implant edit erases the current section's drill volume; true when the edit
@@ -152,12 +152,12 @@ public:
     void rotateImplantWithDeltaBLAngle(float delta);
     void rotateImplantWithDeltaMDAngle(float delta);
     void flip() override;
-    float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const;
+    float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const override;
     void displayTransverseViewICPModelUniqueOutline() override;
     // Redraws the implant marks of the panoramic view, section by section.
     void cprViewRoiRefresh() override;
     // Redraws the current section's regions on the middle transverse view.
-    void loadROIfromDIC();
+    void loadROIfromDIC() override;
     // Asks first ("Delete Implant"), then deletes the implant of the key (running `whenConfirmed`
     // just before).
     void deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {}) override;
@@ -212,20 +212,13 @@ public:
     // The drill-volume warning before an implant moves: true when the move may go on.
     bool drillVolumeWarningAllowsEditing();
 
-    // ---- Nerve points of the middle transverse view -------------------------------------------
+    // ---- Nerve canals (cpr::NerveMarks, cpr::NerveCanals; MaxillonPluginFilterNerves.cpp) -------
     // Relative coordinates (mm from the transverse image centre) of an image point, and back.
     platform::Point2D _tvRelativeCoordinateFromPoint(QPointF imagePoint) const;
     QPointF _pointFromRelativeCoordinates(platform::Point2D relative) const;
     // A new oval region on the middle transverse view at `imagePoint`: a dot for radius 0, else a
     // circle of the radius (mm).
     ROIPtr _nervePointROIWithPoint(QPointF imagePoint, float radius) const;
-    ROIPtr _drawNervePoint(QPointF imagePoint) const;
-    // The point region of a section key in a side's dictionary (null when it holds none), commented
-    // "NervePointL" for the left dictionary, else "NervePointR"; the left one, else the right one.
-    ROIPtr _nervePointROIFromDictionary(const QMap<QString, platform::Point2D>& dictionary, const QString& key) const;
-    ROIPtr _nervePointROIForKey(const QString& key) const;
-
-    // ---- Nerve canals (MaxillonPluginFilterNerves.cpp) ---------------------------------------------
     // A point of the current section on the middle transverse view (image pixels); refused with an
     // error line outside the image or when not finite, with an alert when it would cross the other
     // canal or the section shows the other canal.
@@ -233,24 +226,15 @@ public:
     void addNervePointRight(const MyPoint& point) override;
     void _addNervePointFromCPRViewLeft(bool left, const MyPoint& point);
     bool _crossNerveForNervePointRight(bool right);
-    void _moveNervePointForDic(QMap<QString, platform::Point2D>& dictionary, const MyPoint& point);
     void removeNervePoint() override;
     void deleteNerveLeft() override;
     void deleteNerveRight() override;
-    void drawDynamicNervePointWithDic(const QMap<QString, platform::Point2D>& dictionary);
-    void _removeNervePointROIFromTransverseView();
-    void _displayCPRNerveCurveWithDictionary(const QMap<QString, platform::Point2D>& dictionary);
-    ROIPtr _drawNerveCircle(QPointF imagePoint) const;
-    void add3DPointFromPoint(const MyPoint& point, QMap<QString, MX3DPointPtr>& dictionary);
-    void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary);
+    void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary) override;
     // A stored radius kept within (0, 7.5] mm; MXNerveRadius when it is not a usable number.
     static float boundedNerveRadius(float radius);
 
-    // ---- Services of later parts (their entries; see MaxillonPluginFilterPending.cpp) ----------
-    // Moving the arch curve up and down with the plan (MaxillonPluginFilterCurveMove.cpp).
+    // ---- Moving the arch curve (cpr::CurveMove, cpr::CurveEditGuard; MaxillonPluginFilterCurveMove.cpp) ----
     void moveCurvedPath(float dz);
-    void _moveCurvedPath(CPRCurvedPath* curve, float dz);
-    void _moveNervePointWithZ(float dz);
     float _cprViewCurDCMWidthInMm() const;
     void moveCurvedPathRelative(float relativeHeight) override;
     float relativeZPositionOfCurvedPathInMprView2() override;
@@ -463,7 +447,7 @@ public:
 
     // ---- Hub services --------------------------------------------------------------------------
     void message(const QString& message, float value, int integer);
-    void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide);
+    void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide) override;
     void restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide);
 
     // Alerts of the hub.
@@ -541,9 +525,6 @@ private:
     // True while the stored plan is protected and the plan in memory is still the one it was then.
     bool storedPlanStillProtected();
     void restoredCurveNotPlanar();
-    void append3DPluginObjectsEntries(std::vector<std::pair<QString, QVariant>>& entries);
-    // The 3D keys of an objects dictionary, in the order they are written.
-    static std::vector<std::pair<QString, QVariant>> stored3DEntries(const QVariantMap& objects);
 
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;

@@ -27,7 +27,7 @@
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
-#include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/implant/AxisEdits.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -39,36 +39,7 @@ namespace mx {
 
 // ---- Implant axes in 3D ----------------------------------------------------------------------------
 
-bool MaxillonPluginFilter::computeP0(double p0[3], double p1[3], const QString& key) {
-    const TransverseViewDataPtr record = transverseViewDataDic_.value(key);
-    if (!record || !record->containsImplant()) return false;
-    CPRTransverseView* view = transverseView_ ? transverseView_.data() : (cprController_ ? cprController_->middleTransverseView : nullptr);
-    DCMPix* image = view ? view->curDCM() : nullptr;
-    if (!view || !image || !(image->pixelSpacingX() > 0) || !(image->pixelSpacingY() > 0)) return false;
-    // The axis's first point (the platform) on the transverse image, and its jaw: an axis whose
-    // second point lies lower on the image is mandibular. The axis region when the record has one,
-    // else its two points relative to the section centre.
-    MyPoint entry;
-    bool maxillary = false;
-    DCMPix* axisImage = image;
-    const ROIPtr& axis = record->parentROI();
-    if (axis && axis->points().size() >= 2) {
-        entry.setPoint(axis->points()[0]->point());
-        maxillary = !(axis->points()[1]->y() > axis->points()[0]->y());
-        if (axis->pix()) axisImage = axis->pix();
-    } else {
-        const RelativePointList& relative = record->parentROIRelativePoints();
-        entry.setPoint(QPointF(double(image->pwidth()) / 2.0 + relative[0].x / image->pixelSpacingX(),
-                                  double(image->pheight()) / 2.0 + relative[0].y / image->pixelSpacingY()));
-        maxillary = !(relative[1].y > relative[0].y);
-    }
-    const float length = maxillary ? -record->implantLength() : record->implantLength();
-    const CPRTransverseViewMD md(view);
-    const float tsp = record->transverseSectionPosition();
-    md.pointWithPoint(entry, tsp, 0.0f, 0.0f, 0.0f, p0, true, axisImage);
-    md.pointWithPoint(entry, tsp, length, record->implantBLAngle(), record->implantMDAngle(), p1, true, axisImage);
-    return true;
-}
+bool MaxillonPluginFilter::computeP0(double p0[3], double p1[3], const QString& key) { return implant::AxisEdits(*this).endPoints(p0, p1, key); }
 
 // ---- The 3D window's requests ----------------------------------------------------------------------
 

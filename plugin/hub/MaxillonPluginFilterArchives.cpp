@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRCurvedPathMXAdd.h"
@@ -307,7 +309,7 @@ std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEnt
     // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
     // restored yet, or closed) the 3D side as it was stored or last shown, so that no save drops it.
     if (srController_ && srViewRestored_)
-        append3DPluginObjectsEntries(entries);
+        PlanArchiveEntries::writeAll(getSRView(), entries);
     else
         entries.insert(entries.end(), stored3DEntries_.begin(), stored3DEntries_.end());
     return entries;
@@ -450,7 +452,7 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
     }
     const QVariantMap objects = root.toMap();
     // The 3D side stays as stored until a 3D view restores it.
-    stored3DEntries_ = stored3DEntries(objects);
+    stored3DEntries_ = PlanArchiveEntries::stored(objects);
     // Entries that cannot be read are left out, each logged; the file itself is then kept aside
     // before a plan without them is written over it.
     int dropped = 0;
@@ -730,6 +732,44 @@ CPRStraightenedView* MaxillonPluginFilter::panoramicReformationView() const {
     // the CPR controller's.
     CPRView* view = cprView_ ? cprView_.data() : (cprController_ ? cprController_->cprView : nullptr);
     return view ? view->reformationView() : nullptr;
+}
+
+// ---- The 3D side ---------------------------------------------------------------------------------
+// The objects the 3D view holds (plugin/services/MXPlanArchiveEntries: the features' entries) are
+// written from a restored 3D view, and otherwise as they were stored or last shown (before the 3D
+// view restored them, after it closed); they are restored when a 3D view is configured.
+
+void MaxillonPluginFilter::srViewWillClose() {
+    // The view's objects as they stand now, before the view releases them; the saves that follow
+    // (the workspace's last one included) write them.
+    if (!srViewRestored_ || !getSRView()) return;
+    std::vector<std::pair<QString, QVariant>> entries;
+    PlanArchiveEntries::writeAll(getSRView(), entries);
+    stored3DEntries_ = std::move(entries);
+    srViewRestored_ = false;
+    // While the workspace goes on, the plan is written now: a 3D window opened again restores
+    // its side from the file.
+    if (MXGlobals::isPluginON && !isClosing_) archivePluginObjects();
+}
+
+void MaxillonPluginFilter::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
+    SRView* view = getSRView();
+    if (!view) return;
+    // Once restored (even when nothing was stored), the view's own objects are the 3D side of the
+    // plan; until then saves carry the stored one.
+    const auto restored = qScopeGuard([this] { srViewRestored_ = true; });
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(currentCurvedPathPosition_));
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    QString error;
+    const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
+    if (root.userType() != QMetaType::QVariantMap) {
+        platform::logError(QStringLiteral("3D objects of %1 skipped : %2").arg(QFileInfo(path).fileName(), error));
+        return;
+    }
+    // Each feature's entries, in read order; entries that cannot be read are left out, each logged,
+    // and the file is then kept aside before a plan without them is written over it.
+    const int dropped = PlanArchiveEntries::readAll(view, root.toMap(), QFileInfo(path).fileName());
+    if (dropped > 0) keepDamagedCopy(path);
 }
 
 }  // namespace mx

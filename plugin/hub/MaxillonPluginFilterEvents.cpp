@@ -42,8 +42,11 @@
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/DCMViewMXAdd.h"
+#include "plugin/cpr/NerveCanals.h"
+#include "plugin/cpr/NerveMarks.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
 
@@ -60,10 +63,6 @@ namespace Flag = platform::ModifierFlag;
 constexpr float kRepeatGuardSeconds = 0.3f;
 // How far around a nerve region a pointer still counts as on it (image units).
 constexpr double kNerveHitMargin = 10.0;
-// The nerve point stays this far inside the transverse view while it is dragged (view units).
-constexpr double kNerveDragInset = 15.0;
-// The largest nerve radius a drag gives (mm).
-constexpr float kMaximumNerveRadius = 7.5f;
 // Steps of the arrow keys.
 constexpr float kAngleStep = 1.0f;
 constexpr float kPanoramicStep = 0.001f;
@@ -86,18 +85,12 @@ bool MaxillonPluginFilter::repeatGuardPasses(const Event& event) const {
     return event.timestamp() - lastEventTimestamp_ > double(kRepeatGuardSeconds);
 }
 
-float MaxillonPluginFilter::_lengthBetweenPoint(QPointF a, QPointF b) { return float(std::hypot(b.x() - a.x(), b.y() - a.y())); }
+float MaxillonPluginFilter::_lengthBetweenPoint(QPointF a, QPointF b) { return cpr::NerveCanals::lengthBetween(a, b); }
 
-QPointF MaxillonPluginFilter::clampedNervePointDragLocation(QPointF p, QSizeF size) {
-    double x = std::min(p.x(), size.width() - kNerveDragInset), y = std::min(p.y(), size.height() - kNerveDragInset);
-    x = std::max(x, kNerveDragInset);
-    y = std::max(y, kNerveDragInset);
-    return QPointF(x, y);
-}
+QPointF MaxillonPluginFilter::clampedNervePointDragLocation(QPointF p, QSizeF size) { return cpr::NerveCanals::clampedDragLocation(p, size); }
 
 float MaxillonPluginFilter::nerveRadiusForDrag(QPointF centre, QPointF imagePoint, double pixelSpacingX) {
-    const float r = float(double(_lengthBetweenPoint(centre, imagePoint)) * pixelSpacingX);
-    return std::isfinite(r) ? std::min(r, kMaximumNerveRadius) : kMaximumNerveRadius;
+    return cpr::NerveCanals::radiusForDrag(centre, imagePoint, pixelSpacingX);
 }
 
 bool MaxillonPluginFilter::drillVolumeWarningAllowsEditing() {
@@ -165,7 +158,7 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
                     // user (or the built-guide question) kept keeps it.
                     const QString key = ftspKey_;
                     deleteImplantParentROIForTspKey(key, [this, key] {
-                        if (undoManager_) undoManager_->registerUndoImplantAtKey(key);
+                        implant::Undo::registerAtKey(undoManager_.get(), key);
                     });
                     return true;
                 }
@@ -283,7 +276,7 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
             }
         }
         if (!MXGlobals::nervePointIsDragged && transverse->currentTool() == 5) {
-            if (const ROIPtr point = _nervePointROIForKey(ftspKey_)) {
+            if (const ROIPtr point = cpr::NerveMarks(*this).pointRegionForKey(ftspKey_)) {
                 if (grown(point->rect(), kNerveHitMargin).contains(P)) {
                     for (const ROIPtr& region : transverse->curRoiList())
                         if (region && !region->comments().contains(QLatin1String("NervePoint"))) region->setROIMode(0);
@@ -389,26 +382,7 @@ void MaxillonPluginFilter::handleLeftMouseDraggedEventAtLocationInWindow(QPointF
         MXGlobals::transverseViewIsDragging = true;
     QMainWindow* window = controller ? controller->window() : nullptr;
     if (!window || window->focusWidget() != transverse) return;
-    if (!MXGlobals::nervePointIsDragged && !nerveRadiusIsDragged_) return;
-    // The nerve point of the current section, from the side that holds one.
-    const bool left = nervePointDicLeft_.contains(ftspKey_);
-    QMap<QString, platform::Point2D>& side = left ? nervePointDicLeft_ : nervePointDicRight_;
-    const ROIPtr point = _nervePointROIFromDictionary(side, ftspKey_);
-    if (!point) return;
-    if (MXGlobals::nervePointIsDragged) {
-        const QPointF inView = clampedNervePointDragLocation(transverse->convertPoint(location, nullptr), QSizeF(transverse->frame().size()));
-        _moveNervePointForDic(side, MyPoint(transverse->ConvertFromNSView2GL(inView)));
-        transverse->setNeedsDisplay(true);
-        cprViewRoiRefresh();
-        return;
-    }
-    const QPointF p = transverse->ConvertFromNSView2GL(transverse->convertPoint(location, nullptr));
-    const float radius = nerveRadiusForDrag(point->rect().origin, p, transverse->pixelSpacingX());
-    nerveRadiusDic_.remove(ftspKey_);
-    nerveRadiusDic_.insert(ftspKey_, radius);
-    loadROIfromDIC();
-    transverse->setNeedsDisplay(true);
-    render3DNerveFromDictionnary(left ? nerve3DPointsDicLeft_ : nerve3DPointsDicRight_);
+    cpr::NerveMarks(*this).dragTo(location);
 }
 
 }  // namespace mx

@@ -1,34 +1,14 @@
-// The principal class's side of the JPEG export: one exporter at a time, released when it says so,
-// stopped when the workspace closes.
+// The principal class's side of the JPEG export: forwards to cpr::ImageExportHolder.
 #include <memory>
 
-#include "platform/QtLog.h"
-#include "plugin/cpr/ImageExport.h"
+#include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 
 namespace mx {
 
-namespace {
-std::shared_ptr<ImageExport> gImageExport;
-}
-
-void MaxillonPluginFilter::launchImageExportWindow() {
-    if (gImageExport) {
-        platform::logError(QStringLiteral("Error : Image Export not nil"));
-        return;
-    }
-    if (!isPluginON() || !cprController_) return;
-    gImageExport = std::make_shared<ImageExport>(this);
-    gImageExport->start();
-}
-
-void MaxillonPluginFilter::imageExportShouldRelease() { gImageExport.reset(); }
-
-void MaxillonPluginFilter::_stopImageExport() {
-    if (std::shared_ptr<ImageExport> running = gImageExport) running->stop();
-    gImageExport.reset();
-}
-
-std::shared_ptr<ImageExport> MaxillonPluginFilter::imageExport() const { return gImageExport; }
+void MaxillonPluginFilter::launchImageExportWindow() { cpr::ImageExportHolder::launch(*this); }
+void MaxillonPluginFilter::imageExportShouldRelease() { cpr::ImageExportHolder::release(); }
+void MaxillonPluginFilter::_stopImageExport() { cpr::ImageExportHolder::stop(); }
+std::shared_ptr<ImageExport> MaxillonPluginFilter::imageExport() const { return cpr::ImageExportHolder::current(); }
 
 }  // namespace mx

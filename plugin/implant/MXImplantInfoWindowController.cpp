@@ -31,7 +31,9 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/core/MXUndoShortcut.h"
 #include "plugin/core/MXUserDefaults.h"
+#include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
@@ -264,7 +266,7 @@ bool MXImplantInfoWindowController::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::KeyPress) {
             const platform::Event key = platform::Event::fromQKeyEvent(*static_cast<QKeyEvent*>(event), window_.get());
             // Command-Z and Shift-Command-Z, the keys of every window of the plug-in.
-            switch (plugin_ ? MXUndoManager::shortcutForEvent(key) : 0) {
+            switch (plugin_ ? undoShortcutForEvent(key) : 0) {
             case 1: plugin_->undo(); return true;
             case 2: plugin_->redo(); return true;
             default: break;
@@ -318,7 +320,7 @@ bool MXImplantInfoWindowController::guideAllowsEditing() {
 }
 
 void MXImplantInfoWindowController::registerUndo() {
-    if (plugin_ && plugin_->undoManager()) plugin_->undoManager()->registerUndoImplantAtKey(selectedFtspKey_);
+    if (plugin_) implant::Undo::registerAtKey(plugin_->undoManager(), selectedFtspKey_);
 }
 
 void MXImplantInfoWindowController::postImplantChanged(const QString& key) const {
@@ -863,7 +865,7 @@ void MXImplantInfoWindowController::deleteImplant() {
     QPointer<MXImplantInfoWindowController> self(this);
     // The snapshot is taken only once the user answered Yes, just before the implant goes.
     plugin_->deleteImplantParentROIForTspKey(key, [self, key] {
-        if (self && self->plugin_ && self->plugin_->undoManager()) self->plugin_->undoManager()->registerUndoImplantAtKey(key);
+        if (self && self->plugin_) implant::Undo::registerAtKey(self->plugin_->undoManager(), key);
     });
 }
 

@@ -236,9 +236,9 @@ QString MXCatalogue::implantCompanyShortNameForImplantCompanyEnum(qint64 company
 QString MXCatalogue::implantShortNameForImplantIdEnum(qint64 implantId) {
     const std::vector<MXCatalogueEntry>& table = catalogue();
     if (implantId >= 0 && implantId < static_cast<qint64>(table.size()))
-        return QString::fromUtf8(table[static_cast<size_t>(implantId)].name);
+        return table[static_cast<size_t>(implantId)].name;
     platform::logError("Catalogue : Name out of index");
-    return QString::fromUtf8(table.front().name);
+    return table.front().name;
 }
 
 }  // namespace mx

@@ -1,11 +1,20 @@
 #pragma once
-// The built-in implant catalogue: a constant table of implant systems (implant ids 0 to 41) from
-// their makers, with each system's available sizes and the profile from which an implant's outline
-// and 3D body are drawn. `MXCatalogue` answers class-level queries straight from the table; the
-// catalogue service `MXCatalogueDyn` keeps derived lists and serves the planning views.
+// The implant catalogue: a table of implant systems (implant ids 0 to 41) from their makers, with
+// each system's available sizes and the profile from which an implant's outline and 3D body are
+// drawn. The table is the data file "ImplantCatalogue.json" of the plug-in bundle, read once when
+// the plug-in loads (MXCatalogue::load). `MXCatalogue` answers class-level queries straight from the
+// table; the catalogue service `MXCatalogueDyn` keeps derived lists and serves the planning views.
+//
+// The data file: {"format": 1, "companies": [names in company-id order], "implants": [entries in
+// id order]}; an entry holds "id" (its index), "name", and the Cat...Key names below as keys:
+// "CatCompanyNameKey" a company id, "CatDimensionsKey" a list of {"widths": [...], "lengths":
+// [...]}, the profile keys lists of numbers ("CatP1LengthsKey/variants" and
+// "CatP1WidthsKey/variants" one list per length), "CatShankLengthKey" a number, the flags booleans.
+// A key left out is a field not set.
 //
 // Units: sizes (widths and lengths) in centimetres, profiles in millimetres. Numbers are stored in
 // double precision; sizes are read and compared as single-precision floats.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -55,7 +64,7 @@ struct MXCatalogueRow {
 // unset optional means the entry does not have that key.
 struct MXCatalogueEntry {
     qint64 company = 0;                           // CatCompanyNameKey: index into the company list
-    const char* name = "";                        // the system's short name
+    QString name;                                 // the system's short name
     std::vector<MXCatalogueSizes> sizes;          // CatDimensionsKey, grouped by shared lengths
     std::vector<double> p0Lengths;                // CatP0LengthsKey
     std::vector<double> p0Widths;                 // CatP0WidthsKey
@@ -93,12 +102,32 @@ class MXCatalogue {
 public:
     MXCatalogue() = delete;
 
+    // The name of the catalogue's data file in the plug-in bundle ("ImplantCatalogue" "json").
+    static constexpr const char* kResourceName = "ImplantCatalogue";
+    static constexpr const char* kResourceType = "json";
+    // The contents of a data file.
+    struct Contents {
+        QStringList companies;
+        std::vector<MXCatalogueEntry> implants;
+    };
+    // Reads the text of a data file: nullopt, with the reason in `error`, when it is not a JSON
+    // object of format 1, a key holds a value of the wrong kind, a company id lies outside the
+    // company list, or an entry's "id" is not its index.
+    static std::optional<Contents> parse(const QByteArray& json, QString* error);
+    // Reads the data file at `path` and makes it the table (main thread, before any query; the
+    // plug-in does it once when it loads). False, the table unchanged, with the reason in `error`
+    // when the file cannot be read or is damaged.
+    static bool load(const QString& path, QString* error);
+    // A data file was loaded.
+    static bool isLoaded();
+
     // Number of entries (42) and of makers (14).
     static int numberOfImplants();
     static int numberOfCompanies();
     // The makers' short names, in company-id order.
     static QStringList companies();
-    // The table, indexed by implant id. Built once and shared: it never changes.
+    // The table, indexed by implant id: the loaded data file. Queried before any load, the bundle's
+    // data file is loaded then (an error line when that fails, and the table stays empty).
     static const std::vector<MXCatalogueEntry>& catalogue();
     // The entry of an id; null for an id that the table lacks.
     static const MXCatalogueEntry* implantDictionaryForImplantId(qint64 implantId);

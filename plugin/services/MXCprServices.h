@@ -40,6 +40,9 @@ public:
     // its voxels back and removing its regions (nothing when there is none).
     virtual bool hasBurnedVolumeForKey(const QString& key) const = 0;
     virtual void revertBurnedVolumeForKey(const QString& key) const = 0;
+    // Puts back the burned volume of the current section with the "Deleting volume..." wait window
+    // on `view`'s window, tells that the implants changed and redraws the views.
+    virtual void eraseBurnedVolume(CPRTransverseView* view) const = 0;
 };
 
 }  // namespace mx

@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRTransverseView.h"
@@ -26,6 +28,7 @@
 #include "host/plugins/PluginFilter.h"
 #include "host/surface/SRController.h"
 #include "host/view2d/MyPoint.h"
+#include "host/view2d/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/services/MXBurnedVolumes.h"
@@ -41,6 +44,7 @@ class SRView;
 namespace mx {
 
 class MXArticulator;
+class MXDrillGuide;
 class MXImplantInfoWindowController;
 
 class MXPluginHub : public PluginFilter {
@@ -66,6 +70,9 @@ public:
     // The open 3D view is about to end (sent before it releases anything): the hub keeps its 3D
     // side of the plan for the saves made without a 3D view.
     virtual void srViewWillClose() = 0;
+    // Puts back an implant snapshot of the undo manager: the section records (their volumes burn
+    // nothing), the selected key and the guide (none: the live guide stays).
+    virtual void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide) = 0;
     // Enables and retitles the plug-in's menu items from the planning and 3D state.
     virtual void configureMenuItems() = 0;
     // Redraws the implant marks of the panoramic view, section by section.
@@ -132,6 +139,17 @@ public:
     // canals on the panoramic view.
     virtual void drawDynamicNervePoint() = 0;
     virtual void _displayNerveCurvesOnCprView() = 0;
+    // Redraws the current section's regions on the middle transverse view.
+    virtual void loadROIfromDIC() = 0;
+    // The panoramic row of a transverse image row `y` (of `roi`'s image, else the middle transverse
+    // view's), by its distance from the image centre.
+    virtual float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const = 0;
+    // Draws in the 3D view the canal of one side's 3D points (the run's left or right container):
+    // a tube through two points or more, else none.
+    virtual void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& side3D) = 0;
+    // The relative coordinates (mm from the transverse image centre) of the region's first two
+    // points; nullopt (logged) when a value is not a number or all four are 0.
+    virtual std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROIPtr& roi) const = 0;
     // Commands of the transverse view's menu: the current implant's axis reversed; the implant
     // information panel shown or hidden (above); the implant number sheet on `window`, offering the numbers
     // that are not in use.
@@ -281,6 +299,7 @@ public:
     bool nerveRadiusIsDragged() const { return nerveRadiusIsDragged_; }
     void setNerveRadiusIsDragged(bool flag) { nerveRadiusIsDragged_ = flag; }
     bool curvedPathIsMovingOnZAxis() const { return curvedPathIsMovingOnZAxis_; }
+    void setCurvedPathIsMovingOnZAxis(bool flag) { curvedPathIsMovingOnZAxis_ = flag; }
     // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
     bool isRoiRefreshing() const { return isRoiRefreshing_; }
     void setIsRoiRefreshing(bool flag) { isRoiRefreshing_ = flag; }

@@ -5,6 +5,11 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 
+#include <QPointer>
+
+#include <any>
+#include <optional>
+
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
@@ -13,6 +18,44 @@
 
 namespace mx {
 
+namespace {
+
+// The picked-point tool's kind of the undo manager ("3D Point Change"): the tool's list of points.
+// The tool belongs to its view: a restore after the view has gone (or of a tool without a view)
+// does nothing.
+struct PointToolUndoContext {
+    MX3DPointTool* tool = nullptr;
+    QPointer<SRView> view;
+};
+
+const QString& pointToolUndoKind() {
+    static const QString kind = QStringLiteral("3D point tool");
+    return kind;
+}
+
+void registerPointToolUndoKind() {
+    UndoKind kind;
+    kind.snapshot = [](const std::any& context) -> std::optional<std::any> {
+        MX3DPointTool* tool = std::any_cast<const PointToolUndoContext&>(context).tool;
+        if (!tool) return std::nullopt;
+        return std::any(tool->point3DPositionArray());
+    };
+    kind.current = [](const std::any& context) -> std::optional<std::any> {
+        const auto& step = std::any_cast<const PointToolUndoContext&>(context);
+        if (!step.tool || !step.view) return std::nullopt;
+        return std::any(step.tool->point3DPositionArray());
+    };
+    kind.restore = [](const std::any& snapshot, const std::any& context) {
+        std::any_cast<const PointToolUndoContext&>(context).tool->restorePoint3DPositionArrayWithArray(std::any_cast<const QVariantList&>(snapshot));
+    };
+    kind.actionName = [](const std::any&) { return QStringLiteral("3D Point Change"); };
+    MXUndoManager::registerKind(pointToolUndoKind(), std::move(kind));
+}
+
+[[maybe_unused]] const bool pointToolUndoRegistered = (registerPointToolUndoKind(), true);
+
+}  // namespace
+
 MX3DPointTool::MX3DPointTool(SRView* view) : view_(view) {}
 
 MX3DPointTool::~MX3DPointTool() = default;
@@ -20,7 +63,7 @@ MX3DPointTool::~MX3DPointTool() = default;
 void MX3DPointTool::registerUndoStep() {
     // The list as it stands goes to the run's undo manager ("3D Point Change").
     if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON())
-        if (MXUndoManager* undo = hub->undoManager()) undo->registerUndo3DPointToolChangeForSender(this);
+        if (MXUndoManager* undo = hub->undoManager()) undo->registerUndo(pointToolUndoKind(), {QStringLiteral("registerUndo3DPointToolChangeForSender"), QString()}, PointToolUndoContext{this, QPointer<SRView>(srView())});
 }
 
 void MX3DPointTool::restorePoint3DPositionArrayWithArray(const QVariantList& points) {

@@ -23,6 +23,7 @@
 #include "platform/UndoManager.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/implant/ImplantUndo.h"
 #include "plugin/hub/MXAboutWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/models/MXBooleanWindowController.h"
@@ -413,7 +414,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
     EXPECT_EQ(undoItem->text(), QStringLiteral("Undo "));
     EXPECT_EQ(redoItem->text(), QStringLiteral("Redo "));
 
-    filter->undoManager()->registerUndoImplantAtKey(QString());
+    mx::implant::Undo::registerAtKey(filter->undoManager(), QString());
     mxtest::clock().drain();
     EXPECT_TRUE(undoItem->isEnabled());
     EXPECT_EQ(undoItem->data().toString(), QStringLiteral("undo"));
@@ -450,7 +451,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
     EXPECT_EQ(redoItem->text(), QStringLiteral("Redo "));
 
     // Around a long build the items lose their actions and get them back.
-    filter->undoManager()->registerUndoImplantAtKey(QString());
+    mx::implant::Undo::registerAtKey(filter->undoManager(), QString());
     mxtest::clock().drain();
     filter->disableUndoManager();
     EXPECT_TRUE(undoItem->isEnabled());  // queued
@@ -474,7 +475,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
 TEST_F(ApplicationMenu, SleeveEditsAreNamedWithTheirOwnUndoText) {
     startWithout3DWindow();
     int guideWindow = 0;
-    filter->undoManager()->registerUndoImplantFromSender(&guideWindow);
+    mx::implant::Undo::registerFromSender(filter->undoManager(), &guideWindow);
     mxtest::clock().drain();
     EXPECT_EQ(filter->menuItem(QStringLiteral("_undoMenuItem"))->text(), QStringLiteral("Undo Undo Drill Sleeve Change"));
 }

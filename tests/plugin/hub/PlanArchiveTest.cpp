@@ -17,6 +17,16 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/plan/MXArticulator.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXPlanArchiveEntries.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
 #include "host/plugins/HostNotifications.h"
 #include "platform/NotificationCenter.h"
 
@@ -88,6 +98,125 @@ TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
     const QVariantList points = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points.front().value<platform::Point3D>(), (platform::Point3D{1, 2, 3}));
+}
+
+// The features register the 3D side's entries from static registrars of their own files, which run
+// when the plug-in library loads; their numbers give the file's order.
+TEST(PlanArchiveEntries, EveryFeatureRegistersItsKeysInTheFilesOrder) {
+    EXPECT_EQ(mx::PlanArchiveEntries::keys(),
+              (QStringList{"MXAllTeethPropsKey", "MXSmileLineKey", "MXToothArchKey", "MXToothPathKey", "MXGlassBallKey",
+                           "MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key", "MXDrillGuideKey",
+                           "MXLockStudyModelKey", "MXLockWaxUpKey", "MXLockAntagonistKey", "MXIsMaxillaryUndefinedKey",
+                           "MXIsMaxillaryKey", "MXArticulatorKey"}));
+}
+
+// Every object of the 3D view, each with values of its own, for the tests of the objects file's 3D side.
+// (The single teeth cannot be placed yet, so their entry is never written.)
+QVariantList points3D(std::initializer_list<platform::Point3D> points) {
+    QVariantList list;
+    for (const platform::Point3D& point : points) list.push_back(QVariant::fromValue(point));
+    return list;
+}
+
+void fillEvery3DObject(SRView* view) {
+    mx::SRViewMXModels models(view);
+    ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
+    models.lockStudyModel(true);
+    models.setIsMaxillary(false);
+    mx::SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(points3D({{1.5, 2, 3}, {-4, 5.25, 6}}));
+    auto arch = std::make_shared<mx::MX3DTeeth>();
+    arch->isMaxillary = false;
+    arch->numberOfTeeth = 12;
+    arch->xOffset = 1.25;
+    mx::SRViewMXTooth(view).set3DTeeth(arch);
+    mx::SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(points3D({{7, 8, 9}, {10, 11, 12.5}, {13, 14, 15}}));
+    mx::SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(points3D({{-1, -2, -3}}));
+    mx::SRViewMXRuler rulers(view);
+    for (int i = 0; i < 3; ++i)
+        rulers.restoreRulerPoint3DPositionArrayWithArray(points3D({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
+    auto guide = std::make_shared<mx::MXDrillGuide>();
+    guide->type = mx::MXDrillGuideTypeToothSupported;
+    guide->thickness = 2.5f;
+    guide->point3DPositionArray = {platform::boxed(platform::Point3D(1.5, -2.25, 30.125)), platform::boxed(platform::Point3D(-4, 5, 6.5))};
+    mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
+    mx::SRViewMXArticulator articulator(view);
+    articulator.loadMXArticulator();
+    ASSERT_NE(articulator.getArticulator(), nullptr);
+    QVariantList properties = articulator.getArticulator()->getArticulatorProperties();
+    ASSERT_FALSE(properties.isEmpty());
+    properties[0] = QVariant(properties[0].toDouble() + 1.5);
+    articulator.getArticulator()->setArticulatorPropertiesWithArray(properties);
+}
+
+// The objects file's text from its first 3D key on (the keys before it hold the session id).
+QByteArray the3DSideOf(const QByteArray& text) {
+    const int at = text.indexOf("\"MXSmileLineKey\":");
+    return at < 0 ? QByteArray() : text.mid(at);
+}
+
+QString expected3DSidePath() {
+    return QDir(qEnvironmentVariable("MX_SOURCE_DIR")).filePath(QStringLiteral("tests/plugin/hub/PlanArchive3DSide.expected"));
+}
+
+// Every 3D object is written under its key, in its place and in its form, exactly as the file the
+// 3D side's entries have always produced (the expected text was written by that code).
+TEST_F(PlanArchive, Every3DObjectIsWrittenAsBefore) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    fillEvery3DObject(filter->getSRView());
+    stop();
+    const QByteArray written = the3DSideOf(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+    ASSERT_FALSE(written.isEmpty());
+    if (qEnvironmentVariableIsSet("MX_WRITE_EXPECTED")) {
+        QFile out(expected3DSidePath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(written);
+    }
+    EXPECT_EQ(written, fileBytes(expected3DSidePath()));
+}
+
+// The same file read back gives every object of the 3D view its stored value again.
+TEST_F(PlanArchive, Every3DObjectIsReadBack) {
+    storeCurve(archNodes(5));
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    fillEvery3DObject(filter->getSRView());
+    const QVariantList articulatorValues = mx::SRViewMXArticulator(filter->getSRView()).getArticulator()->getArticulatorProperties();
+    stop();
+    start();
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(mx::SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray().value_or(QVariantList()), points3D({{1.5, 2, 3}, {-4, 5.25, 6}}));
+    const auto arch = mx::SRViewMXTooth(view).get3DTeeth();
+    ASSERT_NE(arch, nullptr);
+    EXPECT_FALSE(arch->isMaxillary);
+    EXPECT_EQ(arch->numberOfTeeth, 12);
+    EXPECT_EQ(arch->xOffset, 1.25);
+    EXPECT_EQ(mx::SRViewMXToothPath(view).getTeethPathPoint3DPositionArray().value_or(QVariantList()),
+              points3D({{7, 8, 9}, {10, 11, 12.5}, {13, 14, 15}}));
+    EXPECT_EQ(mx::SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList()), points3D({{-1, -2, -3}}));
+    mx::SRViewMXRuler rulers(view);
+    mx::MXRuler* ruler[] = {rulers.getRuler0(), rulers.getRuler1(), rulers.getRuler2()};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(ruler[i], nullptr) << i;
+        EXPECT_EQ(ruler[i]->point3DPositionArray(), points3D({{double(i), 1, 2}, {3, double(i) + 0.5, 5}})) << i;
+    }
+    const auto guide = mx::SRViewMXDrillGuide(view).getDrillGuide();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->type, mx::MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(guide->thickness, 2.5f);
+    EXPECT_EQ(guide->point3DPositionArray.size(), 2);
+    mx::SRViewMXModels models(view);
+    EXPECT_TRUE(models.isStudyModelLocked());
+    EXPECT_FALSE(models.isWaxUpLocked());
+    EXPECT_FALSE(models.isAntagonistLocked());
+    EXPECT_FALSE(models.getIsMaxillaryUndefined());
+    EXPECT_FALSE(models.getIsMaxillary());
+    mx::SRViewMXArticulator articulator(view);
+    articulator.loadMXArticulator();
+    ASSERT_NE(articulator.getArticulator(), nullptr);
+    EXPECT_EQ(articulator.getArticulator()->getArticulatorProperties(), articulatorValues);
 }
 
 // The 3D side of a plan (rulers, locks, the jaw) outlives a 3D window that closes before the

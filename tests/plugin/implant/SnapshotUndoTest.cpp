@@ -15,6 +15,9 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/analysis/AnalysisUndo.h"
+#include "plugin/guide/GuideUndo.h"
+#include "plugin/implant/ImplantUndo.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/implant/MXImplantDisplay.h"
@@ -105,6 +108,53 @@ std::vector<double> xsOf(const QVariantList& list) {
 
 }  // namespace
 
+// The features register their kinds from static registrars of their own files, which run when the
+// plug-in library loads.
+TEST(UndoKinds, EveryFeatureRegistersItsKindsWhenThePluginLoads) {
+    EXPECT_EQ(mx::MXUndoManager::kinds(), (QStringList{"3D point tool", "guide", "implant", "radiographic markers", "ruler measure deleted",
+                                                       "ruler point added", "tooth", "tooth arch"}));
+}
+
+// The one alternation of every kind: a restore first registers what it replaces, so undo and redo
+// alternate; a kind whose snapshot answers none registers nothing, but the call is recorded.
+TEST(UndoKinds, RestoresAlternateAndASnapshotOfNothingRegistersNothing) {
+    const QString name = QStringLiteral("test counter");
+    int value = 1;
+    bool available = true;
+    mx::UndoKind kind;
+    kind.snapshot = [&](const std::any&) -> std::optional<std::any> {
+        if (!available) return std::nullopt;
+        return std::any(value);
+    };
+    kind.restore = [&](const std::any& snapshot, const std::any& context) { value = std::any_cast<int>(snapshot) * std::any_cast<int>(context); };
+    kind.actionName = [](const std::any&) { return QStringLiteral("Counter Change"); };
+    mx::MXUndoManager::registerKind(name, kind);
+    mx::MXUndoManager manager;
+    manager.registerUndo(name, {QStringLiteral("counter"), QStringLiteral("a")}, 1);
+    value = 2;
+    manager.undoManager()->endGrouping();
+    EXPECT_EQ(manager.undoManager()->undoActionName(), QStringLiteral("Counter Change"));
+    manager.undo();
+    EXPECT_EQ(value, 1);
+    manager.redo();
+    EXPECT_EQ(value, 2);
+    manager.undo();
+    EXPECT_EQ(value, 1);
+    available = false;
+    manager.redo();
+    EXPECT_EQ(value, 1) << "a restore that cannot snapshot what it replaces does nothing";
+    const int steps = manager.undoManager()->undoCount();
+    manager.registerUndo(name, {QStringLiteral("counter"), QStringLiteral("b")}, 1);
+    manager.undoManager()->endGrouping();
+    EXPECT_EQ(manager.undoManager()->undoCount(), steps);
+    EXPECT_EQ(manager.registrations(), (std::vector<mx::MXUndoRegistration>{{"counter", "a"}, {"counter", "b"}}));
+    mx::UndoKind withoutRestore = kind;
+    withoutRestore.restore = nullptr;
+    mx::MXUndoManager::registerKind(name, withoutRestore);
+    EXPECT_EQ(mx::MXUndoManager::kind(name), nullptr) << "a kind without a restore is removed";
+    mx::MXUndoManager::registerKind(name, {});
+}
+
 TEST_F(SnapshotUndo, TwoPanelEditsAreUndoneBackToTheOriginalPlanAndRedone) {
     filter->showImplantInformationPanel();
     mx::MXImplantInfoWindowController* panel = filter->implantInfoWindowController();
@@ -144,7 +194,7 @@ TEST_F(SnapshotUndo, TwoPanelEditsAreUndoneBackToTheOriginalPlanAndRedone) {
 TEST_F(SnapshotUndo, ASnapshotSharesNoRegionOrSleeveWithTheLivePlan) {
     const PlanBytes before = plan();
     filter->setSelectedFtspKey(first);
-    filter->undoManager()->registerUndoImplantAtKey(first);
+    mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     mxtest::clock().drain();
     // Edits of the live records after the snapshot: regions, sleeve, axis and numbers.
     mx::TransverseViewDataPtr live = record(first);
@@ -167,7 +217,7 @@ TEST_F(SnapshotUndo, ASnapshotSharesNoRegionOrSleeveWithTheLivePlan) {
 // while the section moves on (each move replaces the image of the view): the 3D axis the hub reads
 // from it is the one the record's own points give.
 TEST_F(SnapshotUndo, EveryAxisKeepsItsImageThroughRestoresAndSectionMoves) {
-    filter->undoManager()->registerUndoImplantAtKey(first);
+    mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     mxtest::clock().drain();
     record(first)->setImplantNumber(QStringLiteral("36"));
     undo();
@@ -195,7 +245,7 @@ TEST_F(SnapshotUndo, EveryAxisKeepsItsImageThroughRestoresAndSectionMoves) {
 TEST_F(SnapshotUndo, ARestoreNeverLeavesABurnedDrillVolumeBehind) {
     moveSectionThrough(gaps[1]);
     ASSERT_EQ(filter->ftspKey(), second);
-    filter->undoManager()->registerUndoImplantAtKey(second);
+    mx::implant::Undo::registerAtKey(filter->undoManager(), second);
     mxtest::clock().drain();
     implantfx::contextMenuAt(view, imagePoint(gaps[1]), QStringLiteral("Drill Volume"));
     ASSERT_TRUE(filter->burnedVolumes().contains(second));
@@ -209,9 +259,9 @@ TEST_F(SnapshotUndo, ARestoreNeverLeavesABurnedDrillVolumeBehind) {
 
 TEST_F(SnapshotUndo, TwoRegistrationsOfOneEventAreUndoneByOneCommandLaterFirst) {
     const QString number = record(first)->implantNumber();
-    filter->undoManager()->registerUndoImplantAtKey(first);
+    mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     record(first)->setImplantNumber(QStringLiteral("36"));
-    filter->undoManager()->registerUndoImplantAtKey(first);
+    mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     record(first)->setImplantNumber(QStringLiteral("37"));
     mxtest::clock().drain();
     EXPECT_EQ(history().undoCount(), 1);
@@ -231,7 +281,7 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
 
     // An implant change made while no guide existed leaves a later guide untouched.
     mx::SRViewMXDrillGuide(view3D).setDrillGuide(nullptr);
-    filter->undoManager()->registerUndoImplantAtKey(first);
+    mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     mxtest::clock().drain();
     auto guide = std::make_shared<mx::MXDrillGuide>();
     guide->thickness = 2.5f;
@@ -240,7 +290,7 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     EXPECT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide(), guide);
 
     // The guide kind: the settings as they were, in a guide of their own.
-    filter->undoManager()->registerUndoDrillGuideChange();
+    mx::guide::Undo::registerDrillGuideChange(filter->undoManager());
     mxtest::clock().drain();
     EXPECT_EQ(history().undoActionName(), QStringLiteral("Drill Guide Change"));
     guide->thickness = 4.0f;
@@ -256,7 +306,7 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     mx::SRViewMXRuler rulers(view3D);
     rulers.setCurrentRulerIndex(2);
     rulers.getRuler2()->point3DPositionArray() = points({1.0});
-    filter->undoManager()->registerUndoAddMXRulerAtIndex(2);
+    mx::analysis::Undo::registerAddRulerPoint(filter->undoManager(), 2);
     rulers.getRuler2()->point3DPositionArray() = points({1.0, 2.0});
     mxtest::clock().drain();
     EXPECT_EQ(history().undoActionName(), QStringLiteral("3D Measure Point Change"));
@@ -271,7 +321,7 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     // The radiographic markers: the list as it was, and back.
     mx::SRViewMXGlassBall markers(view3D);
     markers.restoreGlassBall3DPositionArrayWithArray(points({3.0}));
-    filter->undoManager()->registerUndoMXGlassBallChange();
+    mx::guide::Undo::registerMarkersChange(filter->undoManager());
     markers.glassBallPoint3DPositionArray() = points({3.0, 4.0});
     mxtest::clock().drain();
     EXPECT_EQ(history().undoActionName(), QStringLiteral("Radiographic Marker Change"));

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/Log.h"
+#include "tests/support/plugin/CatalogueFile.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "tests/support/plugin/CatalogueProfiles.h"

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/Log.h"
+#include "tests/support/plugin/CatalogueFile.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "tests/support/plugin/CatalogueProfiles.h"
 

@@ -1,0 +1,60 @@
+// The analysis entries of the objects file: the smile line, the three rulers and the articulator.
+#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
+#include "plugin/plan/MXArticulator.h"
+#include "plugin/plan/MXRuler.h"
+#include "plugin/services/MXPlanArchiveEntries.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx::analysis {
+
+namespace {
+
+MXRuler* rulerAt(SRView* view, int index) {
+    SRViewMXRuler rulers(view);
+    return index == 0 ? rulers.getRuler0() : index == 1 ? rulers.getRuler1() : rulers.getRuler2();
+}
+
+void registerEntries() {
+    PlanArchiveEntries::add({QStringLiteral("MXSmileLineKey"), 20, 10,
+                             [](SRView* view) -> std::optional<QVariant> {
+                                 if (const auto smile = SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray()) return QVariant(*smile);
+                                 return std::nullopt;
+                             },
+                             [](SRView* view, const ArchiveReader& reader) {
+                                 if (const auto smile = reader.list(QStringLiteral("MXSmileLineKey")))
+                                     SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(*smile);
+                             }});
+    const char* const rulerKeys[] = {"MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key"};
+    for (int i = 0; i < 3; ++i) {
+        const QString key = QString::fromLatin1(rulerKeys[i]);
+        PlanArchiveEntries::add({key, 60 + 10 * i, 50 + 10 * i,
+                                 [i](SRView* view) -> std::optional<QVariant> {
+                                     if (MXRuler* ruler = rulerAt(view, i)) return QVariant(ruler->point3DPositionArray());
+                                     return std::nullopt;
+                                 },
+                                 [i, key](SRView* view, const ArchiveReader& reader) {
+                                     if (const auto points = reader.list(key)) SRViewMXRuler(view).restoreRulerPoint3DPositionArrayWithArray(*points, i);
+                                 }});
+    }
+    // The run's articulator (made by the 3D view's set-up): written when there is one; the stored
+    // values are read (and checked) even when there is none.
+    PlanArchiveEntries::add({QStringLiteral("MXArticulatorKey"), 150, 130,
+                             [](SRView*) -> std::optional<QVariant> {
+                                 MXPluginHub* hub = MXPluginHub::plugin();
+                                 if (MXArticulator* articulator = hub ? hub->articulator() : nullptr)
+                                     return QVariant(articulator->getArticulatorProperties());
+                                 return std::nullopt;
+                             },
+                             [](SRView*, const ArchiveReader& reader) {
+                                 const auto properties = reader.list(QStringLiteral("MXArticulatorKey"));
+                                 MXPluginHub* hub = MXPluginHub::plugin();
+                                 if (properties && hub && hub->articulator()) hub->articulator()->setArticulatorPropertiesWithArray(*properties);
+                             }});
+}
+
+[[maybe_unused]] const bool registered = (registerEntries(), true);
+
+}  // namespace
+
+}  // namespace mx::analysis

@@ -1,0 +1,59 @@
+#include "plugin/cpr/CurveEditGuard.h"
+
+#include <memory>
+
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "platform/Alerts.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx::cpr {
+
+namespace {
+
+QString LK(const QString& key, const QString& englishDefault) { return MXLocalization::localizedStringForKey(key, englishDefault); }
+
+}  // namespace
+
+void CurveEditGuard::ask() {
+    platform::AlertSpec spec;
+    spec.messageText = LK(QStringLiteral("CURVE_PATH_EDITING_TEXT"), QStringLiteral("Curved Path Editing"));
+    spec.informativeText = LK(QStringLiteral("CURVE_PATH_EDITING_INFORMATIVE_TEXT"),
+                              QStringLiteral("Curved Path Editing will delete all your ROIs. Continue ?"));
+    spec.buttons = QStringList{LK(QStringLiteral("NO"), QStringLiteral("No")), LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
+    const int response = platform::Alert::runModal(spec).response;
+    if (response == platform::AlertFirstButton) {
+        hub_.setShouldRestoreCurvedPath(true);
+    } else if (response == platform::AlertSecondButton) {
+        MXGlobals::needEditCurvedPath = true;
+        MXGlobals::previousCPRCurvedPath.reset();
+        // resetData puts the burned drill and hole volumes back before their records go.
+        hub_.resetData();
+    }
+}
+
+void CurveEditGuard::restorePreviousCurve() {
+    CPRController* controller = hub_.cprController();
+    CPRStraightenedView* panoramic = hub_.panoramicView();
+    const std::shared_ptr<CPRCurvedPath> kept = MXGlobals::previousCPRCurvedPath;
+    if (!controller || !panoramic || !kept) {
+        platform::log(QStringLiteral("no previous curve to restore"));
+        return;
+    }
+    panoramic->setCurvedPath(*kept);
+    if (extensions_) extensions_->centerViews();
+    if (CPRCurvedPath* curve = panoramic->curvedPath()) curve->setTransverseSectionPosition(float(double(hub_.ftsp()) + 0.005));
+    controller->CPRViewWillEditCurvedPath(panoramic);
+    controller->CPRViewDidEditCurvedPath(panoramic);
+    panoramic->update();
+    panoramic->repaint();
+    hub_.loadROIfromDIC();
+    hub_.cprViewRoiRefresh();
+}
+
+}  // namespace mx::cpr

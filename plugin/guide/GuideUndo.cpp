@@ -1,0 +1,72 @@
+// The guide's kinds of the undo manager, registered when the plug-in loads.
+#include "plugin/guide/GuideUndo.h"
+
+#include <QVariantList>
+
+#include <memory>
+
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx::guide {
+
+namespace {
+
+SRView* runView() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? hub->getSRView() : nullptr;
+}
+
+std::shared_ptr<MXDrillGuide> drillGuideCopy() {
+    SRView* view = runView();
+    if (!view) return nullptr;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
+    return guide ? guide->copy() : nullptr;
+}
+
+std::optional<std::any> markers(const std::any&) {
+    SRView* view = runView();
+    if (!view) return std::nullopt;
+    return std::any(SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList()));
+}
+
+void registerKinds() {
+    UndoKind guide;
+    guide.snapshot = [](const std::any&) -> std::optional<std::any> { return std::any(drillGuideCopy()); };
+    guide.restore = [](const std::any& snapshot, const std::any&) {
+        if (!MXPluginHub::plugin()) return;
+        std::shared_ptr<MXDrillGuide> saved = std::any_cast<std::shared_ptr<MXDrillGuide>>(snapshot);
+        if (!saved) return;
+        if (SRView* view = runView()) SRViewMXDrillGuide(view).setDrillGuide(std::move(saved));
+    };
+    guide.actionName = [](const std::any&) { return QStringLiteral("Drill Guide Change"); };
+    MXUndoManager::registerKind(Undo::drillGuideKind(), std::move(guide));
+
+    UndoKind balls;
+    balls.snapshot = markers;
+    balls.restore = [](const std::any& snapshot, const std::any&) {
+        if (SRView* view = runView()) SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(std::any_cast<const QVariantList&>(snapshot));
+    };
+    balls.actionName = [](const std::any&) { return QStringLiteral("Radiographic Marker Change"); };
+    MXUndoManager::registerKind(Undo::markersKind(), std::move(balls));
+}
+
+[[maybe_unused]] const bool registered = (registerKinds(), true);
+
+}  // namespace
+
+QString Undo::drillGuideKind() { return QStringLiteral("guide"); }
+QString Undo::markersKind() { return QStringLiteral("radiographic markers"); }
+
+void Undo::registerDrillGuideChange(MXUndoManager* manager) {
+    if (manager) manager->registerUndo(drillGuideKind(), {QStringLiteral("registerUndoDrillGuideChange"), QString()});
+}
+
+void Undo::registerMarkersChange(MXUndoManager* manager) {
+    if (manager) manager->registerUndo(markersKind(), {QStringLiteral("registerUndoMXGlassBallChange"), QString()});
+}
+
+}  // namespace mx::guide

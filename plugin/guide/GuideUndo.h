@@ -1,0 +1,28 @@
+#pragma once
+// guide::Undo: the guide's kinds of the run's undo manager (they were part of MXUndoManager): the
+// drill guide ("Drill Guide Change": a copy of the 3D view's guide) and the radiographic markers
+// ("Radiographic Marker Change": a copy of the marker list).
+//
+// Main thread only.
+#include <QString>
+
+namespace mx {
+
+class MXUndoManager;
+
+namespace guide {
+
+class Undo {
+public:
+    static QString drillGuideKind();
+    static QString markersKind();
+    // Registers a snapshot of the guide (recorded as "registerUndoDrillGuideChange"); registered
+    // even without a 3D view (its restore then installs nothing).
+    static void registerDrillGuideChange(MXUndoManager* manager);
+    // Registers a snapshot of the markers (recorded as "registerUndoMXGlassBallChange"); nothing
+    // without a 3D view.
+    static void registerMarkersChange(MXUndoManager* manager);
+};
+
+}  // namespace guide
+}  // namespace mx

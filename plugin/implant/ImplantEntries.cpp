@@ -1,0 +1,141 @@
+#include "plugin/implant/ImplantEntries.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+#include "host/view2d/ROIWindow.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/core/MXAlert.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/implant/ImplantNumberWindowController.h"
+#include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/MXImplantMarks.h"
+#include "plugin/implant/MXImplantSections.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx::implant {
+
+namespace {
+
+QString L(const QString& englishText) { return MXLocalization::localizedString(englishText); }
+QString LK(const QString& key, const QString& englishDefault) { return MXLocalization::localizedStringForKey(key, englishDefault); }
+
+}  // namespace
+
+void Entries::saveAxis(const ROIPtr& roi) {
+    if (!roi) return;
+    TransverseViewDataDic& records = hub_.transverseViewDataDic();
+    const QString key = hub_.ftspKey();
+    // The current section gets a record for its axis when it has none yet.
+    const bool created = !records.contains(key);
+    if (created) records.insert(key, std::make_shared<TransverseViewData>(nullptr, hub_.transverseSectionPosition()));
+    if (!MXImplantSections(hub_)._saveImplantParentROI(roi, key)) {
+        if (created) records.remove(key);
+        return;
+    }
+    hub_.setTransverseViewData(records.value(key));
+}
+
+bool Entries::drillVolumeQuestion() {
+    if (hub_.ROIVolumeIsComputing()) return true;
+    if (MXAlert::_alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
+                                          QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
+        return false;
+    // The burned volumes of the current section go back to the CT values.
+    if (MXCprServices* cpr = MXCprServices::shared()) {
+        if (CPRTransverseView* view = hub_.transverseView())
+            cpr->eraseBurnedVolume(view);
+        else
+            cpr->revertBurnedVolumeForKey(hub_.ftspKey());
+    }
+    return true;
+}
+
+void Entries::askResetAll() {
+    platform::AlertSpec spec;
+    spec.messageText = L(QStringLiteral("Reset"));
+    spec.informativeText = LK(
+        QStringLiteral("ALL_ROI_DELETE_MESSAGE"), QStringLiteral("This will delete all your ROI (Implant, Length, Nerve, etc.). Continue ?"));
+    spec.buttons = QStringList{LK(QStringLiteral("NO"), QStringLiteral("No")),
+                               LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
+    if (platform::Alert::runModal(spec).response != platform::AlertSecondButton) return;
+    MXGlobals::needEditCurvedPath = true;
+    hub_.resetData();
+}
+
+void Entries::askDeleteImplant(const QString& key, std::function<void()> whenConfirmed) {
+    MXPluginHub* hub = &hub_;
+    auto onAnswer = [hub, key, whenConfirmed](qint64 response) {
+        if (response == platform::AlertFirstButton)
+            platform::Dispatch::mainAsync([hub, key, whenConfirmed] { Entries(*hub).deleteImplant(key, whenConfirmed); });
+    };
+    // A sheet on the implant panel's window while the panel is open, else a modal alert.
+    MXImplantInfoWindowController* controller = hub_.implantInfoWindowController();
+    QWidget* panel = controller ? controller->window() : nullptr;
+    if (panel && panel->isVisible()) {
+        platform::AlertSpec spec;
+        spec.messageText = L(QStringLiteral("Delete Implant"));
+        spec.informativeText = L(QStringLiteral("Are you sure you want to delete this Implant?"));
+        spec.buttons = QStringList{L(QStringLiteral("Yes")), L(QStringLiteral("No"))};
+        platform::Alert::beginSheet(panel, spec, [onAnswer](const platform::AlertResult& result) { onAnswer(result.response); });
+        return;
+    }
+    onAnswer(MXAlert::_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
+                                               QStringLiteral("Yes"), QStringLiteral("No")));
+}
+
+void Entries::deleteImplant(const QString& key, std::function<void()> beforeDeletion) {
+    if (!hub_.checkDrillGuideRenderingAllowsEditing()) return;
+    TransverseViewDataDic& records = hub_.transverseViewDataDic();
+    auto it = records.find(key);
+    if (it == records.end() || !it.value()) return;
+    if (beforeDeletion) beforeDeletion();
+    // The callback may have changed the records: look the key up again.
+    it = records.find(key);
+    if (it == records.end() || !it.value()) return;
+    // A volume burned for the implant goes back before the implant goes.
+    if (MXCprServices* cpr = MXCprServices::shared()) cpr->revertBurnedVolumeForKey(key);
+    TransverseViewDataPtr record = it.value();
+    if (!record->roiList()->empty()) {
+        record->removeImplantData();
+    } else {
+        records.erase(it);
+        if (key == hub_.ftspKey()) hub_.setTransverseViewData(nullptr);
+    }
+    hub_.implant3DKeysToDelete().append(key);
+    hub_.implantCprViewKeysToDelete().append(key);
+    MXImplantDisplay(hub_)._deleteOldImplantsOnSRView();
+    MXImplantMarks(hub_)._deleteOldImplantsOnCPRView();
+    const qint64 implants = MXImplantSections(hub_).getTransverseViewDataImplantDic().size();
+    if (implants > 0) hub_.setIndexOfSelectedImplant(std::min(hub_.indexOfSelectedImplant(), implants - 1));
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
+    if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->configure();
+}
+
+void Entries::closeRegionWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && ROIWindow::fromWindow(window)) window->close();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* colours = qobject_cast<QColorDialog*>(window); colours && colours->isVisible()) colours->close();
+}
+
+void Entries::showNumberSheet(QWidget* window, const QStringList& numbersInUse) {
+    // The sheet owns its controller once it is shown (and deletes it when it ends).
+    auto* sheet = new ImplantNumberWindowController(QStringLiteral("ImplantNumberWindow"));
+    sheet->transmitWindow(window);
+    sheet->transmitNumbersInUse(numbersInUse);
+    sheet->showWindow(window);
+}
+
+}  // namespace mx::implant

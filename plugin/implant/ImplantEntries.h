@@ -1,0 +1,50 @@
+#pragma once
+// implant::Entries — the entries of the implant planning on the transverse and panoramic views
+// (was the body of MaxillonPluginFilterImplant.cpp): the axis region stored as the current
+// section's record, the questions before an edit (drill volume, reset of the plan), the deletion
+// of a section's implant with its question, the host's region windows closed, the number sheet.
+//
+// Made on the spot on the run's state. Main thread only.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "host/view2d/ROI.h"
+
+class QWidget;
+
+namespace mx {
+class MXPluginHub;
+}
+
+namespace mx::implant {
+
+class Entries {
+public:
+    explicit Entries(MXPluginHub& hub) : hub_(hub) {}
+
+    // Stores `roi` as the implant axis of the current section, relative to the section centre (the
+    // section gets a record when it has none; nothing is kept when the axis cannot be stored).
+    void saveAxis(const ROIPtr& roi);
+    // Asks before an implant edit erases the current section's drill volume; true when the edit
+    // may go on (no volume is being computed, or the user agreed and the volume went), false on "No".
+    bool drillVolumeQuestion();
+    // Asks before the whole plan of the arch position goes ("Reset"); on Yes the plan is cleared.
+    void askResetAll();
+    // Asks first ("Delete Implant": a sheet on the implant panel while it is shown, else a modal
+    // alert); on Yes the key's implant goes, soon after, `whenConfirmed` running just before.
+    void askDeleteImplant(const QString& key, std::function<void()> whenConfirmed = {});
+    // Deletes the implant of the key (nothing when the guide question is answered No or there is
+    // no record); `beforeDeletion` runs once the deletion is sure to happen.
+    void deleteImplant(const QString& key, std::function<void()> beforeDeletion = {});
+    // Closes every host region window and colour panel.
+    static void closeRegionWindows();
+    // The implant number sheet on `window`, offering the numbers that are not in use.
+    static void showNumberSheet(QWidget* window, const QStringList& numbersInUse);
+
+private:
+    MXPluginHub& hub_;
+};
+
+}  // namespace mx::implant

@@ -1,0 +1,81 @@
+// The implant kind of the undo manager, registered when the plug-in loads.
+#include "plugin/implant/ImplantUndo.h"
+
+#include <QMap>
+
+#include <memory>
+
+#include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace mx::implant {
+
+namespace {
+
+// What a registration keeps for every step: the key the panel had selected and the sender.
+struct Context {
+    QString key;
+    const void* sender = nullptr;
+};
+
+struct Snapshot {
+    TransverseViewDataDic records;
+    std::shared_ptr<MXDrillGuide> guide;
+};
+
+Snapshot currentImplants() {
+    Snapshot snapshot;
+    MXPluginHub* hub = MXPluginHub::plugin();
+    if (!hub) return snapshot;
+    const TransverseViewDataDic& records = hub->transverseViewDataDic();
+    for (auto it = records.cbegin(); it != records.cend(); ++it) snapshot.records.insert(it.key(), it.value() ? it.value()->copy() : nullptr);
+    SRView* view = hub->getSRView();
+    MXGuideServices* guides = MXGuideServices::shared();
+    if (view && guides)
+        if (const std::shared_ptr<MXDrillGuide> guide = guides->getDrillGuide(view)) snapshot.guide = guide->copy();
+    return snapshot;
+}
+
+void registerKind() {
+    UndoKind kind;
+    kind.snapshot = [](const std::any&) -> std::optional<std::any> { return std::any(currentImplants()); };
+    kind.restore = [](const std::any& snapshot, const std::any& context) {
+        MXPluginHub* hub = MXPluginHub::plugin();
+        if (!hub) return;
+        const Snapshot& saved = std::any_cast<const Snapshot&>(snapshot);
+        hub->restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key, saved.guide);
+    };
+    kind.actionName = [](const std::any& context) {
+        return MXLocalization::localizedString(std::any_cast<const Context&>(context).sender ? QStringLiteral("Undo Drill Sleeve Change")
+                                                                                              : QStringLiteral("Implant Change"));
+    };
+    MXUndoManager::registerKind(Undo::kind(), std::move(kind));
+}
+
+[[maybe_unused]] const bool registered = (registerKind(), true);
+
+QString selectedKey() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? hub->selectedFtspKey() : QString();
+}
+
+}  // namespace
+
+QString Undo::kind() { return QStringLiteral("implant"); }
+
+void Undo::registerFromSender(MXUndoManager* manager, const void* sender) {
+    if (!manager) return;
+    const QString key = selectedKey();
+    manager->registerUndo(kind(), {QStringLiteral("registerUndoImplantFromSender"), key}, Context{key, sender});
+}
+
+void Undo::registerAtKey(MXUndoManager* manager, const QString& key) {
+    if (!manager) return;
+    manager->registerUndo(kind(), {QStringLiteral("registerUndoImplantAtKey"), key}, Context{selectedKey(), nullptr});
+}
+
+}  // namespace mx::implant

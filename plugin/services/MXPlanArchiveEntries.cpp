@@ -1,0 +1,94 @@
+// The registered entries of the objects file's 3D side.
+#include "plugin/services/MXPlanArchiveEntries.h"
+
+#include <algorithm>
+
+#include "platform/QtLog.h"
+
+namespace mx {
+
+namespace {
+
+std::vector<ArchiveEntry>& entryTable() {
+    static std::vector<ArchiveEntry> table;
+    return table;
+}
+
+// The entries sorted by one of their orders (a copy: a reader may register again).
+std::vector<ArchiveEntry> sortedBy(int ArchiveEntry::*order) {
+    std::vector<ArchiveEntry> entries = entryTable();
+    std::stable_sort(entries.begin(), entries.end(), [order](const ArchiveEntry& a, const ArchiveEntry& b) { return a.*order < b.*order; });
+    return entries;
+}
+
+}  // namespace
+
+std::optional<QVariant> ArchiveReader::typed(const QString& key, int type) const {
+    if (!objects_.contains(key)) return std::nullopt;
+    const QVariant value = objects_.value(key);
+    if (value.userType() == type) return value;
+    leftOut(key);
+    return std::nullopt;
+}
+
+void ArchiveReader::leftOut(const QString& key) const {
+    platform::logError(QStringLiteral("objects file %1 : %2 left out").arg(fileName_, key));
+    ++dropped_;
+}
+
+std::optional<QVariantList> ArchiveReader::list(const QString& key) const {
+    const std::optional<QVariant> value = typed(key, QMetaType::QVariantList);
+    return value ? std::optional<QVariantList>(value->toList()) : std::nullopt;
+}
+
+std::optional<bool> ArchiveReader::flag(const QString& key) const {
+    const std::optional<QVariant> value = typed(key, QMetaType::Bool);
+    return value ? std::optional<bool>(value->toBool()) : std::nullopt;
+}
+
+void PlanArchiveEntries::add(ArchiveEntry entry) {
+    std::vector<ArchiveEntry>& table = entryTable();
+    const auto same = std::find_if(table.begin(), table.end(), [&entry](const ArchiveEntry& e) { return e.key == entry.key; });
+    if (!entry.write) {
+        if (same != table.end()) table.erase(same);
+    } else if (same != table.end()) {
+        *same = std::move(entry);
+    } else {
+        table.push_back(std::move(entry));
+    }
+}
+
+const ArchiveEntry* PlanArchiveEntries::find(const QString& key) {
+    for (const ArchiveEntry& entry : entryTable())
+        if (entry.key == key) return &entry;
+    return nullptr;
+}
+
+QStringList PlanArchiveEntries::keys() {
+    QStringList names;
+    for (const ArchiveEntry& entry : sortedBy(&ArchiveEntry::writeOrder)) names.push_back(entry.key);
+    return names;
+}
+
+void PlanArchiveEntries::writeAll(SRView* view, PlanArchiveEntryList& entries) {
+    if (!view) return;
+    for (const ArchiveEntry& entry : sortedBy(&ArchiveEntry::writeOrder))
+        if (std::optional<QVariant> value = entry.write(view)) entries.emplace_back(entry.key, std::move(*value));
+}
+
+PlanArchiveEntryList PlanArchiveEntries::stored(const QVariantMap& objects) {
+    PlanArchiveEntryList entries;
+    for (const ArchiveEntry& entry : sortedBy(&ArchiveEntry::writeOrder))
+        if (objects.contains(entry.key)) entries.emplace_back(entry.key, objects.value(entry.key));
+    return entries;
+}
+
+int PlanArchiveEntries::readAll(SRView* view, const QVariantMap& objects, const QString& fileName) {
+    if (!view) return 0;
+    const ArchiveReader reader(objects, fileName);
+    for (const ArchiveEntry& entry : sortedBy(&ArchiveEntry::readOrder))
+        if (entry.read) entry.read(view, reader);
+    return reader.dropped();
+}
+
+}  // namespace mx

@@ -1,0 +1,86 @@
+#pragma once
+// The 3D side of the plan's objects file, one registered entry per key: the objects the 3D view
+// holds (teeth, tooth path, smile line, markers, rulers, the surgical guide, model locks, the jaw,
+// the articulator). The features register their entries (plugin/<feature>/<Feature>Archive.cpp,
+// from static registrars); the hub writes them after the plan's own keys, in write order, and reads
+// them when a 3D view is configured, in read order. The orders are explicit numbers, so that the
+// order of static initialisation never matters; the written file is the same whatever registers
+// first.
+//
+// Main thread only.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/KeyedArchive.h"
+
+class SRView;
+
+namespace mx {
+
+// Typed values of an objects file being read. A value of the wrong type is left out: logged
+// ("objects file <name> : <key> left out") and counted, so that the caller can keep the file aside.
+// The reader refers to the objects it was given: they outlive it.
+class ArchiveReader {
+public:
+    ArchiveReader(const QVariantMap& objects, QString fileName) : objects_(objects), fileName_(std::move(fileName)) {}
+
+    bool contains(const QString& key) const { return objects_.contains(key); }
+    std::optional<QVariantList> list(const QString& key) const;
+    std::optional<bool> flag(const QString& key) const;
+    template <class T>
+    std::shared_ptr<T> record(const QString& key) const {
+        if (!objects_.contains(key)) return nullptr;
+        if (auto decoded = platform::recordCast<T>(objects_.value(key))) return decoded;
+        leftOut(key);
+        return nullptr;
+    }
+    // The entries left out so far.
+    int dropped() const { return dropped_; }
+
+private:
+    std::optional<QVariant> typed(const QString& key, int type) const;
+    void leftOut(const QString& key) const;
+
+    const QVariantMap& objects_;
+    QString fileName_;
+    mutable int dropped_ = 0;
+};
+
+struct ArchiveEntry {
+    QString key;
+    int writeOrder = 0;
+    // Entries without a reader are written only (or read by the reader of another key).
+    int readOrder = 0;
+    // The value to write; none leaves the key out.
+    std::function<std::optional<QVariant>(SRView*)> write;
+    std::function<void(SRView*, const ArchiveReader&)> read;
+};
+
+using PlanArchiveEntryList = std::vector<std::pair<QString, QVariant>>;
+
+class PlanArchiveEntries {
+public:
+    // Adds an entry, or replaces the one of the same key; an entry without a writer removes it.
+    static void add(ArchiveEntry entry);
+    // The registered entry of the key, null when none.
+    static const ArchiveEntry* find(const QString& key);
+    // The keys in write order.
+    static QStringList keys();
+    // Appends the view's values in write order.
+    static void writeAll(SRView* view, PlanArchiveEntryList& entries);
+    // The registered keys the stored objects hold, with their stored values, in write order.
+    static PlanArchiveEntryList stored(const QVariantMap& objects);
+    // Gives the view the stored values in read order; answers the entries left out.
+    static int readAll(SRView* view, const QVariantMap& objects, const QString& fileName);
+};
+
+}  // namespace mx
