@@ -280,6 +280,11 @@ public:
         // The 3D window is not part of this step: without it the transverse view draws the outlines.
         if (filter_->srController() && filter_->srController()->window()) filter_->srController()->window()->close();
         settle();
+        // The run loads its 3D view hidden 3 s after the curve was made, but only when no 3D window is
+        // open then; the window above closes at about that time. Loaded here as that load would, so
+        // that the actors are made in the same order on every run (the timer then finds the view).
+        filter_->_loadSRViewer();
+        settle();
 
         if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
 
