@@ -50,7 +50,6 @@ QStringList MXUndoManager::kinds() {
     return names;
 }
 
-int MXUndoManager::shortcutForEvent(const platform::Event& event) { return undoShortcutForEvent(event); }
 
 void MXUndoManager::undo() {
     ++undoRequests_;

@@ -31,10 +31,6 @@
 
 #include "platform/UndoManager.h"
 
-namespace platform {
-class Event;
-}
-
 namespace mx {
 
 // One registration call as the manager recorded it: its name and the section key it was made for
@@ -73,9 +69,6 @@ public:
     static const UndoKind* kind(const QString& kind);
     // The names of the registered kinds, sorted.
     static QStringList kinds();
-
-    // The undo and redo keys (plugin/core/MXUndoShortcut.h); kept here for the callers of this class.
-    static int shortcutForEvent(const platform::Event& event);
 
     // The wrapped manager (its checkpoint notifications carry it as their object).
     platform::UndoManager* undoManager() const { return undoManager_.get(); }

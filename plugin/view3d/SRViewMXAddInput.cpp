@@ -17,6 +17,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/core/MXUndoShortcut.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -58,7 +59,7 @@ void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
     }
     if (characters == QLatin1String("z") || characters == QLatin1String("Z")) {
         MXPluginHub* h = hub();
-        switch (MXUndoManager::shortcutForEvent(*event)) {
+        switch (undoShortcutForEvent(*event)) {
         case 1:
             if (h) h->undo();
             break;

@@ -29,6 +29,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/core/MXUndoShortcut.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -299,7 +300,7 @@ TEST_F(Workspace, UndoKeysAcceptEitherCommandAndShiftAndIgnoreCapsLock) {
         {"y", flag::Command | flag::DeviceBase, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MXUndoManager::shortcutForEvent(key(QString::fromLatin1(c.characters), c.flags)), c.shortcut)
+        EXPECT_EQ(undoShortcutForEvent(key(QString::fromLatin1(c.characters), c.flags)), c.shortcut)
             << c.characters << " " << std::hex << c.flags;
 }
 
