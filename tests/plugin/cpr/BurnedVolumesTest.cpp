@@ -35,8 +35,7 @@ protected:
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
         original = voxels(*viewer);
-        for (const auto& tooth : jaw->volume.geometry.teeth)
-            if (!tooth.present) gaps.push_back(toN3(tooth.crest));
+        gaps = gapCrests();
     }
 
     // Places an implant at a gap and burns its drill volume through the context menu.

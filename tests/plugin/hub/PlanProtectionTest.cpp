@@ -102,8 +102,7 @@ protected:
         JawRunTest::SetUp();
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
-        for (const auto& tooth : jaw->volume.geometry.teeth)
-            if (!tooth.present) gaps.push_back(toN3(tooth.crest));
+        gaps = gapCrests();
         ASSERT_FALSE(gaps.empty());
         moveSectionThrough(gaps[0]);
         drawAxis(gaps[0], N3VectorAdd(gaps[0], N3VectorMake(0, 0, -14)));

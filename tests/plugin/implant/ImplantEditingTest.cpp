@@ -33,9 +33,7 @@ protected:
         JawRunTest::SetUp();
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
-        const auto& g = jaw->volume.geometry;
-        for (const auto& tooth : g.teeth)
-            if (!tooth.present) gaps.push_back(toN3(tooth.crest));
+        gaps = gapCrests();
     }
 
     N3Vector crestAt(double arcFraction) const {

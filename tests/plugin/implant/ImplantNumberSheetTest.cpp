@@ -28,8 +28,7 @@ public:
         JawRunTest::SetUp();
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
-        for (const auto& tooth : jaw->volume.geometry.teeth)
-            if (!tooth.present) gaps.push_back(toN3(tooth.crest));
+        gaps = gapCrests();
         ASSERT_GE(gaps.size(), 2u);
         other = place(gaps[0]);
         key = place(gaps[1]);

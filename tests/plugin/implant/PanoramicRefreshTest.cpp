@@ -19,9 +19,7 @@ protected:
         JawRunTest::SetUp();
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
-        std::vector<N3Vector> gaps;
-        for (const auto& tooth : jaw->volume.geometry.teeth)
-            if (!tooth.present) gaps.push_back(toN3(tooth.crest));
+        const std::vector<N3Vector> gaps = gapCrests();
         ASSERT_GE(gaps.size(), 2u);
         for (const N3Vector& crest : {gaps[0], gaps[1]}) {
             moveSectionThrough(crest);

@@ -172,6 +172,14 @@ protected:
         ASSERT_NE(view->curDCM(), nullptr);
     }
 
+    // The crest points of the phantom's missing teeth (the gaps an implant goes into), in arch order.
+    std::vector<N3Vector> gapCrests() const {
+        std::vector<N3Vector> crests;
+        for (const auto& tooth : jaw->volume.geometry.teeth)
+            if (!tooth.present) crests.push_back(toN3(tooth.crest));
+        return crests;
+    }
+
     // Moves the section so that its plane holds `p`; answers the position.
     float moveSectionThrough(N3Vector p) {
         const float s = sectionThrough(*filter->curvedPath(), p);
