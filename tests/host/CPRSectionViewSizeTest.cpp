@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ViewerFixtures.h"
+#include "tests/support/host/CPRWindowFixture.h"
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -144,13 +145,7 @@ TEST_P(CPRSectionViewSize, AtTheDefaultScaleEachSectionFillsItsView) {
         view->setScaleValueCentered(0.5f);
         DCMPix* pix = view->curDCM();
         ASSERT_NE(pix, nullptr);
-        // The drawn image: from the outer corner of its first pixel to that of its last one.
-        const QPointF first = view->ConvertFromGL2NSView(QPointF(-0.5, -0.5));
-        const QPointF last = view->ConvertFromGL2NSView(QPointF(pix->pwidth() - 0.5, pix->pheight() - 0.5));
-        EXPECT_NEAR(first.x(), 0.0, 2.0);
-        EXPECT_NEAR(first.y(), 0.0, 2.0);
-        EXPECT_NEAR(last.x(), view->width(), 2.0);
-        EXPECT_NEAR(last.y(), view->height(), 2.0);
+        const auto [first, last] = mxtest::expectImageFillsView(view);
         // 40 mm across the view.
         EXPECT_NEAR(view->width() / (last.x() - first.x()) * pix->pwidth() * pix->pixelSpacingX(),
                     controller->transverseSectionSize(), 0.5);

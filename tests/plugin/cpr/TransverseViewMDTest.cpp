@@ -378,12 +378,7 @@ TEST_F(TransverseWindowTest, AtTheDefaultScaleSectionsFillTheirViewsAndPointsKee
         EXPECT_FLOAT_EQ(view->scaleValue(), 0.5f);
         DCMPix* pix = view->curDCM();
         ASSERT_NE(pix, nullptr);
-        const QPointF first = view->ConvertFromGL2NSView(QPointF(-0.5, -0.5));
-        const QPointF last = view->ConvertFromGL2NSView(QPointF(pix->pwidth() - 0.5, pix->pheight() - 0.5));
-        EXPECT_NEAR(first.x(), 0.0, 2.0);
-        EXPECT_NEAR(first.y(), 0.0, 2.0);
-        EXPECT_NEAR(last.x(), view->width(), 2.0);
-        EXPECT_NEAR(last.y(), view->height(), 2.0);
+        mxtest::expectImageFillsView(view);
 
         const float tsp = float(view->sectionPosition());
         const N3BezierPath& path = controller->curvedPath()->bezierPath();

@@ -6,10 +6,19 @@
 
 #include <memory>
 
+#include <QPointF>
+
+#include <utility>
+
 #include "host/cpr/CPRController.h"
+#include "host/cpr/CPRTransverseView.h"
 #include "tests/support/host/ViewerFixtures.h"
 
 namespace mxtest {
+
+// Checks that a section's image fills its view (within 2 pixels at each edge) and answers the view
+// points of the outer corners of its first and last pixels. The view must show an image.
+std::pair<QPointF, QPointF> expectImageFillsView(CPRTransverseView* view);
 
 class CPRWindowFixture : public ::testing::Test {
 protected:
