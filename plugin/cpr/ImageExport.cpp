@@ -17,6 +17,7 @@
 #include "platform/Alerts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
+#include "plugin/services/MXModelOutlines.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
@@ -107,24 +108,50 @@ void ImageExport::settingsWindowDidClose() {
         splashTv_ = std::make_unique<Splash>(LK("SPLASH_TV_EXPORT", "Transverse Views rendering..."));
         splashTv_->wait.showWindow(controller_ ? controller_->window() : nullptr);
         if (transverseView_) transverseView_->update();
-        if (shouldExportCurrentTransverseView) {
-            currentPosition_ = backupFtsp_;
-            currentStep_ = maxStep_ = -1;  // one capture at the current position
-            _loadTransverseViewImage();
-        } else {
-            currentStep_ = 0;
-            maxStep_ = 100;
-            moveTo(0.0);
-            std::weak_ptr<ImageExport> weak = weak_from_this();
-            platform::Dispatch::after(kReloadDelay, [weak] {
-                if (auto self = weak.lock()) self->_loadTransverseViewImage();
-            });
+        // The sections show the models' outlines from the background builds: the pictures are
+        // taken once every build has ended, so that each section shows its outline.
+        std::weak_ptr<ImageExport> weak = weak_from_this();
+        auto startedNow = std::make_shared<bool>(false);
+        services::ModelOutlines::whenReady([weak, startedNow] {
+            *startedNow = true;
+            if (auto self = weak.lock()) self->startSections();
+        });
+        // A single section taken later: the panoramic view's zoom comes back after it, as when it
+        // is taken at once.
+        if (!*startedNow && shouldExportCurrentTransverseView) {
+            restoreZoomAfterCapture_ = true;
+            return;
         }
     } else {
         saveImages();
     }
+    restorePanoramicZoom();
+}
+
+void ImageExport::restorePanoramicZoom() {
     CPRControllerMXAdd* extensions = controller_ ? CPRControllerMXAdd::forController(controller_) : nullptr;
     if (!isFrameZoomed_ && extensions && !stopped_) extensions->frameZoomCprView();
+}
+
+void ImageExport::startSections() {
+    if (stopped_) return;
+    if (shouldExportCurrentTransverseView) {
+        currentPosition_ = backupFtsp_;
+        currentStep_ = maxStep_ = -1;  // one capture at the current position
+        _loadTransverseViewImage();
+        if (restoreZoomAfterCapture_) {
+            restoreZoomAfterCapture_ = false;
+            restorePanoramicZoom();
+        }
+        return;
+    }
+    currentStep_ = 0;
+    maxStep_ = 100;
+    moveTo(0.0);
+    std::weak_ptr<ImageExport> weak = weak_from_this();
+    platform::Dispatch::after(kReloadDelay, [weak] {
+        if (auto self = weak.lock()) self->_loadTransverseViewImage();
+    });
 }
 
 void ImageExport::stop() {

@@ -7,7 +7,8 @@
 // transverse view enlarged) and shows the settings window (ImageExportWindowController, window-
 // modal); Export starts the run, Cancel ends it. A series of sections steps the curve's section
 // position 0.05 s apart (positions 0.00 to 1.00 in hundredths, counted as whole steps so that 1.00
-// is reached) and takes each picture from the view's own rendering (QWidget::grab), never from the
+// is reached), starting once the models' section outlines are complete (MXModelOutlines.h), and
+// takes each picture from the view's own rendering (QWidget::grab), never from the
 // screen. The run stops at once, without writing, when the workspace closes (`stop`). At the end a
 // folder panel asks where to write "<name>-CPRView.jpg" and "<name>-000.jpg" ... (quality 100).
 //
@@ -46,6 +47,8 @@ public:
     void settingsWindowDidClose();
     // Ends a run in progress without writing anything (the workspace closes).
     void stop();
+    // The first capture of the run (after the models' outlines are complete).
+    void startSections();
     void _loadTransverseViewImage();
     void saveImages();
     // Writes one JPEG (quality 100), replacing an existing file; false when it was not written.
@@ -72,6 +75,7 @@ public:
     static constexpr double kReloadDelay = 0.05;
 
 private:
+    void restorePanoramicZoom();
     bool hasRecord(int step) const;
     bool recordHasImplant(int step) const;
     void moveTo(double position);
@@ -94,6 +98,7 @@ private:
     bool isFrameZoomed_ = false;
     bool running_ = false;
     bool stopped_ = false;
+    bool restoreZoomAfterCapture_ = false;
 };
 
 }  // namespace mx

@@ -1,7 +1,8 @@
 // The JPEG export of the workspace: the settings window's choices, the series along the curve (all
 // sections including 1.00, or only those with records or implants), the panoramic view, the files
 // and their names (a name with nothing left after sanitising refused), a failed write that keeps
-// the older file, the end of a run when the workspace closes, and the single-section save.
+// the older file, the end of a run when the workspace closes, the wait for the models' section
+// outlines before the first section, and the single-section save.
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXModelOutlines.h"
 
 namespace {
 
@@ -283,6 +285,49 @@ TEST_F(ImageExportRun, ARunStopsWhenTheWorkspaceCloses) {
     EXPECT_FALSE(filter->imageExport());
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(log.contains("Image Export - stopped"));
+}
+
+// The sections are taken only once the models' outlines are complete: until the 3D view says so,
+// the section does not move and nothing is taken; then the run goes as usual. A single section
+// waits the same way; a workspace closed during the wait ends the run without a file.
+TEST_F(ImageExportRun, TheSectionsWaitForTheModelOutlines) {
+    mx::services::ModelOutlines::Scope scope;
+    std::vector<mx::services::ModelOutlines::Ready> waiting;
+    mx::services::ModelOutlines::setProvider([&waiting](mx::services::ModelOutlines::Ready ready) { waiting.push_back(std::move(ready)); });
+    controller()->curvedPath()->setTransverseSectionPosition(0.37f);
+
+    exportWith(QStringLiteral("wait"), 2);
+    for (int i = 0; i < 40; ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_TRUE(filter->imageExport());
+    EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), 0.37f);
+    expectFinish();
+    waiting.front()();
+    waiting.clear();
+    finishInto();
+    EXPECT_EQ(files().size(), 101);
+    EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), 0.37f);
+
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    exportWith(QStringLiteral("one"), 0);
+    mxtest::clock().advance(ImageExport::kReloadDelay * 10);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(files().isEmpty());
+    expectFinish();
+    waiting.front()();
+    waiting.clear();
+    finishInto();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("one-000.jpg")});
+
+    exportWith(QStringLiteral("closing"), 2);
+    ASSERT_EQ(waiting.size(), 1u);
+    controller()->mprView2->setFocus();
+    stop();
+    waiting.front()();
+    for (int i = 0; i < 40; ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+    EXPECT_FALSE(filter->imageExport());
+    EXPECT_TRUE(files() == QStringList{QStringLiteral("one-000.jpg")});
 }
 
 TEST_F(ImageExportRun, TheSingleSectionSave) {

@@ -26,6 +26,7 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/services/MXModelOutlines.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -533,6 +534,33 @@ TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
     const std::vector<std::array<double, 3>> onBall = patientPoints(outline, 0.5f);
     ASSERT_GT(onBall.size(), 20u);
     for (const auto& p : onBall) EXPECT_NEAR(distance(p, centre), 3.0, 0.05);
+}
+
+// Asked whether the models' outlines are complete (the JPEG export asks before its first section),
+// the view starts a build that is missing and answers once it has ended, not before; with every
+// build ended it answers at once.
+TEST_F(View3DPlanning, ModelOutlinesReadyOnlyOnceTheBuildsEnd) {
+    filter->curvedPath()->setTransverseSectionPosition(0.5f);
+    const DCMPix* image = transverse()->curDCM();
+    ASSERT_NE(image, nullptr);
+    putBall(patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f), 3.0);
+    finishOutlineBuilds();
+    SRViewMXAdd add(view);
+    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
+    ASSERT_TRUE(cache && cache->isEmpty() && !cache->isBuilding());
+
+    int answers = 0;
+    mx::services::ModelOutlines::whenReady([&answers] { ++answers; });
+    EXPECT_TRUE(cache->isBuilding());
+    EXPECT_EQ(answers, 0);
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    for (int i = 0; i < 5 && answers == 0; ++i) mxtest::clock().advance(0.1);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(cache->count(), 101);
+
+    mx::services::ModelOutlines::whenReady([&answers] { ++answers; });
+    EXPECT_EQ(answers, 2);
 }
 
 // The outline cache of a model: 101 sections from 0.00 to 1.00 (the key of 1.00 too), each as cut
