@@ -19,6 +19,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
@@ -120,7 +121,7 @@ void Entries::deleteImplant(const QString& key, std::function<void()> beforeDele
     const qint64 implants = MXImplantSections(hub_).getTransverseViewDataImplantDic().size();
     if (implants > 0) hub_.setIndexOfSelectedImplant(std::min(hub_.indexOfSelectedImplant(), implants - 1));
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
-    if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->configure();
+    Selection::shared().recordsChanged();
 }
 
 void Entries::closeRegionWindows() {
