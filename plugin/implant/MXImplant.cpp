@@ -4,18 +4,14 @@
 #include <cmath>
 #include <utility>
 
-#include <QWidget>
-
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "platform/Alerts.h"
 #include "platform/QtLog.h"
-#include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/Outline.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -29,27 +25,6 @@ const MXCatalogueDyn& catalogue() {
     static const MXCatalogueDyn shared;
     return shared;
 }
-
-// The implant planning's services for the other subsystems, registered when the library loads.
-class ImplantServices final : public MXImplantServices {
-public:
-    float currentImplantWidth() const override { return MXImplant::currentImplantWidth(); }
-    float currentImplantLength() const override { return MXImplant::currentImplantLength(); }
-    float currentMDAngle() const override { return MXImplant::currentMDAngle(); }
-    ROIPtr currentROIVolume() const override { return MXImplant::currentROIVolume(); }
-    void setCurrentROIVolume(ROIPtr region) const override { MXImplant::setCurrentROIVolume(std::move(region)); }
-    bool isImplantInfoPanelVisible() const override {
-        MXImplantInfoWindowController* panel = MXPluginHub::plugin() ? MXPluginHub::plugin()->implantInfoWindowController() : nullptr;
-        return panel && panel->window() && panel->window()->isVisible();
-    }
-    void closeImplantInfoPanel() const override {
-        if (MXImplantInfoWindowController* panel = MXPluginHub::plugin() ? MXPluginHub::plugin()->implantInfoWindowController() : nullptr)
-            panel->close();
-    }
-};
-
-ImplantServices implantServices;
-const bool implantServicesRegistered = (MXImplantServices::setShared(&implantServices), true);
 
 }  // namespace
 
