@@ -20,8 +20,10 @@ void Selection::Observation::stop() {
 }
 
 Selection& Selection::shared() {
-    static Selection selection;
-    return selection;
+    // Never destroyed: a panel that the plug-in keeps until the process ends stops observing from its
+    // destructor, which may run after the static objects have gone.
+    static Selection* selection = new Selection;
+    return *selection;
 }
 
 void Selection::select(const QString& key) {

@@ -1,12 +1,14 @@
 #pragma once
-// implant::Selection — the implant selected for editing (the selected key the implant information
-// panel showed and the implant logic set through it): the logic announces here which implant it
-// made the selected one, and that the records changed; the windows that show the selection (the
-// implant information panel) observe it. The logic thus never calls a window back.
+// implant::Selection — the implant selected for editing: the implant logic (placing, following
+// the section, moves along the arch, restoring a snapshot, deleting, the number sheet's edits)
+// announces here which implant it made the selected one and that the records changed; the windows
+// that show the selection (the implant information panel of the run) observe it and read the
+// records again. The logic thus never calls a window back. (It was the logic's calls of the panel's
+// setSelectedFtspKey and configure.)
 //
-// One per process (the plug-in runs one planning at a time), made on first use. Observers hear each
-// announcement once, in the order they began observing; an observer added or removed while an
-// announcement runs takes effect from the next one. Main thread only.
+// One per process (the plug-in runs one planning at a time), made on first use and never destroyed.
+// Observers hear each announcement once, in the order they began observing; an observer added or
+// removed while an announcement runs takes effect from the next one. Main thread only.
 #include <QString>
 
 #include <functional>
