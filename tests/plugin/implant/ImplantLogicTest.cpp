@@ -18,7 +18,9 @@
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/logic/Selection.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "tests/support/plugin/CatalogueFile.h"
 
 namespace {
 
@@ -256,6 +258,50 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesE
     EXPECT_TRUE(e.applyMultiUnitToAll(kImplantKey, true));
     EXPECT_EQ(announced.keys, (QStringList{kImplantKey, bare, other}));
     for (const QString& key : {kImplantKey, other}) EXPECT_FALSE(records.value(key)->hasMultiunit()) << key.toStdString();
+    EXPECT_TRUE(snapshotKeys.isEmpty());
+}
+
+TEST_F(ImplantRecordEditor, AddingTheAbutmentToAllSkipsTheSystemsThatTakeNone) {
+    ASSERT_TRUE(catalogfx::kCatalogueLoaded);
+    const mx::MXCatalogueDyn catalogue;
+    // System 0 takes an abutment; 9 forbids one, 30 is a bone screw, 31 an anchor pin.
+    struct Case {
+        QString key;
+        qint64 implantId;
+        bool takesOne;
+    };
+    const Case cases[] = {{QStringLiteral("0.500000"), 0, true},
+                          {QStringLiteral("0.550000"), 9, false},
+                          {QStringLiteral("0.600000"), 30, false},
+                          {QStringLiteral("0.650000"), 31, false}};
+    ASSERT_TRUE(catalogue.isMultiUnitAllowedForImplantId(0));
+    ASSERT_TRUE(catalogue.isBoneScrewForImplantId(30));
+    ASSERT_TRUE(catalogue.isAnchorPinForImplantId(31));
+    for (const Case& c : cases) {
+        records.insert(c.key, logicRecord(c.key.toFloat(), true));
+        records.value(c.key)->setImplantId(c.implantId);
+        records.value(c.key)->setMuAngle(17.0);
+    }
+    implantRecord()->setImplantId(0);
+    implantRecord()->setMuHeight(4.5);
+    implantRecord()->setMuDiameter(6.0);
+    ImplantAnnouncements announced;
+    RecordEditor e(records, &catalogue, [this](const QString& key) { snapshotKeys << key; });
+
+    EXPECT_TRUE(e.applyMultiUnitToAll(kImplantKey, false));
+    QStringList expected{kImplantKey};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.implantId);
+        const TransverseViewData& r = *records.value(c.key);
+        EXPECT_EQ(r.hasMultiunit(), c.takesOne);
+        EXPECT_EQ(r.muAngle(), c.takesOne ? 0.0 : 17.0);
+        if (!c.takesOne) continue;
+        EXPECT_EQ(r.muHeight(), 4.5);
+        EXPECT_EQ(r.muDiameter(), 6.0);
+        expected << c.key;
+    }
+    EXPECT_EQ(announced.keys, expected);
+    EXPECT_FALSE(records.value(kRegionsKey)->hasMultiunit());
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
