@@ -202,7 +202,11 @@ TEST_F(ImplantRecordEditor, AKeyWithoutARecordOrImplantChangesNothing) {
         EXPECT_FALSE(ran);
         EXPECT_FALSE(e.setMultiUnitAngle(key, 17.0));
         EXPECT_FALSE(e.applyWidth(key, 0.5f));
+        EXPECT_FALSE(e.setMultiUnitRotation(key, 45.0));
         EXPECT_FALSE(e.setMultiUnitDiameter(key, 6.0));
+        EXPECT_FALSE(e.setMultiUnitHeight(key, 4.5));
+        EXPECT_FALSE(e.setTcmuHeight(key, 13.0));
+        EXPECT_FALSE(e.setTcmuDiameter(key, 7.0));
         EXPECT_FALSE(e.applyMultiUnitToAll(key, true));
     }
     // The automatic width is an implant's: a section of regions only keeps its flag.
@@ -240,6 +244,8 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesE
     records.insert(bare, logicRecord(0.60f, true));
     implantRecord()->setHasMultiunit(true);
     records.value(other)->setHasMultiunit(true);
+    // A section of regions only is no implant, whatever its abutment flag says.
+    records.value(kRegionsKey)->setHasMultiunit(true);
     ImplantAnnouncements announced;
     RecordEditor e = editor();
 
@@ -250,14 +256,17 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesE
         EXPECT_EQ(records.value(key)->tcmuHeight(), 14.0) << key.toStdString();
         EXPECT_EQ(records.value(key)->tcmuDiameter(), 6.5) << key.toStdString();
     }
-    EXPECT_NE(records.value(bare)->tcmuHeight(), 14.0);
-    EXPECT_NE(records.value(kRegionsKey)->tcmuHeight(), 14.0);
+    for (const QString& key : {bare, kRegionsKey}) {
+        EXPECT_NE(records.value(key)->tcmuHeight(), 14.0) << key.toStdString();
+        EXPECT_NE(records.value(key)->tcmuDiameter(), 6.5) << key.toStdString();
+    }
 
     // Removing from all: every implant, announced in key order; a section of regions is no implant.
     announced.keys.clear();
     EXPECT_TRUE(e.applyMultiUnitToAll(kImplantKey, true));
     EXPECT_EQ(announced.keys, (QStringList{kImplantKey, bare, other}));
     for (const QString& key : {kImplantKey, other}) EXPECT_FALSE(records.value(key)->hasMultiunit()) << key.toStdString();
+    EXPECT_TRUE(records.value(kRegionsKey)->hasMultiunit());
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
