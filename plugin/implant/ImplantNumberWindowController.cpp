@@ -5,9 +5,7 @@
 #include <QDialog>
 
 #include "platform/Bundle.h"
-#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"

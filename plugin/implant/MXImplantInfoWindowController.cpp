@@ -32,7 +32,6 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
-#include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
