@@ -366,16 +366,19 @@ function(mx_automoc_where_needed)
   message(STATUS "Automatic moc on ${count} targets")
 endfunction()
 
-# mx_structure_target(<target> <folder> [QT_FREE] [FIXTURE])
+# mx_structure_target(<target> <folder> [QT_FREE|WIDGETS_FREE] [FIXTURE])
 # Declares a target built from the sources of <folder> (relative to the source root, as in the rule
 # table tests/structure/layers.txt) to the structure test. The test reads every declared target from
 # <build>/structure/targets.txt (mx_write_structure_manifest) and checks, after the build, that the
 # objects of each folder need no symbol that only a folder above it defines (nm on the object files),
-# and that a QT_FREE target has no Qt include path and its files include no Qt header. FIXTURE: a
-# target of the structure test's own fixtures, not one of the tree's.
+# that a QT_FREE target has no Qt include path and its files include no Qt header, and that a
+# WIDGETS_FREE target (Qt Core and Gui only: a feature's logic/ folder) has no Qt Widgets include
+# path and its files include no Qt Widgets header. FIXTURE: a target of the structure test's own
+# fixtures, not one of the tree's.
 function(mx_structure_target target folder)
-  cmake_parse_arguments(S "QT_FREE;FIXTURE" "" "" ${ARGN})
-  set_target_properties(${target} PROPERTIES MX_STRUCTURE_FOLDER ${folder} MX_QT_FREE ${S_QT_FREE})
+  cmake_parse_arguments(S "QT_FREE;WIDGETS_FREE;FIXTURE" "" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES MX_STRUCTURE_FOLDER ${folder} MX_QT_FREE ${S_QT_FREE}
+    MX_WIDGETS_FREE ${S_WIDGETS_FREE})
   if(NOT S_FIXTURE)
     set_property(GLOBAL APPEND PROPERTY MX_STRUCTURE_TARGETS ${target})
   endif()
@@ -391,6 +394,7 @@ function(mx_write_structure_manifest file)
   foreach(target ${ARGN})
     get_target_property(folder ${target} MX_STRUCTURE_FOLDER)
     get_target_property(qt_free ${target} MX_QT_FREE)
+    get_target_property(widgets_free ${target} MX_WIDGETS_FREE)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     set(files)
@@ -413,7 +417,12 @@ function(mx_write_structure_manifest file)
     else()
       set(qt_free 0)
     endif()
-    string(APPEND content "target ${target}\nfolder ${folder}\nqt_free ${qt_free}\nsources ${files}\n"
+    if(widgets_free)
+      set(widgets_free 1)
+    else()
+      set(widgets_free 0)
+    endif()
+    string(APPEND content "target ${target}\nfolder ${folder}\nqt_free ${qt_free}\nwidgets_free ${widgets_free}\nsources ${files}\n"
       "includes $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>\nobjects $<TARGET_OBJECTS:${target}>\n")
   endforeach()
   file(GENERATE OUTPUT ${file} CONTENT "${content}")

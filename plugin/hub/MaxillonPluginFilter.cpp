@@ -57,6 +57,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantFollowing.h"
+#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -551,11 +552,9 @@ void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& record
     transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
     cprViewRoiRefresh();
     loadROIfromDIC();
-    // The panel selects the key (and gives it to the filter); without a panel the filter keeps it.
-    if (implantInfoWindowController_)
-        implantInfoWindowController_->setSelectedFtspKey(key);
-    else
-        setSelectedFtspKey(key);
+    // The panel, when there is one, selects the key and gives the filter the key it shows.
+    setSelectedFtspKey(key);
+    implant::Selection::shared().select(key);
     restoreDrillGuide(guide ? std::move(guide) : std::move(liveGuide));
     isRestoringTVD_ = false;
 }

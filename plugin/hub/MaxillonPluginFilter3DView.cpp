@@ -27,7 +27,7 @@
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
-#include "plugin/implant/AxisEdits.h"
+#include "plugin/implant/ImplantEntries.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -39,7 +39,7 @@ namespace mx {
 
 // ---- Implant axes in 3D ----------------------------------------------------------------------------
 
-bool MaxillonPluginFilter::computeP0(double p0[3], double p1[3], const QString& key) { return implant::AxisEdits(*this).endPoints(p0, p1, key); }
+bool MaxillonPluginFilter::computeP0(double p0[3], double p1[3], const QString& key) { return implant::Entries(*this).axisEndPoints(p0, p1, key); }
 
 // ---- The 3D window's requests ----------------------------------------------------------------------
 

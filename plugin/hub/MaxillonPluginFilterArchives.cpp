@@ -61,6 +61,7 @@
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -718,7 +719,7 @@ void MaxillonPluginFilter::deleteAllTransverseAndCPRViewData() {
     cprViewDataDic_.clear();
     if (transverseView_) transverseView_->curRoiList().clear();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->curRoiList().clear();
-    if (implantInfoWindowController_) implantInfoWindowController_->configure();
+    implant::Selection::shared().recordsChanged();
     updatePlanningViews();
 }
 

@@ -10,7 +10,6 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/AxisEdits.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantEditing.h"
@@ -23,7 +22,7 @@ namespace mx {
 // ---- Section records -------------------------------------------------------------------------------
 
 std::optional<std::pair<platform::Point2D, platform::Point2D>> MaxillonPluginFilter::_relativePointsForRoi(const ROIPtr& roi) const {
-    return implant::AxisEdits(const_cast<MaxillonPluginFilter&>(*this)).relativePoints(roi);
+    return implant::Entries(const_cast<MaxillonPluginFilter&>(*this)).relativePoints(roi);
 }
 
 void MaxillonPluginFilter::_saveImplantParentROI(const ROIPtr& roi) { implant::Entries(*this).saveAxis(roi); }

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/view2d/MyPoint.h"
 #include "host/view2d/ROIWindow.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
@@ -19,6 +22,8 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/implant/logic/AxisEdits.h"
+#include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
@@ -120,7 +125,25 @@ void Entries::deleteImplant(const QString& key, std::function<void()> beforeDele
     const qint64 implants = MXImplantSections(hub_).getTransverseViewDataImplantDic().size();
     if (implants > 0) hub_.setIndexOfSelectedImplant(std::min(hub_.indexOfSelectedImplant(), implants - 1));
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
-    if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->configure();
+    Selection::shared().recordsChanged();
+}
+
+std::optional<std::pair<platform::Point2D, platform::Point2D>> Entries::relativePoints(const ROIPtr& roi) const {
+    return AxisEdits::relativePoints(roi, MXImplantSections(hub_).sectionImage());
+}
+
+bool Entries::axisEndPoints(double p0[3], double p1[3], const QString& key) const {
+    CPRController* controller = hub_.cprController();
+    CPRTransverseView* view = hub_.transverseView() ? hub_.transverseView() : (controller ? controller->middleTransverseView : nullptr);
+    if (!view) return false;
+    const std::optional<AxisEdits::Start> start = AxisEdits(hub_.transverseViewDataDic()).start(key, view->curDCM());
+    const MXCprServices* cpr = MXCprServices::shared();
+    if (!start || !cpr) return false;
+    MyPoint entry;
+    entry.setPoint(start->platform);
+    cpr->pointWithPoint(view, entry, start->position, 0.0f, 0.0f, 0.0f, p0, true, start->image);
+    cpr->pointWithPoint(view, entry, start->position, start->length, start->blAngle, start->mdAngle, p1, true, start->image);
+    return true;
 }
 
 void Entries::closeRegionWindows() {

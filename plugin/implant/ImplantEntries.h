@@ -2,15 +2,19 @@
 // implant::Entries — the entries of the implant planning on the transverse and panoramic views
 // (was the body of MaxillonPluginFilterImplant.cpp): the axis region stored as the current
 // section's record, the questions before an edit (drill volume, reset of the plan), the deletion
-// of a section's implant with its question, the host's region windows closed, the number sheet.
+// of a section's implant with its question, the host's region windows closed, the number sheet;
+// and the implant axes on the run's views (implant::AxisEdits with the middle transverse view).
 //
 // Made on the spot on the run's state. Main thread only.
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "host/view2d/ROI.h"
+#include "platform/BoxedValues.h"
 
 class QWidget;
 
@@ -24,6 +28,13 @@ class Entries {
 public:
     explicit Entries(MXPluginHub& hub) : hub_(hub) {}
 
+    // The relative coordinates (mm from the middle transverse image's centre) of the region's first
+    // two points; nullopt (logged) without a region, when a value is not a number or all four are 0.
+    std::optional<std::pair<platform::Point2D, platform::Point2D>> relativePoints(const ROIPtr& roi) const;
+    // The two 3D end points (patient mm) of the implant axis of a section: p0 at the platform, p1 at
+    // the apex, |p0 p1| = the implant length. False, and nothing written, when the key has no record,
+    // the record holds no implant or there is no transverse image.
+    bool axisEndPoints(double p0[3], double p1[3], const QString& key) const;
     // Stores `roi` as the implant axis of the current section, relative to the section centre (the
     // section gets a record when it has none; nothing is kept when the axis cannot be stored).
     void saveAxis(const ROIPtr& roi);

@@ -5,12 +5,11 @@
 #include <QDialog>
 
 #include "platform/Bundle.h"
-#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -75,15 +74,12 @@ void ImplantNumberWindowController::awakeFromNib() {
 }
 
 void ImplantNumberWindowController::applyNumber(const QString& number) {
-    MXImplant::setCurrentImplantNumber(number);
-    // The current section's implant carries the number: its label, mark and the panel show it.
-    if (MXPluginHub* hub = MXPluginHub::plugin()) {
-        const TransverseViewDataPtr record = hub->transverseViewDataDic().value(hub->ftspKey());
-        if (record && record->containsImplant()) record->setImplantNumber(number);
-    }
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
-    if (MXPluginHub* hub = MXPluginHub::plugin())
-        if (MXImplantInfoWindowController* panel = hub->implantInfoWindowController()) panel->configure();
+    // The current section's implant carries the number: its label, mark and the panel show it (no
+    // undo snapshot).
+    static TransverseViewDataDic none;
+    MXPluginHub* hub = MXPluginHub::plugin();
+    implant::RecordEditor(hub ? hub->transverseViewDataDic() : none, hub ? hub->catalogue() : nullptr, {})
+        .setCurrentImplantNumber(hub ? hub->ftspKey() : QString(), number);
 }
 
 void ImplantNumberWindowController::setImplantNumber() {

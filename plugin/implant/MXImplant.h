@@ -21,6 +21,9 @@
 // straight up, 180 straight down. (Measuring it from a point one pixel below P0 would tilt every
 // short axis by up to a few degrees; the angle stored for an implant is the drawn axis's own.)
 //
+// The geometry (the outline and the axis functions) is implant::Outline's and the class state
+// implant::CurrentImplant's (both widget-free, in plugin/implant/logic); this class forwards to them.
+//
 // Main thread only; the class state is unprotected process-wide state.
 #include <QString>
 
@@ -29,6 +32,7 @@
 
 #include "host/view2d/MyPoint.h"
 #include "host/view2d/ROI.h"
+#include "plugin/implant/logic/Outline.h"
 
 class CPRTransverseView;
 class DCMPix;
@@ -40,8 +44,8 @@ class TransverseViewData;
 // Tooth number of an implant that has none.
 inline constexpr char MXImplantNumberNull[] = "--";
 // Safety distances kept between the apex and the end of the bone (cm).
-inline constexpr float MXSafeDistanceMaxillary = 0.1f;
-inline constexpr float MXSafeDistanceMandibular = 0.3f;
+inline constexpr float MXSafeDistanceMaxillary = implant::SafeDistanceMaxillary;
+inline constexpr float MXSafeDistanceMandibular = implant::SafeDistanceMandibular;
 // The pending BL angle that means "no angle pending".
 inline constexpr float MXNoPendingBLAngle = 10000.0f;
 

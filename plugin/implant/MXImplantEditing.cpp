@@ -19,6 +19,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
@@ -222,7 +223,7 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
     }
     // The implant is redrawn where it is now; the queued keys go with that drawing.
     postImplantChanged(newKey);
-    if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->setSelectedFtspKey(newKey);
+    implant::Selection::shared().select(newKey);
     return true;
 }
 

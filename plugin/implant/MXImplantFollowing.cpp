@@ -12,6 +12,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -75,7 +76,7 @@ void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bo
         MXImplant::setCurrentImplantNumber(record->implantNumber());
         MXImplant::setCurrentROIVolume(record->ROIVolume());
         MXImplant::setAutoWidth(record->autoWidth());
-        if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->setSelectedFtspKey(hub_.ftspKey());
+        implant::Selection::shared().select(hub_.ftspKey());
         // The jaw comes from the axis once it is built (a restored record has none until it is drawn).
         if (record->parentROI() && record->parentROI()->points().size() >= 2)
             MXImplant::setCurrentImplantIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));

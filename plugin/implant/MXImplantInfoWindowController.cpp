@@ -32,7 +32,6 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
-#include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
@@ -51,11 +50,8 @@ namespace mx {
 
 namespace {
 
-// Preference keys the panel writes.
-constexpr char kImplantIdKey[] = "MPRImplantIdKey";
+// The preference key the panel writes (the defaults' are implant::RecordEditor's).
 constexpr char kAutoDisplayKey[] = "MPRImplantInfoPanelAutoDisplayOn";
-constexpr char kAutoDiameterKey[] = "implantAutoDiameterKey";
-constexpr char kFavoriteDiameterKey[] = "favoriteImplantDiameterKey";
 
 // The angle sliders count tenths of a degree; the jog slider thousandths of the arch curve.
 constexpr double kAngleScale = 10.0;
@@ -125,6 +121,8 @@ MXImplantInfoWindowController::MXImplantInfoWindowController(MXPluginHub* plugin
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
     window_->installEventFilter(this);
+    selection_ = implant::Selection::shared().observe(
+        [this](implant::Selection::Change change, const QString& key) { selectionDidChange(change, key); });
     if (loaded_) {
         connectControls();
         awakeFromNib();
@@ -136,6 +134,7 @@ std::unique_ptr<MXImplantInfoWindowController> MXImplantInfoWindowController::in
 }
 
 MXImplantInfoWindowController::~MXImplantInfoWindowController() {
+    selection_.stop();
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     if (dimPopoverVC_) delete dimPopoverVC_.data();
     window_->removeEventFilter(this);
@@ -319,16 +318,25 @@ bool MXImplantInfoWindowController::guideAllowsEditing() {
     return false;
 }
 
+implant::RecordEditor MXImplantInfoWindowController::editor() const {
+    static TransverseViewDataDic none;
+    if (!plugin_) return implant::RecordEditor(none, nullptr, {});
+    MXPluginHub* plugin = plugin_;
+    return implant::RecordEditor(plugin->transverseViewDataDic(), plugin->catalogue(),
+                                 [plugin](const QString& key) { implant::Undo::registerAtKey(plugin->undoManager(), key); });
+}
+
 void MXImplantInfoWindowController::registerUndo() {
-    if (plugin_) implant::Undo::registerAtKey(plugin_->undoManager(), selectedFtspKey_);
+    if (plugin_) editor().registerUndo(selectedFtspKey_);
 }
 
-void MXImplantInfoWindowController::postImplantChanged(const QString& key) const {
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
-}
-
-void MXImplantInfoWindowController::postImplantChangedWithoutObject() const {
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
+void MXImplantInfoWindowController::selectionDidChange(implant::Selection::Change change, const QString& key) {
+    // The filter's own panel only: the one the logic addressed before it announced through the selection.
+    if (!plugin_ || plugin_->implantInfoWindowController() != this) return;
+    if (change == implant::Selection::Change::Selected)
+        setSelectedFtspKey(key);
+    else
+        configure();
 }
 
 float MXImplantInfoWindowController::selectedWidth() const {
@@ -670,9 +678,7 @@ void MXImplantInfoWindowController::numberComboAction() {
     const TransverseViewDataPtr r = selectedRecord("numberComboAction");
     auto* numbers = control<QComboBox>(QStringLiteral("numberCombo"));
     if (!r || !numbers || numbers->currentIndex() < 0) return;
-    registerUndo();
-    r->setImplantNumber(numbers->currentText());
-    postImplantChanged(selectedFtspKey_);
+    editor().setNumber(selectedFtspKey_, numbers->currentText());
     configure();
 }
 
@@ -689,11 +695,9 @@ void MXImplantInfoWindowController::systemComboAction() {
     const TransverseViewDataPtr r = selectedRecord("systemComboAction");
     auto* systems = control<QComboBox>(QStringLiteral("systemCombo"));
     if (!r || !systems || systems->currentIndex() < 0) return;
-    registerUndo();
     previousManualWidth_ = 0.0f;
     systemDidChange_ = true;
-    r->setImplantId(systems->currentData().toLongLong());
-    postImplantChanged(selectedFtspKey_);
+    editor().setSystem(selectedFtspKey_, systems->currentData().toLongLong());
     configure();
 }
 
@@ -715,19 +719,16 @@ void MXImplantInfoWindowController::systemInlineButtonAction() {
 void MXImplantInfoWindowController::systemDefaultButtonAction() {
     auto* systems = control<QComboBox>(QStringLiteral("systemCombo"));
     if (!systems || systems->currentIndex() < 0) return;
-    const qint64 implantId = systems->currentData().toLongLong();
-    MXImplant::setDefaultImplantId(implantId);
-    platform::UserDefaults::standard().setInteger(implantId, QString::fromLatin1(kImplantIdKey));
-    postImplantChangedWithoutObject();
+    editor().setDefaultSystem(systems->currentData().toLongLong());
     configure();
 }
 
 void MXImplantInfoWindowController::widthComboAction() {
     if (!drillVolumeAllowsEditing()) return;
     if (!selectedRecord("_implantWidthShouldChange")) return;
-    registerUndo();
     previousManualWidth_ = 0.0f;
-    _implantWidthShouldChange();
+    auto* box = control<QAbstractButton>(QStringLiteral("autoWidthCheckBox"));
+    editor().setWidth(selectedFtspKey_, box && box->isChecked() ? 0.0f : selectedWidth());
 }
 
 void MXImplantInfoWindowController::lengthComboAction() {
@@ -742,30 +743,24 @@ void MXImplantInfoWindowController::autoWidthCheckBoxAction() {
     if (!drillVolumeAllowsEditing()) return;
     const TransverseViewDataPtr r = selectedRecord("autoWidthCheckBoxAction");
     if (!r || !r->containsImplant()) return;
-    registerUndo();
     auto* box = control<QAbstractButton>(QStringLiteral("autoWidthCheckBox"));
-    r->setAutoWidth(box && box->isChecked());
-    _implantWidthShouldChange();
+    const bool automatic = box && box->isChecked();
+    editor().setAutoWidth(selectedFtspKey_, automatic,
+                          automatic ? 0.0f : previousManualWidth_ != 0.0f ? previousManualWidth_ : selectedWidth());
 }
 
 void MXImplantInfoWindowController::_implantWidthShouldChange() {
     auto* box = control<QAbstractButton>(QStringLiteral("autoWidthCheckBox"));
     const float width = box && box->isChecked() ? 0.0f : previousManualWidth_ != 0.0f ? previousManualWidth_ : selectedWidth();
-    const TransverseViewDataPtr r = selectedRecord("_implantWidthShouldChange");
-    if (!r) return;
-    // The action that leads here registered its snapshot already: one per user action.
-    r->setImplantWidth(width);
-    postImplantChanged(selectedFtspKey_);
+    if (!selectedRecord("_implantWidthShouldChange")) return;
+    // The system change that leads here registered its snapshot already: one per user action.
+    editor().applyWidth(selectedFtspKey_, width);
 }
 
 void MXImplantInfoWindowController::widthDefaultCheckBoxAction() {
     const TransverseViewDataPtr r = selectedRecord("widthDefaultCheckBoxAction");
     if (!r || !r->containsImplant()) return;
-    const float width = selectedWidth();
-    MXImplant::setDefaultImplantWidth(width);
-    MXUserDefaults::setBOOL(width == 0.0f, QString::fromLatin1(kAutoDiameterKey));
-    if (width > 0.0f) MXUserDefaults::setDouble(double(width) * 10.0, QString::fromLatin1(kFavoriteDiameterKey));
-    postImplantChangedWithoutObject();
+    editor().setDefaultWidth(selectedWidth());
     configure();
 }
 
@@ -865,81 +860,70 @@ void MXImplantInfoWindowController::deleteImplant() {
     QPointer<MXImplantInfoWindowController> self(this);
     // The snapshot is taken only once the user answered Yes, just before the implant goes.
     plugin_->deleteImplantParentROIForTspKey(key, [self, key] {
-        if (self && self->plugin_) implant::Undo::registerAtKey(self->plugin_->undoManager(), key);
+        if (self && self->plugin_) self->editor().registerUndo(key);
     });
 }
 
 void MXImplantInfoWindowController::discardCheckBoxAction() {
     const TransverseViewDataPtr r = selectedRecord("discardCheckBoxAction");
     if (!r) return;
-    registerUndo();
     auto* box = control<QAbstractButton>(QStringLiteral("discardCheckBox"));
-    r->setDiscardFromDrillguide(box && box->isChecked());
-    if (r->discardFromDrillguide() && plugin_->getSRView()) plugin_->deleteDrillSleeveActorForKey(selectedFtspKey_);
-    postImplantChanged(selectedFtspKey_);
+    const QString key = selectedFtspKey_;
+    MXPluginHub* plugin = plugin_;
+    editor().setDiscardedFromGuide(key, box && box->isChecked(), [plugin, r, key] {
+        // The sleeve of an implant left out of the guide goes from the 3D view.
+        if (r->discardFromDrillguide() && plugin->getSRView()) plugin->deleteDrillSleeveActorForKey(key);
+    });
 }
 
 void MXImplantInfoWindowController::muCheckAction() {
     const TransverseViewDataPtr r = selectedRecord("muCheckAction");
     if (!r) return;
-    registerUndo();
     auto* box = control<QAbstractButton>(QStringLiteral("muCheckbox"));
-    r->setHasMultiunit(box && box->isChecked());
     const QString key = selectedFtspKey_;
-    configure();
-    postImplantChanged(key);
+    // The panel shows the abutment before the views hear of it.
+    editor().setMultiUnit(key, box && box->isChecked(), [this] { configure(); });
     if (plugin_->getSRView() && r->hasMultiunit()) plugin_->setImplantTubeActorsOpacity(0.5);
 }
 
 void MXImplantInfoWindowController::muRadioAction() {
     const TransverseViewDataPtr r = selectedRecord("muRadioAction");
     if (!r) return;
-    registerUndo();
     auto on = [this](const char* name) {
         auto* radio = control<QAbstractButton>(QString::fromLatin1(name));
         return radio && radio->isChecked();
     };
-    r->setMuAngle(on("muRadio3") ? 30.0 : on("muRadio2") ? 17.0 : on("muRadio4") ? 18.0 : 0.0);
-    postImplantChanged(selectedFtspKey_);
+    editor().setMultiUnitAngle(selectedFtspKey_, on("muRadio3") ? 30.0 : on("muRadio2") ? 17.0 : on("muRadio4") ? 18.0 : 0.0);
 }
 
 void MXImplantInfoWindowController::muSliderAction() {
     const TransverseViewDataPtr r = selectedRecord("muSliderAction");
     auto* slider = control<QSlider>(QStringLiteral("muSlider"));
     if (!r || !slider) return;
-    r->setMuRotation(slider->value());
-    postImplantChanged(selectedFtspKey_);
+    editor().setMultiUnitRotation(selectedFtspKey_, slider->value());
 }
 
 void MXImplantInfoWindowController::muSetDiameterToS() {
-    const TransverseViewDataPtr r = selectedRecord("muSetDiameterToS");
-    if (!r) return;
-    r->setMuDiameter(4.0);
-    postImplantChanged(selectedFtspKey_);
+    if (!selectedRecord("muSetDiameterToS")) return;
+    editor().setMultiUnitDiameter(selectedFtspKey_, 4.0);
     configure();
 }
 
 void MXImplantInfoWindowController::muSetDiameterToR() {
-    const TransverseViewDataPtr r = selectedRecord("muSetDiameterToR");
-    if (!r) return;
-    r->setMuDiameter(4.8);
-    postImplantChanged(selectedFtspKey_);
+    if (!selectedRecord("muSetDiameterToR")) return;
+    editor().setMultiUnitDiameter(selectedFtspKey_, 4.8);
     configure();
 }
 
 void MXImplantInfoWindowController::muDiameterDidChange() {
-    const TransverseViewDataPtr r = selectedRecord("muDiameterDidChange");
-    if (!r) return;
-    r->setMuDiameter(selectedTitleValue("muDiameterPopUpButton"));
-    postImplantChanged(selectedFtspKey_);
+    if (!selectedRecord("muDiameterDidChange")) return;
+    editor().setMultiUnitDiameter(selectedFtspKey_, selectedTitleValue("muDiameterPopUpButton"));
     configure();
 }
 
 void MXImplantInfoWindowController::muHeightDidChange() {
-    const TransverseViewDataPtr r = selectedRecord("muHeightDidChange");
-    if (!r) return;
-    r->setMuHeight(selectedTitleValue("muHeightPopUpButton"));
-    postImplantChanged(selectedFtspKey_);
+    if (!selectedRecord("muHeightDidChange")) return;
+    editor().setMultiUnitHeight(selectedFtspKey_, selectedTitleValue("muHeightPopUpButton"));
     configure();
 }
 
@@ -948,69 +932,32 @@ void MXImplantInfoWindowController::muAddToAll() { _applyMultiUnitToAllImplantsR
 void MXImplantInfoWindowController::muRemoveFromAll() { _applyMultiUnitToAllImplantsRemove(true); }
 
 void MXImplantInfoWindowController::_applyMultiUnitToAllImplantsRemove(bool remove) {
-    const TransverseViewDataPtr source = selectedRecord(remove ? "muRemoveFromAll" : "muAddToAll");
-    if (!source) return;
-    const MXCatalogueDyn* catalogue = plugin_->catalogue();
-    const TransverseViewDataDic records = plugin_->transverseViewDataDic();
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const TransverseViewDataPtr& r = it.value();
-        if (!r || !r->containsImplant()) continue;
-        if (remove) {
-            r->setHasMultiunit(false);
-        } else {
-            // Only systems that take an abutment: not bone screws, not anchor pins, and none whose
-            // catalogue entry forbids a multi-unit abutment.
-            const qint64 id = r->implantId();
-            if (!catalogue || catalogue->isBoneScrewForImplantId(id) || catalogue->isAnchorPinForImplantId(id) ||
-                !catalogue->isMultiUnitAllowedForImplantId(id))
-                continue;
-            r->setHasMultiunit(true);
-            r->setMuHeight(source->muHeight());
-            r->setMuDiameter(source->muDiameter());
-            r->setMuAngle(0.0);
-        }
-        postImplantChanged(it.key());
-    }
+    if (!selectedRecord(remove ? "muRemoveFromAll" : "muAddToAll")) return;
+    editor().applyMultiUnitToAll(selectedFtspKey_, remove);
     configure();
 }
 
 void MXImplantInfoWindowController::tcmuHeightDidChange() {
-    const TransverseViewDataPtr r = selectedRecord("tcmuHeightDidChange");
-    if (!r) return;
-    r->setTcmuHeight(selectedTitleValue("tcmuHeightPopUpButton"));
-    postImplantChanged(selectedFtspKey_);
+    if (!selectedRecord("tcmuHeightDidChange")) return;
+    editor().setTcmuHeight(selectedFtspKey_, selectedTitleValue("tcmuHeightPopUpButton"));
     configure();
 }
 
 void MXImplantInfoWindowController::tcmuDiameterDidChange() {
-    const TransverseViewDataPtr r = selectedRecord("tcmuDiameterDidChange");
-    if (!r) return;
-    r->setTcmuDiameter(selectedTitleValue("tcmuDiameterPopUpButton"));
-    postImplantChanged(selectedFtspKey_);
+    if (!selectedRecord("tcmuDiameterDidChange")) return;
+    editor().setTcmuDiameter(selectedFtspKey_, selectedTitleValue("tcmuDiameterPopUpButton"));
     configure();
 }
 
 void MXImplantInfoWindowController::tcmuApplyHeigthToAll() {
     if (!selectedRecord("tcmuApplyHeigthToAll")) return;
-    const double height = selectedTitleValue("tcmuHeightPopUpButton");
-    const TransverseViewDataDic records = plugin_->transverseViewDataDic();
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        if (!it.value() || !it.value()->containsImplant() || !it.value()->hasMultiunit()) continue;
-        it.value()->setTcmuHeight(height);
-        postImplantChanged(it.key());
-    }
+    editor().applyTcmuHeightToAll(selectedTitleValue("tcmuHeightPopUpButton"));
     configure();
 }
 
 void MXImplantInfoWindowController::tcmuApplyDiameterToAll() {
     if (!selectedRecord("tcmuApplyDiameterToAll")) return;
-    const double diameter = selectedTitleValue("tcmuDiameterPopUpButton");
-    const TransverseViewDataDic records = plugin_->transverseViewDataDic();
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        if (!it.value() || !it.value()->containsImplant() || !it.value()->hasMultiunit()) continue;
-        it.value()->setTcmuDiameter(diameter);
-        postImplantChanged(it.key());
-    }
+    editor().applyTcmuDiameterToAll(selectedTitleValue("tcmuDiameterPopUpButton"));
     configure();
 }
 

@@ -6,10 +6,12 @@
 // from the guide, and the multi-unit abutment with its TCMU values. The principal class makes one per
 // planning run on first show and keeps it for the run.
 //
-// The panel owns no planning data: it edits the section records of the running filter
-// (transverseViewDataDic) and calls the implant editing for geometric changes; every change is
+// The panel owns no planning data: it reads the section records of the running filter
+// (transverseViewDataDic) and forwards the user's actions to implant::RecordEditor (record edits,
+// defaults, undo snapshots) and to the implant editing (geometric changes); every change is
 // announced with "ImplantChanged" (the record's key as object, or none after a default changed) so
-// that the views follow. It keeps only the key of the implant shown, the sorted keys of the sections
+// that the views follow. The filter's panel observes implant::Selection: it shows the implant the
+// logic selects there, and refreshes when the logic says the records changed. It keeps only the key of the implant shown, the sorted keys of the sections
 // that hold an implant (rebuilt by every configure) and a few flags; the position of the implant
 // shown in that list is the filter's (indexOfSelectedImplant).
 //
@@ -39,6 +41,8 @@
 #include <memory>
 
 #include "plugin/implant/MXDimPopoverViewController.h"
+#include "plugin/implant/logic/RecordEditor.h"
+#include "plugin/implant/logic/Selection.h"
 
 namespace mx {
 
@@ -152,10 +156,12 @@ private:
     // The guards: false when the action must stop.
     bool drillVolumeAllowsEditing();
     bool guideAllowsEditing();
+    // The record edits of the run (null filter: of no records).
+    implant::RecordEditor editor() const;
     // One undo snapshot of the records, for the implant shown.
     void registerUndo();
-    void postImplantChanged(const QString& key) const;
-    void postImplantChangedWithoutObject() const;
+    // What the logic announces through implant::Selection, for the filter's own panel.
+    void selectionDidChange(implant::Selection::Change change, const QString& key);
     // The width pop-up's chosen width in cm (0 when none).
     float selectedWidth() const;
     double selectedTitleValue(const char* popUp) const;
@@ -176,6 +182,7 @@ private:
     // A slider was pressed and has not registered its snapshot yet.
     QPointer<QObject> pressedSlider_;
     QPointer<MXDimPopoverViewController> dimPopoverVC_;
+    implant::Selection::Observation selection_;
 };
 
 }  // namespace mx

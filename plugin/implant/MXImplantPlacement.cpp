@@ -18,6 +18,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -88,7 +89,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     if (const TransverseViewDataPtr record = hub_.transverseViewData(); record && record->parentROI())
         record->parentROI()->setROIMode(ROIModeSelectedForEditing);
     MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(hub_.ftspKey());
-    if (MXImplantInfoWindowController* panel = hub_.implantInfoWindowController()) panel->setSelectedFtspKey(hub_.ftspKey());
+    implant::Selection::shared().select(hub_.ftspKey());
     if (hub_.srController()) hub_.selectImplantIn3DView(hub_.ftspKey());
 }
 

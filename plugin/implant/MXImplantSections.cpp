@@ -5,16 +5,22 @@
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
+#include "host/imaging/DCMPix.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/implant/logic/Sections.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
 
-float MXImplantSections::roundFtsp(float position) {
-    const float scaled = position * 100.0f;
-    return std::trunc(scaled + std::copysign(0.49999997f, scaled)) / 100.0f;
+float MXImplantSections::roundFtsp(float position) { return implant::Sections::roundPosition(position); }
+
+std::optional<implant::SectionImage> MXImplantSections::sectionImage() const {
+    CPRTransverseView* view = hub_.transverseView();
+    const DCMPix* image = view ? view->curDCM() : nullptr;
+    if (!image) return std::nullopt;
+    return implant::SectionImage{double(image->pwidth()), double(image->pheight()), view->pixelSpacingX(), view->pixelSpacingY()};
 }
 
 void MXImplantSections::ftsp() {
@@ -36,25 +42,8 @@ float MXImplantSections::transverseSectionPosition() {
 }
 
 std::shared_ptr<ROIList> MXImplantSections::transverseViewCurRoiList() const {
-    auto list = std::make_shared<ROIList>();
     CPRTransverseView* view = hub_.transverseView();
-    if (!view) return list;
-    for (const ROIPtr& roi : view->curRoiList()) {
-        if (!roi) continue;
-        const QString comment = roi->comments();
-        if (comment == QLatin1String(MXROICommentImplantTitle)) continue;
-        if (roi->type() == ROITypeText) continue;
-        double length = 1.0;
-        if (roi->type() == ROITypeLength)
-            length = roi->points().size() >= 2 ? roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) : 0.0;
-        if (!(length > 0.05)) continue;
-        if (comment.contains(QLatin1String("Nerve"))) continue;
-        if (comment.contains(QLatin1String(MXROICommentModelTitle))) continue;
-        if (comment == QLatin1String(MXROICommentImplantContourTitle)) continue;
-        if (comment == QLatin1String(MXROICommentImplantGuideTitle)) continue;
-        list->push_back(roi);
-    }
-    return list;
+    return view ? implant::Sections::recordRegions(view->curRoiList()) : std::make_shared<ROIList>();
 }
 
 void MXImplantSections::transverseViewDataDicUpdate() {
@@ -78,51 +67,23 @@ void MXImplantSections::transverseViewDataDicUpdate() {
 }
 
 TransverseViewDataDic MXImplantSections::getTransverseViewDataImplantDic() const {
-    TransverseViewDataDic implants;
-    const TransverseViewDataDic& records = hub_.transverseViewDataDic();
-    for (auto it = records.cbegin(); it != records.cend(); ++it)
-        if (it.value() && it.value()->containsImplant()) implants.insert(it.key(), it.value());
-    return implants;
+    return implant::Sections::implantRecords(hub_.transverseViewDataDic());
 }
 
 std::optional<platform::Point2D> MXImplantSections::_tvRelativeCoordinateFromPoint(const MyPoint& point) const {
-    CPRTransverseView* view = hub_.transverseView();
-    const DCMPix* image = view ? view->curDCM() : nullptr;
-    if (!image) return std::nullopt;
-    return platform::Point2D{(point.x() - double(image->pwidth()) / 2.0) * view->pixelSpacingX(),
-                             (point.y() - double(image->pheight()) / 2.0) * view->pixelSpacingY()};
+    return implant::Sections::relativeCoordinate(point, sectionImage());
 }
 
 MyPointPtr MXImplantSections::_pointFromRelativeCoordinates(const platform::Point2D& relative) const {
-    CPRTransverseView* view = hub_.transverseView();
-    const DCMPix* image = view ? view->curDCM() : nullptr;
-    if (!image || !(view->pixelSpacingX() > 0.0) || !(view->pixelSpacingY() > 0.0)) return nullptr;
-    return MyPoint::point(QPointF(double(image->pwidth()) / 2.0 + relative.x / view->pixelSpacingX(),
-                                  double(image->pheight()) / 2.0 + relative.y / view->pixelSpacingY()));
+    return implant::Sections::pointFromRelative(relative, sectionImage());
 }
 
 std::optional<std::pair<platform::Point2D, platform::Point2D>> MXImplantSections::_relativePointsForRoi(const ROI& roi) const {
-    std::optional<platform::Point2D> a, b;
-    if (roi.points().size() >= 2) {
-        a = _tvRelativeCoordinateFromPoint(*roi.points()[0]);
-        b = _tvRelativeCoordinateFromPoint(*roi.points()[1]);
-    }
-    const bool notNumbers = !a || !b || std::isnan(a->x) || std::isnan(a->y) || std::isnan(b->x) || std::isnan(b->y);
-    if (notNumbers || (a->x == 0 && a->y == 0 && b->x == 0 && b->y == 0)) {
-        platform::logError(QStringLiteral("_relativePointsForRoi return nil !"));
-        return std::nullopt;
-    }
-    return std::make_pair(*a, *b);
+    return implant::Sections::relativePoints(roi, sectionImage());
 }
 
 bool MXImplantSections::_saveImplantParentROI(const ROIPtr& roi, const QString& key) {
-    TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    if (!record || !roi) return false;
-    const auto relative = _relativePointsForRoi(*roi);
-    if (!relative) return false;
-    record->setParentROI(roi);
-    record->parentROIRelativePoints() = {relative->first, relative->second};
-    return true;
+    return implant::Sections::saveAxis(hub_.transverseViewDataDic(), key, roi, sectionImage());
 }
 
 }  // namespace mx

@@ -9,6 +9,9 @@
 // ((x - W / 2) * sx, (y - H / 2) * sy) in millimetres, W x H the image's size and sx, sy the view's
 // pixel spacings.
 //
+// The parts apart from the views are implant::Sections' (plugin/implant/logic); this class gives
+// them the run's records and the middle transverse view's image.
+//
 // Made on the spot on the run's state (MXImplantSections(*hub)); keeps no state of its own.
 // Main thread only.
 #include <QString>
@@ -20,6 +23,7 @@
 #include "host/view2d/MyPoint.h"
 #include "host/view2d/ROI.h"
 #include "platform/BoxedValues.h"
+#include "plugin/implant/logic/Sections.h"
 #include "plugin/plan/TransverseViewData.h"
 
 namespace mx {
@@ -32,6 +36,8 @@ public:
 
     // p x 100 rounded half away from zero to a whole number, divided by 100 (single precision).
     static float roundFtsp(float position);
+    // The middle transverse view's image for relative coordinates; nullopt without view or image.
+    std::optional<implant::SectionImage> sectionImage() const;
 
     // Recomputes the current section from the CPR controller's curve; posts "TSPChanged" (object:
     // the filter) when the rounded position changed.

@@ -8,7 +8,10 @@
 // - the objects of a folder need no symbol that only a folder it may not use defines (nm on the
 //   built object files of the folder targets; the rule table's link exceptions excepted and listed);
 // - a Qt-free folder target (QT_FREE in its build file) has no Qt include path and its files include
-//   no Qt header.
+//   no Qt header;
+// - a widget-free folder target (WIDGETS_FREE in its build file: Qt Core and Gui only) has no Qt
+//   Widgets include path and its files include no Qt Widgets header; a feature's logic/ folder is
+//   widget-free (or Qt-free).
 // The build describes its folder targets in <build>/structure/targets.txt (mx_write_structure_manifest).
 //
 // The checkers are tried on small fixture trees first (what they must catch), then on the tree itself.
@@ -305,6 +308,7 @@ struct FolderTarget {
     std::string name;
     std::string folder;                 // as in the rule table
     bool qtFree = false;
+    bool widgetsFree = false;
     std::vector<std::string> sources;   // relative to the source root
     std::vector<std::string> includes;  // include directories, absolute
     std::vector<std::string> objects;   // object files, absolute
@@ -337,6 +341,8 @@ Manifest readManifest(std::istream& in, std::vector<std::string>& problems) {
             target.folder = value;
         } else if (key == "qt_free") {
             target.qtFree = value == "1";
+        } else if (key == "widgets_free") {
+            target.widgetsFree = value == "1";
         } else if (key == "sources") {
             target.sources = splitList(value);
         } else if (key == "includes") {
@@ -405,6 +411,56 @@ std::vector<std::string> checkQtFree(const fs::path& root, const Manifest& manif
                 if (isQtHeader(include.included))
                     problems.push_back(file + ":" + std::to_string(include.line) + ": " + target.name + " is Qt-free but includes the Qt header " +
                                        include.included);
+    }
+    return problems;
+}
+
+// ---- Widget-free targets -------------------------------------------------------------------------
+
+// A header of Qt's widget modules by its module path (<QtWidgets/QWidget>, <QtUiTools/QUiLoader>):
+// Qt's root include folder, which Qt Core brings, would find it. A bare <QWidget> needs the module's
+// own folder, which the include path check catches.
+bool isQtWidgetsHeader(const std::string& included) {
+    static const std::regex widgets(R"(^(QtWidgets|QtUiTools|QtOpenGL|QtPrintSupport)/.*$)");
+    return std::regex_match(included, widgets);
+}
+
+bool isQtWidgetsDirectory(const std::string& dir) {
+    static const std::regex widgets(R"((^|/)(QtWidgets|QtUiTools|QtOpenGL|QtPrintSupport)(/|$))");
+    return std::regex_search(dir, widgets);
+}
+
+bool isLogicFolder(const std::string& folder) {
+    return folder == "logic" || (folder.size() > 6 && folder.compare(folder.size() - 6, 6, "/logic") == 0);
+}
+
+// A widget-free target (a feature's logic) has no include directory of Qt's widget modules and its
+// files (its sources and the header beside each source file) include no header of them; a logic/
+// folder's target is declared widget-free or Qt-free.
+std::vector<std::string> checkWidgetsFree(const fs::path& root, const Manifest& manifest) {
+    std::vector<std::string> problems;
+    for (const FolderTarget& target : manifest.targets) {
+        if (isLogicFolder(target.folder) && !target.widgetsFree && !target.qtFree)
+            problems.push_back(target.name + " (" + target.folder + ") is a logic folder but not declared WIDGETS_FREE (or QT_FREE)");
+        if (!target.widgetsFree) continue;
+        std::vector<std::string> widgetDirs;
+        for (const std::string& dir : target.includes)
+            if (isQtWidgetsDirectory(dir)) widgetDirs.push_back(dir);
+        if (!widgetDirs.empty()) {
+            std::string list;
+            for (const std::string& dir : widgetDirs) list += (list.empty() ? "" : ", ") + dir;
+            problems.push_back(target.name + " (" + target.folder + ") is widget-free but has Qt Widgets' include path: " + list);
+        }
+        std::set<std::string> files(target.sources.begin(), target.sources.end());
+        for (const std::string& source : target.sources) {
+            const fs::path header = fs::path(source).replace_extension(".h");
+            if (fs::path(source).extension() == ".cpp" && fs::is_regular_file(root / header)) files.insert(header.generic_string());
+        }
+        for (const std::string& file : files)
+            for (const Include& include : includesOfFile(root, file))
+                if (isQtWidgetsHeader(include.included))
+                    problems.push_back(file + ":" + std::to_string(include.line) + ": " + target.name +
+                                       " is widget-free but includes the Qt Widgets header " + include.included);
     }
     return problems;
 }
@@ -769,6 +825,50 @@ TEST(Structure, QtFreeTargetsIncludeNoQtAndHaveNoQtIncludePath) {
     EXPECT_TRUE(checkQtFree(tree.root(), manifest).empty());
 }
 
+TEST(Structure, WidgetFreeTargetsIncludeNoWidgetsAndHaveNoWidgetsIncludePath) {
+    const std::string qt = "/usr/include/x86_64-linux-gnu/qt5";
+    struct Case {
+        const char* what;
+        const char* folder;
+        const char* kind;  // the manifest's lines for the target's kind
+        std::vector<std::string> includes;        // of plugin/implant/logic/Selection.cpp
+        std::vector<std::string> headerIncludes;  // of the header beside it, not listed
+        std::string includeDirs;
+        const char* expected;  // a fragment of the one problem expected; null: none
+    };
+    const Case cases[] = {
+        {"Qt Core and Gui", "plugin/implant/logic", "widgets_free 1", {"<QString>", "<QColor>", "plugin/plan/Record.h"}, {"<QtCore/qglobal.h>"},
+         "/src;" + qt + ";" + qt + "/QtCore;" + qt + "/QtGui", nullptr},
+        {"Qt Widgets' include path from what it links", "plugin/implant/logic", "widgets_free 1", {"<QString>"}, {},
+         "/src;" + qt + "/QtCore;" + qt + "/QtWidgets", "sel (plugin/implant/logic) is widget-free but has Qt Widgets' include path: /usr/include/x86_64-linux-gnu/qt5/QtWidgets"},
+        {"a widget header by its module path", "plugin/implant/logic", "widgets_free 1", {"<QString>", "<QtWidgets/QWidget>"}, {}, "/src;" + qt,
+         "Selection.cpp:2: sel is widget-free but includes the Qt Widgets header QtWidgets/QWidget"},
+        {"in the header beside the source", "plugin/implant/logic", "widgets_free 1", {}, {"<QtUiTools/QUiLoader>"}, "/src",
+         "Selection.h:1: sel is widget-free but includes the Qt Widgets header QtUiTools/QUiLoader"},
+        {"a logic folder not declared widget-free", "plugin/implant/logic", "widgets_free 0", {"<QString>"}, {}, "/src;" + qt + "/QtCore",
+         "sel (plugin/implant/logic) is a logic folder but not declared WIDGETS_FREE (or QT_FREE)"},
+        {"a Qt-free logic folder", "plugin/implant/logic", "qt_free 1", {"<vector>"}, {}, "/src", nullptr},
+        {"a window folder may use widgets", "plugin/implant", "widgets_free 0", {"<QWidget>", "<QtWidgets/QDialog>"}, {},
+         "/src;" + qt + "/QtWidgets", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureTree tree;
+        tree.file("plugin/plan/Record.h", {});
+        tree.file("plugin/implant/logic/Selection.cpp", c.includes);
+        tree.file("plugin/implant/logic/Selection.h", c.headerIncludes);
+        const Manifest manifest = manifestFrom(std::string("nm nm\ntarget sel\nfolder ") + c.folder + "\n" + c.kind +
+                                               "\nsources plugin/implant/logic/Selection.cpp\nincludes " + c.includeDirs + "\nobjects\n");
+        const std::vector<std::string> problems = checkWidgetsFree(tree.root(), manifest);
+        if (!c.expected) {
+            EXPECT_TRUE(problems.empty()) << joined(problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << joined(problems);
+        EXPECT_NE(problems.front().find(c.expected), std::string::npos) << joined(problems);
+    }
+}
+
 TEST(Structure, SymbolsBelongToTheirClassesFunctionsAndNamespaces) {
     struct Case {
         const char* symbol;
@@ -993,6 +1093,14 @@ TEST_F(Tree, QtFreeTargetsUseNoQt) {
     const auto qtFree = std::count_if(manifest_.targets.begin(), manifest_.targets.end(), [](const FolderTarget& t) { return t.qtFree; });
     EXPECT_GE(qtFree, 4) << "the build declares too few Qt-free targets";
     const std::vector<std::string> problems = checkQtFree(root_, manifest_);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+TEST_F(Tree, WidgetFreeTargetsUseNoWidgets) {
+    const auto widgetsFree =
+        std::count_if(manifest_.targets.begin(), manifest_.targets.end(), [](const FolderTarget& t) { return t.widgetsFree; });
+    EXPECT_GE(widgetsFree, 1) << "the build declares no widget-free target";
+    const std::vector<std::string> problems = checkWidgetsFree(root_, manifest_);
     EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 

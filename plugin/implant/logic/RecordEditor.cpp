@@ -1,0 +1,225 @@
+#include "plugin/implant/logic/RecordEditor.h"
+
+#include <utility>
+
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUserDefaults.h"
+#include "plugin/implant/logic/CurrentImplant.h"
+#include "plugin/implant/logic/Selection.h"
+#include "plugin/plan/MXCatalogueDyn.h"
+
+namespace mx::implant {
+
+namespace {
+
+// Preference keys of the defaults.
+constexpr char kImplantIdKey[] = "MPRImplantIdKey";
+constexpr char kAutoDiameterKey[] = "implantAutoDiameterKey";
+constexpr char kFavoriteDiameterKey[] = "favoriteImplantDiameterKey";
+
+}  // namespace
+
+RecordEditor::RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo)
+    : records_(records), catalogue_(catalogue), undo_(std::move(undo)) {}
+
+TransverseViewDataPtr RecordEditor::record(const QString& key) const { return key.isEmpty() ? nullptr : records_.value(key); }
+
+void RecordEditor::registerUndo(const QString& key) const {
+    if (undo_) undo_(key);
+}
+
+void RecordEditor::announce(const QString& key) {
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
+}
+
+void RecordEditor::announceDefault() {
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
+}
+
+// ---- Undoable ---------------------------------------------------------------------------------------
+
+bool RecordEditor::setNumber(const QString& key, const QString& number) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    registerUndo(key);
+    r->setImplantNumber(number);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setSystem(const QString& key, qint64 implantId) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    registerUndo(key);
+    r->setImplantId(implantId);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setWidth(const QString& key, float width) {
+    if (!record(key)) return false;
+    registerUndo(key);
+    return applyWidth(key, width);
+}
+
+bool RecordEditor::setAutoWidth(const QString& key, bool automatic, float width) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r || !r->containsImplant()) return false;
+    registerUndo(key);
+    r->setAutoWidth(automatic);
+    return applyWidth(key, width);
+}
+
+bool RecordEditor::setDiscardedFromGuide(const QString& key, bool discarded, const BeforeAnnounce& beforeAnnounce) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    registerUndo(key);
+    r->setDiscardFromDrillguide(discarded);
+    if (beforeAnnounce) beforeAnnounce();
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setMultiUnit(const QString& key, bool on, const BeforeAnnounce& beforeAnnounce) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    registerUndo(key);
+    r->setHasMultiunit(on);
+    if (beforeAnnounce) beforeAnnounce();
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setMultiUnitAngle(const QString& key, double angle) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    registerUndo(key);
+    r->setMuAngle(angle);
+    announce(key);
+    return true;
+}
+
+// ---- Not undoable ----------------------------------------------------------------------------------------
+
+bool RecordEditor::applyWidth(const QString& key, float width) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    r->setImplantWidth(width);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setMultiUnitRotation(const QString& key, double rotation) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    r->setMuRotation(rotation);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setMultiUnitDiameter(const QString& key, double diameter) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    r->setMuDiameter(diameter);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setMultiUnitHeight(const QString& key, double height) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    r->setMuHeight(height);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setTcmuHeight(const QString& key, double height) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    r->setTcmuHeight(height);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::setTcmuDiameter(const QString& key, double diameter) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    r->setTcmuDiameter(diameter);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::applyMultiUnitToAll(const QString& sourceKey, bool remove) {
+    const TransverseViewDataPtr source = record(sourceKey);
+    if (!source) return false;
+    // A copy: an observer of an announcement may change the records.
+    const TransverseViewDataDic records = records_;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const TransverseViewDataPtr& r = it.value();
+        if (!r || !r->containsImplant()) continue;
+        if (remove) {
+            r->setHasMultiunit(false);
+        } else {
+            // Only systems that take an abutment: not bone screws, not anchor pins, and none whose
+            // catalogue entry forbids a multi-unit abutment.
+            const qint64 id = r->implantId();
+            if (!catalogue_ || catalogue_->isBoneScrewForImplantId(id) || catalogue_->isAnchorPinForImplantId(id) ||
+                !catalogue_->isMultiUnitAllowedForImplantId(id))
+                continue;
+            r->setHasMultiunit(true);
+            r->setMuHeight(source->muHeight());
+            r->setMuDiameter(source->muDiameter());
+            r->setMuAngle(0.0);
+        }
+        announce(it.key());
+    }
+    return true;
+}
+
+void RecordEditor::applyTcmuHeightToAll(double height) {
+    const TransverseViewDataDic records = records_;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (!it.value() || !it.value()->containsImplant() || !it.value()->hasMultiunit()) continue;
+        it.value()->setTcmuHeight(height);
+        announce(it.key());
+    }
+}
+
+void RecordEditor::applyTcmuDiameterToAll(double diameter) {
+    const TransverseViewDataDic records = records_;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (!it.value() || !it.value()->containsImplant() || !it.value()->hasMultiunit()) continue;
+        it.value()->setTcmuDiameter(diameter);
+        announce(it.key());
+    }
+}
+
+// ---- Defaults ---------------------------------------------------------------------------------------------
+
+void RecordEditor::setDefaultSystem(qint64 implantId) {
+    static const MXCatalogueDyn shared;
+    CurrentImplant::setDefaultImplantId(implantId, catalogue_ ? *catalogue_ : shared);
+    platform::UserDefaults::standard().setInteger(implantId, QString::fromLatin1(kImplantIdKey));
+    announceDefault();
+}
+
+void RecordEditor::setDefaultWidth(float width) {
+    CurrentImplant::setDefaultImplantWidth(width);
+    MXUserDefaults::setBOOL(width == 0.0f, QString::fromLatin1(kAutoDiameterKey));
+    if (width > 0.0f) MXUserDefaults::setDouble(double(width) * 10.0, QString::fromLatin1(kFavoriteDiameterKey));
+    announceDefault();
+}
+
+// ---- The number sheet ------------------------------------------------------------------------------------
+
+void RecordEditor::setCurrentImplantNumber(const QString& key, const QString& number) {
+    CurrentImplant::setNumber(number);
+    // The current section's implant carries the number: its label, mark and the panel show it.
+    if (const TransverseViewDataPtr r = record(key); r && r->containsImplant()) r->setImplantNumber(number);
+    announceDefault();
+    Selection::shared().recordsChanged();
+}
+
+}  // namespace mx::implant
