@@ -296,56 +296,11 @@ public:
     void disableUndoManager() override;
     void enableUndoManager() override;
 
-    // ---- Menu commands (MaxillonPluginFilterMenuCommands.cpp) ----
-    void _changeSRSettings();
-    void _clipIsoSurface();
-    void _deleteClippedIsoSurface();
-    void _srDefaultSurfacePreset();
-    void _srBoneSurfacePreset();
-    void _srArtifactSurfacePreset();
-    void _srDuplicateSurfacePreset();
-    void _showOpacityPanel();
-    void _exportIsoAsSTL();
-    void _exportAsOBJ();
-    void _removeAll3DPoints();
-    void _importSTL0();
-    void _importSTL1();
-    void _importSTL2();
-    void _importBiteModel();
-    void _deleteImportedActor0();
-    void _deleteImportedActor1();
-    void _deleteImportedActor2();
-    void _deleteBite();
-    void _rotateYImportedObject0();
-    void _rotateYImportedObject1();
-    void _rotateYImportedObject2();
-    void _rotateZImportedObject0();
-    void _rotateZImportedObject1();
-    void _rotateZImportedObject2();
-    void _rotate90XStudyModel();
-    void _exportStudyModel();
-    void _exportWaxUpModel();
-    void _exportAntagonistModel();
-    void _exportBiteModel();
-    void _studyModelSetOrientation();
-    void _lockStudyModel();
-    void _lockWaxUpModel();
-    void _lockAntagonistModel();
-    void _loadBoolean();
-    // The wax-up minus the working model, offered for export (no menu item: reached by its action).
-    void _differenceWaxUpStudyModel();
-    void _matchStudyModelOnIsoSurface();
-    void _matchWaxUpOnStudyModel();
-    void _matchBiteOnStudyModel();
-    void _matchAntagonistOnBite();
-    void _drillGuide();
-    void _calibrationDrillGuide();
-    void _add3DTooth();
-    void _buildWaxUp();
-    void _buildTemporaryCrown();
-    void _loadRuler();
-    void _loadOrthoRuler();
-    void _showArticulator();
+    // ---- Menu commands (services::Commands; the features register theirs) ----
+    // Runs the registered command of a menu action as its item does: the guard first (a command
+    // that needs the 3D window asks to open it and runs nothing else), then the command. False
+    // when no command is registered under the action.
+    bool runCommand(const QString& action);
     // The menu's check: asks without blocking and answers with an alert once the answer (or the
     // time-out) has come.
     void _checkForUpdates();
