@@ -144,7 +144,6 @@ public:
     // Asks before an implant edit erases the current section's drill volume; true when the edit
     // may go on (the user agreed, or no question was asked), false on "No".
     bool roiEditingWarning() override;
-    bool checkDrillGuideRenderingAllowsEditing() override;
     void alertDeleteAllROI();
     void moveXTransverseViewRoiWithDistance(float distance);
     void moveYTransverseViewRoiWithDistance(float distance);
@@ -171,7 +170,6 @@ public:
                              float blue) override;
     void deleteImplantActorsForKey(const QString& key) override;
     void selectImplantIn3DView(const QString& key) override;
-    void generateDrillGuideForPreview() override;
     void _displayTransverseViewModelOutlines() override;
     void _displayTransverseViewImplantOutline() override;
     void displayTransverseViewOutlineForModelAtIndex(int slot) override;

@@ -44,7 +44,6 @@
 #include "plugin/cpr/DCMViewMXAdd.h"
 #include "plugin/cpr/NerveCanals.h"
 #include "plugin/cpr/NerveMarks.h"
-#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
@@ -316,7 +315,7 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
                 return true;
             }
             if (checkDrillGuideRenderingAllowsEditing()) {
-                if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
+                generateDrillGuideForPreview();
             } else {
                 hit->setROIMode(0);
             }
