@@ -1,7 +1,10 @@
 // The key and mouse events of the planning workspace. The host offers every key and mouse event of
 // its viewers to handleEvent before it handles the event itself; an event the plug-in consumed
 // (true) goes no further. The left-button drags of the transverse views arrive separately, through
-// the window's drag hooks, at handleLeftMouseDraggedEventAtLocationInWindow.
+// the window's drag hooks, at handleLeftMouseDraggedEventAtLocationInWindow. The keys and the right
+// clicks go through the event table (services::WorkspaceEvents): its rows are registered by cpr
+// (nerve Delete, context menus), implant (axis Delete, X, arrows) and the hub (below); the mouse
+// presses, releases and window crossings are still handled here.
 //
 // Keys (key down): C centres the views, D opens the 3D window, P opens the JPEG export, X asks to
 // reset the plan (when it has a section record), Delete opens the nerve delete menu near a nerve or
@@ -48,6 +51,7 @@
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXWorkspaceEvents.h"
 
 namespace mx {
 
@@ -62,9 +66,6 @@ namespace Flag = platform::ModifierFlag;
 constexpr float kRepeatGuardSeconds = 0.3f;
 // How far around a nerve region a pointer still counts as on it (image units).
 constexpr double kNerveHitMargin = 10.0;
-// Steps of the arrow keys.
-constexpr float kAngleStep = 1.0f;
-constexpr float kPanoramicStep = 0.001f;
 
 QRectF grown(const RegionRect& rect, double margin) {
     return QRectF(rect.origin - QPointF(margin, margin), rect.size + QSizeF(2 * margin, 2 * margin));
@@ -75,6 +76,47 @@ QRectF frameInWindow(const QWidget* view) {
     if (!view || !view->window()) return {};
     return QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size()));
 }
+
+// The hub's rows of the key table: the curve tool's Delete on an MPR view (the curve goes with the
+// plan of its arch position: the host goes on only when the user agreed), C centres the views, D
+// opens the 3D window, P opens the JPEG export.
+services::EventAnswer curveDeleteGuard(services::EventContext& c) {
+    if (c.event.keyCode() != Key::Delete && c.event.keyCode() != Key::ForwardDelete) return services::EventAnswer::NotMine;
+    const auto* mpr = qobject_cast<const CPRMPRDCMView*>(c.responder);
+    const CPRCurvedPath* curve = c.controller ? c.controller->curvedPath() : nullptr;
+    if (!mpr || mpr->windowController() != c.controller || mpr->currentTool() != CPRCurvedPathTool || !curve || curve->nodeCount() <= 0)
+        return services::EventAnswer::NotMine;
+    return static_cast<MaxillonPluginFilter&>(c.hub)._curvedPathDeletionConfirmed() ? services::EventAnswer::HandedOn
+                                                                                    : services::EventAnswer::Consumed;
+}
+
+services::EventAnswer centreViews(services::EventContext& c) {
+    if (c.event.keyCode() != Key::C) return services::EventAnswer::NotMine;
+    if (CPRControllerMXAdd* extensions = static_cast<MaxillonPluginFilter&>(c.hub).cprExtensions()) extensions->centerViews();
+    return services::EventAnswer::Consumed;
+}
+
+services::EventAnswer open3DWindow(services::EventContext& c) {
+    if (c.event.keyCode() != Key::D) return services::EventAnswer::NotMine;
+    static_cast<MaxillonPluginFilter&>(c.hub).openSRViewer();
+    return services::EventAnswer::Consumed;
+}
+
+services::EventAnswer imageExport(services::EventContext& c) {
+    if (c.event.keyCode() != Key::P) return services::EventAnswer::NotMine;
+    static_cast<MaxillonPluginFilter&>(c.hub).launchImageExportWindow();
+    return services::EventAnswer::Consumed;
+}
+
+void registerRows() {
+    using services::WorkspaceEvents;
+    WorkspaceEvents::add({EventType::KeyDown, 10, QStringLiteral("curve delete guard"), curveDeleteGuard});
+    WorkspaceEvents::add({EventType::KeyDown, 20, QStringLiteral("centre views"), centreViews});
+    WorkspaceEvents::add({EventType::KeyDown, 30, QStringLiteral("3D window"), open3DWindow});
+    WorkspaceEvents::add({EventType::KeyDown, 60, QStringLiteral("image export"), imageExport});
+}
+
+const bool rowsRegistered = (registerRows(), true);
 
 }  // namespace
 
@@ -110,80 +152,18 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     const QPointF location = event.locationInWindow();
     // The pointer in the transverse image.
     const QPointF P = transverse ? transverse->ConvertFromNSView2GL(transverse->convertPoint(location, nullptr)) : QPointF();
-    const auto sectionHoldsImplant = [this] {
-        const TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-        return record && record->containsImplant();
-    };
     // The first responder is a host image view on the curve tool.
     const auto curveToolFocused = [responder] {
         const auto* view = qobject_cast<const DCMView*>(responder);
         return view && view->currentTool() == 28;
     };
 
+    // The rows of the event table (services::WorkspaceEvents: the keys and the right clicks; cpr,
+    // implant and the hub register theirs) answer first.
+    services::EventContext context{event, *this, responder, controller, transverse, panoramic, P, mxTool, lastEventTimestamp_};
+    if (const std::optional<bool> answer = services::WorkspaceEvents::dispatch(context)) return *answer;
+
     switch (event.type()) {
-    case EventType::KeyDown:
-        if (event.keyCode() == Key::Delete || event.keyCode() == Key::ForwardDelete) {
-            // The curve tool's Delete on an MPR view deletes the curve, and the plan with it: the
-            // host goes on only when the user agreed.
-            const auto* mpr = qobject_cast<const CPRMPRDCMView*>(responder);
-            const CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
-            if (mpr && mpr->windowController() == controller && mpr->currentTool() == CPRCurvedPathTool && curve && curve->nodeCount() > 0)
-                return !_curvedPathDeletionConfirmed();
-        }
-        if (event.keyCode() == Key::C) {
-            if (extensions) extensions->centerViews();
-            return true;
-        }
-        if (event.keyCode() == Key::D) {
-            openSRViewer();
-            return true;
-        }
-        if (event.keyCode() == Key::Delete && transverse && responder == transverse) {
-            if (mxTool == 1002 || mxTool == 1003) {
-                ROIPtr nerve = CPRTransverseViewMD(transverse).containsNerveL();
-                if (!nerve) nerve = CPRTransverseViewMD(transverse).containsNerveR();
-                if (!nerve) return false;
-                if (grown(nerve->rect(), kNerveHitMargin).contains(P)) {
-                    CPRTransverseViewMD(transverse).backspaceKeyDownHandle(event);
-                    return true;
-                }
-            } else {
-                const ROIList selected = transverse->selectedROIs();
-                if (!selected.empty() && selected.back() && selected.back()->comments() == QLatin1String(MXROICommentImplantGuideTitle) &&
-                    sectionHoldsImplant()) {
-                    // Asked first, as the implant panel's deletion is; the undo snapshot is taken
-                    // once the user said Yes, just before the implant goes. The host keeps the axis
-                    // region: the deletion redraws the section without it, and an implant that the
-                    // user (or the built-guide question) kept keeps it.
-                    const QString key = ftspKey_;
-                    deleteImplantParentROIForTspKey(key, [this, key] {
-                        implant::Undo::registerAtKey(undoManager_.get(), key);
-                    });
-                    return true;
-                }
-            }
-        } else if (event.keyCode() == Key::P) {
-            launchImageExportWindow();
-            return true;
-        } else if (event.keyCode() == Key::X && !transverseViewDataDic_.isEmpty()) {
-            alertDeleteAllROI();
-            return true;
-        }
-        break;
-
-    case EventType::RightMouseDown:
-        if (!transverse) return false;
-        if (transverse->bounds().contains(transverse->convertPoint(location, nullptr).toPoint())) {
-            if (responder == transverse && transverse->sectionType() == CPRTransverseView::Middle && repeatGuardPasses(event)) {
-                CPRTransverseViewMD(transverse).rightMouseDownHandle(event);
-                lastEventTimestamp_ = event.timestamp();
-            }
-        } else if (panoramic && frameInWindow(panoramic).contains(location) && responder == panoramic && repeatGuardPasses(event)) {
-            CPRStraightenedViewSetFrameZoomed(panoramic).rightMouseDownHandle(event);
-            lastEventTimestamp_ = event.timestamp();
-        }
-        return false;
-
     case EventType::LeftMouseUp: {
         if (!transverse) return false;
         if (srController_) displayTransverseViewICPModelUniqueOutline();
@@ -333,43 +313,6 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
         break;
     }
 
-    // The arrow keys: moves and tilts of the current section's implant.
-    if (event.type() != EventType::KeyDown) return false;
-    const bool control = event.hasModifier(Flag::Control), shift = event.hasModifier(Flag::Shift),
-               numericPad = event.hasModifier(Flag::NumericPad);
-    const int key = event.keyCode();
-    const bool horizontal = key == Key::LeftArrow || key == Key::RightArrow;
-    const float sign = key == Key::LeftArrow ? -1.0f : 1.0f;
-    // Runs a guarded implant action: true when the plug-in dealt with the key (the implant moved, or
-    // the user kept it where it is at the drill-volume warning), false without an implant.
-    const auto act = [&](const std::function<void()>& action) {
-        if (!sectionHoldsImplant()) return false;
-        if (!drillVolumeWarningAllowsEditing()) return true;
-        action();
-        lastEventTimestamp_ = event.timestamp();
-        return true;
-    };
-    if (control) {
-        if (!shift || !numericPad) return false;
-        if (!repeatGuardPasses(event)) return true;
-        return horizontal && act([&] { rotateImplantWithDeltaMDAngle(sign * kAngleStep); });
-    }
-    if (shift) {
-        if (!numericPad) return false;
-        if (!repeatGuardPasses(event)) return true;
-        return horizontal && act([&] { rotateImplantWithDeltaBLAngle(sign * kAngleStep); });
-    }
-    if (!numericPad) return false;
-    if (!repeatGuardPasses(event)) return true;
-    if (horizontal && panoramic && responder == panoramic)
-        return act([&] { moveXCPRViewRoisWithDistance(sign * kPanoramicStep); });
-    if (horizontal && transverse && responder == transverse)
-        return act([&] { moveXTransverseViewRoiWithDistance(sign * MXMoveImplantWithArrowDistance); });
-    if (key == Key::DownArrow || key == Key::UpArrow) {
-        // Without an implant the key goes on to the host (an MPR view moves its plane with it).
-        const float step = key == Key::DownArrow ? MXMoveImplantWithArrowDistance : -MXMoveImplantWithArrowDistance;
-        return act([&] { moveYTransverseViewRoiWithDistance(step); });
-    }
     return false;
 }
 
