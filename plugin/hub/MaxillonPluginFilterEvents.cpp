@@ -1,10 +1,11 @@
 // The key and mouse events of the planning workspace. The host offers every key and mouse event of
 // its viewers to handleEvent before it handles the event itself; an event the plug-in consumed
 // (true) goes no further. The left-button drags of the transverse views arrive separately, through
-// the window's drag hooks, at handleLeftMouseDraggedEventAtLocationInWindow. The keys and the right
-// clicks go through the event table (services::WorkspaceEvents): its rows are registered by cpr
-// (nerve Delete, context menus), implant (axis Delete, X, arrows) and the hub (below); the mouse
-// presses, releases and window crossings are still handled here.
+// the window's drag hooks, at handleLeftMouseDraggedEventAtLocationInWindow. Every event goes
+// through the event table (services::WorkspaceEvents): its rows are registered by cpr (nerve
+// points and canals, curve edits and moves, context menus; cpr/WorkspaceEventRows.cpp), implant
+// (axis Delete, X, arrows, axis presses and edits; implant/WorkspaceEventRows.cpp) and the hub
+// (the curve's Delete question, C, D, P, the windows' key window; below).
 //
 // Keys (key down): C centres the views, D opens the 3D window, P opens the JPEG export, X asks to
 // reset the plan (when it has a section record), Delete opens the nerve delete menu near a nerve or
@@ -64,19 +65,6 @@ namespace Flag = platform::ModifierFlag;
 
 // The repeat guard's interval: a single-precision constant, compared after widening to double.
 constexpr float kRepeatGuardSeconds = 0.3f;
-// How far around a nerve region a pointer still counts as on it (image units).
-constexpr double kNerveHitMargin = 10.0;
-
-QRectF grown(const RegionRect& rect, double margin) {
-    return QRectF(rect.origin - QPointF(margin, margin), rect.size + QSizeF(2 * margin, 2 * margin));
-}
-
-// The frame of a view in its window's coordinates.
-QRectF frameInWindow(const QWidget* view) {
-    if (!view || !view->window()) return {};
-    return QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size()));
-}
-
 // The hub's rows of the key table: the curve tool's Delete on an MPR view (the curve goes with the
 // plan of its arch position: the host goes on only when the user agreed), C centres the views, D
 // opens the 3D window, P opens the JPEG export.
@@ -108,8 +96,28 @@ services::EventAnswer imageExport(services::EventContext& c) {
     return services::EventAnswer::Consumed;
 }
 
+// Entering and leaving the windows hands the key window over between the workspace and the 3D
+// window; the host handles the event as well.
+services::EventAnswer windowCrossing(services::EventContext& c) {
+    SRController* sr = c.hub.srController();
+    QMainWindow* srWindow = sr ? sr->window() : nullptr;
+    QMainWindow* window = c.controller ? c.controller->window() : nullptr;
+    if (!srWindow || !window || srWindow->isMinimized()) return services::EventAnswer::HandedOn;
+    // The location is compared as it is with the windows' frames.
+    const QPointF location = c.event.locationInWindow();
+    const bool inSR = srWindow->frameGeometry().contains(location.toPoint());
+    const bool inCPR = window->frameGeometry().contains(location.toPoint());
+    if (c.event.type() == EventType::MouseExited && inSR && inCPR)
+        srWindow->activateWindow();
+    else if (c.event.type() == EventType::MouseEntered && inCPR && !inSR && srWindow->isActiveWindow())
+        window->activateWindow();
+    return services::EventAnswer::HandedOn;
+}
+
 void registerRows() {
     using services::WorkspaceEvents;
+    WorkspaceEvents::add({EventType::MouseEntered, 10, QStringLiteral("window crossing"), windowCrossing});
+    WorkspaceEvents::add({EventType::MouseExited, 10, QStringLiteral("window crossing"), windowCrossing});
     WorkspaceEvents::add({EventType::KeyDown, 10, QStringLiteral("curve delete guard"), curveDeleteGuard});
     WorkspaceEvents::add({EventType::KeyDown, 20, QStringLiteral("centre views"), centreViews});
     WorkspaceEvents::add({EventType::KeyDown, 30, QStringLiteral("3D window"), open3DWindow});
@@ -152,168 +160,11 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     const QPointF location = event.locationInWindow();
     // The pointer in the transverse image.
     const QPointF P = transverse ? transverse->ConvertFromNSView2GL(transverse->convertPoint(location, nullptr)) : QPointF();
-    // The first responder is a host image view on the curve tool.
-    const auto curveToolFocused = [responder] {
-        const auto* view = qobject_cast<const DCMView*>(responder);
-        return view && view->currentTool() == 28;
-    };
 
-    // The rows of the event table (services::WorkspaceEvents: the keys and the right clicks; cpr,
-    // implant and the hub register theirs) answer first.
-    services::EventContext context{event, *this, responder, controller, transverse, panoramic, P, mxTool, lastEventTimestamp_};
-    if (const std::optional<bool> answer = services::WorkspaceEvents::dispatch(context)) return *answer;
-
-    switch (event.type()) {
-    case EventType::LeftMouseUp: {
-        if (!transverse) return false;
-        if (srController_) displayTransverseViewICPModelUniqueOutline();
-        if (transverse->currentTool() == 28 && shouldRestoreCurvedPath_) {
-            shouldRestoreCurvedPath_ = false;
-            _restorePreviousCurvedPath();
-        }
-        if (responder == transverse && !MXGlobals::nervePointIsDragged && (mxTool == 1002 || mxTool == 1003)) {
-            QMap<QString, platform::Point2D>& side = mxTool == 1002 ? nervePointDicLeft_ : nervePointDicRight_;
-            const bool had = side.contains(ftspKey_);
-            const platform::Point2D before = side.value(ftspKey_);
-            if (mxTool == 1002)
-                addNervePointLeft(MyPoint(P));
-            else
-                addNervePointRight(MyPoint(P));
-            const bool added = side.contains(ftspKey_) && (!had || side.value(ftspKey_) != before);
-            if (added) {
-                loadROIfromDIC();
-                lastEventTimestamp_ = event.timestamp();
-                return false;
-            }
-        }
-        if (MXGlobals::transverseViewIsDragging) {
-            CPRTransverseView* middle = controller ? controller->middleTransverseView : transverse;
-            const QPointF origin = middle->origin();
-            const float d = float(origin.y() * middle->pixelSpacingY());
-            topTransverseViewDidDrag_ = middleTransverseViewDidDrag_ = bottomTransverseViewDidDrag_ = true;
-            transverseViewOriginX_ = float(origin.x());
-            moveCurvedPath(-d);
-            if (extensions) extensions->configureCPRViewSlider();
-            MXGlobals::transverseViewIsDragging = false;
-        }
-        MXGlobals::curvedPathIsDragging = false;
-        MXGlobals::nervePointIsDragged = false;
-        nerveRadiusIsDragged_ = false;
-        if (responder == transverse && !transverse->curRoiList().empty()) {
-            if (transverse->currentTool() == 2) {
-                drawDynamicNervePoint();
-                return true;
-            }
-            const ROIList& regions = transverse->curRoiList();
-            const auto edited = std::find_if(regions.cbegin(), regions.cend(), [](const ROIPtr& r) {
-                return r && r->ROImode() == 3 && r->comments() == QLatin1String(MXROICommentImplantGuideTitle);
-            });
-            if (edited != regions.cend()) {
-                const ROIPtr axis = *edited;
-                _saveImplantParentROI(axis);
-                loadROIfromDIC();
-                if (transverseViewData_ && transverseViewData_->parentROI()) transverseViewData_->parentROI()->setROIMode(3);
-            }
-        }
-        return false;
-    }
-
-    case EventType::MouseMoved:
-        return false;
-
-    case EventType::MouseExited:
-    case EventType::MouseEntered: {
-        QMainWindow* srWindow = srController_ ? srController_->window() : nullptr;
-        if (!srWindow || !window || srWindow->isMinimized()) return false;
-        // The location is compared as it is with the windows' frames.
-        const bool inSR = srWindow->frameGeometry().contains(location.toPoint());
-        const bool inCPR = window->frameGeometry().contains(location.toPoint());
-        if (event.type() == EventType::MouseExited && inSR && inCPR)
-            srWindow->activateWindow();
-        else if (event.type() == EventType::MouseEntered && inCPR && !inSR && srWindow->isActiveWindow())
-            window->activateWindow();
-        return false;
-    }
-
-    case EventType::LeftMouseDown: {
-        if (!transverse || !panoramic || MXGlobals::needEditCurvedPath) break;
-        if (event.clickCount() == 2) {
-            CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
-            if (frameInWindow(panoramic).contains(location) && (!curve || curve->nodeCount() == 0) && controller)
-                CPRControllerSplitView(controller).expandSplitView();
-            if (containsObjects() && curveToolFocused()) {
-                alertCurvedPathEditing();
-                return true;
-            }
-            return false;
-        }
-        if (responder == panoramic && repeatGuardPasses(event)) {
-            const QPointF point = panoramic->ConvertFromNSView2GL(panoramic->convertPoint(location, nullptr));
-            if (mxTool == 1002 || mxTool == 1003) {
-                _addNervePointFromCPRViewLeft(mxTool == 1002, MyPoint(point));
-                lastEventTimestamp_ = event.timestamp();
-            }
-        }
-        if (!MXGlobals::nervePointIsDragged && transverse->currentTool() == 5) {
-            if (const ROIPtr point = cpr::NerveMarks(*this).pointRegionForKey(ftspKey_)) {
-                if (grown(point->rect(), kNerveHitMargin).contains(P)) {
-                    for (const ROIPtr& region : transverse->curRoiList())
-                        if (region && !region->comments().contains(QLatin1String("NervePoint"))) region->setROIMode(0);
-                    DCMViewMXAdd(transverse).mx_setCurrentMouseEventTool(5);
-                    MXGlobals::nervePointIsDragged = true;
-                    return true;
-                }
-                for (const ROIPtr& region : transverse->curRoiList()) {
-                    if (!region) continue;
-                    const QString comment = region->comments();
-                    if (!comment.contains(QLatin1String("NerveL")) && !comment.contains(QLatin1String("NerveR"))) continue;
-                    region->setSelectable(true);
-                    const ROIPtr hit = transverse->clickInROI(P);
-                    region->setSelectable(false);
-                    if (hit == region) {
-                        DCMViewMXAdd(transverse).mx_setCurrentMouseEventTool(5);
-                        nerveRadiusIsDragged_ = true;
-                        return true;
-                    }
-                }
-            }
-        }
-        if (!repeatGuardPasses(event)) return true;
-        if (containsObjects() && curveToolFocused()) {
-            alertCurvedPathEditing();
-            lastEventTimestamp_ = event.timestamp();
-            return true;
-        }
-        const ROIPtr hit = transverse->clickInROI(P);
-        if (hit && MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
-        if (hit && transverse->frame().width() > 0 && transverse->frame().height() > 0) {
-            if (hit->comments() != QLatin1String(MXROICommentImplantGuideTitle)) return false;
-            if (MXImplant::currentROIVolume()) {
-                roiEditingWarning();
-                hit->setROIMode(0);
-                lastEventTimestamp_ = event.timestamp();
-                return true;
-            }
-            if (checkDrillGuideRenderingAllowsEditing()) {
-                generateDrillGuideForPreview();
-            } else {
-                hit->setROIMode(0);
-            }
-            lastEventTimestamp_ = event.timestamp();
-            return false;
-        }
-        if (MXImplant::currentROIVolume())
-            for (const ROIPtr& region : transverse->curRoiList())
-                if (region && region->ROImode() == 2 && region->comments() == QLatin1String(MXROICommentImplantGuideTitle))
-                    region->setROIMode(0);
-        return false;
-    }
-
-    default:
-        break;
-    }
-
-    return false;
+    // The rows of the event table (services::WorkspaceEvents; cpr, implant and the hub register
+    // theirs) answer; an event no row answers goes on to the host.
+    services::EventContext context{event, *this, responder, controller, transverse, panoramic, P, mxTool, lastEventTimestamp_, extensions};
+    return services::WorkspaceEvents::dispatch(context).value_or(false);
 }
 
 void MaxillonPluginFilter::handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) {

@@ -4,9 +4,12 @@
 // flag that move the current section's implant (left/right along the arch on the panoramic view or
 // across the transverse image, down/up in the transverse image), with Shift tilt it bucco-lingually
 // and with Control and Shift mesio-distally. The arrows' row is the last of the key table: it
-// answers every key that no row before took.
+// answers every key that no row before took. On the left button: a release stores an edited
+// implant axis; a press on the implant's axis warns before a burned drill volume or a built guide
+// is lost.
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "host/cpr/CPRStraightenedView.h"
@@ -110,7 +113,56 @@ EventAnswer arrows(EventContext& c) {
     return EventAnswer::HandedOn;
 }
 
+// A release on the middle transverse view with an edited implant axis stores the axis.
+EventAnswer editedAxis(EventContext& c) {
+    if (c.responder != c.transverse || c.transverse->curRoiList().empty()) return EventAnswer::NotMine;
+    MXPluginHub& hub = c.hub;
+    const ROIList& regions = c.transverse->curRoiList();
+    const auto edited = std::find_if(regions.cbegin(), regions.cend(), [](const ROIPtr& r) {
+        return r && r->ROImode() == 3 && r->comments() == QLatin1String(MXROICommentImplantGuideTitle);
+    });
+    if (edited != regions.cend()) {
+        const ROIPtr axis = *edited;
+        Entries(hub).saveAxis(axis);
+        hub.loadROIfromDIC();
+        const TransverseViewDataPtr record = hub.transverseViewData();
+        if (record && record->parentROI()) record->parentROI()->setROIMode(3);
+    }
+    return EventAnswer::HandedOn;
+}
+
+// A press on the middle transverse view: on the implant's axis, the burned drill volume's warning
+// (the axis stays) or the built guide's question (on Yes the guide goes back to its preview).
+EventAnswer axisPress(EventContext& c) {
+    CPRTransverseView* transverse = c.transverse;
+    MXPluginHub& hub = c.hub;
+    const ROIPtr hit = transverse->clickInROI(c.transversePoint);
+    if (hit && MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
+    if (hit && transverse->frame().width() > 0 && transverse->frame().height() > 0) {
+        if (hit->comments() != QLatin1String(MXROICommentImplantGuideTitle)) return EventAnswer::HandedOn;
+        if (MXImplant::currentROIVolume()) {
+            hub.roiEditingWarning();
+            hit->setROIMode(0);
+            c.markHandled();
+            return EventAnswer::Consumed;
+        }
+        if (hub.checkDrillGuideRenderingAllowsEditing())
+            hub.generateDrillGuideForPreview();
+        else
+            hit->setROIMode(0);
+        c.markHandled();
+        return EventAnswer::HandedOn;
+    }
+    if (MXImplant::currentROIVolume())
+        for (const ROIPtr& region : transverse->curRoiList())
+            if (region && region->ROImode() == 2 && region->comments() == QLatin1String(MXROICommentImplantGuideTitle))
+                region->setROIMode(0);
+    return EventAnswer::HandedOn;
+}
+
 void registerRows() {
+    WorkspaceEvents::add({EventType::LeftMouseUp, 60, QStringLiteral("edited axis"), editedAxis});
+    WorkspaceEvents::add({EventType::LeftMouseDown, 60, QStringLiteral("axis press"), axisPress});
     WorkspaceEvents::add({EventType::KeyDown, 50, QStringLiteral("implant delete"), implantDelete});
     WorkspaceEvents::add({EventType::KeyDown, 70, QStringLiteral("reset question"), resetQuestion});
     WorkspaceEvents::add({EventType::KeyDown, 100, QStringLiteral("implant arrows"), arrows});

@@ -21,6 +21,7 @@ class CPRTransverseView;
 class QWidget;
 
 namespace mx {
+class CPRControllerMXAdd;
 class MXPluginHub;
 }
 
@@ -42,6 +43,8 @@ struct EventContext {
     int mxTool = 1000;
     // The time of the last guarded action (shared by every row and kept by the hub).
     double& lastEventTimestamp;
+    // The CPR window's extension of the run (null without one).
+    CPRControllerMXAdd* extensions = nullptr;
 
     // Repeated actions are at least 0.3 s apart.
     bool repeatGuardPasses() const;

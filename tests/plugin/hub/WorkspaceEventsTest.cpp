@@ -105,13 +105,21 @@ TEST_F(WorkspaceEvents, NoEventIsHandledOutsideARun) {
     EXPECT_FALSE(filter->handleEvent(Event::mouseEvent(EventType::LeftMouseDown, QPointF(10, 10)), nullptr));
 }
 
-// The keys and the right clicks run through the event table: cpr, implant and the hub register
-// their rows from their own sources, in the order of today's control flow.
-TEST_F(WorkspaceEvents, KeysAndRightClicksRunThroughTheRowsInTheirOrder) {
+// The events run through the event table: cpr, implant and the hub register their rows from their
+// own sources, in the order of the workspace's control flow.
+TEST_F(WorkspaceEvents, EventsRunThroughTheRowsInTheirOrder) {
     EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::KeyDown),
               QStringList({"curve delete guard", "centre views", "3D window", "nerve delete", "implant delete", "image export",
                            "reset question", "implant arrows"}));
     EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::RightMouseDown), QStringList({"transverse menu", "panoramic menu"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::LeftMouseUp),
+              QStringList({"section outline", "curve restore", "nerve add", "drag end", "nerve draw", "edited axis"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::LeftMouseDown),
+              QStringList({"press guard", "double click", "panoramic nerve add", "nerve drag start", "curve edit question",
+                           "axis press"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::MouseEntered), QStringList({"window crossing"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::MouseExited), QStringList({"window crossing"}));
+    EXPECT_TRUE(mx::services::WorkspaceEvents::names(EventType::MouseMoved).isEmpty());
 
     // A row swapped in for a scope answers before the later rows; the table comes back after it.
     int seen = 0;
