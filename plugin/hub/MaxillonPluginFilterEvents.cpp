@@ -25,31 +25,21 @@
 // Beyond the plain table of the workspace: an action the plug-in carried out is not handed on to
 // the host as well (the left and right arrows return true after a move), the drill-volume
 // warning's "No" leaves the implant where it is, and the implant and curve deletions ask first.
+// The rows order by their numbers, which follow the control flow the workspace has always had.
 #include <QMainWindow>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
+#include <optional>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
-#include "host/cpr/CPRView.h"
 #include "host/surface/SRController.h"
-#include "host/surface/SRView.h"
-#include "plugin/core/MXConstants.h"
-#include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/CPRControllerSplitView.h"
-#include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
-#include "plugin/cpr/CPRTransverseViewMD.h"
-#include "plugin/cpr/DCMViewMXAdd.h"
 #include "plugin/cpr/NerveCanals.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXWorkspaceEvents.h"
@@ -61,7 +51,6 @@ namespace {
 using platform::Event;
 using platform::EventType;
 namespace Key = platform::KeyCode;
-namespace Flag = platform::ModifierFlag;
 
 // The repeat guard's interval: a single-precision constant, compared after widening to double.
 constexpr float kRepeatGuardSeconds = 0.3f;
