@@ -279,8 +279,11 @@ void MaxillonPluginFilter::addMenu() {
     for (QAction* entry : menu->findChildren<QAction*>())
         if (entry->property(kTableActionProperty).toString() == QLatin1String("centerViews"))
             entry->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    for (const char* lock : {"_SRStudyModelLockMenuItem", "_SRWaxUpLockMenuItem", "_SRAntagonistLockMenuItem"})
-        if (QAction* entry = menuItem(QString::fromLatin1(lock))) entry->setCheckable(true);
+    // The items whose command has a check mark (the model locks) carry one.
+    for (QAction* entry : menu->findChildren<QAction*>()) {
+        const services::Command* command = services::Commands::find(entry->property(kTableActionProperty).toString());
+        if (command && command->checked) entry->setCheckable(true);
+    }
 
     QAction* top = menu->menuAction();
     QAction* before = existing.isEmpty() ? nullptr : existing.first();
