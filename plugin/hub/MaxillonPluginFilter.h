@@ -36,6 +36,7 @@
 #include "platform/Observable.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXFeedbackReporter.h"
+#include "plugin/hub/Updates.h"
 #include "plugin/services/MXPluginHub.h"
 
 
@@ -97,20 +98,8 @@ public:
     // Closes the CPR window, which stops the run.
     void close();
 
-    // ---- Version checks, update check and usage ping ----------------------------------------
-    static bool _isVersion(const QString& a, const QString& lowerThenVersion);
-    bool _isOsiriXVersionLowerThanVersion(const QString& version) const;
-    bool _isOsiriXVersionHigherThenMaxAuthorizedVersion() const;
-    // Requests to the update server give up after this time.
-    static constexpr int kUpdateRequestTimeoutMs = 5000;
-    // The latest version when it is newer than the running one; nullopt otherwise, with `error`
-    // set to 1 (no address to ask) or 2 (no answer) on failure and 0 otherwise. Waits for the
-    // answer: for workers and tests; the checks below ask without blocking.
-    std::optional<QString> _pluginRequiredUpdateWithError(int* error);
-    // The automatic check and the usage ping of a start: their requests run on a worker, and the
-    // check's result is shown on the main thread when the answer (or the time-out) has come.
-    void _checkPluginUpdate();
-    void _stats();
+    // ---- Version checks, update check and usage ping (hub::Updates) ---------------------------
+    hub::Updates updates() const { return hub::Updates(pluginVersion_); }
 
     // ---- Hooks and observers -----------------------------------------------------------------
     void aspectsHook();
@@ -299,9 +288,8 @@ public:
     // that needs the 3D window asks to open it and runs nothing else), then the command. False
     // when no command is registered under the action.
     bool runCommand(const QString& action);
-    // The menu's check: asks without blocking and answers with an alert once the answer (or the
-    // time-out) has come.
-    void _checkForUpdates();
+    // The menu's check (hub::Updates::checkNow).
+    void _checkForUpdates() { updates().checkNow(); }
     // The curve's "Delete": asks first, since the plan of the arch position goes with the curve.
     void deleteCurrentCurvedPath();
     // Asks before the curve (and with it the plan of its arch position) is deleted; true on "Yes".
