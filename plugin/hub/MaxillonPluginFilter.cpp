@@ -199,11 +199,11 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
 
     // Host versions outside the supported window are refused.
     QString versionMessage;
-    if (_isOsiriXVersionLowerThanVersion(QString::fromLatin1(MXMainExecutableMinVersionRequired))) {
+    if (hub::Updates::isHostVersionLowerThan(QString::fromLatin1(MXMainExecutableMinVersionRequired))) {
         versionMessage = LK(QStringLiteral("OSIRIX_VERSION_REQUIRED"), QStringLiteral("Maxillon requires %@ %@ or higher. Please update %@."));
         versionMessage = stringWithFormat(versionMessage, {QStringLiteral("OsiriX"), QString::fromLatin1(MXMainExecutableMinVersionRequired),
                                                            QStringLiteral("OsiriX")});
-    } else if (_isOsiriXVersionHigherThenMaxAuthorizedVersion()) {
+    } else if (hub::Updates::isHostVersionAboveMaximum()) {
         versionMessage = L(QStringLiteral("The current version of Maxillon is not compatible with your version of %@. Please update Maxillon."));
         versionMessage = stringWithFormat(versionMessage, {QStringLiteral("OsiriX")});
     }
@@ -218,7 +218,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     log(QStringLiteral("ON"));
     configurePlugin();
     // The usage ping.
-    _stats();
+    updates().ping();
     // The 3D window: prepared now with a curve (shown when the preference says so), else after the
     // first curve edit.
     shouldOpenSRViewAfterCurvedPathEdit_ = false;
@@ -236,7 +236,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     // waits for a start that succeeds.
     if (MXGlobals::isPluginON) flags.runDidStart(didCrashAtStart_);
     // The update check.
-    _checkPluginUpdate();
+    updates().checkAtStart();
     // The undo history of the run; the menu's Undo and Redo items show it.
     undoManager_ = std::make_unique<MXUndoManager>();
     configureUndoMenuItems();

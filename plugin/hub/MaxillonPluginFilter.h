@@ -36,6 +36,7 @@
 #include "platform/Observable.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXFeedbackReporter.h"
+#include "plugin/hub/Updates.h"
 #include "plugin/services/MXPluginHub.h"
 
 
@@ -97,20 +98,8 @@ public:
     // Closes the CPR window, which stops the run.
     void close();
 
-    // ---- Version checks, update check and usage ping ----------------------------------------
-    static bool _isVersion(const QString& a, const QString& lowerThenVersion);
-    bool _isOsiriXVersionLowerThanVersion(const QString& version) const;
-    bool _isOsiriXVersionHigherThenMaxAuthorizedVersion() const;
-    // Requests to the update server give up after this time.
-    static constexpr int kUpdateRequestTimeoutMs = 5000;
-    // The latest version when it is newer than the running one; nullopt otherwise, with `error`
-    // set to 1 (no address to ask) or 2 (no answer) on failure and 0 otherwise. Waits for the
-    // answer: for workers and tests; the checks below ask without blocking.
-    std::optional<QString> _pluginRequiredUpdateWithError(int* error);
-    // The automatic check and the usage ping of a start: their requests run on a worker, and the
-    // check's result is shown on the main thread when the answer (or the time-out) has come.
-    void _checkPluginUpdate();
-    void _stats();
+    // ---- Version checks, update check and usage ping (hub::Updates) ---------------------------
+    hub::Updates updates() const { return hub::Updates(pluginVersion_); }
 
     // ---- Hooks and observers -----------------------------------------------------------------
     void aspectsHook();
@@ -144,7 +133,6 @@ public:
     // Asks before an implant edit erases the current section's drill volume; true when the edit
     // may go on (the user agreed, or no question was asked), false on "No".
     bool roiEditingWarning() override;
-    bool checkDrillGuideRenderingAllowsEditing() override;
     void alertDeleteAllROI();
     void moveXTransverseViewRoiWithDistance(float distance);
     void moveYTransverseViewRoiWithDistance(float distance);
@@ -171,7 +159,6 @@ public:
                              float blue) override;
     void deleteImplantActorsForKey(const QString& key) override;
     void selectImplantIn3DView(const QString& key) override;
-    void generateDrillGuideForPreview() override;
     void _displayTransverseViewModelOutlines() override;
     void _displayTransverseViewImplantOutline() override;
     void displayTransverseViewOutlineForModelAtIndex(int slot) override;
@@ -296,59 +283,13 @@ public:
     void disableUndoManager() override;
     void enableUndoManager() override;
 
-    // ---- Menu commands (MaxillonPluginFilterMenuCommands.cpp) ----
-    void _changeSRSettings();
-    void _clipIsoSurface();
-    void _deleteClippedIsoSurface();
-    void _srDefaultSurfacePreset();
-    void _srBoneSurfacePreset();
-    void _srArtifactSurfacePreset();
-    void _srDuplicateSurfacePreset();
-    void _showOpacityPanel();
-    void _exportIsoAsSTL();
-    void _exportAsOBJ();
-    void _removeAll3DPoints();
-    void _importSTL0();
-    void _importSTL1();
-    void _importSTL2();
-    void _importBiteModel();
-    void _deleteImportedActor0();
-    void _deleteImportedActor1();
-    void _deleteImportedActor2();
-    void _deleteBite();
-    void _rotateYImportedObject0();
-    void _rotateYImportedObject1();
-    void _rotateYImportedObject2();
-    void _rotateZImportedObject0();
-    void _rotateZImportedObject1();
-    void _rotateZImportedObject2();
-    void _rotate90XStudyModel();
-    void _exportStudyModel();
-    void _exportWaxUpModel();
-    void _exportAntagonistModel();
-    void _exportBiteModel();
-    void _studyModelSetOrientation();
-    void _lockStudyModel();
-    void _lockWaxUpModel();
-    void _lockAntagonistModel();
-    void _loadBoolean();
-    // The wax-up minus the working model, offered for export (no menu item: reached by its action).
-    void _differenceWaxUpStudyModel();
-    void _matchStudyModelOnIsoSurface();
-    void _matchWaxUpOnStudyModel();
-    void _matchBiteOnStudyModel();
-    void _matchAntagonistOnBite();
-    void _drillGuide();
-    void _calibrationDrillGuide();
-    void _add3DTooth();
-    void _buildWaxUp();
-    void _buildTemporaryCrown();
-    void _loadRuler();
-    void _loadOrthoRuler();
-    void _showArticulator();
-    // The menu's check: asks without blocking and answers with an alert once the answer (or the
-    // time-out) has come.
-    void _checkForUpdates();
+    // ---- Menu commands (services::Commands; the features register theirs) ----
+    // Runs the registered command of a menu action as its item does: the guard first (a command
+    // that needs the 3D window asks to open it and runs nothing else), then the command. False
+    // when no command is registered under the action.
+    bool runCommand(const QString& action);
+    // The menu's check (hub::Updates::checkNow).
+    void _checkForUpdates() { updates().checkNow(); }
     // The curve's "Delete": asks first, since the plan of the arch position goes with the curve.
     void deleteCurrentCurvedPath();
     // Asks before the curve (and with it the plan of its arch position) is deleted; true on "Yes".

@@ -1,6 +1,5 @@
 // The hub's side of the 3D planning view: the 3D end points of an implant's axis, the section move
-// of the 3D window's slider, the undo keys and the panels the 3D window asks for, the items of the
-// 3D window's mini toolbar, and a picture of the 3D view.
+// of the 3D window's slider, and a picture of the 3D view.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -31,7 +30,6 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -54,69 +52,6 @@ void MaxillonPluginFilter::moveTransverseSection(float position) {
     if (CPRCurvedPath* curve = cprController_->curvedPath())
         if (curve->transverseSectionPosition() != position) curve->setTransverseSectionPosition(position);
     if (panoramic) panoramic->update();
-}
-
-void MaxillonPluginFilter::configureMenuItems() {
-    if (isClosing_) return;
-    // The items that need the 3D window, from the "Study Export" STL item on.
-    static const char* const k3DItems[] = {
-        "_SRExportIsoSTLMenuItem", "_SRExportOBJMenuItem", "_SRSurfaceSettingMenuItem", "_SRClipIsoSurfaceMenuItem",
-        "_SRDeleteClipIsoSurfaceMenuItem", "_SRPresetTeethAndBoneMenuItem", "_SRPresetBoneMenuItem",
-        "_SRPresetMetalArtifactMenuItem", "_SRPresetDuplicateMenuItem", "_SRObjectOpacityPanelMenuItem",
-        "_SRStudyModelFlipHorizMenuItem", "_SRStudyModelFlipVertMenuItem", "_SRStudyModelRotate90XMenuItem",
-        "_SRStudyModelDeleteMenuItem", "_SRExportStudyModelMenuItem", "_SRStudyModelOrientationMenuItem",
-        "_SRStudyModelLockMenuItem", "_SRWaxUpModelFlipHorizMenuItem", "_SRWaxUpModelFlipVertMenuItem",
-        "_SRExportWaxUpMenuItem", "_SRWaxUpLockMenuItem", "_SRWaxUpModelDeleteMenuItem",
-        "_SRWaxUpModelMatchOnStudyModelMenuItem", "_SRAntagonistModelFlipHorizMenuItem",
-        "_SRAntagonistModelFlipVertMenuItem", "_SRAntagonistModelDeleteMenuItem", "_SRAntagonistExportModelMenuItem",
-        "_SRAntagonistLockMenuItem", "_SRRulerMenuItem", "_SROrthoRulerMenuItem", "_SRBooleanMenuItem",
-        "_SROcclusionMatchBiteOnStudyMenuItem", "_SROcclusionMatchAntagonistOnBiteMenuItem", "_SROcclusionDeleteMenuItem",
-        "_SROcclusionExportModelMenuItem", "_SR3DToothMenuItem", "_SR3DToothToWaxUpMenuItem", "_SR3DToothToTemporaryCrown",
-        "_SRArticulatorMenuItem", "_SRMatchModelOnIsoSurfaceMenuItem", "_SRToothSupportedDrillGuideMenuItem",
-        "_SRCalibrationDrillGuideMenuItem", "_SRRemoveAll3DPointsMenuItem"};
-    const auto set = [this](std::initializer_list<const char*> references, bool enabled) {
-        for (const char* reference : references) setMenuItemEnabled(QString::fromLatin1(reference), enabled);
-    };
-    const auto check = [this](const char* reference, bool on) {
-        if (QAction* entry = menuItem(QString::fromLatin1(reference))) entry->setChecked(on);
-    };
-    SRView* view = srController_ ? srController_->view() : nullptr;
-    if (!view) {
-        for (const char* reference : k3DItems) setMenuItemEnabled(QString::fromLatin1(reference), false);
-    } else {
-        set({"_SRExportIsoSTLMenuItem", "_SRExportOBJMenuItem", "_SRSurfaceSettingMenuItem", "_SRClipIsoSurfaceMenuItem",
-             "_SRPresetTeethAndBoneMenuItem", "_SRPresetBoneMenuItem", "_SRPresetMetalArtifactMenuItem",
-             "_SRPresetDuplicateMenuItem", "_SRObjectOpacityPanelMenuItem", "_SR3DToothMenuItem", "_SR3DToothToWaxUpMenuItem",
-             "_SR3DToothToTemporaryCrown", "_SRArticulatorMenuItem", "_SRRulerMenuItem", "_SROrthoRulerMenuItem",
-             "_SRBooleanMenuItem", "_SRToothSupportedDrillGuideMenuItem", "_SRRemoveAll3DPointsMenuItem",
-             "_SRCalibrationDrillGuideMenuItem"},
-            true);
-        set({"_SRDeleteClipIsoSurfaceMenuItem"}, SRViewMXAdd(view).mx_isClippedIso0() || SRViewMXAdd(view).mx_isClippedIso1());
-        // The slots and locks as the model services answer them.
-        MXModelServices* models = MXModelServices::shared();
-        const auto holds = [models, view](int slot) { return models && models->importedActorAtIndex(view, slot) != nullptr; };
-        const bool study = holds(MXImportedActorStudyModel), waxUp = holds(MXImportedActorWaxUp);
-        const bool antagonist = holds(MXImportedActorAntagonist), bite = holds(MXImportedActorBite);
-        set({"_SRStudyModelDeleteMenuItem", "_SRStudyModelFlipVertMenuItem", "_SRStudyModelFlipHorizMenuItem",
-             "_SRStudyModelRotate90XMenuItem", "_SRExportStudyModelMenuItem", "_SRStudyModelOrientationMenuItem",
-             "_SRStudyModelLockMenuItem"},
-            study);
-        check("_SRStudyModelLockMenuItem", models && models->isStudyModelLocked(view));
-        set({"_SRWaxUpModelDeleteMenuItem", "_SRWaxUpModelFlipVertMenuItem", "_SRWaxUpModelFlipHorizMenuItem",
-             "_SRExportWaxUpMenuItem", "_SRWaxUpLockMenuItem"},
-            waxUp);
-        check("_SRWaxUpLockMenuItem", models && models->isWaxUpLocked(view));
-        set({"_SRAntagonistModelDeleteMenuItem", "_SRAntagonistModelFlipVertMenuItem", "_SRAntagonistModelFlipHorizMenuItem",
-             "_SRAntagonistExportModelMenuItem", "_SRAntagonistLockMenuItem"},
-            antagonist);
-        check("_SRAntagonistLockMenuItem", models && models->isAntagonistLocked(view));
-        set({"_SROcclusionDeleteMenuItem", "_SROcclusionExportModelMenuItem", "_SROcclusionMatchBiteOnStudyMenuItem",
-             "_SROcclusionMatchAntagonistOnBiteMenuItem"},
-            bite);
-        set({"_SRMatchModelOnIsoSurfaceMenuItem"}, waxUp || study);
-        set({"_SRWaxUpModelMatchOnStudyModelMenuItem"}, waxUp && study);
-    }
-    configureMaximizeViewMenuItems();
 }
 
 // ---- A picture of the 3D view ----------------------------------------------------------------------

@@ -1,7 +1,11 @@
 // The key and mouse events of the planning workspace. The host offers every key and mouse event of
 // its viewers to handleEvent before it handles the event itself; an event the plug-in consumed
 // (true) goes no further. The left-button drags of the transverse views arrive separately, through
-// the window's drag hooks, at handleLeftMouseDraggedEventAtLocationInWindow.
+// the window's drag hooks, at handleLeftMouseDraggedEventAtLocationInWindow. Every event goes
+// through the event table (services::WorkspaceEvents): its rows are registered by cpr (nerve
+// points and canals, curve edits and moves, context menus; cpr/WorkspaceEventRows.cpp), implant
+// (axis Delete, X, arrows, axis presses and edits; implant/WorkspaceEventRows.cpp) and the hub
+// (the curve's Delete question, C, D, P, the windows' key window; below).
 //
 // Keys (key down): C centres the views, D opens the 3D window, P opens the JPEG export, X asks to
 // reset the plan (when it has a section record), Delete opens the nerve delete menu near a nerve or
@@ -21,34 +25,24 @@
 // Beyond the plain table of the workspace: an action the plug-in carried out is not handed on to
 // the host as well (the left and right arrows return true after a move), the drill-volume
 // warning's "No" leaves the implant where it is, and the implant and curve deletions ask first.
+// The rows order by their numbers, which follow the control flow the workspace has always had.
 #include <QMainWindow>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
+#include <optional>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
-#include "host/cpr/CPRView.h"
 #include "host/surface/SRController.h"
-#include "host/surface/SRView.h"
-#include "plugin/core/MXConstants.h"
-#include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/CPRControllerSplitView.h"
-#include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
-#include "plugin/cpr/CPRTransverseViewMD.h"
-#include "plugin/cpr/DCMViewMXAdd.h"
 #include "plugin/cpr/NerveCanals.h"
 #include "plugin/cpr/NerveMarks.h"
-#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXWorkspaceEvents.h"
 
 namespace mx {
 
@@ -57,25 +51,69 @@ namespace {
 using platform::Event;
 using platform::EventType;
 namespace Key = platform::KeyCode;
-namespace Flag = platform::ModifierFlag;
 
 // The repeat guard's interval: a single-precision constant, compared after widening to double.
 constexpr float kRepeatGuardSeconds = 0.3f;
-// How far around a nerve region a pointer still counts as on it (image units).
-constexpr double kNerveHitMargin = 10.0;
-// Steps of the arrow keys.
-constexpr float kAngleStep = 1.0f;
-constexpr float kPanoramicStep = 0.001f;
-
-QRectF grown(const RegionRect& rect, double margin) {
-    return QRectF(rect.origin - QPointF(margin, margin), rect.size + QSizeF(2 * margin, 2 * margin));
+// The hub's rows of the key table: the curve tool's Delete on an MPR view (the curve goes with the
+// plan of its arch position: the host goes on only when the user agreed), C centres the views, D
+// opens the 3D window, P opens the JPEG export.
+services::EventAnswer curveDeleteGuard(services::EventContext& c) {
+    if (c.event.keyCode() != Key::Delete && c.event.keyCode() != Key::ForwardDelete) return services::EventAnswer::NotMine;
+    const auto* mpr = qobject_cast<const CPRMPRDCMView*>(c.responder);
+    const CPRCurvedPath* curve = c.controller ? c.controller->curvedPath() : nullptr;
+    if (!mpr || mpr->windowController() != c.controller || mpr->currentTool() != CPRCurvedPathTool || !curve || curve->nodeCount() <= 0)
+        return services::EventAnswer::NotMine;
+    return static_cast<MaxillonPluginFilter&>(c.hub)._curvedPathDeletionConfirmed() ? services::EventAnswer::HandedOn
+                                                                                    : services::EventAnswer::Consumed;
 }
 
-// The frame of a view in its window's coordinates.
-QRectF frameInWindow(const QWidget* view) {
-    if (!view || !view->window()) return {};
-    return QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size()));
+services::EventAnswer centreViews(services::EventContext& c) {
+    if (c.event.keyCode() != Key::C) return services::EventAnswer::NotMine;
+    if (CPRControllerMXAdd* extensions = static_cast<MaxillonPluginFilter&>(c.hub).cprExtensions()) extensions->centerViews();
+    return services::EventAnswer::Consumed;
 }
+
+services::EventAnswer open3DWindow(services::EventContext& c) {
+    if (c.event.keyCode() != Key::D) return services::EventAnswer::NotMine;
+    static_cast<MaxillonPluginFilter&>(c.hub).openSRViewer();
+    return services::EventAnswer::Consumed;
+}
+
+services::EventAnswer imageExport(services::EventContext& c) {
+    if (c.event.keyCode() != Key::P) return services::EventAnswer::NotMine;
+    static_cast<MaxillonPluginFilter&>(c.hub).launchImageExportWindow();
+    return services::EventAnswer::Consumed;
+}
+
+// Entering and leaving the windows hands the key window over between the workspace and the 3D
+// window; the host handles the event as well.
+services::EventAnswer windowCrossing(services::EventContext& c) {
+    SRController* sr = c.hub.srController();
+    QMainWindow* srWindow = sr ? sr->window() : nullptr;
+    QMainWindow* window = c.controller ? c.controller->window() : nullptr;
+    if (!srWindow || !window || srWindow->isMinimized()) return services::EventAnswer::HandedOn;
+    // The location is compared as it is with the windows' frames.
+    const QPointF location = c.event.locationInWindow();
+    const bool inSR = srWindow->frameGeometry().contains(location.toPoint());
+    const bool inCPR = window->frameGeometry().contains(location.toPoint());
+    if (c.event.type() == EventType::MouseExited && inSR && inCPR)
+        srWindow->activateWindow();
+    else if (c.event.type() == EventType::MouseEntered && inCPR && !inSR && srWindow->isActiveWindow())
+        window->activateWindow();
+    return services::EventAnswer::HandedOn;
+}
+
+void registerRows() {
+    using services::WorkspaceEvents;
+    WorkspaceEvents::add({EventType::MouseEntered, 10, QStringLiteral("window crossing"), windowCrossing});
+    WorkspaceEvents::add({EventType::MouseExited, 10, QStringLiteral("window crossing"), windowCrossing});
+    WorkspaceEvents::add({EventType::KeyDown, 10, QStringLiteral("curve delete guard"), curveDeleteGuard});
+    WorkspaceEvents::add({EventType::KeyDown, 20, QStringLiteral("centre views"), centreViews});
+    WorkspaceEvents::add({EventType::KeyDown, 30, QStringLiteral("3D window"), open3DWindow});
+    WorkspaceEvents::add({EventType::KeyDown, 60, QStringLiteral("image export"), imageExport});
+}
+
+const bool rowsRegistered = (registerRows(), true);
 
 }  // namespace
 
@@ -111,267 +149,11 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     const QPointF location = event.locationInWindow();
     // The pointer in the transverse image.
     const QPointF P = transverse ? transverse->ConvertFromNSView2GL(transverse->convertPoint(location, nullptr)) : QPointF();
-    const auto sectionHoldsImplant = [this] {
-        const TransverseViewDataPtr record = transverseViewDataDic_.value(ftspKey_);
-        return record && record->containsImplant();
-    };
-    // The first responder is a host image view on the curve tool.
-    const auto curveToolFocused = [responder] {
-        const auto* view = qobject_cast<const DCMView*>(responder);
-        return view && view->currentTool() == 28;
-    };
 
-    switch (event.type()) {
-    case EventType::KeyDown:
-        if (event.keyCode() == Key::Delete || event.keyCode() == Key::ForwardDelete) {
-            // The curve tool's Delete on an MPR view deletes the curve, and the plan with it: the
-            // host goes on only when the user agreed.
-            const auto* mpr = qobject_cast<const CPRMPRDCMView*>(responder);
-            const CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
-            if (mpr && mpr->windowController() == controller && mpr->currentTool() == CPRCurvedPathTool && curve && curve->nodeCount() > 0)
-                return !_curvedPathDeletionConfirmed();
-        }
-        if (event.keyCode() == Key::C) {
-            if (extensions) extensions->centerViews();
-            return true;
-        }
-        if (event.keyCode() == Key::D) {
-            openSRViewer();
-            return true;
-        }
-        if (event.keyCode() == Key::Delete && transverse && responder == transverse) {
-            if (mxTool == 1002 || mxTool == 1003) {
-                ROIPtr nerve = CPRTransverseViewMD(transverse).containsNerveL();
-                if (!nerve) nerve = CPRTransverseViewMD(transverse).containsNerveR();
-                if (!nerve) return false;
-                if (grown(nerve->rect(), kNerveHitMargin).contains(P)) {
-                    CPRTransverseViewMD(transverse).backspaceKeyDownHandle(event);
-                    return true;
-                }
-            } else {
-                const ROIList selected = transverse->selectedROIs();
-                if (!selected.empty() && selected.back() && selected.back()->comments() == QLatin1String(MXROICommentImplantGuideTitle) &&
-                    sectionHoldsImplant()) {
-                    // Asked first, as the implant panel's deletion is; the undo snapshot is taken
-                    // once the user said Yes, just before the implant goes. The host keeps the axis
-                    // region: the deletion redraws the section without it, and an implant that the
-                    // user (or the built-guide question) kept keeps it.
-                    const QString key = ftspKey_;
-                    deleteImplantParentROIForTspKey(key, [this, key] {
-                        implant::Undo::registerAtKey(undoManager_.get(), key);
-                    });
-                    return true;
-                }
-            }
-        } else if (event.keyCode() == Key::P) {
-            launchImageExportWindow();
-            return true;
-        } else if (event.keyCode() == Key::X && !transverseViewDataDic_.isEmpty()) {
-            alertDeleteAllROI();
-            return true;
-        }
-        break;
-
-    case EventType::RightMouseDown:
-        if (!transverse) return false;
-        if (transverse->bounds().contains(transverse->convertPoint(location, nullptr).toPoint())) {
-            if (responder == transverse && transverse->sectionType() == CPRTransverseView::Middle && repeatGuardPasses(event)) {
-                CPRTransverseViewMD(transverse).rightMouseDownHandle(event);
-                lastEventTimestamp_ = event.timestamp();
-            }
-        } else if (panoramic && frameInWindow(panoramic).contains(location) && responder == panoramic && repeatGuardPasses(event)) {
-            CPRStraightenedViewSetFrameZoomed(panoramic).rightMouseDownHandle(event);
-            lastEventTimestamp_ = event.timestamp();
-        }
-        return false;
-
-    case EventType::LeftMouseUp: {
-        if (!transverse) return false;
-        if (srController_) displayTransverseViewICPModelUniqueOutline();
-        if (transverse->currentTool() == 28 && shouldRestoreCurvedPath_) {
-            shouldRestoreCurvedPath_ = false;
-            _restorePreviousCurvedPath();
-        }
-        if (responder == transverse && !MXGlobals::nervePointIsDragged && (mxTool == 1002 || mxTool == 1003)) {
-            QMap<QString, platform::Point2D>& side = mxTool == 1002 ? nervePointDicLeft_ : nervePointDicRight_;
-            const bool had = side.contains(ftspKey_);
-            const platform::Point2D before = side.value(ftspKey_);
-            if (mxTool == 1002)
-                addNervePointLeft(MyPoint(P));
-            else
-                addNervePointRight(MyPoint(P));
-            const bool added = side.contains(ftspKey_) && (!had || side.value(ftspKey_) != before);
-            if (added) {
-                loadROIfromDIC();
-                lastEventTimestamp_ = event.timestamp();
-                return false;
-            }
-        }
-        if (MXGlobals::transverseViewIsDragging) {
-            CPRTransverseView* middle = controller ? controller->middleTransverseView : transverse;
-            const QPointF origin = middle->origin();
-            const float d = float(origin.y() * middle->pixelSpacingY());
-            topTransverseViewDidDrag_ = middleTransverseViewDidDrag_ = bottomTransverseViewDidDrag_ = true;
-            transverseViewOriginX_ = float(origin.x());
-            moveCurvedPath(-d);
-            if (extensions) extensions->configureCPRViewSlider();
-            MXGlobals::transverseViewIsDragging = false;
-        }
-        MXGlobals::curvedPathIsDragging = false;
-        MXGlobals::nervePointIsDragged = false;
-        nerveRadiusIsDragged_ = false;
-        if (responder == transverse && !transverse->curRoiList().empty()) {
-            if (transverse->currentTool() == 2) {
-                drawDynamicNervePoint();
-                return true;
-            }
-            const ROIList& regions = transverse->curRoiList();
-            const auto edited = std::find_if(regions.cbegin(), regions.cend(), [](const ROIPtr& r) {
-                return r && r->ROImode() == 3 && r->comments() == QLatin1String(MXROICommentImplantGuideTitle);
-            });
-            if (edited != regions.cend()) {
-                const ROIPtr axis = *edited;
-                _saveImplantParentROI(axis);
-                loadROIfromDIC();
-                if (transverseViewData_ && transverseViewData_->parentROI()) transverseViewData_->parentROI()->setROIMode(3);
-            }
-        }
-        return false;
-    }
-
-    case EventType::MouseMoved:
-        return false;
-
-    case EventType::MouseExited:
-    case EventType::MouseEntered: {
-        QMainWindow* srWindow = srController_ ? srController_->window() : nullptr;
-        if (!srWindow || !window || srWindow->isMinimized()) return false;
-        // The location is compared as it is with the windows' frames.
-        const bool inSR = srWindow->frameGeometry().contains(location.toPoint());
-        const bool inCPR = window->frameGeometry().contains(location.toPoint());
-        if (event.type() == EventType::MouseExited && inSR && inCPR)
-            srWindow->activateWindow();
-        else if (event.type() == EventType::MouseEntered && inCPR && !inSR && srWindow->isActiveWindow())
-            window->activateWindow();
-        return false;
-    }
-
-    case EventType::LeftMouseDown: {
-        if (!transverse || !panoramic || MXGlobals::needEditCurvedPath) break;
-        if (event.clickCount() == 2) {
-            CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
-            if (frameInWindow(panoramic).contains(location) && (!curve || curve->nodeCount() == 0) && controller)
-                CPRControllerSplitView(controller).expandSplitView();
-            if (containsObjects() && curveToolFocused()) {
-                alertCurvedPathEditing();
-                return true;
-            }
-            return false;
-        }
-        if (responder == panoramic && repeatGuardPasses(event)) {
-            const QPointF point = panoramic->ConvertFromNSView2GL(panoramic->convertPoint(location, nullptr));
-            if (mxTool == 1002 || mxTool == 1003) {
-                _addNervePointFromCPRViewLeft(mxTool == 1002, MyPoint(point));
-                lastEventTimestamp_ = event.timestamp();
-            }
-        }
-        if (!MXGlobals::nervePointIsDragged && transverse->currentTool() == 5) {
-            if (const ROIPtr point = cpr::NerveMarks(*this).pointRegionForKey(ftspKey_)) {
-                if (grown(point->rect(), kNerveHitMargin).contains(P)) {
-                    for (const ROIPtr& region : transverse->curRoiList())
-                        if (region && !region->comments().contains(QLatin1String("NervePoint"))) region->setROIMode(0);
-                    DCMViewMXAdd(transverse).mx_setCurrentMouseEventTool(5);
-                    MXGlobals::nervePointIsDragged = true;
-                    return true;
-                }
-                for (const ROIPtr& region : transverse->curRoiList()) {
-                    if (!region) continue;
-                    const QString comment = region->comments();
-                    if (!comment.contains(QLatin1String("NerveL")) && !comment.contains(QLatin1String("NerveR"))) continue;
-                    region->setSelectable(true);
-                    const ROIPtr hit = transverse->clickInROI(P);
-                    region->setSelectable(false);
-                    if (hit == region) {
-                        DCMViewMXAdd(transverse).mx_setCurrentMouseEventTool(5);
-                        nerveRadiusIsDragged_ = true;
-                        return true;
-                    }
-                }
-            }
-        }
-        if (!repeatGuardPasses(event)) return true;
-        if (containsObjects() && curveToolFocused()) {
-            alertCurvedPathEditing();
-            lastEventTimestamp_ = event.timestamp();
-            return true;
-        }
-        const ROIPtr hit = transverse->clickInROI(P);
-        if (hit && MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
-        if (hit && transverse->frame().width() > 0 && transverse->frame().height() > 0) {
-            if (hit->comments() != QLatin1String(MXROICommentImplantGuideTitle)) return false;
-            if (MXImplant::currentROIVolume()) {
-                roiEditingWarning();
-                hit->setROIMode(0);
-                lastEventTimestamp_ = event.timestamp();
-                return true;
-            }
-            if (checkDrillGuideRenderingAllowsEditing()) {
-                if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
-            } else {
-                hit->setROIMode(0);
-            }
-            lastEventTimestamp_ = event.timestamp();
-            return false;
-        }
-        if (MXImplant::currentROIVolume())
-            for (const ROIPtr& region : transverse->curRoiList())
-                if (region && region->ROImode() == 2 && region->comments() == QLatin1String(MXROICommentImplantGuideTitle))
-                    region->setROIMode(0);
-        return false;
-    }
-
-    default:
-        break;
-    }
-
-    // The arrow keys: moves and tilts of the current section's implant.
-    if (event.type() != EventType::KeyDown) return false;
-    const bool control = event.hasModifier(Flag::Control), shift = event.hasModifier(Flag::Shift),
-               numericPad = event.hasModifier(Flag::NumericPad);
-    const int key = event.keyCode();
-    const bool horizontal = key == Key::LeftArrow || key == Key::RightArrow;
-    const float sign = key == Key::LeftArrow ? -1.0f : 1.0f;
-    // Runs a guarded implant action: true when the plug-in dealt with the key (the implant moved, or
-    // the user kept it where it is at the drill-volume warning), false without an implant.
-    const auto act = [&](const std::function<void()>& action) {
-        if (!sectionHoldsImplant()) return false;
-        if (!drillVolumeWarningAllowsEditing()) return true;
-        action();
-        lastEventTimestamp_ = event.timestamp();
-        return true;
-    };
-    if (control) {
-        if (!shift || !numericPad) return false;
-        if (!repeatGuardPasses(event)) return true;
-        return horizontal && act([&] { rotateImplantWithDeltaMDAngle(sign * kAngleStep); });
-    }
-    if (shift) {
-        if (!numericPad) return false;
-        if (!repeatGuardPasses(event)) return true;
-        return horizontal && act([&] { rotateImplantWithDeltaBLAngle(sign * kAngleStep); });
-    }
-    if (!numericPad) return false;
-    if (!repeatGuardPasses(event)) return true;
-    if (horizontal && panoramic && responder == panoramic)
-        return act([&] { moveXCPRViewRoisWithDistance(sign * kPanoramicStep); });
-    if (horizontal && transverse && responder == transverse)
-        return act([&] { moveXTransverseViewRoiWithDistance(sign * MXMoveImplantWithArrowDistance); });
-    if (key == Key::DownArrow || key == Key::UpArrow) {
-        // Without an implant the key goes on to the host (an MPR view moves its plane with it).
-        const float step = key == Key::DownArrow ? MXMoveImplantWithArrowDistance : -MXMoveImplantWithArrowDistance;
-        return act([&] { moveYTransverseViewRoiWithDistance(step); });
-    }
-    return false;
+    // The rows of the event table (services::WorkspaceEvents; cpr, implant and the hub register
+    // theirs) answer; an event no row answers goes on to the host.
+    services::EventContext context{event, *this, responder, controller, transverse, panoramic, P, mxTool, lastEventTimestamp_, extensions};
+    return services::WorkspaceEvents::dispatch(context).value_or(false);
 }
 
 void MaxillonPluginFilter::handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) {

@@ -232,7 +232,7 @@ void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::
     if (transverse != cprController_->middleTransverseView) return;
     bindPlanningViews(transverse, cprController_->cprView);
     // Hosts from 9.5 on (compared number by number) start the transverse views at their default zoom.
-    if (isOsiriX_ && !_isOsiriXVersionLowerThanVersion(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
+    if (isOsiriX_ && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
     if (cprView_)
         cprViewFrameToken_ = cprView_->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));

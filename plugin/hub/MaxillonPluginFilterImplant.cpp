@@ -8,7 +8,6 @@
 #include "host/surface/SRView.h"
 #include "platform/Alerts.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/MXImplantDisplay.h"
@@ -30,15 +29,6 @@ void MaxillonPluginFilter::_saveImplantParentROI(const ROIPtr& roi) { implant::E
 // ---- Questions before an edit ------------------------------------------------------------------------
 
 bool MaxillonPluginFilter::roiEditingWarning() { return implant::Entries(*this).drillVolumeQuestion(); }
-
-bool MaxillonPluginFilter::checkDrillGuideRenderingAllowsEditing() {
-    SRView* view = getSRView();
-    if (!view || !SRViewMXDrillGuide(view).isRenderedDrillGuide()) return true;
-    return _alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
-                                    QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide rendering will "
-                                                   "be set to preview mode. Drill Guide Nodes won't be deleted. Continue ?"),
-                                    QStringLiteral("No"), QStringLiteral("Yes")) == platform::AlertSecondButton;
-}
 
 void MaxillonPluginFilter::alertDeleteAllROI() { implant::Entries(*this).askResetAll(); }
 
@@ -99,10 +89,6 @@ void MaxillonPluginFilter::deleteImplantActorsForKey(const QString& key) {
 
 void MaxillonPluginFilter::selectImplantIn3DView(const QString& key) {
     if (SRView* view = getSRView()) SRViewMXAdd(view).mx_selectImplantForKey(key);
-}
-
-void MaxillonPluginFilter::generateDrillGuideForPreview() {
-    if (SRView* view = getSRView()) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
 }
 
 void MaxillonPluginFilter::showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) {

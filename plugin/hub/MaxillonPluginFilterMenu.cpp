@@ -1,7 +1,8 @@
 // The principal class's application menu: the "Maxillon" menu built from its table, the dispatch of
 // a chosen item to its target, the Undo and Redo items that follow the undo history, the maximise
 // items, and the replacement and switching off of the undo manager around model changes and long
-// builds. The enabling rules of the 3D items are configureMenuItems (MaxillonPluginFilter3DView.cpp).
+// builds. The commands of the features are registered by the features (services::Commands) with the
+// enabling rules of their items; configureMenuItems asks those rules.
 //
 // An item has an action exactly when it is enabled: clearing its action (data() empty) disables it,
 // giving it back enables it. Items whose command does nothing yet in this build (its work belongs to
@@ -17,13 +18,19 @@
 #include <QSet>
 
 #include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "platform/UndoManager.h"
+#include "plugin/core/MXAlert.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
+#include "plugin/services/MXCommands.h"
 
 namespace mx {
 
@@ -177,61 +184,14 @@ const MenuRow kMenuTable[] = {
     item(0, "Quit Maxillon", "close", F, nullptr, "APP_MENU_QUIT"),
 };
 
-// The commands of the filter, by action.
+// The hub's own commands (windows of the run and of the application), by action; the features'
+// commands are registered with services::Commands.
 using Command = void (MaxillonPluginFilter::*)();
 const QMap<QString, Command>& filterCommands() {
     static const QMap<QString, Command> commands = {
         {"showImplantInformationPanel", &MaxillonPluginFilter::showImplantInformationPanel},
         {"openSRViewer", &MaxillonPluginFilter::openSRViewer},
-        {"_showOpacityPanel", &MaxillonPluginFilter::_showOpacityPanel},
-        {"_clipIsoSurface", &MaxillonPluginFilter::_clipIsoSurface},
-        {"_deleteClippedIsoSurface", &MaxillonPluginFilter::_deleteClippedIsoSurface},
-        {"_changeSRSettings", &MaxillonPluginFilter::_changeSRSettings},
-        {"_srDefaultSurfacePreset", &MaxillonPluginFilter::_srDefaultSurfacePreset},
-        {"_srBoneSurfacePreset", &MaxillonPluginFilter::_srBoneSurfacePreset},
-        {"_srArtifactSurfacePreset", &MaxillonPluginFilter::_srArtifactSurfacePreset},
-        {"_srDuplicateSurfacePreset", &MaxillonPluginFilter::_srDuplicateSurfacePreset},
-        {"_importSTL0", &MaxillonPluginFilter::_importSTL0},
-        {"_importSTL1", &MaxillonPluginFilter::_importSTL1},
-        {"_importSTL2", &MaxillonPluginFilter::_importSTL2},
-        {"_importBiteModel", &MaxillonPluginFilter::_importBiteModel},
-        {"_deleteImportedActor0", &MaxillonPluginFilter::_deleteImportedActor0},
-        {"_deleteImportedActor1", &MaxillonPluginFilter::_deleteImportedActor1},
-        {"_deleteImportedActor2", &MaxillonPluginFilter::_deleteImportedActor2},
-        {"_deleteBite", &MaxillonPluginFilter::_deleteBite},
-        {"_rotateYImportedObject0", &MaxillonPluginFilter::_rotateYImportedObject0},
-        {"_rotateYImportedObject1", &MaxillonPluginFilter::_rotateYImportedObject1},
-        {"_rotateYImportedObject2", &MaxillonPluginFilter::_rotateYImportedObject2},
-        {"_rotateZImportedObject0", &MaxillonPluginFilter::_rotateZImportedObject0},
-        {"_rotateZImportedObject1", &MaxillonPluginFilter::_rotateZImportedObject1},
-        {"_rotateZImportedObject2", &MaxillonPluginFilter::_rotateZImportedObject2},
-        {"_rotate90XStudyModel", &MaxillonPluginFilter::_rotate90XStudyModel},
-        {"_exportStudyModel", &MaxillonPluginFilter::_exportStudyModel},
-        {"_exportWaxUpModel", &MaxillonPluginFilter::_exportWaxUpModel},
-        {"_exportAntagonistModel", &MaxillonPluginFilter::_exportAntagonistModel},
-        {"_exportBiteModel", &MaxillonPluginFilter::_exportBiteModel},
-        {"_studyModelSetOrientation", &MaxillonPluginFilter::_studyModelSetOrientation},
-        {"_lockStudyModel", &MaxillonPluginFilter::_lockStudyModel},
-        {"_lockWaxUpModel", &MaxillonPluginFilter::_lockWaxUpModel},
-        {"_lockAntagonistModel", &MaxillonPluginFilter::_lockAntagonistModel},
-        {"_matchStudyModelOnIsoSurface", &MaxillonPluginFilter::_matchStudyModelOnIsoSurface},
-        {"_matchWaxUpOnStudyModel", &MaxillonPluginFilter::_matchWaxUpOnStudyModel},
-        {"_matchBiteOnStudyModel", &MaxillonPluginFilter::_matchBiteOnStudyModel},
-        {"_matchAntagonistOnBite", &MaxillonPluginFilter::_matchAntagonistOnBite},
-        {"_drillGuide", &MaxillonPluginFilter::_drillGuide},
-        {"_calibrationDrillGuide", &MaxillonPluginFilter::_calibrationDrillGuide},
-        {"_add3DTooth", &MaxillonPluginFilter::_add3DTooth},
-        {"_buildWaxUp", &MaxillonPluginFilter::_buildWaxUp},
-        {"_buildTemporaryCrown", &MaxillonPluginFilter::_buildTemporaryCrown},
-        {"_showArticulator", &MaxillonPluginFilter::_showArticulator},
         {"launchImageExportWindow", &MaxillonPluginFilter::launchImageExportWindow},
-        {"_exportIsoAsSTL", &MaxillonPluginFilter::_exportIsoAsSTL},
-        {"_exportAsOBJ", &MaxillonPluginFilter::_exportAsOBJ},
-        {"_loadRuler", &MaxillonPluginFilter::_loadRuler},
-        {"_loadOrthoRuler", &MaxillonPluginFilter::_loadOrthoRuler},
-        {"_loadBoolean", &MaxillonPluginFilter::_loadBoolean},
-        {"_differenceWaxUpStudyModel", &MaxillonPluginFilter::_differenceWaxUpStudyModel},
-        {"_removeAll3DPoints", &MaxillonPluginFilter::_removeAll3DPoints},
         {"_addBlankCT", &MaxillonPluginFilter::_addBlankCT},
         {"_openPreferencesWindow", &MaxillonPluginFilter::_openPreferencesWindow},
         {"_checkForUpdates", &MaxillonPluginFilter::_checkForUpdates},
@@ -271,13 +231,10 @@ void setItemAction(QAction* item, const QString& action) {
 }  // namespace
 
 bool MaxillonPluginFilter::menuCommandIsAvailable(const QString& action) {
-    // Commands whose work belongs to parts of the plug-in that do not exist yet: each only logs
-    // that it is not available yet. The part that builds the work takes its commands off this list.
-    static const QSet<QString> notAvailableYet = {
-        "_changeSRSettings", "_calibrationDrillGuide", "_add3DTooth",
-        "_buildWaxUp",       "_buildTemporaryCrown",   "_showArticulator",
-    };
-    return !notAvailableYet.contains(action);
+    // A registered command answers for itself (a feature whose work does not exist yet registers
+    // its command as not available); the hub's own, the CPR window's and the undo manager's act.
+    const services::Command* command = services::Commands::find(action);
+    return !command || command->available;
 }
 
 // ---- Installing and removing ------------------------------------------------------------------------
@@ -322,8 +279,11 @@ void MaxillonPluginFilter::addMenu() {
     for (QAction* entry : menu->findChildren<QAction*>())
         if (entry->property(kTableActionProperty).toString() == QLatin1String("centerViews"))
             entry->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    for (const char* lock : {"_SRStudyModelLockMenuItem", "_SRWaxUpLockMenuItem", "_SRAntagonistLockMenuItem"})
-        if (QAction* entry = menuItem(QString::fromLatin1(lock))) entry->setCheckable(true);
+    // The items whose command has a check mark (the model locks) carry one.
+    for (QAction* entry : menu->findChildren<QAction*>()) {
+        const services::Command* command = services::Commands::find(entry->property(kTableActionProperty).toString());
+        if (command && command->checked) entry->setCheckable(true);
+    }
 
     QAction* top = menu->menuAction();
     QAction* before = existing.isEmpty() ? nullptr : existing.first();
@@ -379,8 +339,80 @@ void MaxillonPluginFilter::performMenuItem(QAction* entry) {
     } else if (target == QLatin1String("mprView3")) {
         if (action == QLatin1String("deleteCurrentCurvedPath")) deleteCurrentCurvedPath();
     } else if (target == QLatin1String("filter")) {
-        if (const Command command = filterCommands().value(action)) (this->*command)();
+        if (const Command command = filterCommands().value(action))
+            (this->*command)();
+        else
+            runCommand(action);
     }
+}
+
+// ---- The features' commands ---------------------------------------------------------------------
+
+bool MaxillonPluginFilter::menuCommandHas3DWindow() {
+    if (srController_ && srController_->view()) return true;
+    // The command is not carried out, also when the user opens the 3D window now.
+    _alertSRControllerShouldOpen();
+    return false;
+}
+
+bool MaxillonPluginFilter::runCommand(const QString& action) {
+    const services::Command* found = services::Commands::find(action);
+    if (!found) return false;
+    // A copy: the command may change the table (a test's scope) while it runs.
+    const services::Command command = *found;
+    if (command.needs == services::Command::Needs::Controller) {
+        // The presets need the 3D window but never ask for it.
+        if (!srController_) return true;
+    } else if (!menuCommandHas3DWindow()) {
+        return true;
+    }
+    services::CommandContext context;
+    context.hub = this;
+    context.controller = srController_.data();
+    context.view = srController_ ? srController_->view() : nullptr;
+    context.setChecked = [this, action](bool on) {
+        for (const QPointer<QAction>& entry : std::as_const(menuItems_))
+            if (entry && entry->property(kTableActionProperty).toString() == action) entry->setChecked(on);
+    };
+    command.run(context);
+    return true;
+}
+
+// The enabling of the items whose command has a rule: off without the 3D window, else as the rule
+// answers with the open 3D view, with the check mark where the command has one.
+void MaxillonPluginFilter::configureMenuItems() {
+    if (isClosing_) return;
+    SRView* view = srController_ ? srController_->view() : nullptr;
+    for (auto it = menuItems_.cbegin(); it != menuItems_.cend(); ++it) {
+        QAction* entry = it.value().data();
+        if (!entry) continue;
+        const services::Command* command = services::Commands::find(entry->property(kTableActionProperty).toString());
+        if (!command || !command->enabled) continue;
+        setMenuItemEnabled(it.key(), view && command->enabled(view));
+        if (view && command->checked) entry->setChecked(command->checked(view));
+    }
+    configureMaximizeViewMenuItems();
+}
+
+// ---- The curve's delete ------------------------------------------------------------------------------
+
+void MaxillonPluginFilter::deleteCurrentCurvedPath() {
+    CPRMPRDCMView* view = cprController_ ? cprController_->mprView3 : nullptr;
+    if (!view) return;
+    CPRCurvedPath* curve = cprController_->curvedPath();
+    if (curve && curve->nodeCount() > 0 && !_curvedPathDeletionConfirmed()) return;
+    view->deleteCurrentCurvedPath();
+}
+
+// Deleting the curve deletes the plan of its arch position with its files: the menu's command and
+// the Delete key of the curve tool ask first, and on "No" everything stays.
+bool MaxillonPluginFilter::_curvedPathDeletionConfirmed() {
+    return MXAlert::_alertWithLocalizedTitle(
+               hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_TITLE"), QStringLiteral("Delete Curve")),
+               hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_MESSAGE"),
+                       QStringLiteral("Deleting the curve also deletes the plan of this arch position (implants, nerves and "
+                                      "their saved files). Do you want to delete the curve?")),
+               QStringLiteral("Yes"), QStringLiteral("No")) == platform::AlertFirstButton;
 }
 
 // ---- Undo and Redo items ----------------------------------------------------------------------------

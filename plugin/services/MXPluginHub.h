@@ -107,8 +107,9 @@ public:
     // Whether the arch curve can be planned on (no node, or planar and plane-measurable); otherwise
     // the curve check's own alert was shown and the answer is false.
     virtual bool isCurvedPathAPlaneCurve() = 0;
-    // True when no built guide would be lost by an implant edit, or the user agreed to lose it.
-    virtual bool checkDrillGuideRenderingAllowsEditing() = 0;
+    // True when no built guide would be lost by an implant edit, or the user agreed to lose it
+    // (asked of the guide's services).
+    virtual bool checkDrillGuideRenderingAllowsEditing();
     // Asks for the plan of the current arch position to be written soon (throttled).
     virtual void _archivePluginObjectsAfterDelay() = 0;
     // Closes every host region information window.
@@ -126,7 +127,8 @@ public:
                                      float red, float green, float blue) = 0;
     virtual void deleteImplantActorsForKey(const QString& key) = 0;
     virtual void selectImplantIn3DView(const QString& key) = 0;
-    virtual void generateDrillGuideForPreview() = 0;
+    // The guide's preview follows the implants (the guide's services; nothing without a 3D window).
+    virtual void generateDrillGuideForPreview();
     virtual void render3DTspPlane() = 0;
     // Cuts of the 3D models and implants drawn on the middle transverse view.
     virtual void _displayTransverseViewModelOutlines() = 0;

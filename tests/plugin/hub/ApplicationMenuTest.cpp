@@ -30,6 +30,7 @@
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -334,6 +335,71 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
         EXPECT_TRUE(filter->menuItem(QString::fromLatin1(lock))->isCheckable()) << lock;
 }
 
+// The features' commands come from the features' own registrars (linked into the plug-in with
+// their folders); the commands whose work does not exist yet are registered as not available.
+TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
+    const QStringList notAvailable = {"_changeSRSettings", "_calibrationDrillGuide", "_add3DTooth",
+                                      "_buildWaxUp",       "_buildTemporaryCrown",   "_showArticulator"};
+    QStringList expected = {
+        // models
+        "_clipIsoSurface", "_deleteClippedIsoSurface", "_exportIsoAsSTL", "_exportAsOBJ", "_importSTL0", "_importSTL1",
+        "_importSTL2", "_importBiteModel", "_deleteImportedActor0", "_deleteImportedActor1", "_deleteImportedActor2",
+        "_deleteBite", "_rotateYImportedObject0", "_rotateYImportedObject1", "_rotateYImportedObject2",
+        "_rotateZImportedObject0", "_rotateZImportedObject1", "_rotateZImportedObject2", "_rotate90XStudyModel",
+        "_exportStudyModel", "_exportWaxUpModel", "_exportAntagonistModel", "_exportBiteModel", "_studyModelSetOrientation",
+        "_lockStudyModel", "_lockWaxUpModel", "_lockAntagonistModel", "_loadBoolean", "_differenceWaxUpStudyModel",
+        "_matchStudyModelOnIsoSurface", "_matchWaxUpOnStudyModel", "_matchBiteOnStudyModel", "_matchAntagonistOnBite",
+        // guide, teeth, measurements and articulator
+        "_drillGuide", "_calibrationDrillGuide", "_add3DTooth", "_buildWaxUp", "_buildTemporaryCrown", "_loadRuler",
+        "_loadOrthoRuler", "_showArticulator",
+        // the 3D view itself
+        "_changeSRSettings", "_srDefaultSurfacePreset", "_srBoneSurfacePreset", "_srArtifactSurfacePreset",
+        "_srDuplicateSurfacePreset", "_showOpacityPanel", "_removeAll3DPoints"};
+    expected.sort();
+    EXPECT_EQ(mx::services::Commands::actions(), expected);
+    for (const QString& action : expected) {
+        const mx::services::Command* command = mx::services::Commands::find(action);
+        ASSERT_NE(command, nullptr) << action.toStdString();
+        EXPECT_EQ(command->available, !notAvailable.contains(action)) << action.toStdString();
+        EXPECT_EQ(MaxillonPluginFilter::menuCommandIsAvailable(action), !notAvailable.contains(action)) << action.toStdString();
+    }
+    // The actions of the other targets act; an action nobody registered runs nothing.
+    for (const char* action : {"undo", "centerViews", "deleteCurrentCurvedPath", "openSRViewer"})
+        EXPECT_TRUE(MaxillonPluginFilter::menuCommandIsAvailable(QString::fromLatin1(action))) << action;
+    startWithout3DWindow();
+    EXPECT_FALSE(filter->runCommand(QStringLiteral("_noSuchCommand")));
+}
+
+// A test may swap a command for its scope: the menu runs the replacement, then the original again.
+TEST_F(ApplicationMenu, CommandsSwappedForAScopeComeBack) {
+    startWith3DWindow();
+    int runs = 0;
+    const mx::services::Command* original = mx::services::Commands::find(QStringLiteral("_loadOrthoRuler"));
+    ASSERT_NE(original, nullptr);
+    QAction* ortho = filter->menuItem(QStringLiteral("_SROrthoRulerMenuItem"));
+    ASSERT_NE(ortho, nullptr);
+    {
+        mx::services::Commands::Scope scope;
+        mx::services::Command replacement;
+        replacement.run = [&](mx::services::CommandContext& context) {
+            ++runs;
+            EXPECT_EQ(context.view, view);
+            EXPECT_EQ(context.hub, filter);
+        };
+        mx::services::Commands::add(QStringLiteral("_loadOrthoRuler"), std::move(replacement));
+        filter->performMenuItem(ortho);
+        EXPECT_EQ(runs, 1);
+        EXPECT_NE(mx::MXSRViewPlanState::forView(view).mxCurrentTool, 107);
+        // An empty command removes the action.
+        mx::services::Commands::add(QStringLiteral("_loadOrthoRuler"), mx::services::Command{});
+        EXPECT_EQ(mx::services::Commands::find(QStringLiteral("_loadOrthoRuler")), nullptr);
+    }
+    ASSERT_NE(mx::services::Commands::find(QStringLiteral("_loadOrthoRuler")), nullptr);
+    filter->performMenuItem(ortho);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(mx::MXSRViewPlanState::forView(view).mxCurrentTool, 107);
+}
+
 TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
     // Without the 3D window: every 3D item is off; the workspace items that act are on.
     startWithout3DWindow();
@@ -618,7 +684,7 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
     // The wax-up difference without the models: the notice, nothing computed.
     {
         mxtest::expectAlert().message(QStringLiteral("Model Not Found")).press(QStringLiteral("OK"));
-        filter->_differenceWaxUpStudyModel();
+        filter->runCommand(QStringLiteral("_differenceWaxUpStudyModel"));
         EXPECT_TRUE(mxtest::responder().problems().isEmpty());
     }
 
@@ -626,7 +692,7 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
     {
         platform::LogCapture capture;
         mxtest::expectAlert().message(QStringLiteral("Model required")).press(QStringLiteral("OK"));
-        filter->_showArticulator();
+        filter->runCommand(QStringLiteral("_showArticulator"));
         EXPECT_TRUE(capture.contains("startMXArticulator not available yet"));
     }
 }
@@ -697,13 +763,13 @@ TEST_F(ApplicationMenu, LockItemsToggleTheLockAndTheirCheckMark) {
     startWith3DWindow();
     struct Lock {
         const char* reference;
-        void (MaxillonPluginFilter::*command)();
+        const char* command;
         std::function<bool()> locked;
     };
     const Lock locks[] = {
-        {"_SRStudyModelLockMenuItem", &MaxillonPluginFilter::_lockStudyModel, [&] { return mx::SRViewMXModels(view).isStudyModelLocked(); }},
-        {"_SRWaxUpLockMenuItem", &MaxillonPluginFilter::_lockWaxUpModel, [&] { return mx::SRViewMXModels(view).isWaxUpLocked(); }},
-        {"_SRAntagonistLockMenuItem", &MaxillonPluginFilter::_lockAntagonistModel,
+        {"_SRStudyModelLockMenuItem", "_lockStudyModel", [&] { return mx::SRViewMXModels(view).isStudyModelLocked(); }},
+        {"_SRWaxUpLockMenuItem", "_lockWaxUpModel", [&] { return mx::SRViewMXModels(view).isWaxUpLocked(); }},
+        {"_SRAntagonistLockMenuItem", "_lockAntagonistModel",
          [&] { return mx::SRViewMXModels(view).isAntagonistLocked(); }},
     };
     // An empty slot is never locked: each slot holds a model.
@@ -717,12 +783,10 @@ TEST_F(ApplicationMenu, LockItemsToggleTheLockAndTheirCheckMark) {
         SCOPED_TRACE(lock.reference);
         QAction* item = filter->menuItem(QString::fromLatin1(lock.reference));
         const bool first = lock.locked();
-        // std::invoke, not (filter->*command)(): GCC 12's type check of the sanitizer build tests
-        // the fixture's own pointer against the wrong type in that form and stops the test.
-        std::invoke(lock.command, filter);
+        ASSERT_TRUE(filter->runCommand(QString::fromLatin1(lock.command)));
         EXPECT_EQ(lock.locked(), !first);
         EXPECT_EQ(item->isChecked(), !first);
-        std::invoke(lock.command, filter);
+        ASSERT_TRUE(filter->runCommand(QString::fromLatin1(lock.command)));
         EXPECT_EQ(lock.locked(), first);
         EXPECT_EQ(item->isChecked(), first);
     }

@@ -59,7 +59,7 @@ TEST(HubServices, VersionComparisonIsNumericPerComponent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " < " + c.b);
-        EXPECT_EQ(MaxillonPluginFilter::_isVersion(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.lower);
+        EXPECT_EQ(mx::hub::Updates::isVersionLower(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.lower);
     }
 }
 
@@ -163,18 +163,18 @@ TEST(HubServices, UpdateCheckWithoutAServerShowsNothingAndChecksAgainNextTime) {
     mxtest::clock().drain();
     auto& defaults = platform::UserDefaults::standard();
     // A fresh installation stores its version and does not ask.
-    filter._checkPluginUpdate();
+    filter.updates().checkAtStart();
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionUpdateWarningFlagKey")), QStringLiteral("7.0.0"));
     // After an update of the plug-in the check runs; without a server it fails silently and keeps
     // the old value so that the next start checks again.
     defaults.setString(QStringLiteral("6.9.0"), QStringLiteral("pluginVersionUpdateWarningFlagKey"));
     int error = -1;
-    EXPECT_FALSE(filter._pluginRequiredUpdateWithError(&error).has_value());
+    EXPECT_FALSE(filter.updates().latestVersion(&error).has_value());
     EXPECT_EQ(error, 1);
-    filter._checkPluginUpdate();
+    filter.updates().checkAtStart();
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionUpdateWarningFlagKey")), QStringLiteral("6.9.0"));
     // The usage ping records the first session.
-    filter._stats();
+    filter.updates().ping();
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("MPRFirstPluginSession")));
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("pluginVersionAtFirstSessionKey")), QStringLiteral("7.0.0"));
 }
@@ -184,7 +184,7 @@ TEST(HubServices, UsagePingAsksForTheFixedPathOfThisBuild) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(server.url(QString()).toString(), QStringLiteral("MXUpdateServerURL"));
     MaxillonPluginFilter filter;  // not loaded: it has no bundle version of its own
-    filter._stats();
+    filter.updates().ping();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     defaults.removeObjectForKey(QStringLiteral("MXUpdateServerURL"));
     EXPECT_EQ(server.requestLines(), QStringList{QStringLiteral("GET /maxillon/version/7-0-0.txt HTTP/1.1")});
@@ -228,7 +228,7 @@ TEST(HubServices, UpdateChecksCompareTheServersVersionAtBothSides) {
         EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
         // The automatic check.
         defaults.setString(QStringLiteral("6.9.0"), flag);
-        filter._checkPluginUpdate();
+        filter.updates().checkAtStart();
         if (c.announced) mxtest::expectAlert().message(QStringLiteral("New Version Available")).informative(QString::fromLatin1(c.menuText));
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         mxtest::clock().drain();
@@ -252,13 +252,13 @@ TEST(HubServices, UpdateChecksDoNotWaitForAServerThatNeverAnswers) {
     mxtest::clock().drain();
     filter._checkForUpdates();  // no alert may show while the request is under way
     defaults.setString(QStringLiteral("6.9.0"), QStringLiteral("pluginVersionUpdateWarningFlagKey"));
-    filter._checkPluginUpdate();
+    filter.updates().checkAtStart();
     // The main thread goes on serving its queue meanwhile.
     bool served = false;
     platform::Dispatch::mainAsync([&served] { served = true; });
     mxtest::clock().drain();
     EXPECT_TRUE(served);
-    const double timeout = MaxillonPluginFilter::kUpdateRequestTimeoutMs / 1000.0;
+    const double timeout = mx::hub::Updates::kRequestTimeoutMs / 1000.0;
     EXPECT_LE(timeout, 10.0);
     mxtest::clock().advance(timeout - 0.1);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();

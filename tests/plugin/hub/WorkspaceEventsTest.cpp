@@ -24,6 +24,7 @@
 #include "plugin/implant/MXImplant.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXWorkspaceEvents.h"
 
 namespace {
 
@@ -102,6 +103,41 @@ TEST_F(WorkspaceEvents, NoEventIsHandledOutsideARun) {
     stop();
     EXPECT_FALSE(filter->handleEvent(c, nullptr));
     EXPECT_FALSE(filter->handleEvent(Event::mouseEvent(EventType::LeftMouseDown, QPointF(10, 10)), nullptr));
+}
+
+// The events run through the event table: cpr, implant and the hub register their rows from their
+// own sources, in the order of the workspace's control flow.
+TEST_F(WorkspaceEvents, EventsRunThroughTheRowsInTheirOrder) {
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::KeyDown),
+              QStringList({"curve delete guard", "centre views", "3D window", "nerve delete", "implant delete", "image export",
+                           "reset question", "implant arrows"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::RightMouseDown), QStringList({"transverse menu", "panoramic menu"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::LeftMouseUp),
+              QStringList({"section outline", "curve restore", "nerve add", "drag end", "nerve draw", "edited axis"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::LeftMouseDown),
+              QStringList({"press guard", "double click", "panoramic nerve add", "nerve drag start", "curve edit question",
+                           "axis press"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::MouseEntered), QStringList({"window crossing"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::MouseExited), QStringList({"window crossing"}));
+    EXPECT_TRUE(mx::services::WorkspaceEvents::names(EventType::MouseMoved).isEmpty());
+
+    // A row swapped in for a scope answers before the later rows; the table comes back after it.
+    int seen = 0;
+    SRController* before = filter->srController();
+    {
+        mx::services::WorkspaceEvents::Scope scope;
+        mx::services::WorkspaceEvents::add({EventType::KeyDown, 30, QStringLiteral("3D window"), [&](mx::services::EventContext& c) {
+                                                ++seen;
+                                                EXPECT_EQ(&c.hub, filter);
+                                                return c.event.keyCode() == Key::D ? mx::services::EventAnswer::HandedOn
+                                                                                   : mx::services::EventAnswer::NotMine;
+                                            }});
+        EXPECT_FALSE(handle(key(Key::D, 0)));
+        EXPECT_EQ(seen, 1);
+        EXPECT_EQ(filter->srController(), before);
+    }
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::KeyDown).size(), 8);
+    EXPECT_EQ(seen, 1);
 }
 
 TEST_F(WorkspaceEvents, CommandKeysAnswerYesAndCallTheirService) {

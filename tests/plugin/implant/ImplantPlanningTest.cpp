@@ -21,6 +21,7 @@
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/hub/Updates.h"
 #include "plugin/services/MXGlobals.h"
 
 namespace {
@@ -518,7 +519,7 @@ TEST_F(ImplantPlanning, TheTransverseViewsStartAtTheirDefaultZoomOnHostsFrom9Poi
     // (a comparison of the texts would call it older).
     const QString version = HostInfo::mainBundleInfoDictionary().value(QStringLiteral("CFBundleShortVersionString")).toString();
     ASSERT_LT(version, QStringLiteral("9.5"));
-    ASSERT_FALSE(mx::MaxillonPluginFilter::_isVersion(version, QStringLiteral("9.5")));
+    ASSERT_FALSE(mx::hub::Updates::isVersionLower(version, QStringLiteral("9.5")));
     EXPECT_FLOAT_EQ(view->scaleValue(), 0.5f);
 }
 

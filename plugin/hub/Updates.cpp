@@ -1,4 +1,7 @@
-// Version comparisons, the automatic update check and the usage ping of the principal class.
+#include "plugin/hub/Updates.h"
+
+// hub::Updates: version comparisons, the automatic update check and the usage ping of the plug-in
+// (before: the version part of MaxillonPluginFilter, MaxillonPluginFilterUpdate.cpp).
 //
 // The maker's server is a setting, "MXUpdateServerURL" (for example "http://updates.example.org");
 // without it no request is made: the update check ends as if the server had not answered and the
@@ -13,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "host/plugins/HostInfo.h"
 #include "platform/Dispatch.h"
@@ -21,7 +25,7 @@
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 
-namespace mx {
+namespace mx::hub {
 
 namespace {
 
@@ -63,13 +67,13 @@ struct VersionAnswer {
 // The version request itself (any thread): asks `url` and compares its answer with `running`.
 VersionAnswer requestLatestVersion(const QUrl& url, const QString& running) {
     if (!url.isValid()) return {std::nullopt, 1};
-    const platform::HttpResponse response = platform::Network::get(url, MaxillonPluginFilter::kUpdateRequestTimeoutMs);
+    const platform::HttpResponse response = platform::Network::get(url, Updates::kRequestTimeoutMs);
     if (!response.ok()) {
         platform::logError(QStringLiteral("version request : %1").arg(response.errorString));
         return {std::nullopt, 2};
     }
     const QString latest = QString::fromUtf8(response.body);
-    if (MaxillonPluginFilter::_isVersion(running, latest)) return {latest, 0};
+    if (Updates::isVersionLower(running, latest)) return {latest, 0};
     return {std::nullopt, 0};
 }
 
@@ -96,7 +100,7 @@ void requestLatestVersionAsync(const QString& running, std::function<void(const 
         r->done(answer);
         r->done = nullptr;
     };
-    request->timeout = platform::Dispatch::after(MaxillonPluginFilter::kUpdateRequestTimeoutMs / 1000.0,
+    request->timeout = platform::Dispatch::after(Updates::kRequestTimeoutMs / 1000.0,
                                                  [request, settle] { settle(request, {std::nullopt, 2}); });
     platform::Dispatch::globalAsync(
         [request, settle, url, running] {
@@ -108,7 +112,9 @@ void requestLatestVersionAsync(const QString& running, std::function<void(const 
 
 }  // namespace
 
-bool MaxillonPluginFilter::_isVersion(const QString& a, const QString& lowerThenVersion) {
+Updates::Updates(QString pluginVersion) : pluginVersion_(std::move(pluginVersion)) {}
+
+bool Updates::isVersionLower(const QString& a, const QString& lowerThenVersion) {
     const QStringList pa = a.split('.');
     const QStringList pb = lowerThenVersion.split('.');
     auto component = [](const QStringList& parts, int i) { return i < parts.size() ? leadingInteger(parts.at(i)) : 0; };
@@ -120,22 +126,22 @@ bool MaxillonPluginFilter::_isVersion(const QString& a, const QString& lowerThen
     return false;
 }
 
-bool MaxillonPluginFilter::_isOsiriXVersionLowerThanVersion(const QString& version) const {
-    return _isVersion(HostInfo::mainBundleInfoDictionary().value(QStringLiteral("CFBundleShortVersionString")).toString(), version);
+bool Updates::isHostVersionLowerThan(const QString& version) {
+    return isVersionLower(HostInfo::mainBundleInfoDictionary().value(QStringLiteral("CFBundleShortVersionString")).toString(), version);
 }
 
-bool MaxillonPluginFilter::_isOsiriXVersionHigherThenMaxAuthorizedVersion() const {
-    return _isVersion(QString::fromLatin1(MXMainExecutableMaxVersionRequired),
+bool Updates::isHostVersionAboveMaximum() {
+    return isVersionLower(QString::fromLatin1(MXMainExecutableMaxVersionRequired),
                       HostInfo::mainBundleInfoDictionary().value(QStringLiteral("CFBundleShortVersionString")).toString());
 }
 
-std::optional<QString> MaxillonPluginFilter::_pluginRequiredUpdateWithError(int* error) {
+std::optional<QString> Updates::latestVersion(int* error) const {
     const VersionAnswer answer = requestLatestVersion(serverURL(QStringLiteral("/maxillon/version.txt")), pluginVersion_);
     if (error) *error = answer.error;
     return answer.latest;
 }
 
-void MaxillonPluginFilter::_checkPluginUpdate() {
+void Updates::checkAtStart() const {
     auto& defaults = platform::UserDefaults::standard();
     const QString key = QString::fromLatin1(kUpdateWarningFlagKey);
     if (defaults.stringForKey(key).isNull()) defaults.setString(pluginVersion_, key);
@@ -143,28 +149,28 @@ void MaxillonPluginFilter::_checkPluginUpdate() {
     const QString running = pluginVersion_;
     requestLatestVersionAsync(running, [running, key](const VersionAnswer& answer) {
         if (!answer.latest || answer.error != 0) return;
-        _alertPluginUpdateAvailable(*answer.latest);
+        MaxillonPluginFilter::_alertPluginUpdateAvailable(*answer.latest);
         platform::UserDefaults::standard().setString(running, key);
     });
 }
 
-void MaxillonPluginFilter::_checkForUpdates() {
+void Updates::checkNow() const {
     requestLatestVersionAsync(pluginVersion_, [](const VersionAnswer& answer) {
         if (answer.error != 0)
-            _alertPluginUpdateError();
+            MaxillonPluginFilter::_alertPluginUpdateError();
         else if (answer.latest)
-            _alertPluginUpdateAvailable(*answer.latest);
+            MaxillonPluginFilter::_alertPluginUpdateAvailable(*answer.latest);
         else
-            _alertPluginIsUpToDate();
+            MaxillonPluginFilter::_alertPluginIsUpToDate();
     });
 }
 
-void MaxillonPluginFilter::_stats() {
+void Updates::ping() const {
     // The ping asks for the fixed path of this build, whatever the bundle says; its answer is not
     // read.
     const QUrl url = serverURL(QStringLiteral("/maxillon/version/7-0-0.txt"));
     if (url.isValid())
-        platform::Dispatch::globalAsync([url] { (void)platform::Network::get(url, kUpdateRequestTimeoutMs); },
+        platform::Dispatch::globalAsync([url] { (void)platform::Network::get(url, kRequestTimeoutMs); },
                                         platform::QueuePriority::Background);
     auto& defaults = platform::UserDefaults::standard();
     if (defaults.boolForKey(QString::fromLatin1(kFirstSessionKey))) defaults.setBool(false, QString::fromLatin1(kFirstSessionKey));
@@ -173,4 +179,4 @@ void MaxillonPluginFilter::_stats() {
     defaults.setString(pluginVersion_, key);
 }
 
-}  // namespace mx
+}  // namespace mx::hub

@@ -1,0 +1,175 @@
+// implant's rows of the workspace's event table, registered when the library loads: the Delete key
+// on the selected implant axis of the middle transverse view (asked first, an undo step), the X key
+// (asks to reset the plan when it has a section record), and the arrow keys with the numeric-pad
+// flag that move the current section's implant (left/right along the arch on the panoramic view or
+// across the transverse image, down/up in the transverse image), with Shift tilt it bucco-lingually
+// and with Control and Shift mesio-distally. The arrows' row is the last of the key table: it
+// answers every key that no row before took. On the left button: a release stores an edited
+// implant axis; a press on the implant's axis warns before a burned drill volume or a built guide
+// is lost.
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/view2d/ROI.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/ImplantUndo.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantEditing.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXWorkspaceEvents.h"
+
+namespace mx::implant {
+
+namespace {
+
+using platform::EventType;
+using services::EventAnswer;
+using services::EventContext;
+using services::EventRow;
+using services::WorkspaceEvents;
+namespace Key = platform::KeyCode;
+namespace Flag = platform::ModifierFlag;
+
+// Steps of the arrow keys.
+constexpr float kAngleStep = 1.0f;
+constexpr float kPanoramicStep = 0.001f;
+
+bool sectionHoldsImplant(MXPluginHub& hub) {
+    const TransverseViewDataPtr record = hub.transverseViewDataDic().value(hub.ftspKey());
+    return record && record->containsImplant();
+}
+
+EventAnswer answer(bool consumed) { return consumed ? EventAnswer::Consumed : EventAnswer::HandedOn; }
+
+// Delete on the middle transverse view with the implant's axis selected (not with a nerve tool).
+EventAnswer implantDelete(EventContext& c) {
+    if (c.event.keyCode() != Key::Delete || !c.transverse || c.responder != c.transverse) return EventAnswer::NotMine;
+    if (c.mxTool == 1002 || c.mxTool == 1003) return EventAnswer::NotMine;
+    const ROIList selected = c.transverse->selectedROIs();
+    if (selected.empty() || !selected.back() || selected.back()->comments() != QLatin1String(MXROICommentImplantGuideTitle) ||
+        !sectionHoldsImplant(c.hub))
+        return EventAnswer::NotMine;
+    // Asked first, as the implant panel's deletion is; the undo snapshot is taken once the user
+    // said Yes, just before the implant goes. The host keeps the axis region: the deletion redraws
+    // the section without it, and an implant that the user (or the built-guide question) kept keeps it.
+    MXPluginHub& hub = c.hub;
+    const QString key = hub.ftspKey();
+    hub.deleteImplantParentROIForTspKey(key, [&hub, key] { Undo::registerAtKey(hub.undoManager(), key); });
+    return EventAnswer::Consumed;
+}
+
+// X: the question that resets the plan, when it has a section record.
+EventAnswer resetQuestion(EventContext& c) {
+    if (c.event.keyCode() != Key::X || c.hub.transverseViewDataDic().isEmpty()) return EventAnswer::NotMine;
+    Entries(c.hub).askResetAll();
+    return EventAnswer::Consumed;
+}
+
+// The arrow keys: moves and tilts of the current section's implant.
+EventAnswer arrows(EventContext& c) {
+    const platform::Event& event = c.event;
+    MXPluginHub& hub = c.hub;
+    const bool control = event.hasModifier(Flag::Control), shift = event.hasModifier(Flag::Shift),
+               numericPad = event.hasModifier(Flag::NumericPad);
+    const int key = event.keyCode();
+    const bool horizontal = key == Key::LeftArrow || key == Key::RightArrow;
+    const float sign = key == Key::LeftArrow ? -1.0f : 1.0f;
+    // Runs a guarded implant action: true when the plug-in dealt with the key (the implant moved, or
+    // the user kept it where it is at the drill-volume warning), false without an implant.
+    const auto act = [&](const std::function<void()>& action) {
+        if (!sectionHoldsImplant(hub)) return false;
+        if (MXImplant::currentROIVolume() && !hub.roiEditingWarning()) return true;
+        action();
+        c.markHandled();
+        return true;
+    };
+    if (control) {
+        if (!shift || !numericPad) return EventAnswer::HandedOn;
+        if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
+        return answer(horizontal && act([&] { MXImplantEditing(hub).rotateImplantWithDeltaMDAngle(sign * kAngleStep); }));
+    }
+    if (shift) {
+        if (!numericPad) return EventAnswer::HandedOn;
+        if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
+        return answer(horizontal && act([&] { MXImplantEditing(hub).rotateImplantWithDeltaBLAngle(sign * kAngleStep); }));
+    }
+    if (!numericPad) return EventAnswer::HandedOn;
+    if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
+    if (horizontal && c.panoramic && c.responder == c.panoramic)
+        return answer(act([&] { MXImplantEditing(hub).moveXCPRViewRoisWithDistance(sign * kPanoramicStep); }));
+    if (horizontal && c.transverse && c.responder == c.transverse)
+        return answer(act([&] { MXImplantEditing(hub).moveXTransverseViewRoiWithDistance(sign * MXMoveImplantWithArrowDistance); }));
+    if (key == Key::DownArrow || key == Key::UpArrow) {
+        // Without an implant the key goes on to the host (an MPR view moves its plane with it).
+        const float step = key == Key::DownArrow ? MXMoveImplantWithArrowDistance : -MXMoveImplantWithArrowDistance;
+        return answer(act([&] { MXImplantEditing(hub).moveYTransverseViewRoiWithDistance(step); }));
+    }
+    return EventAnswer::HandedOn;
+}
+
+// A release on the middle transverse view with an edited implant axis stores the axis.
+EventAnswer editedAxis(EventContext& c) {
+    if (c.responder != c.transverse || c.transverse->curRoiList().empty()) return EventAnswer::NotMine;
+    MXPluginHub& hub = c.hub;
+    const ROIList& regions = c.transverse->curRoiList();
+    const auto edited = std::find_if(regions.cbegin(), regions.cend(), [](const ROIPtr& r) {
+        return r && r->ROImode() == 3 && r->comments() == QLatin1String(MXROICommentImplantGuideTitle);
+    });
+    if (edited != regions.cend()) {
+        const ROIPtr axis = *edited;
+        Entries(hub).saveAxis(axis);
+        hub.loadROIfromDIC();
+        const TransverseViewDataPtr record = hub.transverseViewData();
+        if (record && record->parentROI()) record->parentROI()->setROIMode(3);
+    }
+    return EventAnswer::HandedOn;
+}
+
+// A press on the middle transverse view: on the implant's axis, the burned drill volume's warning
+// (the axis stays) or the built guide's question (on Yes the guide goes back to its preview).
+EventAnswer axisPress(EventContext& c) {
+    CPRTransverseView* transverse = c.transverse;
+    MXPluginHub& hub = c.hub;
+    const ROIPtr hit = transverse->clickInROI(c.transversePoint);
+    if (hit && MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
+    if (hit && transverse->frame().width() > 0 && transverse->frame().height() > 0) {
+        if (hit->comments() != QLatin1String(MXROICommentImplantGuideTitle)) return EventAnswer::HandedOn;
+        if (MXImplant::currentROIVolume()) {
+            hub.roiEditingWarning();
+            hit->setROIMode(0);
+            c.markHandled();
+            return EventAnswer::Consumed;
+        }
+        if (hub.checkDrillGuideRenderingAllowsEditing())
+            hub.generateDrillGuideForPreview();
+        else
+            hit->setROIMode(0);
+        c.markHandled();
+        return EventAnswer::HandedOn;
+    }
+    if (MXImplant::currentROIVolume())
+        for (const ROIPtr& region : transverse->curRoiList())
+            if (region && region->ROImode() == 2 && region->comments() == QLatin1String(MXROICommentImplantGuideTitle))
+                region->setROIMode(0);
+    return EventAnswer::HandedOn;
+}
+
+void registerRows() {
+    WorkspaceEvents::add({EventType::LeftMouseUp, 60, QStringLiteral("edited axis"), editedAxis});
+    WorkspaceEvents::add({EventType::LeftMouseDown, 60, QStringLiteral("axis press"), axisPress});
+    WorkspaceEvents::add({EventType::KeyDown, 50, QStringLiteral("implant delete"), implantDelete});
+    WorkspaceEvents::add({EventType::KeyDown, 70, QStringLiteral("reset question"), resetQuestion});
+    WorkspaceEvents::add({EventType::KeyDown, 100, QStringLiteral("implant arrows"), arrows});
+}
+
+const bool registered = (registerRows(), true);
+
+}  // namespace
+
+}  // namespace mx::implant

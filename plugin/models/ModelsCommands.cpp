@@ -1,0 +1,156 @@
+// models::Commands: the application menu's commands of the 3D models, registered when the library
+// loads: the clipping of the iso surface, the scene and series exports, the model slots (import,
+// delete, flips and turns, export, orientation, locks), the boolean window and difference, and the
+// matching. Each forwards one request to the models with its fixed arguments (slot, angles, matching
+// pair); the menu's guard asks for the 3D window first. Enabling: the slot items follow their slot,
+// the matching items the slots they match, the clipped surface's delete a clipped surface.
+#include "host/surface/SRView.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXCommands.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx::models {
+
+namespace {
+
+using services::Command;
+using services::CommandContext;
+using services::Commands;
+
+// The 3D view's matching mode.
+constexpr long kMatchingMode = 3;
+
+// Whether a slot holds a model, as the model services answer it.
+bool holds(SRView* view, int slot) {
+    MXModelServices* models = MXModelServices::shared();
+    return models && models->importedActorAtIndex(view, slot) != nullptr;
+}
+
+bool always(SRView*) { return true; }
+
+std::function<bool(SRView*)> slotFilled(int slot) {
+    return [slot](SRView* view) { return holds(view, slot); };
+}
+
+// A command that needs the 3D window, with its item's enabling (none: the menu leaves it alone).
+void add(const char* action, std::function<void(SRView*)> run, std::function<bool(SRView*)> enabled = {}) {
+    Command command;
+    command.run = [run = std::move(run)](CommandContext& context) { run(context.view); };
+    command.enabled = std::move(enabled);
+    Commands::add(QString::fromLatin1(action), std::move(command));
+}
+
+// The lock toggles: the opposite of the current lock, then the check mark from the lock as it is now.
+void addLock(const char* action, int slot, bool (SRViewMXModels::*isLocked)() const, void (SRViewMXModels::*lock)(bool),
+             bool (MXModelServices::*isLockedService)(SRView*) const) {
+    Command command;
+    command.run = [isLocked, lock](CommandContext& context) {
+        SRViewMXModels models(context.view);
+        (models.*lock)(!(models.*isLocked)());
+        if (context.setChecked) context.setChecked((models.*isLocked)());
+    };
+    command.enabled = slotFilled(slot);
+    command.checked = [isLockedService](SRView* view) {
+        MXModelServices* models = MXModelServices::shared();
+        return models && (models->*isLockedService)(view);
+    };
+    Commands::add(QString::fromLatin1(action), std::move(command));
+}
+
+void registerSurfaceAndExports() {
+    add("_clipIsoSurface", [](SRView* view) { SRViewMXModels(view).startClippingPlaneAndClip(); }, always);
+    add("_deleteClippedIsoSurface", [](SRView* view) { SRViewMXModels(view).mx_deleteClippedIsoSurfaceActors(); },
+        [](SRView* view) { return SRViewMXAdd(view).mx_isClippedIso0() || SRViewMXAdd(view).mx_isClippedIso1(); });
+    add("_exportIsoAsSTL", [](SRView* view) { SRViewMXModels(view).mx_exportIsoAsSTL(); }, always);
+    add("_exportAsOBJ", [](SRView* view) { SRViewMXModels(view).mx_exportAsOBJ(); }, always);
+}
+
+void registerSlots() {
+    const int study = MXImportedActorStudyModel, waxUp = MXImportedActorWaxUp, antagonist = MXImportedActorAntagonist,
+              bite = MXImportedActorBite;
+    add("_importSTL0", [=](SRView* view) { SRViewMXModels(view).importSTLForImportedActorAtIndex(study); });
+    add("_importSTL1", [=](SRView* view) { SRViewMXModels(view).importSTLForImportedActorAtIndex(waxUp); });
+    add("_importSTL2", [=](SRView* view) { SRViewMXModels(view).importSTLForImportedActorAtIndex(antagonist); });
+    {
+        // The occlusion registration is placed on the plane of the arch curve.
+        Command command;
+        command.run = [=](CommandContext& context) {
+            if (!context.hub || !context.hub->isCurvedPathAPlaneCurve()) return;
+            SRViewMXModels(context.view).importSTLForImportedActorAtIndex(bite);
+        };
+        Commands::add(QStringLiteral("_importBiteModel"), std::move(command));
+    }
+
+    add("_deleteImportedActor0", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(study, true); }, slotFilled(study));
+    add("_deleteImportedActor1", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(waxUp, true); }, slotFilled(waxUp));
+    add("_deleteImportedActor2", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(antagonist, true); },
+        slotFilled(antagonist));
+    add("_deleteBite", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(bite, true); }, slotFilled(bite));
+
+    // Flip vertically: half a turn about Y; flip horizontally: half a turn about Z.
+    add("_rotateYImportedObject0", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(study, 180.0, 0.0); }, slotFilled(study));
+    add("_rotateYImportedObject1", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(waxUp, 180.0, 0.0); }, slotFilled(waxUp));
+    add("_rotateYImportedObject2", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(antagonist, 180.0, 0.0); },
+        slotFilled(antagonist));
+    add("_rotateZImportedObject0", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(study, 0.0, 180.0); }, slotFilled(study));
+    add("_rotateZImportedObject1", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(waxUp, 0.0, 180.0); }, slotFilled(waxUp));
+    add("_rotateZImportedObject2", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(antagonist, 0.0, 180.0); },
+        slotFilled(antagonist));
+    add("_rotate90XStudyModel", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(study, 90.0, 0.0, 0.0); },
+        slotFilled(study));
+
+    add("_exportStudyModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(study); }, slotFilled(study));
+    add("_exportWaxUpModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(waxUp); }, slotFilled(waxUp));
+    add("_exportAntagonistModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(antagonist); }, slotFilled(antagonist));
+    add("_exportBiteModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(bite); }, slotFilled(bite));
+
+    add("_studyModelSetOrientation", [](SRView* view) { SRViewMXModels(view).studyModelSetOrientation(); }, slotFilled(study));
+
+    addLock("_lockStudyModel", study, &SRViewMXModels::isStudyModelLocked, &SRViewMXModels::lockStudyModel,
+            &MXModelServices::isStudyModelLocked);
+    addLock("_lockWaxUpModel", waxUp, &SRViewMXModels::isWaxUpLocked, &SRViewMXModels::lockWaxUp, &MXModelServices::isWaxUpLocked);
+    addLock("_lockAntagonistModel", antagonist, &SRViewMXModels::isAntagonistLocked, &SRViewMXModels::lockAntagonist,
+            &MXModelServices::isAntagonistLocked);
+
+    add("_loadBoolean", [](SRView* view) { SRViewMXModels(view).loadMXBoolean(); }, always);
+    // The wax-up minus the working model, offered for export (no menu item: reached by its action).
+    add("_differenceWaxUpStudyModel", [](SRView* view) { SRViewMXModels(view).differenceWaxUpModelStudyModel(); });
+}
+
+void registerMatching() {
+    add("_matchStudyModelOnIsoSurface",
+        [](SRView* view) {
+            if (!SRViewMXModels(view).allowsChangeForImportedActorAtIndex(MXImportedActorStudyModel)) return;
+            SRViewMXModels(view).setICPMode(0);
+            SRViewMXAdd(view).mx_setMode(kMatchingMode);
+        },
+        [](SRView* view) { return holds(view, MXImportedActorWaxUp) || holds(view, MXImportedActorStudyModel); });
+    add("_matchWaxUpOnStudyModel",
+        [](SRView* view) {
+            if (!SRViewMXModels(view).allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp)) return;
+            SRViewMXModels(view).setICPMode(1);
+            SRViewMXAdd(view).mx_setMode(kMatchingMode);
+        },
+        [](SRView* view) { return holds(view, MXImportedActorWaxUp) && holds(view, MXImportedActorStudyModel); });
+    add("_matchBiteOnStudyModel",
+        [](SRView* view) {
+            SRViewMXModels(view).setICPMode(2);
+            SRViewMXAdd(view).mx_setMode(kMatchingMode);
+        },
+        slotFilled(MXImportedActorBite));
+    add("_matchAntagonistOnBite",
+        [](SRView* view) {
+            SRViewMXModels(view).setICPMode(3);
+            SRViewMXAdd(view).mx_setMode(kMatchingMode);
+        },
+        slotFilled(MXImportedActorBite));
+}
+
+const bool registered = (registerSurfaceAndExports(), registerSlots(), registerMatching(), true);
+
+}  // namespace
+
+}  // namespace mx::models

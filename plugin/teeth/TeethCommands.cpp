@@ -1,0 +1,36 @@
+// teeth::Commands: the application menu's commands of the 3D teeth, registered when the library
+// loads: add a tooth, convert the teeth to a wax-up, export a temporary crown. None is built yet:
+// their items stay without an action; reached by action, each says so in the log.
+#include "plugin/services/MXCommands.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+
+namespace mx::teeth {
+
+namespace {
+
+using services::Command;
+using services::CommandContext;
+using services::Commands;
+
+void add(const char* action, void (SRViewMXTooth::*request)()) {
+    Command command;
+    command.available = false;
+    command.run = [request](CommandContext& context) {
+        SRViewMXTooth tooth(context.view);
+        (tooth.*request)();
+    };
+    command.enabled = [](SRView*) { return true; };
+    Commands::add(QString::fromLatin1(action), std::move(command));
+}
+
+void registerCommands() {
+    add("_add3DTooth", &SRViewMXTooth::openAddToothWindowController);
+    add("_buildWaxUp", &SRViewMXTooth::buildWaxUpFrom3DTooth);
+    add("_buildTemporaryCrown", &SRViewMXTooth::loadTemporaryCrownWC);
+}
+
+const bool registered = (registerCommands(), true);
+
+}  // namespace
+
+}  // namespace mx::teeth
