@@ -7,6 +7,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -108,7 +109,7 @@ void applyGum(SRView* view, double opacity) {
 // extract at 0.5.
 void extractionPreviewOn(SRView* view) {
     SRViewMXAdd add(view);
-    MXSRViewProcessState& p = MXSRViewProcessState::shared();
+    MXTeethProcessState& p = MXTeethProcessState::shared();
     p.extractPreviewModeOn = true;
     p.studyModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorStudyModel);
     p.waxUpModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
@@ -119,7 +120,7 @@ void extractionPreviewOn(SRView* view) {
 
 void extractionPreviewOff(SRView* view) {
     SRViewMXAdd add(view);
-    MXSRViewProcessState& p = MXSRViewProcessState::shared();
+    MXTeethProcessState& p = MXTeethProcessState::shared();
     add.setOpacity(p.studyModelOpacityBeforeExtractorMode, MXImportedActorStudyModel);
     add.setOpacity(p.waxUpModelOpacityBeforeExtractorMode, MXImportedActorWaxUp);
     p.extractPreviewModeOn = false;

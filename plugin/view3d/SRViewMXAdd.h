@@ -99,14 +99,6 @@ public:
     // Set same MXSRMode") only while the matching pair was not changed since the last switch.
     void mx_setMode(long mode);
     long mx_getMode() const;
-    // The guide window closed (forced: by the view itself).
-    void drillGuideControllerDidCloseForced(bool forced);
-    // Close the matching and guide windows when visible (the matching target goes first).
-    void _forceCloseWindows();
-    void _forceCloseWindowICP();
-    void _forceCloseWindowDrillGuide();
-    // Drops a surface volume of the other guide type; type 1 also starts a missing volume.
-    void _prepareSurfaceVolumeDataForDrillGuideType(long type);
     // "3D Points Found": offers to delete the host's 3D points of the view.
     void _checkOld3DPoints();
     // Reloads the display panel's table when a panel exists and the window is not closing.
@@ -397,50 +389,29 @@ public:
 
     // ==== Questions and messages ==================================================================
 
-    // Questions: true for the answer named "Yes" ("Maxillary", "Continue").
-    bool _alertWaxUpDeletion();
-    bool _alertModelDeletion();
-    bool _alertNoUndercutsLongOperation();
+    // A question with the localised title, message and two buttons: true when the answer is
+    // `yesResponse` (platform::AlertFirstButton or AlertSecondButton).
+    static bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
+                            int yesResponse);
+    // The questions the 3D view and several features ask (each feature's own are in its folder:
+    // guide::Alerts, models::Alerts, teeth::Alerts): true for the answer named "Yes".
+    // "Drill Guide Found" (the guide's type switch, a change of the guide's model).
     bool _alertDrillGuideDeletion();
-    bool _alertBuiltDrillGuideDeletion();
     // True without asking when there is no undercut-free model or the high-quality mode is off.
     bool alertUndercutsHQDeletion();
-    bool _alertNoClippedIsoSurface();
-    bool _alertRestoreClippedIsoSurface();
-    bool _alertSelectIsMaxillary();
-    bool _alertSelectIsMaxillaryForImport();
-    bool _alertDrillGuideWithoutNode();
     bool _alertDeleteAll3DPoints();
     // Messages.
-    void _alertErrorNoTooth();
-    void _alertErrorNoToothInBitmapMode();
-    void _alertErrorNoToothInComputationalGeometryMode();
-    void _alert3DToothShell();
     void _alertErrorTooBigDataVolume();
-    void _alertNeed3DTooth();
-    void _alertOrientationMaxillaryWithImplants();
-    void _alertOrientationMandibularWithImplants();
     void _alertNeedOnePoint();
     // Once until the next mouse-up in the view.
     void _alertActorModeDisabledDrillGuide();
-    // Once while the host runs.
-    void _alertStudyModelIsLocked();
-    // Once per slot until that slot's lock changes (clearLockedModelAlertAtIndex).
-    void _alertLockedModelAtIndex(int slot);
-    static void clearLockedModelAlertAtIndex(int slot);
     void _alertActorModeDisabledICP();
-    void _alertLowResolution();
-    void _alertImportedActor2IsTargetForDrillGuide();
-    void _alertModelImported();
     void _alertNoImportedObject();
     // Slots 0, 1, 2; any other slot shows nothing.
     void _alertNoImportedObject(int slot);
-    void _alertNoImplant();
     void _alertNoIso0();
     void _alertNoIso1();
     void _alertNoIso();
-    void _alertModelVolumeTooBig();
-    void _alertDrillGuideVolumeTooBig();
     // A modal message with the localised title and message and the button "OK"; from another
     // thread it is shown later on the main queue and the caller does not wait.
     static void alertWithLocalizedTitle(const QString& title, const QString& message);
@@ -492,13 +463,6 @@ public:
     void mx_setCurrentTool(int tool);
 
 private:
-    bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
-                     int yesResponse);
-    // The mode's own steps (after the common ones).
-    void enterToothSupportedDrillGuideMode();
-    void enterBoneSupportedDrillGuideMode();
-    void enterICPMode();
-
     SRView* view_;
 };
 
