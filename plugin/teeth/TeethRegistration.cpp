@@ -7,6 +7,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethQueries.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -134,7 +135,7 @@ void registerGroups() {
         jaw.title = maxillary ? QStringLiteral("Maxillary Teeth") : QStringLiteral("Mandibular Teeth");
         jaw.initial = 1.0;
         jaw.saved = true;
-        jaw.present = [](SRView* view) { return SRViewMXAdd(view).mx_isTeeth(); };
+        jaw.present = [](SRView* view) { return Queries::hasTeeth(view); };
         jaw.apply = [maxillary](SRView* view, double opacity) { applyJaw(view, opacity, maxillary); };
         view3d::Opacity::addGroup(std::move(jaw));
     }
@@ -145,7 +146,7 @@ void registerGroups() {
     gum.title = QStringLiteral("Gum");
     gum.initial = 1.0;
     gum.saved = true;
-    gum.present = [](SRView* view) { return SRViewMXAdd(view).mx_isTeeth(); };
+    gum.present = [](SRView* view) { return Queries::hasTeeth(view); };
     gum.apply = applyGum;
     view3d::Opacity::addGroup(std::move(gum));
 

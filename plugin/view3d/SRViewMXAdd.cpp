@@ -3,15 +3,9 @@
 
 #include <QPointer>
 
-#include <vtkActor.h>
 #include <vtkCamera.h>
-#include <vtkMatrix4x4.h>
-#include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
-#include <vtkTransform.h>
-#include <vtkTransformPolyDataFilter.h>
 
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
@@ -21,10 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/core/MXLog.h"
-#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
-#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRModes.h"
@@ -38,9 +29,6 @@ namespace mx {
 using namespace view3d;
 
 namespace {
-
-// The guide's node count (its picked node positions).
-qsizetype nodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? guide->point3DPositionArray.size() : 0; }
 
 bool hasModel(SRView* view, int slot) {
     MXModelServices* m = models();
@@ -278,21 +266,6 @@ bool SRViewMXAdd::mx_isImplants() const {
     return !s.windowIsClosing && s.actors && !s.actors->implantActorDic.isEmpty();
 }
 
-bool SRViewMXAdd::mx_isDrillGuide() const {
-    const MXSRViewPlanState& s = state();
-    if (s.windowIsClosing) return false;
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!guide) return false;
-    return nodeCount(guide) > 1 || (s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRDrillGuideActor)));
-}
-
-bool SRViewMXAdd::mx_isDrillGuide3DPoints() const {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    return nodeCount(guide) >= 1;
-}
-
 bool SRViewMXAdd::mx_isNerves() const {
     const MXSRViewPlanState& s = state();
     return !s.windowIsClosing && s.actors &&
@@ -303,11 +276,6 @@ bool SRViewMXAdd::mx_isNerves() const {
 bool SRViewMXAdd::mx_isUndercutsModel() const {
     const MXSRViewPlanState& s = state();
     return !s.windowIsClosing && s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRUndercutsActor));
-}
-
-bool SRViewMXAdd::mx_isTeeth() const {
-    const MXSRViewPlanState& s = state();
-    return s.actors && !s.actors->toothActors.isEmpty();
 }
 
 int SRViewMXAdd::indexOfImportedActorForDrillGuide() const {

@@ -106,20 +106,15 @@ public:
     // A point tool of the view restored its points: the smile line and the teeth path rebuild.
     void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
 
-    // ---- Queries (false while the window closes, except mx_isClippedIso*, mx_isIso*,
-    // mx_isDrillGuide3DPoints and mx_isTeeth) ----
+    // ---- Queries (false while the window closes, except mx_isClippedIso* and mx_isIso*; the
+    // features answer their own: guide::Queries, teeth::Queries) ----
     bool mx_isClippedIso0() const;
     bool mx_isClippedIso1() const;
     bool mx_isIso0() const;
     bool mx_isIso1() const;
     bool mx_isImplants() const;
-    // A guide with more than one node or a built guide actor.
-    bool mx_isDrillGuide() const;
-    // A guide with at least one node.
-    bool mx_isDrillGuide3DPoints() const;
     bool mx_isNerves() const;
     bool mx_isUndercutsModel() const;
-    bool mx_isTeeth() const;
     // The model slot the guide rests on: 0 with a working model, else 1.
     int indexOfImportedActorForDrillGuide() const;
     // The model that matching moves (by matching pair), null when absent.
