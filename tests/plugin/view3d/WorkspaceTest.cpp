@@ -35,9 +35,11 @@
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/TrackballActorStyle.h"
@@ -146,6 +148,31 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     EXPECT_EQ(SRViewMXAdd::selfForBlock(), nullptr);
     EXPECT_TRUE(state().windowIsClosing);
     EXPECT_FALSE(add.mx_isImplants());
+}
+
+// The steps run by their numbers, not in the order they were registered; a scope puts back the
+// steps a test changed, and an empty step removes its number.
+TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
+    const auto startSteps = view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start);
+    {
+        view3d::WorkspaceSteps::Scope scope;
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 41, QStringLiteral("late"), [this](SRView*) { fakes.log.add("step 41"); });
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 39, QStringLiteral("early"), [this](SRView*) { fakes.log.add("step 39"); });
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 52, QStringLiteral("3D teeth"), {});
+        view3d::WorkspaceSteps::add(view3d::Phase::End, 10, QStringLiteral("models saved"),
+                                    [this](SRView*) { fakes.log.add("replaced end step"); });
+        SRViewMXAdd(view).mx_configure();
+        EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "loadRuler", "load3DTooth"}),
+                  (QStringList{"step 39", "_restoreImportedActors", "step 41", "loadRuler"}));
+        fakes.log.calls.clear();
+        SRViewMXAdd(view).mx_windowWillClose();
+        EXPECT_EQ(fakes.log.calls.mid(0, 2), (QStringList{"replaced end step", "cancelBackgroundOperations"}));
+    }
+    EXPECT_EQ(view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start), startSteps);
+    fakes.log.calls.clear();
+    SRViewMXAdd(view).mx_configure();
+    EXPECT_EQ(fakes.log.count("load3DTooth"), 1);
+    EXPECT_EQ(fakes.log.count("step 39"), 0);
 }
 
 // ---- Modes ---------------------------------------------------------------------------------------
@@ -283,6 +310,40 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
     add.mx_setMode(MXSRModeNone);
     EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeUndefined);
+}
+
+// The switch steps run by their numbers and a stopping step keeps the mode; entries are found by
+// mode number; a scope puts back what a test changed.
+TEST_F(Workspace, ModeSwitchStepsAndEntriesAreRegisteredAndScoped) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    const auto steps = view3d::Modes::switchSteps();
+    {
+        view3d::Modes::Scope scope;
+        view3d::Modes::addSwitchStep(4, QStringLiteral("probe"), [this](SRView*, long from, long to) {
+            fakes.log.calls << QStringLiteral("step 4 %1 -> %2").arg(from).arg(to);
+            return view3d::StepAnswer::Continue;
+        });
+        view3d::Modes::setEntry(MXSRModeICP, [this](SRView*) { fakes.log.add("matching entry"); });
+        fakes.log.calls.clear();
+        add.mx_setMode(MXSRModeICP);
+        EXPECT_EQ(callsAmong({"closeBooleanWindow", "savePluginObjects", "step 4 0 -> 3", "matching entry", "showICPWindow"}),
+                  (QStringList{"closeBooleanWindow", "savePluginObjects", "step 4 0 -> 3", "matching entry"}));
+        EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
+        // A step that stops the switch keeps the mode and runs no entry.
+        view3d::Modes::addSwitchStep(7, QStringLiteral("stop"), [](SRView*, long, long) { return view3d::StepAnswer::Stop; });
+        fakes.log.calls.clear();
+        add.mx_setMode(MXSRModeNone);
+        EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
+        EXPECT_EQ(fakes.log.count("_deleteICPTarget"), 0);
+    }
+    EXPECT_EQ(view3d::Modes::switchSteps(), steps);
+    fakes.log.calls.clear();
+    add.mx_setMode(MXSRModeNone);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeNone);
+    EXPECT_EQ(fakes.log.count("_deleteICPTarget"), 1);
+    EXPECT_EQ(fakes.log.count("step 4 3 -> 0"), 0);
 }
 
 // ---- Keys and the actor mode ----------------------------------------------------------------------
