@@ -69,7 +69,8 @@ public:
 
     // ==== Workspace: start, end, modes ============================================================
 
-    // Starts the workspace of a newly set-up 3D window, in this order: clears the guide's
+    // Starts the workspace of a newly set-up 3D window: runs the Start steps registered with
+    // view3d::WorkspaceSteps (the view's own and the features'). In this order it clears the guide's
     // surface-volume flags (every feature state resets what a new workspace starts without), marks
     // the window open, makes this view the open one, a new actor registry, mode 0, no previous guide
     // mode, model opacities 1, the camera style flag off, matching pair 0; switches the mode toolbar
@@ -82,7 +83,8 @@ public:
     // Pre Compute Surface VolumeData"); offers to delete host 3D points left in the view
     // (_checkOld3DPoints); and 3 s later loads the transverse outlines of models 0 to 3.
     void mx_configure();
-    // Ends the workspace, in this order: saves the imported models; marks the window closing and
+    // Ends the workspace: runs the End steps registered with view3d::WorkspaceSteps. In this order
+    // it saves the imported models; marks the window closing and
     // asks running guide builds to stop; closes the guide window, the 3D teeth, the display panel and
     // the clipping window; saves the models again; deletes every planning actor; deletes models 0 to
     // 3 (not asked by the user); forgets the open view and leaves the actor style; releases the
@@ -93,7 +95,8 @@ public:
     // until the next mx_configure (queries answer false, the autosave stops).
     void mx_windowWillClose();
     // Switches the view mode (0 plain viewing, 1 tooth-supported guide design, 2 bone-supported
-    // guide design, 3 model matching), with the checks, questions and alerts of each mode; a failed
+    // guide design, 3 model matching): the switch steps and the mode's entry registered with
+    // view3d::Modes, with the checks, questions and alerts of each mode; a failed
     // check inside modes 1 to 3 ends in mode 0, a missing model (mode 1) or a "No" to the guide
     // deletion keeps the current mode. A request for the current mode is ignored (log "Maxillon :
     // Set same MXSRMode") only while the matching pair was not changed since the last switch.
