@@ -312,6 +312,24 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeUndefined);
 }
 
+// Entering the tooth-supported design asks the guide for a preview only while it shows its preview
+// (not a built guide).
+TEST_F(Workspace, ToothSupportedDesignAsksAPreviewOnlyInPreviewMode) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    for (const qint64 renderMode : {1, 0}) {
+        SCOPED_TRACE(renderMode);
+        add.mx_setMode(MXSRModeNone);
+        fakes.guides.guide = std::make_shared<MXDrillGuide>();
+        fakes.guides.guide->renderMode = renderMode;
+        fakes.log.calls.clear();
+        add.mx_setMode(MXSRModeToothSupportedDrillGuide);
+        ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
+        EXPECT_EQ(fakes.log.count("generateDrillGuideForPreview"), renderMode == 1 ? 1 : 0);
+    }
+}
+
 // The switch steps run by their numbers and a stopping step keeps the mode; entries are found by
 // mode number; a scope puts back what a test changed.
 TEST_F(Workspace, ModeSwitchStepsAndEntriesAreRegisteredAndScoped) {
