@@ -6,6 +6,7 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -108,7 +109,7 @@ void registerGroups() {
     guide.panelRow = 12;
     guide.title = QStringLiteral("Drill Guide");
     guide.initial = 1.0;
-    guide.present = [](SRView* view) { return SRViewMXAdd(view).mx_isDrillGuide(); };
+    guide.present = [](SRView* view) { return Queries::hasGuide(view); };
     guide.apply = applyGuide;
     // The preview's value while the guide shows its preview (or there is none), else the built guide's.
     guide.read = [](SRView* view, double built) {
@@ -130,7 +131,7 @@ void registerGroups() {
     nodes.title = QStringLiteral("Drill Guide 3D Points");
     nodes.initial = 1.0;
     nodes.saved = true;
-    nodes.present = [](SRView* view) { return SRViewMXAdd(view).mx_isDrillGuide3DPoints(); };
+    nodes.present = [](SRView* view) { return Queries::hasNodes(view); };
     nodes.apply = applyGuideNodes;
     view3d::Opacity::addGroup(std::move(nodes));
 

@@ -26,6 +26,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUserDefaults.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
@@ -311,7 +312,7 @@ void MXPreferences::_configure() {
     if (auto* field = control<QLineEdit>(QStringLiteral("fitWDCalcTextField"))) field->setText(fieldText(wide * fit, QStringLiteral("#0.00")));
     // 6. The fit can be applied while a known 3D view has a guide.
     if (auto* apply = control<QAbstractButton>(QStringLiteral("fitApplyButton")))
-        apply->setEnabled(srView_ && SRViewMXAdd(srView_.data()).mx_isDrillGuide());
+        apply->setEnabled(srView_ && guide::Queries::hasGuide(srView_.data()));
     // 7. The drill lengths.
     number("SDrillTextField", "SDrillStepper", MXUserDefaults::drillSleeveSmallDrillLength());
     number("MDrillTextField", "MDrillStepper", MXUserDefaults::drillSleeveMediumDrillLength());

@@ -58,4 +58,21 @@ private:
     SRView* view_;
 };
 
+// The model slots' state that lives for the whole plug-in process (one 3D window at a time): the
+// opacity of each slot and the one-shot flags of the lock messages (they were part of the 3D view's
+// MXSRViewProcessState).
+struct MXModelsProcessState {
+    static MXModelsProcessState& shared() {
+        static MXModelsProcessState state;
+        return state;
+    }
+
+    // Model slots 0 to 6 (all 1 when a workspace starts).
+    std::array<double, MXImportedActorSlotCount> modelOpacity{};
+    // "Working Model locked" was shown (never cleared).
+    bool oneShotAlertStudyModelIsLocked = false;
+    // "Model Locked" was shown for slot 0..3 (cleared when that slot's lock changes).
+    std::array<bool, 4> oneShotLockAlertFlag{};
+};
+
 }  // namespace mx

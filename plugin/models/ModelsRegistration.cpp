@@ -1,9 +1,14 @@
 // models::Registration: what the model slots add to the 3D view, registered when the library
 // loads: the display groups of the slots (rows of the display panel for slots 0 to 3) and their
 // rows of the opacity presets.
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/models/MXModelsViewState.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -13,13 +18,27 @@ namespace {
 
 QString slotGroup(int slot) { return QStringLiteral("model%1").arg(slot); }
 
+// A slot's opacity (SRViewMXAdd::setOpacity): stored and applied only when the slot holds a model.
+void applySlotOpacity(SRView* view, int slot, double opacity) {
+    MXModelServices* m = MXModelServices::shared();
+    vtkActor* actor = m ? m->importedActorAtIndex(view, slot) : nullptr;
+    if (!actor) return;
+    MXModelsProcessState::shared().modelOpacity[size_t(slot)] = opacity;
+    actor->GetProperty()->SetOpacity(opacity);
+    SRViewMXAdd(view).shouldUpdateDisplayWindowController();
+    // The model's outline on the transverse view follows its opacity (none while it is hidden).
+    if (slot <= 3 && MXPluginHub::isPluginON())
+        if (MXPluginHub* h = MXPluginHub::plugin()) h->displayTransverseViewOutlineForModelAtIndex(slot);
+    view->setNeedsDisplay(true);
+}
+
 void registerGroups() {
     const char* const titles[4] = {"Working Model", "Wax-up Model", "Antagonist Model", "Occlusion:"};
     for (int slot = 0; slot <= 6; ++slot) {
         view3d::OpacityGroup g;
         g.id = slotGroup(slot);
         g.initial = 1.0;
-        // The slot's value lives with the slots (SRViewMXAdd::setOpacity); slots 4 to 6 (the
+        // The slot's value lives with the slots (MXModelsProcessState); slots 4 to 6 (the
         // boolean operands) have no panel row and are not in the saved copy.
         g.stored = false;
         if (slot < 4) {
@@ -31,8 +50,8 @@ void registerGroups() {
                 return m && m->importedActorAtIndex(view, slot);
             };
         }
-        g.apply = [slot](SRView* view, double opacity) { SRViewMXAdd(view).setOpacity(opacity, slot); };
-        g.read = [slot](SRView* view, double) { return SRViewMXAdd(view).getOpacityForImportedActorAtIndex(slot); };
+        g.apply = [slot](SRView* view, double opacity) { applySlotOpacity(view, slot, opacity); };
+        g.read = [slot](SRView*, double) { return MXModelsProcessState::shared().modelOpacity[size_t(slot)]; };
         view3d::Opacity::addGroup(std::move(g));
     }
 }

@@ -26,6 +26,7 @@
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/MXPlaneClipper.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -193,13 +194,13 @@ void SRViewMXClipping::mx_checkClippedIsoSurface() {
     if (!(bounds[5] - bounds[4] > kOfferMinimumHeight) || clippedIso0SurfaceActor() || clippedIso1SurfaceActor()) return;
     SRViewMXAdd add(view_);
     if (QVariantList* pose = savedPose(); pose && pose->size() == kSavedPoseCount) {
-        if (add._alertRestoreClippedIsoSurface())
+        if (models::Alerts::restoreClippedIsoSurface())
             startClippingPlaneAndClip(true);
         else
             pose->clear();
         return;
     }
-    if (MXUserDefaults::askForClipping() && add._alertNoClippedIsoSurface()) startClippingPlaneAndClip(false);
+    if (MXUserDefaults::askForClipping() && models::Alerts::noClippedIsoSurface()) startClippingPlaneAndClip(false);
 }
 
 void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
@@ -589,7 +590,9 @@ void SRViewMXClipping::mx_didApplySettings() {
     if (!mx_isIso0()) {
         mx_deleteClippedIso0SurfaceActor();
         if (add.mx_getMode() == MXSRModeBoneSupportedDrillGuide) {
-            add._forceCloseWindowDrillGuide();
+            // The guide window closes.
+            if (MXGuideServices* g = MXGuideServices::shared())
+                if (g->isDrillGuideWindowVisible(view_)) g->forcedCloseDrillGuideWindow(view_);
             add.mx_setMode(MXSRModeNone);
         }
     }

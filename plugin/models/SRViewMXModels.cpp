@@ -16,6 +16,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
@@ -212,12 +213,12 @@ void SRViewMXModels::studyModelSetOrientation() {
     SRViewMXAdd add(view_);
     if (add.mx_isImplants() && !s.isMaxillaryUndefined) {
         if (s.isMaxillary)
-            add._alertOrientationMaxillaryWithImplants();
+            models::Alerts::orientationMaxillaryWithImplants();
         else
-            add._alertOrientationMandibularWithImplants();
+            models::Alerts::orientationMandibularWithImplants();
         return;
     }
-    setIsMaxillary(add._alertSelectIsMaxillaryForImport());
+    setIsMaxillary(models::Alerts::selectIsMaxillaryForImport());
 }
 
 // ---- Slots -------------------------------------------------------------------------------------
@@ -280,7 +281,7 @@ void SRViewMXModels::_consolidateModels() {
 // ---- Locks -------------------------------------------------------------------------------------
 
 void SRViewMXModels::_lockModelAtIndex(int index, bool lock) {
-    SRViewMXAdd::clearLockedModelAlertAtIndex(index);
+    models::Alerts::clearLockedModelAtIndex(index);
     if (vtkActor* actor = importedActorAtIndex(index)) {
         actor->SetDragable(!lock);
         if (!lock) actor->PickableOn();
@@ -304,7 +305,7 @@ void SRViewMXModels::_checkAndAlertIsLockedImportedActor(vtkProp* actor) {
     const int slot = indexOfImportedActor(actor);
     if (slot < 0 || !isLockedModelAtIndex(slot)) return;
     importedActorAtIndex(slot)->PickableOff();
-    SRViewMXAdd(view_)._alertLockedModelAtIndex(slot);
+    models::Alerts::lockedModelAtIndex(slot);
 }
 
 void SRViewMXModels::_selectImportedActorAtIndex(int index) {

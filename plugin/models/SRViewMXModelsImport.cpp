@@ -25,6 +25,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/models/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -220,7 +221,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     //    actor exists, so a failure below keeps it.
     const bool occupied = importedActorAtIndex(index) != nullptr;
     SRViewMXAdd add(view_);
-    if (occupied && !add._alertModelDeletion()) return false;
+    if (occupied && !models::Alerts::modelDeletion()) return false;
     // The model gets a file of its own (with a path, or a wax-up built from teeth).
     const bool writesFile = !pathName.isEmpty() || index == MXImportedActorWaxUp;
     // 5, 6. The new actor.
@@ -305,7 +306,7 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
 
 bool SRViewMXModels::deleteImportedActorAtIndex(int index, bool userDeletion) {
     if (!importedActorAtIndex(index)) return true;
-    if (userDeletion && !SRViewMXAdd(view_)._alertModelDeletion()) return false;
+    if (userDeletion && !models::Alerts::modelDeletion()) return false;
     removeModelAtIndex(index, userDeletion);
     return true;
 }

@@ -25,4 +25,18 @@ struct MXTeethViewState : MXSRViewFeatureState {
     std::unique_ptr<MX3DPointTool> teethPathTool;
 };
 
+// The teeth's state that lives for the whole plug-in process (one 3D window at a time): the
+// extraction preview (it was part of the 3D view's MXSRViewProcessState).
+struct MXTeethProcessState {
+    static MXTeethProcessState& shared() {
+        static MXTeethProcessState state;
+        return state;
+    }
+
+    // The extraction preview is on, and the working model's and wax-up's opacities before it.
+    bool extractPreviewModeOn = false;
+    double studyModelOpacityBeforeExtractorMode = 1.0;
+    double waxUpModelOpacityBeforeExtractorMode = 1.0;
+};
+
 }  // namespace mx

@@ -7,6 +7,8 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethQueries.h"
+#include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -108,7 +110,7 @@ void applyGum(SRView* view, double opacity) {
 // extract at 0.5.
 void extractionPreviewOn(SRView* view) {
     SRViewMXAdd add(view);
-    MXSRViewProcessState& p = MXSRViewProcessState::shared();
+    MXTeethProcessState& p = MXTeethProcessState::shared();
     p.extractPreviewModeOn = true;
     p.studyModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorStudyModel);
     p.waxUpModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
@@ -119,7 +121,7 @@ void extractionPreviewOn(SRView* view) {
 
 void extractionPreviewOff(SRView* view) {
     SRViewMXAdd add(view);
-    MXSRViewProcessState& p = MXSRViewProcessState::shared();
+    MXTeethProcessState& p = MXTeethProcessState::shared();
     add.setOpacity(p.studyModelOpacityBeforeExtractorMode, MXImportedActorStudyModel);
     add.setOpacity(p.waxUpModelOpacityBeforeExtractorMode, MXImportedActorWaxUp);
     p.extractPreviewModeOn = false;
@@ -133,7 +135,7 @@ void registerGroups() {
         jaw.title = maxillary ? QStringLiteral("Maxillary Teeth") : QStringLiteral("Mandibular Teeth");
         jaw.initial = 1.0;
         jaw.saved = true;
-        jaw.present = [](SRView* view) { return SRViewMXAdd(view).mx_isTeeth(); };
+        jaw.present = [](SRView* view) { return Queries::hasTeeth(view); };
         jaw.apply = [maxillary](SRView* view, double opacity) { applyJaw(view, opacity, maxillary); };
         view3d::Opacity::addGroup(std::move(jaw));
     }
@@ -144,7 +146,7 @@ void registerGroups() {
     gum.title = QStringLiteral("Gum");
     gum.initial = 1.0;
     gum.saved = true;
-    gum.present = [](SRView* view) { return SRViewMXAdd(view).mx_isTeeth(); };
+    gum.present = [](SRView* view) { return Queries::hasTeeth(view); };
     gum.apply = applyGum;
     view3d::Opacity::addGroup(std::move(gum));
 

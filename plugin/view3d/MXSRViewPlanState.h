@@ -80,8 +80,6 @@ struct MXSRViewPlanState {
     int transparencyPreset = 0;
     // The actor registry of the workspace (none outside a workspace).
     std::unique_ptr<MXSRViewActors> actors;
-    // Guide type of the last guide design mode (1 or 2; 0 none).
-    long previousDrillGuideMode = 0;
     // The implant selected in the 3D view (its section key; empty: none).
     QString selectedImplantKey;
     // The plane of the current transverse section (not in the registry), the curve point of that
@@ -166,8 +164,8 @@ private:
 };
 
 // State of the 3D view that lives for the whole plug-in process (one 3D window at a time): the open
-// view and its controller for queued blocks, the opacity of the plug-in's actor groups and the
-// one-shot flags of the view's messages.
+// view and its controller for queued blocks and the opacity of the plug-in's actor groups (the
+// features keep their own process-wide state: MXModelsProcessState, MXTeethProcessState).
 struct MXSRViewProcessState {
     static MXSRViewProcessState& shared();
 
@@ -179,20 +177,9 @@ struct MXSRViewProcessState {
     // Opacity of the actor groups by group id (0 hidden .. 1 opaque; view3d::Opacity): a group
     // absent from the map has its initial value.
     std::map<QString, double> groupOpacity;
-    // Model slots 0 to 6 (all 1 when a workspace starts).
-    std::array<double, 7> modelOpacity{};
     // The copy a temporary tool restores when it ends (view3d::Opacity::restoreSaved), by group id.
     using SavedOpacities = std::map<QString, double>;
     SavedOpacities previous;
-    // The extraction preview is on, and the working model's and wax-up's opacities before it.
-    bool extractPreviewModeOn = false;
-    double studyModelOpacityBeforeExtractorMode = 1.0;
-    double waxUpModelOpacityBeforeExtractorMode = 1.0;
-
-    // "Working Model locked" was shown (never cleared).
-    bool oneShotAlertStudyModelIsLocked = false;
-    // "Model Locked" was shown for slot 0..3 (cleared when that slot's lock changes).
-    std::array<bool, 4> oneShotLockAlertFlag{};
 };
 
 }  // namespace mx

@@ -69,7 +69,8 @@ public:
 
     // ==== Workspace: start, end, modes ============================================================
 
-    // Starts the workspace of a newly set-up 3D window, in this order: clears the guide's
+    // Starts the workspace of a newly set-up 3D window: runs the Start steps registered with
+    // view3d::WorkspaceSteps (the view's own and the features'). In this order it clears the guide's
     // surface-volume flags (every feature state resets what a new workspace starts without), marks
     // the window open, makes this view the open one, a new actor registry, mode 0, no previous guide
     // mode, model opacities 1, the camera style flag off, matching pair 0; switches the mode toolbar
@@ -82,7 +83,8 @@ public:
     // Pre Compute Surface VolumeData"); offers to delete host 3D points left in the view
     // (_checkOld3DPoints); and 3 s later loads the transverse outlines of models 0 to 3.
     void mx_configure();
-    // Ends the workspace, in this order: saves the imported models; marks the window closing and
+    // Ends the workspace: runs the End steps registered with view3d::WorkspaceSteps. In this order
+    // it saves the imported models; marks the window closing and
     // asks running guide builds to stop; closes the guide window, the 3D teeth, the display panel and
     // the clipping window; saves the models again; deletes every planning actor; deletes models 0 to
     // 3 (not asked by the user); forgets the open view and leaves the actor style; releases the
@@ -93,20 +95,13 @@ public:
     // until the next mx_configure (queries answer false, the autosave stops).
     void mx_windowWillClose();
     // Switches the view mode (0 plain viewing, 1 tooth-supported guide design, 2 bone-supported
-    // guide design, 3 model matching), with the checks, questions and alerts of each mode; a failed
+    // guide design, 3 model matching): the switch steps and the mode's entry registered with
+    // view3d::Modes, with the checks, questions and alerts of each mode; a failed
     // check inside modes 1 to 3 ends in mode 0, a missing model (mode 1) or a "No" to the guide
     // deletion keeps the current mode. A request for the current mode is ignored (log "Maxillon :
     // Set same MXSRMode") only while the matching pair was not changed since the last switch.
     void mx_setMode(long mode);
     long mx_getMode() const;
-    // The guide window closed (forced: by the view itself).
-    void drillGuideControllerDidCloseForced(bool forced);
-    // Close the matching and guide windows when visible (the matching target goes first).
-    void _forceCloseWindows();
-    void _forceCloseWindowICP();
-    void _forceCloseWindowDrillGuide();
-    // Drops a surface volume of the other guide type; type 1 also starts a missing volume.
-    void _prepareSurfaceVolumeDataForDrillGuideType(long type);
     // "3D Points Found": offers to delete the host's 3D points of the view.
     void _checkOld3DPoints();
     // Reloads the display panel's table when a panel exists and the window is not closing.
@@ -114,20 +109,15 @@ public:
     // A point tool of the view restored its points: the smile line and the teeth path rebuild.
     void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
 
-    // ---- Queries (false while the window closes, except mx_isClippedIso*, mx_isIso*,
-    // mx_isDrillGuide3DPoints and mx_isTeeth) ----
+    // ---- Queries (false while the window closes, except mx_isClippedIso* and mx_isIso*; the
+    // features answer their own: guide::Queries, teeth::Queries) ----
     bool mx_isClippedIso0() const;
     bool mx_isClippedIso1() const;
     bool mx_isIso0() const;
     bool mx_isIso1() const;
     bool mx_isImplants() const;
-    // A guide with more than one node or a built guide actor.
-    bool mx_isDrillGuide() const;
-    // A guide with at least one node.
-    bool mx_isDrillGuide3DPoints() const;
     bool mx_isNerves() const;
     bool mx_isUndercutsModel() const;
-    bool mx_isTeeth() const;
     // The model slot the guide rests on: 0 with a working model, else 1.
     int indexOfImportedActorForDrillGuide() const;
     // The model that matching moves (by matching pair), null when absent.
@@ -397,50 +387,29 @@ public:
 
     // ==== Questions and messages ==================================================================
 
-    // Questions: true for the answer named "Yes" ("Maxillary", "Continue").
-    bool _alertWaxUpDeletion();
-    bool _alertModelDeletion();
-    bool _alertNoUndercutsLongOperation();
+    // A question with the localised title, message and two buttons: true when the answer is
+    // `yesResponse` (platform::AlertFirstButton or AlertSecondButton).
+    static bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
+                            int yesResponse);
+    // The questions the 3D view and several features ask (each feature's own are in its folder:
+    // guide::Alerts, models::Alerts, teeth::Alerts): true for the answer named "Yes".
+    // "Drill Guide Found" (the guide's type switch, a change of the guide's model).
     bool _alertDrillGuideDeletion();
-    bool _alertBuiltDrillGuideDeletion();
     // True without asking when there is no undercut-free model or the high-quality mode is off.
     bool alertUndercutsHQDeletion();
-    bool _alertNoClippedIsoSurface();
-    bool _alertRestoreClippedIsoSurface();
-    bool _alertSelectIsMaxillary();
-    bool _alertSelectIsMaxillaryForImport();
-    bool _alertDrillGuideWithoutNode();
     bool _alertDeleteAll3DPoints();
     // Messages.
-    void _alertErrorNoTooth();
-    void _alertErrorNoToothInBitmapMode();
-    void _alertErrorNoToothInComputationalGeometryMode();
-    void _alert3DToothShell();
     void _alertErrorTooBigDataVolume();
-    void _alertNeed3DTooth();
-    void _alertOrientationMaxillaryWithImplants();
-    void _alertOrientationMandibularWithImplants();
     void _alertNeedOnePoint();
     // Once until the next mouse-up in the view.
     void _alertActorModeDisabledDrillGuide();
-    // Once while the host runs.
-    void _alertStudyModelIsLocked();
-    // Once per slot until that slot's lock changes (clearLockedModelAlertAtIndex).
-    void _alertLockedModelAtIndex(int slot);
-    static void clearLockedModelAlertAtIndex(int slot);
     void _alertActorModeDisabledICP();
-    void _alertLowResolution();
-    void _alertImportedActor2IsTargetForDrillGuide();
-    void _alertModelImported();
     void _alertNoImportedObject();
     // Slots 0, 1, 2; any other slot shows nothing.
     void _alertNoImportedObject(int slot);
-    void _alertNoImplant();
     void _alertNoIso0();
     void _alertNoIso1();
     void _alertNoIso();
-    void _alertModelVolumeTooBig();
-    void _alertDrillGuideVolumeTooBig();
     // A modal message with the localised title and message and the button "OK"; from another
     // thread it is shown later on the main queue and the caller does not wait.
     static void alertWithLocalizedTitle(const QString& title, const QString& message);
@@ -492,13 +461,6 @@ public:
     void mx_setCurrentTool(int tool);
 
 private:
-    bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
-                     int yesResponse);
-    // The mode's own steps (after the common ones).
-    void enterToothSupportedDrillGuideMode();
-    void enterBoneSupportedDrillGuideMode();
-    void enterICPMode();
-
     SRView* view_;
 };
 

@@ -564,22 +564,15 @@ void SRViewMXAdd::setClippedISO1SurfaceOpacity(double opacity) {
     view_->setNeedsDisplay(true);
 }
 
+// The model slots' groups ("model0".."model6") keep and apply their values.
 double SRViewMXAdd::getOpacityForImportedActorAtIndex(int slot) const {
     if (slot < 0 || slot > 6) return 0.0;
-    return MXSRViewProcessState::shared().modelOpacity[size_t(slot)];
+    return Opacity::get(view_, QStringLiteral("model%1").arg(slot));
 }
 
 void SRViewMXAdd::setOpacity(double opacity, int slot) {
-    MXModelServices* m = models();
-    vtkActor* actor = m && slot >= 0 && slot <= 6 ? m->importedActorAtIndex(view_, slot) : nullptr;
-    if (!actor) return;
-    MXSRViewProcessState::shared().modelOpacity[size_t(slot)] = opacity;
-    actor->GetProperty()->SetOpacity(opacity);
-    shouldUpdateDisplayWindowController();
-    // The model's outline on the transverse view follows its opacity (none while it is hidden).
-    if (slot <= 3)
-        if (MXPluginHub* h = hub()) h->displayTransverseViewOutlineForModelAtIndex(slot);
-    view_->setNeedsDisplay(true);
+    if (slot < 0 || slot > 6) return;
+    Opacity::set(view_, QStringLiteral("model%1").arg(slot), opacity);
 }
 
 void SRViewMXAdd::mx_showOutlineRect() {

@@ -28,6 +28,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/models/ModelsModes.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
@@ -518,7 +519,7 @@ TEST_F(MatchingWindow, ClosingLeavesTheModelWhereItIsAndLeavesMatching) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeNone);
     open();
-    SRViewMXAdd(view)._forceCloseWindowICP();
+    models::Modes::forceCloseMatchingWindow(view);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeICP);
     EXPECT_FALSE(w->forcedCloseFlag());

@@ -16,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -94,7 +95,7 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     SRViewMXModels models(view);
     SRViewMXDrillGuide guides(view);
     EXPECT_EQ(guides.getDrillGuide(), guide);
-    EXPECT_TRUE(add.mx_isDrillGuide());
+    EXPECT_TRUE(guide::Queries::hasGuide(view));
     EXPECT_FALSE(guides.isRenderedDrillGuide());
     guide->renderMode = 0;
     EXPECT_TRUE(guides.isRenderedDrillGuide());
@@ -111,7 +112,7 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     guides.setDrillGuide(nullptr);
     SRViewMXTooth(view).set3DTeeth(nullptr);
     EXPECT_FALSE(guides.getDrillGuide());
-    EXPECT_FALSE(add.mx_isDrillGuide());
+    EXPECT_FALSE(guide::Queries::hasGuide(view));
     EXPECT_FALSE(guides.isRenderedDrillGuide());
     EXPECT_FALSE(SRViewMXTooth(view).get3DTeeth());
 
@@ -119,16 +120,16 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     auto single = std::make_shared<MXDrillGuide>();
     single->point3DPositionArray = points({{1, 2, 3}});
     guides.setDrillGuide(single);
-    EXPECT_FALSE(add.mx_isDrillGuide());
+    EXPECT_FALSE(guide::Queries::hasGuide(view));
     guides.setDrillGuide(guide);
     add.mx_configure();
-    EXPECT_TRUE(add.mx_isDrillGuide());
+    EXPECT_TRUE(guide::Queries::hasGuide(view));
     add.mx_windowWillClose();
-    EXPECT_FALSE(add.mx_isDrillGuide());
+    EXPECT_FALSE(guide::Queries::hasGuide(view));
     // The end of the workspace releases the guide: the next workspace starts without one.
     add.mx_configure();
     EXPECT_FALSE(guides.getDrillGuide());
-    EXPECT_FALSE(add.mx_isDrillGuide());
+    EXPECT_FALSE(guide::Queries::hasGuide(view));
 }
 
 TEST(PlanState, PointListsRestoreWithTheirSpheres) {

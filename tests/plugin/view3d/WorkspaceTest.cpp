@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <functional>
 #include <thread>
 
 #include <cmath>
@@ -30,9 +31,15 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/guide/GuideAlerts.h"
+#include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/teeth/TeethAlerts.h"
+#include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/TrackballActorStyle.h"
@@ -80,7 +87,7 @@ protected:
 TEST_F(Workspace, StartRunsItsStepsInOrder) {
     fakes.models.fill(0);
     view->add3DPoint(1, 1, 1);  // a host 3D point left from earlier work
-    MXSRViewProcessState::shared().modelOpacity.fill(0.3);
+    MXModelsProcessState::shared().modelOpacity.fill(0.3);
     state().mode = MXSRModeICP;
     state().isTrackballInteractorStyleActor = true;
     platform::LogCapture log;
@@ -102,7 +109,7 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     EXPECT_FALSE(state().isTrackballInteractorStyleActor);
     EXPECT_NE(SRViewMXAdd(view).getActors(), nullptr);
     EXPECT_EQ(SRViewMXAdd::selfForBlock(), view);
-    for (double opacity : MXSRViewProcessState::shared().modelOpacity) EXPECT_EQ(opacity, 1.0);
+    for (double opacity : MXModelsProcessState::shared().modelOpacity) EXPECT_EQ(opacity, 1.0);
 }
 
 TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
@@ -141,6 +148,31 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     EXPECT_EQ(SRViewMXAdd::selfForBlock(), nullptr);
     EXPECT_TRUE(state().windowIsClosing);
     EXPECT_FALSE(add.mx_isImplants());
+}
+
+// The steps run by their numbers, not in the order they were registered; a scope puts back the
+// steps a test changed, and an empty step removes its number.
+TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
+    const auto startSteps = view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start);
+    {
+        view3d::WorkspaceSteps::Scope scope;
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 41, QStringLiteral("late"), [this](SRView*) { fakes.log.add("step 41"); });
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 39, QStringLiteral("early"), [this](SRView*) { fakes.log.add("step 39"); });
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 52, QStringLiteral("3D teeth"), {});
+        view3d::WorkspaceSteps::add(view3d::Phase::End, 10, QStringLiteral("models saved"),
+                                    [this](SRView*) { fakes.log.add("replaced end step"); });
+        SRViewMXAdd(view).mx_configure();
+        EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "loadRuler", "load3DTooth"}),
+                  (QStringList{"step 39", "_restoreImportedActors", "step 41", "loadRuler"}));
+        fakes.log.calls.clear();
+        SRViewMXAdd(view).mx_windowWillClose();
+        EXPECT_EQ(fakes.log.calls.mid(0, 2), (QStringList{"replaced end step", "cancelBackgroundOperations"}));
+    }
+    EXPECT_EQ(view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start), startSteps);
+    fakes.log.calls.clear();
+    SRViewMXAdd(view).mx_configure();
+    EXPECT_EQ(fakes.log.count("load3DTooth"), 1);
+    EXPECT_EQ(fakes.log.count("step 39"), 0);
 }
 
 // ---- Modes ---------------------------------------------------------------------------------------
@@ -278,6 +310,58 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
     add.mx_setMode(MXSRModeNone);
     EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeUndefined);
+}
+
+// Entering the tooth-supported design asks the guide for a preview only while it shows its preview
+// (not a built guide).
+TEST_F(Workspace, ToothSupportedDesignAsksAPreviewOnlyInPreviewMode) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    for (const qint64 renderMode : {1, 0}) {
+        SCOPED_TRACE(renderMode);
+        add.mx_setMode(MXSRModeNone);
+        fakes.guides.guide = std::make_shared<MXDrillGuide>();
+        fakes.guides.guide->renderMode = renderMode;
+        fakes.log.calls.clear();
+        add.mx_setMode(MXSRModeToothSupportedDrillGuide);
+        ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
+        EXPECT_EQ(fakes.log.count("generateDrillGuideForPreview"), renderMode == 1 ? 1 : 0);
+    }
+}
+
+// The switch steps run by their numbers and a stopping step keeps the mode; entries are found by
+// mode number; a scope puts back what a test changed.
+TEST_F(Workspace, ModeSwitchStepsAndEntriesAreRegisteredAndScoped) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    const auto steps = view3d::Modes::switchSteps();
+    {
+        view3d::Modes::Scope scope;
+        view3d::Modes::addSwitchStep(4, QStringLiteral("probe"), [this](SRView*, long from, long to) {
+            fakes.log.calls << QStringLiteral("step 4 %1 -> %2").arg(from).arg(to);
+            return view3d::StepAnswer::Continue;
+        });
+        view3d::Modes::setEntry(MXSRModeICP, [this](SRView*) { fakes.log.add("matching entry"); });
+        fakes.log.calls.clear();
+        add.mx_setMode(MXSRModeICP);
+        EXPECT_EQ(callsAmong({"closeBooleanWindow", "savePluginObjects", "step 4 0 -> 3", "matching entry", "showICPWindow"}),
+                  (QStringList{"closeBooleanWindow", "savePluginObjects", "step 4 0 -> 3", "matching entry"}));
+        EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
+        // A step that stops the switch keeps the mode and runs no entry.
+        view3d::Modes::addSwitchStep(7, QStringLiteral("stop"), [](SRView*, long, long) { return view3d::StepAnswer::Stop; });
+        fakes.log.calls.clear();
+        add.mx_setMode(MXSRModeNone);
+        EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
+        EXPECT_EQ(fakes.log.count("_deleteICPTarget"), 0);
+    }
+    EXPECT_EQ(view3d::Modes::switchSteps(), steps);
+    fakes.log.calls.clear();
+    add.mx_setMode(MXSRModeNone);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeNone);
+    EXPECT_EQ(fakes.log.count("_deleteICPTarget"), 1);
+    EXPECT_EQ(fakes.log.count("step 4 3 -> 0"), 0);
 }
 
 // ---- Keys and the actor mode ----------------------------------------------------------------------
@@ -517,7 +601,7 @@ TEST_F(Workspace, PluginToolsRegisterThemselves) {
 TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
     SRViewMXAdd add(view);
     add.mx_configure();
-    using Question = bool (SRViewMXAdd::*)();
+    using Question = std::function<bool()>;
     const struct {
         Question question;
         const char* title;
@@ -525,17 +609,17 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         QStringList buttons;
         int yes;  // the button that answers true
     } cases[] = {
-        {&SRViewMXAdd::_alertWaxUpDeletion, "Delete 3D Model", "This will delete the current Wax-up. Continue?", {"Yes", "No"}, 1000},
-        {&SRViewMXAdd::_alertModelDeletion, "Delete 3D Model", "This will delete the selected 3D Model. You can't undo this action. Continue?", {"Yes", "No"}, 1000},
-        {&SRViewMXAdd::_alertNoUndercutsLongOperation, "HQ Undercuts Computation", "This operation might take several minutes. Continue?", {"Yes", "No"}, 1000},
-        {&SRViewMXAdd::_alertDrillGuideDeletion, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
-        {&SRViewMXAdd::_alertBuiltDrillGuideDeletion, "Built Drill Guide found", "This will turn the current Drill Guide into Preview Mode. Continue?", {"No", "Yes"}, 1001},
-        {&SRViewMXAdd::_alertNoClippedIsoSurface, "Maxillon", "You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do you want to clip the 3D Surface now?", {"Yes", "No"}, 1000},
-        {&SRViewMXAdd::_alertRestoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},
-        {&SRViewMXAdd::_alertSelectIsMaxillary, "Working Model Orientation Undefined", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
-        {&SRViewMXAdd::_alertSelectIsMaxillaryForImport, "Model Orientation", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
-        {&SRViewMXAdd::_alertDeleteAll3DPoints, "Delete All 3D Points", "This will delete all 3D Points. Continue?", {"Yes", "No"}, 1000},
-        {&SRViewMXAdd::_alertDrillGuideWithoutNode, "No Drill Guide 3D Point",
+        {models::Alerts::waxUpDeletion, "Delete 3D Model", "This will delete the current Wax-up. Continue?", {"Yes", "No"}, 1000},
+        {models::Alerts::modelDeletion, "Delete 3D Model", "This will delete the selected 3D Model. You can't undo this action. Continue?", {"Yes", "No"}, 1000},
+        {guide::Alerts::noUndercutsLongOperation, "HQ Undercuts Computation", "This operation might take several minutes. Continue?", {"Yes", "No"}, 1000},
+        {[&add] { return add._alertDrillGuideDeletion(); }, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
+        {guide::Alerts::builtDrillGuideDeletion, "Built Drill Guide found", "This will turn the current Drill Guide into Preview Mode. Continue?", {"No", "Yes"}, 1001},
+        {models::Alerts::noClippedIsoSurface, "Maxillon", "You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do you want to clip the 3D Surface now?", {"Yes", "No"}, 1000},
+        {models::Alerts::restoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},
+        {models::Alerts::selectIsMaxillary, "Working Model Orientation Undefined", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
+        {models::Alerts::selectIsMaxillaryForImport, "Model Orientation", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
+        {[&add] { return add._alertDeleteAll3DPoints(); }, "Delete All 3D Points", "This will delete all 3D Points. Continue?", {"Yes", "No"}, 1000},
+        {guide::Alerts::drillGuideWithoutNode, "No Drill Guide 3D Point",
          "There is no 3D Points to build a Tooth / Mucosa Supported Drill Guide. If your Working Model is a Duplicate of a Denture, press "
          "Continue to force the Build of a Mucosa Supported Drill Guide based upon this Duplicate.\n\nIn this Mode, remember to adjust "
          "the Drill Sleeve Parameter 'Distance from Implant' because the Plugin cannot subtract the Patient's Surface from the Guide.",
@@ -548,7 +632,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
                 .informative(QString::fromLatin1(c.message))
                 .buttons(c.buttons)
                 .press(answer);
-            EXPECT_EQ((add.*c.question)(), answer == c.yes) << c.title << " " << answer;
+            EXPECT_EQ(c.question(), answer == c.yes) << c.title << " " << answer;
         }
     }
     // Without an undercut-free model, or in the normal quality, no question: true.
@@ -566,36 +650,36 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
 
 TEST_F(Workspace, MessagesShowTheirTexts) {
     SRViewMXAdd add(view);
-    using Message = void (SRViewMXAdd::*)();
+    using Message = std::function<void()>;
     const struct {
         Message message;
         const char* title;
         const char* text;
     } cases[] = {
-        {&SRViewMXAdd::_alertErrorNoTooth, "3D Teeth required", "This feature needs at least one 3D Tooth."},
-        {&SRViewMXAdd::_alertErrorNoToothInBitmapMode, "Error", "An error occured. Ther is no 3D object to display."},
-        {&SRViewMXAdd::_alertErrorNoToothInComputationalGeometryMode, "Error", "There is no object 3D to display. Slightly move some tooth or change their shape can solve this issue."},
-        {&SRViewMXAdd::_alert3DToothShell, "Invalid 3D Tooth Shape", "Some of the 3D teeth have a 'Wax-up shell' shape. Please convert the tooth shape to 'Crown' or 'Pontic' shape."},
-        {&SRViewMXAdd::_alertErrorTooBigDataVolume, "Data Volume Error", "An error occured. One of the 3D Object used for this operation is too big."},
-        {&SRViewMXAdd::_alertNeed3DTooth, "No 3D Tooth", "This operation requires at least one 3D Tooth."},
-        {&SRViewMXAdd::_alertOrientationMaxillaryWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Maxillary."},
-        {&SRViewMXAdd::_alertOrientationMandibularWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Mandibular."},
-        {&SRViewMXAdd::_alertNeedOnePoint, "Unspecified Patient Surface", "This operation requires at least one 3D Point on the Patient Surface."},
-        {&SRViewMXAdd::_alertActorModeDisabledICP, "Actor Mode Disabled", "Object Moving is disabled in Model Matching Mode."},
-        {&SRViewMXAdd::_alertLowResolution, "Too Low Resolution", "Drill Guide Resolution is too low for the current Drill Guide Type. Please set a higher resolution or build a smaller Drill Guide."},
-        {&SRViewMXAdd::_alertImportedActor2IsTargetForDrillGuide, "Working Model Not Found", "The Tooth-supported Drill Guide will be built on the Wax-up Model."},
-        {&SRViewMXAdd::_alertModelImported, "Model Successfully Imported", "Your model has been imported successfully. Move it with one of the matching tools or by holding down the A key while dragging it with the appropriate 3D tool."},
-        {&SRViewMXAdd::_alertNoImportedObject, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
-        {&SRViewMXAdd::_alertNoImplant, "Implant Not Found", "Drill Guide feature requires at least one implant!"},
-        {&SRViewMXAdd::_alertNoIso0, "First Surface Not Found", "Please set a First Surface to continue."},
-        {&SRViewMXAdd::_alertNoIso1, "Second Surface Not Found", "Please set a Second Surface to continue."},
-        {&SRViewMXAdd::_alertNoIso, "3D Surface Not Found", "Please set a 3D Surface to continue."},
-        {&SRViewMXAdd::_alertModelVolumeTooBig, "Not Enough Memory", "The Model Size is out of range."},
-        {&SRViewMXAdd::_alertDrillGuideVolumeTooBig, "Not Enough Memory", "Please design a smaller Drill Guide."},
+        {teeth::Alerts::errorNoTooth, "3D Teeth required", "This feature needs at least one 3D Tooth."},
+        {teeth::Alerts::errorNoToothInBitmapMode, "Error", "An error occured. Ther is no 3D object to display."},
+        {teeth::Alerts::errorNoToothInComputationalGeometryMode, "Error", "There is no object 3D to display. Slightly move some tooth or change their shape can solve this issue."},
+        {teeth::Alerts::toothShell, "Invalid 3D Tooth Shape", "Some of the 3D teeth have a 'Wax-up shell' shape. Please convert the tooth shape to 'Crown' or 'Pontic' shape."},
+        {[&add] { add._alertErrorTooBigDataVolume(); }, "Data Volume Error", "An error occured. One of the 3D Object used for this operation is too big."},
+        {teeth::Alerts::need3DTooth, "No 3D Tooth", "This operation requires at least one 3D Tooth."},
+        {models::Alerts::orientationMaxillaryWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Maxillary."},
+        {models::Alerts::orientationMandibularWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Mandibular."},
+        {[&add] { add._alertNeedOnePoint(); }, "Unspecified Patient Surface", "This operation requires at least one 3D Point on the Patient Surface."},
+        {[&add] { add._alertActorModeDisabledICP(); }, "Actor Mode Disabled", "Object Moving is disabled in Model Matching Mode."},
+        {guide::Alerts::lowResolution, "Too Low Resolution", "Drill Guide Resolution is too low for the current Drill Guide Type. Please set a higher resolution or build a smaller Drill Guide."},
+        {guide::Alerts::waxUpIsTargetForDrillGuide, "Working Model Not Found", "The Tooth-supported Drill Guide will be built on the Wax-up Model."},
+        {models::Alerts::modelImported, "Model Successfully Imported", "Your model has been imported successfully. Move it with one of the matching tools or by holding down the A key while dragging it with the appropriate 3D tool."},
+        {[&add] { add._alertNoImportedObject(); }, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
+        {guide::Alerts::noImplant, "Implant Not Found", "Drill Guide feature requires at least one implant!"},
+        {[&add] { add._alertNoIso0(); }, "First Surface Not Found", "Please set a First Surface to continue."},
+        {[&add] { add._alertNoIso1(); }, "Second Surface Not Found", "Please set a Second Surface to continue."},
+        {[&add] { add._alertNoIso(); }, "3D Surface Not Found", "Please set a 3D Surface to continue."},
+        {models::Alerts::modelVolumeTooBig, "Not Enough Memory", "The Model Size is out of range."},
+        {guide::Alerts::drillGuideVolumeTooBig, "Not Enough Memory", "Please design a smaller Drill Guide."},
     };
     for (const auto& c : cases) {
         mxtest::expectAlert().message(QString::fromLatin1(c.title)).informative(QString::fromLatin1(c.text)).buttons({QStringLiteral("OK")});
-        (add.*c.message)();
+        c.message();
     }
     const struct {
         int slot;
@@ -617,24 +701,23 @@ TEST_F(Workspace, MessagesShowTheirTexts) {
 }
 
 TEST_F(Workspace, OneShotMessages) {
-    SRViewMXAdd add(view);
     // "Working Model locked": once while the host runs.
-    MXSRViewProcessState::shared().oneShotAlertStudyModelIsLocked = false;
+    MXModelsProcessState::shared().oneShotAlertStudyModelIsLocked = false;
     mxtest::expectAlert().message(QStringLiteral("Working Model locked")).informative(QStringLiteral("The Working Model is locked. Unlock it to move this Model."));
-    add._alertStudyModelIsLocked();
-    add._alertStudyModelIsLocked();
+    models::Alerts::studyModelIsLocked();
+    models::Alerts::studyModelIsLocked();
     mxtest::responder().verify();
     // "Model Locked": once per slot until the slot's lock changes.
-    MXSRViewProcessState::shared().oneShotLockAlertFlag = {};
+    MXModelsProcessState::shared().oneShotLockAlertFlag = {};
     mxtest::expectAlert().message(QStringLiteral("Model Locked")).informative(QStringLiteral("This Model is locked. Unlock it in the model menu to move it."));
     mxtest::expectAlert().message(QStringLiteral("Model Locked"));
-    add._alertLockedModelAtIndex(1);
-    add._alertLockedModelAtIndex(1);
-    add._alertLockedModelAtIndex(2);
+    models::Alerts::lockedModelAtIndex(1);
+    models::Alerts::lockedModelAtIndex(1);
+    models::Alerts::lockedModelAtIndex(2);
     mxtest::responder().verify();
-    SRViewMXAdd::clearLockedModelAlertAtIndex(1);
+    models::Alerts::clearLockedModelAtIndex(1);
     mxtest::expectAlert().message(QStringLiteral("Model Locked"));
-    add._alertLockedModelAtIndex(1);
+    models::Alerts::lockedModelAtIndex(1);
 }
 
 // A message asked for from a worker is shown later on the main queue; the worker does not wait.

@@ -1,0 +1,243 @@
+#include "plugin/guide/GuideModes.h"
+
+#include <memory>
+
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/Alerts.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSRModes.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx::guide {
+
+namespace {
+
+using view3d::StepAnswer;
+
+MXGuideServices* guides() { return MXGuideServices::shared(); }
+MXModelServices* models() { return MXModelServices::shared(); }
+
+QString L(const QString& english) { return MXLocalization::localizedString(english); }
+QString LK(const QString& key, const QString& english) { return MXLocalization::localizedStringForKey(key, english); }
+
+// The guide's node count (its picked node positions).
+qsizetype nodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? guide->point3DPositionArray.size() : 0; }
+
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
+    MXGuideServices* g = guides();
+    return g ? g->getDrillGuide(view) : nullptr;
+}
+
+bool hasModel(SRView* view, int slot) {
+    MXModelServices* m = models();
+    return m && m->importedActorAtIndex(view, slot);
+}
+
+// The matching window closes (its target goes first).
+void forceCloseMatchingWindow(SRView* view) {
+    MXModelServices* m = models();
+    if (!m) return;
+    m->_deleteICPTarget(view);
+    if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
+}
+
+// ---- Switch steps ----
+
+// 6. The tooth-supported guide needs a model.
+StepAnswer needsModel(SRView* view, long, long to) {
+    if (to == MXSRModeToothSupportedDrillGuide && !hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
+        SRViewMXAdd(view)._alertNoImportedObject(MXImportedActorStudyModel);
+        return StepAnswer::Stop;
+    }
+    return StepAnswer::Continue;
+}
+
+// 7. Matching pair 0 dropped the guide's surface volume.
+StepAnswer surfaceVolumeAfterMatching(SRView* view, long from, long) {
+    MXModelServices* m = models();
+    const long icpMode = m ? m->icpMode(view) : 0;
+    if (from == MXSRModeICP && icpMode == 0)
+        if (MXGuideServices* g = guides()) g->_computeSurfacesVolumeData(view);
+    return StepAnswer::Continue;
+}
+
+// 8. Between the two guide types, a guide of two or more nodes goes only after a "Yes".
+StepAnswer otherGuideType(SRView* view, long from, long to) {
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    if (guide && nodeCount(guide) > 1 &&
+        ((from == MXSRModeBoneSupportedDrillGuide && to == MXSRModeToothSupportedDrillGuide && guide->type == MXDrillGuideTypeBoneSupported) ||
+         (from == MXSRModeToothSupportedDrillGuide && to == MXSRModeBoneSupportedDrillGuide && guide->type == MXDrillGuideTypeToothSupported))) {
+        if (!SRViewMXAdd(view)._alertDrillGuideDeletion()) return StepAnswer::Stop;
+        SRViewMXAdd(view).deleteDrillGuideActors();
+    }
+    return StepAnswer::Continue;
+}
+
+// 9. A running guide build stops.
+StepAnswer buildStops(SRView* view, long, long) {
+    MXGuideServices* g = guides();
+    if (g && g->isDrillGuideBackgroundOperation(view)) g->_cancelDrillGuideOperation(view);
+    return StepAnswer::Continue;
+}
+
+// 11. A guide of fewer than two nodes loses its actors and its type.
+StepAnswer shortGuideReset(SRView* view, long, long) {
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    if (guide && nodeCount(guide) < 2) {
+        SRViewMXAdd(view)._deleteDrillGuideLiteActors();
+        guide->type = MXDrillGuideTypeUndefined;
+    }
+    return StepAnswer::Continue;
+}
+
+// ---- Entries ----
+
+void enterToothSupported(SRView* view) {
+    SRViewMXAdd add(view);
+    MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
+    MXGuideServices* g = guides();
+    forceCloseMatchingWindow(view);
+    if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
+    if (!hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
+        add._alertNoImportedObject();
+        add.mx_setMode(MXSRModeNone);
+        return;
+    }
+    if (MXModelServices* m = models()) m->getIsMaxillary(view);
+    std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
+    if (!guide && g) guide = g->createDrillGuide(view);
+    if (guide && guide->type == MXDrillGuideTypeBoneSupported && nodeCount(guide) > 1) {
+        if (!SRViewMXAdd(view)._alertDrillGuideDeletion()) {
+            add.mx_setMode(MXSRModeNone);
+            return;
+        }
+        add.deleteDrillGuideActors();
+    }
+    if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
+    s.previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
+    if (guide) guide->type = MXDrillGuideTypeToothSupported;
+    if (g) g->showDrillGuideWindow(view);
+    add._updateDrillGuideWindowController();
+    add.mx_selectDrillGuideNode();
+    add._saveCurrentActorsOpacity();
+    view3d::Opacity::applyPreset(view, 4);
+    if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
+    add.keyAKeyUp();
+    if (add.indexOfImportedActorForDrillGuide() == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
+    Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
+    if (guide && guide->renderMode == 1 && g) g->generateDrillGuideForPreview(view, true);
+}
+
+void enterBoneSupported(SRView* view) {
+    SRViewMXAdd add(view);
+    MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
+    MXGuideViewState& s = state.feature<MXGuideViewState>();
+    MXGuideServices* g = guides();
+    forceCloseMatchingWindow(view);
+    if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
+    if (!view->iso(0)) {
+        add._alertNoIso0();
+        add.mx_setMode(MXSRModeNone);
+        return;
+    }
+    if (!state.actors || state.actors->implantActorDic.isEmpty()) {
+        Alerts::noImplant();
+        add.mx_setMode(MXSRModeNone);
+        return;
+    }
+    std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
+    if (!guide && g) guide = g->createDrillGuide(view);
+    if (guide && guide->type == MXDrillGuideTypeToothSupported && nodeCount(guide) > 1) {
+        if (!SRViewMXAdd(view)._alertDrillGuideDeletion()) {
+            add.mx_setMode(MXSRModeNone);
+            return;
+        }
+        add.deleteDrillGuideActors();
+    }
+    if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
+    s.previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
+    // The first surface must show bone: a level from 0 to 700.
+    SRController* controller = view->controller();
+    const float level = controller ? controller->firstSurface() : 0.0f;
+    if (level < 0.0f || level > 700.0f) {
+        platform::AlertSpec spec;
+        spec.messageText = L(QStringLiteral("First Surface Pixel Value Warning"));
+        spec.informativeText = L(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please "
+                                                "set a Pixel Value between 0 and 700 or use the Bone Surface Preset."));
+        spec.buttons = QStringList{L(QStringLiteral("Switch to Bone Surface Preset")), LK(QStringLiteral("CANCEL"), QStringLiteral("Cancel"))};
+        if (platform::Alert::runModal(spec).response == platform::AlertFirstButton && controller)
+            SRControllerMXAdd(controller).surfacePresetBone();
+        add.mx_setMode(MXSRModeNone);
+        return;
+    }
+    if (g) g->setBooleanOperationOnUndercuts(view, true);
+    if (guide) guide->type = MXDrillGuideTypeBoneSupported;
+    if (g) g->showDrillGuideWindow(view);
+    add._updateDrillGuideWindowController();
+    add.mx_selectDrillGuideNode();
+    // The bone shows, the teeth do not.
+    add.setISO1SurfaceOpacity(0.0);
+    add.setClippedISO1SurfaceOpacity(0.0);
+    const bool clipped = add.mx_isClippedIso0();
+    add.setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
+    add.setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
+    add._saveCurrentActorsOpacity();
+    view3d::Opacity::applyPreset(view, 5);
+    if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
+    Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeBoneSupported);
+}
+
+void registerModes() {
+    using view3d::Modes;
+    Modes::addSwitchStep(6, QStringLiteral("guide needs a model"), needsModel);
+    Modes::addSwitchStep(7, QStringLiteral("surface volume after matching"), surfaceVolumeAfterMatching);
+    Modes::addSwitchStep(8, QStringLiteral("other guide type"), otherGuideType);
+    Modes::addSwitchStep(9, QStringLiteral("guide build stops"), buildStops);
+    Modes::addSwitchStep(11, QStringLiteral("short guide reset"), shortGuideReset);
+    Modes::setEntry(MXSRModeToothSupportedDrillGuide, enterToothSupported);
+    Modes::setEntry(MXSRModeBoneSupportedDrillGuide, enterBoneSupported);
+}
+
+const bool registered = (registerModes(), true);
+
+}  // namespace
+
+void Modes::windowDidClose(SRView* view, bool forced) {
+    SRViewMXAdd add(view);
+    if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DRotate);
+    if (MXGuideServices* g = guides()) g->removeInsertionGridActor(view);
+    if (!forced) add.mx_setMode(MXSRModeNone);
+    add.loadPreviousActorsOpacity();
+    add.mx_showOutlineRect();
+    add.mx_unselectAllDrillGuideNodeOutline();
+    add.mx_unselectAllDrillSleeveOutline();
+}
+
+void Modes::forceCloseWindow(SRView* view) {
+    MXGuideServices* g = guides();
+    if (g && g->isDrillGuideWindowVisible(view)) g->forcedCloseDrillGuideWindow(view);
+}
+
+void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
+    MXGuideServices* g = guides();
+    if (!g || (type != MXDrillGuideTypeToothSupported && type != MXDrillGuideTypeBoneSupported)) return;
+    const long other = type == MXDrillGuideTypeToothSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
+    const long existing = g->surfaceVolumeDataType(view);
+    if (existing != 0 && existing != type) g->_deleteSurfacesVolumeData(view);
+    if (g->surfaceVolumeDataType(view) != 0) return;
+    if (g->surfaceVolumeComputationType(view) == other) g->_deleteSurfacesVolumeData(view);
+    if (type == MXDrillGuideTypeToothSupported) g->_computeSurfacesVolumeData(view);
+}
+
+}  // namespace mx::guide

@@ -1,0 +1,26 @@
+#pragma once
+// guide::Modes: the guide design modes of the 3D view, 1 (tooth-supported) and 2 (bone-supported)
+// (their entries were SRViewMXAdd::enterToothSupportedDrillGuideMode / enterBoneSupportedDrillGuideMode;
+// the guide's switch steps were part of SRViewMXAdd::mx_setMode). Registered with view3d::Modes when
+// the library loads: switch steps 6 to 9 and 11, the entries of modes 1 and 2.
+//
+// Main thread only.
+
+class SRView;
+
+namespace mx::guide {
+
+class Modes {
+public:
+    // The guide window closed (forced: by the view itself, the mode stays): the 3D rotation tool,
+    // no insertion grid, mode 0 (not forced), the opacities before the design, the outline box, no
+    // node or sleeve outline selected (was SRViewMXAdd::drillGuideControllerDidCloseForced).
+    static void windowDidClose(SRView* view, bool forced);
+    // Closes the guide window when it is visible (was SRViewMXAdd::_forceCloseWindowDrillGuide).
+    static void forceCloseWindow(SRView* view);
+    // Drops a surface volume of the other guide type; type 1 also starts a missing volume (was
+    // SRViewMXAdd::_prepareSurfaceVolumeDataForDrillGuideType).
+    static void prepareSurfaceVolumeData(SRView* view, long type);
+};
+
+}  // namespace mx::guide

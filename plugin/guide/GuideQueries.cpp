@@ -1,0 +1,34 @@
+#include "plugin/guide/GuideQueries.h"
+
+#include <memory>
+
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+namespace mx::guide {
+
+namespace {
+
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
+    MXGuideServices* g = MXGuideServices::shared();
+    return g ? g->getDrillGuide(view) : nullptr;
+}
+
+// The guide's node count (its picked node positions).
+qsizetype nodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? guide->point3DPositionArray.size() : 0; }
+
+}  // namespace
+
+bool Queries::hasGuide(SRView* view) {
+    const MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    if (s.windowIsClosing) return false;
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    if (!guide) return false;
+    return nodeCount(guide) > 1 || (s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRDrillGuideActor)));
+}
+
+bool Queries::hasNodes(SRView* view) { return nodeCount(guideOf(view)) >= 1; }
+
+}  // namespace mx::guide

@@ -1,0 +1,64 @@
+// guide::Steps: the guide's steps of a workspace's start and end (MXSRWorkspaceSteps.h), registered
+// when the library loads: the radiographic markers, the guide's surface volume computed ahead, and
+// at the end the guide's builds stopped and its window, records, markers and meshes released.
+#include "host/surface/SRView.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSRWorkspaceSteps.h"
+
+namespace mx::guide {
+
+namespace {
+
+template <class Action>
+view3d::WorkspaceSteps::Step withGuides(Action action) {
+    return [action](SRView* view) {
+        if (MXGuideServices* g = MXGuideServices::shared()) action(g, view);
+    };
+}
+
+bool hasModel(MXModelServices* m, SRView* view, int slot) { return m->importedActorAtIndex(view, slot) != nullptr; }
+
+void registerSteps() {
+    using view3d::Phase;
+    using view3d::WorkspaceSteps;
+    // Start 5c: the radiographic markers.
+    WorkspaceSteps::add(Phase::Start, 53, QStringLiteral("radiographic markers"),
+                        withGuides([](MXGuideServices* g, SRView* view) { g->loadMXGlassBall(view); }));
+    // Start 14: the guide's surface volume, when a model exists and the jaw is known.
+    WorkspaceSteps::add(Phase::Start, 140, QStringLiteral("surface volume"), [](SRView* view) {
+        MXModelServices* m = MXModelServices::shared();
+        MXGuideServices* g = MXGuideServices::shared();
+        if (m && g && (hasModel(m, view, MXImportedActorStudyModel) || hasModel(m, view, MXImportedActorWaxUp)) &&
+            g->surfaceVolumeDataType(view) == 0 && !m->isMaxillaryUndefined(view)) {
+            platform::log(QStringLiteral("Pre Compute Surface VolumeData"));
+            g->_computeSurfacesVolumeData(view);
+        }
+    });
+
+    // End 3: running builds stop at their next check.
+    WorkspaceSteps::add(Phase::End, 30, QStringLiteral("guide builds stopped"),
+                        withGuides([](MXGuideServices* g, SRView* view) { g->cancelBackgroundOperations(view); }));
+    // End 5: the guide window.
+    WorkspaceSteps::add(Phase::End, 50, QStringLiteral("guide window"),
+                        withGuides([](MXGuideServices* g, SRView* view) { g->closeDrillGuideWindow(view); }));
+    // End 14: the guide.
+    WorkspaceSteps::add(Phase::End, 140, QStringLiteral("guide released"),
+                        withGuides([](MXGuideServices* g, SRView* view) { g->releaseDrillGuide(view); }));
+    // End 17d: the markers.
+    WorkspaceSteps::add(Phase::End, 174, QStringLiteral("radiographic markers"),
+                        withGuides([](MXGuideServices* g, SRView* view) { g->closeAndReleaseMXGlassBall(view); }));
+    // End 21, 22: the built guide mesh and the surface volume.
+    WorkspaceSteps::add(Phase::End, 210, QStringLiteral("guide mesh"),
+                        withGuides([](MXGuideServices* g, SRView* view) { g->releaseDrillGuidePolyData(view); }));
+    WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"),
+                        withGuides([](MXGuideServices* g, SRView* view) { g->_deleteSurfacesVolumeData(view); }));
+}
+
+const bool registered = (registerSteps(), true);
+
+}  // namespace
+
+}  // namespace mx::guide

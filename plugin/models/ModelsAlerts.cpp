@@ -1,0 +1,94 @@
+#include "plugin/models/ModelsAlerts.h"
+
+#include <QString>
+
+#include "platform/Alerts.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx::models {
+
+namespace {
+
+const QString kYes = QStringLiteral("Yes");
+const QString kNo = QStringLiteral("No");
+
+const QString kOrientationMessage = QStringLiteral(
+    "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.");
+
+bool ask(const QString& title, const QString& message, const QString& first, const QString& second) {
+    return SRViewMXAdd::askQuestion(title, message, first, second, platform::AlertFirstButton);
+}
+
+void message(const QString& title, const QString& text) { SRViewMXAdd::alertWithLocalizedTitle(title, text); }
+
+}  // namespace
+
+bool Alerts::waxUpDeletion() {
+    return ask(QStringLiteral("Delete 3D Model"), QStringLiteral("This will delete the current Wax-up. Continue?"), kYes, kNo);
+}
+
+bool Alerts::modelDeletion() {
+    return ask(QStringLiteral("Delete 3D Model"),
+               QStringLiteral("This will delete the selected 3D Model. You can't undo this action. Continue?"), kYes, kNo);
+}
+
+bool Alerts::noClippedIsoSurface() {
+    return ask(QStringLiteral("Maxillon"),
+               QStringLiteral("You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do you want "
+                              "to clip the 3D Surface now?"),
+               kYes, kNo);
+}
+
+bool Alerts::restoreClippedIsoSurface() {
+    return ask(QStringLiteral("Clipped 3D Surface found"), QStringLiteral("Do you want to restore the previous Clipped 3D Surface?"), kYes,
+               kNo);
+}
+
+bool Alerts::selectIsMaxillary() {
+    return ask(QStringLiteral("Working Model Orientation Undefined"), kOrientationMessage, QStringLiteral("Maxillary"),
+               QStringLiteral("Mandibular"));
+}
+
+bool Alerts::selectIsMaxillaryForImport() {
+    return ask(QStringLiteral("Model Orientation"), kOrientationMessage, QStringLiteral("Maxillary"), QStringLiteral("Mandibular"));
+}
+
+void Alerts::orientationMaxillaryWithImplants() {
+    message(QStringLiteral("Model Orientation"), QStringLiteral("Considering the orientation of the Implants, the orientation of the "
+                                                                "Model is automatically set to Maxillary."));
+}
+
+void Alerts::orientationMandibularWithImplants() {
+    message(QStringLiteral("Model Orientation"), QStringLiteral("Considering the orientation of the Implants, the orientation of the "
+                                                                "Model is automatically set to Mandibular."));
+}
+
+void Alerts::studyModelIsLocked() {
+    MXModelsProcessState& p = MXModelsProcessState::shared();
+    if (p.oneShotAlertStudyModelIsLocked) return;
+    p.oneShotAlertStudyModelIsLocked = true;
+    message(QStringLiteral("Working Model locked"), QStringLiteral("The Working Model is locked. Unlock it to move this Model."));
+}
+
+void Alerts::lockedModelAtIndex(int slot) {
+    MXModelsProcessState& p = MXModelsProcessState::shared();
+    if (slot < 0 || slot >= int(p.oneShotLockAlertFlag.size()) || p.oneShotLockAlertFlag[size_t(slot)]) return;
+    p.oneShotLockAlertFlag[size_t(slot)] = true;
+    message(QStringLiteral("Model Locked"), QStringLiteral("This Model is locked. Unlock it in the model menu to move it."));
+}
+
+void Alerts::clearLockedModelAtIndex(int slot) {
+    MXModelsProcessState& p = MXModelsProcessState::shared();
+    if (slot >= 0 && slot < int(p.oneShotLockAlertFlag.size())) p.oneShotLockAlertFlag[size_t(slot)] = false;
+}
+
+void Alerts::modelImported() {
+    message(QStringLiteral("Model Successfully Imported"),
+            QStringLiteral("Your model has been imported successfully. Move it with one of the matching tools or by holding down the A "
+                           "key while dragging it with the appropriate 3D tool."));
+}
+
+void Alerts::modelVolumeTooBig() { message(QStringLiteral("Not Enough Memory"), QStringLiteral("The Model Size is out of range.")); }
+
+}  // namespace mx::models

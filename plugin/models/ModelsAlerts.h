@@ -1,0 +1,31 @@
+#pragma once
+// models::Alerts: the model slots' questions and messages (they were part of SRViewMXAdd, the 3D
+// view's extension): deleting a model, the clipped surface, the working model's jaw, the locked
+// models, an imported or too big model.
+//
+// Main thread only.
+
+namespace mx::models {
+
+class Alerts {
+public:
+    // Questions: true for the answer named "Yes" ("Maxillary").
+    static bool waxUpDeletion();
+    static bool modelDeletion();
+    static bool noClippedIsoSurface();
+    static bool restoreClippedIsoSurface();
+    static bool selectIsMaxillary();
+    static bool selectIsMaxillaryForImport();
+    // Messages.
+    static void orientationMaxillaryWithImplants();
+    static void orientationMandibularWithImplants();
+    // Once while the host runs.
+    static void studyModelIsLocked();
+    // Once per slot 0..3 until that slot's lock changes (clearLockedModelAtIndex).
+    static void lockedModelAtIndex(int slot);
+    static void clearLockedModelAtIndex(int slot);
+    static void modelImported();
+    static void modelVolumeTooBig();
+};
+
+}  // namespace mx::models

@@ -1,0 +1,169 @@
+#include "plugin/models/ModelsModes.h"
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkSmartPointer.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/Alerts.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/MXSRModes.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx::models {
+
+namespace {
+
+using view3d::StepAnswer;
+
+MXModelServices* models() { return MXModelServices::shared(); }
+
+QString L(const QString& english) { return MXLocalization::localizedString(english); }
+
+bool hasModel(SRView* view, int slot) {
+    MXModelServices* m = models();
+    return m && m->importedActorAtIndex(view, slot);
+}
+
+// 1. A request for the current mode changes nothing while the matching pair was stored again
+//    unchanged.
+bool matchingPairUnchanged(SRView* view) {
+    MXModelServices* m = models();
+    return m && m->lastIcpMode(view) == m->icpMode(view);
+}
+
+// 2 to 4. The boolean window closes, the pair counts as unchanged from now on, the plan is saved.
+StepAnswer leaveModels(SRView* view, long, long) {
+    if (MXModelServices* m = models()) {
+        m->closeBooleanWindow(view);
+        m->setLastIcpMode(view, 4);
+        m->savePluginObjects(view);
+    }
+    return StepAnswer::Continue;
+}
+
+// Mode 0: no matching target, the mode toolbar item off.
+void enterPlainViewing(SRView* view) {
+    if (MXModelServices* m = models()) m->_deleteICPTarget(view);
+    if (SRController* controller = view->controller()) SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarItemStateOff();
+}
+
+// The target of matching pair 0: the second iso-surface in world coordinates.
+void storeSurfaceTarget(MXModelServices* m, SRView* view, vtkActor* second) {
+    m->_deleteICPTarget(view);
+    auto* mapper = vtkPolyDataMapper::SafeDownCast(second->GetMapper());
+    vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
+    if (!mesh) return;
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(mesh);
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->SetMatrix(second->GetMatrix());
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(copy);
+    filter->SetTransform(transform);
+    filter->Update();
+    auto target = vtkSmartPointer<vtkPolyData>::New();
+    target->DeepCopy(filter->GetOutput());
+    m->setICPIsoTarget(view, target);
+}
+
+// Mode 3: the models of the matching pair, the pair's preset, the matching window.
+void enterMatching(SRView* view) {
+    SRViewMXAdd add(view);
+    MXModelServices* m = models();
+    // The matching window and the guide window close.
+    Modes::forceCloseMatchingWindow(view);
+    if (MXGuideServices* g = MXGuideServices::shared())
+        if (g->isDrillGuideWindowVisible(view)) g->forcedCloseDrillGuideWindow(view);
+    if (!hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
+        add._alertNoImportedObject();
+        add.mx_setMode(MXSRModeNone);
+        return;
+    }
+    const long icpMode = m ? m->icpMode(view) : 0;
+    // Each missing model names its slot and ends in mode 0.
+    auto require = [&add, view](int slot) {
+        if (hasModel(view, slot)) return true;
+        add._alertNoImportedObject(slot);
+        add.mx_setMode(MXSRModeNone);
+        return false;
+    };
+    switch (icpMode) {
+    case 1:
+        if (!require(MXImportedActorStudyModel) || !require(MXImportedActorWaxUp)) return;
+        break;
+    case 2:
+        if (!require(add.indexOfImportedActorForDrillGuide()) || !require(MXImportedActorBite)) return;
+        break;
+    case 3:
+        if (!require(MXImportedActorAntagonist) || !require(MXImportedActorBite)) return;
+        break;
+    case 0: {
+        vtkActor* second = view->iso(1);
+        if (!second) {
+            add._alertNoIso1();
+            add.mx_setMode(MXSRModeNone);
+            return;
+        }
+        // Matching the CT surface needs the working model: with only a wax-up the mode is refused
+        // with the alert that names the missing model.
+        if (!require(MXImportedActorStudyModel)) return;
+        SRController* controller = view->controller();
+        if (controller && controller->secondSurface() < 900.0f) {
+            platform::AlertSpec spec;
+            spec.messageText = L(QStringLiteral("Low Second Surface Pixel Value"));
+            spec.informativeText = L(QStringLiteral(
+                "The Second Surface Pixel Value is under 900. Matching Process works better with higher values. You can set the "
+                "Second Surface Pixel Value in the Surface Settings or use the Bone and Teeth Surface Preset."));
+            spec.buttons = QStringList{L(QStringLiteral("Switch to Bone and Teeth Surface Preset")), L(QStringLiteral("Ignore"))};
+            if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) {
+                add.mx_setMode(MXSRModeNone);
+                SRControllerMXAdd(controller).surfacePresetDefault();
+                return;
+            }
+        }
+        if (m) storeSurfaceTarget(m, view, second);
+        if (MXGuideServices* g = MXGuideServices::shared()) g->_deleteSurfacesVolumeData(view);
+        break;
+    }
+    default: break;
+    }
+    add._saveCurrentActorsOpacity();
+    add.setOpacityPresetForICPMode(icpMode);
+    if (m) m->showICPWindow(view);
+    if (MXPluginHub::isPluginON())
+        if (MXPluginHub* h = MXPluginHub::plugin()) h->displayTransverseViewICPModelUniqueOutline();
+    if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DPoint);
+    add.shouldUpdateDisplayWindowController();
+    add.keyAKeyUp();
+}
+
+void registerModes() {
+    using view3d::Modes;
+    Modes::setSameModeCheck(matchingPairUnchanged);
+    Modes::addSwitchStep(2, QStringLiteral("models left"), leaveModels);
+    Modes::setEntry(MXSRModeNone, enterPlainViewing);
+    Modes::setEntry(MXSRModeICP, enterMatching);
+}
+
+const bool registered = (registerModes(), true);
+
+}  // namespace
+
+void Modes::forceCloseMatchingWindow(SRView* view) {
+    MXModelServices* m = models();
+    if (!m) return;
+    m->_deleteICPTarget(view);
+    if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
+}
+
+}  // namespace mx::models

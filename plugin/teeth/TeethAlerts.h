@@ -1,0 +1,18 @@
+#pragma once
+// teeth::Alerts: the 3D teeth's messages (they were part of SRViewMXAdd, the 3D view's extension):
+// the teeth a build needs, a build without result, the tooth shapes a build cannot use.
+//
+// Main thread only, like SRViewMXAdd::alertWithLocalizedTitle (any thread).
+
+namespace mx::teeth {
+
+class Alerts {
+public:
+    static void errorNoTooth();
+    static void errorNoToothInBitmapMode();
+    static void errorNoToothInComputationalGeometryMode();
+    static void toothShell();
+    static void need3DTooth();
+};
+
+}  // namespace mx::teeth

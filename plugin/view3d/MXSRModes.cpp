@@ -1,0 +1,71 @@
+#include "plugin/view3d/MXSRModes.h"
+
+namespace mx::view3d {
+
+namespace {
+
+struct Table {
+    std::map<int, std::pair<QString, Modes::SwitchStep>> steps;
+    std::map<long, Modes::Entry> entries;
+    Modes::SameModeCheck sameMode;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+}  // namespace
+
+void Modes::addSwitchStep(int step, QString name, SwitchStep switchStep) {
+    if (!switchStep)
+        table().steps.erase(step);
+    else
+        table().steps[step] = {std::move(name), std::move(switchStep)};
+}
+
+void Modes::setEntry(long mode, Entry entry) {
+    if (!entry)
+        table().entries.erase(mode);
+    else
+        table().entries[mode] = std::move(entry);
+}
+
+void Modes::setSameModeCheck(SameModeCheck check) { table().sameMode = std::move(check); }
+
+bool Modes::runSwitchSteps(SRView* view, long from, long to) {
+    // A copy: a step may switch modes itself.
+    std::vector<SwitchStep> steps;
+    for (const auto& [number, entry] : table().steps) steps.push_back(entry.second);
+    for (const SwitchStep& step : steps)
+        if (step(view, from, to) == StepAnswer::Stop) return false;
+    return true;
+}
+
+void Modes::enter(SRView* view, long mode) {
+    const auto it = table().entries.find(mode);
+    if (it == table().entries.end()) return;
+    const Entry entry = it->second;
+    entry(view);
+}
+
+bool Modes::sameModeUnchanged(SRView* view) {
+    const SameModeCheck check = table().sameMode;
+    return check && check(view);
+}
+
+std::vector<std::pair<int, QString>> Modes::switchSteps() {
+    std::vector<std::pair<int, QString>> steps;
+    for (const auto& [number, entry] : table().steps) steps.emplace_back(number, entry.first);
+    return steps;
+}
+
+Modes::Scope::Scope() : steps_(table().steps), entries_(table().entries), sameMode_(table().sameMode) {}
+
+Modes::Scope::~Scope() {
+    table().steps = std::move(steps_);
+    table().entries = std::move(entries_);
+    table().sameMode = std::move(sameMode_);
+}
+
+}  // namespace mx::view3d

@@ -1,0 +1,65 @@
+#pragma once
+// The switches between the view modes of the 3D view (0 plain viewing, 1 tooth-supported guide
+// design, 2 bone-supported guide design, 3 model matching; SRViewMXAdd.h): a switch runs numbered
+// steps in the order of their numbers, then the entry of the mode it switches to. The 3D view keeps
+// the mode numbers and its own steps; the features register theirs, the entries of their modes and
+// the check that tells a request for the current mode apart from a real switch.
+//
+// Steps are numbered (1..12 today, SRViewMXAdd::mx_setMode); the numbers alone decide the order,
+// never the order of registration. Main thread only.
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+class SRView;
+
+namespace mx::view3d {
+
+// What a switch step tells the switch: go on with the next step, or stop here (the mode stays).
+enum class StepAnswer { Continue, Stop };
+
+class Modes {
+public:
+    // A step of every switch from mode `from` (the current mode) to `to`.
+    using SwitchStep = std::function<StepAnswer(SRView* view, long from, long to)>;
+    // The entry of a mode: its own steps after the common ones (it may switch again, e.g. to 0).
+    using Entry = std::function<void(SRView* view)>;
+    // Whether a request for the current mode changes nothing (else the mode is entered again).
+    using SameModeCheck = std::function<bool(SRView* view)>;
+
+    // Registers step `step` (replacing what that number had); an empty step removes it.
+    static void addSwitchStep(int step, QString name, SwitchStep switchStep);
+    // The entry of `mode` (replacing the one it had); an empty entry removes it.
+    static void setEntry(long mode, Entry entry);
+    // The check of a request for the current mode (none: every request is a switch).
+    static void setSameModeCheck(SameModeCheck check);
+
+    // Runs the steps of a switch from `from` to `to` in their order; false when one stopped it.
+    static bool runSwitchSteps(SRView* view, long from, long to);
+    // Runs the entry of `mode` (nothing for a mode without one).
+    static void enter(SRView* view, long mode);
+    // Whether a request for the current mode changes nothing (false without a check).
+    static bool sameModeUnchanged(SRView* view);
+    // The registered steps, as (number, name), in the order they run (tests).
+    static std::vector<std::pair<int, QString>> switchSteps();
+
+    // Keeps the steps, entries and check as they are and puts them back at the end of its scope
+    // (tests that swap handlers).
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        std::map<int, std::pair<QString, SwitchStep>> steps_;
+        std::map<long, Entry> entries_;
+        SameModeCheck sameMode_;
+    };
+};
+
+}  // namespace mx::view3d

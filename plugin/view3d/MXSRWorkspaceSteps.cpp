@@ -1,0 +1,42 @@
+#include "plugin/view3d/MXSRWorkspaceSteps.h"
+
+namespace mx::view3d {
+
+namespace {
+
+using Table = std::map<std::pair<Phase, int>, std::pair<QString, WorkspaceSteps::Step>>;
+
+Table& table() {
+    static Table steps;
+    return steps;
+}
+
+}  // namespace
+
+void WorkspaceSteps::add(Phase phase, int order, QString name, Step step) {
+    if (!step)
+        table().erase({phase, order});
+    else
+        table()[{phase, order}] = {std::move(name), std::move(step)};
+}
+
+void WorkspaceSteps::run(Phase phase, SRView* view) {
+    // A copy: a step may register or remove steps.
+    std::vector<Step> steps;
+    for (const auto& [key, entry] : table())
+        if (key.first == phase) steps.push_back(entry.second);
+    for (const Step& step : steps) step(view);
+}
+
+std::vector<std::pair<int, QString>> WorkspaceSteps::stepsOf(Phase phase) {
+    std::vector<std::pair<int, QString>> steps;
+    for (const auto& [key, entry] : table())
+        if (key.first == phase) steps.emplace_back(key.second, entry.first);
+    return steps;
+}
+
+WorkspaceSteps::Scope::Scope() : saved_(table()) {}
+
+WorkspaceSteps::Scope::~Scope() { table() = std::move(saved_); }
+
+}  // namespace mx::view3d
