@@ -387,13 +387,7 @@ public:
     // camera style again.
     void setInteractorStyleTrackballActor();
     void setInteractorStyleTrackballCamera();
-    // Called by the actor style with the prop it moves (null when nothing was picked).
-    void _checkMouseDownForActor(vtkProp* prop);
-    void _mx_mouseDraggedWithPickedActor(vtkProp* prop);
-    void _mx_mouseReleasedWithPickedActor(vtkProp* prop);
-    void _studyModelWillDrag();
-    void _checkStudyModelDidDrag();
-    void _checkIfModelDidMove(vtkProp* prop);
+    // (A press, drag or release on an actor in the actor style: view3d::ActorHandlers.)
 
     // ==== Questions and messages ==================================================================
 

@@ -30,6 +30,8 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -424,33 +426,33 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     add.setOpacity(0.8, 1);
     add.setOpacity(0.6, 2);
     vtkActor* study = fakes.models.slotActors[0];
-    add._checkMouseDownForActor(study);
-    EXPECT_TRUE(state().studyModelIsDragging);
+    view3d::ActorHandlers::mouseDown(view, study);
+    EXPECT_TRUE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);  // the locked wax-up hides
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(2), 0.6);  // the unlocked antagonist stays
     EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), 1);
     study->SetPosition(3, 4, 5);
     fakes.log.calls.clear();
-    add._mx_mouseReleasedWithPickedActor(study);
+    view3d::ActorHandlers::released(view, study);
     double p[3];
     fakes.models.slotActors[1]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 3);
     EXPECT_DOUBLE_EQ(p[2], 5);
     fakes.models.slotActors[2]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 0);
-    EXPECT_FALSE(state().studyModelIsDragging);
+    EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
     EXPECT_EQ(callsAmong({"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}),
               (QStringList{"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}));
     // The bite is no guide model: its release keeps the surface volume.
     fakes.models.fill(3);
     fakes.log.calls.clear();
-    add._mx_mouseReleasedWithPickedActor(fakes.models.slotActors[3]);
+    view3d::ActorHandlers::released(view, fakes.models.slotActors[3]);
     EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), 0);
     // A tooth (no model): its placement is stored.
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
-    add._mx_mouseReleasedWithPickedActor(tooth);
+    view3d::ActorHandlers::released(view, tooth);
     EXPECT_EQ(callsAmong({"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor", "_consolidateModels"}),
               (QStringList{"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor"}));
 }
