@@ -220,14 +220,14 @@ void SRViewMXAdd::mx_setMode(long m) {
         ((s.mode == MXSRModeBoneSupportedDrillGuide && m == MXSRModeToothSupportedDrillGuide && guide->type == MXDrillGuideTypeBoneSupported) ||
          (s.mode == MXSRModeToothSupportedDrillGuide && m == MXSRModeBoneSupportedDrillGuide && guide->type == MXDrillGuideTypeToothSupported))) {
         if (!_alertDrillGuideDeletion()) return;
-        deleteDrillGuideActors();
+        guides_->deleteDrillGuideActors(view_);
     }
     // 9. A running guide build stops.
     if (guides_ && guides_->isDrillGuideBackgroundOperation(view_)) guides_->_cancelDrillGuideOperation(view_);
     // 10, 11.
     s.mode = m;
     if (guide && nodeCount(guide) < 2) {
-        _deleteDrillGuideLiteActors();
+        guides_->deleteDrillGuideLiteActors(view_);
         guide->type = MXDrillGuideTypeUndefined;
     }
     // 12.
@@ -262,14 +262,14 @@ void SRViewMXAdd::enterToothSupportedDrillGuideMode() {
             mx_setMode(MXSRModeNone);
             return;
         }
-        deleteDrillGuideActors();
+        g->deleteDrillGuideActors(view_);
     }
     if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide && g) g->removeNoUndercutsActor(view_);
     s.previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
     if (guide) guide->type = MXDrillGuideTypeToothSupported;
     if (g) g->showDrillGuideWindow(view_);
-    _updateDrillGuideWindowController();
-    mx_selectDrillGuideNode();
+    if (g) g->updateDrillGuideWindowController(view_);
+    if (g) g->selectDrillGuideNode(view_);
     _saveCurrentActorsOpacity();
     Opacity::applyPreset(view_, 4);
     if (!g || g->booleanOperationOnUndercuts(view_)) mx_hideOutlineRect();
@@ -302,7 +302,7 @@ void SRViewMXAdd::enterBoneSupportedDrillGuideMode() {
             mx_setMode(MXSRModeNone);
             return;
         }
-        deleteDrillGuideActors();
+        g->deleteDrillGuideActors(view_);
     }
     if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide && g) g->removeNoUndercutsActor(view_);
     s.previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
@@ -323,8 +323,8 @@ void SRViewMXAdd::enterBoneSupportedDrillGuideMode() {
     if (g) g->setBooleanOperationOnUndercuts(view_, true);
     if (guide) guide->type = MXDrillGuideTypeBoneSupported;
     if (g) g->showDrillGuideWindow(view_);
-    _updateDrillGuideWindowController();
-    mx_selectDrillGuideNode();
+    if (g) g->updateDrillGuideWindowController(view_);
+    if (g) g->selectDrillGuideNode(view_);
     // The bone shows, the teeth do not.
     setISO1SurfaceOpacity(0.0);
     setClippedISO1SurfaceOpacity(0.0);
@@ -428,8 +428,8 @@ void SRViewMXAdd::drillGuideControllerDidCloseForced(bool forced) {
     if (!forced) mx_setMode(MXSRModeNone);
     loadPreviousActorsOpacity();
     mx_showOutlineRect();
-    mx_unselectAllDrillGuideNodeOutline();
-    mx_unselectAllDrillSleeveOutline();
+    if (MXGuideServices* g = guides()) g->unselectAllDrillGuideNodeOutlines(view_);
+    if (MXGuideServices* g = guides()) g->unselectAllDrillSleeveOutlines(view_);
 }
 
 void SRViewMXAdd::_forceCloseWindows() {

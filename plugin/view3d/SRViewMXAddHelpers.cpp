@@ -101,30 +101,6 @@ void SRViewMXAdd::_addPolydata(vtkPolyData* mesh, double bounds[6]) {
     }
 }
 
-void SRViewMXAdd::_boundsIntersection(double result[6], const double patientBounds[6], const double drillGuideBounds[6]) {
-    const double* p = patientBounds;
-    const double* g = drillGuideBounds;
-    result[0] = g[0] - 2.0;
-    result[1] = g[1] + 2.0;
-    result[2] = g[2] - 2.0;
-    result[3] = g[3] + 2.0;
-    MXModelServices* m = models();
-    const bool maxillary = m && m->isMaxillary(view_);
-    if (maxillary) {
-        result[4] = p[4] - 2.0;
-        result[5] = g[5] + 2.0;
-    } else {
-        result[4] = g[4] - 2.0;
-        result[5] = p[5] + 2.0;
-    }
-}
-
-void SRViewMXAdd::_updateDrillGuideWindowController() {
-    platform::Dispatch::mainAsync([] {
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification));
-    });
-}
-
 SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
 
 MXSRViewActors* SRViewMXAdd::getActors() const { return state().actors.get(); }

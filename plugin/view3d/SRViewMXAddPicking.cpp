@@ -1,5 +1,5 @@
-// SRViewMXAdd: what a point picked on a surface becomes (the dispatcher of the plug-in's 3D tools),
-// the sphere markers of picked points and the removal of a guide node's sphere.
+// SRViewMXAdd: what a point picked on a surface becomes (the dispatcher of the plug-in's 3D tools)
+// and the sphere markers of picked points.
 #include <cmath>
 
 #include <vtkActor.h>
@@ -22,7 +22,6 @@
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -181,43 +180,7 @@ void SRViewMXAdd::mx_add3DPoint(double x, double y, double z, float radius, floa
         mapper->SetInputData(mesh);
         mapper->Update();
     }
-    MXSRViewPlanState& s = state();
-    if (s.actors && &markers == &s.actors->drillGuideNodeActors) {
-        MXGuideServices* g = guides();
-        const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-        const int index = guide ? guide->indexOfSelectedNode : -1;
-        if (!guide || guide->isUnarchiving) {
-            markers.append(actor);
-        } else if (index < 0 || index > markers.size()) {
-            platform::logError(QStringLiteral("mx_add3DPoint : selected node %1 out of range, appended").arg(index));
-            markers.append(actor);
-        } else {
-            markers.insert(index, actor);
-        }
-        _renderDrillGuideNodeOutlineFor3DPointActor(actor);
-        mx_selectDrillGuideNode();
-        return;
-    }
     markers.append(actor);
-}
-
-void SRViewMXAdd::_removeDrillGuidePointAtIndex(int index) {
-    MXSRViewPlanState& s = state();
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!s.actors || !guide) return;
-    MXActorArray& spheres = s.actors->drillGuideNodeActors;
-    vtkActor* actor = index >= 0 && index < spheres.size() ? spheres[index].Get() : nullptr;
-    if (!actor) {
-        platform::logError(QStringLiteral("_removeDrillGuidePointAtIndex : actor is nil"));
-        return;
-    }
-    if (vtkRenderer* renderer = view_->aRenderer()) renderer->RemoveActor(actor);
-    view_->unselectAllActors();
-    spheres.removeAt(index);
-    if (index < guide->point3DPositionArray.size()) guide->point3DPositionArray.removeAt(index);
-    _deleteDrillGuideNodeOutlineActorAtIndex(index);
-    view_->setNeedsDisplay(true);
 }
 
 }  // namespace mx

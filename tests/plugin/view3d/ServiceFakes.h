@@ -12,6 +12,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "plugin/guide/GuideActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXGuideServices.h"
@@ -146,6 +147,13 @@ public:
     bool hasDrillGuideWindow(SRView*) const override { return windowExists; }
     long drillGuideWindowType(SRView*) const override { return windowType; }
     void closeDrillGuideWindow(SRView*) override { log_.add("closeDrillGuideWindow"); }
+    // The guide's actors are the guide's own (guide::Actors), on this double's guide.
+    void deleteDrillGuideActors(SRView* view) override { mx::guide::Actors(view).deleteAll(); }
+    void deleteDrillGuideLiteActors(SRView* view) override { mx::guide::Actors(view).deleteLiteActors(); }
+    void updateDrillGuideWindowController(SRView*) override { mx::guide::Actors::updateWindowController(); }
+    void selectDrillGuideNode(SRView* view) override { mx::guide::Actors(view).selectNode(); }
+    void unselectAllDrillGuideNodeOutlines(SRView* view) override { mx::guide::Actors(view).unselectAllNodeOutlines(); }
+    void unselectAllDrillSleeveOutlines(SRView* view) override { mx::guide::Actors(view).unselectAllSleeveOutlines(); }
     void loadMXGlassBall(SRView*) override { log_.add("loadMXGlassBall"); }
     void closeAndReleaseMXGlassBall(SRView*) override { log_.add("closeAndReleaseMXGlassBall"); }
     void startMXGlassBall(SRView*) override { log_.add("startMXGlassBall"); }

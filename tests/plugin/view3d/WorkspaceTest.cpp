@@ -30,6 +30,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -711,10 +712,10 @@ TEST_F(Workspace, BoundsHelpers) {
     const double guide[6] = {10, 20, 10, 20, 40, 80};
     double r[6];
     fakes.models.maxillary = true;
-    add._boundsIntersection(r, patient, guide);
+    guide::Actors(view).boundsIntersection(r, patient, guide);
     EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 8, 82}));
     fakes.models.maxillary = false;
-    add._boundsIntersection(r, patient, guide);
+    guide::Actors(view).boundsIntersection(r, patient, guide);
     EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 38, 62}));
     double b[6] = {0, 1, 0, 1, 0, 1};
     SRViewMXAdd::_extraBounds(2.0, b);
