@@ -61,11 +61,6 @@ public:
     MXActorDictionary implantOutlineActorsDic;      // implant selection outlines
     // Lists.
     MXActorArray curvedPathNodeActors;         // arch curve node spheres, in curve order
-    MXActorArray toothActors;                  // single 3D teeth
-    QStringList toothActorNumbers;             // parallel to toothActors
-    MXActorArray toothArchActors;
-    MXActorArray toothActorsToExtract;
-    MXActorArray rulerPlaneActors;
     // By name (MXSRCurvedPathActor, the nerves, the guide, models 2 to 6, ...).
     MXActorDictionary actorDictionary;
 

@@ -528,8 +528,8 @@ bool SRViewMXAdd::mx_isUndercutsModel() const {
 }
 
 bool SRViewMXAdd::mx_isTeeth() const {
-    const MXSRViewPlanState& s = state();
-    return s.actors && !s.actors->toothActors.isEmpty();
+    MXTeethServices* t = teeth();
+    return t && t->hasToothActors(view_);
 }
 
 int SRViewMXAdd::indexOfImportedActorForDrillGuide() const {

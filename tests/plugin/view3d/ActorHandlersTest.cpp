@@ -1,6 +1,7 @@
 // The actor interaction mode's handlers (view3d::ActorHandlers): the features' handlers are
 // registered when the plug-in loads, in the order of their step numbers; a handler that handles the
-// prop ends the event; a scope puts the table back.
+// prop ends the event; a scope puts the table back. The features' hooks on the implants' actors
+// (view3d::ImplantActors) and the features' parts of the actor registry.
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -10,7 +11,13 @@
 
 #include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRImplantActorHooks.h"
+#include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 using namespace mx;
@@ -78,4 +85,49 @@ TEST(ActorHandlers, HandledPropEndsTheEventAndTheScopeRestoresTheTable) {
     }
     EXPECT_EQ(names(ActorEvent::MouseDown), (QStringList{"models", "guide model", "teeth"}));
     EXPECT_EQ(names(ActorEvent::Released).first(), QStringLiteral("clipping plane"));
+}
+
+// No implant is rendered while the guide deletes its actors; a hook of a scope refuses too, and
+// goes with its scope.
+TEST(ImplantActorHooks, TheGuideHoldsTheRenderingWhileItDeletesItsActors) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    MXGuideServices* guides = MXGuideServices::shared();
+    ASSERT_NE(guides, nullptr);
+    EXPECT_TRUE(view3d::ImplantActors::allowsRender(view));
+    std::shared_ptr<MXDrillGuide> guide = guides->createDrillGuide(view);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(view3d::ImplantActors::allowsRender(view));
+    guide->isDeletingDrillActors = true;
+    EXPECT_FALSE(view3d::ImplantActors::allowsRender(view));
+    guide->isDeletingDrillActors = false;
+    {
+        view3d::ImplantActors::Scope scope;
+        view3d::ImplantActorHooks refuse;
+        refuse.allowsRender = [](SRView*) { return false; };
+        view3d::ImplantActors::set(99, QStringLiteral("refuses"), refuse);
+        EXPECT_FALSE(view3d::ImplantActors::allowsRender(view));
+    }
+    EXPECT_TRUE(view3d::ImplantActors::allowsRender(view));
+    guides->releaseDrillGuide(view);
+}
+
+// A feature's part of the actor registry exists only within a workspace and goes with it.
+TEST(ActorRegistryParts, TheTeethShowOnlyWithinAWorkspace) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    s.actors.reset();
+    EXPECT_EQ(teeth::actorsOf(view), nullptr);
+    EXPECT_FALSE(teeth::hasToothActors(view));
+    EXPECT_EQ(guide::Actors(view).set(), nullptr);
+    s.actors = std::make_unique<MXSRViewActors>();
+    ASSERT_NE(teeth::actorsOf(view), nullptr);
+    EXPECT_FALSE(teeth::hasToothActors(view));
+    teeth::actorsOf(view)->toothActors << vtkSmartPointer<vtkActor>::New();
+    EXPECT_TRUE(teeth::hasToothActors(view));
+    EXPECT_EQ(&s.actors->part<teeth::ActorSet>(), teeth::actorsOf(view));
+    s.actors = std::make_unique<MXSRViewActors>();
+    EXPECT_FALSE(teeth::hasToothActors(view));
+    s.actors.reset();
 }

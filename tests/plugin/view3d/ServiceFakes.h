@@ -13,6 +13,7 @@
 #include <vtkSmartPointer.h>
 
 #include "plugin/guide/GuideActors.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXGuideServices.h"
@@ -168,6 +169,8 @@ class FakeTeeth : public mx::MXTeethServices {
 public:
     explicit FakeTeeth(CallLog& log) : log_(log) {}
     void openAddToothWindowController(SRView*) override { log_.add("openAddToothWindowController"); }
+    // The teeth's actors are the teeth's own (teeth::ActorSet).
+    bool hasToothActors(SRView* view) const override { return mx::teeth::hasToothActors(view); }
     void load3DTooth(SRView*) override { log_.add("load3DTooth"); }
     void closeAndRelease3DTooth(SRView*) override { log_.add("closeAndRelease3DTooth"); }
     void _loadMXTeethPointTool(SRView*) override { log_.add("_loadMXTeethPointTool"); }
