@@ -239,8 +239,6 @@ public:
     vtkSmartPointer<vtkPolyData> _polyDataFromImportedActor(int slot) const;
     // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
     static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
-    // A matching landmark on the moved model (source) or on its target.
-    void _checkICP3DPoint(const double p[3]);
 
     // ---- Transverse-plane outlines (SRViewMXAddOutlines.cpp) ----
     // A list of contours, each a list of (u across the section, v = patient height) in mm.

@@ -44,6 +44,11 @@ MXSRPickTargets::LandmarkReceiver& landmarks() {
     return receiver;
 }
 
+std::map<long, MXSRPickTargets::HostPointReceiver>& hostPoints() {
+    static std::map<long, MXSRPickTargets::HostPointReceiver> receivers;
+    return receivers;
+}
+
 }  // namespace
 
 bool SRViewMXAdd::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
@@ -79,6 +84,25 @@ void MXSRPickTargets::setLandmarkReceiver(LandmarkReceiver receiver) { landmarks
 
 const MXSRPickTargets::LandmarkReceiver& MXSRPickTargets::landmarkReceiver() { return landmarks(); }
 
+void MXSRPickTargets::setHostPointReceiver(long mode, HostPointReceiver receiver) {
+    if (receiver)
+        hostPoints()[mode] = std::move(receiver);
+    else
+        hostPoints().erase(mode);
+}
+
+const MXSRPickTargets::HostPointReceiver* MXSRPickTargets::hostPointReceiver(long mode) {
+    const auto it = hostPoints().find(mode);
+    return it == hostPoints().end() ? nullptr : &it->second;
+}
+
+MXSRPickTargets::Scope::Scope() : landmark_(landmarks()), hostPoints_(hostPoints()) {}
+
+MXSRPickTargets::Scope::~Scope() {
+    landmarks() = std::move(landmark_);
+    hostPoints() = std::move(hostPoints_);
+}
+
 // ---- The dispatcher ----------------------------------------------------------------------------------
 
 void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
@@ -105,8 +129,9 @@ void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
         if (controller) controller->add2DPoint(float(p[0]), float(p[1]), float(p[2]));
     };
     if (tool == SRTool3DPoint) {
-        if (state().mode == MXSRModeICP)
-            _checkICP3DPoint(p);
+        // A mode that takes the host tool's points (the matching's landmarks), else a host point.
+        if (const MXSRPickTargets::HostPointReceiver* receiver = MXSRPickTargets::hostPointReceiver(state().mode))
+            (*receiver)(view_, p);
         else
             hostPoint();
     } else if (const ToolHandlers* handlers = Tools::find(tool)) {
@@ -116,44 +141,6 @@ void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
         hostPoint();
     }
     view_->setNeedsDisplay(true);
-}
-
-// ---- Matching landmarks --------------------------------------------------------------------------------
-
-void SRViewMXAdd::_checkICP3DPoint(const double p[3]) {
-    MXModelServices* m = models();
-    if (!m) return;
-    const long icpMode = m->icpMode(view_);
-    if (icpMode == 0 && !m->icpIsoTarget(view_)) {
-        platform::logError(QStringLiteral("icpTarget is nil"));
-        return;
-    }
-    const int g = indexOfImportedActorForDrillGuide();
-    vtkSmartPointer<vtkPolyData> source, target;
-    if (icpMode == 0 && g == MXImportedActorStudyModel) {
-        source = _polyDataFromImportedActor(MXImportedActorStudyModel);
-        target = m->icpIsoTarget(view_);
-    } else if (icpMode == 1) {
-        source = _polyDataFromImportedActor(MXImportedActorWaxUp);
-        target = _polyDataFromImportedActor(MXImportedActorStudyModel);
-    } else if (icpMode == 2) {
-        source = _polyDataFromImportedActor(MXImportedActorBite);
-        target = _polyDataFromImportedActor(g);
-    } else if (icpMode == 3) {
-        source = _polyDataFromImportedActor(MXImportedActorAntagonist);
-        target = _polyDataFromImportedActor(MXImportedActorBite);
-    } else {
-        platform::logError(QStringLiteral("icpMode is undefined!"));
-        return;
-    }
-    // The moved model is tested first: a point on both meshes is a source landmark.
-    const bool onSource = mx_pointOnPolyData(p, source);
-    if (!onSource && !mx_pointOnPolyData(p, target)) return;
-    MXActorArray markers;
-    mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
-    if (markers.isEmpty()) return;
-    if (const MXSRPickTargets::LandmarkReceiver& receiver = MXSRPickTargets::landmarkReceiver())
-        receiver(view_, p, onSource, markers.first());
 }
 
 // ---- Sphere markers -----------------------------------------------------------------------------------

@@ -17,7 +17,9 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRImplantActorHooks.h"
+#include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 using namespace mx;
@@ -130,4 +132,25 @@ TEST(ActorRegistryParts, TheTeethShowOnlyWithinAWorkspace) {
     s.actors = std::make_unique<MXSRViewActors>();
     EXPECT_FALSE(teeth::hasToothActors(view));
     s.actors.reset();
+}
+
+// The matching mode takes the host tool's points (the models register it); the other modes leave
+// them to the host. A scope puts the receivers back.
+TEST(PickTargets, TheMatchingModeTakesTheHostToolsPoints) {
+    for (long mode : {MXSRModeNone, MXSRModeToothSupportedDrillGuide, MXSRModeBoneSupportedDrillGuide})
+        EXPECT_EQ(MXSRPickTargets::hostPointReceiver(mode), nullptr) << mode;
+    ASSERT_NE(MXSRPickTargets::hostPointReceiver(MXSRModeICP), nullptr);
+    EXPECT_TRUE(bool(MXSRPickTargets::landmarkReceiver()));
+    {
+        MXSRPickTargets::Scope scope;
+        MXSRPickTargets::setHostPointReceiver(MXSRModeICP, {});
+        MXSRPickTargets::setLandmarkReceiver({});
+        MXSRPickTargets::setHostPointReceiver(MXSRModeNone, [](SRView*, const double*) {});
+        EXPECT_EQ(MXSRPickTargets::hostPointReceiver(MXSRModeICP), nullptr);
+        EXPECT_NE(MXSRPickTargets::hostPointReceiver(MXSRModeNone), nullptr);
+        EXPECT_FALSE(bool(MXSRPickTargets::landmarkReceiver()));
+    }
+    EXPECT_NE(MXSRPickTargets::hostPointReceiver(MXSRModeICP), nullptr);
+    EXPECT_EQ(MXSRPickTargets::hostPointReceiver(MXSRModeNone), nullptr);
+    EXPECT_TRUE(bool(MXSRPickTargets::landmarkReceiver()));
 }

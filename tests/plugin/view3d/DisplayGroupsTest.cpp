@@ -32,6 +32,7 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
@@ -525,14 +526,14 @@ TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
         landmarks << source;
     });
     const double onWaxUp[3] = {45, 0, 0}, onWorking[3] = {0, 5, 0}, nowhere[3] = {20, 0, 0};
-    add._checkICP3DPoint(onWaxUp);
-    add._checkICP3DPoint(onWorking);
-    add._checkICP3DPoint(nowhere);
+    SRViewMXMatching(view).pickLandmark(onWaxUp);
+    SRViewMXMatching(view).pickLandmark(onWorking);
+    SRViewMXMatching(view).pickLandmark(nowhere);
     EXPECT_EQ(landmarks, (QList<bool>{true, false}));
     fakes.models.icp = 0;
     fakes.models.target = nullptr;
     platform::LogCapture log;
-    add._checkICP3DPoint(onWaxUp);
+    SRViewMXMatching(view).pickLandmark(onWaxUp);
     EXPECT_TRUE(log.contains("Maxillon : *** icpTarget is nil"));
     EXPECT_EQ(landmarks.size(), 2);
 }
