@@ -1,5 +1,6 @@
 // models::ActorHandlers: the model slots' part of the actor interaction mode of the 3D view
-// (view3d::ActorHandlers, steps in MXSRActorHandlers.h): a press on a model (the lock message, its
+// (view3d::ActorHandlers, steps in MXSRActorHandlers.h): slots 0 to 3 selected while the mode lasts,
+// a press on a model (the lock message, its
 // outline cache dropped, the locked followers of the working model hidden while it is dragged), the
 // clipping plane's preview while it is dragged and at its release, and the release of a moved model
 // (its locked followers follow, the models are consolidated, the outlines rebuilt).
@@ -122,7 +123,21 @@ bool modelOutline(SRView* view, vtkProp* prop) {
     return false;
 }
 
+bool modeEntered(SRView* view, vtkProp*) {
+    if (MXModelServices* m = models())
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_selectImportedActorAtIndex(view, slot);
+    return false;
+}
+
+bool modeLeft(SRView* view, vtkProp*) {
+    if (MXModelServices* m = models())
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_unselectImportedActorAtIndex(view, slot);
+    return false;
+}
+
 void registerHandlers() {
+    ActorHandlers::add(ActorEvent::ModeEntered, 10, QStringLiteral("models"), modeEntered);
+    ActorHandlers::add(ActorEvent::ModeLeft, 10, QStringLiteral("models"), modeLeft);
     ActorHandlers::add(ActorEvent::MouseDown, 10, QStringLiteral("models"), pressed);
     ActorHandlers::add(ActorEvent::Dragged, 10, QStringLiteral("clipping plane"), clippingPlanePreview);
     ActorHandlers::add(ActorEvent::Released, 10, QStringLiteral("clipping plane"), clippingPlaneReleased);

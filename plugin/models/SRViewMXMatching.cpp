@@ -85,6 +85,40 @@ SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view);
 
 MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
 
+void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z) {
+    vtkActor* actor = SRViewMXAdd(view_)._importedActorForICP();
+    if (!actor) {
+        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
+        return;
+    }
+    actor->SetPosition(x, y, z);
+    MXModelServices* m = MXModelServices::shared();
+    if (m && m->icpMode(view_) == 0) {
+        if (m->isWaxUpLocked(view_))
+            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetPosition(x, y, z);
+        if (m->isAntagonistLocked(view_))
+            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetPosition(x, y, z);
+    }
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
+    vtkActor* actor = SRViewMXAdd(view_)._importedActorForICP();
+    if (!actor) {
+        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
+        return;
+    }
+    actor->SetOrientation(x, y, z);
+    MXModelServices* m = MXModelServices::shared();
+    if (m && m->icpMode(view_) == 0) {
+        if (m->isWaxUpLocked(view_))
+            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetOrientation(x, y, z);
+        if (m->isAntagonistLocked(view_))
+            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetOrientation(x, y, z);
+    }
+    view_->setNeedsDisplay(true);
+}
+
 void SRViewMXMatching::pickLandmark(const double p[3]) {
     MXModelServices* m = MXModelServices::shared();
     if (!m) return;

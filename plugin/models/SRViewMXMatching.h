@@ -68,6 +68,11 @@ public:
     int sourceSlot() const;
     int targetSlot() const;
 
+    // The matching model (and, in matching pair 0, its locked followers) at an absolute position /
+    // orientation (the window's sliders); logged when there is none.
+    void translateImportedActorWithX(double x, double y, double z);
+    void rotateImportedActorWithX(double x, double y, double z);
+
     // ---- Landmarks ----
     // A point of the host's 3D point tool picked in the matching mode (SRViewMXAdd's picking, through
     // MXSRPickTargets): on the moved model (tested first) or on its target of the current pair it

@@ -1,5 +1,6 @@
 // teeth::ActorHandlers: the 3D teeth's part of the actor interaction mode of the 3D view
-// (view3d::ActorHandlers, steps in MXSRActorHandlers.h): a press selects the tooth, a drag moves an
+// (view3d::ActorHandlers, steps in MXSRActorHandlers.h): every tooth selected while the mode lasts,
+// a press selects the tooth, a drag moves an
 // extraction preview with it, the release of a tooth stores its placement, and the extraction
 // previews follow the working model when it was moved.
 #include <vtkActor.h>
@@ -60,6 +61,14 @@ bool workingModelReleased(SRView* view, vtkProp* prop) {
 }
 
 void registerHandlers() {
+    ActorHandlers::add(ActorEvent::ModeEntered, 30, QStringLiteral("teeth"), [](SRView* view, vtkProp*) {
+        if (MXTeethServices* t = teeth()) t->selectAllTeeth(view);
+        return false;
+    });
+    ActorHandlers::add(ActorEvent::ModeLeft, 30, QStringLiteral("teeth"), [](SRView* view, vtkProp*) {
+        if (MXTeethServices* t = teeth()) t->unselectAllTeeth(view);
+        return false;
+    });
     ActorHandlers::add(ActorEvent::MouseDown, 30, QStringLiteral("teeth"), pressed);
     ActorHandlers::add(ActorEvent::Dragged, 20, QStringLiteral("extraction preview"), dragged);
     ActorHandlers::add(ActorEvent::Released, 20, QStringLiteral("tooth"), toothReleased);

@@ -58,6 +58,14 @@ void ActorHandlers::released(SRView* view, vtkProp* prop) {
     run(ActorEvent::Released, view, prop);
 }
 
+void ActorHandlers::modeEntered(SRView* view) {
+    if (view) run(ActorEvent::ModeEntered, view, nullptr);
+}
+
+void ActorHandlers::modeLeft(SRView* view) {
+    if (view) run(ActorEvent::ModeLeft, view, nullptr);
+}
+
 ActorHandlers::Scope::Scope() : saved_(table()) {}
 
 ActorHandlers::Scope::~Scope() { table() = std::move(saved_); }

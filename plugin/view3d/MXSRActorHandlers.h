@@ -13,7 +13,8 @@
 //   drag:    10 models (clipping plane preview), 20 teeth (extraction preview);
 //   release: 10 models (clipping plane), 20 teeth (a tooth, not a model), 30 models (the moved
 //            model and its followers), 40 guide (its model's surface volume), 50 models (the
-//            moved model's outline), 60 teeth (extraction previews after the working model).
+//            moved model's outline), 60 teeth (extraction previews after the working model);
+//   mode entered / left: 10 models (slots 0 to 3), 30 teeth (all teeth).
 //
 // Main thread only.
 #include <QString>
@@ -28,7 +29,15 @@ class vtkProp;
 
 namespace mx::view3d {
 
-enum class ActorEvent { MouseDown, Dragged, Released };
+enum class ActorEvent {
+    MouseDown,
+    Dragged,
+    Released,
+    // The actor interaction mode starts (the objects that can move are selected) or ends (they are
+    // unselected): the handlers get no prop.
+    ModeEntered,
+    ModeLeft,
+};
 
 // Answers true when the prop was handled (the later handlers of the event do not run).
 using ActorHandler = std::function<bool(SRView* view, vtkProp* prop)>;
@@ -48,6 +57,11 @@ public:
     static void dragged(SRView* view, vtkProp* prop);
     // The button released: the clipping preview shows its cap again; then, for a prop, the handlers.
     static void released(SRView* view, vtkProp* prop);
+
+    // The actor interaction mode starts / ends (SRViewMXAdd::setInteractorStyleTrackballActor /
+    // Camera, before the interactor's style changes).
+    static void modeEntered(SRView* view);
+    static void modeLeft(SRView* view);
 
     // Keeps the table as it is and puts it back at the end of its scope (tests that swap handlers).
     class Scope {

@@ -441,10 +441,6 @@ public:
     static void _addPolydata(vtkPolyData* mesh, double bounds[6]);
     SRController* mx_getController() const;
     MXSRViewActors* getActors() const;
-    // The matching model (and, in matching pair 0, its locked followers) at an absolute position /
-    // orientation; logged when there is none.
-    void translateImportedActorWithX(double x, double y, double z);
-    void rotateImportedActorWithX(double x, double y, double z);
     // Makes host tool `tool` current on the view, with its cursor.
     void mx_setCurrentTool(int tool);
 

@@ -19,6 +19,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -154,9 +155,8 @@ void SRViewMXAdd::keyAKeyUp() {
 
 void SRViewMXAdd::setInteractorStyleTrackballActor() {
     MXSRViewPlanState& s = state();
-    if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_selectImportedActorAtIndex(view_, slot);
-    if (MXTeethServices* t = teeth()) t->selectAllTeeth(view_);
+    // The models and the teeth select what can move.
+    ActorHandlers::modeEntered(view_);
     if (vtkRenderWindowInteractor* interactor = view_->getInteractor()) {
         // The camera style the view had is kept to be given back.
         if (!_isInteractorStyleTrackballActor()) s.hostInteractorStyle = interactor->GetInteractorStyle();
@@ -169,9 +169,7 @@ void SRViewMXAdd::setInteractorStyleTrackballActor() {
 
 void SRViewMXAdd::setInteractorStyleTrackballCamera() {
     MXSRViewPlanState& s = state();
-    if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_unselectImportedActorAtIndex(view_, slot);
-    if (MXTeethServices* t = teeth()) t->unselectAllTeeth(view_);
+    ActorHandlers::modeLeft(view_);
     // The view's own camera style again (its tools keep working); a plain trackball camera style
     // when the view had none.
     if (vtkRenderWindowInteractor* interactor = view_->getInteractor()) {

@@ -41,6 +41,8 @@ TEST(ActorHandlers, TheFeaturesRegisterTheirStepsInOrder) {
     EXPECT_EQ(names(ActorEvent::Dragged), (QStringList{"clipping plane", "extraction preview"}));
     EXPECT_EQ(names(ActorEvent::Released),
               (QStringList{"clipping plane", "tooth", "model moved", "guide model", "model outline", "extraction previews"}));
+    EXPECT_EQ(names(ActorEvent::ModeEntered), (QStringList{"models", "teeth"}));
+    EXPECT_EQ(names(ActorEvent::ModeLeft), (QStringList{"models", "teeth"}));
 }
 
 TEST(ActorHandlers, HandledPropEndsTheEventAndTheScopeRestoresTheTable) {

@@ -32,6 +32,7 @@
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -739,15 +740,15 @@ TEST_F(Workspace, BoundsHelpers) {
 TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     SRViewMXAdd add(view);
     platform::LogCapture log;
-    add.translateImportedActorWithX(1, 2, 3);
+    SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
     EXPECT_TRUE(log.contains("Maxillon : ***  translateXImportedActor: actor is nil"));
     fakes.models.fill(0);
     fakes.models.fill(1);
     fakes.models.fill(2);
     fakes.models.waxUpLocked = true;
     fakes.models.icp = 0;
-    add.translateImportedActorWithX(1, 2, 3);
-    add.rotateImportedActorWithX(0, 0, 30);
+    SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
+    SRViewMXMatching(view).rotateImportedActorWithX(0, 0, 30);
     double p[3], o[3];
     fakes.models.slotActors[1]->GetPosition(p);
     fakes.models.slotActors[1]->GetOrientation(o);
@@ -757,7 +758,7 @@ TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     EXPECT_EQ(p[2], 0.0);  // not locked: stays
     // Pair 1 moves the wax-up alone.
     fakes.models.icp = 1;
-    add.translateImportedActorWithX(7, 0, 0);
+    SRViewMXMatching(view).translateImportedActorWithX(7, 0, 0);
     fakes.models.slotActors[1]->GetPosition(p);
     EXPECT_EQ(p[0], 7.0);
     fakes.models.slotActors[0]->GetPosition(p);
