@@ -459,6 +459,26 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
               (QStringList{"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor"}));
 }
 
+// A press asks about the guide's model only for that model (the working model here) or the wax-up
+// locked to it; a press on another model, or on the unlocked wax-up, does not.
+TEST_F(Workspace, PressAsksAboutTheGuidesModelOnlyForThatModel) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    for (int slot : {0, 1, 3}) fakes.models.fill(slot);
+    const struct {
+        int slot;
+        bool waxUpLocked;
+        int asked;
+    } cases[] = {{0, false, 1}, {3, false, 0}, {1, false, 0}, {1, true, 1}, {3, true, 0}};
+    for (const auto& c : cases) {
+        fakes.models.waxUpLocked = c.waxUpLocked;
+        fakes.log.calls.clear();
+        view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors[size_t(c.slot)]);
+        EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), c.asked) << "slot " << c.slot << " locked " << c.waxUpLocked;
+        view3d::ActorHandlers::released(view, nullptr);
+    }
+}
+
 // ---- Tools ------------------------------------------------------------------------------------------
 
 TEST_F(Workspace, ToolTransitions) {
