@@ -456,7 +456,7 @@ private:
             // the scan, a point picked on the CT surface would count as the scan's).
             const N3Vector s = onSurface(scan, toScan(tip->second)), t = onSurface(iso, tip->second);
             const double sp[3] = {s.x, s.y, s.z}, tp[3] = {t.x, t.y, t.z};
-            add._checkICP3DPoint(sp);
+            matching.pickLandmark(sp);
             mx::MXActorArray markers;
             add.mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
             matching.addLandmark(tp, false, markers.value(0));

@@ -7,6 +7,7 @@
 #include "platform/Alerts.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -79,7 +80,7 @@ StepAnswer otherGuideType(SRView* view, long from, long to) {
         ((from == MXSRModeBoneSupportedDrillGuide && to == MXSRModeToothSupportedDrillGuide && guide->type == MXDrillGuideTypeBoneSupported) ||
          (from == MXSRModeToothSupportedDrillGuide && to == MXSRModeBoneSupportedDrillGuide && guide->type == MXDrillGuideTypeToothSupported))) {
         if (!SRViewMXAdd(view)._alertDrillGuideDeletion()) return StepAnswer::Stop;
-        SRViewMXAdd(view).deleteDrillGuideActors();
+        Actors(view).deleteAll();
     }
     return StepAnswer::Continue;
 }
@@ -95,7 +96,7 @@ StepAnswer buildStops(SRView* view, long, long) {
 StepAnswer shortGuideReset(SRView* view, long, long) {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (guide && nodeCount(guide) < 2) {
-        SRViewMXAdd(view)._deleteDrillGuideLiteActors();
+        Actors(view).deleteLiteActors();
         guide->type = MXDrillGuideTypeUndefined;
     }
     return StepAnswer::Continue;
@@ -122,14 +123,14 @@ void enterToothSupported(SRView* view) {
             add.mx_setMode(MXSRModeNone);
             return;
         }
-        add.deleteDrillGuideActors();
+        Actors(view).deleteAll();
     }
     if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
     s.previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
     if (guide) guide->type = MXDrillGuideTypeToothSupported;
     if (g) g->showDrillGuideWindow(view);
-    add._updateDrillGuideWindowController();
-    add.mx_selectDrillGuideNode();
+    Actors::updateWindowController();
+    Actors(view).selectNode();
     add._saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 4);
     if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
@@ -163,7 +164,7 @@ void enterBoneSupported(SRView* view) {
             add.mx_setMode(MXSRModeNone);
             return;
         }
-        add.deleteDrillGuideActors();
+        Actors(view).deleteAll();
     }
     if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
     s.previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
@@ -184,8 +185,8 @@ void enterBoneSupported(SRView* view) {
     if (g) g->setBooleanOperationOnUndercuts(view, true);
     if (guide) guide->type = MXDrillGuideTypeBoneSupported;
     if (g) g->showDrillGuideWindow(view);
-    add._updateDrillGuideWindowController();
-    add.mx_selectDrillGuideNode();
+    Actors::updateWindowController();
+    Actors(view).selectNode();
     // The bone shows, the teeth do not.
     add.setISO1SurfaceOpacity(0.0);
     add.setClippedISO1SurfaceOpacity(0.0);
@@ -220,8 +221,8 @@ void Modes::windowDidClose(SRView* view, bool forced) {
     if (!forced) add.mx_setMode(MXSRModeNone);
     add.loadPreviousActorsOpacity();
     add.mx_showOutlineRect();
-    add.mx_unselectAllDrillGuideNodeOutline();
-    add.mx_unselectAllDrillSleeveOutline();
+    Actors(view).unselectAllNodeOutlines();
+    Actors(view).unselectAllSleeveOutlines();
 }
 
 void Modes::forceCloseWindow(SRView* view) {

@@ -5,6 +5,7 @@
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -79,7 +80,7 @@ void applyGuide(SRView* view, double opacity) {
     if (s.actors)
         if (vtkActor* arch = s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillArchActor))) {
             setOpacityOf(arch, opacity);
-            for (const MXActorPtr& sleeve : s.actors->drillSleeveActorDic) setOpacityOf(sleeve, opacity);
+            for (const MXActorPtr& sleeve : s.actors->part<ActorSet>().sleeveActors) setOpacityOf(sleeve, opacity);
             refresh(view);
         }
     refresh(view);
@@ -88,7 +89,7 @@ void applyGuide(SRView* view, double opacity) {
 void applyGuideNodes(SRView* view, double opacity) {
     MXSRViewPlanState& s = SRViewMXAdd(view).state();
     if (s.actors)
-        for (const MXActorPtr& actor : s.actors->drillGuideNodeActors) setOpacityOf(actor, opacity);
+        for (const MXActorPtr& actor : s.actors->part<ActorSet>().nodeActors) setOpacityOf(actor, opacity);
     refresh(view);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -29,6 +30,12 @@ public:
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
     bool palatalMucosaSupported(SRView* view) const override { return guideState(view).palatalMucosaSupported; }
+    void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
+    void deleteDrillGuideLiteActors(SRView* view) override { guide::Actors(view).deleteLiteActors(); }
+    void updateDrillGuideWindowController(SRView*) override { guide::Actors::updateWindowController(); }
+    void selectDrillGuideNode(SRView* view) override { guide::Actors(view).selectNode(); }
+    void unselectAllDrillGuideNodeOutlines(SRView* view) override { guide::Actors(view).unselectAllNodeOutlines(); }
+    void unselectAllDrillSleeveOutlines(SRView* view) override { guide::Actors(view).unselectAllSleeveOutlines(); }
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
         return SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList());
     }

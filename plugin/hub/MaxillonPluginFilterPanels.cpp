@@ -24,6 +24,7 @@
 #include "plugin/hub/MXWebSite.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -43,7 +44,7 @@ void MaxillonPluginFilter::implantROIInfo() {
 }
 
 void MaxillonPluginFilter::deleteDrillSleeveActorForKey(const QString& key) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).deleteDrillSleeveActorForKey(key);
+    if (SRView* view = getSRView()) guide::Actors(view).deleteSleeve(key);
 }
 
 void MaxillonPluginFilter::setImplantTubeActorsOpacity(double opacity) {

@@ -53,6 +53,11 @@ struct MXModelsViewState : MXSRViewFeatureState {
     std::shared_ptr<MXModelAutosaveControl> autosave = std::make_shared<MXModelAutosaveControl>();
     // The target mesh of matching pair 0 (the second iso-surface in world coordinates).
     vtkSmartPointer<vtkPolyData> icpIsoTarget;
+    // A drag of the working model with locked followers is under way (actor mode), and the
+    // followers' opacities before it (models::ActorHandlers).
+    bool studyModelIsDragging = false;
+    double model1OpacityBeforeDrag = 0.0;
+    double model2OpacityBeforeDrag = 0.0;
 
 private:
     SRView* view_;

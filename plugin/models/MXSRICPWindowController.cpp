@@ -250,8 +250,8 @@ void MXSRICPWindowController::reset() {
 void MXSRICPWindowController::resetSliders() {
     SRViewMXAdd add(view_);
     add.deleteTransverseViewICPOutline();
-    add.translateImportedActorWithX(0.0, 0.0, 0.0);
-    add.rotateImportedActorWithX(0.0, 0.0, 0.0);
+    SRViewMXMatching(view_).translateImportedActorWithX(0.0, 0.0, 0.0);
+    SRViewMXMatching(view_).rotateImportedActorWithX(0.0, 0.0, 0.0);
     if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
     resetTransformationSliders();
     add.loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
@@ -264,12 +264,12 @@ void MXSRICPWindowController::cancel() {
 
 void MXSRICPWindowController::_translateImportedActor(QSlider* sender) {
     (void)sender;
-    SRViewMXAdd(view_).translateImportedActorWithX(valueOf(translateXSlider_), valueOf(translateYSlider_), valueOf(translateZSlider_));
+    SRViewMXMatching(view_).translateImportedActorWithX(valueOf(translateXSlider_), valueOf(translateYSlider_), valueOf(translateZSlider_));
 }
 
 void MXSRICPWindowController::_rotateImportedActor(QSlider* sender) {
     (void)sender;
-    SRViewMXAdd(view_).rotateImportedActorWithX(valueOf(rotateXSlider_), valueOf(rotateYSlider_), valueOf(rotateZSlider_));
+    SRViewMXMatching(view_).rotateImportedActorWithX(valueOf(rotateXSlider_), valueOf(rotateYSlider_), valueOf(rotateZSlider_));
 }
 
 bool MXSRICPWindowController::isTranslateSlider(QObject* object) const {

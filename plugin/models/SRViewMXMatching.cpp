@@ -30,7 +30,9 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRPickTargets.h"
+#include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -44,6 +46,11 @@ const bool landmarkReceiverRegistered = (MXSRPickTargets::setLandmarkReceiver([]
                                              if (view) SRViewMXMatching(view).addLandmark(point, onSource, marker);
                                          }),
                                          true);
+// The host tool's points in the matching mode are landmarks.
+const bool hostPointReceiverRegistered = (MXSRPickTargets::setHostPointReceiver(MXSRModeICP, [](SRView* view, const double point[3]) {
+                                              if (view) SRViewMXMatching(view).pickLandmark(point);
+                                          }),
+                                          true);
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
@@ -77,6 +84,77 @@ MXMatchingViewState::~MXMatchingViewState() = default;
 SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
+
+void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z) {
+    vtkActor* actor = SRViewMXAdd(view_)._importedActorForICP();
+    if (!actor) {
+        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
+        return;
+    }
+    actor->SetPosition(x, y, z);
+    MXModelServices* m = MXModelServices::shared();
+    if (m && m->icpMode(view_) == 0) {
+        if (m->isWaxUpLocked(view_))
+            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetPosition(x, y, z);
+        if (m->isAntagonistLocked(view_))
+            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetPosition(x, y, z);
+    }
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
+    vtkActor* actor = SRViewMXAdd(view_)._importedActorForICP();
+    if (!actor) {
+        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
+        return;
+    }
+    actor->SetOrientation(x, y, z);
+    MXModelServices* m = MXModelServices::shared();
+    if (m && m->icpMode(view_) == 0) {
+        if (m->isWaxUpLocked(view_))
+            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetOrientation(x, y, z);
+        if (m->isAntagonistLocked(view_))
+            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetOrientation(x, y, z);
+    }
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXMatching::pickLandmark(const double p[3]) {
+    MXModelServices* m = MXModelServices::shared();
+    if (!m) return;
+    SRViewMXAdd add(view_);
+    const long icpMode = m->icpMode(view_);
+    if (icpMode == 0 && !m->icpIsoTarget(view_)) {
+        platform::logError(QStringLiteral("icpTarget is nil"));
+        return;
+    }
+    const int g = add.indexOfImportedActorForDrillGuide();
+    vtkSmartPointer<vtkPolyData> source, target;
+    if (icpMode == 0 && g == MXImportedActorStudyModel) {
+        source = add._polyDataFromImportedActor(MXImportedActorStudyModel);
+        target = m->icpIsoTarget(view_);
+    } else if (icpMode == 1) {
+        source = add._polyDataFromImportedActor(MXImportedActorWaxUp);
+        target = add._polyDataFromImportedActor(MXImportedActorStudyModel);
+    } else if (icpMode == 2) {
+        source = add._polyDataFromImportedActor(MXImportedActorBite);
+        target = add._polyDataFromImportedActor(g);
+    } else if (icpMode == 3) {
+        source = add._polyDataFromImportedActor(MXImportedActorAntagonist);
+        target = add._polyDataFromImportedActor(MXImportedActorBite);
+    } else {
+        platform::logError(QStringLiteral("icpMode is undefined!"));
+        return;
+    }
+    // The moved model is tested first: a point on both meshes is a source landmark.
+    const bool onSource = SRViewMXAdd::mx_pointOnPolyData(p, source);
+    if (!onSource && !SRViewMXAdd::mx_pointOnPolyData(p, target)) return;
+    MXActorArray markers;
+    add.mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+    if (markers.isEmpty()) return;
+    if (const MXSRPickTargets::LandmarkReceiver& receiver = MXSRPickTargets::landmarkReceiver())
+        receiver(view_, p, onSource, markers.first());
+}
 
 MXSRICPWindowController* SRViewMXMatching::windowController() const {
     MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);

@@ -68,7 +68,17 @@ public:
     int sourceSlot() const;
     int targetSlot() const;
 
+    // The matching model (and, in matching pair 0, its locked followers) at an absolute position /
+    // orientation (the window's sliders); logged when there is none.
+    void translateImportedActorWithX(double x, double y, double z);
+    void rotateImportedActorWithX(double x, double y, double z);
+
     // ---- Landmarks ----
+    // A point of the host's 3D point tool picked in the matching mode (SRViewMXAdd's picking, through
+    // MXSRPickTargets): on the moved model (tested first) or on its target of the current pair it
+    // gets a blue sphere marker and goes to the landmark receiver (addLandmark); elsewhere nothing.
+    // Pair 0 without its target mesh is logged ("icpTarget is nil"), an unknown pair too.
+    void pickLandmark(const double point[3]);
     // A picked point on the moved model (onSource) or on its target, with its marker (already in
     // the view's renderer): kept in the lists and counted by the window.
     void addLandmark(const double point[3], bool onSource, vtkActor* marker);

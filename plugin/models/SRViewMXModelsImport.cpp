@@ -104,7 +104,7 @@ void SRViewMXModels::importSTLForImportedActorAtIndex(int index, bool resetPosit
         return;
     _importSTLForImportedActorAtIndex(index, resetPosition);
     if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
-    SRViewMXAdd(view_)._updateDrillGuideWindowController();
+    if (MXGuideServices* guides = MXGuideServices::shared()) guides->updateDrillGuideWindowController(view_);
 }
 
 void SRViewMXModels::_importSTLForImportedActorAtIndex(int index, bool resetPosition) {
@@ -293,7 +293,7 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
         SRViewMXAdd add(view_);
         allowed = add._alertDrillGuideDeletion();
         if (allowed) {
-            add.deleteDrillGuideActors();
+            guides->deleteDrillGuideActors(view_);
             if (MXPluginHub* hub = runningHub()) hub->resetUndoManager();
         }
         add.keyAKeyUp();
@@ -317,7 +317,7 @@ void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
     SRViewMXAdd add(view_);
     MXGuideServices* guides = MXGuideServices::shared();
     if (index == guideSlot) {
-        add.deleteDrillGuideActors();
+        if (guides) guides->deleteDrillGuideActors(view_);
         if (guides) {
             guides->removeNoUndercutsActor(view_);
             if (guides->hasDrillGuideWindow(view_)) guides->closeDrillGuideWindow(view_);

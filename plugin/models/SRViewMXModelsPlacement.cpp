@@ -63,7 +63,7 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
         follow(MXImportedActorAntagonist);
     // 9. The guide rests on the model that turned; a flip about y leaves the jaw to be asked.
     if (index == guideSlot) {
-        add.deleteDrillGuideActors();
+        if (MXGuideServices* guides = MXGuideServices::shared()) guides->deleteDrillGuideActors(view_);
         if (yInDegree != 0.0) setIsMaxillaryUndefined(true);
     }
     // 10.

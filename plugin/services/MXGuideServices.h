@@ -44,6 +44,17 @@ public:
     // The built guide mesh held for display, dropped.
     virtual void releaseDrillGuidePolyData(SRView* view) { (void)view; }
 
+    // ---- The guide's actors in the view ----
+    // All of them and the nodes deleted; the sleeve rings and the preview arch deleted.
+    virtual void deleteDrillGuideActors(SRView* view) { (void)view; }
+    virtual void deleteDrillGuideLiteActors(SRView* view) { (void)view; }
+    // The guide window asked to configure itself (from the main queue).
+    virtual void updateDrillGuideWindowController(SRView* view) { (void)view; }
+    // The selected node's outline shown; every node outline, every sleeve outline hidden.
+    virtual void selectDrillGuideNode(SRView* view) { (void)view; }
+    virtual void unselectAllDrillGuideNodeOutlines(SRView* view) { (void)view; }
+    virtual void unselectAllDrillSleeveOutlines(SRView* view) { (void)view; }
+
     // ---- Undercuts ----
     virtual bool booleanOperationOnUndercuts(SRView* view) const { (void)view; return true; }
     virtual void setBooleanOperationOnUndercuts(SRView* view, bool flag) { (void)view; (void)flag; }

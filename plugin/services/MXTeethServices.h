@@ -42,6 +42,8 @@ public:
     virtual void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) { (void)view; (void)tool; }
 
     // ---- Tooth actors ----
+    // The open workspace shows at least one 3D tooth.
+    virtual bool hasToothActors(SRView* view) const { (void)view; return false; }
     virtual void selectAllTeeth(SRView* view) { (void)view; }
     virtual void unselectAllTeeth(SRView* view) { (void)view; }
     virtual void selectToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }

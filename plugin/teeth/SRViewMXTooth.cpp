@@ -3,6 +3,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -17,6 +18,7 @@ MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(v
 class TeethServices final : public MXTeethServices {
 public:
     void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
+    bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
     void load3DTooth(SRView* view) override { teethState(view); }
     void _loadMXTeethPointTool(SRView* view) override { teethState(view); }
     void stopAddingArchPoints(SRView* view) override {

@@ -7,8 +7,8 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
-#include "plugin/teeth/TeethQueries.h"
 #include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -57,18 +57,17 @@ void refresh(SRView* view) {
 }
 
 void setToothActorsToExtractOpacity(SRView* view, double opacity) {
-    MXSRViewPlanState& s = SRViewMXAdd(view).state();
-    if (!s.actors) return;
-    const MXSRViewActors& a = *s.actors;
+    const ActorSet* set = actorsOf(view);
+    if (!set) return;
+    const ActorSet& a = *set;
     for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i)
         if (isExtractorShapeNumber(a.toothActorNumbers[i])) setOpacityOf(a.toothActors[i], opacity);
 }
 
 // The teeth of one jaw (extraction shapes stay hidden).
 void applyJaw(SRView* view, double opacity, bool maxillary) {
-    MXSRViewPlanState& s = SRViewMXAdd(view).state();
-    if (s.actors) {
-        const MXSRViewActors& a = *s.actors;
+    if (const ActorSet* set = actorsOf(view)) {
+        const ActorSet& a = *set;
         for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i) {
             const QString& number = a.toothActorNumbers[i];
             if (isMaxillaryTooth(number) != maxillary || isExtractorShapeNumber(number)) continue;
@@ -81,11 +80,10 @@ void applyJaw(SRView* view, double opacity, bool maxillary) {
 
 // The teeth of both jaws at their stored values, wedge-shaped teeth at 0.2 when `hide`.
 void hideWedges(SRView* view, bool hide) {
-    MXSRViewPlanState& s = SRViewMXAdd(view).state();
     for (const bool maxillary : {true, false}) {
         const double opacity = view3d::Opacity::stored(jawGroup(maxillary));
-        if (s.actors) {
-            const MXSRViewActors& a = *s.actors;
+        if (const ActorSet* set = actorsOf(view)) {
+            const ActorSet& a = *set;
             for (int i = 0; i < a.toothActorNumbers.size() && i < a.toothActors.size(); ++i) {
                 const QString& number = a.toothActorNumbers[i];
                 if (isMaxillaryTooth(number) != maxillary || isExtractorShapeNumber(number)) continue;
@@ -135,7 +133,7 @@ void registerGroups() {
         jaw.title = maxillary ? QStringLiteral("Maxillary Teeth") : QStringLiteral("Mandibular Teeth");
         jaw.initial = 1.0;
         jaw.saved = true;
-        jaw.present = [](SRView* view) { return Queries::hasTeeth(view); };
+        jaw.present = [](SRView* view) { return hasToothActors(view); };
         jaw.apply = [maxillary](SRView* view, double opacity) { applyJaw(view, opacity, maxillary); };
         view3d::Opacity::addGroup(std::move(jaw));
     }
@@ -146,7 +144,7 @@ void registerGroups() {
     gum.title = QStringLiteral("Gum");
     gum.initial = 1.0;
     gum.saved = true;
-    gum.present = [](SRView* view) { return Queries::hasTeeth(view); };
+    gum.present = [](SRView* view) { return hasToothActors(view); };
     gum.apply = applyGum;
     view3d::Opacity::addGroup(std::move(gum));
 

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of the plug-in's VTK actors in one 3D view: every planning actor the plug-in adds to
 // the host's renderer is kept here, by section key (the implants and their companions), by name
-// (actorDictionary) or in a list.
+// (actorDictionary) or in a list; a feature keeps its own actors in a part of the registry (part<T>).
 //
 // The registry holds one reference to each actor; it never creates, renders or removes an actor
 // itself: whoever adds an entry has added the actor to the renderer, and whoever removes an entry
@@ -14,6 +14,11 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
 #include <vtkActor.h>
 #include <vtkSmartPointer.h>
@@ -32,6 +37,13 @@ inline constexpr char MXSRDrillGuideActor[] = "MXSRDrillGuideActor";
 inline constexpr char MXSRDrillArchActor[] = "MXSRDrillArchActor";
 inline constexpr char MXSRUndercutsActor[] = "MXSRUndercutsActor";
 
+// A feature's own actors of the workspace, kept with the registry (made at the first request,
+// released with the registry).
+class MXSRViewActorsPart {
+public:
+    virtual ~MXSRViewActorsPart() = default;
+};
+
 class MXSRViewActors {
 public:
     MXSRViewActors() = default;
@@ -47,19 +59,22 @@ public:
     MXActorDictionary directionLineActorDic;        // average direction lines
     MXActorDictionary anchorConnectorsActorDic;     // anchor-pin connectors
     MXActorDictionary implantOutlineActorsDic;      // implant selection outlines
-    MXActorDictionary drillSleeveActorDic;          // guide sleeve rings
-    MXActorDictionary drillSleeveOutlineActorsDic;  // sleeve selection outlines
     // Lists.
     MXActorArray curvedPathNodeActors;         // arch curve node spheres, in curve order
-    MXActorArray drillGuideNodeOutlineActors;  // parallel to the guide's nodes
-    MXActorArray drillGuideNodeActors;         // the guide's node spheres, parallel to its nodes
-    MXActorArray toothActors;                  // single 3D teeth
-    QStringList toothActorNumbers;             // parallel to toothActors
-    MXActorArray toothArchActors;
-    MXActorArray toothActorsToExtract;
-    MXActorArray rulerPlaneActors;
     // By name (MXSRCurvedPathActor, the nerves, the guide, models 2 to 6, ...).
     MXActorDictionary actorDictionary;
+
+    // The feature's part of type T (a subclass of MXSRViewActorsPart), made at the first request.
+    template <class T>
+    T& part() {
+        for (const auto& [type, p] : parts_)
+            if (type == std::type_index(typeid(T))) return static_cast<T&>(*p);
+        parts_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>());
+        return static_cast<T&>(*parts_.back().second);
+    }
+
+private:
+    std::vector<std::pair<std::type_index, std::unique_ptr<MXSRViewActorsPart>>> parts_;
 };
 
 }  // namespace mx

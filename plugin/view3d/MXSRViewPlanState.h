@@ -98,11 +98,6 @@ struct MXSRViewPlanState {
     bool isTrackballInteractorStyleActor = false;
     // The A key is down (its repeats are ignored).
     bool aKeyDidDown = false;
-    // A drag of the working model with locked followers is under way, and the followers'
-    // opacities before it.
-    bool studyModelIsDragging = false;
-    double model1OpacityBeforeDrag = 0.0;
-    double model2OpacityBeforeDrag = 0.0;
     // A mouse button is down in the actor style.
     bool mouseDownDidOccured = false;
     // The clipping preview shows its cap (false while a mouse button is down).

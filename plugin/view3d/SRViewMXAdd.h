@@ -33,7 +33,6 @@ class vtkProp;
 namespace mx {
 
 class MX3DPointTool;
-class MXDrillSleeve;
 class MXSRDisplayWindowController;
 class MXSRViewActors;
 struct MXSRViewPlanState;
@@ -42,8 +41,6 @@ struct MXSRViewPlanState;
 inline constexpr char MXSRViewDidOpenNotification[] = "SRViewDidOpenNotification";
 // Posted with the view as object when its window closes (mx_windowWillClose).
 inline constexpr char MXSRViewDidCloseNotification[] = "SRViewDidCloseNotification";
-// Asks the guide window to configure itself.
-inline constexpr char MXDrillGuideControllerShouldConfigureNotification[] = "drillGuideControllerShouldConfigureNotification";
 
 // View modes.
 inline constexpr long MXSRModeNone = 0;
@@ -110,7 +107,7 @@ public:
     void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
 
     // ---- Queries (false while the window closes, except mx_isClippedIso* and mx_isIso*; the
-    // features answer their own: guide::Queries, teeth::Queries) ----
+    // features answer their own: guide::Queries, teeth::hasToothActors) ----
     bool mx_isClippedIso0() const;
     bool mx_isClippedIso1() const;
     bool mx_isIso0() const;
@@ -206,51 +203,25 @@ public:
     // The angle (degrees, unreduced) between the plane of the section at `tsp` of `curve` and the
     // patient's Y axis, as the transverse outlines turn their points with it.
     static double angleBetweenTspPlaneAndYAxisAtTsp(const CPRCurvedPath* curve, float tsp);
-    // Selection outlines (made invisible): the implant's box of radius `radius` from p0 to p1, the
-    // sleeve's box, a guide node's bounding box (inserted at the guide's selected node, appended at a
-    // selected index out of range and while the guide is restored).
+    // The implant's selection outline (made invisible): a box of radius `radius` from p0 to p1.
     void _renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key);
-    void _renderDrillSleeveOutlineForKey(const QString& key);
-    void _renderDrillGuideNodeOutlineFor3DPointActor(vtkActor* nodeActor);
     // A box 2 x radius wide and deep and |p0 p1| long, along p0 -> p1, centred on its midpoint.
     static vtkSmartPointer<vtkPolyData> outlinePolyDataFromPoint(const double p0[3], const double p1[3], double radius);
-    // The two ends of a sleeve above its collar (patient mm).
-    static void _drillSleeveStartPoint(double start[3], double end[3], const MXDrillSleeve& sleeve);
 
     // ---- Selection ----
     // Remembers the key and shows its implant outline (0.5), hiding the others.
     void mx_selectImplantForKey(const QString& key);
-    // In the guide modes only: shows the sleeve outline of the key, hiding the others.
-    void mx_selectDrillSleeveForKey(const QString& key);
+    // Shows the outline of `key` in `dictionary` (0.5), hiding the others; redraws.
     void _selectOutlineForDictionary(MXActorDictionary& dictionary, const QString& key);
-    void mx_unselectAllDrillSleeveOutline();
-    void mx_unselectAllDrillGuideNodeOutline();
-    // Shows the guide's selected node outline (1), hiding the others.
-    void mx_selectDrillGuideNode();
 
     // ---- Deleting planning actors ----
     void _deleteTspPlaneActor();
     void removeTspPlaneActor();
     void _deleteImplantOutlineActorForKey(const QString& key);
     void _deleteAllimplantOutlineActorsDic();
-    void _deleteDrillSleeveOutlineActorForKey(const QString& key);
-    void _deleteAlldrillSleeveOutlineActorsDic();
-    void _deleteDrillGuideNodeOutlineActorAtIndex(int index);
-    void _deleteAllDrillGuideNodeOutlineActors();
-    // One sleeve ring; the guide's selected sleeve stays on the same implant.
-    void deleteDrillSleeveActorForKey(const QString& key);
-    // The guide's sleeve rings and preview arch; its built guide; all its actors and nodes; the guide.
-    void _deleteDrillGuideLiteActors();
-    void _deleteDrillGuideNormalActor();
-    void deleteDrillGuideActors();
-    void _deleteAndReleaseDrillGuide();
-    // Every node of the guide (spheres, positions, outlines); one node.
-    void _removeAllDrillGuide3DPoints();
-    void removeDrillGuide3DPointAtIndex(int index);
 
     // ---- Picked points ----
-    // A sphere marker at (x, y, z) added to `markers` (for the guide's node list: inserted at the
-    // guide's selected node with its outline); nothing when the host gives no actor.
+    // A sphere marker at (x, y, z) appended to `markers`; nothing when the host gives no actor.
     void mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
                        MXActorArray& markers);
     // A copy of a model slot's mesh in patient space (the actor's placement applied); null for an
@@ -258,10 +229,6 @@ public:
     vtkSmartPointer<vtkPolyData> _polyDataFromImportedActor(int slot) const;
     // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
     static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
-    // A matching landmark on the moved model (source) or on its target.
-    void _checkICP3DPoint(const double p[3]);
-    // Removes the sphere, position and outline of guide node `index`.
-    void _removeDrillGuidePointAtIndex(int index);
 
     // ---- Transverse-plane outlines (SRViewMXAddOutlines.cpp) ----
     // A list of contours, each a list of (u across the section, v = patient height) in mm.
@@ -377,13 +344,7 @@ public:
     // camera style again.
     void setInteractorStyleTrackballActor();
     void setInteractorStyleTrackballCamera();
-    // Called by the actor style with the prop it moves (null when nothing was picked).
-    void _checkMouseDownForActor(vtkProp* prop);
-    void _mx_mouseDraggedWithPickedActor(vtkProp* prop);
-    void _mx_mouseReleasedWithPickedActor(vtkProp* prop);
-    void _studyModelWillDrag();
-    void _checkStudyModelDidDrag();
-    void _checkIfModelDidMove(vtkProp* prop);
+    // (A press, drag or release on an actor in the actor style: view3d::ActorHandlers.)
 
     // ==== Questions and messages ==================================================================
 
@@ -447,16 +408,8 @@ public:
     void _patientCenter(double center[3]) const;
     static void _extraBounds(double margin, double bounds[6]);
     static void _addPolydata(vtkPolyData* mesh, double bounds[6]);
-    // The guide's bounds grown by 2 mm, closed towards the patient by the patient's bounds.
-    void _boundsIntersection(double result[6], const double patientBounds[6], const double drillGuideBounds[6]);
-    // Posts MXDrillGuideControllerShouldConfigureNotification (no object) from the main queue.
-    void _updateDrillGuideWindowController();
     SRController* mx_getController() const;
     MXSRViewActors* getActors() const;
-    // The matching model (and, in matching pair 0, its locked followers) at an absolute position /
-    // orientation; logged when there is none.
-    void translateImportedActorWithX(double x, double y, double z);
-    void rotateImportedActorWithX(double x, double y, double z);
     // Makes host tool `tool` current on the view, with its cursor.
     void mx_setCurrentTool(int tool);
 

@@ -30,10 +30,10 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "plugin/view3d/MXSRImplantActorHooks.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -230,11 +230,9 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
                                                  const QString& key) {
     MXSRViewPlanState& s = state();
     MXPluginHub* h = hub();
-    MXGuideServices* g = guides();
-    // 1. A registry, a guide that is not deleting its actors, a record with a width.
+    // 1. A registry, no feature refusing (the guide deleting its actors), a record with a width.
     if (!s.actors || !h) return;
-    std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (guide && guide->isDeletingDrillActors) return;
+    if (!view3d::ImplantActors::allowsRender(view_)) return;
     const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
     if (!record) return;
     const float width = record->implantWidth();
@@ -253,41 +251,18 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
     _renderAllDirectionLineActors();
     // 3. The jaw: the apex above the collar is a maxillary implant.
     if (MXModelServices* m = models()) m->setIsMaxillary(view_, p1[2] > p0[2]);
-    // 4. The guide of the view.
-    if (!guide && g) guide = g->createDrillGuide(view_);
+    // 4, 6, 7. The features' part (the view's guide, the sleeve following the implant, the guide
+    // window), then the outline.
+    view3d::ImplantActors::willRender(view_, key, p0, p1);
     _renderImplantOutlineFromPoint(p0, p1, radius, key);
-    // 6. The sleeve follows the implant.
+    // A bone screw or an anchor pin (known from its system once the record has a sleeve).
     const qint64 id = record->implantId();
     MXCatalogueDyn* catalogue = h->catalogue();
     bool screw = false, pin = false;
-    const MXDrillSleevePtr& sleeve = record->drillSleeve();
-    if (record->containsImplant() && sleeve && catalogue) {
-        sleeve->setImplantLength(length);
-        const float shank = catalogue->shankLengthForImplantId(id);
-        if (shank > 0.0f) {
-            sleeve->setDrillLength(double(length) + double(shank));
-            sleeve->setDrillLengthLocked(true);
-        } else {
-            sleeve->setDrillLengthLocked(false);
-        }
+    if (record->containsImplant() && record->drillSleeve() && catalogue) {
         screw = catalogue->isBoneScrewForImplantId(id);
-        sleeve->setIsBoneScrewSleeve(screw);
         pin = catalogue->isAnchorPinForImplantId(id);
-        sleeve->setIsAnchorPinSleeve(pin);
-        sleeve->setCollarPoint(p0);
-        double tangent[3];
-        if (screw || pin) {
-            // A bone screw's sleeve holds the screw itself: half its width, in millimetres.
-            if (screw) sleeve->setInnerRadius(double(width) * 10.0 / 2.0);
-            sleeve->setDrillLength(double(record->implantLength()) * 10.0);
-            SRViewMXPolydata::normalizedVector(tangent, p1, p0);
-        } else {
-            SRViewMXPolydata::normalizedVector(tangent, p0, p1);
-        }
-        sleeve->setTangent(tangent);
     }
-    // 7.
-    if (g && g->isDrillGuideWindowVisible(view_)) _updateDrillGuideWindowController();
     // 8, 9. The body profile (one more point, the pointed tip, for a screw or a pin) and the
     // abutment profile.
     const int catalogueCount = catalogue ? catalogue->numberOfScalarsForImplantId(id) : 0;
@@ -364,8 +339,9 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
     tube->SetVaryRadiusToVaryRadiusByAbsoluteScalar();
     tube->CappingOn();
     tube->Update();
-    // 13. The body actor: made at the first render (the guide's selected sleeve becomes this one).
+    // 13. The body actor: made at the first render.
     vtkActor* actor = s.actors->implantActorDic.value(key).Get();
+    const bool firstRender = !actor;
     if (!actor) {
         vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view_).actorFromOsiriX();
         if (!made) return;
@@ -377,7 +353,6 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
         property->SetSpecularPower(10.0);
         s.actors->implantActorDic.insert(key, made);
         actor = made.Get();
-        if (guide) guide->indexOfSelectedDrillSleeve = qint32(s.actors->implantActorDic.keys().indexOf(key));
     }
     // 14.
     actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("implants")));
@@ -388,10 +363,10 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
         mapper->ScalarVisibilityOn();
         mapper->SetScalarModeToUsePointFieldData();
     }
-    // 15.
+    // 15. The features' part (the guide's selected sleeve and its preview).
     view_->setNeedsDisplay(true);
     shouldUpdateDisplayWindowController();
-    if (g && !g->isRenderedDrillGuide(view_)) g->generateDrillGuideForPreview(view_, true);
+    view3d::ImplantActors::rendered(view_, key, firstRender);
 }
 
 bool SRViewMXAdd::renderImplantForKey(const QString& key) {
@@ -437,16 +412,8 @@ void SRViewMXAdd::deleteImplantActorsForKey(const QString& key) {
                                           &a.tcmuTubeActorDic, &a.anchorConnectorsActorDic})
         removeFromDictionary(view_, *dictionary, key);
     _deleteImplantOutlineActorForKey(key);
-    MXGuideServices* g = guides();
-    if (g && g->getDrillGuide(view_)) {
-        if (!a.implantActorDic.isEmpty()) {
-            deleteDrillSleeveActorForKey(key);
-            if (g->hasDrillGuideWindow(view_)) _updateDrillGuideWindowController();
-        } else {
-            // Without implants the guide has nothing to hold.
-            _deleteAndReleaseDrillGuide();
-        }
-    }
+    // The features' part (the implant's sleeve; the guide without implants).
+    view3d::ImplantActors::deleted(view_, key);
     view_->setNeedsDisplay(true);
     if (!mx_isImplants()) shouldUpdateDisplayWindowController();
 }

@@ -1,5 +1,4 @@
-// SRViewMXAdd: camera placements, the yaw, bounds arithmetic, the guide window refresh, accessors
-// and the manual moves of the matching model.
+// SRViewMXAdd: camera placements, the yaw, bounds arithmetic and accessors.
 #include <QPointer>
 
 #include <algorithm>
@@ -101,67 +100,9 @@ void SRViewMXAdd::_addPolydata(vtkPolyData* mesh, double bounds[6]) {
     }
 }
 
-void SRViewMXAdd::_boundsIntersection(double result[6], const double patientBounds[6], const double drillGuideBounds[6]) {
-    const double* p = patientBounds;
-    const double* g = drillGuideBounds;
-    result[0] = g[0] - 2.0;
-    result[1] = g[1] + 2.0;
-    result[2] = g[2] - 2.0;
-    result[3] = g[3] + 2.0;
-    MXModelServices* m = models();
-    const bool maxillary = m && m->isMaxillary(view_);
-    if (maxillary) {
-        result[4] = p[4] - 2.0;
-        result[5] = g[5] + 2.0;
-    } else {
-        result[4] = g[4] - 2.0;
-        result[5] = p[5] + 2.0;
-    }
-}
-
-void SRViewMXAdd::_updateDrillGuideWindowController() {
-    platform::Dispatch::mainAsync([] {
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification));
-    });
-}
-
 SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
 
 MXSRViewActors* SRViewMXAdd::getActors() const { return state().actors.get(); }
-
-void SRViewMXAdd::translateImportedActorWithX(double x, double y, double z) {
-    vtkActor* actor = _importedActorForICP();
-    if (!actor) {
-        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
-        return;
-    }
-    actor->SetPosition(x, y, z);
-    MXModelServices* m = models();
-    if (m && m->icpMode(view_) == 0) {
-        if (m->isWaxUpLocked(view_))
-            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetPosition(x, y, z);
-        if (m->isAntagonistLocked(view_))
-            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetPosition(x, y, z);
-    }
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::rotateImportedActorWithX(double x, double y, double z) {
-    vtkActor* actor = _importedActorForICP();
-    if (!actor) {
-        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
-        return;
-    }
-    actor->SetOrientation(x, y, z);
-    MXModelServices* m = models();
-    if (m && m->icpMode(view_) == 0) {
-        if (m->isWaxUpLocked(view_))
-            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetOrientation(x, y, z);
-        if (m->isAntagonistLocked(view_))
-            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetOrientation(x, y, z);
-    }
-    view_->setNeedsDisplay(true);
-}
 
 void SRViewMXAdd::mx_setCurrentTool(int tool) {
     view_->setCurrentTool(short(tool));

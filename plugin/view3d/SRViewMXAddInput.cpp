@@ -1,4 +1,5 @@
-// SRViewMXAdd: keys, mouse and the actor interaction mode of the 3D view.
+// SRViewMXAdd: keys, mouse and the actor interaction mode of the 3D view (a press, drag or release
+// on an actor goes to view3d::ActorHandlers, MXSRActorHandlers.h).
 #include <QString>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -153,9 +155,8 @@ void SRViewMXAdd::keyAKeyUp() {
 
 void SRViewMXAdd::setInteractorStyleTrackballActor() {
     MXSRViewPlanState& s = state();
-    if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_selectImportedActorAtIndex(view_, slot);
-    if (MXTeethServices* t = teeth()) t->selectAllTeeth(view_);
+    // The models and the teeth select what can move.
+    ActorHandlers::modeEntered(view_);
     if (vtkRenderWindowInteractor* interactor = view_->getInteractor()) {
         // The camera style the view had is kept to be given back.
         if (!_isInteractorStyleTrackballActor()) s.hostInteractorStyle = interactor->GetInteractorStyle();
@@ -168,9 +169,7 @@ void SRViewMXAdd::setInteractorStyleTrackballActor() {
 
 void SRViewMXAdd::setInteractorStyleTrackballCamera() {
     MXSRViewPlanState& s = state();
-    if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_unselectImportedActorAtIndex(view_, slot);
-    if (MXTeethServices* t = teeth()) t->unselectAllTeeth(view_);
+    ActorHandlers::modeLeft(view_);
     // The view's own camera style again (its tools keep working); a plain trackball camera style
     // when the view had none.
     if (vtkRenderWindowInteractor* interactor = view_->getInteractor()) {
@@ -210,119 +209,6 @@ void SRViewMXAdd::mx_mouseUp(const std::optional<platform::Event>& event) {
     }
     s.pickedActor = nullptr;
     s.oneShotAlertActorModeDisableFlag = false;
-}
-
-void SRViewMXAdd::_checkMouseDownForActor(vtkProp* prop) {
-    MXSRViewPlanState& s = state();
-    s.mouseDownDidOccured = true;
-    s.showCapDuringPreview = false;
-    s.pickedActor = prop;
-    MXModelServices* m = models();
-    if (!m) return;
-    m->_checkAndAlertIsLockedImportedActor(view_, prop);
-    vtkActor* study = m->importedActorAtIndex(view_, MXImportedActorStudyModel);
-    vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp);
-    if (prop && prop == study) {
-        _deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
-        _studyModelWillDrag();
-    } else if (prop && prop == waxUp) {
-        _deleteOutlineForModelAtIndex(MXImportedActorWaxUp);
-    } else if (prop && prop == m->importedActorAtIndex(view_, MXImportedActorAntagonist)) {
-        _deleteOutlineForModelAtIndex(MXImportedActorAntagonist);
-    } else if (prop && prop == m->importedActorAtIndex(view_, MXImportedActorBite)) {
-        _deleteOutlineForModelAtIndex(MXImportedActorBite);
-    }
-    // Moving the guide's model (or the wax-up locked to the working model) may need the guide and the
-    // undercut-free model to go first.
-    const int guideSlot = indexOfImportedActorForDrillGuide();
-    vtkActor* guideModel = guideSlot == MXImportedActorStudyModel ? study : waxUp;
-    if (prop && guideModel && (prop == guideModel || (prop == waxUp && m->isWaxUpLocked(view_) && study))) {
-        if (!m->allowsChangeForImportedActorAtIndex(view_, guideSlot)) return;
-        if (alertUndercutsHQDeletion()) {
-            if (MXGuideServices* g = guides()) g->removeNoUndercutsActor(view_);
-        } else {
-            keyAKeyUp();
-        }
-    }
-    if (MXTeethServices* t = teeth()) t->selectToothActor(view_, prop);
-}
-
-void SRViewMXAdd::_mx_mouseDraggedWithPickedActor(vtkProp* prop) {
-    if (!prop) return;
-    MXModelServices* m = models();
-    if (m && prop == m->clippingPlaneActor(view_)) m->mx_clipIsoSurfaceForPreview(view_, true);
-    if (MXTeethServices* t = teeth()) t->_extractorToothWillMoveForActor(view_, prop);
-}
-
-void SRViewMXAdd::_mx_mouseReleasedWithPickedActor(vtkProp* prop) {
-    MXSRViewPlanState& s = state();
-    s.mouseDownDidOccured = false;
-    s.showCapDuringPreview = true;
-    if (!prop) return;
-    MXModelServices* m = models();
-    if (m && prop == m->clippingPlaneActor(view_)) {
-        m->mx_clipIsoSurfaceForPreview(view_, true);
-        return;
-    }
-    int slot = -1;
-    for (int candidate = MXImportedActorStudyModel; m && candidate <= MXImportedActorBite; ++candidate)
-        if (prop == m->importedActorAtIndex(view_, candidate)) slot = candidate;
-    if (slot < 0) {
-        // A tooth.
-        if (MXTeethServices* t = teeth()) {
-            t->updateExtraPropsForToothActor(view_, prop);
-            t->_extractorToothDidMoveForActor(view_, prop);
-        }
-        return;
-    }
-    _checkIfModelDidMove(prop);
-    m->_consolidateModels(view_);
-    _checkStudyModelDidDrag();
-    if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
-    if (slot == indexOfImportedActorForDrillGuide())
-        if (MXGuideServices* g = guides()) g->_deleteSurfacesVolumeData(view_);
-    _loadOutlineForModelAtIndex(slot);
-    // The working model moved: the extraction previews follow it.
-    if (s.pickedActor && s.pickedActor == m->importedActorAtIndex(view_, MXImportedActorStudyModel))
-        if (MXTeethServices* t = teeth()) t->_loadExtractPreviews(view_);
-}
-
-void SRViewMXAdd::_studyModelWillDrag() {
-    MXSRViewPlanState& s = state();
-    MXModelServices* m = models();
-    if (s.studyModelIsDragging || !m || (!m->isWaxUpLocked(view_) && !m->isAntagonistLocked(view_))) return;
-    s.studyModelIsDragging = true;
-    s.model1OpacityBeforeDrag = getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
-    s.model2OpacityBeforeDrag = getOpacityForImportedActorAtIndex(MXImportedActorAntagonist);
-    if (m->isWaxUpLocked(view_)) setOpacity(0.0, MXImportedActorWaxUp);
-    if (m->isAntagonistLocked(view_)) setOpacity(0.0, MXImportedActorAntagonist);
-}
-
-void SRViewMXAdd::_checkStudyModelDidDrag() {
-    MXSRViewPlanState& s = state();
-    if (!s.studyModelIsDragging) return;
-    s.studyModelIsDragging = false;
-    setOpacity(s.model1OpacityBeforeDrag, MXImportedActorWaxUp);
-    setOpacity(s.model2OpacityBeforeDrag, MXImportedActorAntagonist);
-}
-
-void SRViewMXAdd::_checkIfModelDidMove(vtkProp* prop) {
-    MXModelServices* m = models();
-    if (!m) return;
-    vtkActor* study = m->importedActorAtIndex(view_, MXImportedActorStudyModel);
-    if (!prop || prop != study || m->isStudyModelLocked(view_)) return;
-    if (m->isWaxUpLocked(view_)) {
-        if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) {
-            SRViewMXPolydata::moveActor(waxUp, study);
-            _loadOutlineForModelAtIndex(MXImportedActorWaxUp);
-        }
-    }
-    if (m->isAntagonistLocked(view_)) {
-        if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) {
-            SRViewMXPolydata::moveActor(antagonist, study);
-            _loadOutlineForModelAtIndex(MXImportedActorAntagonist);
-        }
-    }
 }
 
 }  // namespace mx

@@ -1,5 +1,5 @@
-// SRViewMXAdd: what a point picked on a surface becomes (the dispatcher of the plug-in's 3D tools),
-// the sphere markers of picked points and the removal of a guide node's sphere.
+// SRViewMXAdd: what a point picked on a surface becomes (the dispatcher of the plug-in's 3D tools)
+// and the sphere markers of picked points.
 #include <cmath>
 
 #include <vtkActor.h>
@@ -22,7 +22,6 @@
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -43,6 +42,11 @@ namespace {
 MXSRPickTargets::LandmarkReceiver& landmarks() {
     static MXSRPickTargets::LandmarkReceiver receiver;
     return receiver;
+}
+
+std::map<long, MXSRPickTargets::HostPointReceiver>& hostPoints() {
+    static std::map<long, MXSRPickTargets::HostPointReceiver> receivers;
+    return receivers;
 }
 
 }  // namespace
@@ -80,6 +84,25 @@ void MXSRPickTargets::setLandmarkReceiver(LandmarkReceiver receiver) { landmarks
 
 const MXSRPickTargets::LandmarkReceiver& MXSRPickTargets::landmarkReceiver() { return landmarks(); }
 
+void MXSRPickTargets::setHostPointReceiver(long mode, HostPointReceiver receiver) {
+    if (receiver)
+        hostPoints()[mode] = std::move(receiver);
+    else
+        hostPoints().erase(mode);
+}
+
+const MXSRPickTargets::HostPointReceiver* MXSRPickTargets::hostPointReceiver(long mode) {
+    const auto it = hostPoints().find(mode);
+    return it == hostPoints().end() ? nullptr : &it->second;
+}
+
+MXSRPickTargets::Scope::Scope() : landmark_(landmarks()), hostPoints_(hostPoints()) {}
+
+MXSRPickTargets::Scope::~Scope() {
+    landmarks() = std::move(landmark_);
+    hostPoints() = std::move(hostPoints_);
+}
+
 // ---- The dispatcher ----------------------------------------------------------------------------------
 
 void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
@@ -106,8 +129,9 @@ void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
         if (controller) controller->add2DPoint(float(p[0]), float(p[1]), float(p[2]));
     };
     if (tool == SRTool3DPoint) {
-        if (state().mode == MXSRModeICP)
-            _checkICP3DPoint(p);
+        // A mode that takes the host tool's points (the matching's landmarks), else a host point.
+        if (const MXSRPickTargets::HostPointReceiver* receiver = MXSRPickTargets::hostPointReceiver(state().mode))
+            (*receiver)(view_, p);
         else
             hostPoint();
     } else if (const ToolHandlers* handlers = Tools::find(tool)) {
@@ -117,44 +141,6 @@ void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
         hostPoint();
     }
     view_->setNeedsDisplay(true);
-}
-
-// ---- Matching landmarks --------------------------------------------------------------------------------
-
-void SRViewMXAdd::_checkICP3DPoint(const double p[3]) {
-    MXModelServices* m = models();
-    if (!m) return;
-    const long icpMode = m->icpMode(view_);
-    if (icpMode == 0 && !m->icpIsoTarget(view_)) {
-        platform::logError(QStringLiteral("icpTarget is nil"));
-        return;
-    }
-    const int g = indexOfImportedActorForDrillGuide();
-    vtkSmartPointer<vtkPolyData> source, target;
-    if (icpMode == 0 && g == MXImportedActorStudyModel) {
-        source = _polyDataFromImportedActor(MXImportedActorStudyModel);
-        target = m->icpIsoTarget(view_);
-    } else if (icpMode == 1) {
-        source = _polyDataFromImportedActor(MXImportedActorWaxUp);
-        target = _polyDataFromImportedActor(MXImportedActorStudyModel);
-    } else if (icpMode == 2) {
-        source = _polyDataFromImportedActor(MXImportedActorBite);
-        target = _polyDataFromImportedActor(g);
-    } else if (icpMode == 3) {
-        source = _polyDataFromImportedActor(MXImportedActorAntagonist);
-        target = _polyDataFromImportedActor(MXImportedActorBite);
-    } else {
-        platform::logError(QStringLiteral("icpMode is undefined!"));
-        return;
-    }
-    // The moved model is tested first: a point on both meshes is a source landmark.
-    const bool onSource = mx_pointOnPolyData(p, source);
-    if (!onSource && !mx_pointOnPolyData(p, target)) return;
-    MXActorArray markers;
-    mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
-    if (markers.isEmpty()) return;
-    if (const MXSRPickTargets::LandmarkReceiver& receiver = MXSRPickTargets::landmarkReceiver())
-        receiver(view_, p, onSource, markers.first());
 }
 
 // ---- Sphere markers -----------------------------------------------------------------------------------
@@ -181,43 +167,7 @@ void SRViewMXAdd::mx_add3DPoint(double x, double y, double z, float radius, floa
         mapper->SetInputData(mesh);
         mapper->Update();
     }
-    MXSRViewPlanState& s = state();
-    if (s.actors && &markers == &s.actors->drillGuideNodeActors) {
-        MXGuideServices* g = guides();
-        const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-        const int index = guide ? guide->indexOfSelectedNode : -1;
-        if (!guide || guide->isUnarchiving) {
-            markers.append(actor);
-        } else if (index < 0 || index > markers.size()) {
-            platform::logError(QStringLiteral("mx_add3DPoint : selected node %1 out of range, appended").arg(index));
-            markers.append(actor);
-        } else {
-            markers.insert(index, actor);
-        }
-        _renderDrillGuideNodeOutlineFor3DPointActor(actor);
-        mx_selectDrillGuideNode();
-        return;
-    }
     markers.append(actor);
-}
-
-void SRViewMXAdd::_removeDrillGuidePointAtIndex(int index) {
-    MXSRViewPlanState& s = state();
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!s.actors || !guide) return;
-    MXActorArray& spheres = s.actors->drillGuideNodeActors;
-    vtkActor* actor = index >= 0 && index < spheres.size() ? spheres[index].Get() : nullptr;
-    if (!actor) {
-        platform::logError(QStringLiteral("_removeDrillGuidePointAtIndex : actor is nil"));
-        return;
-    }
-    if (vtkRenderer* renderer = view_->aRenderer()) renderer->RemoveActor(actor);
-    view_->unselectAllActors();
-    spheres.removeAt(index);
-    if (index < guide->point3DPositionArray.size()) guide->point3DPositionArray.removeAt(index);
-    _deleteDrillGuideNodeOutlineActorAtIndex(index);
-    view_->setNeedsDisplay(true);
 }
 
 }  // namespace mx

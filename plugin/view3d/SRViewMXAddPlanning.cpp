@@ -1,6 +1,6 @@
 // SRViewMXAdd: the implant lines and average axis lines, the nerve canals, the plane of the current
-// transverse section, the selection outlines of implants, sleeves and guide nodes; selecting them
-// and deleting the planning actors of the guide.
+// transverse section, the selection outlines of implants; selecting them. (The guide's actors:
+// guide::Actors.)
 #include <QStringList>
 
 #include <algorithm>
@@ -32,7 +32,6 @@
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
@@ -76,8 +75,6 @@ bool isPinOrScrew(const TransverseViewData& record, MXCatalogueDyn* catalogue) {
 
 // The keys of a dictionary in the fixed order used for the average direction (string order).
 QStringList recordKeys(const TransverseViewDataDic& records) { return records.keys(); }
-
-int guideNodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? int(guide->point3DPositionArray.size()) : 0; }
 
 }  // namespace
 
@@ -339,20 +336,6 @@ vtkSmartPointer<vtkPolyData> SRViewMXAdd::outlinePolyDataFromPoint(const double 
     return box;
 }
 
-void SRViewMXAdd::_drillSleeveStartPoint(double start[3], double end[3], const MXDrillSleeve& sleeve) {
-    double collar[3], tangent[3];
-    sleeve.getCollarPoint(collar);
-    sleeve.getTangent(tangent);
-    // An ordinary sleeve's tangent points to the apex, a pin's or a screw's away from it: the
-    // sleeve always lies above the collar.
-    const double sign = sleeve.isAnchorPinSleeve() || sleeve.isBoneScrewSleeve() ? 1.0 : -1.0;
-    const double near = sleeve.distanceFromCollar(), far = sleeve.distanceFromCollar() + sleeve.length();
-    for (int i = 0; i < 3; ++i) {
-        start[i] = collar[i] + sign * near * tangent[i];
-        end[i] = collar[i] + sign * far * tangent[i];
-    }
-}
-
 namespace {
 
 // The outline actor of `key` in `dictionary`, made invisible at the first use.
@@ -386,49 +369,6 @@ void SRViewMXAdd::_renderImplantOutlineFromPoint(const double p0[3], const doubl
     showMesh(actor, outlinePolyDataFromPoint(p0, p1, radius));
 }
 
-void SRViewMXAdd::_renderDrillSleeveOutlineForKey(const QString& key) {
-    MXSRViewPlanState& s = state();
-    MXPluginHub* h = hub();
-    if (!s.actors || !h) return;
-    const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
-    if (!record || !record->drillSleeve()) return;
-    vtkActor* actor = outlineActorFor(view_, s.actors->drillSleeveOutlineActorsDic, key);
-    if (!actor) return;
-    double start[3], end[3];
-    _drillSleeveStartPoint(start, end, *record->drillSleeve());
-    showMesh(actor, outlinePolyDataFromPoint(start, end, record->drillSleeve()->outerRadius()));
-}
-
-void SRViewMXAdd::_renderDrillGuideNodeOutlineFor3DPointActor(vtkActor* nodeActor) {
-    MXSRViewPlanState& s = state();
-    if (!nodeActor || !s.actors) return;
-    auto* nodeMapper = vtkPolyDataMapper::SafeDownCast(nodeActor->GetMapper());
-    if (!nodeMapper || !nodeMapper->GetInput()) return;
-    auto outline = vtkSmartPointer<vtkOutlineFilter>::New();
-    outline->SetInputData(nodeMapper->GetInput());
-    outline->Update();
-    vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
-    if (!actor) return;
-    auto box = vtkSmartPointer<vtkPolyData>::New();
-    box->DeepCopy(outline->GetOutput());
-    showMesh(actor, box);
-    actor->GetProperty()->SetColor(0.0, 1.0, 0.0);
-    actor->GetProperty()->SetOpacity(0.0);
-    noPickNoDrag(actor);
-    MXActorArray& outlines = s.actors->drillGuideNodeOutlineActors;
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    const int index = guide ? guide->indexOfSelectedNode : -1;
-    if (!guide || guide->isUnarchiving) {
-        outlines.append(actor);
-    } else if (index < 0 || index > outlines.size()) {
-        platform::logError(QStringLiteral("_renderDrillGuideNodeOutlineFor3DPointActor : node %1 out of range, appended").arg(index));
-        outlines.append(actor);
-    } else {
-        outlines.insert(index, actor);
-    }
-}
-
 // ---- Selection ----------------------------------------------------------------------------------------
 
 void SRViewMXAdd::mx_selectImplantForKey(const QString& key) {
@@ -437,61 +377,10 @@ void SRViewMXAdd::mx_selectImplantForKey(const QString& key) {
     if (s.actors) _selectOutlineForDictionary(s.actors->implantOutlineActorsDic, key);
 }
 
-void SRViewMXAdd::mx_selectDrillSleeveForKey(const QString& key) {
-    MXSRViewPlanState& s = state();
-    if (s.mode != MXSRModeToothSupportedDrillGuide && s.mode != MXSRModeBoneSupportedDrillGuide) return;
-    if (s.actors) _selectOutlineForDictionary(s.actors->drillSleeveOutlineActorsDic, key);
-}
-
 void SRViewMXAdd::_selectOutlineForDictionary(MXActorDictionary& dictionary, const QString& key) {
     if (dictionary.isEmpty()) return;
     for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
         if (it.value()) it.value()->GetProperty()->SetOpacity(it.key() == key ? 0.5 : 0.0);
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::mx_unselectAllDrillSleeveOutline() {
-    MXSRViewPlanState& s = state();
-    if (s.actors)
-        for (const MXActorPtr& actor : s.actors->drillSleeveOutlineActorsDic)
-            if (actor) actor->GetProperty()->SetOpacity(0.0);
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::mx_unselectAllDrillGuideNodeOutline() {
-    MXSRViewPlanState& s = state();
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    const int outlines = s.actors ? int(s.actors->drillGuideNodeOutlineActors.size()) : 0;
-    if (guideNodeCount(guide) != outlines) {
-        platform::logError(QStringLiteral("Error : nodesCount != outlineCount"));
-        return;
-    }
-    if (s.actors)
-        for (const MXActorPtr& actor : s.actors->drillGuideNodeOutlineActors)
-            if (actor) actor->GetProperty()->SetOpacity(0.0);
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::mx_selectDrillGuideNode() {
-    MXSRViewPlanState& s = state();
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!guide || guide->isUnarchiving) return;
-    const int selected = guide->indexOfSelectedNode;
-    if (g->hasDrillGuideWindow(view_)) _updateDrillGuideWindowController();
-    if (!s.actors || s.actors->drillGuideNodeOutlineActors.isEmpty()) return;
-    MXActorArray& outlines = s.actors->drillGuideNodeOutlineActors;
-    if (selected < 0 || selected >= outlines.size()) {
-        platform::logError(QStringLiteral("*** Error 1 in mx_selectDrillGuideNode"));
-        return;
-    }
-    if (guideNodeCount(guide) != outlines.size()) {
-        platform::logError(QStringLiteral("*** Error 2 in mx_selectDrillGuideNode"));
-        return;
-    }
-    for (int i = 0; i < outlines.size(); ++i)
-        if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
     view_->setNeedsDisplay(true);
 }
 
@@ -520,141 +409,6 @@ void SRViewMXAdd::_deleteAllimplantOutlineActorsDic() {
     if (!s.actors) return;
     const QStringList keys = s.actors->implantOutlineActorsDic.keys();
     for (const QString& key : keys) _deleteImplantOutlineActorForKey(key);
-}
-
-void SRViewMXAdd::_deleteDrillSleeveOutlineActorForKey(const QString& key) {
-    if (MXSRViewPlanState& s = state(); s.actors) removeFromDictionary(view_, s.actors->drillSleeveOutlineActorsDic, key);
-}
-
-void SRViewMXAdd::_deleteAlldrillSleeveOutlineActorsDic() {
-    MXSRViewPlanState& s = state();
-    if (!s.actors) return;
-    const QStringList keys = s.actors->drillSleeveOutlineActorsDic.keys();
-    for (const QString& key : keys) _deleteDrillSleeveOutlineActorForKey(key);
-}
-
-void SRViewMXAdd::_deleteDrillGuideNodeOutlineActorAtIndex(int index) {
-    MXSRViewPlanState& s = state();
-    if (!s.actors) return;
-    MXActorArray& outlines = s.actors->drillGuideNodeOutlineActors;
-    if (index >= 0 && index < outlines.size()) {
-        if (outlines[index]) SRViewMXPolydata(view_).mx_deleteActor(outlines[index]);
-        outlines.removeAt(index);
-    }
-    if (outlines.isEmpty()) shouldUpdateDisplayWindowController();
-}
-
-void SRViewMXAdd::_deleteAllDrillGuideNodeOutlineActors() {
-    MXSRViewPlanState& s = state();
-    while (s.actors && !s.actors->drillGuideNodeOutlineActors.isEmpty()) _deleteDrillGuideNodeOutlineActorAtIndex(0);
-}
-
-void SRViewMXAdd::deleteDrillSleeveActorForKey(const QString& key) {
-    MXSRViewPlanState& s = state();
-    if (!s.actors) {
-        platform::log(QStringLiteral("actors.drillSleeveActorDic is nil"));
-        return;
-    }
-    MXActorDictionary& sleeves = s.actors->drillSleeveActorDic;
-    if (sleeves.isEmpty()) return;
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    // The sleeve selected before the deletion (keys in string order).
-    QStringList sorted = sleeves.keys();
-    const int n = int(sorted.size());
-    int selected = std::max(guide ? int(guide->indexOfSelectedDrillSleeve) : 0, 0);
-    if (selected >= n - 1) selected = n - 1;
-    const QString selectedKey = sorted[selected];
-    removeFromDictionary(view_, sleeves, key);
-    if (guide) {
-        if (selectedKey != key) {
-            const QStringList remaining = sleeves.keys();
-            const qsizetype position = remaining.indexOf(selectedKey);
-            if (position >= 0) guide->indexOfSelectedDrillSleeve = qint32(position);
-        }
-        const int count = int(sleeves.size());
-        int index = std::max(int(guide->indexOfSelectedDrillSleeve), 0);
-        if (count > 0 && index >= count - 1) index = count - 1;
-        guide->indexOfSelectedDrillSleeve = qint32(index);
-    }
-    _deleteDrillSleeveOutlineActorForKey(key);
-}
-
-void SRViewMXAdd::_deleteDrillGuideLiteActors() {
-    MXSRViewPlanState& s = state();
-    if (s.actors) {
-        const QStringList keys = s.actors->drillSleeveActorDic.keys();
-        for (const QString& key : keys) deleteDrillSleeveActorForKey(key);
-    }
-    platform::log(QStringLiteral("Delete arch actor"));
-    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
-}
-
-void SRViewMXAdd::_deleteDrillGuideNormalActor() {
-    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
-    MXGuideServices* g = guides();
-    if (const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr) guide->renderMode = 1;
-}
-
-void SRViewMXAdd::deleteDrillGuideActors() {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!guide) return;
-    guide->isDeletingDrillActors = true;
-    if (guide->type == MXDrillGuideTypeBoneSupported) g->_deleteSurfacesVolumeData(view_);
-    _removeAllDrillGuide3DPoints();
-    _deleteDrillGuideLiteActors();
-    _deleteDrillGuideNormalActor();
-    _deleteAlldrillSleeveOutlineActorsDic();
-    guide->isDeletingDrillActors = false;
-    // The guide's computed information starts afresh.
-    guide->memoryUsage = 0.0;
-    guide->buildDuration = 0.0;
-    shouldUpdateDisplayWindowController();
-}
-
-void SRViewMXAdd::_deleteAndReleaseDrillGuide() {
-    deleteDrillGuideActors();
-    if (MXGuideServices* g = guides()) g->releaseDrillGuide(view_);
-}
-
-void SRViewMXAdd::_removeAllDrillGuide3DPoints() {
-    MXSRViewPlanState& s = state();
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!guide) return;
-    if (s.actors) {
-        // One pass over the spheres: an entry without its actor is dropped (logged) rather than
-        // left to stop the loop.
-        const int spheres = int(s.actors->drillGuideNodeActors.size());
-        for (int pass = 0; pass < spheres && !s.actors->drillGuideNodeActors.isEmpty(); ++pass) {
-            if (!s.actors->drillGuideNodeActors.first()) {
-                platform::logError(QStringLiteral("_removeAllDrillGuide3DPoints : node without actor skipped"));
-                s.actors->drillGuideNodeActors.removeFirst();
-                if (!guide->point3DPositionArray.isEmpty()) guide->point3DPositionArray.removeFirst();
-                _deleteDrillGuideNodeOutlineActorAtIndex(0);
-                continue;
-            }
-            _removeDrillGuidePointAtIndex(0);
-        }
-        _deleteAllDrillGuideNodeOutlineActors();
-    }
-    // The guide's own nodes.
-    guide->point3DPositionArray.clear();
-    guide->indexOfSelectedNode = 0;
-}
-
-void SRViewMXAdd::removeDrillGuide3DPointAtIndex(int index) {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
-    if (!guide || index < 0 || index >= guide->point3DPositionArray.size()) return;
-    _removeDrillGuidePointAtIndex(index);
-    g->generateDrillGuideForPreview(view_, true);
-    const int left = int(guide->point3DPositionArray.size());
-    if (g->hasDrillGuideWindow(view_) && left > 0) {
-        guide->indexOfSelectedNode = qint32(index > left - 1 ? index - 1 : index);
-        mx_selectDrillGuideNode();
-    }
 }
 
 }  // namespace mx

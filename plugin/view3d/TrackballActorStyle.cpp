@@ -3,6 +3,7 @@
 #include <vtkObjectFactory.h>
 #include <vtkProp3D.h>
 
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -11,17 +12,17 @@ vtkStandardNewMacro(TrackballActorStyle);
 
 void TrackballActorStyle::OnMouseMove() {
     vtkInteractorStyleTrackballActor::OnMouseMove();
-    if (SRView* view = SRViewMXAdd::selfForBlock()) SRViewMXAdd(view)._mx_mouseDraggedWithPickedActor(this->InteractionProp);
+    if (SRView* view = SRViewMXAdd::selfForBlock()) view3d::ActorHandlers::dragged(view, this->InteractionProp);
 }
 
 void TrackballActorStyle::OnLeftButtonDown() {
     vtkInteractorStyleTrackballActor::OnLeftButtonDown();
-    if (SRView* view = SRViewMXAdd::selfForBlock()) SRViewMXAdd(view)._checkMouseDownForActor(this->InteractionProp);
+    if (SRView* view = SRViewMXAdd::selfForBlock()) view3d::ActorHandlers::mouseDown(view, this->InteractionProp);
 }
 
 void TrackballActorStyle::OnLeftButtonUp() {
     vtkInteractorStyleTrackballActor::OnLeftButtonUp();
-    if (SRView* view = SRViewMXAdd::selfForBlock()) SRViewMXAdd(view)._mx_mouseReleasedWithPickedActor(this->InteractionProp);
+    if (SRView* view = SRViewMXAdd::selfForBlock()) view3d::ActorHandlers::released(view, this->InteractionProp);
 }
 
 }  // namespace mx

@@ -2,8 +2,8 @@
 // The interactor style of the 3D view's actor interaction mode (the A key held): VTK's trackball
 // actor style, so that a drag moves the picked model or tooth instead of the camera. After the
 // base class's handling of a mouse move, a left press and a left release, it hands the prop being
-// moved (null when nothing was picked) to the open 3D view (SRViewMXAdd::selfForBlock):
-// _mx_mouseDraggedWithPickedActor, _checkMouseDownForActor and _mx_mouseReleasedWithPickedActor.
+// moved (null when nothing was picked), with the open 3D view (SRViewMXAdd::selfForBlock), to
+// view3d::ActorHandlers: dragged, mouseDown and released.
 //
 // Main thread only.
 #include <vtkInteractorStyleTrackballActor.h>

@@ -27,6 +27,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/host/SurfaceFixtures.h"
@@ -172,14 +173,13 @@ TEST(ClippingPlane, DragInActorMode) {
     clipping.setCapClippedSurfaces(true);
     finishClips();
     vtkActor* plane = clipping.clippingPlaneActor();
-    SRViewMXAdd add(view);
-    add._checkMouseDownForActor(plane);
+    view3d::ActorHandlers::mouseDown(view, plane);
     plane->SetPosition(3.0, -2.0, 1.5);
-    add._mx_mouseDraggedWithPickedActor(plane);
+    view3d::ActorHandlers::dragged(view, plane);
     ASSERT_TRUE(clipping.isClipping());
     finishClips();
     EXPECT_GT(boundaryEdgeCount(meshOf(clipping.clippedIsoSurfaceActor())), 0);
-    add._mx_mouseReleasedWithPickedActor(plane);
+    view3d::ActorHandlers::released(view, plane);
     finishClips();
     EXPECT_EQ(boundaryEdgeCount(meshOf(clipping.clippedIsoSurfaceActor())), 0);
     EXPECT_DOUBLE_EQ(plane->GetPosition()[0], 0.0);

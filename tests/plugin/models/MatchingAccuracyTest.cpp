@@ -113,7 +113,7 @@ Result matchScan(const phantom::Volume& volume, float resolution, float level, d
         MXActorArray markers;
         SRViewMXAdd(view).mx_add3DPoint(targetPick[0], targetPick[1], targetPick[2], 1.0f, 0.0f, 0.4f, 1.0f, 1.0, markers);
         matching.addLandmark(targetPick.data(), false, markers.value(0));
-        SRViewMXAdd(view)._checkICP3DPoint(sourcePick.data());
+        SRViewMXMatching(view).pickLandmark(sourcePick.data());
     }
     EXPECT_EQ(window->importedObject3DPointsCounter(), 3);
     EXPECT_EQ(window->isoSurface3DPointsCounter(), 3);

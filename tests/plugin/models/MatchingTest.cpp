@@ -93,7 +93,7 @@ protected:
     void pick(vtkPolyData* mesh, const std::vector<vtkIdType>& ids) {
         for (vtkIdType id : ids) {
             const auto p = pointOf(mesh, id);
-            SRViewMXAdd(view)._checkICP3DPoint(p.data());
+            SRViewMXMatching(view).pickLandmark(p.data());
         }
     }
     std::unique_ptr<SRController> controller;

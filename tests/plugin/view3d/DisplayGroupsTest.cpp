@@ -32,6 +32,8 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/models/SRViewMXMatching.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
@@ -286,20 +288,21 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
 
     // Teeth: each jaw by its number; teeth to extract go to 0; wedges at 0.2 when hidden.
     MXSRViewActors& a = actors();
+    teeth::ActorSet& teethActors = a.part<teeth::ActorSet>();
     const QStringList numbers = {QStringLiteral("11"), QStringLiteral("369"), QStringLiteral("218"), QStringLiteral("459")};
     for (const QString& number : numbers) {
-        a.toothActors << meshActor();
-        a.toothActorNumbers << number;
+        teethActors.toothActors << meshActor();
+        teethActors.toothActorNumbers << number;
     }
     Opacity::set(view, QStringLiteral("teethMaxillary"), 0.8);
     Opacity::set(view, QStringLiteral("teethMandibular"), 0.6);
-    EXPECT_DOUBLE_EQ(opacity(a.toothActors[0]), 0.8);
-    EXPECT_DOUBLE_EQ(opacity(a.toothActors[1]), 0.6);
-    EXPECT_DOUBLE_EQ(opacity(a.toothActors[2]), 0.0);  // an extractor
+    EXPECT_DOUBLE_EQ(opacity(teethActors.toothActors[0]), 0.8);
+    EXPECT_DOUBLE_EQ(opacity(teethActors.toothActors[1]), 0.6);
+    EXPECT_DOUBLE_EQ(opacity(teethActors.toothActors[2]), 0.0);  // an extractor
     Opacity::set(view, QStringLiteral("wedges"), 1.0);  // the wedges hidden
-    EXPECT_DOUBLE_EQ(opacity(a.toothActors[1]), 0.2);
-    EXPECT_DOUBLE_EQ(opacity(a.toothActors[3]), 0.2);
-    EXPECT_DOUBLE_EQ(opacity(a.toothActors[0]), 0.8);
+    EXPECT_DOUBLE_EQ(opacity(teethActors.toothActors[1]), 0.2);
+    EXPECT_DOUBLE_EQ(opacity(teethActors.toothActors[3]), 0.2);
+    EXPECT_DOUBLE_EQ(opacity(teethActors.toothActors[0]), 0.8);
 
     // The selected implant's outline follows the implants at 0.5, the others stay hidden.
     a.implantOutlineActorsDic.insert(QStringLiteral("0.400000"), meshActor());
@@ -523,14 +526,14 @@ TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
         landmarks << source;
     });
     const double onWaxUp[3] = {45, 0, 0}, onWorking[3] = {0, 5, 0}, nowhere[3] = {20, 0, 0};
-    add._checkICP3DPoint(onWaxUp);
-    add._checkICP3DPoint(onWorking);
-    add._checkICP3DPoint(nowhere);
+    SRViewMXMatching(view).pickLandmark(onWaxUp);
+    SRViewMXMatching(view).pickLandmark(onWorking);
+    SRViewMXMatching(view).pickLandmark(nowhere);
     EXPECT_EQ(landmarks, (QList<bool>{true, false}));
     fakes.models.icp = 0;
     fakes.models.target = nullptr;
     platform::LogCapture log;
-    add._checkICP3DPoint(onWaxUp);
+    SRViewMXMatching(view).pickLandmark(onWaxUp);
     EXPECT_TRUE(log.contains("Maxillon : *** icpTarget is nil"));
     EXPECT_EQ(landmarks.size(), 2);
 }

@@ -12,6 +12,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "plugin/guide/GuideActors.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXGuideServices.h"
@@ -146,6 +148,13 @@ public:
     bool hasDrillGuideWindow(SRView*) const override { return windowExists; }
     long drillGuideWindowType(SRView*) const override { return windowType; }
     void closeDrillGuideWindow(SRView*) override { log_.add("closeDrillGuideWindow"); }
+    // The guide's actors are the guide's own (guide::Actors), on this double's guide.
+    void deleteDrillGuideActors(SRView* view) override { mx::guide::Actors(view).deleteAll(); }
+    void deleteDrillGuideLiteActors(SRView* view) override { mx::guide::Actors(view).deleteLiteActors(); }
+    void updateDrillGuideWindowController(SRView*) override { mx::guide::Actors::updateWindowController(); }
+    void selectDrillGuideNode(SRView* view) override { mx::guide::Actors(view).selectNode(); }
+    void unselectAllDrillGuideNodeOutlines(SRView* view) override { mx::guide::Actors(view).unselectAllNodeOutlines(); }
+    void unselectAllDrillSleeveOutlines(SRView* view) override { mx::guide::Actors(view).unselectAllSleeveOutlines(); }
     void loadMXGlassBall(SRView*) override { log_.add("loadMXGlassBall"); }
     void closeAndReleaseMXGlassBall(SRView*) override { log_.add("closeAndReleaseMXGlassBall"); }
     void startMXGlassBall(SRView*) override { log_.add("startMXGlassBall"); }
@@ -160,6 +169,8 @@ class FakeTeeth : public mx::MXTeethServices {
 public:
     explicit FakeTeeth(CallLog& log) : log_(log) {}
     void openAddToothWindowController(SRView*) override { log_.add("openAddToothWindowController"); }
+    // The teeth's actors are the teeth's own (teeth::ActorSet).
+    bool hasToothActors(SRView* view) const override { return mx::teeth::hasToothActors(view); }
     void load3DTooth(SRView*) override { log_.add("load3DTooth"); }
     void closeAndRelease3DTooth(SRView*) override { log_.add("closeAndRelease3DTooth"); }
     void _loadMXTeethPointTool(SRView*) override { log_.add("_loadMXTeethPointTool"); }

@@ -22,6 +22,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
@@ -68,6 +69,7 @@ protected:
         return record;
     }
     MXSRViewActors& actors() const { return *SRViewMXAdd(view).getActors(); }
+    guide::ActorSet& guideActors() const { return actors().part<guide::ActorSet>(); }
     MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
     Colour colourOf(const QString& key) const {
         vtkActor* line = actors().directionLineActorDic.value(key).Get();
@@ -354,10 +356,10 @@ TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
     box->GetCenter(centre);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], (p0[i] + p1[i]) / 2, 1e-6);
     // The sleeve outlines answer only in the guide modes.
-    actors().drillSleeveOutlineActorsDic.insert(QStringLiteral("0.400000"), vtkSmartPointer<vtkActor>::New());
-    actors().drillSleeveOutlineActorsDic.first()->GetProperty()->SetOpacity(0.0);
-    add.mx_selectDrillSleeveForKey(QStringLiteral("0.400000"));
-    EXPECT_EQ(actors().drillSleeveOutlineActorsDic.first()->GetProperty()->GetOpacity(), 0.0);
+    guideActors().sleeveOutlineActors.insert(QStringLiteral("0.400000"), vtkSmartPointer<vtkActor>::New());
+    guideActors().sleeveOutlineActors.first()->GetProperty()->SetOpacity(0.0);
+    guide::Actors(view).selectSleeve(QStringLiteral("0.400000"));
+    EXPECT_EQ(guideActors().sleeveOutlineActors.first()->GetProperty()->GetOpacity(), 0.0);
 }
 
 // Three sleeves A, B, C with B selected: deleting A keeps B (now index 0); deleting B leaves index
@@ -379,11 +381,11 @@ TEST_F(View3DPlanning, SleeveDeletionKeepsTheSelectedSleeve) {
         {{"A", "B", "C"}, 2, "C", 1},
     };
     for (const auto& c : cases) {
-        actors().drillSleeveActorDic.clear();
-        for (const QString& key : c.sleeves) actors().drillSleeveActorDic.insert(key, vtkSmartPointer<vtkActor>::New());
+        guideActors().sleeveActors.clear();
+        for (const QString& key : c.sleeves) guideActors().sleeveActors.insert(key, vtkSmartPointer<vtkActor>::New());
         guide()->indexOfSelectedDrillSleeve = c.selected;
-        add.deleteDrillSleeveActorForKey(c.deleted);
-        EXPECT_FALSE(actors().drillSleeveActorDic.contains(c.deleted));
+        guide::Actors(view).deleteSleeve(c.deleted);
+        EXPECT_FALSE(guideActors().sleeveActors.contains(c.deleted));
         EXPECT_EQ(guide()->indexOfSelectedDrillSleeve, c.expected) << c.deleted.toStdString();
     }
 }
@@ -397,31 +399,31 @@ TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     add.renderImplantForKey(QStringLiteral("0.400000"));
     std::shared_ptr<MXDrillGuide> g = guide();
     ASSERT_NE(g, nullptr);
-    MXActorArray& spheres = actors().drillGuideNodeActors;
+    MXActorArray& spheres = guideActors().nodeActors;
     auto addNode = [&](double x) {
         g->point3DPositionArray.insert(std::min<qsizetype>(std::max(0, int(g->indexOfSelectedNode)), g->point3DPositionArray.size()),
                                        platform::boxed(platform::Point3D(x, 0, 0)));
-        add.mx_add3DPoint(x, 0, 0, 1.0f, 0, 1, 0, 1.0, spheres);
+        guide::Actors(view).addNode(x, 0, 0, 1.0f, 0, 1, 0, 1.0);
     };
     g->isUnarchiving = true;
     for (double x : {1.0, 2.0, 3.0}) addNode(x);
     g->isUnarchiving = false;
     ASSERT_EQ(spheres.size(), 3);
-    ASSERT_EQ(actors().drillGuideNodeOutlineActors.size(), 3);
+    ASSERT_EQ(guideActors().nodeOutlineActors.size(), 3);
     g->indexOfSelectedNode = 1;
     addNode(9.0);
     double centre[3];
     meshOf(spheres[1])->GetCenter(centre);
     EXPECT_NEAR(centre[0], 9.0, 1e-6);
-    meshOf(actors().drillGuideNodeOutlineActors[1])->GetCenter(centre);
+    meshOf(guideActors().nodeOutlineActors[1])->GetCenter(centre);
     EXPECT_NEAR(centre[0], 9.0, 1e-6);
     // The selected node's outline shows at 1, the others not.
-    EXPECT_EQ(actors().drillGuideNodeOutlineActors[1]->GetProperty()->GetOpacity(), 1.0);
-    EXPECT_EQ(actors().drillGuideNodeOutlineActors[0]->GetProperty()->GetOpacity(), 0.0);
+    EXPECT_EQ(guideActors().nodeOutlineActors[1]->GetProperty()->GetOpacity(), 1.0);
+    EXPECT_EQ(guideActors().nodeOutlineActors[0]->GetProperty()->GetOpacity(), 0.0);
     {
         platform::LogCapture log;
         g->indexOfSelectedNode = 7;
-        add.mx_add3DPoint(5.0, 0, 0, 1.0f, 0, 1, 0, 1.0, spheres);
+        guide::Actors(view).addNode(5.0, 0, 0, 1.0f, 0, 1, 0, 1.0);
         EXPECT_EQ(spheres.size(), 5);
         meshOf(spheres.back())->GetCenter(centre);
         EXPECT_NEAR(centre[0], 5.0, 1e-6);
@@ -430,9 +432,9 @@ TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     g->point3DPositionArray.append(platform::boxed(platform::Point3D(5, 0, 0)));
     // An entry without actor does not hold the removal up.
     spheres[2] = nullptr;
-    add._removeAllDrillGuide3DPoints();
+    guide::Actors(view).removeAllNodes();
     EXPECT_TRUE(spheres.isEmpty());
-    EXPECT_TRUE(actors().drillGuideNodeOutlineActors.isEmpty());
+    EXPECT_TRUE(guideActors().nodeOutlineActors.isEmpty());
     EXPECT_TRUE(g->point3DPositionArray.isEmpty());
 
     g->isUnarchiving = true;
@@ -441,7 +443,7 @@ TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     add.deleteImplantActorsForKey(QStringLiteral("0.400000"));
     EXPECT_EQ(guide(), nullptr);
     EXPECT_TRUE(spheres.isEmpty());
-    EXPECT_TRUE(actors().drillGuideNodeOutlineActors.isEmpty());
+    EXPECT_TRUE(guideActors().nodeOutlineActors.isEmpty());
     EXPECT_TRUE(actors().implantOutlineActorsDic.isEmpty());
     EXPECT_TRUE(actors().lineActorDic.isEmpty());
     EXPECT_TRUE(actors().directionLineActorDic.isEmpty());

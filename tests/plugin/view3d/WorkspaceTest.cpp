@@ -31,10 +31,13 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
-#include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -508,35 +511,55 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     add.setOpacity(0.8, 1);
     add.setOpacity(0.6, 2);
     vtkActor* study = fakes.models.slotActors[0];
-    add._checkMouseDownForActor(study);
-    EXPECT_TRUE(state().studyModelIsDragging);
+    view3d::ActorHandlers::mouseDown(view, study);
+    EXPECT_TRUE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);  // the locked wax-up hides
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(2), 0.6);  // the unlocked antagonist stays
     EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), 1);
     study->SetPosition(3, 4, 5);
     fakes.log.calls.clear();
-    add._mx_mouseReleasedWithPickedActor(study);
+    view3d::ActorHandlers::released(view, study);
     double p[3];
     fakes.models.slotActors[1]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 3);
     EXPECT_DOUBLE_EQ(p[2], 5);
     fakes.models.slotActors[2]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 0);
-    EXPECT_FALSE(state().studyModelIsDragging);
+    EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
     EXPECT_EQ(callsAmong({"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}),
               (QStringList{"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}));
     // The bite is no guide model: its release keeps the surface volume.
     fakes.models.fill(3);
     fakes.log.calls.clear();
-    add._mx_mouseReleasedWithPickedActor(fakes.models.slotActors[3]);
+    view3d::ActorHandlers::released(view, fakes.models.slotActors[3]);
     EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), 0);
     // A tooth (no model): its placement is stored.
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
-    add._mx_mouseReleasedWithPickedActor(tooth);
+    view3d::ActorHandlers::released(view, tooth);
     EXPECT_EQ(callsAmong({"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor", "_consolidateModels"}),
               (QStringList{"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor"}));
+}
+
+// A press asks about the guide's model only for that model (the working model here) or the wax-up
+// locked to it; a press on another model, or on the unlocked wax-up, does not.
+TEST_F(Workspace, PressAsksAboutTheGuidesModelOnlyForThatModel) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    for (int slot : {0, 1, 3}) fakes.models.fill(slot);
+    const struct {
+        int slot;
+        bool waxUpLocked;
+        int asked;
+    } cases[] = {{0, false, 1}, {3, false, 0}, {1, false, 0}, {1, true, 1}, {3, true, 0}};
+    for (const auto& c : cases) {
+        fakes.models.waxUpLocked = c.waxUpLocked;
+        fakes.log.calls.clear();
+        view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors[size_t(c.slot)]);
+        EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), c.asked) << "slot " << c.slot << " locked " << c.waxUpLocked;
+        view3d::ActorHandlers::released(view, nullptr);
+    }
 }
 
 // ---- Tools ------------------------------------------------------------------------------------------
@@ -792,10 +815,10 @@ TEST_F(Workspace, BoundsHelpers) {
     const double guide[6] = {10, 20, 10, 20, 40, 80};
     double r[6];
     fakes.models.maxillary = true;
-    add._boundsIntersection(r, patient, guide);
+    guide::Actors(view).boundsIntersection(r, patient, guide);
     EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 8, 82}));
     fakes.models.maxillary = false;
-    add._boundsIntersection(r, patient, guide);
+    guide::Actors(view).boundsIntersection(r, patient, guide);
     EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 38, 62}));
     double b[6] = {0, 1, 0, 1, 0, 1};
     SRViewMXAdd::_extraBounds(2.0, b);
@@ -819,15 +842,15 @@ TEST_F(Workspace, BoundsHelpers) {
 TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     SRViewMXAdd add(view);
     platform::LogCapture log;
-    add.translateImportedActorWithX(1, 2, 3);
+    SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
     EXPECT_TRUE(log.contains("Maxillon : ***  translateXImportedActor: actor is nil"));
     fakes.models.fill(0);
     fakes.models.fill(1);
     fakes.models.fill(2);
     fakes.models.waxUpLocked = true;
     fakes.models.icp = 0;
-    add.translateImportedActorWithX(1, 2, 3);
-    add.rotateImportedActorWithX(0, 0, 30);
+    SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
+    SRViewMXMatching(view).rotateImportedActorWithX(0, 0, 30);
     double p[3], o[3];
     fakes.models.slotActors[1]->GetPosition(p);
     fakes.models.slotActors[1]->GetOrientation(o);
@@ -837,7 +860,7 @@ TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     EXPECT_EQ(p[2], 0.0);  // not locked: stays
     // Pair 1 moves the wax-up alone.
     fakes.models.icp = 1;
-    add.translateImportedActorWithX(7, 0, 0);
+    SRViewMXMatching(view).translateImportedActorWithX(7, 0, 0);
     fakes.models.slotActors[1]->GetPosition(p);
     EXPECT_EQ(p[0], 7.0);
     fakes.models.slotActors[0]->GetPosition(p);

@@ -1,0 +1,152 @@
+// models::ActorHandlers: the model slots' part of the actor interaction mode of the 3D view
+// (view3d::ActorHandlers, steps in MXSRActorHandlers.h): slots 0 to 3 selected while the mode lasts,
+// a press on a model (the lock message, its
+// outline cache dropped, the locked followers of the working model hidden while it is dragged), the
+// clipping plane's preview while it is dragged and at its release, and the release of a moved model
+// (its locked followers follow, the models are consolidated, the outlines rebuilt).
+#include <vtkActor.h>
+#include <vtkProp.h>
+
+#include "host/surface/SRView.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx::models {
+
+namespace {
+
+using view3d::ActorEvent;
+using view3d::ActorHandlers;
+
+MXModelServices* models() { return MXModelServices::shared(); }
+
+MXModelsViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXModelsViewState>(); }
+
+// The model slot (0 to 3) holding `prop`, or -1.
+int slotOf(SRView* view, vtkProp* prop) {
+    MXModelServices* m = models();
+    int slot = -1;
+    for (int candidate = MXImportedActorStudyModel; m && candidate <= MXImportedActorBite; ++candidate)
+        if (prop == m->importedActorAtIndex(view, candidate)) slot = candidate;
+    return slot;
+}
+
+// The working model starts a drag: its locked followers hide until the release.
+void studyModelWillDrag(SRView* view) {
+    MXModelsViewState& s = stateOf(view);
+    MXModelServices* m = models();
+    if (s.studyModelIsDragging || !m || (!m->isWaxUpLocked(view) && !m->isAntagonistLocked(view))) return;
+    SRViewMXAdd add(view);
+    s.studyModelIsDragging = true;
+    s.model1OpacityBeforeDrag = add.getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
+    s.model2OpacityBeforeDrag = add.getOpacityForImportedActorAtIndex(MXImportedActorAntagonist);
+    if (m->isWaxUpLocked(view)) add.setOpacity(0.0, MXImportedActorWaxUp);
+    if (m->isAntagonistLocked(view)) add.setOpacity(0.0, MXImportedActorAntagonist);
+}
+
+// The drag ended: the followers get their opacities back.
+void studyModelDidDrag(SRView* view) {
+    MXModelsViewState& s = stateOf(view);
+    if (!s.studyModelIsDragging) return;
+    s.studyModelIsDragging = false;
+    SRViewMXAdd add(view);
+    add.setOpacity(s.model1OpacityBeforeDrag, MXImportedActorWaxUp);
+    add.setOpacity(s.model2OpacityBeforeDrag, MXImportedActorAntagonist);
+}
+
+// The unlocked working model moved: its locked followers take its placement.
+void followersFollow(SRView* view, vtkProp* prop) {
+    MXModelServices* m = models();
+    if (!m) return;
+    vtkActor* study = m->importedActorAtIndex(view, MXImportedActorStudyModel);
+    if (!prop || prop != study || m->isStudyModelLocked(view)) return;
+    SRViewMXAdd add(view);
+    if (m->isWaxUpLocked(view)) {
+        if (vtkActor* waxUp = m->importedActorAtIndex(view, MXImportedActorWaxUp)) {
+            SRViewMXPolydata::moveActor(waxUp, study);
+            add._loadOutlineForModelAtIndex(MXImportedActorWaxUp);
+        }
+    }
+    if (m->isAntagonistLocked(view)) {
+        if (vtkActor* antagonist = m->importedActorAtIndex(view, MXImportedActorAntagonist)) {
+            SRViewMXPolydata::moveActor(antagonist, study);
+            add._loadOutlineForModelAtIndex(MXImportedActorAntagonist);
+        }
+    }
+}
+
+// A press: without the models nothing else answers it; a model's outline cache goes, the working
+// model starts its drag.
+bool pressed(SRView* view, vtkProp* prop) {
+    MXModelServices* m = models();
+    if (!m) return true;
+    m->_checkAndAlertIsLockedImportedActor(view, prop);
+    const int slot = prop ? slotOf(view, prop) : -1;
+    if (slot < 0) return false;
+    SRViewMXAdd(view)._deleteOutlineForModelAtIndex(slot);
+    if (slot == MXImportedActorStudyModel) studyModelWillDrag(view);
+    return false;
+}
+
+bool clippingPlanePreview(SRView* view, vtkProp* prop) {
+    MXModelServices* m = models();
+    if (m && prop == m->clippingPlaneActor(view)) m->mx_clipIsoSurfaceForPreview(view, true);
+    return false;
+}
+
+bool clippingPlaneReleased(SRView* view, vtkProp* prop) {
+    MXModelServices* m = models();
+    if (!m || prop != m->clippingPlaneActor(view)) return false;
+    m->mx_clipIsoSurfaceForPreview(view, true);
+    return true;
+}
+
+bool modelMoved(SRView* view, vtkProp* prop) {
+    MXModelServices* m = models();
+    if (!m || slotOf(view, prop) < 0) return false;
+    followersFollow(view, prop);
+    m->_consolidateModels(view);
+    studyModelDidDrag(view);
+    if (MXPluginHub* h = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) h->displayTransverseViewICPModelUniqueOutline();
+    return false;
+}
+
+bool modelOutline(SRView* view, vtkProp* prop) {
+    const int slot = slotOf(view, prop);
+    if (slot >= 0) SRViewMXAdd(view)._loadOutlineForModelAtIndex(slot);
+    return false;
+}
+
+bool modeEntered(SRView* view, vtkProp*) {
+    if (MXModelServices* m = models())
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_selectImportedActorAtIndex(view, slot);
+    return false;
+}
+
+bool modeLeft(SRView* view, vtkProp*) {
+    if (MXModelServices* m = models())
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_unselectImportedActorAtIndex(view, slot);
+    return false;
+}
+
+void registerHandlers() {
+    ActorHandlers::add(ActorEvent::ModeEntered, 10, QStringLiteral("models"), modeEntered);
+    ActorHandlers::add(ActorEvent::ModeLeft, 10, QStringLiteral("models"), modeLeft);
+    ActorHandlers::add(ActorEvent::MouseDown, 10, QStringLiteral("models"), pressed);
+    ActorHandlers::add(ActorEvent::Dragged, 10, QStringLiteral("clipping plane"), clippingPlanePreview);
+    ActorHandlers::add(ActorEvent::Released, 10, QStringLiteral("clipping plane"), clippingPlaneReleased);
+    ActorHandlers::add(ActorEvent::Released, 30, QStringLiteral("model moved"), modelMoved);
+    ActorHandlers::add(ActorEvent::Released, 50, QStringLiteral("model outline"), modelOutline);
+}
+
+const bool registered = (registerHandlers(), true);
+
+}  // namespace
+
+}  // namespace mx::models
