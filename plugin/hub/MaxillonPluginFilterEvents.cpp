@@ -42,7 +42,7 @@
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/DCMViewMXAdd.h"
-#include "plugin/cpr/NerveCanals.h"
+#include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
