@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/imaging/DCMPix.h"
-#include "plugin/cpr/MXAutoCurvedPath.h"
+#include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "plugin/cpr/ViewerControllerMXAdd.h"
 #include "tools/phantom/Phantom.h"
 

@@ -22,8 +22,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/CPRCurvedPathMXAdd.h"
-#include "plugin/cpr/MXAutoCurvedPath.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {

@@ -8,7 +8,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 
 namespace mx {
 

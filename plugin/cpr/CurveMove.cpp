@@ -1,7 +1,6 @@
 #include "plugin/cpr/CurveMove.h"
 
 #include <cmath>
-#include <vector>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -9,9 +8,8 @@
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
-#include "platform/QtLog.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/NerveMarks.h"
+#include "plugin/cpr/logic/CurveShift.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
@@ -50,33 +48,9 @@ void CurveMove::moveBy(float dz) {
     CPRTransverseView* transverse = hub_.transverseView();
     const DCMPix* sectionPix = transverse ? transverse->curDCM() : nullptr;
     const double spacingY = sectionPix ? sectionPix->pixelSpacingY() : 0.0;
-    if (spacingY > 0.0) {
-        const double dy = double(dz) / spacingY;
-        auto shift = [dy](const ROIPtr& region) {
-            if (!region) return;
-            for (const MyPointPtr& point : region->points())
-                if (point) point->setPoint(QPointF(point->x(), point->y() + dy));
-        };
-        TransverseViewDataDic& records = hub_.transverseViewDataDic();
-        for (auto it = records.begin(); it != records.end(); ++it) {
-            const TransverseViewDataPtr& record = it.value();
-            if (!record) continue;
-            if (record->roiList())
-                for (const ROIPtr& region : *record->roiList())
-                    if (region != record->parentROI()) shift(region);
-            const ROIPtr& axis = record->parentROI();
-            if (!axis) continue;
-            shift(axis);
-            const auto relative = hub_._relativePointsForRoi(axis);
-            if (!relative) {
-                platform::logError(QStringLiteral("Error : tvd.parentROI relativePoints is nil"));
-                continue;
-            }
-            record->parentROIRelativePoints().clear();
-            record->parentROIRelativePoints().push_back(relative->first);
-            record->parentROIRelativePoints().push_back(relative->second);
-        }
-    }
+    if (spacingY > 0.0)
+        CurveShift::moveRecords(hub_.transverseViewDataDic(), double(dz) / spacingY,
+                                [this](const ROIPtr& axis) { return hub_._relativePointsForRoi(axis); });
     moveNervePoints(dz);
     hub_.setCurvedPathIsMovingOnZAxis(false);
     hub_.cprViewRoiRefresh();
@@ -85,26 +59,17 @@ void CurveMove::moveBy(float dz) {
 void CurveMove::moveNodes(CPRCurvedPath* curve, float dz) {
     if (!curve) return;
     if (extensions_) extensions_->removeHookNodeMove();
-    const std::vector<N3Vector> nodes = curve->nodes();
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        N3Vector node = nodes[i];
-        node.z += double(dz);
-        curve->moveNodeAtIndex(int(i), node);
-    }
+    CurveShift::moveNodes(*curve, dz);
     if (extensions_) extensions_->hookNodeMove();
 }
 
 void CurveMove::moveNervePoints(float dz) {
     CPRTransverseView* transverse = hub_.transverseView();
     const DCMPix* pix = transverse ? transverse->curDCM() : nullptr;
-    if (!pix || !(pix->pixelSpacingY() > 0.0)) return;
-    const NerveMarks marks(hub_);
-    for (QMap<QString, platform::Point2D>* dictionary : {&hub_.nervePointDicLeft(), &hub_.nervePointDicRight()}) {
-        for (auto it = dictionary->begin(); it != dictionary->end(); ++it) {
-            const QPointF p = marks.pointFromRelative(it.value());
-            it.value() = marks.relativeCoordinate(QPointF(p.x(), p.y() + double(dz) / pix->pixelSpacingY()));
-        }
-    }
+    if (!pix) return;
+    const SectionImageSize image{pix->pwidth(), pix->pheight(), pix->pixelSpacingX(), pix->pixelSpacingY()};
+    CurveShift::moveNervePoints(hub_.nervePointDicLeft(), image, dz);
+    CurveShift::moveNervePoints(hub_.nervePointDicRight(), image, dz);
 }
 
 // The curve's place in the MPR images' height, read from the first node.
@@ -121,15 +86,10 @@ float CurveMove::relativeHeight() const {
     if (!curve || curve->nodeCount() == 0) return 0.0f;
     const float height = mprImageHeightMm();
     const DCMPix* pix = controller->mprView1 ? controller->mprView1->curDCM() : nullptr;
-    if (!pix || !(height > 0.0f)) return 0.0f;
+    if (!pix) return 0.0f;
     float corner[3] = {0, 0, 0};
     pix->convertPixX(0.0f, 0.0f, corner, true);
-    if (std::isinf(corner[2]) && corner[2] > 0) return 0.0f;
-    const float middle = float(corner[2] - height / 2.0f);
-    const float node = float(curve->nodes().front().z);
-    // Downwards from the centre, as the image's rows count: the slider's action moves the curve by
-    // minus its change, so a curve moved up by r (relative) has a place smaller by r.
-    return float((middle - node) / (height / 2.0f));
+    return CurveShift::relativeHeight(corner[2], height, float(curve->nodes().front().z));
 }
 
 }  // namespace mx::cpr

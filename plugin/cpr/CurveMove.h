@@ -2,6 +2,8 @@
 // cpr::CurveMove — moving the arch curve up and down in patient space with the whole plan (was
 // MaxillonPluginFilterCurveMove.cpp): the curve's nodes, the regions and implant axes of every
 // section record and the nerve points follow; the curve's place in the height of the MPR images.
+// It finds the curve, records and points in the run, updates the views around a move and leaves
+// the shifts themselves to cpr::CurveShift (plugin/cpr/logic).
 //
 // Main thread only.
 class CPRCurvedPath;

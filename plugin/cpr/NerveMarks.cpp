@@ -16,7 +16,7 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
-#include "plugin/cpr/NerveCanals.h"
+#include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 

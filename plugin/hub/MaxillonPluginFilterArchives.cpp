@@ -55,7 +55,7 @@
 #include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"

@@ -37,7 +37,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/surface/SRController.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/NerveCanals.h"
+#include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplant.h"

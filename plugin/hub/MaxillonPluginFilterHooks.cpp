@@ -26,7 +26,7 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/ROIWindowCommentTextViewEditable.h"
 #include "plugin/implant/MXImplantDisplay.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/surface/SRController.h"
-#include "plugin/cpr/NerveCanals.h"
+#include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "plugin/cpr/MXAutoCurvedPath.h"
+#include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "platform/Log.h"
-#include "plugin/cpr/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "tests/support/TestMath.h"
 #include "tests/support/host/VectorChecks.h"

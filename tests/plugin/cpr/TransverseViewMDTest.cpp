@@ -18,7 +18,7 @@
 #include "host/view2d/ROI.h"
 #include "platform/Hooks.h"
 #include "platform/Log.h"
-#include "plugin/cpr/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "tests/support/host/CPRWindowFixture.h"
 #include "tests/support/TestMath.h"

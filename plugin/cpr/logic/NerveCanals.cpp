@@ -1,4 +1,4 @@
-#include "plugin/cpr/NerveCanals.h"
+#include "plugin/cpr/logic/NerveCanals.h"
 
 #include <algorithm>
 #include <cmath>

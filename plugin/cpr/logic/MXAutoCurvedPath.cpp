@@ -1,5 +1,5 @@
 // The automatic arch curve's search on one axial image (see the header).
-#include "plugin/cpr/MXAutoCurvedPath.h"
+#include "plugin/cpr/logic/MXAutoCurvedPath.h"
 
 #include <algorithm>
 #include <cmath>

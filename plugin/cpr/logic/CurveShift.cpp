@@ -1,0 +1,71 @@
+#include "plugin/cpr/logic/CurveShift.h"
+
+#include <QPointF>
+
+#include <cmath>
+#include <vector>
+
+#include "host/cpr/CPRCurvedPath.h"
+#include "platform/QtLog.h"
+
+namespace mx::cpr::CurveShift {
+
+void moveNodes(CPRCurvedPath& curve, float dz) {
+    const std::vector<N3Vector> nodes = curve.nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        N3Vector node = nodes[i];
+        node.z += double(dz);
+        curve.moveNodeAtIndex(int(i), node);
+    }
+}
+
+void moveRecords(TransverseViewDataDic& records, double dy, const AxisRelativePoints& relativePoints) {
+    auto shift = [dy](const ROIPtr& region) {
+        if (!region) return;
+        for (const MyPointPtr& point : region->points())
+            if (point) point->setPoint(QPointF(point->x(), point->y() + dy));
+    };
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (!record) continue;
+        if (record->roiList())
+            for (const ROIPtr& region : *record->roiList())
+                if (region != record->parentROI()) shift(region);
+        const ROIPtr& axis = record->parentROI();
+        if (!axis) continue;
+        shift(axis);
+        const auto relative = relativePoints(axis);
+        if (!relative) {
+            platform::logError(QStringLiteral("Error : tvd.parentROI relativePoints is nil"));
+            continue;
+        }
+        record->parentROIRelativePoints().clear();
+        record->parentROIRelativePoints().push_back(relative->first);
+        record->parentROIRelativePoints().push_back(relative->second);
+    }
+}
+
+void moveNervePoints(QMap<QString, platform::Point2D>& points, const SectionImageSize& image, float dz) {
+    if (!(image.spacingY > 0.0)) return;
+    const double halfWidth = double(image.width) / 2.0;
+    const double halfHeight = double(image.height) / 2.0;
+    for (auto it = points.begin(); it != points.end(); ++it) {
+        // Image pixels of the point (the image's origin without a positive spacing), moved down, and
+        // back to relative coordinates.
+        const QPointF p = image.spacingX > 0.0 ? QPointF(halfWidth + it.value().x / image.spacingX, halfHeight + it.value().y / image.spacingY)
+                                               : QPointF();
+        const QPointF moved(p.x(), p.y() + double(dz) / image.spacingY);
+        it.value() = platform::Point2D{(moved.x() - halfWidth) * image.spacingX, (moved.y() - halfHeight) * image.spacingY};
+    }
+}
+
+float relativeHeight(float topZ, float heightMm, float nodeZ) {
+    if (!(heightMm > 0.0f)) return 0.0f;
+    if (std::isinf(topZ) && topZ > 0) return 0.0f;
+    const float middle = float(topZ - heightMm / 2.0f);
+    // Downwards from the centre, as the image's rows count: the slider's action moves the curve by
+    // minus its change, so a curve moved up by r (relative) has a place smaller by r.
+    return float((middle - nodeZ) / (heightMm / 2.0f));
+}
+
+}  // namespace mx::cpr::CurveShift
