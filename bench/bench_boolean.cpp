@@ -26,7 +26,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plugin/models/MXModelBoolean.h"
+#include "plugin/models/logic/MXModelBoolean.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/support/plugin/MeshChecks.h"
 

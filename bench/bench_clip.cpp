@@ -21,7 +21,7 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
-#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/models/logic/MXPlaneClipper.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "host/imaging/IsoSurface.h"
-#include "plugin/models/MXIterativeClosestPointTransform.h"
+#include "plugin/models/logic/MXIterativeClosestPointTransform.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "tests/support/host/ViewerFixtures.h"
 #include "tests/support/plugin/PhantomScanMesh.h"

@@ -20,7 +20,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/models/MXBooleanOperation.h"
+#include "plugin/models/logic/MXBooleanOperation.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 

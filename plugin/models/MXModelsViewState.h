@@ -11,7 +11,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
-#include "plugin/models/MXModelFiles.h"
+#include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 class SRView;

@@ -27,7 +27,7 @@
 #include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
-#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"

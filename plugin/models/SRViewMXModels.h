@@ -118,7 +118,7 @@ public:
     // The slot's world mesh through `transform`, stored back with an identity pose.
     void _applyTransform(vtkTransform* transform, int index);
     // Whether the open border of the mesh lies above its middle height; a mesh without border
-    // answers true with `error` set.
+    // answers true with `error` set (MXMeshUtilities::isBoundaryUp).
     static bool _isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error);
 
     // ---- Locks (a locked model is not draggable; only slots 0 to 2 have locks) ----

@@ -29,7 +29,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
-#include "plugin/models/MXDrillReport.h"
+#include "plugin/models/logic/MXDrillReport.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"

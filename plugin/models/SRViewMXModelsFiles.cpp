@@ -17,7 +17,7 @@
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/models/MXModelFiles.h"
+#include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXAnalysisServices.h"

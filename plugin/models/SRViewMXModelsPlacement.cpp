@@ -4,8 +4,7 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include "host/surface/SRView.h"
-#include "platform/QtLog.h"
-#include "plugin/models/MXMeshUtilities.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
@@ -85,17 +84,7 @@ void SRViewMXModels::_applyTransform(vtkTransform* transform, int index) {
 }
 
 bool SRViewMXModels::_isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error) {
-    if (error) *error = false;
-    vtkSmartPointer<vtkPolyData> border = MXMeshUtilities::boundaryEdges(polyData);
-    if (!border || border->GetNumberOfPoints() == 0) {
-        platform::logError(QStringLiteral("No boundaries : unable to flip model"));
-        if (error) *error = true;
-        return true;
-    }
-    double borderBounds[6], meshBounds[6];
-    border->GetBounds(borderBounds);
-    polyData->GetBounds(meshBounds);
-    return (borderBounds[4] + borderBounds[5]) / 2.0 > (meshBounds[4] + meshBounds[5]) / 2.0;
+    return MXMeshUtilities::isBoundaryUp(polyData, error);
 }
 
 }  // namespace mx

@@ -19,8 +19,8 @@
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "TestSupport.h"
-#include "plugin/models/MXMeshUtilities.h"
-#include "plugin/models/MXModelBoolean.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/models/logic/MXModelBoolean.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/TestMath.h"

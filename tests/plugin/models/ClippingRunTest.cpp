@@ -24,7 +24,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
-#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"

@@ -22,7 +22,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
-#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"

@@ -12,7 +12,7 @@
 
 #include "TestSupport.h"
 #include "platform/Formatting.h"
-#include "plugin/models/MXDrillReport.h"
+#include "plugin/models/logic/MXDrillReport.h"
 #include "plugin/plan/MXDrillSleeve.h"
 
 using namespace mx;

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plugin/models/MXIterativeClosestPointTransform.h"
+#include "plugin/models/logic/MXIterativeClosestPointTransform.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "tests/support/plugin/MeshChecks.h"
 

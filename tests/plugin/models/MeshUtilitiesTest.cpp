@@ -13,7 +13,7 @@
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "TestSupport.h"
-#include "plugin/models/MXMeshUtilities.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "plugin/volume/MXVolumeData.h"
 #include "plugin/volume/MXVolumeToolkit.h"

@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "plugin/models/MXModelFiles.h"
+#include "plugin/models/logic/MXModelFiles.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/Log.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/STLFiles.h"
-#include "plugin/models/MXModelFiles.h"
+#include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "platform/KeyedArchive.h"

@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/models/logic/MXPlaneClipper.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/TestMath.h"
 

@@ -24,7 +24,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "tests/support/plugin/STLFiles.h"
 #include "TestSupport.h"
-#include "plugin/models/MXSTLFileCheck.h"
+#include "plugin/models/logic/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"
 
 using namespace mx;

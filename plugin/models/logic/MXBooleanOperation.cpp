@@ -1,4 +1,4 @@
-#include "plugin/models/MXBooleanOperation.h"
+#include "plugin/models/logic/MXBooleanOperation.h"
 
 namespace mx {
 

@@ -1,4 +1,4 @@
-#include "plugin/models/MXSTLFileCheck.h"
+#include "plugin/models/logic/MXSTLFileCheck.h"
 
 #include <QFile>
 

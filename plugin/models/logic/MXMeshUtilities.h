@@ -23,6 +23,9 @@ public:
     // The open border of a mesh: its boundary edges only (no feature, manifold or non-manifold
     // edges), as lines.
     static vtkSmartPointer<vtkPolyData> boundaryEdges(vtkPolyData* polyData);
+    // Whether the open border of the mesh lies above its middle height; a mesh without border
+    // answers true with `error` set (and logs it).
+    static bool isBoundaryUp(vtkPolyData* polyData, bool* error);
     // Decimation to the budgets of the guide (200 per mm^2, cap 400,000), the models (25, 150,000)
     // and the iso-surfaces (15, 100,000), topology preserved. A reduction of 5 % or less returns
     // the input itself.

@@ -1,4 +1,4 @@
-#include "plugin/models/MXModelFiles.h"
+#include "plugin/models/logic/MXModelFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

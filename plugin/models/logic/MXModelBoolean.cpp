@@ -1,5 +1,5 @@
 // The volumetric booleans of the models and the wax-up minus the working model.
-#include "plugin/models/MXModelBoolean.h"
+#include "plugin/models/logic/MXModelBoolean.h"
 
 #include <vtkIdTypeArray.h>
 #include <vtkPolyData.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "platform/QtLog.h"
-#include "plugin/models/MXMeshUtilities.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 

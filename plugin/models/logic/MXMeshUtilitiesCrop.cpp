@@ -4,7 +4,7 @@
 #include <vtkClipPolyData.h>
 #include <vtkPolyData.h>
 
-#include "plugin/models/MXMeshUtilities.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 
 namespace mx {
 

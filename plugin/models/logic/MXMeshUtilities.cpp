@@ -1,4 +1,4 @@
-#include "plugin/models/MXMeshUtilities.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
@@ -21,8 +21,6 @@
 #include <vector>
 
 #include "platform/QtLog.h"
-#include "plugin/models/SRViewMXModels.h"
-#include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "plugin/volume/MXVolumeData.h"
 #include "plugin/volume/MXVolumeToolkit.h"
@@ -101,6 +99,20 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::boundaryEdges(vtkPolyData* polyDat
     return edges->GetOutput();
 }
 
+bool MXMeshUtilities::isBoundaryUp(vtkPolyData* polyData, bool* error) {
+    if (error) *error = false;
+    vtkSmartPointer<vtkPolyData> border = boundaryEdges(polyData);
+    if (!border || border->GetNumberOfPoints() == 0) {
+        platform::logError(QStringLiteral("No boundaries : unable to flip model"));
+        if (error) *error = true;
+        return true;
+    }
+    double borderBounds[6], meshBounds[6];
+    border->GetBounds(borderBounds);
+    polyData->GetBounds(meshBounds);
+    return (borderBounds[4] + borderBounds[5]) / 2.0 > (meshBounds[4] + meshBounds[5]) / 2.0;
+}
+
 vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPolyData(vtkPolyData* polyData, bool autoOrientation,
                                                                                     bool isMaxillary, bool undercutsRunning) {
     vtkSmartPointer<vtkPolyData> border = boundaryEdges(polyData);
@@ -111,7 +123,7 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPoly
     double direction = -1.0;
     if (autoOrientation) {
         bool error = false;
-        const bool up = SRViewMXModels::_isBoundaryUpForPolyData(polyData, &error);
+        const bool up = isBoundaryUp(polyData, &error);
         if (error) {
             platform::logError(QStringLiteral("No boundaries : unable to find boundaries"));
             return nullptr;
@@ -197,7 +209,7 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataAppendPolyData(vtkPolyDat
 
 vtkSmartPointer<vtkPolyData> MXMeshUtilities::_tubeLight(double radius, double sides, const double p1[3], const double p2[3]) {
     double middle[3];
-    SRViewMXPolydata::point(middle, p1, p2, 0.5);
+    for (int i = 0; i < 3; ++i) middle[i] = p2[i] + 0.5 * (p1[i] - p2[i]);
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->InsertNextPoint(p1);
     points->InsertNextPoint(middle);

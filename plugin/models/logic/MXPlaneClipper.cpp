@@ -1,4 +1,4 @@
-#include "plugin/models/MXPlaneClipper.h"
+#include "plugin/models/logic/MXPlaneClipper.h"
 
 #include <vtkAbstractTransform.h>
 #include <vtkAppendPolyData.h>

@@ -1,5 +1,5 @@
 // The drill report: its text and its one-page PDF.
-#include "plugin/models/MXDrillReport.h"
+#include "plugin/models/logic/MXDrillReport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // MXIterativeClosestPointTransform: the iterative closest point fit with a bucket-grid search.
-#include "plugin/models/MXIterativeClosestPointTransform.h"
+#include "plugin/models/logic/MXIterativeClosestPointTransform.h"
 
 #include <vtkCellType.h>
 #include <vtkDataSet.h>
