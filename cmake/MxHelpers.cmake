@@ -25,7 +25,17 @@ function(mx_add_test_pch)
   add_executable(${exe} ${CMAKE_SOURCE_DIR}/tests/support/PchAnchor.cpp)
   target_link_libraries(${exe} PRIVATE ${usage})
   target_precompile_headers(${exe} PRIVATE ${P_HEADERS})
+  mx_test_code_flags(${exe})
   mx_vtk_autoinit(${exe})
+endfunction()
+
+# The test programs' own code is compiled without optimisation: it is mostly assertions and
+# fixtures, which the optimiser makes no faster to run but several times slower to compile, while
+# the code under test (the libraries, the test support libraries) keeps the build type's level.
+# The precompiled headers get the same flag, since a header precompiled at another level is not
+# used (the __OPTIMIZE__ macro differs).
+function(mx_test_code_flags target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
 
 # mx_add_test_program(<exe> SOURCES <files...> [LIBS <libs...>] [QT_FREE] [PCH <kind>|NONE])
@@ -54,6 +64,7 @@ function(mx_add_test_program exe)
     target_precompile_headers(${exe} REUSE_FROM mx_pch_${T_PCH})
   endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  mx_test_code_flags(${exe})
   mx_vtk_autoinit(${exe})
 endfunction()
 
