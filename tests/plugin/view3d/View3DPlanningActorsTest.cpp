@@ -429,6 +429,31 @@ TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
         EXPECT_NEAR(centre[0], 5.0, 1e-6);
         EXPECT_TRUE(log.contains("out of range, appended"));
     }
+    // One node removed by its index: its sphere, outline and position go, the others stay in
+    // order; an index outside the spheres changes nothing; the node of a sphere that has no
+    // position (the last one here) goes without touching the positions.
+    {
+        const int before = int(spheres.size());
+        ASSERT_EQ(before, 5);
+        ASSERT_EQ(g->point3DPositionArray.size(), 4);
+        vtkActor* third = spheres[2];
+        guide::Actors(view).removeNodeAt(1);
+        ASSERT_EQ(spheres.size(), before - 1);
+        EXPECT_EQ(guideActors().nodeOutlineActors.size(), before - 1);
+        EXPECT_EQ(spheres[1].Get(), third);
+        ASSERT_EQ(g->point3DPositionArray.size(), 3);
+        EXPECT_EQ(g->point3DPositionArray[1].value<platform::Point3D>().x, 2.0);
+        platform::LogCapture log;
+        for (const int outside : {-1, before - 1}) guide::Actors(view).removeNodeAt(outside);
+        EXPECT_TRUE(log.contains("actor is nil"));
+        EXPECT_EQ(spheres.size(), before - 1);
+        EXPECT_EQ(g->point3DPositionArray.size(), 3);
+        guide::Actors(view).removeNodeAt(3);
+        EXPECT_EQ(spheres.size(), before - 2);
+        EXPECT_EQ(g->point3DPositionArray.size(), 3);
+        guide::Actors(view).addNode(5.0, 0, 0, 1.0f, 0, 1, 0, 1.0);
+        guide::Actors(view).addNode(6.0, 0, 0, 1.0f, 0, 1, 0, 1.0);
+    }
     g->point3DPositionArray.append(platform::boxed(platform::Point3D(5, 0, 0)));
     // An entry without actor does not hold the removal up.
     spheres[2] = nullptr;

@@ -315,6 +315,28 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeUndefined);
 }
 
+// Deleting the guide's actors drops the guide's surface volume only for a bone-supported guide
+// (the tooth-supported one keeps the volume of its model), and the guide's build figures start
+// afresh either way.
+TEST_F(Workspace, DeletingTheGuidesActorsDropsTheSurfaceVolumeOfABoneSupportedGuideOnly) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    for (const long type : {long(MXDrillGuideTypeBoneSupported), long(MXDrillGuideTypeToothSupported), long(MXDrillGuideTypeUndefined)}) {
+        SCOPED_TRACE(type);
+        fakes.guides.guide = std::make_shared<MXDrillGuide>();
+        fakes.guides.guide->type = type;
+        fakes.guides.guide->memoryUsage = 12.0;
+        fakes.guides.guide->buildDuration = 3.0;
+        fakes.guides.volumeType = 1;
+        fakes.log.calls.clear();
+        fakes.guides.deleteDrillGuideActors(view);
+        EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), type == MXDrillGuideTypeBoneSupported ? 1 : 0);
+        EXPECT_EQ(fakes.guides.guide->memoryUsage, 0.0);
+        EXPECT_EQ(fakes.guides.guide->buildDuration, 0.0);
+        EXPECT_FALSE(fakes.guides.guide->isDeletingDrillActors);
+    }
+}
+
 // Entering the tooth-supported design asks the guide for a preview only while it shows its preview
 // (not a built guide).
 TEST_F(Workspace, ToothSupportedDesignAsksAPreviewOnlyInPreviewMode) {
