@@ -20,6 +20,7 @@ MXGuideViewState& guideState(SRView* view) { return MXSRViewPlanState::forView(v
 class GuideServices final : public MXGuideServices {
 public:
     std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).getDrillGuide(); }
+    void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) override { SRViewMXDrillGuide(view).setDrillGuide(std::move(guide)); }
     std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) override {
         MXGuideViewState& state = guideState(view);
         state.drillGuide = std::make_shared<MXDrillGuide>();

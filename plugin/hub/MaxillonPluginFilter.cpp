@@ -53,7 +53,6 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantFollowing.h"
@@ -535,13 +534,8 @@ void MaxillonPluginFilter::message(const QString& text, float value, int integer
 }
 
 
-void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key,
-                                             std::shared_ptr<MXDrillGuide> guide) {
+void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) {
     isRestoringTVD_ = true;
-    // Removing the implant actors drops the 3D view's guide when no implant is left; a snapshot
-    // without a guide leaves the guide that is live now.
-    SRView* view3D = getSRView();
-    std::shared_ptr<MXDrillGuide> liveGuide = view3D ? SRViewMXDrillGuide(view3D).getDrillGuide() : nullptr;
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
     deleteAllTransverseAndCPRViewData();
     transverseViewDataDic_ = records;
@@ -555,13 +549,7 @@ void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& record
     // The panel, when there is one, selects the key and gives the filter the key it shows.
     setSelectedFtspKey(key);
     implant::Selection::shared().select(key);
-    restoreDrillGuide(guide ? std::move(guide) : std::move(liveGuide));
     isRestoringTVD_ = false;
-}
-
-void MaxillonPluginFilter::restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
-    if (!guide) return;
-    if (SRView* view = getSRView()) SRViewMXDrillGuide(view).setDrillGuide(std::move(guide));
 }
 
 void MaxillonPluginFilter::showImplantInformationPanel() {

@@ -52,7 +52,6 @@ class MXAddStudyWindowController;
 class MXAutoCurvedPathTbiController;
 class MXCPRBarTools;
 class MXCurvedPathToolbarItemViewController;
-class MXDrillGuide;
 class MXImplantInfoWindowController;
 class MXPreferences;
 
@@ -388,8 +387,7 @@ public:
 
     // ---- Hub services --------------------------------------------------------------------------
     void message(const QString& message, float value, int integer);
-    void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide) override;
-    void restoreDrillGuide(std::shared_ptr<MXDrillGuide> guide);
+    void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) override;
 
     // Alerts of the hub.
     void _alertWithLocalizedTitle(const QString& title, const QString& message);

@@ -47,7 +47,14 @@ void registerKind() {
         MXPluginHub* hub = MXPluginHub::plugin();
         if (!hub) return;
         const Snapshot& saved = std::any_cast<const Snapshot&>(snapshot);
-        hub->restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key, saved.guide);
+        // Removing the implant actors drops the 3D view's guide when no implant is left; a
+        // snapshot without a guide leaves the guide that is live now.
+        SRView* view = hub->getSRView();
+        MXGuideServices* guides = MXGuideServices::shared();
+        std::shared_ptr<MXDrillGuide> guide = saved.guide;
+        if (!guide && view && guides) guide = guides->getDrillGuide(view);
+        hub->restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key);
+        if (guide && view && guides) guides->setDrillGuide(view, std::move(guide));
     };
     kind.actionName = [](const std::any& context) {
         return MXLocalization::localizedString(std::any_cast<const Context&>(context).sender ? QStringLiteral("Undo Drill Sleeve Change")

@@ -28,6 +28,8 @@ public:
     virtual std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const = 0;
 
     // ---- The guide ----
+    // Gives the view this guide (an undo puts a snapshot's guide back).
+    virtual void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) { (void)view; (void)guide; }
     // Gives the view a new guide (type 0, no node) with the view's palatal support flag; answers it.
     virtual std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) { (void)view; return nullptr; }
     // Drops the view's guide (the 3D window closes).

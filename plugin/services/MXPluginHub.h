@@ -70,9 +70,9 @@ public:
     // The open 3D view is about to end (sent before it releases anything): the hub keeps its 3D
     // side of the plan for the saves made without a 3D view.
     virtual void srViewWillClose() = 0;
-    // Puts back an implant snapshot of the undo manager: the section records (their volumes burn
-    // nothing), the selected key and the guide (none: the live guide stays).
-    virtual void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key, std::shared_ptr<MXDrillGuide> guide) = 0;
+    // Puts back the section records of an implant snapshot of the undo manager (their volumes burn
+    // nothing) and the selected key. The snapshot's guide is the implant undo's to put back.
+    virtual void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) = 0;
     // Enables and retitles the plug-in's menu items from the planning and 3D state.
     virtual void configureMenuItems() = 0;
     // Redraws the implant marks of the panoramic view, section by section.

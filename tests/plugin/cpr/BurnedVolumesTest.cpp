@@ -82,7 +82,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
              mx::TransverseViewDataDic snapshot;
              for (auto it = filter->transverseViewDataDic().cbegin(); it != filter->transverseViewDataDic().cend(); ++it)
                  snapshot.insert(it.key(), it.value()->copy());
-             filter->restoreTVDWithTVD(snapshot, filter->ftspKey(), nullptr);
+             filter->restoreTVDWithTVD(snapshot, filter->ftspKey());
              // The restored copies burn nothing.
              for (const mx::TransverseViewDataPtr& r : std::as_const(filter->transverseViewDataDic())) EXPECT_EQ(r->ROIVolume(), nullptr);
          }},

@@ -200,7 +200,7 @@ TEST_F(PlanKeeping, AnUndoRestoreReplacesTheRecordsOnly) {
     filter->showImplantInformationPanel();
     mx::TransverseViewDataDic snapshot;
     snapshot.insert(QStringLiteral("0.600000"), implantRecord(0.6f, 0));
-    filter->restoreTVDWithTVD(snapshot, QStringLiteral("0.600000"), nullptr);
+    filter->restoreTVDWithTVD(snapshot, QStringLiteral("0.600000"));
     EXPECT_EQ(filter->transverseViewDataDic().keys(), QStringList{QStringLiteral("0.600000")});
     // Nerves and radii are not part of an implant snapshot.
     EXPECT_TRUE(filter->nervePointDicLeft().contains(QStringLiteral("0.300000")));

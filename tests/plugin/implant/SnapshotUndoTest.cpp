@@ -287,6 +287,18 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     mx::SRViewMXDrillGuide(view3D).setDrillGuide(guide);
     undo();
     EXPECT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide(), guide);
+    // An implant change made while a guide existed puts that guide back as it was then (a copy),
+    // over a guide changed or dropped since.
+    mx::implant::Undo::registerAtKey(filter->undoManager(), first);
+    mxtest::clock().drain();
+    guide->thickness = 3.5f;
+    mx::SRViewMXDrillGuide(view3D).setDrillGuide(nullptr);
+    undo();
+    ASSERT_NE(mx::SRViewMXDrillGuide(view3D).getDrillGuide(), nullptr);
+    EXPECT_NE(mx::SRViewMXDrillGuide(view3D).getDrillGuide(), guide);
+    EXPECT_FLOAT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide()->thickness, 2.5f);
+    guide->thickness = 2.5f;
+    mx::SRViewMXDrillGuide(view3D).setDrillGuide(guide);
 
     // The guide kind: the settings as they were, in a guide of their own.
     mx::guide::Undo::registerDrillGuideChange(filter->undoManager());
