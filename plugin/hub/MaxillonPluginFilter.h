@@ -121,6 +121,7 @@ public:
     void NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification);
     void osirixROIChangeNotificationObserver(const platform::Notification& notification);
     void OsirixDeletedCurvedPathNotificationOberver(const platform::Notification& notification);
+    void undoManagerCheckpointNotificationObserver(const platform::Notification& notification);
     void observeValueForKeyPath(const QString& keyPath);
     // The curve creation mode changed with a curve of two nodes or more: the curve is finished.
     void _curvedPathCreationModeDidChange();
@@ -233,7 +234,7 @@ public:
     void imageExportShouldRelease() override;
     void _stopImageExport();
     std::shared_ptr<ImageExport> imageExport() const;
-    void configureMaximizeViewMenuItems() override { menu_.configureMaximizeViewMenuItems(); }
+    void configureMaximizeViewMenuItems() override;
 
     // ---- Toolbar of the workspace and the plan queries -----------------------------------------
     // The host's toolbar entry: items of the workspace's toolbar and of the 3D window's mini
@@ -261,9 +262,6 @@ public:
     void resetUndoManager() override { menu_.resetUndoManager(); }
     void disableUndoManager() override { menu_.disableUndoManager(); }
     void enableUndoManager() override { menu_.enableUndoManager(); }
-    void undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
-        menu_.undoManagerCheckpointNotificationObserver(notification);
-    }
     // The menu's check (hub::Updates::checkNow).
     void _checkForUpdates() { updates().checkNow(); }
 
@@ -339,9 +337,9 @@ public:
     bool computeP0(double p0[3], double p1[3], const QString& key) override;
     // The 3D window's section slider moves the section.
     void moveTransverseSection(float position) override;
-    void undo() override { menu_.undo(); }
-    void redo() override { menu_.redo(); }
-    void configureMenuItems() override { menu_.configureMenuItems(); }
+    void undo() override;
+    void redo() override;
+    void configureMenuItems() override;
     // Writes a PNG picture of the 3D planning view to `path`: the 3D window is opened (shown), the
     // plan's implants rendered, the arch curve shown and the bone made see-through when they are
     // not, the front view; the render window's image is saved. False (logged) outside a run or when

@@ -558,4 +558,14 @@ void hub::Menu::configureMaximizeViewMenuItems() {
     });
 }
 
+// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
+
+void MaxillonPluginFilter::configureMenuItems() { menu_.configureMenuItems(); }
+void MaxillonPluginFilter::configureMaximizeViewMenuItems() { menu_.configureMaximizeViewMenuItems(); }
+void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
+    menu_.undoManagerCheckpointNotificationObserver(notification);
+}
+void MaxillonPluginFilter::undo() { menu_.undo(); }
+void MaxillonPluginFilter::redo() { menu_.redo(); }
+
 }  // namespace mx
