@@ -415,7 +415,7 @@ private:
     bool matchScan(const QString& picture) {
         SRView* view = filter_->getSRView();
         if (!view) return false;
-        filter_->runCommand(QStringLiteral("_matchStudyModelOnIsoSurface"));
+        filter_->menu().runCommand(QStringLiteral("_matchStudyModelOnIsoSurface"));
         settle();
         mx::SRViewMXMatching matching(view);
         mx::MXSRICPWindowController* window = matching.windowController();

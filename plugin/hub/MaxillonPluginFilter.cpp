@@ -109,7 +109,7 @@ MaxillonPluginFilter::~MaxillonPluginFilter() {
     removeObservers();
     for (platform::HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
-    if (appMenu_) delete appMenu_.data();
+    if (QMenu* appMenu = menu_.applicationMenu()) delete appMenu;
     if (MXFRFeedbackReporter::sharedReporter().delegate() == this) MXFRFeedbackReporter::sharedReporter().setDelegate(nullptr);
 }
 
@@ -345,7 +345,7 @@ void MaxillonPluginFilter::configurePlugin() {
     nerveRadiusIsDragged_ = false;
     // The application menu.
     log(QStringLiteral("AddMenu"));
-    addMenu();
+    menu_.addMenu();
     // The implant tool.
     cprExtensions_->setMXTool(1001);
     // Length regions drawn from now on are 3 points thick.
@@ -457,7 +457,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     // The run is over: every panel closes on "PluginOffNotification"; the menu goes.
     MXGlobals::isPluginON = false;
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXPluginOffNotification), static_cast<const void*>(this));
-    removeMenu();
+    menu_.removeMenu();
     // The run's state is released.
     releaseRunState();
     MXLocalization::releaseLanguage();

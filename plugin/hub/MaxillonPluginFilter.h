@@ -36,6 +36,7 @@
 #include "platform/Observable.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXFeedbackReporter.h"
+#include "plugin/hub/Menu.h"
 #include "plugin/hub/Updates.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -253,46 +254,15 @@ public:
     // The mini-toolbar identifiers of the 3D window, with their tool tips.
     static const QList<QPair<QString, QStringList>>& miniToolbarItems();
 
-    // ---- Application menu (MaxillonPluginFilterMenu.cpp) ----------------------------------------
-    // The "Maxillon" menu goes first into the workspace window's menu bar, followed by a separator;
-    // once per run. Each item carries the name of its action in data() (empty: the item has no action
-    // and is disabled) and its target in the property "mxTarget" ("filter", "cprController",
-    // "mprView3", "undoManager"; none for submenus); the items whose state changes later are named
-    // (objectName) after the reference the filter keeps ("_undoMenuItem", ...).
-    void addMenu();
-    void removeMenu();
-    QMenu* applicationMenu() const { return appMenu_.data(); }
-    // A kept item by its reference name (null when the menu does not exist).
-    QAction* menuItem(const QString& reference) const { return menuItems_.value(reference).data(); }
-    // Gives a kept item its table action back (enabled; not when its command is not available yet)
-    // or clears it (disabled).
-    void setMenuItemEnabled(const QString& reference, bool enabled);
-    // Chooses an item as the user does: runs its action on its target (nothing without an action).
-    void performMenuItem(QAction* item);
-    // Whether the action's command does something in this build (a command whose work is not
-    // available yet keeps its item disabled).
-    static bool menuCommandIsAvailable(const QString& action);
-    // A PNG picture of the workspace window with the menu dropped down from its title; false (logged)
-    // without a menu or when the picture cannot be written. The application's screenshots call it.
-    bool saveMenuPicture(const QString& path);
-    void configureUndoMenuItems() override;
-    void _configureUndoMenuItems();
-    void _configureMaximizeViewMenuItems();
-    void resetUndoManager() override;
-    void disableUndoManager() override;
-    void enableUndoManager() override;
-
-    // ---- Menu commands (services::Commands; the features register theirs) ----
-    // Runs the registered command of a menu action as its item does: the guard first (a command
-    // that needs the 3D window asks to open it and runs nothing else), then the command. False
-    // when no command is registered under the action.
-    bool runCommand(const QString& action);
+    // ---- Application menu (hub::Menu) ------------------------------------------------------------
+    hub::Menu& menu() { return menu_; }
+    const hub::Menu& menu() const { return menu_; }
+    void configureUndoMenuItems() override { menu_.configureUndoMenuItems(); }
+    void resetUndoManager() override { menu_.resetUndoManager(); }
+    void disableUndoManager() override { menu_.disableUndoManager(); }
+    void enableUndoManager() override { menu_.enableUndoManager(); }
     // The menu's check (hub::Updates::checkNow).
     void _checkForUpdates() { updates().checkNow(); }
-    // The curve's "Delete": asks first, since the plan of the arch position goes with the curve.
-    void deleteCurrentCurvedPath();
-    // Asks before the curve (and with it the plan of its arch position) is deleted; true on "Yes".
-    bool _curvedPathDeletionConfirmed();
 
     // ---- Planning archives and arch positions ------------------------------------------------
     QString dataPathForPathName(const QString& pathName);
@@ -494,11 +464,9 @@ private:
     std::vector<platform::HookToken> aspectArray_;
     std::vector<platform::ObservationToken> kvoTokens_;
     platform::ObservationToken cprViewFrameToken_;
-    QPointer<QMenu> appMenu_;
-    QPointer<QAction> appMenuSeparator_;
-    QMap<QString, QPointer<QAction>> menuItems_;
-    // The 3D-window guard of the menu commands: false (after the "No 3D View" question) without one.
-    bool menuCommandHas3DWindow();
+    // The application menu of the run (reads the run's controllers and replaces the undo manager).
+    friend class hub::Menu;
+    hub::Menu menu_{*this};
 
     // Archives.
     // The 3D side of the plan of the current arch position as last stored or last shown in a 3D

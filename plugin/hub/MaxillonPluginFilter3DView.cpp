@@ -103,7 +103,7 @@ void MaxillonPluginFilter::hostWillSaveScreenshotsNotificationObserver(const pla
     const QString folder = notification.userInfo.value(QStringLiteral("folder")).toString();
     if (folder.isEmpty()) return;
     save3DViewPicture(QDir(folder).filePath(QStringLiteral("maxillon-3d.png")));
-    saveMenuPicture(QDir(folder).filePath(QStringLiteral("maxillon-menu.png")));
+    menu_.saveMenuPicture(QDir(folder).filePath(QStringLiteral("maxillon-menu.png")));
 }
 
 }  // namespace mx

@@ -40,6 +40,7 @@
 #include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/hub/Menu.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXWorkspaceEvents.h"
@@ -63,8 +64,7 @@ services::EventAnswer curveDeleteGuard(services::EventContext& c) {
     const CPRCurvedPath* curve = c.controller ? c.controller->curvedPath() : nullptr;
     if (!mpr || mpr->windowController() != c.controller || mpr->currentTool() != CPRCurvedPathTool || !curve || curve->nodeCount() <= 0)
         return services::EventAnswer::NotMine;
-    return static_cast<MaxillonPluginFilter&>(c.hub)._curvedPathDeletionConfirmed() ? services::EventAnswer::HandedOn
-                                                                                    : services::EventAnswer::Consumed;
+    return hub::Menu::curvedPathDeletionConfirmed() ? services::EventAnswer::HandedOn : services::EventAnswer::Consumed;
 }
 
 services::EventAnswer centreViews(services::EventContext& c) {

@@ -106,22 +106,22 @@ protected:
         ASSERT_EQ(filter->srController(), nullptr);
         mxtest::clock().drain();
     }
-    QMenu* menu() const { return filter->applicationMenu(); }
+    QMenu* menu() const { return filter->menu().applicationMenu(); }
     QMenuBar* menuBar() const { return filter->window()->menuBar(); }
     bool enabled(const char* reference) const {
-        QAction* a = filter->menuItem(QString::fromLatin1(reference));
+        QAction* a = filter->menu().menuItem(QString::fromLatin1(reference));
         EXPECT_NE(a, nullptr) << reference;
         return a && a->isEnabled() && !a->data().toString().isEmpty();
     }
     // Whether an item's command acts in this build.
     bool available(const char* reference) const {
-        QAction* a = filter->menuItem(QString::fromLatin1(reference));
-        return a && MaxillonPluginFilter::menuCommandIsAvailable(a->property("mxTableAction").toString());
+        QAction* a = filter->menu().menuItem(QString::fromLatin1(reference));
+        return a && mx::hub::Menu::menuCommandIsAvailable(a->property("mxTableAction").toString());
     }
     void choose(const QString& title) {
         QAction* a = itemTitled(menu(), title);
         ASSERT_NE(a, nullptr) << title.toStdString();
-        filter->performMenuItem(a);
+        filter->menu().performMenuItem(a);
     }
 
     SRView* view = nullptr;
@@ -332,7 +332,7 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
     for (QAction* a : allItems(menu())) shortcuts += a->shortcut().isEmpty() ? 0 : 1;
     EXPECT_EQ(shortcuts, 1);
     for (const char* lock : {"_SRStudyModelLockMenuItem", "_SRWaxUpLockMenuItem", "_SRAntagonistLockMenuItem"})
-        EXPECT_TRUE(filter->menuItem(QString::fromLatin1(lock))->isCheckable()) << lock;
+        EXPECT_TRUE(filter->menu().menuItem(QString::fromLatin1(lock))->isCheckable()) << lock;
 }
 
 // The features' commands come from the features' own registrars (linked into the plug-in with
@@ -361,13 +361,13 @@ TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
         const mx::services::Command* command = mx::services::Commands::find(action);
         ASSERT_NE(command, nullptr) << action.toStdString();
         EXPECT_EQ(command->available, !notAvailable.contains(action)) << action.toStdString();
-        EXPECT_EQ(MaxillonPluginFilter::menuCommandIsAvailable(action), !notAvailable.contains(action)) << action.toStdString();
+        EXPECT_EQ(mx::hub::Menu::menuCommandIsAvailable(action), !notAvailable.contains(action)) << action.toStdString();
     }
     // The actions of the other targets act; an action nobody registered runs nothing.
     for (const char* action : {"undo", "centerViews", "deleteCurrentCurvedPath", "openSRViewer"})
-        EXPECT_TRUE(MaxillonPluginFilter::menuCommandIsAvailable(QString::fromLatin1(action))) << action;
+        EXPECT_TRUE(mx::hub::Menu::menuCommandIsAvailable(QString::fromLatin1(action))) << action;
     startWithout3DWindow();
-    EXPECT_FALSE(filter->runCommand(QStringLiteral("_noSuchCommand")));
+    EXPECT_FALSE(filter->menu().runCommand(QStringLiteral("_noSuchCommand")));
 }
 
 // A test may swap a command for its scope: the menu runs the replacement, then the original again.
@@ -376,7 +376,7 @@ TEST_F(ApplicationMenu, CommandsSwappedForAScopeComeBack) {
     int runs = 0;
     const mx::services::Command* original = mx::services::Commands::find(QStringLiteral("_loadOrthoRuler"));
     ASSERT_NE(original, nullptr);
-    QAction* ortho = filter->menuItem(QStringLiteral("_SROrthoRulerMenuItem"));
+    QAction* ortho = filter->menu().menuItem(QStringLiteral("_SROrthoRulerMenuItem"));
     ASSERT_NE(ortho, nullptr);
     {
         mx::services::Commands::Scope scope;
@@ -387,7 +387,7 @@ TEST_F(ApplicationMenu, CommandsSwappedForAScopeComeBack) {
             EXPECT_EQ(context.hub, filter);
         };
         mx::services::Commands::add(QStringLiteral("_loadOrthoRuler"), std::move(replacement));
-        filter->performMenuItem(ortho);
+        filter->menu().performMenuItem(ortho);
         EXPECT_EQ(runs, 1);
         EXPECT_NE(mx::MXSRViewPlanState::forView(view).mxCurrentTool, 107);
         // An empty command removes the action.
@@ -395,7 +395,7 @@ TEST_F(ApplicationMenu, CommandsSwappedForAScopeComeBack) {
         EXPECT_EQ(mx::services::Commands::find(QStringLiteral("_loadOrthoRuler")), nullptr);
     }
     ASSERT_NE(mx::services::Commands::find(QStringLiteral("_loadOrthoRuler")), nullptr);
-    filter->performMenuItem(ortho);
+    filter->menu().performMenuItem(ortho);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(mx::MXSRViewPlanState::forView(view).mxCurrentTool, 107);
 }
@@ -404,7 +404,7 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
     // Without the 3D window: every 3D item is off; the workspace items that act are on.
     startWithout3DWindow();
     for (const Rule& rule : enablingRules()) EXPECT_FALSE(enabled(rule.reference)) << rule.reference;
-    EXPECT_TRUE(filter->menuItem(QStringLiteral("_SRPresetMenuItem"))->isEnabled());
+    EXPECT_TRUE(filter->menu().menuItem(QStringLiteral("_SRPresetMenuItem"))->isEnabled());
     for (const char* title : {"3D View", "Implant Info Panel", "Preferences...", "About Maxillon", "Quit Maxillon", "Invert"})
         EXPECT_TRUE(itemTitled(menu(), QString::fromLatin1(title))->isEnabled()) << title;
     // The JPEG export and the automatic curve work without the 3D window.
@@ -426,9 +426,9 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
             const bool expected = rule.enabled(true, filling) && available(rule.reference);
             EXPECT_EQ(enabled(rule.reference), expected) << rule.reference << " with " << filling.size() << " slots";
         }
-        EXPECT_TRUE(filter->menuItem(QStringLiteral("_SRStudyModelLockMenuItem"))->isChecked());
-        EXPECT_FALSE(filter->menuItem(QStringLiteral("_SRWaxUpLockMenuItem"))->isChecked());
-        EXPECT_TRUE(filter->menuItem(QStringLiteral("_SRAntagonistLockMenuItem"))->isChecked());
+        EXPECT_TRUE(filter->menu().menuItem(QStringLiteral("_SRStudyModelLockMenuItem"))->isChecked());
+        EXPECT_FALSE(filter->menu().menuItem(QStringLiteral("_SRWaxUpLockMenuItem"))->isChecked());
+        EXPECT_TRUE(filter->menu().menuItem(QStringLiteral("_SRAntagonistLockMenuItem"))->isChecked());
     }
     mx::MXModelServices::setShared(original);
     // The presets, the rulers, the guide design and the point removal act now.
@@ -447,34 +447,34 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
 TEST_F(ApplicationMenu, RemovingLeavesTheHostMenuBarAsItWas) {
     startWithout3DWindow();
     QMenuBar* bar = menuBar();
-    filter->removeMenu();
+    filter->menu().removeMenu();
     // The host's own menus, with a separator of its own after the first.
     bar->addMenu(QStringLiteral("Host"));
     bar->addSeparator();
     bar->addMenu(QStringLiteral("Other"));
     const QList<QAction*> host = bar->actions();
 
-    filter->addMenu();
-    filter->addMenu();  // a second call adds nothing
+    filter->menu().addMenu();
+    filter->menu().addMenu();  // a second call adds nothing
     QList<QAction*> withMenu = bar->actions();
     ASSERT_EQ(withMenu.size(), host.size() + 2);
     EXPECT_EQ(withMenu[0]->text(), QStringLiteral("Maxillon"));
     EXPECT_TRUE(withMenu[1]->isSeparator());
     EXPECT_EQ(withMenu.mid(2), host);
 
-    filter->removeMenu();
+    filter->menu().removeMenu();
     EXPECT_EQ(bar->actions(), host);
-    EXPECT_EQ(filter->applicationMenu(), nullptr);
+    EXPECT_EQ(filter->menu().applicationMenu(), nullptr);
     // Without the plug-in's menu nothing goes, not even the host's separator at index 1.
-    filter->removeMenu();
+    filter->menu().removeMenu();
     EXPECT_EQ(bar->actions(), host);
-    filter->addMenu();
+    filter->menu().addMenu();
 }
 
 TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
     startWithout3DWindow();
-    QAction* undoItem = filter->menuItem(QStringLiteral("_undoMenuItem"));
-    QAction* redoItem = filter->menuItem(QStringLiteral("_redoMenuItem"));
+    QAction* undoItem = filter->menu().menuItem(QStringLiteral("_undoMenuItem"));
+    QAction* redoItem = filter->menu().menuItem(QStringLiteral("_redoMenuItem"));
     // A fresh history: both off, empty names.
     EXPECT_FALSE(undoItem->isEnabled());
     EXPECT_EQ(undoItem->text(), QStringLiteral("Undo "));
@@ -487,7 +487,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
     EXPECT_EQ(undoItem->text(), QStringLiteral("Undo Implant Change"));
     EXPECT_FALSE(redoItem->isEnabled());
 
-    filter->performMenuItem(undoItem);
+    filter->menu().performMenuItem(undoItem);
     mxtest::clock().drain();
     EXPECT_FALSE(undoItem->isEnabled());
     EXPECT_EQ(undoItem->text(), QStringLiteral("Undo "));
@@ -543,17 +543,17 @@ TEST_F(ApplicationMenu, SleeveEditsAreNamedWithTheirOwnUndoText) {
     int guideWindow = 0;
     mx::implant::Undo::registerFromSender(filter->undoManager(), &guideWindow);
     mxtest::clock().drain();
-    EXPECT_EQ(filter->menuItem(QStringLiteral("_undoMenuItem"))->text(), QStringLiteral("Undo Undo Drill Sleeve Change"));
+    EXPECT_EQ(filter->menu().menuItem(QStringLiteral("_undoMenuItem"))->text(), QStringLiteral("Undo Undo Drill Sleeve Change"));
 }
 
 TEST_F(ApplicationMenu, MaximiseItemsFollowTheFrameZoom) {
     startWith3DWindow();
-    QAction* transverse = filter->menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
+    QAction* transverse = filter->menu().menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
     EXPECT_EQ(transverse->text(), QStringLiteral("Maximize Middle Transverse View"));
-    filter->performMenuItem(transverse);
+    filter->menu().performMenuItem(transverse);
     mxtest::clock().drain();
     EXPECT_EQ(transverse->text(), QStringLiteral("Minimize Transverse View"));
-    filter->performMenuItem(transverse);
+    filter->menu().performMenuItem(transverse);
     mxtest::clock().drain();
     EXPECT_EQ(transverse->text(), QStringLiteral("Maximize Middle Transverse View"));
 }
@@ -584,7 +584,7 @@ TEST_F(ApplicationMenu, CommandsWithoutThe3DWindowAskForItAndDoNothingElse) {
             .message(QStringLiteral("No 3D View"))
             .informative(QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"))
             .press(QStringLiteral("No"));
-        filter->performMenuItem(a);
+        filter->menu().performMenuItem(a);
         EXPECT_FALSE(log.contains("not available yet"));
         EXPECT_EQ(filter->srController(), nullptr);
     }
@@ -592,15 +592,15 @@ TEST_F(ApplicationMenu, CommandsWithoutThe3DWindowAskForItAndDoNothingElse) {
     for (const char* preset : {"Teeth and Bone", "Bone", "Metal Artifact Reduction", "Resin Denture"}) {
         QAction* a = itemTitled(menu(), QString::fromLatin1(preset));
         a->setData(a->property("mxTableAction"));
-        filter->performMenuItem(a);
+        filter->menu().performMenuItem(a);
     }
     EXPECT_EQ(filter->srController(), nullptr);
 
     // "Yes" opens the 3D window, but the command is not carried out.
-    QAction* ruler = filter->menuItem(QStringLiteral("_SRRulerMenuItem"));
+    QAction* ruler = filter->menu().menuItem(QStringLiteral("_SRRulerMenuItem"));
     ruler->setData(ruler->property("mxTableAction"));
     mxtest::expectAlert().message(QStringLiteral("No 3D View")).press(QStringLiteral("Yes"));
-    filter->performMenuItem(ruler);
+    filter->menu().performMenuItem(ruler);
     ASSERT_NE(filter->srController(), nullptr);
     SRView* opened = filter->srController()->view();
     EXPECT_FALSE(mx::SRViewMXRuler(opened).isForceOpenRuler());
@@ -677,14 +677,14 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
             mxtest::expectSavePanel().cancel();
         else if (!dialog.isEmpty())
             mxtest::expectAlert().press(dialog);
-        filter->performMenuItem(a);
+        filter->menu().performMenuItem(a);
         c.check();
     }
 
     // The wax-up difference without the models: the notice, nothing computed.
     {
         mxtest::expectAlert().message(QStringLiteral("Model Not Found")).press(QStringLiteral("OK"));
-        filter->runCommand(QStringLiteral("_differenceWaxUpStudyModel"));
+        filter->menu().runCommand(QStringLiteral("_differenceWaxUpStudyModel"));
         EXPECT_TRUE(mxtest::responder().problems().isEmpty());
     }
 
@@ -692,7 +692,7 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
     {
         platform::LogCapture capture;
         mxtest::expectAlert().message(QStringLiteral("Model required")).press(QStringLiteral("OK"));
-        filter->runCommand(QStringLiteral("_showArticulator"));
+        filter->menu().runCommand(QStringLiteral("_showArticulator"));
         EXPECT_TRUE(capture.contains("startMXArticulator not available yet"));
     }
 }
@@ -739,7 +739,7 @@ TEST_F(ApplicationMenu, FlipAndTurnCommandsTurnTheirModelAboutTheirAxis) {
             if (a->property("mxTableAction").toString() == QLatin1String(c.action)) item = a;
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());
-        filter->performMenuItem(item);
+        filter->menu().performMenuItem(item);
         for (int slot = 0; slot < 3; ++slot) {
             const std::vector<std::array<double, 3>> after = pointsOf(slot);
             ASSERT_EQ(after.size(), before[slot].size());
@@ -781,12 +781,12 @@ TEST_F(ApplicationMenu, LockItemsToggleTheLockAndTheirCheckMark) {
     }
     for (const Lock& lock : locks) {
         SCOPED_TRACE(lock.reference);
-        QAction* item = filter->menuItem(QString::fromLatin1(lock.reference));
+        QAction* item = filter->menu().menuItem(QString::fromLatin1(lock.reference));
         const bool first = lock.locked();
-        ASSERT_TRUE(filter->runCommand(QString::fromLatin1(lock.command)));
+        ASSERT_TRUE(filter->menu().runCommand(QString::fromLatin1(lock.command)));
         EXPECT_EQ(lock.locked(), !first);
         EXPECT_EQ(item->isChecked(), !first);
-        ASSERT_TRUE(filter->runCommand(QString::fromLatin1(lock.command)));
+        ASSERT_TRUE(filter->menu().runCommand(QString::fromLatin1(lock.command)));
         EXPECT_EQ(lock.locked(), first);
         EXPECT_EQ(item->isChecked(), first);
     }
@@ -822,13 +822,13 @@ TEST_F(ApplicationMenu, DeletingTheCurveAsksFirstAndKeepsEverythingOnNo) {
     ASSERT_TRUE(remove->isEnabled());
 
     mxtest::expectAlert().message(QStringLiteral("Delete Curve")).press(QStringLiteral("No"));
-    filter->performMenuItem(remove);
+    filter->menu().performMenuItem(remove);
     EXPECT_EQ(filter->curvedPath()->nodeCount(), nodes);
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
 
     mxtest::expectAlert().message(QStringLiteral("Delete Curve")).press(QStringLiteral("Yes"));
     mxtest::expectAlert().message(QStringLiteral("Curve Deletion")).press(QStringLiteral("OK"));
-    filter->performMenuItem(remove);
+    filter->menu().performMenuItem(remove);
     mxtest::clock().drain();
     EXPECT_EQ(filter->curvedPath()->nodeCount(), 0);
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());

@@ -74,8 +74,8 @@ TEST_F(PluginStartStop, StartWithoutCurveShowsThePanelOnceSelectsTheCurveToolAnd
     EXPECT_NE(filter->undoManager(), nullptr);
     EXPECT_EQ(filter->cprExtensions()->currentMXTool(), 1001);
     EXPECT_EQ(filter->aspectArray().size(), 4u);
-    ASSERT_NE(filter->applicationMenu(), nullptr);
-    EXPECT_EQ(filter->applicationMenu()->title(), QStringLiteral("Maxillon"));
+    ASSERT_NE(filter->menu().applicationMenu(), nullptr);
+    EXPECT_EQ(filter->menu().applicationMenu()->title(), QStringLiteral("Maxillon"));
     EXPECT_EQ(crashFlag(), QStringLiteral("YES"));
     expectInOrder(log, {"Maxillon : Language : ", "Maxillon : ON", "Maxillon : Add notifications observers",
                         "Maxillon : Start unarchive objects", "Maxillon : End unarchive : no curvedPath",
@@ -147,7 +147,7 @@ TEST_F(PluginStartStop, StopRemovesEverythingOfTheRunInOrderAndWritesTheCrashFla
     start();
     CPRController* controller = filter->cprController();
     ASSERT_NE(controller, nullptr);
-    QPointer<QMenu> menu = filter->applicationMenu();
+    QPointer<QMenu> menu = filter->menu().applicationMenu();
     ASSERT_TRUE(menu);
     EXPECT_GT(platform::Hooks::installedCount(), hooksBefore);
     EXPECT_GT(platform::NotificationCenter::defaultCenter().observerCount(), observersBefore);
@@ -205,8 +205,8 @@ TEST_F(PluginStartStop, StopWithoutCurveStoresPositionZeroAndNoObjects) {
 
 TEST_F(PluginStartStop, QuitItemOfTheMenuStopsTheRun) {
     startWithoutCurve();
-    ASSERT_NE(filter->applicationMenu(), nullptr);
-    const QList<QAction*> items = filter->applicationMenu()->actions();
+    ASSERT_NE(filter->menu().applicationMenu(), nullptr);
+    const QList<QAction*> items = filter->menu().applicationMenu()->actions();
     ASSERT_FALSE(items.isEmpty());
     // The last item of the menu.
     EXPECT_EQ(items.last()->text(), QStringLiteral("Quit Maxillon"));

@@ -49,7 +49,7 @@ TEST_F(ClippingRun, ATiltedClipComesBackWhereItCut) {
     startWith3DView();
     SRViewMXClipping clipping(view());
     mx::SRViewMXModels(view()).setIsMaxillary(false);
-    filter->runCommand(QStringLiteral("_clipIsoSurface"));
+    filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     ASSERT_NE(clipping.clipPlaneWindowController(), nullptr);
     clipping.rotateClippingPlaneWithX(15.0, -8.0);
     clipping.translateClippingPlaneWithZ(2.5);
@@ -104,7 +104,7 @@ TEST_F(ClippingRun, APoseOfSevenNumbersIsNotUsed) {
     SRViewMXClipping clipping(view());
     mx::SRViewMXModels(view()).setIsMaxillary(true);
     platform::LogCapture log;
-    filter->runCommand(QStringLiteral("_clipIsoSurface"));
+    filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     EXPECT_TRUE(log.contains("Maxillon : *** No Clipping Plane Position saved"));
     vtkActor* plane = clipping.clippingPlaneActor();
     ASSERT_NE(plane, nullptr);
@@ -134,17 +134,17 @@ TEST_F(ClippingRun, NoToTheRestoreForgetsThePose) {
 TEST_F(ClippingRun, MenuItemsFollowTheClippedSurfaces) {
     startWith3DView();
     mx::SRViewMXAdd add(view());
-    QAction* deleteItem = filter->menuItem(QStringLiteral("_SRDeleteClipIsoSurfaceMenuItem"));
+    QAction* deleteItem = filter->menu().menuItem(QStringLiteral("_SRDeleteClipIsoSurfaceMenuItem"));
     ASSERT_NE(deleteItem, nullptr);
     filter->configureMenuItems();
     EXPECT_FALSE(deleteItem->isEnabled());
-    filter->runCommand(QStringLiteral("_clipIsoSurface"));
+    filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     finishClips();
     SRViewMXClipping(view()).clipPlaneWindowController()->clip();
     finishClips();
     EXPECT_TRUE(deleteItem->isEnabled());
     EXPECT_EQ(pose().size(), 8);
-    filter->runCommand(QStringLiteral("_deleteClippedIsoSurface"));
+    filter->menu().runCommand(QStringLiteral("_deleteClippedIsoSurface"));
     EXPECT_FALSE(deleteItem->isEnabled());
     EXPECT_TRUE(pose().isEmpty());
     EXPECT_FALSE(add.mx_isClippedIso0());
@@ -158,7 +158,7 @@ TEST_F(ClippingRun, MenuItemsFollowTheClippedSurfaces) {
 TEST_F(ClippingRun, TheRunEndsWhileAPreviewComputes) {
     startWith3DView();
     QPointer<SRView> shown(view());
-    filter->runCommand(QStringLiteral("_clipIsoSurface"));
+    filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     ASSERT_TRUE(SRViewMXClipping(shown).isClipping());
     mx::MXClipPlaneWindowController* window = SRViewMXClipping(shown).clipPlaneWindowController();
     ASSERT_NE(window, nullptr);
@@ -179,7 +179,7 @@ TEST_F(ClippingRun, TheRunEndsWhileAPreviewComputes) {
 TEST_F(ClippingRun, ASurfaceRemovedByTheHost) {
     startWith3DView();
     SRViewMXClipping clipping(view());
-    filter->runCommand(QStringLiteral("_clipIsoSurface"));
+    filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     finishClips();
     clipping.clipPlaneWindowController()->clip();
     finishClips();
@@ -202,7 +202,7 @@ TEST_F(ClippingRun, PictureOfTheClippedSurfaces) {
     startWith3DView();
     SRViewMXClipping clipping(view());
     mx::SRViewMXModels(view()).setIsMaxillary(false);
-    filter->runCommand(QStringLiteral("_clipIsoSurface"));
+    filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     clipping.rotateClippingPlaneWithX(12.0, 0.0);
     clipping.translateClippingPlaneWithZ(3.0);
     clipping.setCapClippedSurfaces(true);

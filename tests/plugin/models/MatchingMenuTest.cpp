@@ -33,12 +33,12 @@ protected:
         ASSERT_NE(view->iso(1), nullptr);
     }
     void chooseMatchOnIsoSurface() {
-        QAction* item = filter->menuItem(QStringLiteral("_SRMatchModelOnIsoSurfaceMenuItem"));
+        QAction* item = filter->menu().menuItem(QStringLiteral("_SRMatchModelOnIsoSurfaceMenuItem"));
         ASSERT_NE(item, nullptr);
         filter->configureMenuItems();
         ASSERT_TRUE(item->isEnabled());
         item->setData(item->property("mxTableAction"));
-        filter->performMenuItem(item);
+        filter->menu().performMenuItem(item);
         mxtest::clock().drain();
     }
     SRView* view = nullptr;

@@ -1,12 +1,15 @@
-// The principal class's application menu: the "Maxillon" menu built from its table, the dispatch of
-// a chosen item to its target, the Undo and Redo items that follow the undo history, the maximise
-// items, and the replacement and switching off of the undo manager around model changes and long
-// builds. The commands of the features are registered by the features (services::Commands) with the
-// enabling rules of their items; configureMenuItems asks those rules.
+// hub::Menu (MaxillonPluginFilter's menu before): the application menu of a run, the "Maxillon"
+// menu built from its table, the dispatch of a chosen item to its target, the Undo and Redo items
+// that follow the undo history, the maximise items, and the replacement and switching off of the
+// undo manager around model changes and long builds. The commands of the features are registered
+// by the features (services::Commands) with the enabling rules of their items; configureMenuItems
+// asks those rules.
 //
 // An item has an action exactly when it is enabled: clearing its action (data() empty) disables it,
 // giving it back enables it. Items whose command does nothing yet in this build (its work belongs to
 // a part of the plug-in that does not exist yet) never get their action.
+#include "plugin/hub/Menu.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -230,7 +233,7 @@ void setItemAction(QAction* item, const QString& action) {
 
 }  // namespace
 
-bool MaxillonPluginFilter::menuCommandIsAvailable(const QString& action) {
+bool hub::Menu::menuCommandIsAvailable(const QString& action) {
     // A registered command answers for itself (a feature whose work does not exist yet registers
     // its command as not available); the hub's own, the CPR window's and the undo manager's act.
     const services::Command* command = services::Commands::find(action);
@@ -239,8 +242,8 @@ bool MaxillonPluginFilter::menuCommandIsAvailable(const QString& action) {
 
 // ---- Installing and removing ------------------------------------------------------------------------
 
-void MaxillonPluginFilter::addMenu() {
-    QMenuBar* hostMenu = hostMenuOf(window_.data());
+void hub::Menu::addMenu() {
+    QMenuBar* hostMenu = hostMenuOf(filter_.window());
     if (!hostMenu) return;
     const QList<QAction*> existing = hostMenu->actions();
     if (!existing.isEmpty() && existing.first()->text() == QLatin1String(kTitle)) return;
@@ -293,8 +296,8 @@ void MaxillonPluginFilter::addMenu() {
     configureMenuItems();
 }
 
-void MaxillonPluginFilter::removeMenu() {
-    QMenuBar* hostMenu = hostMenuOf(window_.data());
+void hub::Menu::removeMenu() {
+    QMenuBar* hostMenu = hostMenuOf(filter_.window());
     if (hostMenu && appMenu_) {
         // Only what addMenu added goes: the plug-in's menu first, and the separator after it when it
         // is still the one added with it.
@@ -313,7 +316,7 @@ void MaxillonPluginFilter::removeMenu() {
     menuItems_.clear();
 }
 
-void MaxillonPluginFilter::setMenuItemEnabled(const QString& reference, bool enabled) {
+void hub::Menu::setMenuItemEnabled(const QString& reference, bool enabled) {
     QAction* entry = menuItem(reference);
     if (!entry) return;
     const QString action = entry->property(kTableActionProperty).toString();
@@ -322,25 +325,25 @@ void MaxillonPluginFilter::setMenuItemEnabled(const QString& reference, bool ena
 
 // ---- Choosing an item -----------------------------------------------------------------------------
 
-void MaxillonPluginFilter::performMenuItem(QAction* entry) {
+void hub::Menu::performMenuItem(QAction* entry) {
     if (!entry) return;
     const QString action = entry->data().toString();
     const QString target = entry->property(kTargetProperty).toString();
     if (action.isEmpty() || target.isEmpty()) return;
     if (target == QLatin1String("undoManager")) {
-        if (!undoManager_) return;
+        if (!filter_.undoManager_) return;
         if (action == QLatin1String("undo"))
-            undoManager_->undo();
+            filter_.undoManager_->undo();
         else if (action == QLatin1String("redo"))
-            undoManager_->redo();
+            filter_.undoManager_->redo();
     } else if (target == QLatin1String("cprController")) {
         const CprCommand command = cprCommands().value(action);
-        if (command && cprExtensions_) (cprExtensions_.get()->*command)();
+        if (command && filter_.cprExtensions_) (filter_.cprExtensions_.get()->*command)();
     } else if (target == QLatin1String("mprView3")) {
         if (action == QLatin1String("deleteCurrentCurvedPath")) deleteCurrentCurvedPath();
     } else if (target == QLatin1String("filter")) {
         if (const Command command = filterCommands().value(action))
-            (this->*command)();
+            (filter_.*command)();
         else
             runCommand(action);
     }
@@ -348,28 +351,28 @@ void MaxillonPluginFilter::performMenuItem(QAction* entry) {
 
 // ---- The features' commands ---------------------------------------------------------------------
 
-bool MaxillonPluginFilter::menuCommandHas3DWindow() {
-    if (srController_ && srController_->view()) return true;
+bool hub::Menu::menuCommandHas3DWindow() {
+    if (filter_.srController_ && filter_.srController_->view()) return true;
     // The command is not carried out, also when the user opens the 3D window now.
-    _alertSRControllerShouldOpen();
+    filter_._alertSRControllerShouldOpen();
     return false;
 }
 
-bool MaxillonPluginFilter::runCommand(const QString& action) {
+bool hub::Menu::runCommand(const QString& action) {
     const services::Command* found = services::Commands::find(action);
     if (!found) return false;
     // A copy: the command may change the table (a test's scope) while it runs.
     const services::Command command = *found;
     if (command.needs == services::Command::Needs::Controller) {
         // The presets need the 3D window but never ask for it.
-        if (!srController_) return true;
+        if (!filter_.srController_) return true;
     } else if (!menuCommandHas3DWindow()) {
         return true;
     }
     services::CommandContext context;
-    context.hub = this;
-    context.controller = srController_.data();
-    context.view = srController_ ? srController_->view() : nullptr;
+    context.hub = &filter_;
+    context.controller = filter_.srController_.data();
+    context.view = filter_.srController_ ? filter_.srController_->view() : nullptr;
     context.setChecked = [this, action](bool on) {
         for (const QPointer<QAction>& entry : std::as_const(menuItems_))
             if (entry && entry->property(kTableActionProperty).toString() == action) entry->setChecked(on);
@@ -380,9 +383,9 @@ bool MaxillonPluginFilter::runCommand(const QString& action) {
 
 // The enabling of the items whose command has a rule: off without the 3D window, else as the rule
 // answers with the open 3D view, with the check mark where the command has one.
-void MaxillonPluginFilter::configureMenuItems() {
-    if (isClosing_) return;
-    SRView* view = srController_ ? srController_->view() : nullptr;
+void hub::Menu::configureMenuItems() {
+    if (filter_.isClosing_) return;
+    SRView* view = filter_.srController_ ? filter_.srController_->view() : nullptr;
     for (auto it = menuItems_.cbegin(); it != menuItems_.cend(); ++it) {
         QAction* entry = it.value().data();
         if (!entry) continue;
@@ -396,17 +399,17 @@ void MaxillonPluginFilter::configureMenuItems() {
 
 // ---- The curve's delete ------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::deleteCurrentCurvedPath() {
-    CPRMPRDCMView* view = cprController_ ? cprController_->mprView3 : nullptr;
+void hub::Menu::deleteCurrentCurvedPath() {
+    CPRMPRDCMView* view = filter_.cprController_ ? filter_.cprController_->mprView3 : nullptr;
     if (!view) return;
-    CPRCurvedPath* curve = cprController_->curvedPath();
-    if (curve && curve->nodeCount() > 0 && !_curvedPathDeletionConfirmed()) return;
+    CPRCurvedPath* curve = filter_.cprController_->curvedPath();
+    if (curve && curve->nodeCount() > 0 && !curvedPathDeletionConfirmed()) return;
     view->deleteCurrentCurvedPath();
 }
 
 // Deleting the curve deletes the plan of its arch position with its files: the menu's command and
 // the Delete key of the curve tool ask first, and on "No" everything stays.
-bool MaxillonPluginFilter::_curvedPathDeletionConfirmed() {
+bool hub::Menu::curvedPathDeletionConfirmed() {
     return MXAlert::_alertWithLocalizedTitle(
                hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_TITLE"), QStringLiteral("Delete Curve")),
                hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_MESSAGE"),
@@ -417,15 +420,15 @@ bool MaxillonPluginFilter::_curvedPathDeletionConfirmed() {
 
 // ---- Undo and Redo items ----------------------------------------------------------------------------
 
-void MaxillonPluginFilter::configureUndoMenuItems() {
+void hub::Menu::configureUndoMenuItems() {
     platform::Dispatch::mainAsync([] {
-        if (MaxillonPluginFilter* filter = selfForBlock) filter->_configureUndoMenuItems();
+        if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->menu().configureUndoMenuItemsNow();
     });
 }
 
-void MaxillonPluginFilter::_configureUndoMenuItems() {
-    if (isClosing_ || !undoManager_) return;
-    platform::UndoManager* manager = undoManager_->undoManager();
+void hub::Menu::configureUndoMenuItemsNow() {
+    if (filter_.isClosing_ || !filter_.undoManager_) return;
+    platform::UndoManager* manager = filter_.undoManager_->undoManager();
     if (QAction* undoItem = menuItem(QStringLiteral("_undoMenuItem"))) {
         undoItem->setProperty(kTargetProperty, QStringLiteral("undoManager"));
         setItemAction(undoItem, manager->canUndo() ? QStringLiteral("undo") : QString());
@@ -438,76 +441,76 @@ void MaxillonPluginFilter::_configureUndoMenuItems() {
     }
 }
 
-void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
-    if (isClosing_ || !undoManager_) return;
-    if (notification.objectAddress() != undoManager_->undoManager()) return;
+void hub::Menu::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
+    if (filter_.isClosing_ || !filter_.undoManager_) return;
+    if (notification.objectAddress() != filter_.undoManager_->undoManager()) return;
     configureUndoMenuItems();
 }
 
-void MaxillonPluginFilter::resetUndoManager() {
-    undoManager_ = std::make_unique<MXUndoManager>();
+void hub::Menu::resetUndoManager() {
+    filter_.undoManager_ = std::make_unique<MXUndoManager>();
     configureUndoMenuItems();
 }
 
-void MaxillonPluginFilter::disableUndoManager() {
+void hub::Menu::disableUndoManager() {
     platform::Dispatch::mainAsync([] {
-        MaxillonPluginFilter* filter = selfForBlock;
+        MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock;
         if (!filter) return;
-        setItemAction(filter->menuItem(QStringLiteral("_undoMenuItem")), QString());
-        setItemAction(filter->menuItem(QStringLiteral("_redoMenuItem")), QString());
+        setItemAction(filter->menu().menuItem(QStringLiteral("_undoMenuItem")), QString());
+        setItemAction(filter->menu().menuItem(QStringLiteral("_redoMenuItem")), QString());
     });
 }
 
-void MaxillonPluginFilter::enableUndoManager() {
+void hub::Menu::enableUndoManager() {
     platform::Dispatch::mainAsync([] {
-        MaxillonPluginFilter* filter = selfForBlock;
+        MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock;
         if (!filter) return;
         // The actions come back whatever the history holds.
-        setItemAction(filter->menuItem(QStringLiteral("_undoMenuItem")), QStringLiteral("undo"));
-        setItemAction(filter->menuItem(QStringLiteral("_redoMenuItem")), QStringLiteral("redo"));
+        setItemAction(filter->menu().menuItem(QStringLiteral("_undoMenuItem")), QStringLiteral("undo"));
+        setItemAction(filter->menu().menuItem(QStringLiteral("_redoMenuItem")), QStringLiteral("redo"));
     });
 }
 
 // ---- Maximise items ---------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::_configureMaximizeViewMenuItems() {
+void hub::Menu::configureMaximizeViewMenuItemsNow() {
     QAction* transverse = menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
     QAction* panoramic = menuItem(QStringLiteral("_maximizeCPRViewMenuItem"));
-    if (!cprController_ || !transverse || !cprExtensions_) return;
+    if (!filter_.cprController_ || !transverse || !filter_.cprExtensions_) return;
     transverse->setProperty(kTargetProperty, QStringLiteral("cprController"));
     setItemAction(transverse, QStringLiteral("frameZoomMiddleTransverseView"));
-    transverse->setText(cprExtensions_->isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
+    transverse->setText(filter_.cprExtensions_->isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
                                                                       : hub::L(QStringLiteral("Maximize Middle Transverse View")));
     if (panoramic) {
         panoramic->setProperty(kTargetProperty, QStringLiteral("cprController"));
         setItemAction(panoramic, QStringLiteral("frameZoomCprView"));
-        panoramic->setText(cprExtensions_->isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
+        panoramic->setText(filter_.cprExtensions_->isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
                                                                   : hub::L(QStringLiteral("Maximize Panoramic View")));
     }
 }
 
 // ---- The filter's undo and redo (the panels' keys) ---------------------------------------------------
 
-void MaxillonPluginFilter::undo() {
+void hub::Menu::undo() {
     QAction* entry = menuItem(QStringLiteral("_undoMenuItem"));
-    if (undoManager_ && entry && !entry->data().toString().isEmpty())
-        undoManager_->undo();
+    if (filter_.undoManager_ && entry && !entry->data().toString().isEmpty())
+        filter_.undoManager_->undo();
     else
         QApplication::beep();
 }
 
-void MaxillonPluginFilter::redo() {
+void hub::Menu::redo() {
     QAction* entry = menuItem(QStringLiteral("_redoMenuItem"));
-    if (undoManager_ && entry && !entry->data().toString().isEmpty())
-        undoManager_->redo();
+    if (filter_.undoManager_ && entry && !entry->data().toString().isEmpty())
+        filter_.undoManager_->redo();
     else
         QApplication::beep();
 }
 
 // ---- A picture of the open menu ----------------------------------------------------------------------
 
-bool MaxillonPluginFilter::saveMenuPicture(const QString& path) {
-    QMainWindow* window = window_.data();
+bool hub::Menu::saveMenuPicture(const QString& path) {
+    QMainWindow* window = filter_.window();
     QMenu* menu = appMenu_.data();
     if (!window || !menu) {
         platform::logError(QStringLiteral("saveMenuPicture: no application menu"));
@@ -549,10 +552,20 @@ bool MaxillonPluginFilter::saveMenuPicture(const QString& path) {
 }
 
 // The maximise items follow the frame-zoom flags once the change is done (queued).
-void MaxillonPluginFilter::configureMaximizeViewMenuItems() {
+void hub::Menu::configureMaximizeViewMenuItems() {
     platform::Dispatch::mainAsync([] {
-        if (MaxillonPluginFilter* filter = selfForBlock) filter->_configureMaximizeViewMenuItems();
+        if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->menu().configureMaximizeViewMenuItemsNow();
     });
 }
+
+// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
+
+void MaxillonPluginFilter::configureMenuItems() { menu_.configureMenuItems(); }
+void MaxillonPluginFilter::configureMaximizeViewMenuItems() { menu_.configureMaximizeViewMenuItems(); }
+void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
+    menu_.undoManagerCheckpointNotificationObserver(notification);
+}
+void MaxillonPluginFilter::undo() { menu_.undo(); }
+void MaxillonPluginFilter::redo() { menu_.redo(); }
 
 }  // namespace mx
