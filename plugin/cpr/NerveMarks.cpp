@@ -122,7 +122,7 @@ void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint
     const bool left = &side == &hub_.nervePointDicLeft();
     QMap<QString, float>& radii = hub_.mutableNerveRadiusDic();
     const std::optional<float> radius = radii.contains(key) ? std::optional<float>(radii.value(key)) : std::nullopt;
-    hub_.removeNervePoint();
+    removePoint();
     if (left)
         hub_.addNervePointLeft(point);
     else
@@ -370,6 +370,17 @@ ROIPtr NerveMarks::pointRegionForKey(const QString& key) const {
 }
 
 // ---- Drags ------------------------------------------------------------------------------------------
+
+void NerveMarks::transverseDragged(QPointF location) {
+    CPRController* controller = hub_.cprController();
+    CPRTransverseView* transverse = hub_.transverseView();
+    if (!transverse || !hub_.panoramicView() || MXGlobals::needEditCurvedPath) return;
+    if (controller && controller->middleTransverseView && controller->middleTransverseView->currentTool() == 1)
+        MXGlobals::transverseViewIsDragging = true;
+    QMainWindow* window = controller ? controller->window() : nullptr;
+    if (!window || window->focusWidget() != transverse) return;
+    dragTo(location);
+}
 
 void NerveMarks::dragTo(QPointF location) {
     CPRTransverseView* transverse = hub_.transverseView();

@@ -177,7 +177,7 @@ EventAnswer doubleClick(EventContext& c) {
     if (frameInWindow(c.panoramic).contains(c.event.locationInWindow()) && (!curve || curve->nodeCount() == 0) && c.controller)
         CPRControllerSplitView(c.controller).expandSplitView();
     if (c.hub.containsObjects() && curveToolFocused(c)) {
-        c.hub.alertCurvedPathEditing();
+        cpr::CurveEditGuard(c.hub, c.extensions).ask();
         return EventAnswer::Consumed;
     }
     return EventAnswer::HandedOn;
@@ -229,7 +229,7 @@ EventAnswer nerveDragStart(EventContext& c) {
 EventAnswer curveEditQuestion(EventContext& c) {
     if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
     if (c.hub.containsObjects() && curveToolFocused(c)) {
-        c.hub.alertCurvedPathEditing();
+        cpr::CurveEditGuard(c.hub, c.extensions).ask();
         c.markHandled();
         return EventAnswer::Consumed;
     }
