@@ -189,10 +189,10 @@ void CPRTransverseViewMD::showImplantInformationPanel() {
 }
 
 void CPRTransverseViewMD::addNervePointLeft() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->addNervePointLeft(MyPoint(gLastMenuPoint));
+    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).addPoint(true, MyPoint(gLastMenuPoint));
 }
 void CPRTransverseViewMD::addNervePointRight() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->addNervePointRight(MyPoint(gLastMenuPoint));
+    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).addPoint(false, MyPoint(gLastMenuPoint));
 }
 void CPRTransverseViewMD::removeNervePoint() {
     if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).removePoint();

@@ -106,9 +106,9 @@ void NerveMarks::addPointFromPanoramic(bool left, const MyPoint& point) {
     const float m = float((float(point.y()) - hc / 2.0f) * panoramicPix->pixelSpacingY());
     const MyPointPtr target = MyPoint::point(QPointF(wt / 2.0f, float(m / transverse->pixelSpacingY() + ht / 2.0f)));
     if (left)
-        hub_.addNervePointLeft(*target);
+        addPoint(true, *target);
     else
-        hub_.addNervePointRight(*target);
+        addPoint(false, *target);
 }
 
 bool NerveMarks::crossesOtherCanal(bool right) const {
@@ -124,9 +124,9 @@ void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint
     const std::optional<float> radius = radii.contains(key) ? std::optional<float>(radii.value(key)) : std::nullopt;
     removePoint();
     if (left)
-        hub_.addNervePointLeft(point);
+        addPoint(true, point);
     else
-        hub_.addNervePointRight(point);
+        addPoint(false, point);
     if (radius) radii.insert(key, *radius);
     drawSide(side);
     hub_._displayNerveCurvesOnCprView();

@@ -117,9 +117,9 @@ EventAnswer nerveAdd(EventContext& c) {
     const bool had = side.contains(key);
     const platform::Point2D before = side.value(key);
     if (c.mxTool == 1002)
-        hub.addNervePointLeft(MyPoint(c.transversePoint));
+        NerveMarks(hub).addPoint(true, MyPoint(c.transversePoint));
     else
-        hub.addNervePointRight(MyPoint(c.transversePoint));
+        NerveMarks(hub).addPoint(false, MyPoint(c.transversePoint));
     const bool added = side.contains(key) && (!had || side.value(key) != before);
     if (!added) return EventAnswer::NotMine;
     hub.loadROIfromDIC();

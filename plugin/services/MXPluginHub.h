@@ -172,7 +172,8 @@ public:
     // Clears the plan data of the current arch position (burned volumes are put back first).
     virtual void resetData() = 0;
     // The nerve canals: a point of the current section (image pixels of the middle transverse
-    // view). The section's point is removed and a whole canal deleted by cpr::NerveMarks.
+    // view; the demo adds its canals so; cpr calls cpr::NerveMarks, which also removes a
+    // section's point and deletes a whole canal).
     virtual void addNervePointLeft(const MyPoint& point) = 0;
     virtual void addNervePointRight(const MyPoint& point) = 0;
     // A move of the curve upwards by a relative height of the MPR images (so that moving by -r
