@@ -18,6 +18,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveEditGuard.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/services/MXPluginHub.h"
@@ -163,7 +164,7 @@ void CPRControllerMXAdd::tiltCurvedPath(float angle) {
     if (!curve) return;
     MXPluginHub* filter = hub();
     if (filter && filter->containsObjects()) {
-        filter->alertCurvedPathEditing();
+        cpr::CurveEditGuard(*filter, this).ask();
         return;
     }
     N3BezierPath& path = curve->bezierPath();

@@ -19,6 +19,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRControllerToolbarDelegate.h"
+#include "plugin/cpr/NerveMarks.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -108,7 +109,7 @@ void CPRControllerMXAdd::hookMprViewsMouseEvents() {
         if (!event) return;
         const QPointF location = event->locationInWindow();
         platform::Dispatch::mainAsync([location] {
-            if (MXPluginHub* filter = MXPluginHub::plugin()) filter->handleLeftMouseDraggedEventAtLocationInWindow(location);
+            if (MXPluginHub* filter = MXPluginHub::plugin()) cpr::NerveMarks(*filter).transverseDragged(location);
         });
     };
     for (CPRTransverseView* view : {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView}) {

@@ -20,6 +20,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/cpr/ImageExport.h"
+#include "plugin/cpr/NerveMarks.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -188,19 +189,19 @@ void CPRTransverseViewMD::showImplantInformationPanel() {
 }
 
 void CPRTransverseViewMD::addNervePointLeft() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->addNervePointLeft(MyPoint(gLastMenuPoint));
+    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).addPoint(true, MyPoint(gLastMenuPoint));
 }
 void CPRTransverseViewMD::addNervePointRight() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->addNervePointRight(MyPoint(gLastMenuPoint));
+    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).addPoint(false, MyPoint(gLastMenuPoint));
 }
 void CPRTransverseViewMD::removeNervePoint() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->removeNervePoint();
+    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).removePoint();
 }
 void CPRTransverseViewMD::deleteNerveLeft() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->deleteNerveLeft();
+    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).deleteCanal(true);
 }
 void CPRTransverseViewMD::deleteNerveRight() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->deleteNerveRight();
+    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).deleteCanal(false);
 }
 
 void CPRTransverseViewMD::flipParentROI() {

@@ -21,6 +21,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
@@ -93,7 +94,7 @@ void ImageExport::settingsWindowDidCancel() {
 void ImageExport::release() {
     // The principal class may drop the last reference: this object lives until the call returns.
     std::shared_ptr<ImageExport> self = weak_from_this().lock();
-    if (plugin_ && MXPluginHub::plugin() == plugin_) plugin_->imageExportShouldRelease();
+    if (plugin_ && MXPluginHub::plugin() == plugin_) cpr::ImageExportHolder::release();
     if (self) platform::Dispatch::mainAsync([self] {});
 }
 

@@ -16,8 +16,8 @@
 // the extension ".jpg"; a file that the panel did not confirm is never replaced without asking, and
 // a failed write is reported.
 //
-// The principal class creates one exporter at a time and releases it when asked
-// (MXPluginHub::imageExportShouldRelease). Main thread only.
+// The principal class creates one exporter at a time (cpr::ImageExportHolder); the exporter
+// releases itself there when it is over. Main thread only.
 #include <QImage>
 #include <QPointer>
 #include <QString>

@@ -7,6 +7,8 @@
 
 #include "platform/Bundle.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -50,7 +52,7 @@ double MXCPRViewContainerController::sliderValue() const { return slider_ ? slid
 void MXCPRViewContainerController::configure() {
     MXPluginHub* filter = plugin();
     if (slider_) {
-        const float height = filter ? filter->relativeZPositionOfCurvedPathInMprView2() : 0.0f;
+        const float height = filter ? cpr::CurveMove(*filter, CPRControllerMXAdd::forController(filter->cprController())).relativeHeight() : 0.0f;
         const QSignalBlocker quiet(slider_.data());  // setting the value moves no curve
         slider_->setValue(int(std::lround(double(height) * kSliderScale)));
     }

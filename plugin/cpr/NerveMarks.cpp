@@ -106,9 +106,9 @@ void NerveMarks::addPointFromPanoramic(bool left, const MyPoint& point) {
     const float m = float((float(point.y()) - hc / 2.0f) * panoramicPix->pixelSpacingY());
     const MyPointPtr target = MyPoint::point(QPointF(wt / 2.0f, float(m / transverse->pixelSpacingY() + ht / 2.0f)));
     if (left)
-        hub_.addNervePointLeft(*target);
+        addPoint(true, *target);
     else
-        hub_.addNervePointRight(*target);
+        addPoint(false, *target);
 }
 
 bool NerveMarks::crossesOtherCanal(bool right) const {
@@ -122,11 +122,11 @@ void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint
     const bool left = &side == &hub_.nervePointDicLeft();
     QMap<QString, float>& radii = hub_.mutableNerveRadiusDic();
     const std::optional<float> radius = radii.contains(key) ? std::optional<float>(radii.value(key)) : std::nullopt;
-    hub_.removeNervePoint();
+    removePoint();
     if (left)
-        hub_.addNervePointLeft(point);
+        addPoint(true, point);
     else
-        hub_.addNervePointRight(point);
+        addPoint(false, point);
     if (radius) radii.insert(key, *radius);
     drawSide(side);
     hub_._displayNerveCurvesOnCprView();
@@ -370,6 +370,17 @@ ROIPtr NerveMarks::pointRegionForKey(const QString& key) const {
 }
 
 // ---- Drags ------------------------------------------------------------------------------------------
+
+void NerveMarks::transverseDragged(QPointF location) {
+    CPRController* controller = hub_.cprController();
+    CPRTransverseView* transverse = hub_.transverseView();
+    if (!transverse || !hub_.panoramicView() || MXGlobals::needEditCurvedPath) return;
+    if (controller && controller->middleTransverseView && controller->middleTransverseView->currentTool() == 1)
+        MXGlobals::transverseViewIsDragging = true;
+    QMainWindow* window = controller ? controller->window() : nullptr;
+    if (!window || window->focusWidget() != transverse) return;
+    dragTo(location);
+}
 
 void NerveMarks::dragTo(QPointF location) {
     CPRTransverseView* transverse = hub_.transverseView();

@@ -75,6 +75,11 @@ public:
     // section's point (MXGlobals::nervePointIsDragged) or circle (the hub's nerveRadiusIsDragged) is
     // dragged: the point moves, or the circle's radius follows the pointer.
     void dragTo(QPointF location);
+    // A left-button drag on a transverse view, at a point of its window (reported by the views'
+    // drag hooks): with the middle view's pointer tool the transverse drag flag goes on; with the
+    // middle view focused in the CPR window, dragTo follows. Nothing without the middle transverse
+    // and panoramic views, or while the curve is being edited.
+    void transverseDragged(QPointF location);
 
 private:
     MXPluginHub& hub_;

@@ -117,9 +117,9 @@ EventAnswer nerveAdd(EventContext& c) {
     const bool had = side.contains(key);
     const platform::Point2D before = side.value(key);
     if (c.mxTool == 1002)
-        hub.addNervePointLeft(MyPoint(c.transversePoint));
+        NerveMarks(hub).addPoint(true, MyPoint(c.transversePoint));
     else
-        hub.addNervePointRight(MyPoint(c.transversePoint));
+        NerveMarks(hub).addPoint(false, MyPoint(c.transversePoint));
     const bool added = side.contains(key) && (!had || side.value(key) != before);
     if (!added) return EventAnswer::NotMine;
     hub.loadROIfromDIC();
@@ -177,7 +177,7 @@ EventAnswer doubleClick(EventContext& c) {
     if (frameInWindow(c.panoramic).contains(c.event.locationInWindow()) && (!curve || curve->nodeCount() == 0) && c.controller)
         CPRControllerSplitView(c.controller).expandSplitView();
     if (c.hub.containsObjects() && curveToolFocused(c)) {
-        c.hub.alertCurvedPathEditing();
+        cpr::CurveEditGuard(c.hub, c.extensions).ask();
         return EventAnswer::Consumed;
     }
     return EventAnswer::HandedOn;
@@ -229,7 +229,7 @@ EventAnswer nerveDragStart(EventContext& c) {
 EventAnswer curveEditQuestion(EventContext& c) {
     if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
     if (c.hub.containsObjects() && curveToolFocused(c)) {
-        c.hub.alertCurvedPathEditing();
+        cpr::CurveEditGuard(c.hub, c.extensions).ask();
         c.markHandled();
         return EventAnswer::Consumed;
     }

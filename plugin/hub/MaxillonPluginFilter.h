@@ -183,7 +183,6 @@ public:
     // The host's events: true when the plug-in consumed the event (the host then does nothing with
     // it). See MaxillonPluginFilterEvents.cpp.
     bool handleEvent(const platform::Event& event, QObject* viewer) override;
-    void handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) override;
     // The nerve point of the current section is being dragged.
     static bool nervePointIsDragged();
     // The event time of the last guarded action (seconds; 0 before the first).
@@ -213,9 +212,6 @@ public:
     void addNervePointRight(const MyPoint& point) override;
     void _addNervePointFromCPRViewLeft(bool left, const MyPoint& point);
     bool _crossNerveForNervePointRight(bool right);
-    void removeNervePoint() override;
-    void deleteNerveLeft() override;
-    void deleteNerveRight() override;
     void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary) override;
     // A stored radius kept within (0, 7.5] mm; MXNerveRadius when it is not a usable number.
     static float boundedNerveRadius(float radius);
@@ -224,13 +220,10 @@ public:
     void moveCurvedPath(float dz);
     float _cprViewCurDCMWidthInMm() const;
     void moveCurvedPathRelative(float relativeHeight) override;
-    float relativeZPositionOfCurvedPathInMprView2() override;
     float MPRView1DCMHeightInMM() const;
-    void alertCurvedPathEditing() override;
     void _restorePreviousCurvedPath();
     // The JPEG export (MaxillonPluginFilterImageExport.cpp): one exporter at a time.
     void launchImageExportWindow();
-    void imageExportShouldRelease() override;
     void _stopImageExport();
     std::shared_ptr<ImageExport> imageExport() const;
     void configureMaximizeViewMenuItems() override;

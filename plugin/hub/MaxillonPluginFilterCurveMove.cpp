@@ -11,13 +11,9 @@ float MaxillonPluginFilter::_cprViewCurDCMWidthInMm() const {
     return cpr::CurveMove(const_cast<MaxillonPluginFilter&>(*this), cprExtensions_.get()).panoramicWidthMm();
 }
 void MaxillonPluginFilter::moveCurvedPath(float dz) { cpr::CurveMove(*this, cprExtensions_.get()).moveBy(dz); }
-void MaxillonPluginFilter::alertCurvedPathEditing() { cpr::CurveEditGuard(*this, cprExtensions_.get()).ask(); }
 void MaxillonPluginFilter::_restorePreviousCurvedPath() { cpr::CurveEditGuard(*this, cprExtensions_.get()).restorePreviousCurve(); }
 float MaxillonPluginFilter::MPRView1DCMHeightInMM() const {
     return cpr::CurveMove(const_cast<MaxillonPluginFilter&>(*this), cprExtensions_.get()).mprImageHeightMm();
-}
-float MaxillonPluginFilter::relativeZPositionOfCurvedPathInMprView2() {
-    return cpr::CurveMove(*this, cprExtensions_.get()).relativeHeight();
 }
 
 }  // namespace mx

@@ -1,7 +1,7 @@
 // The key and mouse events of the planning workspace. The host offers every key and mouse event of
 // its viewers to handleEvent before it handles the event itself; an event the plug-in consumed
 // (true) goes no further. The left-button drags of the transverse views arrive separately, through
-// the window's drag hooks, at handleLeftMouseDraggedEventAtLocationInWindow. Every event goes
+// the window's drag hooks, at cpr::NerveMarks::transverseDragged. Every event goes
 // through the event table (services::WorkspaceEvents): its rows are registered by cpr (nerve
 // points and canals, curve edits and moves, context menus; cpr/WorkspaceEventRows.cpp), implant
 // (axis Delete, X, arrows, axis presses and edits; implant/WorkspaceEventRows.cpp) and the hub
@@ -38,7 +38,6 @@
 #include "host/surface/SRController.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/logic/NerveCanals.h"
-#include "plugin/cpr/NerveMarks.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/Menu.h"
 #include "plugin/implant/MXImplant.h"
@@ -154,17 +153,6 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     // theirs) answer; an event no row answers goes on to the host.
     services::EventContext context{event, *this, responder, controller, transverse, panoramic, P, mxTool, lastEventTimestamp_, extensions};
     return services::WorkspaceEvents::dispatch(context).value_or(false);
-}
-
-void MaxillonPluginFilter::handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) {
-    CPRController* controller = cprController_.data();
-    CPRTransverseView* transverse = transverseView_.data();
-    if (!transverse || !panoramicReformationView() || MXGlobals::needEditCurvedPath) return;
-    if (controller && controller->middleTransverseView && controller->middleTransverseView->currentTool() == 1)
-        MXGlobals::transverseViewIsDragging = true;
-    QMainWindow* window = controller ? controller->window() : nullptr;
-    if (!window || window->focusWidget() != transverse) return;
-    cpr::NerveMarks(*this).dragTo(location);
 }
 
 }  // namespace mx

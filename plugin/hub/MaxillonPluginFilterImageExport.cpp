@@ -7,7 +7,6 @@
 namespace mx {
 
 void MaxillonPluginFilter::launchImageExportWindow() { cpr::ImageExportHolder::launch(*this); }
-void MaxillonPluginFilter::imageExportShouldRelease() { cpr::ImageExportHolder::release(); }
 void MaxillonPluginFilter::_stopImageExport() { cpr::ImageExportHolder::stop(); }
 std::shared_ptr<ImageExport> MaxillonPluginFilter::imageExport() const { return cpr::ImageExportHolder::current(); }
 

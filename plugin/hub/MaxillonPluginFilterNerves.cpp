@@ -20,9 +20,6 @@ void MaxillonPluginFilter::_addNervePointFromCPRViewLeft(bool left, const MyPoin
     cpr::NerveMarks(*this).addPointFromPanoramic(left, point);
 }
 bool MaxillonPluginFilter::_crossNerveForNervePointRight(bool right) { return cpr::NerveMarks(*this).crossesOtherCanal(right); }
-void MaxillonPluginFilter::removeNervePoint() { cpr::NerveMarks(*this).removePoint(); }
-void MaxillonPluginFilter::deleteNerveLeft() { cpr::NerveMarks(*this).deleteCanal(true); }
-void MaxillonPluginFilter::deleteNerveRight() { cpr::NerveMarks(*this).deleteCanal(false); }
 void MaxillonPluginFilter::drawDynamicNervePoint() { cpr::NerveMarks(*this).drawCurrentSection(); }
 void MaxillonPluginFilter::_displayNerveCurvesOnCprView() { cpr::NerveMarks(*this).showOnPanoramic(); }
 platform::Point2D MaxillonPluginFilter::_tvRelativeCoordinateFromPoint(QPointF p) const {

@@ -169,28 +169,18 @@ public:
     virtual void shouldOpenSRView() = 0;
     // The plan holds a section record or a nerve point.
     virtual bool containsObjects() = 0;
-    // Asks before the curve is edited while the plan holds objects.
-    virtual void alertCurvedPathEditing() = 0;
     // Clears the plan data of the current arch position (burned volumes are put back first).
     virtual void resetData() = 0;
-    // The JPEG export is over: the principal class drops its exporter.
-    virtual void imageExportShouldRelease() = 0;
     // The nerve canals: a point of the current section (image pixels of the middle transverse
-    // view), the section's point removed, a whole canal deleted.
+    // view; the demo adds its canals so; cpr calls cpr::NerveMarks, which also removes a
+    // section's point and deletes a whole canal).
     virtual void addNervePointLeft(const MyPoint& point) = 0;
     virtual void addNervePointRight(const MyPoint& point) = 0;
-    virtual void removeNervePoint() = 0;
-    virtual void deleteNerveLeft() = 0;
-    virtual void deleteNerveRight() = 0;
-    // The curve's place in the height of the MPR images, measured from their centre downwards as
-    // image rows are (-1 top .. 1 bottom; 0 without nodes), and a move of the curve upwards by a
-    // relative height (so that moving by -r lowers the curve's place by r).
-    virtual float relativeZPositionOfCurvedPathInMprView2() = 0;
+    // A move of the curve upwards by a relative height of the MPR images (so that moving by -r
+    // lowers the curve's place, cpr::CurveMove::relativeHeight, by r).
     virtual void moveCurvedPathRelative(float relativeHeight) = 0;
     // Switches the arch position (the old position's plan is archived first).
     virtual void setCurrentCurvedPathPosition(qint64 position) = 0;
-    // A left-button drag on a transverse view, at a point of its window.
-    virtual void handleLeftMouseDraggedEventAtLocationInWindow(QPointF location) = 0;
     // ---- Services of the hub for the implant information panel --------------------------------
     // Asks whether a burned drill volume of the current implant may go (and removes it on Yes):
     // true when the edit may go on.

@@ -11,6 +11,8 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveEditGuard.h"
+#include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/services/MXGlobals.h"
@@ -99,11 +101,11 @@ TEST_F(CurveMove, SmallMovesAndTheSlider) {
     // The slider: a relative change r moves the curve by r x H / 2.
     const float h = filter->MPRView1DCMHeightInMM();
     ASSERT_GT(h, 10.0f);
-    const float before = filter->relativeZPositionOfCurvedPathInMprView2();
+    const float before = mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight();
     filter->moveCurvedPathRelative(0.1f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01 + 0.1 * h / 2.0, 1e-3);
     // The curve's place is counted downwards: a curve moved up by 0.1 has a place smaller by 0.1.
-    EXPECT_NEAR(filter->relativeZPositionOfCurvedPathInMprView2() - before, -0.1f, 1e-4);
+    EXPECT_NEAR(mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight() - before, -0.1f, 1e-4);
 }
 
 // The height slider beside the panoramic view, dragged by its knob: the curve follows the knob (up
@@ -137,7 +139,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     for (const int pixels : {-60, 60}) {  // up, then down
         SCOPED_TRACE(pixels);
         const int value = slider->value();
-        EXPECT_NEAR(value, filter->relativeZPositionOfCurvedPathInMprView2() * 1000.0f, 1.0f);  // the knob at the curve's place
+        EXPECT_NEAR(value, mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight() * 1000.0f, 1.0f);  // the knob at the curve's place
         const QPoint knob = panelfx::handleRect(slider).center();
         const std::vector<double> heights = nodeHeights();
         mouse(QEvent::MouseButtonPress, knob, Qt::LeftButton, Qt::LeftButton);
@@ -177,13 +179,13 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
         .informative(QStringLiteral("Curved Path Editing will delete all your ROIs. Continue ?"))
         .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
         .press(QStringLiteral("No"));
-    filter->alertCurvedPathEditing();
+    mx::cpr::CurveEditGuard(*filter, filter->cprExtensions()).ask();
     EXPECT_TRUE(filter->shouldRestoreCurvedPath());
     EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
 
     // "Yes": the voxels are back, then the plan is gone.
     mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(QStringLiteral("Yes"));
-    filter->alertCurvedPathEditing();
+    mx::cpr::CurveEditGuard(*filter, filter->cprExtensions()).ask();
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
     EXPECT_FALSE(mx::MXGlobals::previousCPRCurvedPath);
     EXPECT_EQ(implantfx::changedVoxels(original, implantfx::voxels(*viewer)), 0u);

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/NerveMarks.h"
 
 namespace {
 
@@ -183,14 +184,14 @@ TEST_F(NerveCanals, TracingRules) {
 
     // Removing: the point goes, its radius stays; a section without a point logs.
     moveTo(0.20f);
-    filter->removeNervePoint();
+    mx::cpr::NerveMarks(*filter).removePoint();
     EXPECT_FALSE(filter->nervePointDicLeft().contains(filter->ftspKey()));
     EXPECT_FALSE(filter->nerve3DPointsDicLeft().contains(filter->ftspKey()));
     EXPECT_TRUE(filter->nerveRadiusDic().contains(filter->ftspKey()));
-    filter->removeNervePoint();
+    mx::cpr::NerveMarks(*filter).removePoint();
     EXPECT_TRUE(log.contains("Maxillon : *** No nerve point to remove!"));
     // Deleting a canal: its points, 3D points and radii go; the other side stays.
-    filter->deleteNerveRight();
+    mx::cpr::NerveMarks(*filter).deleteCanal(false);
     EXPECT_TRUE(filter->nervePointDicRight().isEmpty());
     EXPECT_TRUE(filter->nerve3DPointsDicRight().isEmpty());
     EXPECT_FALSE(filter->nerveRadiusDic().contains(mx::MaxillonPluginFilter::ftspKeyWithFtsp(0.8f)));

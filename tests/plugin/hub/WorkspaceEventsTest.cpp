@@ -19,6 +19,7 @@
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/NerveMarks.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
@@ -376,7 +377,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          [&] { return mouse(EventType::LeftMouseDown, panoramic(), centreOf(panoramic())); }, true,
          [&] {
              const bool added = filter->nervePointDicRight().size() == 1 && filter->nerve3DPointsDicRight().size() == 1;
-             filter->deleteNerveRight();
+             mx::cpr::NerveMarks(*filter).deleteCanal(false);
              return added;
          }},
         {"a click on nothing goes to the host",
@@ -437,12 +438,12 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     extensions()->setMXTool(1002);
     EXPECT_FALSE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
     EXPECT_TRUE(filter->nervePointDicLeft().contains(filter->ftspKey()));
-    filter->deleteNerveLeft();
+    mx::cpr::NerveMarks(*filter).deleteCanal(true);
     // After a pan with the move tool: the vertical pan becomes a curve move, the origin is kept.
     extensions()->setMXTool(1000);
     transverse()->setCurrentTool(1);
     transverse()->setOrigin(QPointF(7.0, 4.0));
-    filter->handleLeftMouseDraggedEventAtLocationInWindow(QPointF(5, 5));
+    mx::cpr::NerveMarks(*filter).transverseDragged(QPointF(5, 5));
     ASSERT_TRUE(mx::MXGlobals::transverseViewIsDragging);
     log.clear();
     const double heightBefore = controller()->curvedPath()->nodes().front().z;
@@ -526,7 +527,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
     };
     for (const auto& c : cases) {
         platform::LogCapture log;
-        filter->handleLeftMouseDraggedEventAtLocationInWindow(c.dragged + viewInWindow);
+        mx::cpr::NerveMarks(*filter).transverseDragged(c.dragged + viewInWindow);
         EXPECT_EQ(log.errorCount(), 0u);
         const QPointF expected = transverse()->ConvertFromNSView2GL(c.kept);
         const QPointF now = filter->_pointFromRelativeCoordinates(filter->nervePointDicLeft().value(key));
@@ -553,10 +554,10 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     ASSERT_TRUE(filter->nerveRadiusIsDragged());
     EXPECT_FALSE(mx::MaxillonPluginFilter::nervePointIsDragged());
     const Event far = mouse(EventType::LeftMouseDragged, transverse(), centre + QPointF(500, 300));
-    filter->handleLeftMouseDraggedEventAtLocationInWindow(far.locationInWindow());
+    mx::cpr::NerveMarks(*filter).transverseDragged(far.locationInWindow());
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(key), 7.5f);
     const Event near = mouse(EventType::LeftMouseDragged, transverse(), centre + QPointF(3.0 / transverse()->pixelSpacingX(), 0));
-    filter->handleLeftMouseDraggedEventAtLocationInWindow(near.locationInWindow());
+    mx::cpr::NerveMarks(*filter).transverseDragged(near.locationInWindow());
     EXPECT_NEAR(filter->nerveRadiusDic().value(key), 3.0f, 1e-4);
     // The release ends the drag.
     handle(mouse(EventType::LeftMouseUp, transverse(), centre));
@@ -581,7 +582,7 @@ TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     // fills its view).
     transverse()->setScaleValue(0.25f);
     const Event outside = mouse(EventType::LeftMouseDragged, transverse(), centreOf(transverse()) + QPointF(1e4, 1e4));
-    filter->handleLeftMouseDraggedEventAtLocationInWindow(outside.locationInWindow());
+    mx::cpr::NerveMarks(*filter).transverseDragged(outside.locationInWindow());
     // Dragged far outside: kept inside the view, which lies outside the image here, so the point is
     // refused with an error line and stays where it was.
     EXPECT_DOUBLE_EQ(filter->nervePointDicRight().value(key).x, 2.0);
