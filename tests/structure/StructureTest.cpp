@@ -387,31 +387,41 @@ bool isQtDirectory(const std::string& dir) {
     return std::regex_search(dir, qt);
 }
 
-// A Qt-free target's files (its sources and the header beside each source file) include no Qt
-// header, and no include directory of it is Qt's.
+// What a target that must not see some of Qt (Qt itself, or its widget modules) is checked for.
+struct ForbiddenQt {
+    std::string targetKind;   // "Qt-free", "widget-free"
+    std::string possessive;   // "Qt's", "Qt Widgets'"
+    std::string headerKind;   // "Qt", "Qt Widgets"
+    bool (*isDirectory)(const std::string&);
+    bool (*isHeader)(const std::string&);
+};
+
+// The target has no include directory of the forbidden part of Qt, and its files (its sources and
+// the header beside each source file) include no header of it.
+void checkForbiddenQt(const fs::path& root, const FolderTarget& target, const ForbiddenQt& rule, std::vector<std::string>& problems) {
+    std::string list;
+    for (const std::string& dir : target.includes)
+        if (rule.isDirectory(dir)) list += (list.empty() ? "" : ", ") + dir;
+    if (!list.empty())
+        problems.push_back(target.name + " (" + target.folder + ") is " + rule.targetKind + " but has " + rule.possessive + " include path: " + list);
+    std::set<std::string> files(target.sources.begin(), target.sources.end());
+    for (const std::string& source : target.sources) {
+        const fs::path header = fs::path(source).replace_extension(".h");
+        if (fs::path(source).extension() == ".cpp" && fs::is_regular_file(root / header)) files.insert(header.generic_string());
+    }
+    for (const std::string& file : files)
+        for (const Include& include : includesOfFile(root, file))
+            if (rule.isHeader(include.included))
+                problems.push_back(file + ":" + std::to_string(include.line) + ": " + target.name + " is " + rule.targetKind +
+                                   " but includes the " + rule.headerKind + " header " + include.included);
+}
+
+// A Qt-free target sees nothing of Qt.
 std::vector<std::string> checkQtFree(const fs::path& root, const Manifest& manifest) {
     std::vector<std::string> problems;
-    for (const FolderTarget& target : manifest.targets) {
-        if (!target.qtFree) continue;
-        std::vector<std::string> qtDirs;
-        for (const std::string& dir : target.includes)
-            if (isQtDirectory(dir)) qtDirs.push_back(dir);
-        if (!qtDirs.empty()) {
-            std::string list;
-            for (const std::string& dir : qtDirs) list += (list.empty() ? "" : ", ") + dir;
-            problems.push_back(target.name + " (" + target.folder + ") is Qt-free but has Qt's include path: " + list);
-        }
-        std::set<std::string> files(target.sources.begin(), target.sources.end());
-        for (const std::string& source : target.sources) {
-            const fs::path header = fs::path(source).replace_extension(".h");
-            if (fs::path(source).extension() == ".cpp" && fs::is_regular_file(root / header)) files.insert(header.generic_string());
-        }
-        for (const std::string& file : files)
-            for (const Include& include : includesOfFile(root, file))
-                if (isQtHeader(include.included))
-                    problems.push_back(file + ":" + std::to_string(include.line) + ": " + target.name + " is Qt-free but includes the Qt header " +
-                                       include.included);
-    }
+    const ForbiddenQt rule{"Qt-free", "Qt's", "Qt", isQtDirectory, isQtHeader};
+    for (const FolderTarget& target : manifest.targets)
+        if (target.qtFree) checkForbiddenQt(root, target, rule, problems);
     return problems;
 }
 
@@ -434,33 +444,15 @@ bool isLogicFolder(const std::string& folder) {
     return folder == "logic" || (folder.size() > 6 && folder.compare(folder.size() - 6, 6, "/logic") == 0);
 }
 
-// A widget-free target (a feature's logic) has no include directory of Qt's widget modules and its
-// files (its sources and the header beside each source file) include no header of them; a logic/
-// folder's target is declared widget-free or Qt-free.
+// A widget-free target (a feature's logic) sees nothing of Qt's widget modules; a logic/ folder's
+// target is declared widget-free or Qt-free.
 std::vector<std::string> checkWidgetsFree(const fs::path& root, const Manifest& manifest) {
     std::vector<std::string> problems;
+    const ForbiddenQt rule{"widget-free", "Qt Widgets'", "Qt Widgets", isQtWidgetsDirectory, isQtWidgetsHeader};
     for (const FolderTarget& target : manifest.targets) {
         if (isLogicFolder(target.folder) && !target.widgetsFree && !target.qtFree)
             problems.push_back(target.name + " (" + target.folder + ") is a logic folder but not declared WIDGETS_FREE (or QT_FREE)");
-        if (!target.widgetsFree) continue;
-        std::vector<std::string> widgetDirs;
-        for (const std::string& dir : target.includes)
-            if (isQtWidgetsDirectory(dir)) widgetDirs.push_back(dir);
-        if (!widgetDirs.empty()) {
-            std::string list;
-            for (const std::string& dir : widgetDirs) list += (list.empty() ? "" : ", ") + dir;
-            problems.push_back(target.name + " (" + target.folder + ") is widget-free but has Qt Widgets' include path: " + list);
-        }
-        std::set<std::string> files(target.sources.begin(), target.sources.end());
-        for (const std::string& source : target.sources) {
-            const fs::path header = fs::path(source).replace_extension(".h");
-            if (fs::path(source).extension() == ".cpp" && fs::is_regular_file(root / header)) files.insert(header.generic_string());
-        }
-        for (const std::string& file : files)
-            for (const Include& include : includesOfFile(root, file))
-                if (isQtWidgetsHeader(include.included))
-                    problems.push_back(file + ":" + std::to_string(include.line) + ": " + target.name +
-                                       " is widget-free but includes the Qt Widgets header " + include.included);
+        if (target.widgetsFree) checkForbiddenQt(root, target, rule, problems);
     }
     return problems;
 }
