@@ -33,6 +33,7 @@
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "tools/phantom/Phantom.h"
+#include "plugin/implant/ImplantEntries.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ void BM_PlaceImplant(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        w.filter->_deleteImplantParentROIForTspKey(key);
+        mx::implant::Entries(*w.filter).deleteImplant(key);
         const ROIPtr roi = w.axisAt(position);
         w.view->curRoiList().push_back(roi);
         state.ResumeTiming();

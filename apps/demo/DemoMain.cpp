@@ -73,6 +73,7 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/ImageExport.h"
+#include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -88,6 +89,8 @@
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -336,7 +339,7 @@ public:
         mx::MXImplantFollowing(*filter_).moveTspToImplantAtTspKey(keys_.first());
         zoomTransverseViews();
         ok = grab(filter_->cprView(), out.filePath(QStringLiteral("panoramic.png"))) && ok;
-        filter_->cprViewRoiRefresh();
+        mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter_);
         settle();
         ok = grab(filter_->cprView(), out.filePath(QStringLiteral("panoramic-canals-implants.png"))) && ok;
         ok = grab(filter_->window(), out.filePath(QStringLiteral("workspace.png"))) && ok;
@@ -544,7 +547,7 @@ private:
         QDir().mkpath(QFileInfo(options_.plan3dScreenshot).absolutePath());
         bool ok = filter_->save3DViewPicture(options_.plan3dScreenshot);
         if (!options_.outlineScreenshot.isEmpty()) {
-            filter_->_displayTransverseViewImplantOutline();
+            mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter_);
             zoomTransverseViews();
             ok = grab(view_, options_.outlineScreenshot) && ok;
         }
@@ -663,9 +666,9 @@ private:
                 if (!crossing) continue;
                 const MyPoint p(imagePoint(*view_, *curve, *crossing));
                 if (left)
-                    filter_->addNervePointLeft(p);
+                    mx::MXCprServices::shared()->addNervePointLeft(*filter_, p);
                 else
-                    filter_->addNervePointRight(p);
+                    mx::MXCprServices::shared()->addNervePointRight(*filter_, p);
                 ++added;
             }
             say(QStringLiteral("  %1 canal: %2 points").arg(canal.side).arg(added));
@@ -679,7 +682,7 @@ private:
         QDir().mkpath(folder);
         answers_.folder = folder;
         filter_->launchImageExportWindow();
-        const std::shared_ptr<mx::ImageExport> exporter = filter_->imageExport();
+        const std::shared_ptr<mx::ImageExport> exporter = mx::cpr::ImageExportHolder::current();
         mx::ImageExportWindowController* settings = exporter ? exporter->settingsWindow() : nullptr;
         if (!settings) return false;
         settings->imageNameTextField()->setText(QStringLiteral("sample"));
@@ -690,7 +693,7 @@ private:
         clock.start();
         settings->exportButton()->click();
         // The sections are stepped 0.05 s apart: wait (at most a minute) until the files are written.
-        while (filter_->imageExport() && clock.elapsed() < 60000) {
+        while (mx::cpr::ImageExportHolder::current() && clock.elapsed() < 60000) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(2);
         }

@@ -25,6 +25,7 @@
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -92,7 +93,7 @@ void CPRControllerMXAdd::computeCurvedPath() {
         return;
     }
     MXPluginHub* filter = hub();
-    const bool objects = filter && filter->containsObjects();
+    const bool objects = filter && MXRunServices::of(*filter).containsObjects();
     platform::AlertSpec spec;
     spec.messageText = title();
     spec.informativeText =
@@ -212,7 +213,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     platform::log(QStringLiteral("Start Auto Curved Path smooth"));
     // The curve and its plan give way to the new curve only now.
     MXPluginHub* filter = hub();
-    if (autoCurveRun.clearPlanOnSuccess && filter && filter->containsObjects()) filter->resetData();
+    if (autoCurveRun.clearPlanOnSuccess && filter && MXRunServices::of(*filter).containsObjects()) MXRunServices::of(*filter).resetData();
     controller->CPRViewWillEditCurvedPath(view);
     CPRCurvedPath* curve = controller->curvedPath();
     curve->clearPath();
@@ -243,7 +244,7 @@ void CPRControllerMXAdd::_stopComputeCurvedPath() {
         splitViewForNoCurvedPath();
     } else {
         splitViewForCurvedPath();
-        if (MXPluginHub* filter = hub()) filter->shouldOpenSRView();
+        if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).shouldOpenSRView();
     }
     CPRView* cprView = controller->cprView;
     CPRStraightenedView* panoramic = cprView ? cprView->reformationView() : nullptr;

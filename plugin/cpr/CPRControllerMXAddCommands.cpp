@@ -22,6 +22,7 @@
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -163,7 +164,7 @@ void CPRControllerMXAdd::tiltCurvedPath(float angle) {
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
     if (!curve) return;
     MXPluginHub* filter = hub();
-    if (filter && filter->containsObjects()) {
+    if (filter && MXRunServices::of(*filter).containsObjects()) {
         cpr::CurveEditGuard(*filter, this).ask();
         return;
     }

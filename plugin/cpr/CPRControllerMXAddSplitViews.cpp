@@ -17,6 +17,7 @@
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -125,7 +126,7 @@ void CPRControllerMXAdd::splitViewForNoCurvedPath() {
 void CPRControllerMXAdd::splitViewForCurvedPath() {
     _splitViewForCurvedPath();
     isTVFrameZoomed_ = false;
-    if (MXPluginHub* filter = hub()) filter->configureMaximizeViewMenuItems();
+    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
 void CPRControllerMXAdd::splitViewForCurvedPathCreationMode() {
@@ -143,7 +144,7 @@ void CPRControllerMXAdd::defaultSplitView() {
         splitViewForCurvedPath();
     else
         splitViewForNoCurvedPath();
-    if (MXPluginHub* filter = hub()) filter->shouldOpenSRView();
+    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).shouldOpenSRView();
 }
 
 // ---- Frame zoom ----------------------------------------------------------------------------------
@@ -231,7 +232,7 @@ void CPRControllerMXAdd::frameZoomCprView() {
         isCPRViewFrameZoomed_ = true;
     }
     isFrameZoomed_ = !isFrameZoomed_;
-    if (MXPluginHub* filter = hub()) filter->configureMaximizeViewMenuItems();
+    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
 void CPRControllerMXAdd::_frameZoomForTransverseView(CPRTransverseView* view) {
@@ -255,7 +256,7 @@ void CPRControllerMXAdd::_frameZoomForTransverseView(CPRTransverseView* view) {
     isTVFrameZoomed_ = !isTVFrameZoomed_;
     if (QMainWindow* window = controller->window())
         if (QWidget* focus = window->focusWidget()) focus->setFocus(Qt::OtherFocusReason);
-    if (MXPluginHub* filter = hub()) filter->configureMaximizeViewMenuItems();
+    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
 void CPRControllerMXAdd::frameZoomMiddleTransverseView() {

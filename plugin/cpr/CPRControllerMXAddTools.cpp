@@ -8,13 +8,14 @@
 #include "host/widgets/Toolbar.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
 void CPRControllerMXAdd::setMXTool(int tool) {
     currentMXTool_ = tool;
     if (tool == 1000) {
-        if (MXPluginHub* filter = hub()) filter->didSetOsiriXTool();
+        if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).didSetOsiriXTool();
         return;
     }
     // The implant and nerve tools work on top of the host's length line and clicks.
@@ -40,7 +41,7 @@ void CPRControllerMXAdd::_mx_showAxis() {
         if (view) view->setDisplayCrossLines(true);
     for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
         if (view) view->setNeedsDisplay(true);
-    if (MXPluginHub* filter = hub()) filter->toolBarUpdate();
+    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).toolBarUpdate();
 }
 
 void CPRControllerMXAdd::mx_toogleAxisVisibility(QObject* sender) {
@@ -52,7 +53,7 @@ void CPRControllerMXAdd::mx_toogleAxisVisibility(QObject* sender) {
         if (view) view->setDisplayCrossLines(!view->displayCrossLines());
     for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
         if (view) view->setNeedsDisplay(true);
-    if (MXPluginHub* filter = hub()) filter->toolBarUpdate();
+    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).toolBarUpdate();
 }
 
 void CPRControllerMXAdd::selectToolsMatrixCellWithTag(int tag) {

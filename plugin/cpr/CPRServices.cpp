@@ -1,9 +1,21 @@
 // The curved-reformation extensions' services for the other subsystems, registered when the
-// library loads.
+// library loads: the transverse geometry and zoom, the workspace's tool, the burned volumes, the
+// nerve canals (cpr::NerveMarks) and the cuts of the 3D models and implants drawn on the middle
+// transverse view (cpr::SectionOutlines, with the contours the run's 3D view gives).
+#include <QList>
+#include <QPointF>
+
+#include <optional>
+
+#include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/NerveMarks.h"
+#include "plugin/cpr/SectionOutlines.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXView3DServices.h"
 
 namespace mx {
 
@@ -27,6 +39,63 @@ public:
     }
     void revertBurnedVolumeForKey(const QString& key) const override { CPRTransverseViewMD::revertBurnedVolume(key); }
     void eraseBurnedVolume(CPRTransverseView* view) const override { CPRTransverseViewMD(view).eraseVolumeROI(); }
+
+    // The workspace window's state is its extensions' (none: a host tool, no zoom).
+    int currentMXTool(MXPluginHub& hub) const override {
+        CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController());
+        return extensions ? extensions->currentMXTool() : 1000;
+    }
+    bool transverseViewIsZooming(MXPluginHub& hub) const override {
+        CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController());
+        return extensions && extensions->transverseViewIsZooming();
+    }
+    void setTransverseViewIsZooming(MXPluginHub& hub, bool flag) const override {
+        if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController()))
+            extensions->setTransverseViewIsZooming(flag);
+    }
+
+    void drawDynamicNervePoint(MXPluginHub& hub) const override { cpr::NerveMarks(hub).drawCurrentSection(); }
+    void displayNerveCurvesOnCprView(MXPluginHub& hub) const override { cpr::NerveMarks(hub).showOnPanoramic(); }
+    void addNervePointLeft(MXPluginHub& hub, const MyPoint& point) const override { cpr::NerveMarks(hub).addPoint(true, point); }
+    void addNervePointRight(MXPluginHub& hub, const MyPoint& point) const override { cpr::NerveMarks(hub).addPoint(false, point); }
+
+    void displayTransverseViewModelOutlines(MXPluginHub& hub) const override {
+        for (int slot = 0; slot < 4; ++slot) displayTransverseViewOutlineForModelAtIndex(hub, slot);
+    }
+    void displayTransverseViewOutlineForModelAtIndex(MXPluginHub& hub, int slot) const override { showModelOutline(hub, slot, true); }
+    void displayTransverseViewUniqueOutlineForModelAtIndex(MXPluginHub& hub, int slot) const override { showModelOutline(hub, slot, false); }
+    void displayTransverseViewICPModelUniqueOutline(MXPluginHub& hub) const override {
+        MXView3DServices& view3D = MXView3DServices::of(hub);
+        if (!hub.getSRView() || !view3D.isInMatchingMode()) return;
+        for (int slot : view3D.matchedModelSlots()) displayTransverseViewUniqueOutlineForModelAtIndex(hub, slot);
+    }
+    void deleteTransverseViewICPModelOutline(MXPluginHub& hub) const override {
+        cpr::SectionOutlines outlines(hub);
+        CPRTransverseView* transverse = outlines.middleTransverse();
+        if (!hub.getSRView() || !transverse) return;
+        for (int slot : MXView3DServices::of(hub).matchedModelSlots()) outlines.removeRegions(cpr::SectionOutlines::modelComment(slot));
+        transverse->update();
+    }
+    void displayTransverseViewImplantOutline(MXPluginHub& hub) const override {
+        if (!hub.getSRView()) return;
+        const QMap<QString, QList<QList<QPointF>>> contours = MXView3DServices::of(hub).implantContoursAtCurrentTsp();
+        if (contours.isEmpty())
+            cpr::SectionOutlines(hub).deleteImplantOutline();
+        else
+            cpr::SectionOutlines(hub).showImplantContours(contours);
+    }
+
+private:
+    // The cut of a model slot at the curve's section position, from the 3D view's cache or computed now.
+    static void showModelOutline(MXPluginHub& hub, int slot, bool cached) {
+        CPRCurvedPath* curve = hub.curvedPath();
+        if (!hub.getSRView() || !curve || slot < 0 || slot > 3) return;
+        MXView3DServices& view3D = MXView3DServices::of(hub);
+        const float tsp = curve->transverseSectionPosition();
+        const std::optional<QList<QList<QPointF>>> points = cached ? view3D.cachedModelOutlineAtTsp(tsp, slot) : view3D.modelOutlineAtTsp(tsp, slot);
+        cpr::SectionOutlines(hub).showContours(points ? &*points : nullptr, cpr::SectionOutlines::modelComment(slot), QString(),
+                                               [&view3D](int s) { return view3D.importedModelOpacity(s); });
+    }
 };
 
 CprServices cprServices;

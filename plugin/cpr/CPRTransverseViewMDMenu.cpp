@@ -24,6 +24,7 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -101,7 +102,7 @@ ROIPtr CPRTransverseViewMD::selectedRegion() {
 void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
     view_->setFocus(Qt::MouseFocusReason);
     MXPluginHub* hub = MXPluginHub::plugin();
-    if (hub && !hub->isCurvedPathAPlaneCurve()) return;
+    if (hub && !MXRunServices::of(*hub).isCurvedPathAPlaneCurve()) return;
     gLastMenuPoint = view_->ConvertFromNSView2GL(view_->convertPoint(event.locationInWindow(), nullptr));
     auto* menu = new QMenu(QStringLiteral("Contextual Menu"));
     const bool running = MXPluginHub::isPluginON() && hub;
@@ -185,7 +186,7 @@ void CPRTransverseViewMD::backspaceKeyDownHandle(const platform::Event& event) {
 // ---- Actions --------------------------------------------------------------------------------------------
 
 void CPRTransverseViewMD::showImplantInformationPanel() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->toogleImplantInformationPanel();
+    if (MXPluginHub* hub = MXPluginHub::plugin()) MXRunServices::of(*hub).toogleImplantInformationPanel();
 }
 
 void CPRTransverseViewMD::addNervePointLeft() {
@@ -205,7 +206,7 @@ void CPRTransverseViewMD::deleteNerveRight() {
 }
 
 void CPRTransverseViewMD::flipParentROI() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) hub->flip();
+    if (MXPluginHub* hub = MXPluginHub::plugin()) MXImplantServices::shared()->flip(*hub);
 }
 
 void CPRTransverseViewMD::tMesureToImplant() {
@@ -243,7 +244,7 @@ void CPRTransverseViewMD::launchImplantNumber() {
                 if (mark && mark->containsImplant() && mark->textROI()) numbers << mark->textROI()->name();
         }
     }
-    hub->showImplantNumberSheet(view_->window(), numbers);
+    MXImplantServices::shared()->showImplantNumberSheet(view_->window(), numbers);
 }
 
 void CPRTransverseViewMD::contextRemoveROI() {

@@ -11,6 +11,8 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx::cpr {
 
@@ -33,7 +35,7 @@ void CurveEditGuard::ask() {
         MXGlobals::needEditCurvedPath = true;
         MXGlobals::previousCPRCurvedPath.reset();
         // resetData puts the burned drill and hole volumes back before their records go.
-        hub_.resetData();
+        MXRunServices::of(hub_).resetData();
     }
 }
 
@@ -52,8 +54,8 @@ void CurveEditGuard::restorePreviousCurve() {
     controller->CPRViewDidEditCurvedPath(panoramic);
     panoramic->update();
     panoramic->repaint();
-    hub_.loadROIfromDIC();
-    hub_.cprViewRoiRefresh();
+    MXImplantServices::shared()->loadROIfromDIC(hub_);
+    MXImplantServices::shared()->cprViewRoiRefresh(hub_);
 }
 
 }  // namespace mx::cpr

@@ -13,6 +13,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace mx::cpr {
 
@@ -50,10 +51,10 @@ void CurveMove::moveBy(float dz) {
     const double spacingY = sectionPix ? sectionPix->pixelSpacingY() : 0.0;
     if (spacingY > 0.0)
         CurveShift::moveRecords(hub_.transverseViewDataDic(), double(dz) / spacingY,
-                                [this](const ROIPtr& axis) { return hub_._relativePointsForRoi(axis); });
+                                [this](const ROIPtr& axis) { return MXImplantServices::shared()->relativePointsForRoi(hub_, axis); });
     moveNervePoints(dz);
     hub_.setCurvedPathIsMovingOnZAxis(false);
-    hub_.cprViewRoiRefresh();
+    MXImplantServices::shared()->cprViewRoiRefresh(hub_);
 }
 
 void CurveMove::moveNodes(CPRCurvedPath* curve, float dz) {

@@ -62,7 +62,7 @@ void MXCPRViewContainerController::configure() {
 void MXCPRViewContainerController::sliderAction(QSlider* sender) {
     if (!sender) return;
     const float value = float(sender->value() / kSliderScale);
-    if (MXPluginHub* filter = plugin()) filter->moveCurvedPathRelative(-(value - currentZ_));
+    if (MXPluginHub* filter = plugin()) cpr::CurveMove(*filter, CPRControllerMXAdd::forController(filter->cprController())).moveRelative(-(value - currentZ_));
     currentZ_ = value;
 }
 

@@ -8,7 +8,7 @@
 // downwards (-1 top .. 1 bottom; the slider itself counts thousandths). The slider shows its
 // minimum at the top, so its knob stands at the curve's height and moving the knob up moves the
 // curve up. configure puts the slider on the curve's current place; a move of the slider by the
-// user moves the curve by the difference (moveCurvedPathRelative with -(value - currentZ)) and
+// user moves the curve by the difference (cpr::CurveMove::moveRelative with -(value - currentZ)) and
 // takes the new value as currentZ, which is the place the curve then has.
 //
 // One instance per run, held by the window's extensions (CPRControllerMXAdd). Main thread only.

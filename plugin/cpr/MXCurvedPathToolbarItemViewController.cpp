@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -45,7 +46,7 @@ void MXCurvedPathToolbarItemViewController::popUpAction(QComboBox* sender) {
     if (!sender) return;
     const qint64 index = sender->currentIndex();
     if (index == curvedPathPosition_) return;
-    if (plugin_) plugin_->setCurrentCurvedPathPosition(index);
+    if (plugin_) MXRunServices::of(*plugin_).setCurrentCurvedPathPosition(index);
     setCurvedPathPosition(index);
 }
 

@@ -19,6 +19,8 @@
 #include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXView3DServices.h"
 
 namespace mx::cpr {
 
@@ -79,11 +81,11 @@ void NerveMarks::addPoint(bool left, const MyPoint& point) {
     }
     side.insert(key, relativeCoordinate(point.point()));
     radii.insert(key, MXNerveRadius);
-    hub_.drawDynamicNervePoint();
-    hub_._displayNerveCurvesOnCprView();
+    drawCurrentSection();
+    showOnPanoramic();
     QMap<QString, MX3DPointPtr>& side3D = left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight();
     add3DPoint(point, side3D);
-    hub_.render3DNerveFromDictionnary(side3D);
+    MXView3DServices::of(hub_).render3DNerveFromDictionnary(side3D);
 }
 
 void NerveMarks::addPointFromPanoramic(bool left, const MyPoint& point) {
@@ -129,10 +131,10 @@ void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint
         addPoint(false, point);
     if (radius) radii.insert(key, *radius);
     drawSide(side);
-    hub_._displayNerveCurvesOnCprView();
+    showOnPanoramic();
     QMap<QString, MX3DPointPtr>& points3D = left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight();
     add3DPoint(point, points3D);
-    hub_.render3DNerveFromDictionnary(points3D);
+    MXView3DServices::of(hub_).render3DNerveFromDictionnary(points3D);
 }
 
 void NerveMarks::removePoint() {
@@ -151,9 +153,9 @@ void NerveMarks::removePoint() {
     }
     side->remove(key);
     side3D->remove(key);
-    hub_.loadROIfromDIC();
-    hub_._displayNerveCurvesOnCprView();
-    hub_.render3DNerves();
+    MXImplantServices::shared()->loadROIfromDIC(hub_);
+    showOnPanoramic();
+    MXView3DServices::of(hub_).render3DNerves();
 }
 
 void NerveMarks::deleteCanal(bool left) {
@@ -161,10 +163,10 @@ void NerveMarks::deleteCanal(bool left) {
     QMap<QString, MX3DPointPtr>& side3D = left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight();
     for (const QString& key : side.keys()) hub_.mutableNerveRadiusDic().remove(key);
     side.clear();
-    hub_.loadROIfromDIC();
-    hub_.cprViewRoiRefresh();
+    MXImplantServices::shared()->loadROIfromDIC(hub_);
+    MXImplantServices::shared()->cprViewRoiRefresh(hub_);
     side3D.clear();
-    hub_.render3DNerveFromDictionnary(side3D);
+    MXView3DServices::of(hub_).render3DNerveFromDictionnary(side3D);
 }
 
 // ---- The middle transverse view ---------------------------------------------------------------
@@ -274,7 +276,7 @@ void NerveMarks::showSideOnPanoramic(const QMap<QString, platform::Point2D>& dic
         const ROIPtr region = pointRegion(dictionary, key);
         const QPointF t = region ? region->rect().origin : QPointF();
         const float x = float(width * double(key.toFloat()));
-        const float y = hub_.yCprViewFromYTransverseView(float(t.y()), region);
+        const float y = MXImplantServices::shared()->yCprViewFromYTransverseView(hub_, float(t.y()), region);
         return QPointF(x, y);
     };
     const QStringList keys = NerveCanals::sortedKeys(dictionary.keys());
@@ -396,16 +398,16 @@ void NerveMarks::dragTo(QPointF location) {
         const QPointF inView = NerveCanals::clampedDragLocation(transverse->convertPoint(location, nullptr), QSizeF(transverse->frame().size()));
         movePoint(side, MyPoint(transverse->ConvertFromNSView2GL(inView)));
         transverse->setNeedsDisplay(true);
-        hub_.cprViewRoiRefresh();
+        MXImplantServices::shared()->cprViewRoiRefresh(hub_);
         return;
     }
     const QPointF p = transverse->ConvertFromNSView2GL(transverse->convertPoint(location, nullptr));
     const float radius = NerveCanals::radiusForDrag(point->rect().origin, p, transverse->pixelSpacingX());
     hub_.mutableNerveRadiusDic().remove(key);
     hub_.mutableNerveRadiusDic().insert(key, radius);
-    hub_.loadROIfromDIC();
+    MXImplantServices::shared()->loadROIfromDIC(hub_);
     transverse->setNeedsDisplay(true);
-    hub_.render3DNerveFromDictionnary(left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight());
+    MXView3DServices::of(hub_).render3DNerveFromDictionnary(left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight());
 }
 
 }  // namespace mx::cpr

@@ -25,6 +25,9 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXWorkspaceEvents.h"
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx::cpr {
 
@@ -94,7 +97,7 @@ EventAnswer panoramicMenu(EventContext& c) {
 // shows the outline of the model being matched.
 EventAnswer sectionOutline(EventContext& c) {
     if (!c.transverse) return EventAnswer::HandedOn;
-    if (c.hub.srController()) c.hub.displayTransverseViewICPModelUniqueOutline();
+    if (c.hub.srController()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(c.hub);
     return EventAnswer::NotMine;
 }
 
@@ -122,7 +125,7 @@ EventAnswer nerveAdd(EventContext& c) {
         NerveMarks(hub).addPoint(false, MyPoint(c.transversePoint));
     const bool added = side.contains(key) && (!had || side.value(key) != before);
     if (!added) return EventAnswer::NotMine;
-    hub.loadROIfromDIC();
+    MXImplantServices::shared()->loadROIfromDIC(hub);
     c.markHandled();
     return EventAnswer::HandedOn;
 }
@@ -151,7 +154,7 @@ EventAnswer dragEnd(EventContext& c) {
 // The host's nerve drawing tool (2) on the middle transverse view redraws the section's nerve point.
 EventAnswer nerveDraw(EventContext& c) {
     if (c.responder != c.transverse || c.transverse->curRoiList().empty() || c.transverse->currentTool() != 2) return EventAnswer::NotMine;
-    c.hub.drawDynamicNervePoint();
+    NerveMarks(c.hub).drawCurrentSection();
     return EventAnswer::Consumed;
 }
 
@@ -176,7 +179,7 @@ EventAnswer doubleClick(EventContext& c) {
     CPRCurvedPath* curve = c.controller ? c.controller->curvedPath() : nullptr;
     if (frameInWindow(c.panoramic).contains(c.event.locationInWindow()) && (!curve || curve->nodeCount() == 0) && c.controller)
         CPRControllerSplitView(c.controller).expandSplitView();
-    if (c.hub.containsObjects() && curveToolFocused(c)) {
+    if (MXRunServices::of(c.hub).containsObjects() && curveToolFocused(c)) {
         cpr::CurveEditGuard(c.hub, c.extensions).ask();
         return EventAnswer::Consumed;
     }
@@ -228,7 +231,7 @@ EventAnswer nerveDragStart(EventContext& c) {
 // Repeated presses are consumed; the curve tool on a plan with objects asks before the edit.
 EventAnswer curveEditQuestion(EventContext& c) {
     if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
-    if (c.hub.containsObjects() && curveToolFocused(c)) {
+    if (MXRunServices::of(c.hub).containsObjects() && curveToolFocused(c)) {
         cpr::CurveEditGuard(c.hub, c.extensions).ask();
         c.markHandled();
         return EventAnswer::Consumed;

@@ -1,4 +1,6 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/cpr/ImageExportHolder.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXGlobals.h"
 
@@ -403,7 +405,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     // Closing: hooks, observers and key-value observations go first.
     isClosing_ = true;
     // A JPEG export in progress stops before its views go.
-    _stopImageExport();
+    cpr::ImageExportHolder::stop();
     for (platform::HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
     removeObservers();
@@ -544,8 +546,8 @@ void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& record
     for (const TransverseViewDataPtr& record : std::as_const(transverseViewDataDic_))
         if (record) record->setROIVolume(nullptr);
     transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
-    cprViewRoiRefresh();
-    loadROIfromDIC();
+    MXImplantServices::shared()->cprViewRoiRefresh(*this);
+    MXImplantServices::shared()->loadROIfromDIC(*this);
     // The panel, when there is one, selects the key and gives the filter the key it shows.
     setSelectedFtspKey(key);
     implant::Selection::shared().select(key);
@@ -664,6 +666,8 @@ void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
     spec.buttons = QStringList{QStringLiteral("OK")};
     platform::Alert::runModal(spec);
 }
+
+void MaxillonPluginFilter::launchImageExportWindow() { cpr::ImageExportHolder::launch(*this); }
 
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
     implant::Entries(*this).askDeleteImplant(tspKey, std::move(whenConfirmed));

@@ -39,6 +39,8 @@
 #include "plugin/hub/Menu.h"
 #include "plugin/hub/Updates.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXView3DServices.h"
 
 
 class WaitRendering;
@@ -46,7 +48,6 @@ class WaitRendering;
 namespace mx {
 
 class CPRControllerMXAdd;
-class ImageExport;
 class MX3DSRTbiController;
 class MXAboutWindowController;
 class MXAddStudyWindowController;
@@ -66,7 +67,12 @@ inline constexpr char MXMainExecutableMaxVersionRequired[] = "14.1.0";
 // The throttle of the delayed archive request (seconds).
 inline constexpr double MXAutoArchiveDelayInSeconds = 10.0;
 
-class MaxillonPluginFilter : public MXPluginHub, public MXFRFeedbackReporterDelegate {
+// It is also the run's services (MXRunServices) and, for now, the 3D view's (MXView3DServices,
+// forwarded to the run's 3D view in View3DServices.cpp).
+class MaxillonPluginFilter : public MXPluginHub,
+                             public MXRunServices,
+                             public MXView3DServices,
+                             public MXFRFeedbackReporterDelegate {
 public:
     MaxillonPluginFilter();
     ~MaxillonPluginFilter() override;
@@ -124,60 +130,21 @@ public:
     void observeValueForKeyPath(const QString& keyPath);
     // The curve creation mode changed with a curve of two nodes or more: the curve is finished.
     void _curvedPathCreationModeDidChange();
-    // ---- Implant planning entries ----
-    // The relative coordinates (mm from the transverse image centre) of the region's first two
-    // points; nullopt (logged) when a value is not a number or all four are 0.
-    std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROIPtr& roi) const override;
-    // Stores `roi` as the implant axis of the current section, relative to the section centre.
-    void _saveImplantParentROI(const ROIPtr& roi);
-    // Asks before an implant edit erases the current section's drill volume; true when the edit
-    // may go on (the user agreed, or no question was asked), false on "No".
-    bool roiEditingWarning() override;
-    void alertDeleteAllROI();
-    void moveXTransverseViewRoiWithDistance(float distance);
-    void moveYTransverseViewRoiWithDistance(float distance);
-    bool moveXCPRViewRoisWithDistance(float step);
-    void rotateImplantWithDeltaBLAngle(float delta);
-    void rotateImplantWithDeltaMDAngle(float delta);
-    void flip() override;
-    float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const override;
-    void displayTransverseViewICPModelUniqueOutline() override;
-    // Redraws the implant marks of the panoramic view, section by section.
-    void cprViewRoiRefresh() override;
-    // Redraws the current section's regions on the middle transverse view.
-    void loadROIfromDIC() override;
-    // Asks first ("Delete Implant"), then deletes the implant of the key (running `whenConfirmed`
-    // just before).
-    void deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {}) override;
-
-    // ---- Services of the hub for the implant planning (see MXPluginHub) ----
-    void _closeAllRoiInfoPanels() override;
-    int currentMXTool() const override;
-    bool transverseViewIsZooming() const override;
-    void setTransverseViewIsZooming(bool flag) override;
+    // ---- Services of the run and of its 3D view (see MXRunServices, MXView3DServices) ----
     void renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red, float green,
                              float blue) override;
     void deleteImplantActorsForKey(const QString& key) override;
     void selectImplantIn3DView(const QString& key) override;
-    void _displayTransverseViewModelOutlines() override;
-    void _displayTransverseViewImplantOutline() override;
-    void displayTransverseViewOutlineForModelAtIndex(int slot) override;
-    void displayTransverseViewUniqueOutlineForModelAtIndex(int slot) override;
-    // The transverse-plane outlines (MaxillonPluginFilterOutlines.cpp): the implant contours' regions
-    // removed; the matching model's regions removed; the regions of one comment replaced by
-    // contours (u, v in mm; each implant contour styled by its own section record).
-    void _deleteTransverseViewImplantOutline();
-    void deleteTransverseViewICPModelOutline() override;
-    void _displayTransverseViewROIOutlineForPoints(const QList<QList<QPointF>>* points, const QString& commentTitle,
-                                                   const QString& implantKey = QString());
-    // The plane of the current section in the 3D view (from the transverse image's corners), and
-    // the angle of a section's plane to the patient's Y axis (degrees).
-    void _render3DTspPlane();
-    double angleBetweenTspPlaneAndYAxisAtTsp(float tsp) const;
-    void drawDynamicNervePoint() override;
-    void _displayNerveCurvesOnCprView() override;
+    void render3DTspPlane() override;
+    void render3DNerves() override;
+    void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary) override;
+    std::optional<QList<QList<QPointF>>> cachedModelOutlineAtTsp(float tsp, int slot) override;
+    std::optional<QList<QList<QPointF>>> modelOutlineAtTsp(float tsp, int slot) override;
+    bool isInMatchingMode() override;
+    QList<int> matchedModelSlots() override;
+    QMap<QString, QList<QList<QPointF>>> implantContoursAtCurrentTsp() override;
+    float importedModelOpacity(int slot) override;
     void toogleImplantInformationPanel() override;
-    void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) override;
 
     // ---- Key and mouse events of the workspace --------------------------------------------------
     // The host's events: true when the plug-in consumed the event (the host then does nothing with
@@ -198,34 +165,8 @@ public:
     // The drill-volume warning before an implant moves: true when the move may go on.
     bool drillVolumeWarningAllowsEditing();
 
-    // ---- Nerve canals (cpr::NerveMarks, cpr::NerveCanals; MaxillonPluginFilterNerves.cpp) -------
-    // Relative coordinates (mm from the transverse image centre) of an image point, and back.
-    platform::Point2D _tvRelativeCoordinateFromPoint(QPointF imagePoint) const;
-    QPointF _pointFromRelativeCoordinates(platform::Point2D relative) const;
-    // A new oval region on the middle transverse view at `imagePoint`: a dot for radius 0, else a
-    // circle of the radius (mm).
-    ROIPtr _nervePointROIWithPoint(QPointF imagePoint, float radius) const;
-    // A point of the current section on the middle transverse view (image pixels); refused with an
-    // error line outside the image or when not finite, with an alert when it would cross the other
-    // canal or the section shows the other canal.
-    void addNervePointLeft(const MyPoint& point) override;
-    void addNervePointRight(const MyPoint& point) override;
-    void _addNervePointFromCPRViewLeft(bool left, const MyPoint& point);
-    bool _crossNerveForNervePointRight(bool right);
-    void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary) override;
-    // A stored radius kept within (0, 7.5] mm; MXNerveRadius when it is not a usable number.
-    static float boundedNerveRadius(float radius);
-
-    // ---- Moving the arch curve (cpr::CurveMove, cpr::CurveEditGuard; MaxillonPluginFilterCurveMove.cpp) ----
-    void moveCurvedPath(float dz);
-    float _cprViewCurDCMWidthInMm() const;
-    void moveCurvedPathRelative(float relativeHeight) override;
-    float MPRView1DCMHeightInMM() const;
-    void _restorePreviousCurvedPath();
-    // The JPEG export (MaxillonPluginFilterImageExport.cpp): one exporter at a time.
+    // The JPEG export (cpr::ImageExportHolder): one exporter at a time.
     void launchImageExportWindow();
-    void _stopImageExport();
-    std::shared_ptr<ImageExport> imageExport() const;
     void configureMaximizeViewMenuItems() override;
 
     // ---- Toolbar of the workspace and the plan queries -----------------------------------------
@@ -264,7 +205,7 @@ public:
     // True when the objects file was written.
     bool archivePluginObjectsForCurvedPathPosition(qint64 position);
     bool _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
-    void _archivePluginObjectsAfterDelay() override;
+    void archivePluginObjectsAfterDelay() override;
     void unarchivePluginObjects();
     void unarchiveCurvedPathForCurvedPathPosition(qint64 position);
     void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
@@ -309,9 +250,6 @@ public:
     // current record and mark, the regions of the middle transverse and panoramic views) and lets
     // the implant panel reload.
     void deleteAllTransverseAndCPRViewData();
-    // Completes the nerve radius dictionary: every nerve section without a radius gets MXNerveRadius.
-    void _loadNerveRadiusDic();
-    void render3DNerves() override;
     // Whether stored plan files of the current position are kept from being overwritten by the
     // plan in memory (a restored plan the user has not agreed to give up yet).
     bool storedPlanProtected() const { return storedPlanProtected_; }
@@ -324,9 +262,8 @@ public:
     void _loadSRViewer();
     // 3 s later, opens or loads the 3D window when the run started without a curve (once).
     void shouldOpenSRView() override;
-    void render3DTspPlane() override;
-    // The implant axis end points of a section in 3D (see MXPluginHub).
-    bool computeP0(double p0[3], double p1[3], const QString& key) override;
+    // The implant axis end points of a section in 3D (see MXImplantServices::computeP0).
+    bool computeP0(double p0[3], double p1[3], const QString& key);
     // The 3D window's section slider moves the section.
     void moveTransverseSection(float position) override;
     void undo() override;
@@ -359,16 +296,11 @@ public:
     static void _alertPluginUpdateAvailable(const QString& version);
     static void _alertPluginIsUpToDate();
     static void _alertPluginUpdateError();
-    void _alertSingleNervePoint();
-    void _alertCrossNerves();
     void _alertHoros();
     void _alertSRControllerShouldOpen();
     // The rebuild's "Error" alert; the reason, when given, follows the text.
     void _alertChangePixDataError(const QString& reason = QString());
     void _alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {});
-    // Deletes the implant of the key (nothing when the guide question is answered No or there is
-    // no record); `beforeDeletion` runs once the deletion is sure to happen.
-    void _deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> beforeDeletion = {});
 
     // Crash reporter delegate.
     QString feedbackDisplayName() const override;
@@ -384,7 +316,7 @@ public:
     // Hides the implant information panel when it is shown.
     void hideImplantInformationPanel();
 
-    // ---- Implant panel services (see MXPluginHub) ----
+    // ---- Implant panel services (see MXRunServices, MXView3DServices) ----
     void implantROIInfo() override;
     void toolBarUpdateShouldDisable(bool disable) override;
     // The image the CPR window's "ImplantInfo" toolbar item was last given ("ImplantInfo" or

@@ -51,6 +51,8 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/cpr/NerveMarks.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
@@ -316,7 +318,7 @@ std::vector<std::pair<QString, QVariant>> MaxillonPluginFilter::pluginObjectsEnt
     return entries;
 }
 
-void MaxillonPluginFilter::_archivePluginObjectsAfterDelay() {
+void MaxillonPluginFilter::archivePluginObjectsAfterDelay() {
     const QDateTime now = platform::Dispatch::currentDateTime();
     if (delayedArchiveDate_ && delayedArchiveDate_->msecsTo(now) <= qint64(MXAutoArchiveDelayInSeconds * 1000.0)) return;
     if (!MXGlobals::isPluginON || isClosing_ || !curveAllowsArchive(cprController_.data())) return;
@@ -342,7 +344,7 @@ void MaxillonPluginFilter::unarchivePluginObjects() {
     log(QStringLiteral("End unarchive objects"));
     platform::Dispatch::after(1.0, [this] {
         if (!MXGlobals::isPluginON || isClosing_) return;
-        cprViewRoiRefresh();
+        MXImplantServices::shared()->cprViewRoiRefresh(*this);
         if (cprView_) cprView_->update();
     });
 }
@@ -529,7 +531,7 @@ void MaxillonPluginFilter::unarchivePluginObjectsForCurvedPathPosition(qint64 po
     }
     if (dropped > 0) keepDamagedCopy(path);
     // Every nerve section without a radius gets the default one.
-    _loadNerveRadiusDic();
+    cpr::NerveMarks(*this).completeRadii();
 }
 
 

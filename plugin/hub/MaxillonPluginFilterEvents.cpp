@@ -39,6 +39,7 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantEntries.h"
 #include "plugin/hub/Menu.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
@@ -132,7 +133,7 @@ float MaxillonPluginFilter::nerveRadiusForDrag(QPointF centre, QPointF imagePoin
 
 bool MaxillonPluginFilter::drillVolumeWarningAllowsEditing() {
     if (!MXImplant::currentROIVolume()) return true;
-    return roiEditingWarning();
+    return implant::Entries(*this).drillVolumeQuestion();
 }
 
 bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {

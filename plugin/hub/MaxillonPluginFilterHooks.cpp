@@ -23,6 +23,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
@@ -72,7 +73,7 @@ void MaxillonPluginFilter::aspectsHook() {
                                                              if (!filter || !MXGlobals::needCPRViewRrefresh) return;
                                                              filter->restoreCPRViewFrame();
                                                              filter->_configureFlip();
-                                                             filter->cprViewRoiRefresh();
+                                                             MXImplantServices::shared()->cprViewRoiRefresh(*filter);
                                                              MXGlobals::needCPRViewRrefresh = false;
                                                          });
                                                      });
@@ -215,7 +216,7 @@ void MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver(const platfo
         if (transverseView_) CPRTransverseViewMD(transverseView_.data()).resetZoomLevel();
     } else if (auto* panoramic = qobject_cast<CPRStraightenedView*>(object)) {
         panoramic->waitUntilPixUpdate();
-        cprViewRoiRefresh();
+        MXImplantServices::shared()->cprViewRoiRefresh(*this);
     }
 }
 
@@ -237,7 +238,7 @@ void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::
         cprViewFrameToken_ = cprView_->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));
         }, this);
-    cprViewRoiRefresh();
+    MXImplantServices::shared()->cprViewRoiRefresh(*this);
     aspectHookCPRStraigthenedView();
 }
 
@@ -250,7 +251,7 @@ void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
     } else if (keyPath == QLatin1String("self.straightenedCPRAngle")) {
         if (controller->straightenedCPRAngle() != 0.0) controller->setStraightenedCPRAngle(0.0);
     } else if (keyPath == QLatin1String("self.clippingRangeMode")) {
-        cprViewRoiRefresh();
+        MXImplantServices::shared()->cprViewRoiRefresh(*this);
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
         if (curve && curve->nodeCount() > 1) _curvedPathCreationModeDidChange();

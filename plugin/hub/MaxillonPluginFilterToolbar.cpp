@@ -21,6 +21,7 @@
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
 #include "plugin/hub/MX3DSRTbiController.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantEntries.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -194,7 +195,7 @@ void MaxillonPluginFilter::toolBarUpdateShouldDisable(bool disable) {
     }
 }
 
-void MaxillonPluginFilter::resetToolBarItemAction() { alertDeleteAllROI(); }
+void MaxillonPluginFilter::resetToolBarItemAction() { implant::Entries(*this).askResetAll(); }
 
 void MaxillonPluginFilter::hideImplantInformationPanel() {
     if (implantInfoWindowController_ && implantInfoWindowController_->window() && implantInfoWindowController_->window()->isVisible())

@@ -28,6 +28,8 @@
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXGuideServices.h"
 
 namespace mx::implant {
 
@@ -76,7 +78,7 @@ void Entries::askResetAll() {
                                LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
     if (platform::Alert::runModal(spec).response != platform::AlertSecondButton) return;
     MXGlobals::needEditCurvedPath = true;
-    hub_.resetData();
+    MXRunServices::of(hub_).resetData();
 }
 
 void Entries::askDeleteImplant(const QString& key, std::function<void()> whenConfirmed) {
@@ -86,7 +88,7 @@ void Entries::askDeleteImplant(const QString& key, std::function<void()> whenCon
             platform::Dispatch::mainAsync([hub, key, whenConfirmed] { Entries(*hub).deleteImplant(key, whenConfirmed); });
     };
     // A sheet on the implant panel's window while the panel is open, else a modal alert.
-    MXImplantInfoWindowController* controller = hub_.implantInfoWindowController();
+    MXImplantInfoWindowController* controller = MXRunServices::of(hub_).implantInfoWindowController();
     QWidget* panel = controller ? controller->window() : nullptr;
     if (panel && panel->isVisible()) {
         platform::AlertSpec spec;
@@ -101,7 +103,7 @@ void Entries::askDeleteImplant(const QString& key, std::function<void()> whenCon
 }
 
 void Entries::deleteImplant(const QString& key, std::function<void()> beforeDeletion) {
-    if (!hub_.checkDrillGuideRenderingAllowsEditing()) return;
+    if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return;
     TransverseViewDataDic& records = hub_.transverseViewDataDic();
     auto it = records.find(key);
     if (it == records.end() || !it.value()) return;

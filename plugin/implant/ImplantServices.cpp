@@ -1,13 +1,19 @@
 // The implant planning's services for the other subsystems (MXImplantServices), registered when the
-// plug-in loads: the current implant's values and the implant information panel's visibility.
+// plug-in loads: the current implant's values, the implant information panel's visibility, and the
+// implant marks and axes of a run (MXImplantMarks, MXImplantDisplay, MXImplantEditing, implant::Entries).
 #include <QWidget>
 
 #include <utility>
 
+#include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantDisplay.h"
+#include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/MXImplantMarks.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -21,12 +27,28 @@ public:
     ROIPtr currentROIVolume() const override { return MXImplant::currentROIVolume(); }
     void setCurrentROIVolume(ROIPtr region) const override { MXImplant::setCurrentROIVolume(std::move(region)); }
     bool isImplantInfoPanelVisible() const override {
-        MXImplantInfoWindowController* panel = MXPluginHub::plugin() ? MXPluginHub::plugin()->implantInfoWindowController() : nullptr;
+        MXImplantInfoWindowController* panel = MXRunServices::shared() ? MXRunServices::shared()->implantInfoWindowController() : nullptr;
         return panel && panel->window() && panel->window()->isVisible();
     }
     void closeImplantInfoPanel() const override {
-        if (MXImplantInfoWindowController* panel = MXPluginHub::plugin() ? MXPluginHub::plugin()->implantInfoWindowController() : nullptr)
+        if (MXImplantInfoWindowController* panel = MXRunServices::shared() ? MXRunServices::shared()->implantInfoWindowController() : nullptr)
             panel->close();
+    }
+
+    void cprViewRoiRefresh(MXPluginHub& hub) const override { MXImplantMarks(hub).cprViewRoiRefresh(); }
+    void loadROIfromDIC(MXPluginHub& hub) const override { MXImplantDisplay(hub).loadROIfromDIC(); }
+    float yCprViewFromYTransverseView(MXPluginHub& hub, float y, const ROIPtr& roi) const override {
+        return MXImplantMarks(hub).yCprViewFromYTransverseView(y, roi);
+    }
+    std::optional<std::pair<platform::Point2D, platform::Point2D>> relativePointsForRoi(MXPluginHub& hub, const ROIPtr& roi) const override {
+        return implant::Entries(hub).relativePoints(roi);
+    }
+    bool computeP0(MXPluginHub& hub, double p0[3], double p1[3], const QString& key) const override {
+        return implant::Entries(hub).axisEndPoints(p0, p1, key);
+    }
+    void flip(MXPluginHub& hub) const override { MXImplantEditing(hub).flip(); }
+    void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) const override {
+        implant::Entries::showNumberSheet(window, numbersInUse);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx::implant {
 
@@ -53,7 +54,7 @@ void registerKind() {
         MXGuideServices* guides = MXGuideServices::shared();
         std::shared_ptr<MXDrillGuide> guide = saved.guide;
         if (!guide && view && guides) guide = guides->getDrillGuide(view);
-        hub->restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key);
+        MXRunServices::of(*hub).restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key);
         if (guide && view && guides) guides->setDrillGuide(view, std::move(guide));
     };
     kind.actionName = [](const std::any& context) {

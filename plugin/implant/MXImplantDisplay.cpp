@@ -17,6 +17,7 @@
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXView3DServices.h"
 
 namespace mx {
 
@@ -69,9 +70,9 @@ void MXImplantDisplay::loadROIfromDIC() {
             MXImplantMarks(hub_).displayMarkInCprView();
         }
     }
-    hub_.drawDynamicNervePoint();
-    hub_._displayTransverseViewModelOutlines();
-    hub_._displayTransverseViewImplantOutline();
+    MXCprServices::shared()->drawDynamicNervePoint(hub_);
+    MXCprServices::shared()->displayTransverseViewModelOutlines(hub_);
+    MXCprServices::shared()->displayTransverseViewImplantOutline(hub_);
     view->setNeedsDisplay(true);
 }
 
@@ -242,14 +243,14 @@ void MXImplantDisplay::displayImplantOnSRViewForTspKey(const QString& key) {
     if (p0[0] == p1[0] && p0[1] == p1[1] && p0[2] == p1[2])
         platform::logError(QStringLiteral("displayImplantOnSRViewForTspKey error : dc0 == dc1 !!!"));
     else
-        hub_.renderImplantActors(key, p0, p1, double(record->implantWidth()) * 10.0 / 2.0, 100.0f / 255.0f, 100.0f / 255.0f,
+        MXView3DServices::of(hub_).renderImplantActors(key, p0, p1, double(record->implantWidth()) * 10.0 / 2.0, 100.0f / 255.0f, 100.0f / 255.0f,
                                  216.0f / 255.0f);
     _deleteOldImplantsOnSRView();
 }
 
 void MXImplantDisplay::_deleteOldImplantsOnSRView() {
     if (!hub_.srController()) return;
-    for (const QString& key : hub_.implant3DKeysToDelete()) hub_.deleteImplantActorsForKey(key);
+    for (const QString& key : hub_.implant3DKeysToDelete()) MXView3DServices::of(hub_).deleteImplantActorsForKey(key);
     hub_.implant3DKeysToDelete().clear();
 }
 
@@ -265,9 +266,9 @@ void MXImplantDisplay::implantDidChange(const QString& key) {
         // Another section's implant: the transverse view keeps its regions.
         _normalizeImplantDimensionsForKey(key);
         displayImplantOnSRViewForTspKey(key);
-        hub_.drawDynamicNervePoint();
-        hub_._displayTransverseViewModelOutlines();
-        hub_._displayTransverseViewImplantOutline();
+        MXCprServices::shared()->drawDynamicNervePoint(hub_);
+        MXCprServices::shared()->displayTransverseViewModelOutlines(hub_);
+        MXCprServices::shared()->displayTransverseViewImplantOutline(hub_);
         MXImplantMarks(hub_).displayImplantOnCPRViewForTspKey(key);
     }
 }

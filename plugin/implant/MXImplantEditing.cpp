@@ -23,6 +23,8 @@
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXView3DServices.h"
+#include "plugin/services/MXGuideServices.h"
 
 namespace mx {
 
@@ -146,7 +148,7 @@ bool MXImplantEditing::targetHoldsAnotherImplant(const QString& target, const QS
 // ---- Moves along the arch ----------------------------------------------------------------------------------
 
 bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
-    if (!hub_.checkDrillGuideRenderingAllowsEditing()) return false;
+    if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return false;
     if (MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
     if (_objectFromCurrentImplantAtTspDistance(step)) return false;
     CPRController* controller = hub_.cprController();
@@ -179,15 +181,15 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     if (!record->containsImplant()) MXImplantMarks(hub_).displayMarkInCprView();
     if (hub_.srController()) {
         // The implant's new actors exist now: the old ones go.
-        if (newKey != oldKey) hub_.deleteImplantActorsForKey(oldKey);
-        hub_.generateDrillGuideForPreview();
+        if (newKey != oldKey) MXView3DServices::of(hub_).deleteImplantActorsForKey(oldKey);
+        MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
     }
     return true;
 }
 
 bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float step) {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    if (!record || !hub_.checkDrillGuideRenderingAllowsEditing()) return false;
+    if (!record || !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return false;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     const float position = std::clamp(record->transverseSectionPosition() + step, 0.0f, 1.0f);
     const QString newKey = MXPluginHub::ftspKeyWithFtsp(position);
@@ -216,7 +218,7 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
     if (current) MXImplantSections(hub_).ftsp();
     hub_.setTransverseViewData(hub_.transverseViewDataDic().value(hub_.ftspKey()));
     hub_.setCprViewData(hub_.cprViewDataDic().value(hub_.ftspKey()));
-    if (hub_.srController()) hub_.generateDrillGuideForPreview();
+    if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
     if (newKey != key) {
         hub_.implant3DKeysToDelete().append(key);
         hub_.implantCprViewKeysToDelete().append(key);
@@ -237,7 +239,7 @@ void MXImplantEditing::rotateImplantWithDeltaBLAngle(const QString& key, float d
 void MXImplantEditing::rotateImplantWithDeltaMDAngle(const QString& key, float delta, bool guideAsked) { rotateMD(key, delta, !guideAsked); }
 
 void MXImplantEditing::rotateBL(const QString& key, float delta, bool askGuide) {
-    if (askGuide && !hub_.checkDrillGuideRenderingAllowsEditing()) return;
+    if (askGuide && !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return;
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
     if (!record) return;
     const ROIPtr axis = editableAxis(hub_, key);
@@ -247,18 +249,18 @@ void MXImplantEditing::rotateBL(const QString& key, float delta, bool askGuide) 
     MXImplantSections(hub_)._saveImplantParentROI(axis, key);
     record->setImplantBLAngle(angle);
     postImplantChanged(key);
-    if (hub_.srController()) hub_.generateDrillGuideForPreview();
+    if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
 }
 
 void MXImplantEditing::rotateMD(const QString& key, float delta, bool askGuide) {
-    if (askGuide && !hub_.checkDrillGuideRenderingAllowsEditing()) return;
+    if (askGuide && !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return;
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
     if (!record) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     record->setImplantMDAngle(std::clamp(record->implantMDAngle() + delta, -60.0f, 60.0f));
     if (key == hub_.ftspKey()) MXImplant::setCurrentMDAngle(record->implantMDAngle());
     postImplantChanged(key);
-    if (hub_.srController()) hub_.generateDrillGuideForPreview();
+    if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
 }
 
 // ---- Length -------------------------------------------------------------------------------------------------------
@@ -329,7 +331,7 @@ void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& referenc
         float bl = 10000.0f, md = 10000.0f;
         cpr->computeBLAngle(view, &bl, &md, q0, target, record->transverseSectionPosition());
         // The implant changes only once its guide question (if any) was answered Yes.
-        if (!hub_.checkDrillGuideRenderingAllowsEditing()) continue;
+        if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) continue;
         const ROIPtr axis = editableAxis(hub_, key);
         if (!axis) continue;
         const double axisMm = axis->Length(axis->points()[0]->point(), axis->points()[1]->point()) * 10.0;

@@ -15,6 +15,10 @@
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXView3DServices.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/implant/ImplantEntries.h"
 
 namespace mx {
 
@@ -24,10 +28,10 @@ void MXImplantFollowing::transverseSectionPositionDidChange() {
     if (!curve) return;
     MXImplantSections sections(hub_);
     sections.transverseSectionPosition();
-    hub_._closeAllRoiInfoPanels();
-    if (!hub_.isRestoringTVD()) hub_.render3DTspPlane();
-    hub_._displayTransverseViewModelOutlines();
-    hub_._displayTransverseViewImplantOutline();
+    implant::Entries::closeRegionWindows();
+    if (!hub_.isRestoringTVD()) MXView3DServices::of(hub_).render3DTspPlane();
+    MXCprServices::shared()->displayTransverseViewModelOutlines(hub_);
+    MXCprServices::shared()->displayTransverseViewImplantOutline(hub_);
 
     // A small move stays on the current section: less than half the implant's width (1 mm without
     // implant) from the current record's own position.
@@ -62,7 +66,7 @@ void MXImplantFollowing::loadCurrentSection() {
     MXImplant::setNewBLAngle(MXNoPendingBLAngle);
     MXImplantDisplay(hub_).loadROIfromDIC();
     if (record && record->containsImplant()) MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(key);
-    if (hub_.srController()) hub_.selectImplantIn3DView(key);
+    if (hub_.srController()) MXView3DServices::of(hub_).selectImplantIn3DView(key);
 }
 
 void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bool archive) {
@@ -80,7 +84,7 @@ void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bo
         // The jaw comes from the axis once it is built (a restored record has none until it is drawn).
         if (record->parentROI() && record->parentROI()->points().size() >= 2)
             MXImplant::setCurrentImplantIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));
-        if (archive) hub_._archivePluginObjectsAfterDelay();
+        if (archive) MXRunServices::of(hub_).archivePluginObjectsAfterDelay();
         return;
     }
     const bool automatic = MXUserDefaults::implantAutoDiameter();

@@ -45,6 +45,11 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXView3DServices.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/implant/ImplantEntries.h"
 
 namespace mx {
 
@@ -261,13 +266,13 @@ bool MXImplantInfoWindowController::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Close) {
             // The window will close: the toolbar item shows that the panel is off.
             previousManualWidth_ = 0.0f;
-            if (plugin_) plugin_->toolBarUpdateShouldDisable(true);
+            if (plugin_) MXRunServices::of(*plugin_).toolBarUpdateShouldDisable(true);
         } else if (event->type() == QEvent::KeyPress) {
             const platform::Event key = platform::Event::fromQKeyEvent(*static_cast<QKeyEvent*>(event), window_.get());
             // Command-Z and Shift-Command-Z, the keys of every window of the plug-in.
             switch (plugin_ ? undoShortcutForEvent(key) : 0) {
-            case 1: plugin_->undo(); return true;
-            case 2: plugin_->redo(); return true;
+            case 1: MXRunServices::of(*plugin_).undo(); return true;
+            case 2: MXRunServices::of(*plugin_).redo(); return true;
             default: break;
             }
         }
@@ -307,13 +312,13 @@ std::shared_ptr<TransverseViewData> MXImplantInfoWindowController::selectedRecor
 bool MXImplantInfoWindowController::drillVolumeAllowsEditing() {
     if (!MXImplant::currentROIVolume()) return true;
     // Answering Yes there removes the volume: the edit can then be made again.
-    if (plugin_) plugin_->roiEditingWarning();
+    if (plugin_) implant::Entries(*plugin_).drillVolumeQuestion();
     configure();
     return false;
 }
 
 bool MXImplantInfoWindowController::guideAllowsEditing() {
-    if (!plugin_ || plugin_->checkDrillGuideRenderingAllowsEditing()) return true;
+    if (!plugin_ || MXGuideServices::checkDrillGuideRenderingAllowsEditing(plugin_->getSRView())) return true;
     configure();
     return false;
 }
@@ -332,7 +337,7 @@ void MXImplantInfoWindowController::registerUndo() {
 
 void MXImplantInfoWindowController::selectionDidChange(implant::Selection::Change change, const QString& key) {
     // The filter's own panel only: the one the logic addressed before it announced through the selection.
-    if (!plugin_ || plugin_->implantInfoWindowController() != this) return;
+    if (!plugin_ || MXRunServices::of(*plugin_).implantInfoWindowController() != this) return;
     if (change == implant::Selection::Change::Selected)
         setSelectedFtspKey(key);
     else
@@ -418,7 +423,7 @@ void MXImplantInfoWindowController::configureOnce() {
     selectedFtspKey_ = sortedKeys_.at(index);
     // The implant is selected on the other views too.
     MXImplantMarks(*plugin_).selectImplantOnCPRviewAtTspKey(selectedFtspKey_);
-    if (plugin_->srController()) plugin_->selectImplantIn3DView(selectedFtspKey_);
+    if (plugin_->srController()) MXView3DServices::of(*plugin_).selectImplantIn3DView(selectedFtspKey_);
 
     setEnabled(control<QWidget>(QStringLiteral("lengthCombo")), true);
     setEnabled(control<QWidget>(QStringLiteral("ROIInfoButton")), selectedFtspKey_ == MXImplantSections(*plugin_).getCurrentFstpKey());
@@ -827,7 +832,7 @@ void MXImplantInfoWindowController::parallelize() {
 
 void MXImplantInfoWindowController::flip() {
     if (!plugin_ || !drillVolumeAllowsEditing() || !guideAllowsEditing()) return;
-    plugin_->flip();
+    MXImplantServices::shared()->flip(*plugin_);
 }
 
 void MXImplantInfoWindowController::mdPositionSliderAction() {
@@ -851,7 +856,7 @@ void MXImplantInfoWindowController::mdPositionSliderAction() {
 }
 
 void MXImplantInfoWindowController::roiInfo() {
-    if (plugin_) plugin_->implantROIInfo();
+    if (plugin_) MXRunServices::of(*plugin_).implantROIInfo();
 }
 
 void MXImplantInfoWindowController::deleteImplant() {
@@ -859,7 +864,7 @@ void MXImplantInfoWindowController::deleteImplant() {
     const QString key = selectedFtspKey_;
     QPointer<MXImplantInfoWindowController> self(this);
     // The snapshot is taken only once the user answered Yes, just before the implant goes.
-    plugin_->deleteImplantParentROIForTspKey(key, [self, key] {
+    implant::Entries(*plugin_).askDeleteImplant(key, [self, key] {
         if (self && self->plugin_) self->editor().registerUndo(key);
     });
 }
@@ -872,7 +877,7 @@ void MXImplantInfoWindowController::discardCheckBoxAction() {
     MXPluginHub* plugin = plugin_;
     editor().setDiscardedFromGuide(key, box && box->isChecked(), [plugin, r, key] {
         // The sleeve of an implant left out of the guide goes from the 3D view.
-        if (r->discardFromDrillguide() && plugin->getSRView()) plugin->deleteDrillSleeveActorForKey(key);
+        if (r->discardFromDrillguide() && plugin->getSRView()) MXView3DServices::of(*plugin).deleteDrillSleeveActorForKey(key);
     });
 }
 
@@ -883,7 +888,7 @@ void MXImplantInfoWindowController::muCheckAction() {
     const QString key = selectedFtspKey_;
     // The panel shows the abutment before the views hear of it.
     editor().setMultiUnit(key, box && box->isChecked(), [this] { configure(); });
-    if (plugin_->getSRView() && r->hasMultiunit()) plugin_->setImplantTubeActorsOpacity(0.5);
+    if (plugin_->getSRView() && r->hasMultiunit()) MXView3DServices::of(*plugin_).setImplantTubeActorsOpacity(0.5);
 }
 
 void MXImplantInfoWindowController::muRadioAction() {

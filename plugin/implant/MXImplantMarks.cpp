@@ -16,6 +16,7 @@
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXCprServices.h"
 
 namespace mx {
 
@@ -271,8 +272,8 @@ void MXImplantMarks::displayMarkInCprView() {
 
 void MXImplantMarks::cprViewRoiRefresh() {
     if (hub_.isClosing()) return;
-    if (hub_.transverseViewIsZooming()) {
-        hub_.setTransverseViewIsZooming(false);
+    if (MXCprServices::shared()->transverseViewIsZooming(hub_)) {
+        MXCprServices::shared()->setTransverseViewIsZooming(hub_, false);
         return;
     }
     CPRController* controller = hub_.cprController();
@@ -309,7 +310,7 @@ void MXImplantMarks::cprViewRoiRefresh() {
         hub_.setFtsp(keptFtsp, keptKey);
         MXImplantFollowing(hub_).loadCurrentSection();
     }
-    hub_._displayNerveCurvesOnCprView();
+    MXCprServices::shared()->displayNerveCurvesOnCprView(hub_);
     panoramic->setNeedsDisplay(true);
     if (MXGlobals::previousClippingRangeThickness > 0.0f) {
         controller->setClippingRangeThickness(double(MXGlobals::previousClippingRangeThickness));

@@ -21,6 +21,10 @@
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXView3DServices.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXGuideServices.h"
 
 namespace mx {
 
@@ -48,14 +52,14 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     if (!dynamic_cast<CPRTransverseView*>(selected) && roi->curView() != transverse) return;
     if (transverse->sectionType() != CPRTransverseView::Middle) return;
     if (!holds(transverse->curRoiList(), roi)) return;
-    if (!hub_.isCurvedPathAPlaneCurve()) return;
+    if (!MXRunServices::of(hub_).isCurvedPathAPlaneCurve()) return;
 
     MXImplantSections sections(hub_);
     // A new axis: a line drawn with the implant tool on a section that shows no implant outline.
     const bool outlineShown = std::any_of(transverse->curRoiList().begin(), transverse->curRoiList().end(), [](const ROIPtr& r) {
         return r && r->comments() == QLatin1String(MXROICommentImplantTitle);
     });
-    if (hub_.currentMXTool() == 1001 && roi->type() == ROITypeLength && !outlineShown && roi->points().size() >= 2) {
+    if (MXCprServices::shared()->currentMXTool(hub_) == 1001 && roi->type() == ROITypeLength && !outlineShown && roi->points().size() >= 2) {
         if (roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > 0.1) {
             sections.transverseViewDataDicUpdate();
             roi->setComments(QString::fromLatin1(MXROICommentImplantGuideTitle));
@@ -79,7 +83,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
                 MXImplant::setAutoWidth(automatic);
             }
             sections._saveImplantParentROI(roi, hub_.ftspKey());
-            if (hub_.srController()) hub_.generateDrillGuideForPreview();
+            if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
             placed = true;
         }
     }
@@ -90,7 +94,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
         record->parentROI()->setROIMode(ROIModeSelectedForEditing);
     MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(hub_.ftspKey());
     implant::Selection::shared().select(hub_.ftspKey());
-    if (hub_.srController()) hub_.selectImplantIn3DView(hub_.ftspKey());
+    if (hub_.srController()) MXView3DServices::of(hub_).selectImplantIn3DView(hub_.ftspKey());
 }
 
 void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) {

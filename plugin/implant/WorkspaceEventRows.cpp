@@ -23,6 +23,8 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXWorkspaceEvents.h"
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXGuideServices.h"
 
 namespace mx::implant {
 
@@ -60,7 +62,7 @@ EventAnswer implantDelete(EventContext& c) {
     // the section without it, and an implant that the user (or the built-guide question) kept keeps it.
     MXPluginHub& hub = c.hub;
     const QString key = hub.ftspKey();
-    hub.deleteImplantParentROIForTspKey(key, [&hub, key] { Undo::registerAtKey(hub.undoManager(), key); });
+    Entries(hub).askDeleteImplant(key, [&hub, key] { Undo::registerAtKey(hub.undoManager(), key); });
     return EventAnswer::Consumed;
 }
 
@@ -84,7 +86,7 @@ EventAnswer arrows(EventContext& c) {
     // the user kept it where it is at the drill-volume warning), false without an implant.
     const auto act = [&](const std::function<void()>& action) {
         if (!sectionHoldsImplant(hub)) return false;
-        if (MXImplant::currentROIVolume() && !hub.roiEditingWarning()) return true;
+        if (MXImplant::currentROIVolume() && !Entries(hub).drillVolumeQuestion()) return true;
         action();
         c.markHandled();
         return true;
@@ -124,7 +126,7 @@ EventAnswer editedAxis(EventContext& c) {
     if (edited != regions.cend()) {
         const ROIPtr axis = *edited;
         Entries(hub).saveAxis(axis);
-        hub.loadROIfromDIC();
+        MXImplantServices::shared()->loadROIfromDIC(hub);
         const TransverseViewDataPtr record = hub.transverseViewData();
         if (record && record->parentROI()) record->parentROI()->setROIMode(3);
     }
@@ -141,13 +143,13 @@ EventAnswer axisPress(EventContext& c) {
     if (hit && transverse->frame().width() > 0 && transverse->frame().height() > 0) {
         if (hit->comments() != QLatin1String(MXROICommentImplantGuideTitle)) return EventAnswer::HandedOn;
         if (MXImplant::currentROIVolume()) {
-            hub.roiEditingWarning();
+            Entries(hub).drillVolumeQuestion();
             hit->setROIMode(0);
             c.markHandled();
             return EventAnswer::Consumed;
         }
-        if (hub.checkDrillGuideRenderingAllowsEditing())
-            hub.generateDrillGuideForPreview();
+        if (MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub.getSRView()))
+            MXGuideServices::generateDrillGuideForPreview(hub.getSRView());
         else
             hit->setROIMode(0);
         c.markHandled();

@@ -22,6 +22,7 @@
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/services/MXCprServices.h"
 
 namespace mx {
 
@@ -212,7 +213,7 @@ void MXSRICPWindowController::close() {
 void MXSRICPWindowController::windowWillClose() {
     if (closing_) return;
     closing_ = true;
-    if (MXPluginHub* h = hub()) h->deleteTransverseViewICPModelOutline();
+    if (MXPluginHub* h = hub()) MXCprServices::shared()->deleteTransverseViewICPModelOutline(*h);
     SRViewMXMatching(view_).removeAllICP3DPoints();
     isoSurface3DPointsCounter_ = 0;
     importedObject3DPointsCounter_ = 0;
@@ -237,7 +238,7 @@ void MXSRICPWindowController::match2() {
     isoSurface3DPointsCounter_ = matching.targetLandmarkCount();
     importedObject3DPointsCounter_ = matching.sourceLandmarkCount();
     configure();
-    if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
+    if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
 }
 
 void MXSRICPWindowController::reset() {
@@ -252,13 +253,13 @@ void MXSRICPWindowController::resetSliders() {
     add.deleteTransverseViewICPOutline();
     SRViewMXMatching(view_).translateImportedActorWithX(0.0, 0.0, 0.0);
     SRViewMXMatching(view_).rotateImportedActorWithX(0.0, 0.0, 0.0);
-    if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
+    if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     resetTransformationSliders();
     add.loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
 }
 
 void MXSRICPWindowController::cancel() {
-    if (MXPluginHub* h = hub()) h->deleteTransverseViewICPModelOutline();
+    if (MXPluginHub* h = hub()) MXCprServices::shared()->deleteTransverseViewICPModelOutline(*h);
     close();
 }
 

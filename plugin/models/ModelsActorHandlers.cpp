@@ -16,6 +16,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXCprServices.h"
 
 namespace mx::models {
 
@@ -113,7 +114,7 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     followersFollow(view, prop);
     m->_consolidateModels(view);
     studyModelDidDrag(view);
-    if (MXPluginHub* h = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) h->displayTransverseViewICPModelUniqueOutline();
+    if (MXPluginHub* h = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx::models {
 
@@ -78,7 +79,7 @@ void registerSlots() {
         // The occlusion registration is placed on the plane of the arch curve.
         Command command;
         command.run = [=](CommandContext& context) {
-            if (!context.hub || !context.hub->isCurvedPathAPlaneCurve()) return;
+            if (!context.hub || !MXRunServices::of(*context.hub).isCurvedPathAPlaneCurve()) return;
             SRViewMXModels(context.view).importSTLForImportedActorAtIndex(bite);
         };
         Commands::add(QStringLiteral("_importBiteModel"), std::move(command));

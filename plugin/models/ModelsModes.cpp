@@ -18,6 +18,7 @@
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/services/MXCprServices.h"
 
 namespace mx::models {
 
@@ -141,7 +142,7 @@ void enterMatching(SRView* view) {
     add.setOpacityPresetForICPMode(icpMode);
     if (m) m->showICPWindow(view);
     if (MXPluginHub::isPluginON())
-        if (MXPluginHub* h = MXPluginHub::plugin()) h->displayTransverseViewICPModelUniqueOutline();
+        if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DPoint);
     add.shouldUpdateDisplayWindowController();
     add.keyAKeyUp();

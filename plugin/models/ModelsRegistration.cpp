@@ -11,6 +11,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/services/MXCprServices.h"
 
 namespace mx::models {
 
@@ -28,7 +29,7 @@ void applySlotOpacity(SRView* view, int slot, double opacity) {
     SRViewMXAdd(view).shouldUpdateDisplayWindowController();
     // The model's outline on the transverse view follows its opacity (none while it is hidden).
     if (slot <= 3 && MXPluginHub::isPluginON())
-        if (MXPluginHub* h = MXPluginHub::plugin()) h->displayTransverseViewOutlineForModelAtIndex(slot);
+        if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewOutlineForModelAtIndex(*h, slot);
     view->setNeedsDisplay(true);
 }
 

@@ -34,6 +34,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -74,7 +75,7 @@ QVariantList* savedPose() {
 }
 
 void refreshMenu() {
-    if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
+    if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
 }
 
 // The slab: a 100 x 100 mm square in the world xy plane through `c`, extruded 0.5 mm along z.

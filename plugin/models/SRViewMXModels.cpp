@@ -29,6 +29,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -286,7 +287,7 @@ void SRViewMXModels::_lockModelAtIndex(int index, bool lock) {
         actor->SetDragable(!lock);
         if (!lock) actor->PickableOn();
     }
-    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) hub->configureMenuItems();
+    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) MXRunServices::of(*hub).configureMenuItems();
 }
 
 bool SRViewMXModels::isLockedModelAtIndex(int index) const {

@@ -24,6 +24,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -277,7 +278,7 @@ void SRViewMXModels::savePluginObjects() {
     platform::Dispatch::globalAsync(
         [control, snapshots = std::move(snapshots)] {
             if (!control->cancelled)
-                if (MXPluginHub* hub = runningHub()) hub->archivePluginObjects();
+                if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).archivePluginObjects();
             writeSnapshots(snapshots, *control, true);
             platform::log(QStringLiteral("End autosave"));
             control->running = false;

@@ -34,6 +34,7 @@
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -93,17 +94,17 @@ private:
 
 void SRViewMXModels::importSTLForImportedActorAtIndex(int index) {
     MXPluginHub* hub = runningHub();
-    if (hub && !hub->isCurvedPathAPlaneCurve()) return;
+    if (hub && !MXRunServices::of(*hub).isCurvedPathAPlaneCurve()) return;
     if (importedActorAtIndex(index) && !allowsChangeForImportedActorAtIndex(index)) return;
     _importSTLForImportedActorAtIndex(index, false);
-    if (hub) hub->configureMenuItems();
+    if (hub) MXRunServices::of(*hub).configureMenuItems();
 }
 
 void SRViewMXModels::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
     if (importedActorAtIndex(index) && (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
         return;
     _importSTLForImportedActorAtIndex(index, resetPosition);
-    if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
+    if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
     if (MXGuideServices* guides = MXGuideServices::shared()) guides->updateDrillGuideWindowController(view_);
 }
 
@@ -269,7 +270,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
         _savePathWithFileName(QStringLiteral("wawUpFrom3DTeeth"), index);
     _saveImportedActorAtIndex(index);
     MXPluginHub* hub = runningHub();
-    const bool planWritten = hub && hub->archivePluginObjects();
+    const bool planWritten = hub && MXRunServices::of(*hub).archivePluginObjects();
     const QString newFile = modelFilePath(index);
     if (!previousFile.isEmpty() && previousFile != newFile) {
         if (planWritten && !newFile.isEmpty() && QFileInfo::exists(newFile))
@@ -294,7 +295,7 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
         allowed = add._alertDrillGuideDeletion();
         if (allowed) {
             guides->deleteDrillGuideActors(view_);
-            if (MXPluginHub* hub = runningHub()) hub->resetUndoManager();
+            if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).resetUndoManager();
         }
         add.keyAKeyUp();
     }
@@ -327,7 +328,7 @@ void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
     setSlot(index, nullptr);
     if (index < 4) add._deleteOutlineForModelAtIndex(index);
     if (removeFile) _removeFileForImportedActorAtIndex(index);
-    if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
+    if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
     add.shouldUpdateDisplayWindowController();
     if (index == guideSlot && guides) guides->_deleteSurfacesVolumeData(view_);
     platform::log(QStringLiteral("End Imported 3D Object deletion"));

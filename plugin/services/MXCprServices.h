@@ -1,8 +1,10 @@
 #pragma once
 // What the other subsystems call of the curved-reformation window's extensions (implemented in
 // plugin/cpr, which registers its implementation when the plug-in library loads): the geometry of a
-// transverse section, the transverse views' zoom, and the drill and hole volumes burned into the
-// run's series.
+// transverse section, the transverse views' zoom and the plug-in tool of the workspace, the drill and
+// hole volumes burned into the run's series, the nerve canals, the move of the arch curve, and the
+// cuts of the 3D models and implants drawn on the middle transverse view. The members that take a
+// hub act on that hub's run.
 //
 // Main thread only.
 #include <QString>
@@ -13,6 +15,8 @@ class CPRTransverseView;
 class DCMPix;
 
 namespace mx {
+
+class MXPluginHub;
 
 class MXCprServices {
 public:
@@ -43,6 +47,36 @@ public:
     // Puts back the burned volume of the current section with the "Deleting volume..." wait window
     // on `view`'s window, tells that the implants changed and redraws the views.
     virtual void eraseBurnedVolume(CPRTransverseView* view) const = 0;
+
+    // ---- The workspace window ---------------------------------------------------------------------
+    // The plug-in tool in use: 1000 a host tool, 1001 implant, 1002 and 1003 the nerve points
+    // (1000 without a workspace window).
+    virtual int currentMXTool(MXPluginHub& hub) const = 0;
+    // The transverse zoom flag: a zoom of the transverse views is under way.
+    virtual bool transverseViewIsZooming(MXPluginHub& hub) const = 0;
+    virtual void setTransverseViewIsZooming(MXPluginHub& hub, bool flag) const = 0;
+
+    // ---- Nerve canals -------------------------------------------------------------------------------
+    // The current section's nerve points on the middle transverse view; the canals on the panoramic view.
+    virtual void drawDynamicNervePoint(MXPluginHub& hub) const = 0;
+    virtual void displayNerveCurvesOnCprView(MXPluginHub& hub) const = 0;
+    // A point of the current section (image pixels of the middle transverse view); refused with an
+    // error line outside the image or when not finite, with an alert when it would cross the other
+    // canal or the section shows the other canal.
+    virtual void addNervePointLeft(MXPluginHub& hub, const MyPoint& point) const = 0;
+    virtual void addNervePointRight(MXPluginHub& hub, const MyPoint& point) const = 0;
+
+    // ---- Cuts drawn on the middle transverse view ----------------------------------------------------
+    // Of the four model slots; of the implants.
+    virtual void displayTransverseViewModelOutlines(MXPluginHub& hub) const = 0;
+    virtual void displayTransverseViewImplantOutline(MXPluginHub& hub) const = 0;
+    // The cut of model slot `slot` (0..3), from the 3D view's cache / computed now; its regions go
+    // when there is none.
+    virtual void displayTransverseViewOutlineForModelAtIndex(MXPluginHub& hub, int slot) const = 0;
+    virtual void displayTransverseViewUniqueOutlineForModelAtIndex(MXPluginHub& hub, int slot) const = 0;
+    // The outline of the model being matched (matching mode only), and its removal.
+    virtual void displayTransverseViewICPModelUniqueOutline(MXPluginHub& hub) const = 0;
+    virtual void deleteTransverseViewICPModelOutline(MXPluginHub& hub) const = 0;
 };
 
 }  // namespace mx

@@ -24,6 +24,12 @@ public:
     static MXGuideServices* shared();
     static void setShared(MXGuideServices* services);
 
+    // True when `view` shows no built guide, or the user agreed to lose it before an implant edit
+    // (the guide goes back to preview mode).
+    static bool checkDrillGuideRenderingAllowsEditing(SRView* view);
+    // The guide's preview follows the implants (nothing without a 3D view or a guide subsystem).
+    static void generateDrillGuideForPreview(SRView* view);
+
     // The guide of the 3D view, null when none.
     virtual std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const = 0;
 

@@ -1,12 +1,24 @@
 #pragma once
 // What the other subsystems call of the implant planning (implemented in plugin/implant, which
 // registers its implementation when the plug-in library loads): the state of the current implant,
-// which the drill and hole volumes are built for, and the implant information panel.
+// which the drill and hole volumes are built for, the implant information panel, and the implant
+// marks and axes of a run. The members that take a hub act on that hub's run.
 //
 // Main thread only.
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "host/view2d/ROI.h"
+#include "platform/BoxedValues.h"
+
+class QWidget;
 
 namespace mx {
+
+class MXPluginHub;
 
 class MXImplantServices {
 public:
@@ -26,6 +38,27 @@ public:
     // The implant information panel of the run: whether its window is shown, and closing it.
     virtual bool isImplantInfoPanelVisible() const = 0;
     virtual void closeImplantInfoPanel() const = 0;
+
+    // ---- Implant marks and axes of a run -----------------------------------------------------------
+    // Redraws the implant marks of the panoramic view, section by section.
+    virtual void cprViewRoiRefresh(MXPluginHub& hub) const = 0;
+    // Redraws the current section's regions on the middle transverse view.
+    virtual void loadROIfromDIC(MXPluginHub& hub) const = 0;
+    // The panoramic row of a transverse image row `y` (of `roi`'s image, else the middle transverse
+    // view's), by its distance from the image centre.
+    virtual float yCprViewFromYTransverseView(MXPluginHub& hub, float y, const ROIPtr& roi) const = 0;
+    // The relative coordinates (mm from the transverse image centre) of the region's first two
+    // points; nullopt (logged) when a value is not a number or all four are 0.
+    virtual std::optional<std::pair<platform::Point2D, platform::Point2D>> relativePointsForRoi(MXPluginHub& hub,
+                                                                                                const ROIPtr& roi) const = 0;
+    // The two 3D end points (patient mm) of the implant axis of a section: p0 at the platform, p1 at
+    // the apex, |p0 p1| = the implant length. False, and nothing written, when the key has no
+    // record or the record holds no implant.
+    virtual bool computeP0(MXPluginHub& hub, double p0[3], double p1[3], const QString& key) const = 0;
+    // Commands of the transverse view's menu: the current implant's axis reversed; the implant
+    // number sheet on `window`, offering the numbers that are not in use.
+    virtual void flip(MXPluginHub& hub) const = 0;
+    virtual void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) const = 0;
 };
 
 }  // namespace mx

@@ -6,13 +6,10 @@
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRView.h"
-#include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Formatting.h"
-#include "plugin/core/MXAlert.h"
 #include "plugin/services/MXGlobals.h"
-#include "plugin/services/MXGuideServices.h"
 
 namespace mx {
 
@@ -55,23 +52,6 @@ QString MXPluginHub::ftspKeyWithFtsp(float ftsp) {
 
 QString MXPluginHub::formatFloat(float value) {
     return QStringLiteral("%1").arg(platform::formatNumber(double(value), QStringLiteral("#0.00")));
-}
-
-bool MXPluginHub::checkDrillGuideRenderingAllowsEditing() {
-    SRView* view = getSRView();
-    MXGuideServices* guide = MXGuideServices::shared();
-    if (!view || !guide || !guide->isRenderedDrillGuide(view)) return true;
-    return MXAlert::_alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
-                                             QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide "
-                                                            "rendering will be set to preview mode. Drill Guide Nodes won't be deleted. "
-                                                            "Continue ?"),
-                                             QStringLiteral("No"), QStringLiteral("Yes")) == platform::AlertSecondButton;
-}
-
-void MXPluginHub::generateDrillGuideForPreview() {
-    SRView* view = getSRView();
-    MXGuideServices* guide = MXGuideServices::shared();
-    if (view && guide) guide->generateDrillGuideForPreview(view, true);
 }
 
 CPRCurvedPath* MXPluginHub::curvedPath() const { return cprController_ ? cprController_->curvedPath() : nullptr; }

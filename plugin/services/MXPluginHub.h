@@ -1,8 +1,9 @@
 #pragma once
 // The principal class as the subsystems see it: the state of one planning run (host objects,
-// containers, selection, flags) and the services of the hub that other subsystems call. The
-// principal class (MaxillonPluginFilter, plugin/hub) derives from it and fills it in; subsystems
-// include this header, never the principal class's own.
+// containers, selection, flags). The principal class (MaxillonPluginFilter, plugin/hub) derives
+// from it and fills it in; subsystems include this header, never the principal class's own. What
+// the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
+// (implemented by the principal class), MXCprServices, MXImplantServices, MXGuideServices, ...
 //
 // The run's containers are keyed by the section key of a transverse section: the section position
 // along the arch curve rounded to two decimals, formatted "%f" (ftspKeyWithFtsp).
@@ -60,142 +61,6 @@ public:
     static QString ftspKeyWithFtsp(float ftsp);
     // "#0.00" with a point as decimal separator whatever the user's locale.
     static QString formatFloat(float value);
-
-    // ---- Services of the hub ------------------------------------------------------------------
-    // Writes the plan of the current arch position (any thread; a background call writes a snapshot
-    // taken on the main thread). True when the objects file was written.
-    virtual bool archivePluginObjects() = 0;
-    // Restores into the open 3D view the 3D side of the saved plan of the current arch position.
-    virtual void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() = 0;
-    // The open 3D view is about to end (sent before it releases anything): the hub keeps its 3D
-    // side of the plan for the saves made without a 3D view.
-    virtual void srViewWillClose() = 0;
-    // Puts back the section records of an implant snapshot of the undo manager (their volumes burn
-    // nothing) and the selected key. The snapshot's guide is the implant undo's to put back.
-    virtual void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) = 0;
-    // Enables and retitles the plug-in's menu items from the planning and 3D state.
-    virtual void configureMenuItems() = 0;
-    // Redraws the implant marks of the panoramic view, section by section.
-    virtual void cprViewRoiRefresh() = 0;
-    // Draws the nerve canals of the current arch position in the 3D view.
-    virtual void render3DNerves() = 0;
-    // Shows the implant information panel when it is hidden, else hides it.
-    virtual void toogleImplantInformationPanel() = 0;
-    // One step of the undo manager back or forward (a beep when there is none).
-    virtual void undo() = 0;
-    virtual void redo() = 0;
-    // The menu's Undo and Redo items follow the history (queued on the main queue; any thread).
-    virtual void configureUndoMenuItems() = 0;
-    // A new, empty undo manager (a model change made the history invalid).
-    virtual void resetUndoManager() = 0;
-    // The Undo and Redo items lose their actions around a long build, and get them back (queued on
-    // the main queue; registration goes on meanwhile).
-    virtual void disableUndoManager() = 0;
-    virtual void enableUndoManager() = 0;
-    // Moves the transverse section to `position` (0 to 1 along the arch curve).
-    virtual void moveTransverseSection(float position) = 0;
-    // Shows on the transverse views the outline of the model being matched (matching mode only).
-    virtual void displayTransverseViewICPModelUniqueOutline() = 0;
-    // Removes that outline from the transverse view.
-    virtual void deleteTransverseViewICPModelOutline() = 0;
-    // The two 3D end points (patient mm) of the implant axis of a section: p0 at the platform, p1 at
-    // the apex, |p0 p1| = the implant length. False, and nothing written, when the key has no
-    // record or the record holds no implant.
-    virtual bool computeP0(double p0[3], double p1[3], const QString& key) = 0;
-
-    // ---- Services of the hub for the implant planning -----------------------------------------
-    // Whether the arch curve can be planned on (no node, or planar and plane-measurable); otherwise
-    // the curve check's own alert was shown and the answer is false.
-    virtual bool isCurvedPathAPlaneCurve() = 0;
-    // True when no built guide would be lost by an implant edit, or the user agreed to lose it
-    // (asked of the guide's services).
-    virtual bool checkDrillGuideRenderingAllowsEditing();
-    // Asks for the plan of the current arch position to be written soon (throttled).
-    virtual void _archivePluginObjectsAfterDelay() = 0;
-    // Closes every host region information window.
-    virtual void _closeAllRoiInfoPanels() = 0;
-    // The implant information panel of the run (null until it was first shown).
-    virtual MXImplantInfoWindowController* implantInfoWindowController() const = 0;
-    // The plug-in tool in use: 1000 a host tool, 1001 implant, 1002 and 1003 the nerve points.
-    virtual int currentMXTool() const = 0;
-    // The CPR window's transverse zoom flag: a zoom of the transverse views is under way.
-    virtual bool transverseViewIsZooming() const = 0;
-    virtual void setTransverseViewIsZooming(bool flag) = 0;
-    // The 3D view of the run; each does nothing while there is no 3D window. An implant body from
-    // p0 (platform) to p1 (apex), patient mm, of `radius` mm, colour components 0..1.
-    virtual void renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius,
-                                     float red, float green, float blue) = 0;
-    virtual void deleteImplantActorsForKey(const QString& key) = 0;
-    virtual void selectImplantIn3DView(const QString& key) = 0;
-    // The guide's preview follows the implants (the guide's services; nothing without a 3D window).
-    virtual void generateDrillGuideForPreview();
-    virtual void render3DTspPlane() = 0;
-    // Cuts of the 3D models and implants drawn on the middle transverse view.
-    virtual void _displayTransverseViewModelOutlines() = 0;
-    virtual void _displayTransverseViewImplantOutline() = 0;
-    // The cut of model slot `slot` (0..3) on the middle transverse view, from its cache / computed
-    // now; its regions go when there is none.
-    virtual void displayTransverseViewOutlineForModelAtIndex(int slot) = 0;
-    virtual void displayTransverseViewUniqueOutlineForModelAtIndex(int slot) = 0;
-    // The nerve canals: the current section's nerve points on the middle transverse view, the
-    // canals on the panoramic view.
-    virtual void drawDynamicNervePoint() = 0;
-    virtual void _displayNerveCurvesOnCprView() = 0;
-    // Redraws the current section's regions on the middle transverse view.
-    virtual void loadROIfromDIC() = 0;
-    // The panoramic row of a transverse image row `y` (of `roi`'s image, else the middle transverse
-    // view's), by its distance from the image centre.
-    virtual float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const = 0;
-    // Draws in the 3D view the canal of one side's 3D points (the run's left or right container):
-    // a tube through two points or more, else none.
-    virtual void render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& side3D) = 0;
-    // The relative coordinates (mm from the transverse image centre) of the region's first two
-    // points; nullopt (logged) when a value is not a number or all four are 0.
-    virtual std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROIPtr& roi) const = 0;
-    // Commands of the transverse view's menu: the current implant's axis reversed; the implant
-    // information panel shown or hidden (above); the implant number sheet on `window`, offering the numbers
-    // that are not in use.
-    virtual void flip() = 0;
-    virtual void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) = 0;
-
-    // ---- Services of the hub for the curved-reformation window's extensions -------------------
-    // Refreshes the images of the toolbar items that show a state (implant panel, cross lines).
-    virtual void toolBarUpdate() = 0;
-    // A host tool was chosen: the plug-in cells of the 2D tool bar go off.
-    virtual void didSetOsiriXTool() = 0;
-    // Enables the menu's maximise items after a change of the frame-zoom flags.
-    virtual void configureMaximizeViewMenuItems() = 0;
-    // Opens the 3D window 3 s later when the run waits for its first curve.
-    virtual void shouldOpenSRView() = 0;
-    // The plan holds a section record or a nerve point.
-    virtual bool containsObjects() = 0;
-    // Clears the plan data of the current arch position (burned volumes are put back first).
-    virtual void resetData() = 0;
-    // The nerve canals: a point of the current section (image pixels of the middle transverse
-    // view; the demo adds its canals so; cpr calls cpr::NerveMarks, which also removes a
-    // section's point and deletes a whole canal).
-    virtual void addNervePointLeft(const MyPoint& point) = 0;
-    virtual void addNervePointRight(const MyPoint& point) = 0;
-    // A move of the curve upwards by a relative height of the MPR images (so that moving by -r
-    // lowers the curve's place, cpr::CurveMove::relativeHeight, by r).
-    virtual void moveCurvedPathRelative(float relativeHeight) = 0;
-    // Switches the arch position (the old position's plan is archived first).
-    virtual void setCurrentCurvedPathPosition(qint64 position) = 0;
-    // ---- Services of the hub for the implant information panel --------------------------------
-    // Asks whether a burned drill volume of the current implant may go (and removes it on Yes):
-    // true when the edit may go on.
-    virtual bool roiEditingWarning() = 0;
-    // Asks first ("Delete Implant"); on Yes runs `whenConfirmed` (when given) just before the
-    // implant of the key is deleted.
-    virtual void deleteImplantParentROIForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {}) = 0;
-    // Opens the host's region window for the implant outline of the current transverse view.
-    virtual void implantROIInfo() = 0;
-    // The CPR window's implant panel toolbar item shows its "off" image when `disable` is true or
-    // the panel is not shown.
-    virtual void toolBarUpdateShouldDisable(bool disable) = 0;
-    // The 3D view of the run; each does nothing while there is no 3D window.
-    virtual void deleteDrillSleeveActorForKey(const QString& key) = 0;
-    virtual void setImplantTubeActorsOpacity(double opacity) = 0;
 
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return cprController_.data(); }

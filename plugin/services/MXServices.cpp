@@ -1,11 +1,18 @@
 // The registered implementations of the subsystems' services. The pointers are constant-initialised,
 // so a subsystem may register from a static initialiser of its own source.
 #include "plugin/services/MXAnalysisServices.h"
+
+#include "host/surface/SRView.h"
+#include "platform/Alerts.h"
+#include "plugin/core/MXAlert.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/services/MXView3DServices.h"
 
 namespace mx {
 
@@ -35,5 +42,26 @@ void MXTeethServices::setShared(MXTeethServices* services) { teethServices = ser
 
 MXAnalysisServices* MXAnalysisServices::shared() { return analysisServices; }
 void MXAnalysisServices::setShared(MXAnalysisServices* services) { analysisServices = services; }
+
+// The principal class implements the run's and the 3D view's services beside MXPluginHub.
+MXRunServices& MXRunServices::of(MXPluginHub& hub) { return dynamic_cast<MXRunServices&>(hub); }
+MXRunServices* MXRunServices::shared() { return dynamic_cast<MXRunServices*>(MXPluginHub::plugin()); }
+MXView3DServices& MXView3DServices::of(MXPluginHub& hub) { return dynamic_cast<MXView3DServices&>(hub); }
+MXView3DServices* MXView3DServices::shared() { return dynamic_cast<MXView3DServices*>(MXPluginHub::plugin()); }
+
+bool MXGuideServices::checkDrillGuideRenderingAllowsEditing(SRView* view) {
+    MXGuideServices* guide = shared();
+    if (!view || !guide || !guide->isRenderedDrillGuide(view)) return true;
+    return MXAlert::_alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
+                                             QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide "
+                                                            "rendering will be set to preview mode. Drill Guide Nodes won't be deleted. "
+                                                            "Continue ?"),
+                                             QStringLiteral("No"), QStringLiteral("Yes")) == platform::AlertSecondButton;
+}
+
+void MXGuideServices::generateDrillGuideForPreview(SRView* view) {
+    MXGuideServices* guide = shared();
+    if (view && guide) guide->generateDrillGuideForPreview(view, true);
+}
 
 }  // namespace mx

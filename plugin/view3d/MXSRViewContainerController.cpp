@@ -8,6 +8,8 @@
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -63,8 +65,8 @@ void MXSRViewContainerController::setSliderValue(float position) {
 void MXSRViewContainerController::sliderAction(bool mouseUp) {
     MXPluginHub* hub = plugin();
     if (!hub) return;
-    hub->moveTransverseSection(sliderValue());
-    if (mouseUp) hub->displayTransverseViewICPModelUniqueOutline();
+    MXRunServices::of(*hub).moveTransverseSection(sliderValue());
+    if (mouseUp) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*hub);
 }
 
 void MXSRViewContainerController::observeValueForKeyPath() {

@@ -16,6 +16,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -245,7 +246,7 @@ void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
     switch (sender->selectedTag()) {
     case 1: SRViewMXAdd(view).showOpacityPanel(); break;
     case 2:
-        if (MXPluginHub* h = hub()) h->toogleImplantInformationPanel();
+        if (MXPluginHub* h = hub()) MXRunServices::of(*h).toogleImplantInformationPanel();
         break;
     case 3:
         if (MXTeethServices* t = teeth()) t->openAddToothWindowController(view);

@@ -27,6 +27,8 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXView3DServices.h"
 
 namespace mx {
 
@@ -209,8 +211,8 @@ void SRControllerMXAdd::mx_setSettings() {
     SRViewMXAdd(view).mx_configure();
     // 6. The panoramic marks and the nerves; the plan's implants in 3D.
     if (MXPluginHub* h = hub()) {
-        h->cprViewRoiRefresh();
-        h->render3DNerves();
+        MXImplantServices::shared()->cprViewRoiRefresh(*h);
+        MXView3DServices::of(*h).render3DNerves();
     }
     SRViewMXAdd(view).renderAllImplants();
 }

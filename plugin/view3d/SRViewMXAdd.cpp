@@ -23,6 +23,7 @@
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -81,7 +82,7 @@ void registerStartSteps() {
                         [](SRView* view) { SRViewMXAdd(view).setOpacityPresetDefault(); });
     // 6. The 3D side of the saved plan.
     WorkspaceSteps::add(Phase::Start, 60, QStringLiteral("saved plan"), [](SRView*) {
-        if (MXPluginHub* h = hub()) h->unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+        if (MXPluginHub* h = hub()) MXRunServices::of(*h).unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
     });
     // 8, 9. No preset chosen, then the default opacities again.
     WorkspaceSteps::add(Phase::Start, 80, QStringLiteral("no preset"),
@@ -96,7 +97,7 @@ void registerStartSteps() {
     });
     // 11. The plug-in menu.
     WorkspaceSteps::add(Phase::Start, 110, QStringLiteral("menu"), [](SRView*) {
-        if (MXPluginHub* h = hub()) h->configureMenuItems();
+        if (MXPluginHub* h = hub()) MXRunServices::of(*h).configureMenuItems();
     });
     // 13. Announced.
     WorkspaceSteps::add(Phase::Start, 130, QStringLiteral("announced"), [](SRView* view) {
@@ -120,7 +121,7 @@ void registerEndSteps() {
     using view3d::WorkspaceSteps;
     // The hub keeps the 3D side of the plan before anything of it is released.
     WorkspaceSteps::add(Phase::End, 0, QStringLiteral("plan kept"), [](SRView*) {
-        if (MXPluginHub* h = hub()) h->srViewWillClose();
+        if (MXPluginHub* h = hub()) MXRunServices::of(*h).srViewWillClose();
     });
     // 2. Closing: queries answer false (running builds stop at their next check: step 3).
     WorkspaceSteps::add(Phase::End, 20, QStringLiteral("closing"), [](SRView* view) { MXSRViewPlanState::forView(view).windowIsClosing = true; });
@@ -169,7 +170,7 @@ void registerEndSteps() {
         savingWindow().reset();
     });
     WorkspaceSteps::add(Phase::End, 250, QStringLiteral("menu"), [](SRView*) {
-        if (MXPluginHub* h = hub()) h->configureMenuItems();
+        if (MXPluginHub* h = hub()) MXRunServices::of(*h).configureMenuItems();
     });
     WorkspaceSteps::add(Phase::End, 260, QStringLiteral("announced"), [](SRView* view) {
         platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXSRViewDidCloseNotification),

@@ -40,6 +40,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace mx {
 
@@ -374,7 +375,7 @@ bool SRViewMXAdd::renderImplantForKey(const QString& key) {
     if (!h || !state().actors) return false;
     const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
     double p0[3], p1[3];
-    if (!record || !h->computeP0(p0, p1, key)) return false;
+    if (!record || !MXImplantServices::shared()->computeP0(*h, p0, p1, key)) return false;
     if (p0[0] == p1[0] && p0[1] == p1[1] && p0[2] == p1[2]) {
         platform::logError(QStringLiteral("displayImplantOnSRViewForTspKey error : dc0 == dc1 !!!"));
         return false;

@@ -27,6 +27,7 @@
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/TrackballActorStyle.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -63,10 +64,10 @@ void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
         MXPluginHub* h = hub();
         switch (undoShortcutForEvent(*event)) {
         case 1:
-            if (h) h->undo();
+            if (h) MXRunServices::of(*h).undo();
             break;
         case 2:
-            if (h) h->redo();
+            if (h) MXRunServices::of(*h).redo();
             break;
         default: break;
         }

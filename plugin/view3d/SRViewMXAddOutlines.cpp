@@ -26,6 +26,8 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -158,7 +160,7 @@ void SRViewMXAdd::_loadOutlineForModelAtIndex(int slot) {
     MXModelServices* m = models();
     if (!cache || cache->isBuilding() || !m || !m->importedActorAtIndex(view_, slot) || !cache->isEmpty()) return;
     MXPluginHub* h = hub();
-    if (h) h->displayTransverseViewUniqueOutlineForModelAtIndex(slot);
+    if (h) MXCprServices::shared()->displayTransverseViewUniqueOutlineForModelAtIndex(*h, slot);
     vtkSmartPointer<vtkPolyData> snapshot = _polyDataFromImportedActor(slot);
     if (!snapshot) return;
     QPointer<SRView> view(view_);
@@ -170,7 +172,7 @@ void SRViewMXAdd::_loadOutlineForModelAtIndex(int slot) {
             built->clearDeletionRequest();
             SRViewMXAdd(view)._deleteOutlineForModelAtIndex(slot);
         } else if (MXPluginHub* plugin = hub()) {
-            plugin->configureMenuItems();
+            MXRunServices::of(*plugin).configureMenuItems();
         }
     });
 }
@@ -192,8 +194,8 @@ void SRViewMXAdd::_deleteOutlineForModelAtIndex(int slot) {
     }
     cache->clear();
     if (MXPluginHub* h = hub()) {
-        h->displayTransverseViewOutlineForModelAtIndex(slot);
-        h->configureMenuItems();
+        MXCprServices::shared()->displayTransverseViewOutlineForModelAtIndex(*h, slot);
+        MXRunServices::of(*h).configureMenuItems();
     }
 }
 
@@ -216,7 +218,7 @@ int icpSlot(const SRViewMXAdd& add) {
 void SRViewMXAdd::displayTransverseViewICPOutline() {
     const int slot = icpSlot(*this);
     if (slot >= 0) _loadOutlineForModelAtIndex(slot);
-    if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
+    if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
 }
 
 void SRViewMXAdd::deleteTransverseViewICPOutline() {

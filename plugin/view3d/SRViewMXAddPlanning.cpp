@@ -41,6 +41,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace mx {
 
@@ -112,7 +113,7 @@ bool SRViewMXAdd::_buildDirectionLineVector(double v[3]) {
         if (!record || !record->containsImplant() || isPinOrScrew(*record, h->catalogue())) continue;
         if (record->hasMultiunit() && record->muAngle() > 0.0) continue;
         double p0[3], p1[3];
-        if (!h->computeP0(p0, p1, key)) {
+        if (!MXImplantServices::shared()->computeP0(*h, p0, p1, key)) {
             // A half-built average says nothing: no direction at all.
             platform::logError(QStringLiteral("_buildDirectionLineVector : no axis for %1").arg(key));
             v[0] = v[1] = v[2] = 0.0;
@@ -145,7 +146,7 @@ void SRViewMXAdd::_renderAllDirectionLineActors() {
             continue;
         }
         double p0[3], p1[3];
-        if (!h->computeP0(p0, p1, key)) return;
+        if (!MXImplantServices::shared()->computeP0(*h, p0, p1, key)) return;
         _renderDirectionLineActorFrom3DPoint(p0, p1, 40.0, key, v);
     }
 }

@@ -14,6 +14,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -74,9 +76,9 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
         {"reset",
          [this] {
              mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
-             filter->alertDeleteAllROI();
+             mx::implant::Entries(*filter).askResetAll();
          }},
-        {"implant deletion", [this] { filter->_deleteImplantParentROIForTspKey(filter->ftspKey()); }},
+        {"implant deletion", [this] { mx::implant::Entries(*filter).deleteImplant(filter->ftspKey()); }},
         {"undo (a snapshot of the records restored)",
          [this] {
              mx::TransverseViewDataDic snapshot;
@@ -91,7 +93,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
         {"the edit warning answered Yes",
          [this] {
              mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("Yes"));
-             filter->roiEditingWarning();
+             mx::implant::Entries(*filter).drillVolumeQuestion();
          }},
         {"arch switch",
          [this] {
@@ -140,7 +142,7 @@ TEST_F(BurnedVolumes, DrillVolumeOvalsFollowTheAxisOnTheirOwnSections) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         current()->parentROIRelativePoints() = {fromCentre, platform::Point2D{fromCentre.x + c.across, fromCentre.y + 13.0}};
-        filter->loadROIfromDIC();
+        mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
         implantfx::contextMenuAt(view, entry);
         mx::MXImplant::setCurrentImplantLength(1.0f);
         mx::MXImplant::setCurrentMDAngle(c.md);
@@ -254,7 +256,7 @@ TEST_F(BurnedVolumes, WithoutARecordedAxisOrASizeNothingIsBuilt) {
     // The recorded axis went with the redisplay that replaced it: no action uses it.
     implantfx::contextMenuAt(view, imagePoint(gaps[0]));
     ASSERT_NE(mx::CPRTransverseViewMD::selectedRegion(), nullptr);
-    filter->loadROIfromDIC();
+    mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
     EXPECT_EQ(mx::CPRTransverseViewMD::selectedRegion(), nullptr);
     platform::LogCapture log;
     EXPECT_FALSE(mx::CPRTransverseViewMD(view).drillVolumeROI());

@@ -16,6 +16,8 @@
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
     // A nerve point in another section.
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
     const QString nerveKey = filter->ftspKey();
-    filter->addNervePointLeft(MyPoint(QPointF(view->curDCM()->pwidth() / 2.0 + 3, view->curDCM()->pheight() / 2.0 + 10)));
+    mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(view->curDCM()->pwidth() / 2.0 + 3, view->curDCM()->pheight() / 2.0 + 10)));
     const platform::Point2D stored = filter->nervePointDicLeft().value(nerveKey);
     const mx::MX3DPointPtr point3D = filter->nerve3DPointsDicLeft().value(nerveKey);
     ASSERT_TRUE(point3D);
@@ -70,7 +72,7 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
         SCOPED_TRACE(dz);
         const double axisBefore = record->parentROI()->points().front()->y();
         const platform::Point2D nerveBefore = filter->nervePointDicLeft().value(nerveKey);
-        filter->moveCurvedPath(dz);
+        mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(dz);
         EXPECT_TRUE(mx::MXGlobals::curvedPathIsDragging);
         EXPECT_FALSE(filter->curvedPathIsMovingOnZAxis());
         double worst = 0.0;
@@ -93,16 +95,16 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
 
 TEST_F(CurveMove, SmallMovesAndTheSlider) {
     const std::vector<double> heights = nodeHeights();
-    filter->moveCurvedPath(0.009f);
+    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(0.009f);
     EXPECT_EQ(nodeHeights(), heights);
     EXPECT_FALSE(mx::MXGlobals::curvedPathIsDragging);
-    filter->moveCurvedPath(0.01f);
+    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(0.01f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01, 1e-5);
     // The slider: a relative change r moves the curve by r x H / 2.
-    const float h = filter->MPRView1DCMHeightInMM();
+    const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
     const float before = mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight();
-    filter->moveCurvedPathRelative(0.1f);
+    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveRelative(0.1f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01 + 0.1 * h / 2.0, 1e-3);
     // The curve's place is counted downwards: a curve moved up by 0.1 has a place smaller by 0.1.
     EXPECT_NEAR(mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight() - before, -0.1f, 1e-4);
@@ -116,7 +118,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
     filter->cprExtensions()->configureCPRViewSlider();
-    const float h = filter->MPRView1DCMHeightInMM();
+    const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
     const auto mouse = [slider](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(at), QPointF(slider->mapTo(slider->window(), at)), QPointF(slider->mapToGlobal(at)), button, buttons,
@@ -132,7 +134,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     image->convertPixX(0.0f, float(image->pheight()) / 2.0f, middleRow, true);
     for (const double above : {0.0, double(h) / 4.0}) {
         SCOPED_TRACE(above);
-        filter->moveCurvedPath(float(double(middleRow[2]) + above - nodeHeights().front()));
+        mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(float(double(middleRow[2]) + above - nodeHeights().front()));
         filter->cprExtensions()->configureCPRViewSlider();
         EXPECT_NEAR(slider->value(), -above / (h / 2.0) * 1000.0, 2.0);
     }
@@ -196,12 +198,12 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
 }
 
 TEST_F(CurveMove, ADeclinedEditPutsTheKeptCurveBack) {
-    filter->loadROIfromDIC();
+    mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
     ASSERT_TRUE(mx::MXGlobals::previousCPRCurvedPath);
     const std::vector<N3Vector> kept = mx::MXGlobals::previousCPRCurvedPath->nodes();
     filter->curvedPath()->moveNodeAtIndex(2, N3VectorAdd(kept[2], N3VectorMake(4, 4, 0)));
     filter->curvedPath()->setTransverseSectionPosition(0.40f);
-    filter->_restorePreviousCurvedPath();
+    mx::cpr::CurveEditGuard(*filter, filter->cprExtensions()).restorePreviousCurve();
     ASSERT_EQ(filter->curvedPath()->nodes().size(), kept.size());
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_LT(N3VectorDistance(filter->curvedPath()->nodes()[i], kept[i]), 1e-9);
     EXPECT_NEAR(filter->curvedPath()->transverseSectionPosition(), 0.405f, 1e-5);

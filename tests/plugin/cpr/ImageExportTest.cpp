@@ -22,6 +22,7 @@
 #include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXModelOutlines.h"
+#include "plugin/cpr/ImageExportHolder.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
         QDir().mkpath(folder);
     }
     mx::ImageExportWindowController* settings() const {
-        return filter->imageExport() ? filter->imageExport()->settingsWindow() : nullptr;
+        return mx::cpr::ImageExportHolder::current() ? mx::cpr::ImageExportHolder::current()->settingsWindow() : nullptr;
     }
     // Opens the settings window, chooses a mode (0 current section, 1 panoramic, 2 all) and a filter
     // row (0 records, 1 implants, 2 all), and presses Export.
@@ -65,7 +66,7 @@ protected:
         mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(message);
     }
     void finishInto() {
-        for (int i = 0; i < 120 && filter->imageExport(); ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+        for (int i = 0; i < 120 && mx::cpr::ImageExportHolder::current(); ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
         mxtest::clock().drain();
     }
     QStringList files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
@@ -93,7 +94,7 @@ TEST_F(ImageExportRun, AllSectionsFromZeroToOneWithThePanoramicView) {
     EXPECT_EQ(first.size(), filter->transverseView()->size());
     EXPECT_FALSE(QImage(QDir(folder).filePath(QStringLiteral("a-bc-CPRView.jpg"))).isNull());
     EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), before);
-    EXPECT_FALSE(filter->imageExport());
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
 }
 
 TEST_F(ImageExportRun, FiltersChooseTheSections) {
@@ -186,14 +187,14 @@ TEST_F(ImageExportRun, CurrentSectionPanoramicViewCancelAndNothingToSave) {
     EXPECT_FALSE(settings()->tvRow(0)->isEnabled());  // no record at all
     settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     mxtest::clock().drain();
-    EXPECT_FALSE(filter->imageExport());
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
 
     // Filters that match nothing and no panoramic view.
     addRecord(0.30f, false);
     mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("No image to save!"));
     exportWith(QStringLiteral("none"), 2, 1);
-    for (int i = 0; i < 120 && filter->imageExport(); ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
-    EXPECT_FALSE(filter->imageExport());
+    for (int i = 0; i < 120 && mx::cpr::ImageExportHolder::current(); ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
 }
 
 TEST_F(ImageExportRun, TheNameField) {
@@ -262,27 +263,27 @@ TEST_F(ImageExportRun, AFailedWriteKeepsTheOlderImage) {
 // A second request while an export is open says so in the log and keeps the open one.
 TEST_F(ImageExportRun, ASecondRequestIsLoggedAndIgnored) {
     filter->launchImageExportWindow();
-    const std::shared_ptr<ImageExport> first = filter->imageExport();
+    const std::shared_ptr<ImageExport> first = mx::cpr::ImageExportHolder::current();
     ASSERT_NE(first, nullptr);
     platform::LogCapture capture;
     filter->launchImageExportWindow();
     EXPECT_TRUE(capture.contains("Maxillon : *** Error : Image Export not nil"));
-    EXPECT_EQ(filter->imageExport(), first);
+    EXPECT_EQ(mx::cpr::ImageExportHolder::current(), first);
     settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     mxtest::clock().drain();
-    EXPECT_FALSE(filter->imageExport());
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
 }
 
 TEST_F(ImageExportRun, ARunStopsWhenTheWorkspaceCloses) {
     exportWith(QStringLiteral("closing"), 2);
     mxtest::clock().advance(ImageExport::kReloadDelay * 10);
-    ASSERT_TRUE(filter->imageExport());
-    ASSERT_TRUE(filter->imageExport()->isRunning());
+    ASSERT_TRUE(mx::cpr::ImageExportHolder::current());
+    ASSERT_TRUE(mx::cpr::ImageExportHolder::current()->isRunning());
     platform::LogCapture log;
     controller()->mprView2->setFocus();
     stop();
     for (int i = 0; i < 40; ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
-    EXPECT_FALSE(filter->imageExport());
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(log.contains("Image Export - stopped"));
 }
@@ -299,7 +300,7 @@ TEST_F(ImageExportRun, TheSectionsWaitForTheModelOutlines) {
     exportWith(QStringLiteral("wait"), 2);
     for (int i = 0; i < 40; ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
     ASSERT_EQ(waiting.size(), 1u);
-    ASSERT_TRUE(filter->imageExport());
+    ASSERT_TRUE(mx::cpr::ImageExportHolder::current());
     EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), 0.37f);
     expectFinish();
     waiting.front()();
@@ -326,7 +327,7 @@ TEST_F(ImageExportRun, TheSectionsWaitForTheModelOutlines) {
     stop();
     waiting.front()();
     for (int i = 0; i < 40; ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
-    EXPECT_FALSE(filter->imageExport());
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
     EXPECT_TRUE(files() == QStringList{QStringLiteral("one-000.jpg")});
 }
 

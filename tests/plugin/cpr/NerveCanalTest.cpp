@@ -10,6 +10,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/NerveMarks.h"
+#include "plugin/cpr/logic/NerveCanals.h"
+#include "plugin/services/MXCprServices.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ TEST_F(NerveCanals, ClickedCanalCentresGiveTheCanalIn3DAndBetweenSections) {
         const float between = std::round((positions[size_t(i)] + positions[size_t(i) + 1]) * 50.0f) / 100.0f;
         if (between == positions[size_t(i)] || between == positions[size_t(i) + 1]) continue;
         moveTo(between);
-        filter->drawDynamicNervePoint();
+        mx::cpr::NerveMarks(*filter).drawCurrentSection();
         const ROIPtr circle = regionCommented(QStringLiteral("NerveL"));
         ASSERT_TRUE(circle) << between;
         EXPECT_FALSE(regionCommented(QStringLiteral("NervePointL")));
@@ -117,7 +119,7 @@ TEST_F(NerveCanals, ClickedCanalCentresGiveTheCanalIn3DAndBetweenSections) {
     EXPECT_LT(worstCircle, 0.5);
     // Before the first point no circle of that side.
     moveTo(positions.front() - 0.02f);
-    filter->drawDynamicNervePoint();
+    mx::cpr::NerveMarks(*filter).drawCurrentSection();
     EXPECT_FALSE(regionCommented(QStringLiteral("NerveL")));
     // Five points: an open polygon of low opacity and five point marks on the panoramic view.
     const std::vector<ROIPtr> marks = panoramicCanalRegions();
@@ -132,9 +134,9 @@ TEST_F(NerveCanals, TracingRules) {
     auto add = [&](bool leftSide, float position) {
         moveTo(position);
         if (leftSide)
-            filter->addNervePointLeft(MyPoint(middle));
+            mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(middle));
         else
-            filter->addNervePointRight(MyPoint(middle));
+            mx::MXCprServices::shared()->addNervePointRight(*filter, MyPoint(middle));
     };
     // Two points of a side: a length line of opacity 0.7 on the panoramic view.
     add(true, 0.10f);
@@ -170,14 +172,14 @@ TEST_F(NerveCanals, TracingRules) {
     // A right point exactly on the left canal's last key passes the crossing test (then the section
     // shows the left point: the single-nerve alert).
     moveTo(0.30f);
-    EXPECT_FALSE(filter->_crossNerveForNervePointRight(true));
+    EXPECT_FALSE(mx::cpr::NerveMarks(*filter).crossesOtherCanal(true));
 
     // Points outside the image or not finite are refused with an error line.
     platform::LogCapture log;
     moveTo(0.50f);
-    filter->addNervePointLeft(MyPoint(QPointF(-5.0, middle.y())));
-    filter->addNervePointRight(MyPoint(QPointF(middle.x(), double(view->curDCM()->pheight()) + 3.0)));
-    filter->addNervePointLeft(MyPoint(QPointF(std::nan(""), 1.0)));
+    mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(-5.0, middle.y())));
+    mx::MXCprServices::shared()->addNervePointRight(*filter, MyPoint(QPointF(middle.x(), double(view->curDCM()->pheight()) + 3.0)));
+    mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(std::nan(""), 1.0)));
     EXPECT_FALSE(filter->nervePointDicLeft().contains(filter->ftspKey()));
     EXPECT_FALSE(filter->nervePointDicRight().contains(filter->ftspKey()));
     EXPECT_EQ(log.errorCount(), 3u);
@@ -215,12 +217,12 @@ TEST_F(NerveCanals, TheCircleBetweenTwoPointsInterpolatesCentreAndRadius) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
         moveTo(c.position);
-        filter->drawDynamicNervePoint();
+        mx::cpr::NerveMarks(*filter).drawCurrentSection();
         const ROIPtr circle = regionCommented(QStringLiteral("NerveL"));
         ASSERT_TRUE(circle);
         EXPECT_FALSE(regionCommented(QStringLiteral("NervePointL")));
         EXPECT_NEAR(circle->rect().size.width() * view->pixelSpacing(), c.radius, 1e-4);
-        const QPointF a = filter->_pointFromRelativeCoordinates(from), b = filter->_pointFromRelativeCoordinates(to);
+        const QPointF a = mx::cpr::NerveMarks(*filter).pointFromRelative(from), b = mx::cpr::NerveMarks(*filter).pointFromRelative(to);
         EXPECT_NEAR(circle->rect().origin.x(), a.x() + c.t * (b.x() - a.x()), 1e-3);
         EXPECT_NEAR(circle->rect().origin.y(), a.y() + c.t * (b.y() - a.y()), 1e-3);
     }
@@ -231,12 +233,12 @@ TEST_F(NerveCanals, RadiiStayWithinTheirBounds) {
         float stored, used;
     } cases[] = {{2.0f, 2.0f}, {7.5f, 7.5f}, {40.0f, 7.5f}, {0.0f, mx::MXNerveRadius}, {-1.0f, mx::MXNerveRadius},
                  {std::nanf(""), mx::MXNerveRadius}, {INFINITY, mx::MXNerveRadius}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(mx::MaxillonPluginFilter::boundedNerveRadius(c.stored), c.used) << c.stored;
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(mx::cpr::NerveCanals::boundedRadius(c.stored), c.used) << c.stored;
     filter->nervePointDicLeft().insert(QStringLiteral("0.400000"), platform::Point2D{0, 0});
     filter->nervePointDicLeft().insert(QStringLiteral("0.410000"), platform::Point2D{0, 0});
     filter->mutableNerveRadiusDic().insert(QStringLiteral("0.400000"), 99.0f);
     platform::LogCapture log;
-    filter->_loadNerveRadiusDic();
+    mx::cpr::NerveMarks(*filter).completeRadii();
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.400000")), 7.5f);
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.410000")), mx::MXNerveRadius);
     EXPECT_EQ(log.errorCount(), 1u);

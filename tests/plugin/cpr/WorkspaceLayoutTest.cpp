@@ -13,6 +13,8 @@
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -301,15 +303,15 @@ TEST_F(WorkspaceLayout, TheZoomingFlagChangesOnce0Point2SecondsLater) {
     EXPECT_FALSE(extensions()->transverseViewIsZooming());
     mxtest::clock().advance(0.11);
     EXPECT_TRUE(extensions()->transverseViewIsZooming());
-    EXPECT_TRUE(filter->transverseViewIsZooming());
-    filter->cprViewRoiRefresh();
+    EXPECT_TRUE(mx::MXCprServices::shared()->transverseViewIsZooming(*filter));
+    mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     EXPECT_TRUE(extensions()->transverseViewIsZooming());
     mxtest::clock().advance(0.21);
     EXPECT_FALSE(extensions()->transverseViewIsZooming());
-    EXPECT_FALSE(filter->transverseViewIsZooming());
+    EXPECT_FALSE(mx::MXCprServices::shared()->transverseViewIsZooming(*filter));
     extensions()->setTransverseViewIsZooming(true);  // a new change once the first was applied
     mxtest::clock().advance(0.21);
-    EXPECT_TRUE(filter->transverseViewIsZooming());
+    EXPECT_TRUE(mx::MXCprServices::shared()->transverseViewIsZooming(*filter));
 }
 
 TEST_F(WorkspaceLayout, TheSliderComesBackWithAContainerWiderThan30) {

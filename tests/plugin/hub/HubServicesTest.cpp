@@ -18,6 +18,8 @@
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/cpr/NerveMarks.h"
+#include "plugin/implant/ImplantEntries.h"
 
 namespace {
 
@@ -89,9 +91,9 @@ TEST(HubServices, HubAlertsShowTheirExactTexts) {
          QStringLiteral("Maxillon is up to date."), ok},
         {"update error", [](MaxillonPluginFilter& f) { f._alertPluginUpdateError(); }, QStringLiteral("Unable to Check for Update"),
          QStringLiteral("An error occured while checking for update. Please check your internet connection, or try again later."), ok},
-        {"single nerve point", [](MaxillonPluginFilter& f) { f._alertSingleNervePoint(); }, QStringLiteral("Invalid Nerve Point"),
+        {"single nerve point", [](MaxillonPluginFilter&) { mx::cpr::NerveMarks::alertSingleNervePoint(); }, QStringLiteral("Invalid Nerve Point"),
          QStringLiteral("You can draw only one nerve per transverse view."), ok},
-        {"cross nerves", [](MaxillonPluginFilter& f) { f._alertCrossNerves(); }, QStringLiteral("Invalid Nerve Point"),
+        {"cross nerves", [](MaxillonPluginFilter&) { mx::cpr::NerveMarks::alertCrossNerves(); }, QStringLiteral("Invalid Nerve Point"),
          QStringLiteral("You can't cross the nerves."), ok},
         {"horos", [](MaxillonPluginFilter& f) { f._alertHoros(); }, QStringLiteral("Maxillon for OsiriX"),
          QStringLiteral("This version of Maxillon is not compatible with Horos. Please uninstall the plugin and install Maxillon "
@@ -151,7 +153,7 @@ TEST(HubServices, ImplantDeletionKeepsTheSectionOfOtherRegions) {
     auto record = std::make_shared<mx::TransverseViewData>(regions, 0.4f);
     record->parentROIRelativePoints() = {platform::Point2D{0, 0}, platform::Point2D{0, 10}};
     filter.transverseViewDataDic().insert(QStringLiteral("0.400000"), record);
-    filter._deleteImplantParentROIForTspKey(QStringLiteral("0.400000"));
+    mx::implant::Entries(filter).deleteImplant(QStringLiteral("0.400000"));
     ASSERT_TRUE(filter.transverseViewDataDic().contains(QStringLiteral("0.400000")));
     EXPECT_FALSE(record->containsImplant());
     EXPECT_EQ(record->roiList()->size(), 1u);

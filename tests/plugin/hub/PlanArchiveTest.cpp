@@ -29,6 +29,7 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "host/plugins/HostNotifications.h"
 #include "platform/NotificationCenter.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -441,7 +442,7 @@ TEST_F(PlanArchive, ImplantValuesThatAreNotNumbersAreRepairedAfterOneAlertNaming
         .buttons({QStringLiteral("OK")});
     start();
     // Drawing the implants (sections, panoramic marks, a refresh) raises nothing more.
-    filter->cprViewRoiRefresh();
+    mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     mxtest::clock().drain();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     const auto& dic = filter->transverseViewDataDic();
@@ -643,7 +644,7 @@ TEST_F(PlanArchive, DelayedArchiveWritesAtMostOnceEveryTenSecondsFromASnapshot) 
     start();
     filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     const QString path = stateFile(QStringLiteral("DENTAL-OBJECTS"));
-    filter->_archivePluginObjectsAfterDelay();
+    filter->archivePluginObjectsAfterDelay();
     // The snapshot was taken now: a change made before the background write lands is not in it.
     filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->setImplantName(QStringLiteral("changed later"));
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
@@ -657,11 +658,11 @@ TEST_F(PlanArchive, DelayedArchiveWritesAtMostOnceEveryTenSecondsFromASnapshot) 
     EXPECT_EQ(written()->implantName(), QStringLiteral("Stored implant"));
     // Within 10 s nothing more is written; afterwards the next request writes.
     mxtest::clock().advance(5.0);
-    filter->_archivePluginObjectsAfterDelay();
+    filter->archivePluginObjectsAfterDelay();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_EQ(written()->implantName(), QStringLiteral("Stored implant"));
     mxtest::clock().advance(6.0);
-    filter->_archivePluginObjectsAfterDelay();
+    filter->archivePluginObjectsAfterDelay();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_EQ(written()->implantName(), QStringLiteral("changed later"));
 }

@@ -21,6 +21,8 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/services/MXGuideServices.h"
 
 namespace {
 
@@ -258,14 +260,14 @@ TEST_F(PlanKeeping, OnlyABuiltGuideAsksBeforeAnImplantEdit) {
     auto guide = std::make_shared<mx::MXDrillGuide>();
     mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
     ASSERT_FALSE(mx::SRViewMXDrillGuide(filter->getSRView()).isRenderedDrillGuide());
-    EXPECT_TRUE(filter->checkDrillGuideRenderingAllowsEditing());  // a preview guide: no question
+    EXPECT_TRUE(mx::MXGuideServices::checkDrillGuideRenderingAllowsEditing(filter->getSRView()));  // a preview guide: no question
     guide->renderMode = 0;                                        // a built guide
     mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
-    EXPECT_FALSE(filter->checkDrillGuideRenderingAllowsEditing());
+    EXPECT_FALSE(mx::MXGuideServices::checkDrillGuideRenderingAllowsEditing(filter->getSRView()));
     // The implant deletion asks the same question first: "No" keeps the implant.
     filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
-    filter->_deleteImplantParentROIForTspKey(QStringLiteral("0.250000"));
+    mx::implant::Entries(*filter).deleteImplant(QStringLiteral("0.250000"));
     EXPECT_TRUE(filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->containsImplant());
 }
 

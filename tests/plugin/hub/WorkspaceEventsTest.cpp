@@ -26,6 +26,8 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXWorkspaceEvents.h"
+#include "plugin/cpr/ImageExportHolder.h"
+#include "plugin/implant/ImplantEntries.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ protected:
         axis->setPoints({MyPoint::point(c - QPointF(0, 20)), MyPoint::point(c + QPointF(0, 30))});
         axis->setComments(QString::fromLatin1(mx::MXROICommentImplantGuideTitle));
         transverse()->curRoiList().push_back(axis);
-        filter->_saveImplantParentROI(axis);
+        mx::implant::Entries(*filter).saveAxis(axis);
         mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(filter->ftspKey());
         record->setImplantLength(1.0f);
         record->roiList()->push_back(axis);
@@ -156,11 +158,11 @@ TEST_F(WorkspaceEvents, CommandKeysAnswerYesAndCallTheirService) {
          [&] { return filter->srController() && filter->srController()->window()->isVisible(); }},
         {"P opens the JPEG export", Key::P, [] {}, true,
          [&] {
-             const auto exporter = filter->imageExport();
+             const auto exporter = mx::cpr::ImageExportHolder::current();
              const bool shown = exporter && exporter->settingsWindow();
              if (exporter) exporter->settingsWindowDidCancel();
              mxtest::clock().drain();
-             return shown && !filter->imageExport();
+             return shown && !mx::cpr::ImageExportHolder::current();
          }},
         {"X without a section record", Key::X, [] {}, false, [] { return true; }},
         {"X with a section record asks first", Key::X,
@@ -185,7 +187,7 @@ TEST_F(WorkspaceEvents, DeleteNearANerveOpensTheNerveMenuAndOnTheAxisDeletesTheI
     // Nerve tools: the menu only near a nerve region.
     extensions()->setMXTool(1002);
     EXPECT_FALSE(handle(key(Key::Delete, 0)));
-    ROIPtr nerve = filter->_nervePointROIWithPoint(centreOf(transverse()), 2.0f);
+    ROIPtr nerve = mx::cpr::NerveMarks(*filter).regionWithPoint(centreOf(transverse()), 2.0f);
     nerve->setComments(QStringLiteral("NerveL"));
     transverse()->curRoiList().push_back(nerve);
     const QPointF near = centreOf(transverse()) + QPointF(transverse()->ConvertFromNSView2GL(QPointF()).x() * 0, 0);
@@ -514,7 +516,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
     transverse()->setOrigin(QPointF(0, 0));
     const QString key = filter->ftspKey();
     filter->nervePointDicLeft().insert(key, platform::Point2D{0.0, 0.0});
-    const QPointF at = filter->_pointFromRelativeCoordinates(platform::Point2D{0.0, 0.0});
+    const QPointF at = mx::cpr::NerveMarks(*filter).pointFromRelative(platform::Point2D{0.0, 0.0});
     ASSERT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), at)));
     ASSERT_TRUE(mx::MaxillonPluginFilter::nervePointIsDragged());
     const QPointF viewInWindow(transverse()->mapTo(window(), QPoint(0, 0)));
@@ -530,7 +532,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
         mx::cpr::NerveMarks(*filter).transverseDragged(c.dragged + viewInWindow);
         EXPECT_EQ(log.errorCount(), 0u);
         const QPointF expected = transverse()->ConvertFromNSView2GL(c.kept);
-        const QPointF now = filter->_pointFromRelativeCoordinates(filter->nervePointDicLeft().value(key));
+        const QPointF now = mx::cpr::NerveMarks(*filter).pointFromRelative(filter->nervePointDicLeft().value(key));
         EXPECT_NEAR(now.x(), expected.x(), 1e-3) << c.dragged.x() << ", " << c.dragged.y();
         EXPECT_NEAR(now.y(), expected.y(), 1e-3) << c.dragged.x() << ", " << c.dragged.y();
     }
@@ -545,7 +547,7 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     filter->nervePointDicLeft().insert(key, platform::Point2D{0.0, 0.0});
     const QPointF centre = centreOf(transverse());
     // The circle around the point, as the nerve drawing puts it on the view.
-    ROIPtr circle = filter->_nervePointROIWithPoint(centre, 1.25f);
+    ROIPtr circle = mx::cpr::NerveMarks(*filter).regionWithPoint(centre, 1.25f);
     circle->setComments(QStringLiteral("NerveL"));
     transverse()->curRoiList().push_back(circle);
     // A press on the circle (away from the point) starts the radius drag.
@@ -569,7 +571,7 @@ TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     transverse()->setCurrentTool(5);
     const QString key = filter->ftspKey();
     filter->nervePointDicRight().insert(key, platform::Point2D{2.0, -1.0});
-    const QPointF at = filter->_pointFromRelativeCoordinates(platform::Point2D{2.0, -1.0});
+    const QPointF at = mx::cpr::NerveMarks(*filter).pointFromRelative(platform::Point2D{2.0, -1.0});
     ROIPtr measure = std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0));
     measure->setROIMode(2);
     transverse()->curRoiList().push_back(measure);

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "plugin/implant/MXImplant.h"
 #include "tests/support/TestMath.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(ImplantAccuracy, TheRecordsAxisIsWhereTheUserAimedInBothJaws) {
             const auto mark = filter->cprViewDataDic().value(filter->ftspKey());
             ASSERT_TRUE(mark && mark->textROI());
             const QPointF onPanoramic(double(record->transverseSectionPosition()) * double(panoramic->pwidth()),
-                                      double(filter->yCprViewFromYTransverseView(float(entry.y()), axis)));
+                                      double(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(entry.y()), axis)));
             const double side = maxillary ? 1.0 : -1.0;
             EXPECT_NEAR(mark->textROI()->rect().origin.x() - onPanoramic.x(), side * 0.5 / panoramic->pixelSpacingX(), 1e-3);
             EXPECT_NEAR(mark->textROI()->rect().origin.y() - onPanoramic.y(), side * 3.0 / panoramic->pixelSpacingY(), 1e-3);

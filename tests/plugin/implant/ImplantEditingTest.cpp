@@ -18,6 +18,8 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "tests/support/TestMath.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -64,22 +66,22 @@ TEST_F(ImplantEditing, MovesOnTheSectionShiftBothEndsAndFlipTurnsTheAxisEndForEn
     const QString key = place(gaps[0]);
     const mx::RelativePointList start = record(key)->parentROIRelativePoints();
     const double sx = view->pixelSpacingX(), sy = view->pixelSpacingY();
-    filter->moveXTransverseViewRoiWithDistance(2.0f);
-    filter->moveYTransverseViewRoiWithDistance(-2.0f);
+    mx::MXImplantEditing(*filter).moveXTransverseViewRoiWithDistance(2.0f);
+    mx::MXImplantEditing(*filter).moveYTransverseViewRoiWithDistance(-2.0f);
     for (int i = 0; i < 2; ++i) {
         EXPECT_NEAR(record(key)->parentROIRelativePoints()[size_t(i)].x, start[size_t(i)].x + 2 * sx, 1e-9);
         EXPECT_NEAR(record(key)->parentROIRelativePoints()[size_t(i)].y, start[size_t(i)].y - 2 * sy, 1e-9);
     }
     const mx::RelativePointList moved = record(key)->parentROIRelativePoints();
-    filter->flip();
+    mx::MXImplantServices::shared()->flip(*filter);
     EXPECT_EQ(record(key)->parentROIRelativePoints()[0].y, moved[1].y);
     EXPECT_TRUE(MXImplant::isParentROIMaxillary(*record(key)->parentROI()));
-    filter->flip();
+    mx::MXImplantServices::shared()->flip(*filter);
     EXPECT_EQ(record(key)->parentROIRelativePoints()[0].y, moved[0].y);
     EXPECT_EQ(record(key)->parentROIRelativePoints()[1].y, moved[1].y);
     // An automatic width is measured again after a move (never left at 0).
     record(key)->setAutoWidth(true);
-    filter->moveXTransverseViewRoiWithDistance(-2.0f);
+    mx::MXImplantEditing(*filter).moveXTransverseViewRoiWithDistance(-2.0f);
     EXPECT_GT(record(key)->implantWidth(), 0.0f);
 }
 
@@ -89,14 +91,14 @@ TEST_F(ImplantEditing, TiltsStopAtTheirLimitsAndTellTheViews) {
     const auto token = platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(mx::MXImplantDidChangeNotification), QVariant(key), this, [&](const platform::Notification&) { ++changes; });
     record(key)->setImplantBLAngle(89.5f);
-    filter->rotateImplantWithDeltaBLAngle(1.0f);
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(1.0f);
     EXPECT_FLOAT_EQ(record(key)->implantBLAngle(), 89.9f);
     record(key)->setImplantBLAngle(10.0f);
-    filter->rotateImplantWithDeltaBLAngle(-25.0f);
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(-25.0f);
     EXPECT_FLOAT_EQ(record(key)->implantBLAngle(), -15.0f);
     EXPECT_NEAR(MXImplant::BLAngleWithParentROI(*record(key)->parentROI()), -15.0, 1e-3);
     record(key)->setImplantMDAngle(-59.5f);
-    filter->rotateImplantWithDeltaMDAngle(-1.0f);
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaMDAngle(-1.0f);
     EXPECT_FLOAT_EQ(record(key)->implantMDAngle(), -60.0f);
     EXPECT_FLOAT_EQ(MXImplant::currentMDAngle(), -60.0f);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
@@ -170,7 +172,7 @@ TEST_F(ImplantEditing, KeyboardMovesStopShortOfNeighboursAndTakeTheActorsAlong) 
         auto regions = std::make_shared<ROIList>(ROIList{std::make_shared<ROI>(ROITypeOval, 0.3, 0.3, QPointF())});
         filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at), std::make_shared<mx::TransverseViewData>(regions, at));
         platform::LogCapture log;
-        EXPECT_EQ(filter->moveXCPRViewRoisWithDistance(0.001f), c.moves);
+        EXPECT_EQ(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.001f), c.moves);
         if (c.moves) {
             EXPECT_NEAR(filter->transverseViewData()->transverseSectionPosition(), from + 0.001f, 1e-6);
             EXPECT_TRUE(filter->transverseViewData()->containsImplant());
@@ -183,7 +185,7 @@ TEST_F(ImplantEditing, KeyboardMovesStopShortOfNeighboursAndTakeTheActorsAlong) 
     ASSERT_NE(view3d, nullptr);
     const mx::MXSRViewActors& actors = *mx::MXSRViewPlanState::forView(view3d).actors;
     ASSERT_TRUE(actors.implantActorDic.contains(oldKey));
-    ASSERT_TRUE(filter->moveXCPRViewRoisWithDistance(0.02f));
+    ASSERT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.02f));
     ASSERT_NE(filter->ftspKey(), oldKey);
     EXPECT_FALSE(actors.implantActorDic.contains(oldKey));
     EXPECT_TRUE(actors.implantActorDic.contains(filter->ftspKey()));
@@ -221,12 +223,12 @@ TEST_F(ImplantEditing, DeletingKeepsTheSectionsMeasurements) {
     record(kept)->roiList()->push_back(measurement);
     const QString dropped = place(crestAt(0.3));
     filter->setIndexOfSelectedImplant(5);
-    filter->_deleteImplantParentROIForTspKey(kept);
+    mx::implant::Entries(*filter).deleteImplant(kept);
     ASSERT_NE(record(kept), nullptr);
     EXPECT_FALSE(record(kept)->containsImplant());
     EXPECT_EQ(record(kept)->roiList()->front(), measurement);
     EXPECT_EQ(filter->indexOfSelectedImplant(), 0);
-    filter->_deleteImplantParentROIForTspKey(dropped);
+    mx::implant::Entries(*filter).deleteImplant(dropped);
     EXPECT_EQ(record(dropped), nullptr);
     EXPECT_EQ(filter->transverseViewData(), nullptr);
     for (const ROIPtr& mark : filter->cprView()->reformationView()->curRoiList())
@@ -240,15 +242,15 @@ TEST_F(ImplantEditing, TheGuideQuestionAndTheResetQuestionGuardTheirEdits) {
     buildGuide();
     expectGuideQuestion("No");
     const float bl = record(key)->implantBLAngle();
-    filter->rotateImplantWithDeltaBLAngle(5.0f);
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(5.0f);
     EXPECT_EQ(record(key)->implantBLAngle(), bl);
     expectGuideQuestion("No");
-    filter->_deleteImplantParentROIForTspKey(key);
+    mx::implant::Entries(*filter).deleteImplant(key);
     EXPECT_TRUE(record(key)->containsImplant());
     // The reset: the user agreed to start over, so the curve may be edited.
     mx::MXGlobals::needEditCurvedPath = false;
     mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
-    filter->alertDeleteAllROI();
+    mx::implant::Entries(*filter).askResetAll();
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
 }

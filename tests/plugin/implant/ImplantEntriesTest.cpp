@@ -7,6 +7,9 @@
 #include "host/view2d/MyPoint.h"
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/MXImplantEditing.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ TEST_F(ImplantEntries, AxisIsStoredInMillimetresFromTheSectionCentre) {
     ASSERT_FALSE(filter->ftspKey().isEmpty());
     EXPECT_EQ(filter->ftspKey(), mx::MaxillonPluginFilter::ftspKeyWithFtsp(filter->curvedPath()->transverseSectionPosition()));
     const ROIPtr line = axis(cx() + 4, cy() - 10, cx() + 4, cy() + 10);
-    filter->_saveImplantParentROI(line);
+    mx::implant::Entries(*filter).saveAxis(line);
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(filter->ftspKey());
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(record->containsImplant());
@@ -44,20 +47,20 @@ TEST_F(ImplantEntries, AxisIsStoredInMillimetresFromTheSectionCentre) {
     EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[0].y, -10 * image->pixelSpacingY());
     EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[1].y, 10 * image->pixelSpacingY());
     // The flip swaps the ends.
-    filter->flip();
+    mx::MXImplantServices::shared()->flip(*filter);
     EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[0].y, 10 * image->pixelSpacingY());
     // A line through the centre alone gives no relative points.
     platform::LogCapture log;
-    EXPECT_FALSE(filter->_relativePointsForRoi(axis(cx(), cy(), cx(), cy())).has_value());
+    EXPECT_FALSE(mx::MXImplantServices::shared()->relativePointsForRoi(*filter, axis(cx(), cy(), cx(), cy())).has_value());
     EXPECT_TRUE(log.contains("Maxillon : *** _relativePointsForRoi return nil !"));
 }
 
 TEST_F(ImplantEntries, MovingAlongTheArchCarriesTheRecordUnlessANeighbourIsThere) {
-    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    mx::implant::Entries(*filter).saveAxis(axis(cx(), cy() - 10, cx(), cy() + 10));
     const QString from = filter->ftspKey();
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(from);
     ASSERT_NE(record, nullptr);
-    ASSERT_TRUE(filter->moveXCPRViewRoisWithDistance(0.05f));
+    ASSERT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
     const QString to = mx::MaxillonPluginFilter::ftspKeyWithFtsp(from.toFloat() + 0.05f);
     EXPECT_FALSE(filter->transverseViewDataDic().contains(from));
     EXPECT_EQ(filter->transverseViewDataDic().value(to), record);
@@ -66,7 +69,7 @@ TEST_F(ImplantEntries, MovingAlongTheArchCarriesTheRecordUnlessANeighbourIsThere
     auto neighbour = std::make_shared<mx::TransverseViewData>(nullptr, to.toFloat() + 0.05f);
     neighbour->parentROIRelativePoints() = {platform::Point2D{0, -5}, platform::Point2D{0, 5}};
     filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(to.toFloat() + 0.05f), neighbour);
-    EXPECT_FALSE(filter->moveXCPRViewRoisWithDistance(0.05f));
+    EXPECT_FALSE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
     EXPECT_EQ(filter->transverseViewDataDic().value(to), record);
 }
 
@@ -75,8 +78,8 @@ TEST_F(ImplantEntries, HeightsConvertThroughTheImageCentres) {
     ASSERT_NE(panoramic->curDCM(), nullptr);
     const double hc = double(panoramic->curDCM()->pheight());
     const double expected = hc / 2.0 + (cy() + 8 - cy()) * filter->transverseView()->pixelSpacingY() / panoramic->pixelSpacingY();
-    EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(cy() + 8), nullptr), expected, 1e-3);
-    EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(cy()), nullptr), hc / 2.0, 1e-3);
+    EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(cy() + 8), nullptr), expected, 1e-3);
+    EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(cy()), nullptr), hc / 2.0, 1e-3);
 }
 
 TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
@@ -90,41 +93,41 @@ TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
     const ROIPtr line = axis(cx(), cy(), cx(), cy() + 4);
     line->setPix(tall);
     const double hc = double(filter->cprView()->reformationView()->curDCM()->pheight());
-    EXPECT_NEAR(filter->yCprViewFromYTransverseView(float(image->pheight()), line), hc / 2.0, 1e-3);
+    EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(image->pheight()), line), hc / 2.0, 1e-3);
 }
 
 TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) {
     filter->curvedPath()->setTransverseSectionPosition(1.0);
     ASSERT_EQ(filter->ftspKey(), QStringLiteral("1.000000"));
     image = filter->transverseView()->curDCM();  // the section at the new position
-    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    mx::implant::Entries(*filter).saveAxis(axis(cx(), cy() - 10, cx(), cy() + 10));
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("1.000000"));
     ASSERT_NE(record, nullptr);
     ASSERT_NE(filter->getSRView(), nullptr);  // the stored curve prepared the 3D window
     platform::LogCapture log;
-    EXPECT_TRUE(filter->moveXCPRViewRoisWithDistance(0.05f));
+    EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
     EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("1.000000")), record);
     EXPECT_TRUE(log.contains("generateDrillGuideForPreview"));
 }
 
 TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {
-    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    mx::implant::Entries(*filter).saveAxis(axis(cx(), cy() - 10, cx(), cy() + 10));
     mxtest::expectAlert()
         .message(QStringLiteral("Reset"))
         .informative(QStringLiteral("This will delete all your ROI (Implant, Length, Nerve, etc.). Continue ?"))
         .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
         .press(QStringLiteral("No"));
-    filter->alertDeleteAllROI();
+    mx::implant::Entries(*filter).askResetAll();
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
     mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
     platform::LogCapture log;
-    filter->alertDeleteAllROI();
+    mx::implant::Entries(*filter).askResetAll();
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
     EXPECT_TRUE(log.contains("Maxillon : End reset data"));
 }
 
 TEST_F(ImplantEntries, UndoRestoreReplacesTheRecordsAndSelectsTheKey) {
-    filter->_saveImplantParentROI(axis(cx(), cy() - 10, cx(), cy() + 10));
+    mx::implant::Entries(*filter).saveAxis(axis(cx(), cy() - 10, cx(), cy() + 10));
     mx::TransverseViewDataDic snapshot;
     auto record = std::make_shared<mx::TransverseViewData>(nullptr, 0.7f);
     snapshot.insert(QStringLiteral("0.700000"), record);

@@ -15,6 +15,7 @@
 #include "plugin/implant/ImplantNumberWindowController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     const mx::CPRViewDataPtr point = filter->cprViewDataDic().value(filter->ftspKey());
     ASSERT_TRUE(point && !point->containsImplant() && !point->textROI());
     filter->curvedPath()->setTransverseSectionPosition(implantPosition);
-    filter->cprViewRoiRefresh();
+    mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     ASSERT_EQ(filter->ftspKey(), key);
     ImplantNumberWindowController* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);

@@ -31,6 +31,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -409,7 +410,7 @@ TEST_F(ImplantPanel, FlipRegionInfoTcmuForAllAndAutoDisplayDoTheirWork) {
     regionWindows()[0]->close();
     pluginfx::close3DWindow(filter);
     ASSERT_EQ(filter->srController(), nullptr);
-    filter->loadROIfromDIC();
+    mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
     ASSERT_TRUE(c<QAbstractButton>("ROIInfoButton")->isEnabled());
     c<QAbstractButton>("ROIInfoButton")->click();
     ASSERT_EQ(regionWindows().size(), 1u);
@@ -575,7 +576,7 @@ TEST_F(ImplantPanel, AbutmentAngleChoosesItsRadio) {
 TEST_F(ImplantPanel, NumbersOfOtherImplantsAreNotOffered) {
     const QString other = filter->ftspKey() == first ? second : first;
     record(other)->setImplantNumber(QStringLiteral("36"));
-    filter->cprViewRoiRefresh();
+    mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     panel->configure();
     auto* numbers = c<QComboBox>("numberCombo");
     EXPECT_EQ(numbers->findText(QStringLiteral("36")), -1);

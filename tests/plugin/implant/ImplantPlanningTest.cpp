@@ -23,6 +23,7 @@
 #include "plugin/implant/MXImplantSections.h"
 #include "plugin/hub/Updates.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(ImplantPlanning, ANumberedImplantsLabelShowsWholeAtTheDefaultScale) {
         ASSERT_NE(record, nullptr);
         ASSERT_TRUE(record->containsImplant());
         record->setImplantNumber(QStringLiteral("36"));
-        filter->loadROIfromDIC();
+        mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
         pluginfx::processEventsUntil([] { return true; });
         EXPECT_FLOAT_EQ(view->scaleValue(), 0.5f);
         const DCMPix* pix = view->curDCM();
@@ -359,7 +360,7 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     // The refresh rebuilds every mark and puts the section back.
     const float position = filter->curvedPath()->transverseSectionPosition();
     panoramic->curRoiList().clear();
-    filter->cprViewRoiRefresh();
+    mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     EXPECT_NE(withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey), nullptr);
     EXPECT_NE(withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + secondKey), nullptr);
     EXPECT_EQ(filter->curvedPath()->transverseSectionPosition(), position);
@@ -393,7 +394,7 @@ TEST_F(ImplantPlanning, MarksAreSkippedNotGuessedWhenTheirInputsAreMissing) {
     filter->setTransverseViewData(record);
     {
         platform::LogCapture log;
-        filter->loadROIfromDIC();
+        mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
         EXPECT_TRUE(log.contains("Maxillon : *** displayMark : the first region has fewer than two points, no mark"));
         EXPECT_EQ(withComment(panoramic->curRoiList(), QStringLiteral("TSP:") + filter->ftspKey()), nullptr);
     }
@@ -462,11 +463,11 @@ TEST_F(ImplantPlanning, TheOutlineIsTheRecordsImplantWhateverTheCurrentImplantSa
     // Another system and a steep tilt in the current implant's state change nothing.
     MXImplant::setCurrentMDAngle(60.0f);
     MXImplant::setCurrentImplantId(20);
-    filter->loadROIfromDIC();
+    mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
     EXPECT_NEAR(outlineHeight(), height, 1e-6);
     // The record's own tilt along the arch does (the implant is seen at an angle).
     record->setImplantMDAngle(60.0f);
-    filter->loadROIfromDIC();
+    mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
     EXPECT_LT(outlineHeight(), 0.6 * height);
 }
 
@@ -505,7 +506,7 @@ TEST_F(ImplantPlanning, AnAngleThatIsNotANumberIsToldOnceAtTheNextStart) {
     startOn(jaw);
     pluginfx::close3DWindow(filter);
     moveSectionThrough(toN3(gaps[0]->crest));
-    filter->cprViewRoiRefresh();
+    mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     mxtest::clock().drain();
     EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Info")), 0);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();

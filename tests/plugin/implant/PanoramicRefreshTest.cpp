@@ -8,6 +8,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/cpr/CurveMove.h"
+#include "plugin/services/MXImplantServices.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ protected:
         }
         std::sort(keys.begin(), keys.end());  // the order in which a refresh visits them
         ASSERT_NE(keys[0], keys[1]);
-        width = filter->_cprViewCurDCMWidthInMm();
+        width = mx::cpr::CurveMove(*filter, filter->cprExtensions()).panoramicWidthMm();
         ASSERT_GT(width, 10.0f);
     }
 
@@ -61,8 +63,8 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
         std::function<void()> refresh;
     };
     const Trigger triggers[] = {
-        {"a refresh of the marks", [this] { filter->cprViewRoiRefresh(); }},
-        {"the curve moved by the height slider", [this] { filter->moveCurvedPathRelative(0.05f); }},
+        {"a refresh of the marks", [this] { mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter); }},
+        {"the curve moved by the height slider", [this] { mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveRelative(0.05f); }},
     };
     struct Scene {
         const char* name;

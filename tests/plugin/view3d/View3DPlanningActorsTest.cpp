@@ -32,6 +32,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/SurfaceFixtures.h"
+#include "plugin/services/MXCprServices.h"
 
 using namespace mx;
 
@@ -492,7 +493,7 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     filter->render3DTspPlane();
     const QMap<QString, QList<QList<QPointF>>> contours = add.contoursForImplantsAtCurrentTsp();
     ASSERT_EQ(contours.size(), 2);
-    filter->_displayTransverseViewImplantOutline();
+    mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
     CPRTransverseView* transverse = filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
     QMap<QString, int> byName;
     for (const ROIPtr& region : transverse->curRoiList()) {
@@ -514,7 +515,7 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     // Far from the implants nothing is cut and the contours go.
     filter->curvedPath()->setTransverseSectionPosition(0.9f);
     filter->render3DTspPlane();
-    filter->_displayTransverseViewImplantOutline();
+    mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
     for (const ROIPtr& region : transverse->curRoiList())
         EXPECT_NE(region->comments(), QLatin1String(MXROICommentImplantContourTitle));
 }
@@ -531,7 +532,7 @@ TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
     ASSERT_TRUE(add.renderImplantForKey(key));
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
     filter->render3DTspPlane();
-    filter->_displayTransverseViewImplantOutline();
+    mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
     const std::vector<ROIPtr> contours = regionsCommented(QString::fromLatin1(MXROICommentImplantContourTitle));
     ASSERT_FALSE(contours.empty());
     double p0[3], p1[3];
@@ -553,7 +554,7 @@ TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
     const std::array<double, 3> centre = patientPointOfImage(at, 0.5f);
     putBall(centre, 3.0);
     finishOutlineBuilds();
-    filter->displayTransverseViewUniqueOutlineForModelAtIndex(MXImportedActorStudyModel);
+    mx::MXCprServices::shared()->displayTransverseViewUniqueOutlineForModelAtIndex(*filter, MXImportedActorStudyModel);
     const std::vector<ROIPtr> outline = regionsCommented(QStringLiteral("Maxillon Model Object0"));
     ASSERT_EQ(outline.size(), 1u);
     EXPECT_EQ(outline.front()->type(), ROITypeClosedPolygon);
@@ -615,7 +616,7 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     ASSERT_EQ(cached->size(), 1);
     EXPECT_EQ(*cached, *computed);
     const QString comment = QStringLiteral("Maxillon Model Object0");
-    filter->displayTransverseViewOutlineForModelAtIndex(MXImportedActorStudyModel);
+    mx::MXCprServices::shared()->displayTransverseViewOutlineForModelAtIndex(*filter, MXImportedActorStudyModel);
     EXPECT_EQ(regionsCommented(comment).size(), 1u);
 
     // Hidden: no outline at all; shown again: the cached one, at the model's opacity.
