@@ -45,7 +45,6 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
-#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXView3DServices.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXGuideServices.h"
@@ -832,7 +831,7 @@ void MXImplantInfoWindowController::parallelize() {
 
 void MXImplantInfoWindowController::flip() {
     if (!plugin_ || !drillVolumeAllowsEditing() || !guideAllowsEditing()) return;
-    MXImplantServices::shared()->flip(*plugin_);
+    MXImplantEditing(*plugin_).flip();
 }
 
 void MXImplantInfoWindowController::mdPositionSliderAction() {

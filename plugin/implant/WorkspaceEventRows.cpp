@@ -23,7 +23,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXWorkspaceEvents.h"
-#include "plugin/services/MXImplantServices.h"
+#include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/services/MXGuideServices.h"
 
 namespace mx::implant {
@@ -126,7 +126,7 @@ EventAnswer editedAxis(EventContext& c) {
     if (edited != regions.cend()) {
         const ROIPtr axis = *edited;
         Entries(hub).saveAxis(axis);
-        MXImplantServices::shared()->loadROIfromDIC(hub);
+        MXImplantDisplay(hub).loadROIfromDIC();
         const TransverseViewDataPtr record = hub.transverseViewData();
         if (record && record->parentROI()) record->parentROI()->setROIMode(3);
     }

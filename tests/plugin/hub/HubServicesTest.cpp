@@ -20,6 +20,10 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/implant/ImplantEntries.h"
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXView3DServices.h"
 
 namespace {
 
@@ -34,6 +38,33 @@ TEST(HubServices, FormatFloatUsesTwoDecimalsAndAPointInEveryLocale) {
     // 2.005 sits on the rounding edge: whichever way it rounds, two decimals after a point.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^2\\.0[01]$")).match(MaxillonPluginFilter::formatFloat(2.005f)).hasMatch());
     QLocale::setDefault(previous);
+}
+
+// A filter is the services of its own run and 3D view (not those of the loaded filter); without a
+// workspace or a 3D window they answer "none".
+TEST(HubServices, AFiltersRunAndView3DServicesAreItsOwnAndAnswerNoneWithoutWindows) {
+    MaxillonPluginFilter filter;
+    mx::MXPluginHub& hub = filter;
+    EXPECT_EQ(&mx::MXRunServices::of(hub), static_cast<mx::MXRunServices*>(&filter));
+    mx::MXView3DServices& view3D = mx::MXView3DServices::of(hub);
+    EXPECT_EQ(&view3D, static_cast<mx::MXView3DServices*>(&filter));
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_FALSE(view3D.cachedModelOutlineAtTsp(0.5f, slot).has_value()) << slot;
+        EXPECT_FALSE(view3D.modelOutlineAtTsp(0.5f, slot).has_value()) << slot;
+        EXPECT_EQ(view3D.importedModelOpacity(slot), 1.0f) << slot;
+    }
+    EXPECT_FALSE(view3D.isInMatchingMode());
+    EXPECT_TRUE(view3D.matchedModelSlots().isEmpty());
+    EXPECT_TRUE(view3D.implantContoursAtCurrentTsp().isEmpty());
+    // No workspace window: a host tool, and no zoom (a zoom request goes nowhere).
+    mx::MXCprServices* cpr = mx::MXCprServices::shared();
+    ASSERT_NE(cpr, nullptr);
+    EXPECT_EQ(cpr->currentMXTool(hub), 1000);
+    cpr->setTransverseViewIsZooming(hub, true);
+    EXPECT_FALSE(cpr->transverseViewIsZooming(hub));
+    // No 3D view: no built guide to lose, no question.
+    EXPECT_TRUE(mx::MXGuideServices::checkDrillGuideRenderingAllowsEditing(nullptr));
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
 }
 
 TEST(HubServices, SectionKeysRoundHalfAwayFromZeroToTwoDecimals) {
