@@ -15,6 +15,7 @@
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/ImplantEntries.h"
+#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
 
 namespace {
@@ -47,6 +48,9 @@ protected:
         EXPECT_TRUE(current() && current()->containsImplant());
         implantfx::contextMenuAt(view, imagePoint(crest), QStringLiteral("Drill Volume"));
         EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+        // The cpr services answer from the same list: this section has one, a key of no section none.
+        EXPECT_TRUE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(filter->ftspKey()));
+        EXPECT_FALSE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(QStringLiteral("9.990000")));
         EXPECT_GT(changedVoxels(original, voxels(*viewer)), 1000u);
         const auto* burned = filter->burnedVolumes().find(filter->ftspKey());
         EXPECT_EQ(mx::MXImplant::currentROIVolume(), burned ? burned->region : nullptr);

@@ -40,6 +40,31 @@ TEST(HubServices, FormatFloatUsesTwoDecimalsAndAPointInEveryLocale) {
     QLocale::setDefault(previous);
 }
 
+// A guide subsystem that counts what it is asked.
+struct CountingGuide : mx::MXGuideServices {
+    std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView*) const override { return nullptr; }
+    void generateDrillGuideForPreview(SRView*, bool) override { ++previews; }
+    bool isRenderedDrillGuide(SRView*) const override {
+        ++questions;
+        return true;
+    }
+    int previews = 0;
+    mutable int questions = 0;
+};
+
+// The guide's preview and its built-guide question need a 3D view: without one the guide is not asked.
+TEST(HubServices, WithoutA3DViewTheGuideIsNotAsked) {
+    CountingGuide counting;
+    mx::MXGuideServices* previous = mx::MXGuideServices::shared();
+    mx::MXGuideServices::setShared(&counting);
+    const bool allowed = mx::MXGuideServices::checkDrillGuideRenderingAllowsEditing(nullptr);
+    mx::MXGuideServices::generateDrillGuideForPreview(nullptr);
+    mx::MXGuideServices::setShared(previous);
+    EXPECT_TRUE(allowed);
+    EXPECT_EQ(counting.questions, 0);
+    EXPECT_EQ(counting.previews, 0);
+}
+
 // A filter is the services of its own run and 3D view (not those of the loaded filter); without a
 // workspace or a 3D window they answer "none".
 TEST(HubServices, AFiltersRunAndView3DServicesAreItsOwnAndAnswerNoneWithoutWindows) {

@@ -33,6 +33,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/SurfaceFixtures.h"
 #include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXView3DServices.h"
 
 using namespace mx;
 
@@ -600,7 +601,13 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     const DCMPix* image = transverse()->curDCM();
     ASSERT_NE(image, nullptr);
     const std::array<double, 3> centre = patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f);
+    // The model a matching would move: none before a model is imported; then the study model of
+    // slot 0 only (slot 1 stays empty), outside matching mode too.
+    mx::MXView3DServices& view3D = mx::MXView3DServices::of(*filter);
+    EXPECT_TRUE(view3D.matchedModelSlots().isEmpty());
     putBall(centre, 3.0);
+    EXPECT_EQ(view3D.matchedModelSlots(), QList<int>{MXImportedActorStudyModel});
+    EXPECT_FALSE(view3D.isInMatchingMode());
     SRViewMXAdd add(view);
     add._loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
     finishOutlineBuilds();
