@@ -1,6 +1,9 @@
 // Drill volumes burned into the CT voxels never stay in the series: the run keeps one list of its
 // burned volumes, and every path that drops a section record or the regions that show a volume
 // puts the voxels back first. Volumes are burned into the run's own series only, one per section.
+// cpr::DrillVolumes on a series of its own: a tilted implant needs the panoramic image, a volume
+// whose viewer has closed still leaves the list and the records, and all volumes go back latest
+// first.
 #include <QVariant>
 
 #include <algorithm>
@@ -12,12 +15,14 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/cpr/logic/DrillVolumes.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 
 namespace {
 
 using implantfx::changedVoxels;
+using mx::cpr::DrillVolumes;
 using implantfx::toN3;
 using implantfx::voxels;
 
@@ -265,6 +270,107 @@ TEST_F(BurnedVolumes, WithoutARecordedAxisOrASizeNothingIsBuilt) {
     EXPECT_FALSE(mx::CPRTransverseViewMD(view).ROIVolumeForDrillWidthInMm(2.0f, 1.0f, 1900.0f, true));
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the implant has no size"));
     expectAllBack();
+}
+
+// A 30 mm cube of value 100 at 0.5 mm (z 0 .. 24.5 mm) and a transverse image of it: image x
+// along the patient's x, the section position along y (0 .. 1 for -15 .. 15 mm), image y down from
+// z = 24.5. The implant axis runs 1 cm straight down from z = 12.5 on the section at 0.5.
+class DrillVolumesOnASeries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        viewerfx::SeriesSpec spec;
+        spec.columns = spec.rows = 60;
+        spec.slices = 50;
+        spec.sliceSpacing = 0.5;
+        spec.origin[0] = spec.origin[1] = -15.0;
+        spec.origin[2] = 0.0;
+        spec.value = [](int, int, int) { return 100.0f; };
+        viewer = std::make_unique<ViewerController>(viewerfx::makeSeries(spec));
+        original = voxels(*viewer);
+        records.insert(kKey, std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(), 0.5f));
+    }
+
+    DrillVolumes::Request request(const QString& key = kKey) const {
+        auto axis = std::make_shared<ROI>(long(ROITypeLength), 0.5, 0.5, QPointF());
+        axis->points().push_back(MyPoint::point(QPointF(30.0, 24.0)));
+        axis->points().push_back(MyPoint::point(QPointF(30.0, 44.0)));
+        axis->setComments(QString::fromLatin1(mx::MXROICommentImplantGuideTitle));
+        DrillVolumes::Request r;
+        r.key = key;
+        r.axis = axis;
+        r.viewSectionPosition = 0.5;
+        r.implantLengthInCm = 1.0;
+        r.widthInMm = DrillVolumes::kDrillWidthInMm;
+        r.lengthOutsideInCm = DrillVolumes::kDrillLengthOutsideInCm;
+        r.addTube = true;
+        r.toPatient = [](const MyPoint& point, float section, double patient[3]) {
+            patient[0] = -15.0 + 0.5 * point.x();
+            patient[1] = -15.0 + 30.0 * double(section);
+            patient[2] = 24.5 - 0.5 * point.y();
+        };
+        return r;
+    }
+
+    // Outlines and burns the volume of a request; the volume region.
+    ROIPtr build(const DrillVolumes::Request& r, float value = DrillVolumes::kBurnedValue) {
+        const std::optional<DrillVolumes::Shape> shape = DrillVolumes::shape(r, *viewer->pixList(), records, burned);
+        EXPECT_TRUE(shape);
+        if (!shape) return nullptr;
+        const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, r.key, records, burned);
+        DrillVolumes::burn(*viewer, *shape, volume, r.key, value);
+        return volume;
+    }
+
+    static inline const QString kKey = QStringLiteral("0.500000");
+    std::unique_ptr<ViewerController> viewer;
+    std::vector<float> original;
+    mx::TransverseViewDataDic records;
+    mx::MXBurnedVolumes burned;
+};
+
+TEST_F(DrillVolumesOnASeries, ATiltedImplantNeedsThePanoramicImage) {
+    DrillVolumes::Request tilted = request();
+    tilted.mdAngleInDegrees = 20.0;
+    platform::LogCapture log;
+    EXPECT_FALSE(DrillVolumes::shape(tilted, *viewer->pixList(), records, burned));
+    EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : no panoramic image for a tilted implant"));
+    EXPECT_TRUE(burned.isEmpty());
+    EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
+    // With the panoramic image's width each oval lies on its own section (y), the apex further on.
+    tilted.panoramicWidthInMm = 60.0;
+    const std::optional<DrillVolumes::Shape> shape = DrillVolumes::shape(tilted, *viewer->pixList(), records, burned);
+    ASSERT_TRUE(shape);
+    EXPECT_GT(shape->apex.patient.y, shape->tip.patient.y);
+    EXPECT_GT(shape->tip.patient.y, shape->outer.patient.y);
+    // An upright implant does without it.
+    EXPECT_TRUE(DrillVolumes::shape(request(), *viewer->pixList(), records, burned));
+}
+
+TEST_F(DrillVolumesOnASeries, AVolumeWhoseViewerClosedLeavesTheListAndTheRecords) {
+    const ROIPtr volume = build(request());
+    ASSERT_TRUE(volume);
+    EXPECT_GT(changedVoxels(original, voxels(*viewer)), 100u);
+    EXPECT_EQ(records.value(kKey)->ROIVolume(), volume);
+    ASSERT_TRUE(burned.contains(kKey));
+    viewer.reset();
+    EXPECT_EQ(DrillVolumes::revert(kKey, burned, records), volume);
+    EXPECT_TRUE(burned.isEmpty());
+    EXPECT_EQ(records.value(kKey)->ROIVolume(), nullptr);
+    // Nothing left to revert.
+    EXPECT_EQ(DrillVolumes::revert(kKey, burned, records), nullptr);
+}
+
+TEST_F(DrillVolumesOnASeries, AllVolumesGoBackLatestFirst) {
+    // Two volumes of two keys over the same voxels, the second burning another value over the first.
+    const ROIPtr first = build(request());
+    const ROIPtr second = build(request(QStringLiteral("0.510000")), 2500.0f);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(DrillVolumes::revertAll(burned, records), (std::vector<ROIPtr>{second, first}));
+    EXPECT_TRUE(burned.isEmpty());
+    EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
+    EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
+    EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("TUBE-TSP:")), 0u);
+    EXPECT_EQ(records.value(kKey)->ROIVolume(), nullptr);
 }
 
 }  // namespace
