@@ -2,7 +2,8 @@
 // and builds the curve; the confirmation over an existing curve; the re-centring retries and their
 // limit; a run that finds no curve leaves the previous curve and its plan as they were; a head CT
 // whose patient origin is a corner of the images; on a series whose arch lies far from the middle
-// slice the user scrolls the axial view to the arch first.
+// slice the user scrolls the axial view to the arch first. The run's own rules (cpr::AutoCurveRun):
+// its time limit counted from the first attempt, and the number of re-centrings.
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/widgets/Toolbar.h"
 #include "platform/Log.h"
+#include "plugin/cpr/logic/AutoCurveRun.h"
 
 namespace {
 
@@ -91,6 +93,22 @@ TEST_F(AutoCurvedPathWorkspace, AnExistingCurveIsReplacedOnlyAfterYes) {
     settle();
     expectCurveOnTheArch();
     EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+}
+
+// The 4-s limit counts from the run's first attempt (a later attempt keeps it): 4 s after it the run
+// goes on, just past it the run ends; the views are centred again three times at most.
+TEST(AutoCurveRunRules, TheTimeLimitAndTheRecentrings) {
+    mx::cpr::AutoCurveRun run;
+    run.attempt(10.0);
+    EXPECT_TRUE(run.active);
+    run.attempt(13.0);
+    EXPECT_DOUBLE_EQ(run.firstAttempt, 10.0);
+    EXPECT_FALSE(run.tooLate(14.0));
+    EXPECT_TRUE(run.tooLate(14.001));
+    for (int recentrings : {0, 1, 2, 3}) {
+        run.recentrings = recentrings;
+        EXPECT_EQ(run.mayRecentre(), recentrings < 3) << recentrings;
+    }
 }
 
 TEST_F(AutoCurvedPathWorkspace, RecentringRetriesThenTheCentreViewsAlertKeepsThePlan) {
