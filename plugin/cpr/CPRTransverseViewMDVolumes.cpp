@@ -102,10 +102,10 @@ void CPRTransverseViewMD::eraseVolumeROI() {
 bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
     MXPluginHub* hub = MXPluginHub::plugin();
     if (!hub) return false;
-    const ROIPtr region = DrillVolumes::revert(key, hub->burnedVolumes(), hub->transverseViewDataDic());
-    if (!region) return false;
+    const std::optional<MXBurnedVolume> volume = DrillVolumes::revert(key, hub->burnedVolumes(), hub->transverseViewDataDic());
+    if (!volume) return false;
     // The current implant forgets the volume region too.
-    if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == region)
+    if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume->region)
         implant->setCurrentROIVolume(nullptr);
     return true;
 }
@@ -113,8 +113,8 @@ bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
 void CPRTransverseViewMD::revertAllBurnedVolumes() {
     MXPluginHub* hub = MXPluginHub::plugin();
     if (!hub) return;
-    for (const ROIPtr& region : DrillVolumes::revertAll(hub->burnedVolumes(), hub->transverseViewDataDic()))
-        if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == region)
+    for (const MXBurnedVolume& volume : DrillVolumes::revertAll(hub->burnedVolumes(), hub->transverseViewDataDic()))
+        if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume.region)
             implant->setCurrentROIVolume(nullptr);
 }
 

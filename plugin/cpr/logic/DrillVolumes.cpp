@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "host/viewer/ViewerController.h"
 #include "platform/QtLog.h"
@@ -197,9 +198,9 @@ void DrillVolumes::burn(ViewerController& viewer, const Shape& shape, const ROIP
     }
 }
 
-ROIPtr DrillVolumes::revert(const QString& key, MXBurnedVolumes& burned, const TransverseViewDataDic& records) {
-    const std::optional<MXBurnedVolume> volume = burned.take(key);
-    if (!volume) return nullptr;
+std::optional<MXBurnedVolume> DrillVolumes::revert(const QString& key, MXBurnedVolumes& burned, const TransverseViewDataDic& records) {
+    std::optional<MXBurnedVolume> volume = burned.take(key);
+    if (!volume) return std::nullopt;
     if (auto* viewer = qobject_cast<ViewerController*>(volume->viewer.data())) {
         volume->region->setROIMode(ROIModeSelected);
         viewer->roiSetPixels(volume->region, 0, false, false, 0.0f, 0.0f, 0.0f, true);
@@ -210,13 +211,14 @@ ROIPtr DrillVolumes::revert(const QString& key, MXBurnedVolumes& burned, const T
     // No record refers to the volume region any more.
     for (const TransverseViewDataPtr& record : records)
         if (record && record->ROIVolume() == volume->region) record->setROIVolume(nullptr);
-    return volume->region;
+    return volume;
 }
 
-std::vector<ROIPtr> DrillVolumes::revertAll(MXBurnedVolumes& burned, const TransverseViewDataDic& records) {
-    std::vector<ROIPtr> regions;
-    while (!burned.isEmpty()) regions.push_back(revert(burned.volumes().back().key, burned, records));
-    return regions;
+std::vector<MXBurnedVolume> DrillVolumes::revertAll(MXBurnedVolumes& burned, const TransverseViewDataDic& records) {
+    std::vector<MXBurnedVolume> volumes;
+    while (!burned.isEmpty())
+        if (std::optional<MXBurnedVolume> volume = revert(burned.volumes().back().key, burned, records)) volumes.push_back(std::move(*volume));
+    return volumes;
 }
 
 }  // namespace mx::cpr

@@ -96,11 +96,11 @@ public:
 
     // Puts back the voxels of the volume of `key` (when its viewer is still open) and removes its
     // regions of both names from that viewer; the volume leaves the burned list and the records
-    // forget its region. Answers the volume region (null when the key has no volume).
-    static ROIPtr revert(const QString& key, MXBurnedVolumes& burned, const TransverseViewDataDic& records);
+    // forget its region. Answers the volume taken from the list (nullopt when the key has none).
+    static std::optional<MXBurnedVolume> revert(const QString& key, MXBurnedVolumes& burned, const TransverseViewDataDic& records);
     // Reverts every volume, latest first, so that voxels burned twice come back to their original
-    // values in any case. Answers the volume regions in that order.
-    static std::vector<ROIPtr> revertAll(MXBurnedVolumes& burned, const TransverseViewDataDic& records);
+    // values in any case. Answers the volumes in that order.
+    static std::vector<MXBurnedVolume> revertAll(MXBurnedVolumes& burned, const TransverseViewDataDic& records);
 };
 
 }  // namespace mx::cpr

@@ -353,11 +353,14 @@ TEST_F(DrillVolumesOnASeries, AVolumeWhoseViewerClosedLeavesTheListAndTheRecords
     EXPECT_EQ(records.value(kKey)->ROIVolume(), volume);
     ASSERT_TRUE(burned.contains(kKey));
     viewer.reset();
-    EXPECT_EQ(DrillVolumes::revert(kKey, burned, records), volume);
+    const std::optional<mx::MXBurnedVolume> reverted = DrillVolumes::revert(kKey, burned, records);
+    ASSERT_TRUE(reverted);
+    EXPECT_EQ(reverted->region, volume);
+    EXPECT_EQ(reverted->key, kKey);
     EXPECT_TRUE(burned.isEmpty());
     EXPECT_EQ(records.value(kKey)->ROIVolume(), nullptr);
     // Nothing left to revert.
-    EXPECT_EQ(DrillVolumes::revert(kKey, burned, records), nullptr);
+    EXPECT_FALSE(DrillVolumes::revert(kKey, burned, records));
 }
 
 TEST_F(DrillVolumesOnASeries, AllVolumesGoBackLatestFirst) {
@@ -365,7 +368,9 @@ TEST_F(DrillVolumesOnASeries, AllVolumesGoBackLatestFirst) {
     const ROIPtr first = build(request());
     const ROIPtr second = build(request(QStringLiteral("0.510000")), 2500.0f);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(DrillVolumes::revertAll(burned, records), (std::vector<ROIPtr>{second, first}));
+    std::vector<ROIPtr> reverted;
+    for (const mx::MXBurnedVolume& volume : DrillVolumes::revertAll(burned, records)) reverted.push_back(volume.region);
+    EXPECT_EQ(reverted, (std::vector<ROIPtr>{second, first}));
     EXPECT_TRUE(burned.isEmpty());
     EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
     EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
