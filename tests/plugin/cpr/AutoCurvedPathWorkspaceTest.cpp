@@ -13,9 +13,11 @@
 
 #include "tests/support/plugin/WorkspaceFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
+#include "host/viewer/ViewerController.h"
 #include "host/widgets/Toolbar.h"
 #include "platform/Log.h"
 #include "plugin/cpr/logic/AutoCurveRun.h"
+#include "tests/support/host/ViewerFixtures.h"
 
 namespace {
 
@@ -109,6 +111,30 @@ TEST(AutoCurveRunRules, TheTimeLimitAndTheRecentrings) {
         run.recentrings = recentrings;
         EXPECT_EQ(run.mayRecentre(), recentrings < 3) << recentrings;
     }
+}
+
+// The search's patient origin is the pixel where the patient x and y are 0; an image without pixel
+// spacings counts 1 mm per pixel.
+TEST(AutoCurveRunRules, ThePatientOriginOfTheSearchImage) {
+    viewerfx::SeriesSpec spec;
+    spec.columns = 40;
+    spec.rows = 30;
+    spec.origin[0] = -5.0;
+    spec.origin[1] = -4.0;
+    ViewerController viewer(viewerfx::makeSeries(spec));
+    DCMPix& pix = *viewer.pixList()->front();
+    const mx::MXAutoCurveImage image = mx::cpr::AutoCurveRun::searchImage(pix);
+    EXPECT_EQ(image.pixels, pix.fImage());
+    EXPECT_EQ(image.width, 40);
+    EXPECT_EQ(image.height, 30);
+    EXPECT_DOUBLE_EQ(image.pixelSpacingX, 0.5);
+    EXPECT_NEAR(image.patientOrigin.x, 10.0, 1e-4);
+    EXPECT_NEAR(image.patientOrigin.y, 8.0, 1e-4);
+    pix.setPixelSpacingX(0.0);
+    pix.setPixelSpacingY(0.0);
+    const QPointF origin = mx::cpr::AutoCurveRun::patientOrigin(pix);
+    EXPECT_NEAR(origin.x(), 25.0, 1e-4);
+    EXPECT_NEAR(origin.y(), 19.0, 1e-4);
 }
 
 TEST_F(AutoCurvedPathWorkspace, RecentringRetriesThenTheCentreViewsAlertKeepsThePlan) {

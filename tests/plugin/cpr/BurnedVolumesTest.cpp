@@ -346,6 +346,29 @@ TEST_F(DrillVolumesOnASeries, ATiltedImplantNeedsThePanoramicImage) {
     EXPECT_TRUE(DrillVolumes::shape(request(), *viewer->pixList(), records, burned));
 }
 
+// The axis drawn gives the direction only: an axis of half a millimetre makes the same volume as one
+// of the implant's length; an axis of no length is refused.
+TEST_F(DrillVolumesOnASeries, TheAxisIsScaledToTheImplant) {
+    const std::optional<DrillVolumes::Shape> full = DrillVolumes::shape(request(), *viewer->pixList(), records, burned);
+    ASSERT_TRUE(full);
+    DrillVolumes::Request shortAxis = request();
+    shortAxis.axis->points()[1] = MyPoint::point(QPointF(30.0, 25.0));
+    const std::optional<DrillVolumes::Shape> scaled = DrillVolumes::shape(shortAxis, *viewer->pixList(), records, burned);
+    ASSERT_TRUE(scaled);
+    for (const auto& [a, b] : {std::pair{full->outer, scaled->outer}, std::pair{full->apex, scaled->apex}, std::pair{full->tip, scaled->tip},
+                               std::pair{full->tubeEnd, scaled->tubeEnd}}) {
+        EXPECT_EQ(a.slice, b.slice);
+        EXPECT_NEAR(N3VectorDistance(a.patient, b.patient), 0.0, 1e-6);
+    }
+    EXPECT_EQ(full->apex.slice, 5);   // z = 2.5 mm
+    EXPECT_EQ(full->outer.slice, 45); // z = 22.5 mm
+    DrillVolumes::Request noLength = request();
+    noLength.axis->points()[1] = MyPoint::point(QPointF(30.0, 24.0));
+    platform::LogCapture log;
+    EXPECT_FALSE(DrillVolumes::shape(noLength, *viewer->pixList(), records, burned));
+    EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the implant has no size"));
+}
+
 TEST_F(DrillVolumesOnASeries, AVolumeWhoseViewerClosedLeavesTheListAndTheRecords) {
     const ROIPtr volume = build(request());
     ASSERT_TRUE(volume);
