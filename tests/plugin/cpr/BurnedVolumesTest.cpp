@@ -369,6 +369,27 @@ TEST_F(DrillVolumesOnASeries, TheAxisIsScaledToTheImplant) {
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the implant has no size"));
 }
 
+// A point of the volume lies in the series while it is within half a pixel of the first and last
+// columns and rows (the section position moves the volume along the rows here).
+TEST_F(DrillVolumesOnASeries, ThePointsMayLieHalfAPixelBeyondTheEdges) {
+    const struct {
+        double column;   // of the axis on the transverse image (= the series' column)
+        double section;  // 1/60 per row
+        bool inside;
+    } cases[] = {{-0.4, 0.5, true},  {-0.6, 0.5, false}, {59.4, 0.5, true},          {59.6, 0.5, false},
+                 {30.0, -0.4 / 60.0, true}, {30.0, -0.6 / 60.0, false}, {30.0, 59.4 / 60.0, true}, {30.0, 59.6 / 60.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << ", row " << c.section * 60.0);
+        DrillVolumes::Request r = request(QStringLiteral("no record"));
+        r.viewSectionPosition = c.section;
+        r.axis->points()[0] = MyPoint::point(QPointF(c.column, 24.0));
+        r.axis->points()[1] = MyPoint::point(QPointF(c.column, 44.0));
+        platform::LogCapture log;
+        EXPECT_EQ(bool(DrillVolumes::shape(r, *viewer->pixList(), records, burned)), c.inside);
+        EXPECT_EQ(log.contains("Maxillon : *** ROIVolume : the outer point of the volume lies outside the series"), !c.inside);
+    }
+}
+
 TEST_F(DrillVolumesOnASeries, AVolumeWhoseViewerClosedLeavesTheListAndTheRecords) {
     const ROIPtr volume = build(request());
     ASSERT_TRUE(volume);
