@@ -160,8 +160,6 @@ public:
     void _showCurvedPathWaitRendering();
     // Ends a pending or running automatic curve without a change (the run closes).
     static void _cancelComputeCurvedPath();
-    // The pixel of mprView2's image where the patient x and y are 0.
-    static QPointF patientOriginforPix(const DCMPix& pix);
 
     // ---- Hooks on the window's views ---------------------------------------------------------
     void hookMprViewsMouseEvents();

@@ -2,9 +2,9 @@
 // host's wait window, with its confirmation, re-centring retries, time limit and alerts.
 //
 // One run at a time (one CPR window at a time). The run keeps the time of its first attempt: the
-// 4-s limit counts from there, across the re-centring retries (at most three). The current curve
-// and its plan are replaced only when a curve was found: a run that ends without one leaves both
-// as they were.
+// 4-s limit counts from there, across the re-centring retries (at most three; cpr::AutoCurveRun
+// holds these rules). The current curve and its plan are replaced only when a curve was found: a
+// run that ends without one leaves both as they were.
 #include <QPointer>
 
 #include <cmath>
@@ -22,7 +22,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/logic/AutoCurveRun.h"
 #include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
@@ -33,20 +33,13 @@ namespace {
 
 constexpr double kStartDelay = 1.0;
 constexpr double kRetryDelay = 1.0;
-constexpr double kTimeLimit = 4.0;
-constexpr int kMaximumRecentringAttempts = 3;
 
 // File-level state of the running computation.
 // The wait window is made and closed on the main thread during a run; it is never left to the end of
 // the program (where windows can no longer be destroyed).
 std::unique_ptr<WaitRendering> autoCurvedPathWait;
-struct AutoCurveRun {
-    bool active = false;
-    double firstAttempt = 0.0;  // Dispatch::now() of the first attempt
-    int recentrings = 0;
-    bool clearPlanOnSuccess = false;  // the user agreed to replace the curve and its plan
-};
-AutoCurveRun autoCurveRun;
+using cpr::AutoCurveRun;
+AutoCurveRun autoCurveRun;  // its times are Dispatch::now()
 
 QString title() { return MXLocalization::localizedStringForKey(QStringLiteral("AUTO_CURVED_PATH_TITLE"), QStringLiteral("Automatic Panoramic Curve")); }
 
@@ -73,14 +66,6 @@ void CPRControllerMXAdd::_cancelComputeCurvedPath() {
     if (autoCurvedPathWait) autoCurvedPathWait->close();
     autoCurvedPathWait.reset();
     autoCurveRun = AutoCurveRun{};
-}
-
-QPointF CPRControllerMXAdd::patientOriginforPix(const DCMPix& pix) {
-    const float cx = float(pix.pwidth()) / 2.0f, cy = float(pix.pheight()) / 2.0f;
-    float d[3] = {0, 0, 0};
-    pix.convertPixX(cx, cy, d);
-    const double sx = pix.pixelSpacingX() > 0 ? pix.pixelSpacingX() : 1.0, sy = pix.pixelSpacingY() > 0 ? pix.pixelSpacingY() : 1.0;
-    return QPointF(double(cx) - double(d[0]) / sx, double(cy) - double(d[1]) / sy);
 }
 
 void CPRControllerMXAdd::computeCurvedPath() {
@@ -130,10 +115,7 @@ void CPRControllerMXAdd::_showCurvedPathWaitRendering() {
 void CPRControllerMXAdd::_startComputeCurvedPath() {
     _showCurvedPathWaitRendering();
     platform::log(QStringLiteral("Start Automatic Curved Path"));
-    if (!autoCurveRun.active || autoCurveRun.firstAttempt == 0.0) {
-        autoCurveRun.active = true;
-        autoCurveRun.firstAttempt = platform::Dispatch::now();
-    }
+    autoCurveRun.attempt(platform::Dispatch::now());
     _computeCurvedPath();
     configureCPRViewSlider();
 }
@@ -141,7 +123,7 @@ void CPRControllerMXAdd::_startComputeCurvedPath() {
 void CPRControllerMXAdd::_computeCurvedPath() {
     CPRController* controller = controller_.data();
     CPRMPRDCMView* view = controller ? controller->mprView2 : nullptr;
-    auto tooLate = [] { return platform::Dispatch::now() - autoCurveRun.firstAttempt > kTimeLimit; };
+    auto tooLate = [] { return autoCurveRun.tooLate(platform::Dispatch::now()); };
     if (!view || tooLate()) {
         _stopComputeCurvedPath();
         platform::log(QStringLiteral("Automatic Curved Path : too much time"));
@@ -150,7 +132,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     }
     DCMPix* pix = view->curDCM();
     if (std::fabs(view->angleMPR()) > 1.0f) {
-        if (autoCurveRun.recentrings >= kMaximumRecentringAttempts) {
+        if (!autoCurveRun.mayRecentre()) {
             _stopComputeCurvedPath();
             platform::log(QStringLiteral("Automatic Curved Path : the views could not be centred"));
             alertCenterViews();
@@ -175,15 +157,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
         alertKey("AUTO_CURVED_PATH_NO_CURVE", "Can't find curve.");
         return;
     }
-    MXAutoCurveImage image;
-    image.pixels = pix->fImage();
-    image.width = pix->pwidth();
-    image.height = pix->pheight();
-    image.pixelSpacingX = pix->pixelSpacingX();
-    image.pixelSpacingY = pix->pixelSpacingY();
-    const QPointF origin = patientOriginforPix(*pix);
-    image.patientOrigin = MXAutoCurvePoint{origin.x(), origin.y()};
-    const MXAutoCurveResult result = MXAutoCurvedPath(image).compute();
+    const MXAutoCurveResult result = MXAutoCurvedPath(AutoCurveRun::searchImage(*pix)).compute();
     platform::log(QStringLiteral("Start Top : angle center - origin - opposite : %1").arg(result.topSpan, 0, 'f', 6));
     platform::log(QStringLiteral("Start Bottom : angle center - origin - opposite : %1").arg(result.bottomSpan, 0, 'f', 6));
     switch (result.outcome) {
@@ -215,14 +189,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     MXPluginHub* filter = hub();
     if (autoCurveRun.clearPlanOnSuccess && filter && MXRunServices::of(*filter).containsObjects()) MXRunServices::of(*filter).resetData();
     controller->CPRViewWillEditCurvedPath(view);
-    CPRCurvedPath* curve = controller->curvedPath();
-    curve->clearPath();
-    for (const MXAutoCurvePoint& node : result.nodes) {
-        double patient[3] = {0, 0, 0};
-        pix->convertPixX(float(node.x), float(node.y), patient);
-        curve->addPatientNode(N3Vector{patient[0], patient[1], patient[2]});
-    }
-    CPRCurvedPathMXAdd(curve).mx_makePlane();
+    AutoCurveRun::setNodes(*controller->curvedPath(), result.nodes, *pix);
     controller->CPRViewDidUpdateCurvedPath(view);
     controller->CPRViewDidEditCurvedPath(view);
     // The curve is complete: its creation ends as a double click ends it.

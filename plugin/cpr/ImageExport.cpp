@@ -1,13 +1,8 @@
 // The JPEG export of the planning workspace (see the header).
 #include "plugin/cpr/ImageExport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QWidget>
-
-#include <cmath>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -15,7 +10,6 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
-#include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "plugin/services/MXModelOutlines.h"
 #include "platform/QtLog.h"
@@ -23,10 +17,13 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/cpr/ImageExportWindowController.h"
+#include "plugin/cpr/logic/ImageExportPlan.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
+
+using cpr::ImageExportPlan;
 
 struct ImageExport::Splash {
     WaitRendering wait;
@@ -68,19 +65,10 @@ void ImageExport::start() {
         extensions->forceTransverseViewFrameZoomed();
     }
     exportSettingsWindow_ = std::make_unique<ImageExportWindowController>(this);
-    const TransverseViewDataDic* records = plugin_ ? &plugin_->transverseViewDataDic() : nullptr;
-    if (!records || records->isEmpty()) {
-        exportSettingsWindow_->enableExportROIs = false;
-        exportSettingsWindow_->enableExportImplantsROIs = false;
-    } else {
-        bool implant = false;
-        for (const TransverseViewDataPtr& record : *records)
-            if (record && record->containsImplant()) {
-                implant = true;
-                break;
-            }
-        exportSettingsWindow_->enableExportImplantsROIs = implant;
-    }
+    const ImageExportPlan::Filters filters =
+        plugin_ ? ImageExportPlan::availableFilters(plugin_->transverseViewDataDic()) : ImageExportPlan::Filters{};
+    exportSettingsWindow_->enableExportROIs = filters.records;
+    exportSettingsWindow_->enableExportImplantsROIs = filters.implants;
     exportSettingsWindow_->showWindow();
 }
 
@@ -147,8 +135,8 @@ void ImageExport::startSections() {
         return;
     }
     currentStep_ = 0;
-    maxStep_ = 100;
-    moveTo(0.0);
+    maxStep_ = ImageExportPlan::kLastStep;
+    moveTo(ImageExportPlan::position(0));
     std::weak_ptr<ImageExport> weak = weak_from_this();
     platform::Dispatch::after(kReloadDelay, [weak] {
         if (auto self = weak.lock()) self->_loadTransverseViewImage();
@@ -194,23 +182,20 @@ void ImageExport::_loadTransverseViewImage() {
         return;
     }
     const bool single = maxStep_ < 0;
-    const bool filtered = shouldExportTvWithROIs || shouldExportTvWithImplants;
-    bool capture = true;
-    if (!single && filtered && (!hasRecord(currentStep_) || (shouldExportTvWithImplants && !recordHasImplant(currentStep_))))
-        capture = false;
-    if (capture) tvImageArray_.push_back(imageCaptureForView(transverseView_));
+    const ImageExportPlan::Filter filter{shouldExportTvWithROIs, shouldExportTvWithImplants};
+    const ImageExportPlan::Sections sections{[this](int step) { return hasRecord(step); },
+                                             [this](int step) { return recordHasImplant(step); }};
+    if (ImageExportPlan::takes(currentStep_, single, filter, sections)) tvImageArray_.push_back(imageCaptureForView(transverseView_));
     if (single) {
         finish();
         return;
     }
-    ++currentStep_;
+    currentStep_ = ImageExportPlan::nextStep(currentStep_, filter, sections);
     if (currentStep_ > maxStep_) {
         finish();
         return;
     }
-    if (filtered)
-        while (currentStep_ < 98 && !hasRecord(currentStep_)) ++currentStep_;
-    moveTo(double(currentStep_) / 100.0);
+    moveTo(ImageExportPlan::position(currentStep_));
     std::weak_ptr<ImageExport> weak = weak_from_this();
     platform::Dispatch::after(kReloadDelay, [weak] {
         if (auto self = weak.lock()) self->_loadTransverseViewImage();
@@ -224,47 +209,9 @@ void ImageExport::finish() {
     saveImages();
 }
 
-QString ImageExport::sanitizeFileNameString(const QString& name) {
-    QString out;
-    for (const QChar c : name)
-        if (!QStringLiteral("/\\?%*|\"<>").contains(c)) out.append(c);
-    out.replace(QLatin1Char('.'), QLatin1Char('-'));
-    return out;
-}
-
 QImage ImageExport::imageCaptureForView(QWidget* view) {
     if (!view) return QImage();
     return view->grab().toImage();
-}
-
-bool ImageExport::saveImageToFile(const QImage& image, const QString& path, int quality) {
-    if (image.isNull()) return false;
-    // Through a temporary file that replaces an older image only once it is complete.
-    const auto write = [&image, quality](const QStringList& temporary, QString* why) {
-        QFile file(temporary.first());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *why = file.errorString();
-            return false;
-        }
-        QImageWriter writer(&file, "jpg");
-        writer.setQuality(quality);
-        if (!writer.write(image)) {
-            *why = writer.errorString();
-            return false;
-        }
-        // The file's last buffer, whose failure the image writer does not see.
-        if (!file.flush()) {
-            *why = file.errorString();
-            return false;
-        }
-        return true;
-    };
-    QString why;
-    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
-        platform::logError(QStringLiteral("Image Export - %1: %2").arg(path, why));
-        return false;
-    }
-    return true;
 }
 
 void ImageExport::saveImages() {
@@ -287,14 +234,15 @@ void ImageExport::saveImages() {
         if (!result.ok || result.path().isEmpty()) return;
         // The settings window refuses a name that sanitises to nothing (the files would land beside
         // the chosen folder).
-        const QString base = QDir(result.path()).filePath(sanitizeFileNameString(self->imageFileName));
+        const QString folder = result.path();
         bool ok = true;
-        if (!self->cprViewImage_.isNull()) ok = saveImageToFile(self->cprViewImage_, base + QStringLiteral("-CPRView.jpg")) && ok;
+        if (!self->cprViewImage_.isNull())
+            ok = ImageExportPlan::writeJpeg(self->cprViewImage_, ImageExportPlan::panoramicFile(folder, self->imageFileName)) && ok;
         if (!self->tvImageArray_.empty()) {
             WaitRendering wait(LK("SAVE_TV_IMAGES", "Save transverse Views images"));
             wait.showWindow();
             for (size_t i = 0; i < self->tvImageArray_.size(); ++i)
-                ok = saveImageToFile(self->tvImageArray_[i], base + QStringLiteral("-%1.jpg").arg(qulonglong(i), 3, 10, QLatin1Char('0'))) && ok;
+                ok = ImageExportPlan::writeJpeg(self->tvImageArray_[i], ImageExportPlan::sectionFile(folder, self->imageFileName, i)) && ok;
             wait.close();
         }
         if (ok) {
@@ -313,12 +261,7 @@ void ImageExport::saveImage(const QImage& image, const QString& fileName) {
     const platform::PanelResult result = platform::FilePanel::runSavePanel(options);
     if (!result.ok || result.path().isEmpty()) return;
     const QString chosen = result.path();
-    const QString suffix = QFileInfo(chosen).suffix();
-    QString path = chosen;
-    if (suffix.isEmpty())
-        path = chosen + QStringLiteral(".jpg");
-    else if (suffix != QLatin1String("jpg"))
-        path = chosen.left(chosen.size() - suffix.size() - 1) + QStringLiteral(".jpg");
+    const QString path = ImageExportPlan::jpegPath(chosen);
     // The panel confirmed replacing the chosen file only: another existing file is asked for.
     if (path != chosen && QFileInfo::exists(path)) {
         platform::AlertSpec spec;
@@ -328,7 +271,7 @@ void ImageExport::saveImage(const QImage& image, const QString& fileName) {
         spec.buttons = QStringList{LK("REPLACE", "Replace"), LK("CANCEL", "Cancel")};
         if (platform::Alert::runModal(spec).response != platform::AlertFirstButton) return;
     }
-    if (!saveImageToFile(image, path, 90)) {
+    if (!ImageExportPlan::writeJpeg(image, path, 90)) {
         platform::log(QStringLiteral("Image Export - Write file error"));
         informational(LK("JPEG_EXPORT_FAILURE", "Export failure."));
     }

@@ -11,6 +11,7 @@
 // takes each picture from the view's own rendering (QWidget::grab), never from the
 // screen. The run stops at once, without writing, when the workspace closes (`stop`). At the end a
 // folder panel asks where to write "<name>-CPRView.jpg" and "<name>-000.jpg" ... (quality 100).
+// Which sections are taken, the files' names and the writing are cpr::ImageExportPlan's.
 //
 // `saveImage(image, fileName)` saves one picture through a save panel (quality 90): the name gets
 // the extension ".jpg"; a file that the panel did not confirm is never replaced without asking, and
@@ -51,9 +52,6 @@ public:
     void startSections();
     void _loadTransverseViewImage();
     void saveImages();
-    // Writes one JPEG (quality 100), replacing an existing file; false when it was not written.
-    static bool saveImageToFile(const QImage& image, const QString& path, int quality = 100);
-    static QString sanitizeFileNameString(const QString& name);
     // The view's own rendering at its size.
     static QImage imageCaptureForView(QWidget* view);
     // Saves one picture through a save panel (see the top of this file).

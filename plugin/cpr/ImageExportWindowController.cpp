@@ -12,6 +12,7 @@
 #include "platform/Bundle.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/ImageExport.h"
+#include "plugin/cpr/logic/ImageExportPlan.h"
 
 namespace mx {
 
@@ -83,7 +84,7 @@ void ImageExportWindowController::exportAction() {
     if (!imageNameTextField_ || imageNameTextField_->text().isEmpty() || closing_) return;
     // A name of characters that are all removed from file names would put the files beside the
     // chosen folder: refused, and the window stays for another name.
-    if (ImageExport::sanitizeFileNameString(imageNameTextField_->text()).isEmpty()) {
+    if (cpr::ImageExportPlan::sanitizedName(imageNameTextField_->text()).isEmpty()) {
         platform::AlertSpec spec;
         spec.messageText = QStringLiteral("Maxillon");
         spec.informativeText = MXLocalization::localizedStringForKey(

@@ -32,9 +32,9 @@
 #include "host/view2d/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
-#include "plugin/services/MXBurnedVolumes.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
 

@@ -2,7 +2,8 @@
 // and builds the curve; the confirmation over an existing curve; the re-centring retries and their
 // limit; a run that finds no curve leaves the previous curve and its plan as they were; a head CT
 // whose patient origin is a corner of the images; on a series whose arch lies far from the middle
-// slice the user scrolls the axial view to the arch first.
+// slice the user scrolls the axial view to the arch first. The run's own rules (cpr::AutoCurveRun):
+// its time limit counted from the first attempt, and the number of re-centrings.
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,8 +13,11 @@
 
 #include "tests/support/plugin/WorkspaceFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
+#include "host/viewer/ViewerController.h"
 #include "host/widgets/Toolbar.h"
 #include "platform/Log.h"
+#include "plugin/cpr/logic/AutoCurveRun.h"
+#include "tests/support/host/ViewerFixtures.h"
 
 namespace {
 
@@ -91,6 +95,46 @@ TEST_F(AutoCurvedPathWorkspace, AnExistingCurveIsReplacedOnlyAfterYes) {
     settle();
     expectCurveOnTheArch();
     EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+}
+
+// The 4-s limit counts from the run's first attempt (a later attempt keeps it): 4 s after it the run
+// goes on, just past it the run ends; the views are centred again three times at most.
+TEST(AutoCurveRunRules, TheTimeLimitAndTheRecentrings) {
+    mx::cpr::AutoCurveRun run;
+    run.attempt(10.0);
+    EXPECT_TRUE(run.active);
+    run.attempt(13.0);
+    EXPECT_DOUBLE_EQ(run.firstAttempt, 10.0);
+    EXPECT_FALSE(run.tooLate(14.0));
+    EXPECT_TRUE(run.tooLate(14.001));
+    for (int recentrings : {0, 1, 2, 3}) {
+        run.recentrings = recentrings;
+        EXPECT_EQ(run.mayRecentre(), recentrings < 3) << recentrings;
+    }
+}
+
+// The search's patient origin is the pixel where the patient x and y are 0; an image without pixel
+// spacings counts 1 mm per pixel.
+TEST(AutoCurveRunRules, ThePatientOriginOfTheSearchImage) {
+    viewerfx::SeriesSpec spec;
+    spec.columns = 40;
+    spec.rows = 30;
+    spec.origin[0] = -5.0;
+    spec.origin[1] = -4.0;
+    ViewerController viewer(viewerfx::makeSeries(spec));
+    DCMPix& pix = *viewer.pixList()->front();
+    const mx::MXAutoCurveImage image = mx::cpr::AutoCurveRun::searchImage(pix);
+    EXPECT_EQ(image.pixels, pix.fImage());
+    EXPECT_EQ(image.width, 40);
+    EXPECT_EQ(image.height, 30);
+    EXPECT_DOUBLE_EQ(image.pixelSpacingX, 0.5);
+    EXPECT_NEAR(image.patientOrigin.x, 10.0, 1e-4);
+    EXPECT_NEAR(image.patientOrigin.y, 8.0, 1e-4);
+    pix.setPixelSpacingX(0.0);
+    pix.setPixelSpacingY(0.0);
+    const QPointF origin = mx::cpr::AutoCurveRun::patientOrigin(pix);
+    EXPECT_NEAR(origin.x(), 25.0, 1e-4);
+    EXPECT_NEAR(origin.y(), 19.0, 1e-4);
 }
 
 TEST_F(AutoCurvedPathWorkspace, RecentringRetriesThenTheCentreViewsAlertKeepsThePlan) {

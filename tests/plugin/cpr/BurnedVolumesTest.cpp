@@ -1,6 +1,9 @@
 // Drill volumes burned into the CT voxels never stay in the series: the run keeps one list of its
 // burned volumes, and every path that drops a section record or the regions that show a volume
 // puts the voxels back first. Volumes are burned into the run's own series only, one per section.
+// cpr::DrillVolumes on a series of its own: a tilted implant needs the panoramic image, a volume
+// whose viewer has closed still leaves the list and the records, and all volumes go back latest
+// first.
 #include <QVariant>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/cpr/logic/DrillVolumes.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/ImplantEntries.h"
@@ -21,6 +25,7 @@
 namespace {
 
 using implantfx::changedVoxels;
+using mx::cpr::DrillVolumes;
 using implantfx::toN3;
 using implantfx::voxels;
 
@@ -271,6 +276,156 @@ TEST_F(BurnedVolumes, WithoutARecordedAxisOrASizeNothingIsBuilt) {
     EXPECT_FALSE(mx::CPRTransverseViewMD(view).ROIVolumeForDrillWidthInMm(2.0f, 1.0f, 1900.0f, true));
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the implant has no size"));
     expectAllBack();
+}
+
+// A 30 mm cube of value 100 at 0.5 mm (z 0 .. 24.5 mm) and a transverse image of it: image x
+// along the patient's x, the section position along y (0 .. 1 for -15 .. 15 mm), image y down from
+// z = 24.5. The implant axis runs 1 cm straight down from z = 12.5 on the section at 0.5.
+class DrillVolumesOnASeries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        viewerfx::SeriesSpec spec;
+        spec.columns = spec.rows = 60;
+        spec.slices = 50;
+        spec.sliceSpacing = 0.5;
+        spec.origin[0] = spec.origin[1] = -15.0;
+        spec.origin[2] = 0.0;
+        spec.value = [](int, int, int) { return 100.0f; };
+        viewer = std::make_unique<ViewerController>(viewerfx::makeSeries(spec));
+        original = voxels(*viewer);
+        records.insert(kKey, std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(), 0.5f));
+    }
+
+    DrillVolumes::Request request(const QString& key = kKey) const {
+        auto axis = std::make_shared<ROI>(long(ROITypeLength), 0.5, 0.5, QPointF());
+        axis->points().push_back(MyPoint::point(QPointF(30.0, 24.0)));
+        axis->points().push_back(MyPoint::point(QPointF(30.0, 44.0)));
+        axis->setComments(QString::fromLatin1(mx::MXROICommentImplantGuideTitle));
+        DrillVolumes::Request r;
+        r.key = key;
+        r.axis = axis;
+        r.viewSectionPosition = 0.5;
+        r.implantLengthInCm = 1.0;
+        r.widthInMm = DrillVolumes::kDrillWidthInMm;
+        r.lengthOutsideInCm = DrillVolumes::kDrillLengthOutsideInCm;
+        r.addTube = true;
+        r.toPatient = [](const MyPoint& point, float section, double patient[3]) {
+            patient[0] = -15.0 + 0.5 * point.x();
+            patient[1] = -15.0 + 30.0 * double(section);
+            patient[2] = 24.5 - 0.5 * point.y();
+        };
+        return r;
+    }
+
+    // Outlines and burns the volume of a request; the volume region.
+    ROIPtr build(const DrillVolumes::Request& r, float value = DrillVolumes::kBurnedValue) {
+        const std::optional<DrillVolumes::Shape> shape = DrillVolumes::shape(r, *viewer->pixList(), records, burned);
+        EXPECT_TRUE(shape);
+        if (!shape) return nullptr;
+        const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, r.key, records, burned);
+        DrillVolumes::burn(*viewer, *shape, volume, r.key, value);
+        return volume;
+    }
+
+    static inline const QString kKey = QStringLiteral("0.500000");
+    std::unique_ptr<ViewerController> viewer;
+    std::vector<float> original;
+    mx::TransverseViewDataDic records;
+    mx::MXBurnedVolumes burned;
+};
+
+TEST_F(DrillVolumesOnASeries, ATiltedImplantNeedsThePanoramicImage) {
+    DrillVolumes::Request tilted = request();
+    tilted.mdAngleInDegrees = 20.0;
+    platform::LogCapture log;
+    EXPECT_FALSE(DrillVolumes::shape(tilted, *viewer->pixList(), records, burned));
+    EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : no panoramic image for a tilted implant"));
+    EXPECT_TRUE(burned.isEmpty());
+    EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
+    // With the panoramic image's width each oval lies on its own section (y), the apex further on.
+    tilted.panoramicWidthInMm = 60.0;
+    const std::optional<DrillVolumes::Shape> shape = DrillVolumes::shape(tilted, *viewer->pixList(), records, burned);
+    ASSERT_TRUE(shape);
+    EXPECT_GT(shape->apex.patient.y, shape->tip.patient.y);
+    EXPECT_GT(shape->tip.patient.y, shape->outer.patient.y);
+    // An upright implant does without it.
+    EXPECT_TRUE(DrillVolumes::shape(request(), *viewer->pixList(), records, burned));
+}
+
+// The axis drawn gives the direction only: an axis of half a millimetre makes the same volume as one
+// of the implant's length; an axis of no length is refused.
+TEST_F(DrillVolumesOnASeries, TheAxisIsScaledToTheImplant) {
+    const std::optional<DrillVolumes::Shape> full = DrillVolumes::shape(request(), *viewer->pixList(), records, burned);
+    ASSERT_TRUE(full);
+    DrillVolumes::Request shortAxis = request();
+    shortAxis.axis->points()[1] = MyPoint::point(QPointF(30.0, 25.0));
+    const std::optional<DrillVolumes::Shape> scaled = DrillVolumes::shape(shortAxis, *viewer->pixList(), records, burned);
+    ASSERT_TRUE(scaled);
+    for (const auto& [a, b] : {std::pair{full->outer, scaled->outer}, std::pair{full->apex, scaled->apex}, std::pair{full->tip, scaled->tip},
+                               std::pair{full->tubeEnd, scaled->tubeEnd}}) {
+        EXPECT_EQ(a.slice, b.slice);
+        EXPECT_NEAR(N3VectorDistance(a.patient, b.patient), 0.0, 1e-6);
+    }
+    EXPECT_EQ(full->apex.slice, 5);   // z = 2.5 mm
+    EXPECT_EQ(full->outer.slice, 45); // z = 22.5 mm
+    DrillVolumes::Request noLength = request();
+    noLength.axis->points()[1] = MyPoint::point(QPointF(30.0, 24.0));
+    platform::LogCapture log;
+    EXPECT_FALSE(DrillVolumes::shape(noLength, *viewer->pixList(), records, burned));
+    EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the implant has no size"));
+}
+
+// A point of the volume lies in the series while it is within half a pixel of the first and last
+// columns and rows (the section position moves the volume along the rows here).
+TEST_F(DrillVolumesOnASeries, ThePointsMayLieHalfAPixelBeyondTheEdges) {
+    const struct {
+        double column;   // of the axis on the transverse image (= the series' column)
+        double section;  // 1/60 per row
+        bool inside;
+    } cases[] = {{-0.4, 0.5, true},  {-0.6, 0.5, false}, {59.4, 0.5, true},          {59.6, 0.5, false},
+                 {30.0, -0.4 / 60.0, true}, {30.0, -0.6 / 60.0, false}, {30.0, 59.4 / 60.0, true}, {30.0, 59.6 / 60.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << ", row " << c.section * 60.0);
+        DrillVolumes::Request r = request(QStringLiteral("no record"));
+        r.viewSectionPosition = c.section;
+        r.axis->points()[0] = MyPoint::point(QPointF(c.column, 24.0));
+        r.axis->points()[1] = MyPoint::point(QPointF(c.column, 44.0));
+        platform::LogCapture log;
+        EXPECT_EQ(bool(DrillVolumes::shape(r, *viewer->pixList(), records, burned)), c.inside);
+        EXPECT_EQ(log.contains("Maxillon : *** ROIVolume : the outer point of the volume lies outside the series"), !c.inside);
+    }
+}
+
+TEST_F(DrillVolumesOnASeries, AVolumeWhoseViewerClosedLeavesTheListAndTheRecords) {
+    const ROIPtr volume = build(request());
+    ASSERT_TRUE(volume);
+    EXPECT_GT(changedVoxels(original, voxels(*viewer)), 100u);
+    EXPECT_EQ(records.value(kKey)->ROIVolume(), volume);
+    ASSERT_TRUE(burned.contains(kKey));
+    viewer.reset();
+    const std::optional<mx::MXBurnedVolume> reverted = DrillVolumes::revert(kKey, burned, records);
+    ASSERT_TRUE(reverted);
+    EXPECT_EQ(reverted->region, volume);
+    EXPECT_EQ(reverted->key, kKey);
+    EXPECT_TRUE(burned.isEmpty());
+    EXPECT_EQ(records.value(kKey)->ROIVolume(), nullptr);
+    // Nothing left to revert.
+    EXPECT_FALSE(DrillVolumes::revert(kKey, burned, records));
+}
+
+TEST_F(DrillVolumesOnASeries, AllVolumesGoBackLatestFirst) {
+    // Two volumes of two keys over the same voxels, the second burning another value over the first.
+    const ROIPtr first = build(request());
+    const ROIPtr second = build(request(QStringLiteral("0.510000")), 2500.0f);
+    ASSERT_TRUE(first && second);
+    std::vector<ROIPtr> reverted;
+    for (const mx::MXBurnedVolume& volume : DrillVolumes::revertAll(burned, records)) reverted.push_back(volume.region);
+    EXPECT_EQ(reverted, (std::vector<ROIPtr>{second, first}));
+    EXPECT_TRUE(burned.isEmpty());
+    EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
+    EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
+    EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("TUBE-TSP:")), 0u);
+    EXPECT_EQ(records.value(kKey)->ROIVolume(), nullptr);
 }
 
 }  // namespace

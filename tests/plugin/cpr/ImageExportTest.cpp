@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <numeric>
+#include <set>
 #include <sys/resource.h>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/Log.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/cpr/ImageExportWindowController.h"
+#include "plugin/cpr/logic/ImageExportPlan.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXModelOutlines.h"
 #include "plugin/cpr/ImageExportHolder.h"
@@ -33,7 +36,62 @@ TEST(ImageExportNames, Sanitising) {
         const char* name;
         const char* file;
     } cases[] = {{"a.b/c", "a-bc"}, {"???", ""}, {"scan 1:2", "scan 1:2"}, {"x\\y%z*|\"<>", "xyz"}, {"v1.2.3", "v1-2-3"}};
-    for (const auto& c : cases) EXPECT_EQ(ImageExport::sanitizeFileNameString(QString::fromUtf8(c.name)), QString::fromUtf8(c.file)) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(mx::cpr::ImageExportPlan::sanitizedName(QString::fromUtf8(c.name)), QString::fromUtf8(c.file)) << c.name;
+}
+
+// The sections of a series: every step from 0 to 100 without a filter; under a filter the steps
+// without a record are skipped up to 98 (98, 99 and 100 are visited whatever they hold), and a
+// visited section is taken when it passes the filter. The single section is always taken.
+TEST(ImageExportSeries, TheStepsVisitedAndTaken) {
+    using mx::cpr::ImageExportPlan;
+    std::vector<int> everyStep(101);
+    std::iota(everyStep.begin(), everyStep.end(), 0);
+    const struct {
+        const char* name;
+        ImageExportPlan::Filter filter;
+        std::set<int> records, implants;
+        std::vector<int> visited, taken;
+    } cases[] = {
+        {"no filter", {false, false}, {25}, {}, everyStep, everyStep},
+        {"records", {true, false}, {25, 40, 100}, {}, {0, 25, 40, 98, 99, 100}, {25, 40, 100}},
+        {"records at both ends", {true, false}, {0, 97, 99}, {}, {0, 97, 98, 99, 100}, {0, 97, 99}},
+        {"implants", {false, true}, {30, 50}, {50}, {0, 30, 50, 98, 99, 100}, {50}},
+        {"both filters", {true, true}, {30, 50}, {30}, {0, 30, 50, 98, 99, 100}, {30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageExportPlan::Sections sections{[&c](int step) { return c.records.count(step) > 0; },
+                                                 [&c](int step) { return c.implants.count(step) > 0; }};
+        std::vector<int> visited, taken;
+        for (int step = 0; step <= ImageExportPlan::kLastStep; step = ImageExportPlan::nextStep(step, c.filter, sections)) {
+            visited.push_back(step);
+            if (ImageExportPlan::takes(step, false, c.filter, sections)) taken.push_back(step);
+        }
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_TRUE(ImageExportPlan::takes(7, true, c.filter, sections));
+    }
+    EXPECT_DOUBLE_EQ(ImageExportPlan::position(25), 0.25);
+}
+
+// The filters the settings window offers: none without a record, the implants filter only with a
+// record that has an implant.
+TEST(ImageExportSeries, TheFiltersTheRecordsAllow) {
+    using mx::cpr::ImageExportPlan;
+    mx::TransverseViewDataDic records;
+    ImageExportPlan::Filters filters = ImageExportPlan::availableFilters(records);
+    EXPECT_FALSE(filters.records);
+    EXPECT_FALSE(filters.implants);
+    records.insert(QStringLiteral("0.300000"), std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(), 0.3f));
+    filters = ImageExportPlan::availableFilters(records);
+    EXPECT_TRUE(filters.records);
+    EXPECT_FALSE(filters.implants);
+    auto implant = std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(), 0.5f);
+    implant->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
+    records.insert(QStringLiteral("0.500000"), implant);
+    filters = ImageExportPlan::availableFilters(records);
+    EXPECT_TRUE(filters.records);
+    EXPECT_TRUE(filters.implants);
 }
 
 class ImageExportRun : public workspacefx::WorkspaceTest {

@@ -3,8 +3,8 @@
 // the viewer whose voxels were changed and the volume region that changed them. The run owns the
 // list (MXPluginHub::burnedVolumes) independently of the section records, so that a volume is put
 // back whatever happens to the record or the regions that showed it (reset, curve edit or
-// deletion, arch switch, implant deletion or move, undo and redo, and the stop). The curved-
-// reformation extensions build and revert the volumes (MXCprServices); this is only the list.
+// deletion, arch switch, implant deletion or move, undo and redo, and the stop). cpr::DrillVolumes
+// builds and reverts the volumes (the other subsystems through MXCprServices); this is only the list.
 //
 // Main thread only.
 #include <QPointer>
