@@ -322,7 +322,7 @@ public:
 
         say(QStringLiteral("5. The plan saved"));
         filter_->archivePluginObjects();
-        say(QStringLiteral("  %1").arg(filter_->dataPathForPathName(QStringLiteral("DENTAL-OBJECTS"))));
+        say(QStringLiteral("  %1").arg(filter_->planArchive().dataPathForPathName(QStringLiteral("DENTAL-OBJECTS"))));
 
         say(QStringLiteral("6. Pictures"));
         if (!options_.out.isEmpty()) QDir().mkpath(options_.out);

@@ -182,8 +182,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
 
     // The language of the run's texts.
     cprController_.clear();
-    planSaveFailed_ = false;
-    keptDamagedFiles_.clear();
+    planArchive_.runWillStart();
     const QVariantList languages = platform::UserDefaults::standard().arrayForKey(QStringLiteral("AppleLanguages"));
     log(QStringLiteral("Language : %1").arg(languages.isEmpty() ? QString() : languages.first().toString()));
     MXLocalization::initializeLanguage();
@@ -297,7 +296,7 @@ void MaxillonPluginFilter::configurePlugin() {
     MXGlobals::previousClippingRangeThickness = float(controller->clippingRangeThickness());
     controller->setClippingRangeThickness(1.0);
     // The saved plan: last arch position, its curve and records.
-    unarchivePluginObjects();
+    archPositions_.unarchivePluginObjects();
     // The current section is the curve's section (set without a change notice: nothing changed).
     if (CPRCurvedPath* restored = controller->curvedPath()) {
         transverseSectionPosition_ = restored->transverseSectionPosition();
@@ -330,7 +329,7 @@ void MaxillonPluginFilter::configurePlugin() {
         cprExtensions_->splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
-        _checkCurvedPath(curve);
+        archPositions_.checkCurvedPath();
     }
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);
@@ -371,9 +370,8 @@ void MaxillonPluginFilter::createRunContainers() {
     measureCount_ = 0;
     isRoiRefreshing_ = false;
     containersExist_ = true;
-    storedPlanProtected_ = false;
-    stored3DEntries_.clear();
-    srViewRestored_ = false;
+    planArchive_.forgetStoredPlan();
+    planArchive_.srViewGone();
 }
 
 // ---- Stop --------------------------------------------------------------------------------------
@@ -392,7 +390,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         // Its 3D side of the plan is kept (when the view's own closing did not keep it already).
         srViewWillClose();
         srController_.clear();
-        srViewRestored_ = false;
+        planArchive_.srViewGone();
         // The 3D items go off with the window.
         configureMenuItems();
         return;
@@ -434,7 +432,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
         const double thickness = controller->clippingRangeThickness();
         controller->setClippingRangeThickness(1.0);
         controller->setClippingRangeThickness(thickness);
-        archivePluginObjectsForCurvedPathPosition(position);
+        planArchive_.archivePluginObjectsForCurvedPathPosition(position);
     } else {
         log(QStringLiteral("window will close : no curvedPath to archive"));
         position = 0;
@@ -443,10 +441,10 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     if (srController_) {
         if (QMainWindow* srWindow = srController_->window()) srWindow->close();
         srController_.clear();
-        srViewRestored_ = false;
+        planArchive_.srViewGone();
     }
     // The arch position of the next start.
-    storeCurvedPathPosition(position);
+    planArchive_.storeCurvedPathPosition(position);
     // The host reads this preference as a keyed archive of an integer; it is stored as such,
     // under a registered default of the same form.
     platform::UserDefaults::standard().setObject(platform::KeyedArchiver::archivedData(QVariant(qint32(3))),
@@ -464,7 +462,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     // The run ended without a crash: the crash flag goes back to "NO". A plan that could not be
     // saved was reported to the user when it happened; the last line says so too.
     MXCrashFlags::forCurrentBrowser().runDidStop();
-    log(planSaveFailed_ ? QStringLiteral("OFF (the plan could not be saved)") : QStringLiteral("OFF"));
+    log(planArchive_.planSaveFailed() ? QStringLiteral("OFF (the plan could not be saved)") : QStringLiteral("OFF"));
 }
 
 void MaxillonPluginFilter::releaseRunState() {
@@ -485,13 +483,11 @@ void MaxillonPluginFilter::releaseRunState() {
     nervePointDicRight_.clear();
     implant3DKeysToDelete_.clear();
     implantCprViewKeysToDelete_.clear();
-    delayedArchiveDate_.reset();
+    planArchive_.releaseRun();
     mxUniqueFileName_.clear();
     ftsp_ = 0.0f;
     ftspKey_.clear();
     containersExist_ = false;
-    storedPlanProtected_ = false;
-    stored3DEntries_.clear();
 }
 
 void MaxillonPluginFilter::_restoreROIVolumesPixels() {
@@ -537,7 +533,7 @@ void MaxillonPluginFilter::message(const QString& text, float value, int integer
 void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) {
     isRestoringTVD_ = true;
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
-    deleteAllTransverseAndCPRViewData();
+    archPositions_.deleteAllTransverseAndCPRViewData();
     transverseViewDataDic_ = records;
     // The volumes were put back with the records they belonged to; the snapshot's copies of their
     // regions burn nothing.

@@ -38,6 +38,8 @@
 #include "plugin/core/MXFeedbackReporter.h"
 #include "plugin/hub/Menu.h"
 #include "plugin/hub/Updates.h"
+#include "plugin/hub/ArchPositions.h"
+#include "plugin/hub/PlanArchive.h"
 #include "plugin/services/MXPluginHub.h"
 
 
@@ -257,64 +259,17 @@ public:
     // The menu's check (hub::Updates::checkNow).
     void _checkForUpdates() { updates().checkNow(); }
 
-    // ---- Planning archives and arch positions ------------------------------------------------
-    QString dataPathForPathName(const QString& pathName);
-    std::optional<QByteArray> dataForPathName(const QString& pathName);
+    // ---- Planning archives and arch positions (hub::PlanArchive, hub::ArchPositions) ------------
     bool archivePluginObjects() override;
-    // True when the objects file was written.
-    bool archivePluginObjectsForCurvedPathPosition(qint64 position);
-    bool _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
     void _archivePluginObjectsAfterDelay() override;
-    void unarchivePluginObjects();
-    void unarchiveCurvedPathForCurvedPathPosition(qint64 position);
-    void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
-    void _checkIfImplantExist();
-    // Implants of the restored records whose angles or axis points are not numbers: the angles
-    // become 0, an implant without a usable axis is removed, and one alert names every record so
-    // repaired. Answers how many records were repaired.
-    int _repairNonFiniteImplantValues();
     void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() override;
-    // The 3D view is about to end: its 3D side of the plan is kept and carried into the saves
-    // made without a restored 3D view.
     void srViewWillClose() override;
-    void removeDepreciatedPaths();
-    // The objects dictionary of the current arch position, keys in the order they are written.
-    // Asks the user nothing (a background archive calls it too).
-    std::vector<std::pair<QString, QVariant>> pluginObjectsEntries();
-    // Writes an objects file (any thread); false (logged) when it cannot be written.
-    static bool writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path);
-    // Writes a curve file (any thread); false when it cannot be written.
-    static bool writeCurve(const CPRCurvedPath& curve, const QString& path);
-    // Logs that a plan file could not be written and tells the user (on the main thread).
-    static void reportPlanNotSaved(const QString& path, const QString& error);
-    // Copies a damaged stored file to "<file>.damaged-<yyyyMMddHHmmss>" (once per file and run).
-    void keepDamagedCopy(const QString& path);
-    // A plan file could not be written during this run.
-    bool planSaveFailed() const { return planSaveFailed_; }
-    // Reads and writes the arch-position file "DENTAL-CPT" (nullopt when absent or unreadable).
-    std::optional<qint64> storedCurvedPathPosition();
-    bool storeCurvedPathPosition(qint64 position);
-
     void setCurrentCurvedPathPosition(qint64 position) override;
-    void resetArchivedPluginObjects();
-    void noCurvedPathForPositionAlert();
-    void clearPath();
     bool isCurvedPathAPlaneCurve() override;
-    bool _alertShouldFixCurvedPathNotPlanar(bool notPlanar);
-    void _checkCurvedPath(CPRCurvedPath* ignored = nullptr);
-    // Clears the plan data of the current arch position: the plug-in's 3D actors, the section records
-    // and marks with their regions, the nerve points and radii.
     void resetData() override;
-    // Clears the section records and panoramic marks only (implant actors, both dictionaries, the
-    // current record and mark, the regions of the middle transverse and panoramic views) and lets
-    // the implant panel reload.
-    void deleteAllTransverseAndCPRViewData();
     // Completes the nerve radius dictionary: every nerve section without a radius gets MXNerveRadius.
     void _loadNerveRadiusDic();
     void render3DNerves() override;
-    // Whether stored plan files of the current position are kept from being overwritten by the
-    // plan in memory (a restored plan the user has not agreed to give up yet).
-    bool storedPlanProtected() const { return storedPlanProtected_; }
 
     // ---- 3D window -----------------------------------------------------------------------------
     // Opens the host's 3D window for planning (set up, shown, kept in srController); shows it
@@ -414,19 +369,10 @@ public:
 
 private:
     void createRunContainers();
-    // Marks the middle transverse and panoramic views for display.
-    void updatePlanningViews();
-    // The panoramic reformation view of the run (null without a CPR window).
-    CPRStraightenedView* panoramicReformationView() const;
     void releaseRunState();
     void removeObservers();
-    QByteArray planFingerprint();
     void moveTransverseViewRoi(double dx, double dy);
     void rotateImplant(float deltaBL, float deltaMD);
-    void protectStoredPlan();
-    // True while the stored plan is protected and the plan in memory is still the one it was then.
-    bool storedPlanStillProtected();
-    void restoredCurveNotPlanar();
 
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;
@@ -438,8 +384,6 @@ private:
     std::unique_ptr<MXAboutWindowController> aboutWindowController_;
     std::unique_ptr<MXAddStudyWindowController> addStudyWindowController_;
     bool didCrashAtStart_ = false;
-    bool planSaveFailed_ = false;
-    QSet<QString> keptDamagedFiles_;
 
     // Events.
     double lastEventTimestamp_ = 0.0;
@@ -461,22 +405,18 @@ private:
     friend class hub::Menu;
     hub::Menu menu_{*this};
 
-    // Archives.
-    // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
-    // view: written in place of the live 3D objects whenever no restored 3D view exists (before
-    // the 3D window's first restore, and after it closed), so that no save drops it.
-    std::vector<std::pair<QString, QVariant>> stored3DEntries_;
-    // A 3D view exists and the 3D side of the plan was restored into it.
-    bool srViewRestored_ = false;
-    std::optional<QDateTime> delayedArchiveDate_;
-    bool storedPlanProtected_ = false;
-    QByteArray protectedPlanFingerprint_;
-    QString storedPlanProtectedKey_;
-};
+    // ---- Roles of the run split from this class (each reads the run's state through the class) ----
+public:
+    hub::PlanArchive& planArchive() { return planArchive_; }
+    const hub::PlanArchive& planArchive() const { return planArchive_; }
+    hub::ArchPositions& archPositions() { return archPositions_; }
 
-// The series' unique file name reduced to [A-Za-z0-9._-] (every other character becomes "_"), so
-// that it can be part of a file name inside the archive folder.
-QString sanitizedUniqueFileName(const QString& name);
+private:
+    friend class hub::PlanArchive;
+    friend class hub::ArchPositions;
+    hub::PlanArchive planArchive_{*this};
+    hub::ArchPositions archPositions_{*this};
+};
 
 // Replaces each "%@" of `format` by the next argument, in order.
 QString stringWithFormat(const QString& format, const QStringList& arguments);

@@ -268,7 +268,7 @@ void MaxillonPluginFilter::_curvedPathCreationModeDidChange() {
     // The window's curve, oriented and flattened, then handed to every view (the panoramic view's
     // copy included) as an edit on the view the curve is drawn on.
     CPRCurvedPath* curve = controller->curvedPath();
-    _checkCurvedPath(curve);
+    archPositions_.checkCurvedPath();
     CPRCurvedPathMXAdd(curve).mx_makePlane();
     controller->CPRViewWillEditCurvedPath(controller->mprView2);
     controller->CPRViewDidEditCurvedPath(controller->mprView2);
@@ -277,7 +277,7 @@ void MaxillonPluginFilter::_curvedPathCreationModeDidChange() {
     platform::Dispatch::after(2.0, [this, window] {
         // The run (and with it its window) may have ended in the meantime.
         if (!window || window.data() != cprController_.data() || isClosing_ || !MXGlobals::isPluginON) return;
-        CPRStraightenedView* panoramic = panoramicReformationView();
+        CPRStraightenedView* panoramic = archPositions_.panoramicReformationView();
         if (!panoramic || !panoramic->curvedPath()) return;
         panoramic->curvedPath()->setTransverseSectionSpacing(MXTransverseSectionSpacing);
         window->CPRViewDidEditCurvedPath(panoramic);
@@ -297,7 +297,7 @@ void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const plat
     }
     const bool hadRecords = !transverseViewDataDic_.isEmpty();
     resetData();
-    resetArchivedPluginObjects();
+    planArchive_.resetArchivedPluginObjects();
     if (hadRecords) {
         platform::AlertSpec spec;
         spec.messageText = hub::LK(QStringLiteral("CURVE_DELETION_TITLE"), QStringLiteral("Curve Deletion"));

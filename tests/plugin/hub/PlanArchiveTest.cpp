@@ -378,7 +378,7 @@ TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(
         stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
-    filter->unarchivePluginObjectsForCurvedPathPosition(0);
+    filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(0);
     EXPECT_TRUE(filter->modelsDictionary().isEmpty());
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.500000")), 3.0f);
 }
@@ -570,13 +570,13 @@ TEST_F(PlanArchive, CurveDeletionRemovesTheStoredPlanOfThatPositionOnly) {
     writePlan();
     start();
     // "DENTAL-CPT" stores position 0, the current one: it goes with the plan.
-    filter->resetArchivedPluginObjects();
+    filter->planArchive().resetArchivedPluginObjects();
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CPT"))));
     // A position file naming another position stays.
     ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(QVariant(qlonglong(2)), stateFile(QStringLiteral("DENTAL-CPT"))));
-    filter->resetArchivedPluginObjects();
+    filter->planArchive().resetArchivedPluginObjects();
     EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-CPT"))));
 }
 
@@ -614,7 +614,7 @@ TEST_F(PlanArchive, NotPlanarCurveClearsThePlanOnlyWithConsentAndKeepsTheFiles) 
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(filter->storedPlanProtected());
+    EXPECT_TRUE(filter->planArchive().storedPlanProtected());
     stop();
     EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
 }
