@@ -106,9 +106,8 @@ MaxillonPluginFilter::MaxillonPluginFilter() = default;
 MaxillonPluginFilter::~MaxillonPluginFilter() {
     log(QStringLiteral("Dealloc"));
     if (selfForBlock == this) selfForBlock = nullptr;
-    removeObservers();
-    for (platform::HookToken& token : aspectArray_) token.remove();
-    aspectArray_.clear();
+    hostHooks_.removeObservers();
+    hostHooks_.removeHooks();
     if (QMenu* appMenu = menu_.applicationMenu()) delete appMenu;
     if (MXFRFeedbackReporter::sharedReporter().delegate() == this) MXFRFeedbackReporter::sharedReporter().setDelegate(nullptr);
 }
@@ -245,7 +244,7 @@ void MaxillonPluginFilter::configurePlugin() {
     // Session identifier; no hooks yet; the 3D window is not minimised.
     sessionId_ = secondsSinceReferenceDate();
     selfForBlock = this;
-    aspectArray_.clear();
+    hostHooks_.forgetHooks();
     srWindowDidMiniaturized_ = false;
     checkClippedIsoSurface_ = true;
     // The host's gantry-tilt warning and the slice interval check.
@@ -285,13 +284,9 @@ void MaxillonPluginFilter::configurePlugin() {
     controller->showWindow();
     window_ = window;
     // Key-value observations of the CPR controller.
-    for (const char* keyPath : {"self.curvedPath.transverseSectionPosition", "self.straightenedCPRAngle", "self.clippingRangeMode",
-                                "curvedPathCreationMode"}) {
-        const QString path = QString::fromLatin1(keyPath);
-        kvoTokens_.push_back(controller->observe(path, [this, path](const platform::KeyValueChange&) { observeValueForKeyPath(path); }, this));
-    }
+    hostHooks_.addKeyValueObservers(controller);
     // Notification observers.
-    addNotificationsObservers();
+    hostHooks_.addNotificationsObservers();
     // The clipping-range thickness is kept to be given back, then set to 1.
     MXGlobals::previousClippingRangeThickness = float(controller->clippingRangeThickness());
     controller->setClippingRangeThickness(1.0);
@@ -335,7 +330,7 @@ void MaxillonPluginFilter::configurePlugin() {
     controller->setClippingRangeThickness(1.0);
     // Method hooks on the host's classes and views.
     log(QStringLiteral("OsiriX Methods Hook"));
-    aspectsHook();
+    hostHooks_.aspectsHook();
     cprExtensions_->hookMprViewsMouseEvents();
     // No drag and no pending panoramic refresh.
     MXGlobals::needCPRViewRrefresh = false;
@@ -376,13 +371,6 @@ void MaxillonPluginFilter::createRunContainers() {
 
 // ---- Stop --------------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::removeObservers() {
-    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
-    for (platform::ObservationToken& token : kvoTokens_) token.remove();
-    kvoTokens_.clear();
-    cprViewFrameToken_.remove();
-}
-
 void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::Notification& notification) {
     // The 3D window (its controller's extension tears its set-up down): the run no longer has a 3D
     // view.
@@ -402,9 +390,8 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
     isClosing_ = true;
     // A JPEG export in progress stops before its views go.
     _stopImageExport();
-    for (platform::HookToken& token : aspectArray_) token.remove();
-    aspectArray_.clear();
-    removeObservers();
+    hostHooks_.removeHooks();
+    hostHooks_.removeObservers();
     // "Saving..." while the plan is saved.
     auto wait = std::make_unique<WaitRendering>(L(QStringLiteral("Saving...")));
     wait->showWindow(controller->window());

@@ -39,6 +39,7 @@
 #include "plugin/hub/Menu.h"
 #include "plugin/hub/Updates.h"
 #include "plugin/hub/ArchPositions.h"
+#include "plugin/hub/HostHooks.h"
 #include "plugin/hub/PlanArchive.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -103,29 +104,8 @@ public:
     // ---- Version checks, update check and usage ping (hub::Updates) ---------------------------
     hub::Updates updates() const { return hub::Updates(pluginVersion_); }
 
-    // ---- Hooks and observers -----------------------------------------------------------------
-    void aspectsHook();
-    void aspectHookCPRStraigthenedView();
-    void _didSetToolIndex(int index);
-    void restoreCPRViewFrame();
-    void _configureFlip();
-    void addNotificationsObservers();
-    void NSWindowDidBecomeKeyNotificationObserver(const platform::Notification& notification);
-    // Removable hook tokens of this run (empty outside a run).
-    const std::vector<platform::HookToken>& aspectArray() const { return aspectArray_; }
-
-    // Handlers of the host's notifications (filled in by the implant planning).
-    void roiSelected(const platform::Notification& notification);
-    void roiRemovedFromArray(const platform::Notification& notification);
-    void _implantDidChangeNotificationObserver(const platform::Notification& notification);
-    void osirixDrawObjectNotificationObserver(const platform::Notification& notification);
-    void NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification);
-    void osirixROIChangeNotificationObserver(const platform::Notification& notification);
-    void OsirixDeletedCurvedPathNotificationOberver(const platform::Notification& notification);
+    // ---- Hooks and observers (hub::HostHooks) -------------------------------------------------
     void undoManagerCheckpointNotificationObserver(const platform::Notification& notification);
-    void observeValueForKeyPath(const QString& keyPath);
-    // The curve creation mode changed with a curve of two nodes or more: the curve is finished.
-    void _curvedPathCreationModeDidChange();
     // ---- Implant planning entries ----
     // The relative coordinates (mm from the transverse image centre) of the region's first two
     // points; nullopt (logged) when a value is not a number or all four are 0.
@@ -370,7 +350,6 @@ public:
 private:
     void createRunContainers();
     void releaseRunState();
-    void removeObservers();
     void moveTransverseViewRoi(double dx, double dy);
     void rotateImplant(float deltaBL, float deltaMD);
 
@@ -397,10 +376,6 @@ private:
     QAction* srToolbarItem(const QString& identifier);
     void releaseToolbarItemControllers();
 
-    // Hooks, observers, menu.
-    std::vector<platform::HookToken> aspectArray_;
-    std::vector<platform::ObservationToken> kvoTokens_;
-    platform::ObservationToken cprViewFrameToken_;
     // The application menu of the run (reads the run's controllers and replaces the undo manager).
     friend class hub::Menu;
     hub::Menu menu_{*this};
@@ -410,12 +385,16 @@ public:
     hub::PlanArchive& planArchive() { return planArchive_; }
     const hub::PlanArchive& planArchive() const { return planArchive_; }
     hub::ArchPositions& archPositions() { return archPositions_; }
+    hub::HostHooks& hostHooks() { return hostHooks_; }
+    const hub::HostHooks& hostHooks() const { return hostHooks_; }
 
 private:
     friend class hub::PlanArchive;
     friend class hub::ArchPositions;
+    friend class hub::HostHooks;
     hub::PlanArchive planArchive_{*this};
     hub::ArchPositions archPositions_{*this};
+    hub::HostHooks hostHooks_{*this};
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.
