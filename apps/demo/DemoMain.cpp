@@ -305,9 +305,9 @@ public:
                 ok = panel && grab(panel->window(), options_.panelScreenshot) && ok;
             }
             if (!options_.preferencesScreenshot.isEmpty()) {
-                filter_->_openPreferencesWindow();
+                filter_->appWindows().openPreferencesWindow();
                 settle();
-                mx::MXPreferences* preferences = filter_->preferencesWindowController();
+                mx::MXPreferences* preferences = filter_->appWindows().preferencesWindowController();
                 ok = preferences && grab(preferences->window(), options_.preferencesScreenshot) && ok;
             }
             stop();

@@ -38,6 +38,7 @@
 #include "plugin/core/MXFeedbackReporter.h"
 #include "plugin/hub/Menu.h"
 #include "plugin/hub/Updates.h"
+#include "plugin/hub/AppWindows.h"
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
 #include "plugin/hub/PlanArchive.h"
@@ -328,24 +329,6 @@ public:
     void deleteDrillSleeveActorForKey(const QString& key) override;
     void setImplantTubeActorsOpacity(double opacity) override;
 
-    // ---- Windows of the application menu, help and support mail ----
-    // The preferences window (made on first use, kept for the life of the filter), shown in front.
-    void _openPreferencesWindow();
-    // The About window, likewise.
-    void _openAboutWindow();
-    // Asks first (Continue / Cancel), then opens a new window that adds a blank CBCT study for a
-    // new patient to the host database.
-    void _addBlankCT();
-    MXPreferences* preferencesWindowController() const { return prefWindowController_.get(); }
-    MXAboutWindowController* aboutWindowController() const { return aboutWindowController_.get(); }
-    MXAddStudyWindowController* addStudyWindowController() const { return addStudyWindowController_.get(); }
-    // Opens the help page of the maker's web site (setting "MXWebServerURL") in the browser.
-    void openHelpUrl();
-    // A new mail to the support address (setting "MXSupportMailAddress") with the subject "Bug report".
-    void sendBugReportMail();
-    // A new mail to the support address with `subject` and a body naming the host and the plug-in
-    // versions; nothing without a subject or without a support address.
-    static void sendMailWithSubject(const QString& subject);
 
 private:
     void createRunContainers();
@@ -358,10 +341,6 @@ private:
     std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
     std::unique_ptr<MXImplantInfoWindowController> implantInfoWindowController_;
     QString implantInfoToolbarImageName_;
-    // Windows of the application menu: kept for the life of the filter.
-    std::unique_ptr<MXPreferences> prefWindowController_;
-    std::unique_ptr<MXAboutWindowController> aboutWindowController_;
-    std::unique_ptr<MXAddStudyWindowController> addStudyWindowController_;
     bool didCrashAtStart_ = false;
 
     // Events.
@@ -387,6 +366,9 @@ public:
     hub::ArchPositions& archPositions() { return archPositions_; }
     hub::HostHooks& hostHooks() { return hostHooks_; }
     const hub::HostHooks& hostHooks() const { return hostHooks_; }
+    // The windows of the application menu: kept for the life of the filter.
+    hub::AppWindows& appWindows() { return appWindows_; }
+    const hub::AppWindows& appWindows() const { return appWindows_; }
 
 private:
     friend class hub::PlanArchive;
@@ -395,6 +377,7 @@ private:
     hub::PlanArchive planArchive_{*this};
     hub::ArchPositions archPositions_{*this};
     hub::HostHooks hostHooks_{*this};
+    hub::AppWindows appWindows_;
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.
