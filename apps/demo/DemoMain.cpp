@@ -283,7 +283,7 @@ public:
         // The run loads its 3D view hidden 3 s after the curve was made, but only when no 3D window is
         // open then; the window above closes at about that time. Loaded here as that load would, so
         // that the actors are made in the same order on every run (the timer then finds the view).
-        filter_->_loadSRViewer();
+        filter_->view3DWindow().loadSRViewer();
         settle();
 
         if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
@@ -343,7 +343,7 @@ public:
         ok = grab(viewer_->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
         // The 3D planning view: the bone surface see-through, the implant bodies and the arch curve.
         const QString picture3D = out.filePath(QStringLiteral("3d.png"));
-        const bool saved3D = filter_->save3DViewPicture(picture3D);
+        const bool saved3D = filter_->view3DWindow().save3DViewPicture(picture3D);
         say(saved3D ? QStringLiteral("  picture: %1").arg(picture3D) : QStringLiteral("  *** picture not saved: %1").arg(picture3D));
         ok = saved3D && ok;
 
@@ -403,7 +403,7 @@ private:
         if (!mesh || !models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mesh, false, scan)) return false;
         say(QStringLiteral("  %1 triangles in the working-model slot").arg(mesh->GetNumberOfPolys()));
         settle();
-        const bool saved = filter_->save3DViewPicture(picture);
+        const bool saved = filter_->view3DWindow().save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
         return saved;
     }
@@ -471,7 +471,7 @@ private:
         window->cancel();
         add.setOpacityPresetDefault();
         settle();
-        const bool saved = filter_->save3DViewPicture(picture);
+        const bool saved = filter_->view3DWindow().save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
         return saved && mx::SRViewMXModels(view).isStudyModelLocked();
     }
@@ -542,7 +542,7 @@ private:
         add.setISO1SurfaceOpacity(0.2);
         settle();
         QDir().mkpath(QFileInfo(options_.plan3dScreenshot).absolutePath());
-        bool ok = filter_->save3DViewPicture(options_.plan3dScreenshot);
+        bool ok = filter_->view3DWindow().save3DViewPicture(options_.plan3dScreenshot);
         if (!options_.outlineScreenshot.isEmpty()) {
             filter_->_displayTransverseViewImplantOutline();
             zoomTransverseViews();

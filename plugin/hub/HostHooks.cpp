@@ -192,7 +192,7 @@ void hub::HostHooks::addNotificationsObservers() {
         {QString::fromLatin1(NSWindowWillCloseNotification),
          [&filter](const platform::Notification& n) { filter.windowWillCloseNotificationObserver(n); }},
         {QString::fromLatin1(HostWillSaveScreenshotsNotification),
-         [&filter](const platform::Notification& n) { filter.hostWillSaveScreenshotsNotificationObserver(n); }},
+         [&filter](const platform::Notification& n) { filter.view3DWindow().hostWillSaveScreenshotsNotificationObserver(n); }},
     };
     // Observed on the principal class's behalf: its observers go together (removeObservers).
     for (const auto& [name, handler] : observations) center.addObserver(name, nullptr, &filter_, handler);

@@ -226,7 +226,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
         } else if (MXUserDefaults::openSRViewAtPluginStart()) {
             openSRViewer();
         } else {
-            _loadSRViewer();
+            view3DWindow_.loadSRViewer();
         }
     }
     // The crash report of the last run. A start whose workspace could not open has already cleared its run flag; its crash report
@@ -540,58 +540,6 @@ void MaxillonPluginFilter::showImplantInformationPanel() {
     if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
     toolBarUpdate();
     implantInfoWindowController_->setSelectedFtspKey(ftspKey_);
-}
-
-// ---- 3D window ---------------------------------------------------------------------------------
-
-void MaxillonPluginFilter::_loadSRViewer() {
-    if (srController_ || !viewerController) return;
-    SRController* controller = viewerController->openSRViewer();
-    if (!controller) return;
-    srController_ = controller;
-    if (controller->window()) viewerController->place3DViewerWindow(controller->window());
-    // The window's set-up for planning, then its surfaces and the workspace (which restores the 3D
-    // side of the plan).
-    SRControllerMXAdd(controller).mx_configure();
-    SRControllerMXAdd(controller).mx_setSettings();
-}
-
-void MaxillonPluginFilter::openSRViewer() {
-    if (srController_) {
-        srController_->showWindow();
-    } else {
-        if (!viewerController) return;
-        SRController* controller = viewerController->openSRViewer();
-        if (!controller) return;
-        srController_ = controller;
-        if (controller->window()) viewerController->place3DViewerWindow(controller->window());
-        SRControllerMXAdd(controller).mx_configure();
-        controller->showWindow();
-        SRControllerMXAdd(controller).mx_setSettings();
-    }
-    if (!srController_) return;
-    // The close button stays disabled (the window closes from its menu or with the run).
-    QPointer<SRController> controller(srController_);
-    SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
-    if (checkClippedIsoSurface_) {
-        checkClippedIsoSurface_ = false;
-        if (MXModelServices* models = MXModelServices::shared()) models->mx_checkClippedIsoSurface(controller->view());
-    }
-    platform::Dispatch::after(1.0, [controller] {
-        if (controller) SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
-    });
-    if (SRView* view = controller->view()) SRViewMXAdd(view).showOpacityPanel();
-}
-
-void MaxillonPluginFilter::shouldOpenSRView() {
-    platform::Dispatch::after(3.0, [this] {
-        if (!shouldOpenSRViewAfterCurvedPathEdit_) return;
-        shouldOpenSRViewAfterCurvedPathEdit_ = false;
-        if (MXUserDefaults::openSRViewAtPluginStart())
-            openSRViewer();
-        else
-            _loadSRViewer();
-    });
 }
 
 // ---- Alerts of the hub -------------------------------------------------------------------------

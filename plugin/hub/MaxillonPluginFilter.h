@@ -42,6 +42,7 @@
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
 #include "plugin/hub/PlanArchive.h"
+#include "plugin/hub/View3DWindow.h"
 #include "plugin/services/MXPluginHub.h"
 
 
@@ -252,13 +253,9 @@ public:
     void _loadNerveRadiusDic();
     void render3DNerves() override;
 
-    // ---- 3D window -----------------------------------------------------------------------------
-    // Opens the host's 3D window for planning (set up, shown, kept in srController); shows it
-    // again when it exists.
+    // ---- 3D window (hub::View3DWindow) ---------------------------------------------------------
+    // Opens the host's 3D window for planning; shows it again when it exists.
     void openSRViewer();
-    // The same without showing the window; nothing when it exists.
-    void _loadSRViewer();
-    // 3 s later, opens or loads the 3D window when the run started without a curve (once).
     void shouldOpenSRView() override;
     void render3DTspPlane() override;
     // The implant axis end points of a section in 3D (see MXPluginHub).
@@ -268,14 +265,6 @@ public:
     void undo() override;
     void redo() override;
     void configureMenuItems() override;
-    // Writes a PNG picture of the 3D planning view to `path`: the 3D window is opened (shown), the
-    // plan's implants rendered, the arch curve shown and the bone made see-through when they are
-    // not, the front view; the render window's image is saved. False (logged) outside a run or when
-    // the picture cannot be taken. The demo and the application's screenshots call it.
-    bool save3DViewPicture(const QString& path);
-    // The application saves its screenshots: the 3D planning view's picture "maxillon-3d.png" goes
-    // into the same folder.
-    void hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification);
 
     // ---- Slice interval check (before the CPR window opens) ----------------------------------
     // Offers to rebuild an unevenly spaced series of the run's 2D viewer (MaxillonPluginFilterResample.cpp).
@@ -369,15 +358,18 @@ public:
     // The windows of the application menu: kept for the life of the filter.
     hub::AppWindows& appWindows() { return appWindows_; }
     const hub::AppWindows& appWindows() const { return appWindows_; }
+    hub::View3DWindow& view3DWindow() { return view3DWindow_; }
 
 private:
     friend class hub::PlanArchive;
     friend class hub::ArchPositions;
     friend class hub::HostHooks;
+    friend class hub::View3DWindow;
     hub::PlanArchive planArchive_{*this};
     hub::ArchPositions archPositions_{*this};
     hub::HostHooks hostHooks_{*this};
     hub::AppWindows appWindows_;
+    hub::View3DWindow view3DWindow_{*this};
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.
