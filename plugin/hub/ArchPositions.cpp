@@ -81,7 +81,7 @@ void hub::ArchPositions::unarchivePluginObjects() {
     log(QStringLiteral("Start unarchive objects"));
     const qint64 position = filter_.planArchive().storedCurvedPathPosition().value_or(0);
     filter_.currentCurvedPathPosition_ = (position >= 0 && position <= 2) ? position : 0;
-    if (filter_.curvedPathToolbarItemViewController_) filter_.curvedPathToolbarItemViewController_->setCurvedPathPosition(filter_.currentCurvedPathPosition_);
+    if (MXCurvedPathToolbarItemViewController* item = filter_.toolbar().curvedPathToolbarItemViewController()) item->setCurvedPathPosition(filter_.currentCurvedPathPosition_);
     log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(filter_.currentCurvedPathPosition_));
     unarchiveCurvedPathForCurvedPathPosition(filter_.currentCurvedPathPosition_);
     log(QStringLiteral("End unarchive objects"));

@@ -453,7 +453,7 @@ void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::N
 }
 
 void MaxillonPluginFilter::releaseRunState() {
-    releaseToolbarItemControllers();
+    toolbar_.releaseToolbarItemControllers();
     undoManager_.reset();
     cprExtensions_.reset();
     implantInfoWindowController_.reset();
@@ -599,6 +599,25 @@ void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
     implant::Entries(*this).askDeleteImplant(tspKey, std::move(whenConfirmed));
 }
+
+// ---- Plan queries --------------------------------------------------------------------------------
+
+bool MaxillonPluginFilter::containsObjects() {
+    return !transverseViewDataDic_.isEmpty() || !nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty();
+}
+
+bool MaxillonPluginFilter::_containsImplantIncludeDiscard(bool includeDiscarded) {
+    if (!containsObjects()) return false;
+    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (record && record->containsImplant() && (includeDiscarded || !record->discardFromDrillguide())) return true;
+    }
+    return false;
+}
+
+bool MaxillonPluginFilter::containsImplant() { return _containsImplantIncludeDiscard(true); }
+
+bool MaxillonPluginFilter::containsImplantExcludedDiscard() { return _containsImplantIncludeDiscard(false); }
 
 }  // namespace mx
 

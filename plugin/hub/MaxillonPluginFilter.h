@@ -42,6 +42,7 @@
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
 #include "plugin/hub/PlanArchive.h"
+#include "plugin/hub/Toolbar.h"
 #include "plugin/hub/View3DWindow.h"
 #include "plugin/services/MXPluginHub.h"
 
@@ -212,24 +213,16 @@ public:
     std::shared_ptr<ImageExport> imageExport() const;
     void configureMaximizeViewMenuItems() override;
 
-    // ---- Toolbar of the workspace and the plan queries -----------------------------------------
+    // ---- Toolbar of the workspace (hub::Toolbar) and the plan queries ----------------------------
     // The host's toolbar entry: items of the workspace's toolbar and of the 3D window's mini
     // toolbars (null outside a run or for another window).
     QAction* toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) override;
     void toolBarUpdate() override;
-    void resetToolBarItemAction();
     void didSetOsiriXTool() override;
     bool containsObjects() override;
     bool containsImplant();
     bool containsImplantExcludedDiscard();
     bool _containsImplantIncludeDiscard(bool includeDiscarded);
-    // The item controllers of the run (made on first demand).
-    MXCurvedPathToolbarItemViewController* curvedPathToolbarItemViewController() const { return curvedPathToolbarItemViewController_.get(); }
-    MXAutoCurvedPathTbiController* autoCurvedPathTbiController() const { return autoCurvedPathTbiController_.get(); }
-    MXCPRBarTools* mxCprBarToolsController() const { return mxCprBarToolsController_.get(); }
-    MX3DSRTbiController* srTbiController() const { return srTbiController_.get(); }
-    // The mini-toolbar identifiers of the 3D window, with their tool tips.
-    static const QList<QPair<QString, QStringList>>& miniToolbarItems();
 
     // ---- Application menu (hub::Menu) ------------------------------------------------------------
     hub::Menu& menu() { return menu_; }
@@ -312,9 +305,6 @@ public:
     // ---- Implant panel services (see MXPluginHub) ----
     void implantROIInfo() override;
     void toolBarUpdateShouldDisable(bool disable) override;
-    // The image the CPR window's "ImplantInfo" toolbar item was last given ("ImplantInfo" or
-    // "ImplantInfoDisabled"; empty before the first update).
-    QString implantInfoToolbarImageName() const { return implantInfoToolbarImageName_; }
     void deleteDrillSleeveActorForKey(const QString& key) override;
     void setImplantTubeActorsOpacity(double opacity) override;
 
@@ -329,20 +319,11 @@ private:
     QString pluginVersion_;
     std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
     std::unique_ptr<MXImplantInfoWindowController> implantInfoWindowController_;
-    QString implantInfoToolbarImageName_;
     bool didCrashAtStart_ = false;
 
     // Events.
     double lastEventTimestamp_ = 0.0;
 
-    // Toolbar item controllers and the JPEG export window.
-    std::unique_ptr<MXCurvedPathToolbarItemViewController> curvedPathToolbarItemViewController_;
-    std::unique_ptr<MXAutoCurvedPathTbiController> autoCurvedPathTbiController_;
-    std::unique_ptr<MXCPRBarTools> mxCprBarToolsController_;
-    std::unique_ptr<MX3DSRTbiController> srTbiController_;
-    QAction* cprToolbarItem(const QString& identifier);
-    QAction* srToolbarItem(const QString& identifier);
-    void releaseToolbarItemControllers();
 
     // The application menu of the run (reads the run's controllers and replaces the undo manager).
     friend class hub::Menu;
@@ -359,17 +340,21 @@ public:
     hub::AppWindows& appWindows() { return appWindows_; }
     const hub::AppWindows& appWindows() const { return appWindows_; }
     hub::View3DWindow& view3DWindow() { return view3DWindow_; }
+    hub::Toolbar& toolbar() { return toolbar_; }
+    const hub::Toolbar& toolbar() const { return toolbar_; }
 
 private:
     friend class hub::PlanArchive;
     friend class hub::ArchPositions;
     friend class hub::HostHooks;
     friend class hub::View3DWindow;
+    friend class hub::Toolbar;
     hub::PlanArchive planArchive_{*this};
     hub::ArchPositions archPositions_{*this};
     hub::HostHooks hostHooks_{*this};
     hub::AppWindows appWindows_;
     hub::View3DWindow view3DWindow_{*this};
+    hub::Toolbar toolbar_{*this};
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.

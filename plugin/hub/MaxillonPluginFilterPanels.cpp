@@ -19,6 +19,19 @@ namespace mx {
 
 // ---- The implant information panel --------------------------------------------------------------------
 
+void MaxillonPluginFilter::hideImplantInformationPanel() {
+    if (implantInfoWindowController_ && implantInfoWindowController_->window() && implantInfoWindowController_->window()->isVisible())
+        implantInfoWindowController_->toggleVisibility();
+}
+
+void MaxillonPluginFilter::toogleImplantInformationPanel() {
+    if (implantInfoWindowController_ && implantInfoWindowController_->window() && implantInfoWindowController_->window()->isVisible())
+        hideImplantInformationPanel();
+    else
+        showImplantInformationPanel();
+    toolBarUpdate();
+}
+
 void MaxillonPluginFilter::implantROIInfo() {
     if (!transverseView_) return;
     for (const ROIPtr& roi : transverseView_->curRoiList()) {
