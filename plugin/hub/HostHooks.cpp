@@ -190,7 +190,7 @@ void hub::HostHooks::addNotificationsObservers() {
         {QString::fromLatin1(NSUndoManagerCheckpointNotificationName),
          [&filter](const platform::Notification& n) { filter.undoManagerCheckpointNotificationObserver(n); }},
         {QString::fromLatin1(NSWindowWillCloseNotification),
-         [&filter](const platform::Notification& n) { filter.windowWillCloseNotificationObserver(n); }},
+         [&filter](const platform::Notification& n) { filter.run().windowWillCloseNotificationObserver(n); }},
         {QString::fromLatin1(HostWillSaveScreenshotsNotification),
          [&filter](const platform::Notification& n) { filter.view3DWindow().hostWillSaveScreenshotsNotificationObserver(n); }},
     };

@@ -3,9 +3,12 @@
 // the planning workspace (the host's curved-reformation window) closes, and the hub that holds the
 // state of one planning run for every other part of the plug-in.
 //
-// Load (initPlugin), start (filterImage) and stop (windowWillCloseNotificationObserver) run their
-// steps in a fixed order that the rest of the plug-in relies on; see the .cpp file. Everything else
-// reaches the running instance through MaxillonPluginFilter::plugin().
+// Load (initPlugin), start (filterImage, which builds the workspace through hub::Run) and stop
+// (hub::Run::windowWillCloseNotificationObserver) run their steps in a fixed order that the rest of
+// the plug-in relies on; see the .cpp files. The roles split from this class (hub::PlanArchive,
+// hub::ArchPositions, hub::HostHooks, hub::AppWindows, hub::View3DWindow, hub::Toolbar, hub::Run,
+// hub::Menu) are owned by it and read the run's state through it. Everything else reaches the
+// running instance through MaxillonPluginFilter::plugin().
 //
 // The run's containers are keyed by the section key of a transverse section (the section position
 // along the arch curve rounded to two decimals, formatted "%f", see ftspKeyWithFtsp).
@@ -42,6 +45,7 @@
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
 #include "plugin/hub/PlanArchive.h"
+#include "plugin/hub/Run.h"
 #include "plugin/hub/Toolbar.h"
 #include "plugin/hub/View3DWindow.h"
 #include "plugin/services/MXPluginHub.h"
@@ -82,8 +86,6 @@ public:
     // ---- Host entry points ------------------------------------------------------------------
     void initPlugin() override;
     long filterImage(const QString& menuName) override;
-    // Builds the workspace (called by filterImage only).
-    void configurePlugin();
 
     // The running filter: the instance the host registered under the bundle's first menu title,
     // looked up once at the first call (nullptr for the life of the process when that failed).
@@ -95,14 +97,6 @@ public:
     static QString pluginVersion();
 
     void _checkExecutableName();
-    // Observer of every window-will-close notification; acts only for the CPR window (the stop).
-    void windowWillCloseNotificationObserver(const platform::Notification& notification);
-    // Puts back the CT voxels changed by drill and hole volumes.
-    void _restoreROIVolumesPixels();
-    // Puts back the CT voxels under a section's burned drill or hole volume.
-    void revertROIVolume(const TransverseViewData& record);
-    // Closes the CPR window, which stops the run.
-    void close();
 
     // ---- Version checks, update check and usage ping (hub::Updates) ---------------------------
     hub::Updates updates() const { return hub::Updates(pluginVersion_); }
@@ -259,13 +253,6 @@ public:
     void redo() override;
     void configureMenuItems() override;
 
-    // ---- Slice interval check (before the CPR window opens) ----------------------------------
-    // Offers to rebuild an unevenly spaced series of the run's 2D viewer (MaxillonPluginFilterResample.cpp).
-    void _checkPixInterval();
-    // Rebuilds the viewer's series with even spacing; true when the rebuilt series passes the check.
-    // A refusal leaves the series as it was and says why in `failure`.
-    bool _changePixData(QString* failure = nullptr);
-
     // ---- Hub services --------------------------------------------------------------------------
     void message(const QString& message, float value, int integer);
     void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) override;
@@ -310,8 +297,6 @@ public:
 
 
 private:
-    void createRunContainers();
-    void releaseRunState();
     void moveTransverseViewRoi(double dx, double dy);
     void rotateImplant(float deltaBL, float deltaMD);
 
@@ -341,6 +326,7 @@ public:
     const hub::AppWindows& appWindows() const { return appWindows_; }
     hub::View3DWindow& view3DWindow() { return view3DWindow_; }
     hub::Toolbar& toolbar() { return toolbar_; }
+    hub::Run& run() { return run_; }
     const hub::Toolbar& toolbar() const { return toolbar_; }
 
 private:
@@ -349,12 +335,14 @@ private:
     friend class hub::HostHooks;
     friend class hub::View3DWindow;
     friend class hub::Toolbar;
+    friend class hub::Run;
     hub::PlanArchive planArchive_{*this};
     hub::ArchPositions archPositions_{*this};
     hub::HostHooks hostHooks_{*this};
     hub::AppWindows appWindows_;
     hub::View3DWindow view3DWindow_{*this};
     hub::Toolbar toolbar_{*this};
+    hub::Run run_{*this};
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.

@@ -201,7 +201,7 @@ const QMap<QString, Command>& filterCommands() {
         {"openHelpUrl", [](MaxillonPluginFilter&) { hub::AppWindows::openHelpUrl(); }},
         {"sendBugReportMail", [](MaxillonPluginFilter&) { hub::AppWindows::sendBugReportMail(); }},
         {"_openAboutWindow", [](MaxillonPluginFilter& filter) { filter.appWindows().openAboutWindow(); }},
-        {"close", [](MaxillonPluginFilter& filter) { filter.close(); }},
+        {"close", [](MaxillonPluginFilter& filter) { filter.run().close(); }},
     };
     return commands;
 }
