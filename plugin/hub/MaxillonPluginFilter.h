@@ -51,20 +51,11 @@
 #include "plugin/services/MXPluginHub.h"
 
 
-class WaitRendering;
-
 namespace mx {
 
 class CPRControllerMXAdd;
 class ImageExport;
-class MX3DSRTbiController;
-class MXAboutWindowController;
-class MXAddStudyWindowController;
-class MXAutoCurvedPathTbiController;
-class MXCPRBarTools;
-class MXCurvedPathToolbarItemViewController;
 class MXImplantInfoWindowController;
-class MXPreferences;
 
 // Build-time constants of this build.
 inline constexpr bool MXPluginRequiresOsiriX = true;
