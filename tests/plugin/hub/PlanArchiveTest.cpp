@@ -619,6 +619,21 @@ TEST_F(PlanArchive, NotPlanarCurveClearsThePlanOnlyWithConsentAndKeepsTheFiles) 
     EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
 }
 
+TEST_F(PlanArchive, ArchiveOfAProtectedPlanWritesNoObjectsAndSaysSo) {
+    writePlan();
+    storeCurve(tiltedNodes());
+    const QByteArray stored = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).press(QStringLiteral("Ok"));
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).buttons({QStringLiteral("Keep"), QStringLiteral("Clear")}).press(
+        QStringLiteral("Clear"));
+    start();
+    ASSERT_TRUE(filter->planArchive().storedPlanProtected());
+    // The plan in memory (cleared) is not written over the stored one, and the archive says so.
+    EXPECT_FALSE(filter->planArchive().archivePluginObjectsForCurvedPathPosition(filter->currentCurvedPathPosition()));
+    EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
+    stop();
+}
+
 TEST_F(PlanArchive, PlanarCurveThePanoramicViewCannotMeasureShowsTheFixAlert) {
     // Nodes in one plane tilted well away from the horizontal.
     std::vector<N3Vector> nodes = archNodes(5);

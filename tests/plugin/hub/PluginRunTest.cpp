@@ -216,6 +216,13 @@ TEST_F(PluginStartStop, QuitItemOfTheMenuStopsTheRun) {
     EXPECT_EQ(crashFlag(), QStringLiteral("NO"));
 }
 
+TEST_F(PluginStartStop, CloseOutsideARunDoesNothing) {
+    // Loaded, never started: no workspace window to close.
+    filter->run().close();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_EQ(filter->cprController(), nullptr);
+}
+
 TEST_F(PluginStartStop, ClosingAnotherWindowDoesNotStopTheRun) {
     startWithoutCurve();
     QMainWindow other;
