@@ -286,7 +286,7 @@ public:
         // The run loads its 3D view hidden 3 s after the curve was made, but only when no 3D window is
         // open then; the window above closes at about that time. Loaded here as that load would, so
         // that the actors are made in the same order on every run (the timer then finds the view).
-        filter_->_loadSRViewer();
+        filter_->view3DWindow().loadSRViewer();
         settle();
 
         if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
@@ -308,9 +308,9 @@ public:
                 ok = panel && grab(panel->window(), options_.panelScreenshot) && ok;
             }
             if (!options_.preferencesScreenshot.isEmpty()) {
-                filter_->_openPreferencesWindow();
+                filter_->appWindows().openPreferencesWindow();
                 settle();
-                mx::MXPreferences* preferences = filter_->preferencesWindowController();
+                mx::MXPreferences* preferences = filter_->appWindows().preferencesWindowController();
                 ok = preferences && grab(preferences->window(), options_.preferencesScreenshot) && ok;
             }
             stop();
@@ -325,7 +325,7 @@ public:
 
         say(QStringLiteral("5. The plan saved"));
         filter_->archivePluginObjects();
-        say(QStringLiteral("  %1").arg(filter_->dataPathForPathName(QStringLiteral("DENTAL-OBJECTS"))));
+        say(QStringLiteral("  %1").arg(filter_->planArchive().dataPathForPathName(QStringLiteral("DENTAL-OBJECTS"))));
 
         say(QStringLiteral("6. Pictures"));
         if (!options_.out.isEmpty()) QDir().mkpath(options_.out);
@@ -346,7 +346,7 @@ public:
         ok = grab(viewer_->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
         // The 3D planning view: the bone surface see-through, the implant bodies and the arch curve.
         const QString picture3D = out.filePath(QStringLiteral("3d.png"));
-        const bool saved3D = filter_->save3DViewPicture(picture3D);
+        const bool saved3D = filter_->view3DWindow().save3DViewPicture(picture3D);
         say(saved3D ? QStringLiteral("  picture: %1").arg(picture3D) : QStringLiteral("  *** picture not saved: %1").arg(picture3D));
         ok = saved3D && ok;
 
@@ -406,7 +406,7 @@ private:
         if (!mesh || !models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mesh, false, scan)) return false;
         say(QStringLiteral("  %1 triangles in the working-model slot").arg(mesh->GetNumberOfPolys()));
         settle();
-        const bool saved = filter_->save3DViewPicture(picture);
+        const bool saved = filter_->view3DWindow().save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
         return saved;
     }
@@ -474,7 +474,7 @@ private:
         window->cancel();
         add.setOpacityPresetDefault();
         settle();
-        const bool saved = filter_->save3DViewPicture(picture);
+        const bool saved = filter_->view3DWindow().save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
         return saved && mx::SRViewMXModels(view).isStudyModelLocked();
     }
@@ -545,7 +545,7 @@ private:
         add.setISO1SurfaceOpacity(0.2);
         settle();
         QDir().mkpath(QFileInfo(options_.plan3dScreenshot).absolutePath());
-        bool ok = filter_->save3DViewPicture(options_.plan3dScreenshot);
+        bool ok = filter_->view3DWindow().save3DViewPicture(options_.plan3dScreenshot);
         if (!options_.outlineScreenshot.isEmpty()) {
             mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter_);
             zoomTransverseViews();

@@ -8,6 +8,7 @@
 #include "platform/Bundle.h"
 #include "platform/Network.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/hub/AppWindows.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/MXWebSite.h"
 
@@ -55,6 +56,6 @@ void MXAboutWindowController::openUrl() {
     platform::Workspace::openURL(url);
 }
 
-void MXAboutWindowController::sendEmail() { MaxillonPluginFilter::sendMailWithSubject(QStringLiteral("Contact")); }
+void MXAboutWindowController::sendEmail() { hub::AppWindows::sendMailWithSubject(QStringLiteral("Contact")); }
 
 }  // namespace mx

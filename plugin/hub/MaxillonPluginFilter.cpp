@@ -1,6 +1,6 @@
-#include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXGlobals.h"
 
@@ -93,12 +93,6 @@ namespace {
 
 QString hostInfo(const char* key) { return HostInfo::mainBundleInfoDictionary().value(QString::fromLatin1(key)).toString(); }
 
-// Whole seconds since 1 January 2001, 00:00 UTC (the reference date of session ids).
-qint32 secondsSinceReferenceDate() {
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return qint32(reference.secsTo(QDateTime::currentDateTimeUtc()));
-}
-
 }  // namespace
 
 // ---- Creation ----------------------------------------------------------------------------------
@@ -108,9 +102,8 @@ MaxillonPluginFilter::MaxillonPluginFilter() = default;
 MaxillonPluginFilter::~MaxillonPluginFilter() {
     log(QStringLiteral("Dealloc"));
     if (selfForBlock == this) selfForBlock = nullptr;
-    removeObservers();
-    for (platform::HookToken& token : aspectArray_) token.remove();
-    aspectArray_.clear();
+    hostHooks_.removeObservers();
+    hostHooks_.removeHooks();
     if (QMenu* appMenu = menu_.applicationMenu()) delete appMenu;
     if (MXFRFeedbackReporter::sharedReporter().delegate() == this) MXFRFeedbackReporter::sharedReporter().setDelegate(nullptr);
 }
@@ -120,7 +113,6 @@ MaxillonPluginFilter* MaxillonPluginFilter::plugin() { return dynamic_cast<Maxil
 QString MaxillonPluginFilter::pluginVersion() {
     return platform::Bundle::plugin().objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString();
 }
-
 
 void MaxillonPluginFilter::_checkExecutableName() {
     const QString name = hostInfo("CFBundleExecutable");
@@ -184,8 +176,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
 
     // The language of the run's texts.
     cprController_.clear();
-    planSaveFailed_ = false;
-    keptDamagedFiles_.clear();
+    planArchive_.runWillStart();
     const QVariantList languages = platform::UserDefaults::standard().arrayForKey(QStringLiteral("AppleLanguages"));
     log(QStringLiteral("Language : %1").arg(languages.isEmpty() ? QString() : languages.first().toString()));
     MXLocalization::initializeLanguage();
@@ -217,7 +208,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     // The run: the workspace, its plan, hooks and menu.
     MXGlobals::isPluginON = true;
     log(QStringLiteral("ON"));
-    configurePlugin();
+    run_.configurePlugin();
     // The usage ping.
     updates().ping();
     // The 3D window: prepared now with a curve (shown when the preference says so), else after the
@@ -230,7 +221,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
         } else if (MXUserDefaults::openSRViewAtPluginStart()) {
             openSRViewer();
         } else {
-            _loadSRViewer();
+            view3DWindow_.loadSRViewer();
         }
     }
     // The crash report of the last run. A start whose workspace could not open has already cleared its run flag; its crash report
@@ -244,287 +235,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     return 0;
 }
 
-void MaxillonPluginFilter::configurePlugin() {
-    // Session identifier; no hooks yet; the 3D window is not minimised.
-    sessionId_ = secondsSinceReferenceDate();
-    selfForBlock = this;
-    aspectArray_.clear();
-    srWindowDidMiniaturized_ = false;
-    checkClippedIsoSurface_ = true;
-    // The host's gantry-tilt warning and the slice interval check.
-    ViewerController* viewer = viewerController;
-    if (viewer) viewer->displayWarningIfGantryTitled();
-    _checkPixInterval();
-    // The host's CPR window becomes the workspace; without it there is no run.
-    CPRController* controller = viewer ? viewer->openCPRViewer() : nullptr;
-    cprController_ = controller;
-    if (!controller) {
-        log(QStringLiteral("cprController is nil"));
-        hub::maxillonAlert(L(QStringLiteral("Unable to launch the CPR Viewer.")));
-        MXGlobals::isPluginON = false;
-        // No run took place: the run flag goes back to "NO" so that the next start reports no crash.
-        MXCrashFlags::forCurrentBrowser().runWasRefused();
-        return;
-    }
-    // The window's own set-up: tools, split views, toolbars.
-    cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
-    cprExtensions_->configure();
-    cprExtensions_->reorderSplitViews();
-    cprExtensions_->swapToolbars();
-    // Minimum size and title.
-    QMainWindow* window = controller->window();
-    if (window) {
-        window->setMinimumSize(630, 330);
-        const QString beta = MXIsBetaVersion ? QStringLiteral(" Beta ") + QString::fromLatin1(MXBetaVersion).section('.', -1) : QString();
-        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(pluginVersion_, beta));
-    }
-    controller->setCprType(0);
-    // The run's containers; the middle transverse and panoramic views are bound at their first draw.
-    createRunContainers();
-    transverseView_.clear();
-    cprView_.clear();
-    // The window is placed and shown.
-    if (viewer && window) viewer->place3DViewerWindow(window);
-    controller->showWindow();
-    window_ = window;
-    // Key-value observations of the CPR controller.
-    for (const char* keyPath : {"self.curvedPath.transverseSectionPosition", "self.straightenedCPRAngle", "self.clippingRangeMode",
-                                "curvedPathCreationMode"}) {
-        const QString path = QString::fromLatin1(keyPath);
-        kvoTokens_.push_back(controller->observe(path, [this, path](const platform::KeyValueChange&) { observeValueForKeyPath(path); }, this));
-    }
-    // Notification observers.
-    addNotificationsObservers();
-    // The clipping-range thickness is kept to be given back, then set to 1.
-    MXGlobals::previousClippingRangeThickness = float(controller->clippingRangeThickness());
-    controller->setClippingRangeThickness(1.0);
-    // The saved plan: last arch position, its curve and records.
-    unarchivePluginObjects();
-    // The current section is the curve's section (set without a change notice: nothing changed).
-    if (CPRCurvedPath* restored = controller->curvedPath()) {
-        transverseSectionPosition_ = restored->transverseSectionPosition();
-        ftspKey_ = ftspKeyWithFtsp(transverseSectionPosition_);
-        ftsp_ = ftspKey_.toFloat();
-        transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
-        cprViewData_ = cprViewDataDic_.value(ftspKey_);
-        // The implant of that section is the current implant.
-        MXImplantFollowing(*this).loadCurrentImplant(transverseViewData_.get(), false);
-    }
-    // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
-    // without any node); with one: the curve layout, the length tool and the curve's normalisation.
-    CPRCurvedPath* curve = controller->curvedPath();
-    if (!curve || curve->nodeCount() == 0) {
-        log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
-        cprExtensions_->splitViewForNoCurvedPath();
-        controller->setToolIndex(28);
-        controller->setROIToolTag(28);
-        cprExtensions_->selectToolsMatrixCellWithTag(28);
-        hub::maxillonAlert(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")),
-                           platform::AlertStyle::Informational);
-    } else if (curve->nodeCount() < 3) {
-        cprExtensions_->splitViewForNoCurvedPath();
-        controller->setToolIndex(28);
-        controller->setROIToolTag(28);
-        cprExtensions_->selectToolsMatrixCellWithTag(28);
-    } else {
-        // The window's first layout: the curve's, also for a curve the window took over from the
-        // host's earlier window.
-        cprExtensions_->splitViewForCurvedPath();
-        controller->setToolIndex(5);
-        controller->setROIToolTag(5);
-        _checkCurvedPath(curve);
-    }
-    // The restore may have changed the thickness: 1 again.
-    controller->setClippingRangeThickness(1.0);
-    // Method hooks on the host's classes and views.
-    log(QStringLiteral("OsiriX Methods Hook"));
-    aspectsHook();
-    cprExtensions_->hookMprViewsMouseEvents();
-    // No drag and no pending panoramic refresh.
-    MXGlobals::needCPRViewRrefresh = false;
-    MXGlobals::curvedPathIsDragging = false;
-    MXGlobals::transverseViewIsDragging = false;
-    nerveRadiusIsDragged_ = false;
-    // The application menu.
-    log(QStringLiteral("AddMenu"));
-    menu_.addMenu();
-    // The implant tool.
-    cprExtensions_->setMXTool(1001);
-    // Length regions drawn from now on are 3 points thick.
-    ROI lengthRegion(5, 0.5, 0.5, QPointF(0, 0));
-    lengthRegion.setThickness(3.0f, true);
-}
-
-void MaxillonPluginFilter::createRunContainers() {
-    transverseViewDataDic_.clear();
-    transverseViewData_.reset();
-    cprViewDataDic_.clear();
-    cprViewData_.reset();
-    nervePointDicLeft_.clear();
-    nervePointDicRight_.clear();
-    nerve3DPointsDicLeft_.clear();
-    nerve3DPointsDicRight_.clear();
-    nerveRadiusDic_.clear();
-    modelsDictionary_.clear();
-    clippingPlanePositionArray_.clear();
-    implant3DKeysToDelete_.clear();
-    implantCprViewKeysToDelete_.clear();
-    burnedVolumes_ = MXBurnedVolumes();
-    measureCount_ = 0;
-    isRoiRefreshing_ = false;
-    containersExist_ = true;
-    storedPlanProtected_ = false;
-    stored3DEntries_.clear();
-    srViewRestored_ = false;
-}
-
-// ---- Stop --------------------------------------------------------------------------------------
-
-void MaxillonPluginFilter::removeObservers() {
-    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
-    for (platform::ObservationToken& token : kvoTokens_) token.remove();
-    kvoTokens_.clear();
-    cprViewFrameToken_.remove();
-}
-
-void MaxillonPluginFilter::windowWillCloseNotificationObserver(const platform::Notification& notification) {
-    // The 3D window (its controller's extension tears its set-up down): the run no longer has a 3D
-    // view.
-    if (srController_ && srController_->window() && notification.objectAddress() == static_cast<const void*>(srController_->window())) {
-        // Its 3D side of the plan is kept (when the view's own closing did not keep it already).
-        srViewWillClose();
-        srController_.clear();
-        srViewRestored_ = false;
-        // The 3D items go off with the window.
-        configureMenuItems();
-        return;
-    }
-    CPRController* controller = cprController_.data();
-    if (!controller || !controller->window() || notification.objectAddress() != static_cast<const void*>(controller->window()))
-        return;
-    // Closing: hooks, observers and key-value observations go first.
-    isClosing_ = true;
-    // A JPEG export in progress stops before its views go.
-    cpr::ImageExportHolder::stop();
-    for (platform::HookToken& token : aspectArray_) token.remove();
-    aspectArray_.clear();
-    removeObservers();
-    // "Saving..." while the plan is saved.
-    auto wait = std::make_unique<WaitRendering>(L(QStringLiteral("Saving...")));
-    wait->showWindow(controller->window());
-    // CT voxels changed by drill and hole volumes come back; the window's extensions remove their
-    // own hooks.
-    _restoreROIVolumesPixels();
-    MXGlobals::previousCPRCurvedPath.reset();
-    if (cprExtensions_) cprExtensions_->pluginWillClose();
-    // The host saves the regions of the 2D series.
-    if (viewerController) {
-        for (long frame = 0; frame < viewerController->maxMovieIndex(); ++frame) {
-            try {
-                viewerController->saveROI(frame);
-            } catch (const std::exception& exception) {
-                logError(QStringLiteral("saveROI exception : %1").arg(QString::fromLocal8Bit(exception.what())));
-            }
-        }
-    }
-    // The plan of the current arch position, when the panoramic curve has a node (arch position 0
-    // is stored otherwise).
-    qint64 position = currentCurvedPathPosition_;
-    CPRView* panoramic = cprView_ ? cprView_.data() : controller->cprView;
-    CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
-    if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
-        const double thickness = controller->clippingRangeThickness();
-        controller->setClippingRangeThickness(1.0);
-        controller->setClippingRangeThickness(thickness);
-        archivePluginObjectsForCurvedPathPosition(position);
-    } else {
-        log(QStringLiteral("window will close : no curvedPath to archive"));
-        position = 0;
-    }
-    // The 3D window closes.
-    if (srController_) {
-        if (QMainWindow* srWindow = srController_->window()) srWindow->close();
-        srController_.clear();
-        srViewRestored_ = false;
-    }
-    // The arch position of the next start.
-    storeCurvedPathPosition(position);
-    // The host reads this preference as a keyed archive of an integer; it is stored as such,
-    // under a registered default of the same form.
-    platform::UserDefaults::standard().setObject(platform::KeyedArchiver::archivedData(QVariant(qint32(3))),
-                                                 QString::fromLatin1(MXClippingRangeThicknessModeKey));
-    // The wait window goes.
-    wait->close();
-    wait.reset();
-    // The run is over: every panel closes on "PluginOffNotification"; the menu goes.
-    MXGlobals::isPluginON = false;
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXPluginOffNotification), static_cast<const void*>(this));
-    menu_.removeMenu();
-    // The run's state is released.
-    releaseRunState();
-    MXLocalization::releaseLanguage();
-    // The run ended without a crash: the crash flag goes back to "NO". A plan that could not be
-    // saved was reported to the user when it happened; the last line says so too.
-    MXCrashFlags::forCurrentBrowser().runDidStop();
-    log(planSaveFailed_ ? QStringLiteral("OFF (the plan could not be saved)") : QStringLiteral("OFF"));
-}
-
-void MaxillonPluginFilter::releaseRunState() {
-    releaseToolbarItemControllers();
-    undoManager_.reset();
-    cprExtensions_.reset();
-    implantInfoWindowController_.reset();
-    transverseView_.clear();
-    cprView_.clear();
-    transverseViewDataDic_.clear();
-    transverseViewData_.reset();
-    cprViewDataDic_.clear();
-    cprViewData_.reset();
-    modelsDictionary_.clear();
-    clippingPlanePositionArray_.clear();
-    catalogue_.reset();
-    nervePointDicLeft_.clear();
-    nervePointDicRight_.clear();
-    implant3DKeysToDelete_.clear();
-    implantCprViewKeysToDelete_.clear();
-    delayedArchiveDate_.reset();
-    mxUniqueFileName_.clear();
-    ftsp_ = 0.0f;
-    ftspKey_.clear();
-    containersExist_ = false;
-    storedPlanProtected_ = false;
-    stored3DEntries_.clear();
-}
-
-void MaxillonPluginFilter::_restoreROIVolumesPixels() {
-    log(QStringLiteral("_restoreROIVolumesPixels"));
-    if (!containersExist_) return;
-    log(QStringLiteral("transverseViewDataDic_ is not nil"));
-    // Every volume of the run goes back, whatever became of its record.
-    for (const MXBurnedVolume& volume : burnedVolumes_.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
-    if (!burnedVolumes_.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
-    CPRTransverseViewMD::revertAllBurnedVolumes();
-}
-
-void MaxillonPluginFilter::revertROIVolume(const TransverseViewData& record) {
-    if (!record.ROIVolume()) return;
-    for (const MXBurnedVolume& volume : burnedVolumes_.volumes()) {
-        if (volume.region != record.ROIVolume()) continue;
-        CPRTransverseViewMD::revertBurnedVolume(volume.key);
-        return;
-    }
-}
-
-void MaxillonPluginFilter::close() {
-    if (cprController_ && cprController_->window()) cprController_->window()->close();
-}
-
 // ---- Hub services ------------------------------------------------------------------------------
-
-
-
-
-
 
 void MaxillonPluginFilter::message(const QString& text, float value, int integer) {
     // The message is plain text; only the suffix is formatted.
@@ -535,11 +246,10 @@ void MaxillonPluginFilter::message(const QString& text, float value, int integer
     platform::Alert::runModal(spec);
 }
 
-
 void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) {
     isRestoringTVD_ = true;
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
-    deleteAllTransverseAndCPRViewData();
+    archPositions_.deleteAllTransverseAndCPRViewData();
     transverseViewDataDic_ = records;
     // The volumes were put back with the records they belonged to; the snapshot's copies of their
     // regions burn nothing.
@@ -559,58 +269,6 @@ void MaxillonPluginFilter::showImplantInformationPanel() {
     if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
     toolBarUpdate();
     implantInfoWindowController_->setSelectedFtspKey(ftspKey_);
-}
-
-// ---- 3D window ---------------------------------------------------------------------------------
-
-void MaxillonPluginFilter::_loadSRViewer() {
-    if (srController_ || !viewerController) return;
-    SRController* controller = viewerController->openSRViewer();
-    if (!controller) return;
-    srController_ = controller;
-    if (controller->window()) viewerController->place3DViewerWindow(controller->window());
-    // The window's set-up for planning, then its surfaces and the workspace (which restores the 3D
-    // side of the plan).
-    SRControllerMXAdd(controller).mx_configure();
-    SRControllerMXAdd(controller).mx_setSettings();
-}
-
-void MaxillonPluginFilter::openSRViewer() {
-    if (srController_) {
-        srController_->showWindow();
-    } else {
-        if (!viewerController) return;
-        SRController* controller = viewerController->openSRViewer();
-        if (!controller) return;
-        srController_ = controller;
-        if (controller->window()) viewerController->place3DViewerWindow(controller->window());
-        SRControllerMXAdd(controller).mx_configure();
-        controller->showWindow();
-        SRControllerMXAdd(controller).mx_setSettings();
-    }
-    if (!srController_) return;
-    // The close button stays disabled (the window closes from its menu or with the run).
-    QPointer<SRController> controller(srController_);
-    SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
-    if (checkClippedIsoSurface_) {
-        checkClippedIsoSurface_ = false;
-        if (MXModelServices* models = MXModelServices::shared()) models->mx_checkClippedIsoSurface(controller->view());
-    }
-    platform::Dispatch::after(1.0, [controller] {
-        if (controller) SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
-    });
-    if (SRView* view = controller->view()) SRViewMXAdd(view).showOpacityPanel();
-}
-
-void MaxillonPluginFilter::shouldOpenSRView() {
-    platform::Dispatch::after(3.0, [this] {
-        if (!shouldOpenSRViewAfterCurvedPathEdit_) return;
-        shouldOpenSRViewAfterCurvedPathEdit_ = false;
-        if (MXUserDefaults::openSRViewAtPluginStart())
-            openSRViewer();
-        else
-            _loadSRViewer();
-    });
 }
 
 // ---- Alerts of the hub -------------------------------------------------------------------------
@@ -667,11 +325,30 @@ void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
     platform::Alert::runModal(spec);
 }
 
-void MaxillonPluginFilter::launchImageExportWindow() { cpr::ImageExportHolder::launch(*this); }
-
 void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
     implant::Entries(*this).askDeleteImplant(tspKey, std::move(whenConfirmed));
 }
+
+// ---- Plan queries --------------------------------------------------------------------------------
+
+bool MaxillonPluginFilter::containsObjects() {
+    return !transverseViewDataDic_.isEmpty() || !nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty();
+}
+
+bool MaxillonPluginFilter::_containsImplantIncludeDiscard(bool includeDiscarded) {
+    if (!containsObjects()) return false;
+    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (record && record->containsImplant() && (includeDiscarded || !record->discardFromDrillguide())) return true;
+    }
+    return false;
+}
+
+bool MaxillonPluginFilter::containsImplant() { return _containsImplantIncludeDiscard(true); }
+
+bool MaxillonPluginFilter::containsImplantExcludedDiscard() { return _containsImplantIncludeDiscard(false); }
+
+void MaxillonPluginFilter::launchImageExportWindow() { cpr::ImageExportHolder::launch(*this); }
 
 }  // namespace mx
 

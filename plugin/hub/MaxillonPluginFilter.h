@@ -3,9 +3,12 @@
 // the planning workspace (the host's curved-reformation window) closes, and the hub that holds the
 // state of one planning run for every other part of the plug-in.
 //
-// Load (initPlugin), start (filterImage) and stop (windowWillCloseNotificationObserver) run their
-// steps in a fixed order that the rest of the plug-in relies on; see the .cpp file. Everything else
-// reaches the running instance through MaxillonPluginFilter::plugin().
+// Load (initPlugin), start (filterImage, which builds the workspace through hub::Run) and stop
+// (hub::Run::windowWillCloseNotificationObserver) run their steps in a fixed order that the rest of
+// the plug-in relies on; see the .cpp files. The roles split from this class (hub::PlanArchive,
+// hub::ArchPositions, hub::HostHooks, hub::AppWindows, hub::View3DWindow, hub::Toolbar, hub::Run,
+// hub::Menu) are owned by it and read the run's state through it. Everything else reaches the
+// running instance through MaxillonPluginFilter::plugin().
 //
 // The run's containers are keyed by the section key of a transverse section (the section position
 // along the arch curve rounded to two decimals, formatted "%f", see ftspKeyWithFtsp).
@@ -38,24 +41,22 @@
 #include "plugin/core/MXFeedbackReporter.h"
 #include "plugin/hub/Menu.h"
 #include "plugin/hub/Updates.h"
+#include "plugin/hub/AppWindows.h"
+#include "plugin/hub/ArchPositions.h"
+#include "plugin/hub/HostHooks.h"
+#include "plugin/hub/PlanArchive.h"
+#include "plugin/hub/Run.h"
+#include "plugin/hub/Toolbar.h"
+#include "plugin/hub/View3DWindow.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXView3DServices.h"
 
 
-class WaitRendering;
-
 namespace mx {
 
 class CPRControllerMXAdd;
-class MX3DSRTbiController;
-class MXAboutWindowController;
-class MXAddStudyWindowController;
-class MXAutoCurvedPathTbiController;
-class MXCPRBarTools;
-class MXCurvedPathToolbarItemViewController;
 class MXImplantInfoWindowController;
-class MXPreferences;
 
 // Build-time constants of this build.
 inline constexpr bool MXPluginRequiresOsiriX = true;
@@ -82,8 +83,6 @@ public:
     // ---- Host entry points ------------------------------------------------------------------
     void initPlugin() override;
     long filterImage(const QString& menuName) override;
-    // Builds the workspace (called by filterImage only).
-    void configurePlugin();
 
     // The running filter: the instance the host registered under the bundle's first menu title,
     // looked up once at the first call (nullptr for the life of the process when that failed).
@@ -95,41 +94,12 @@ public:
     static QString pluginVersion();
 
     void _checkExecutableName();
-    // Observer of every window-will-close notification; acts only for the CPR window (the stop).
-    void windowWillCloseNotificationObserver(const platform::Notification& notification);
-    // Puts back the CT voxels changed by drill and hole volumes.
-    void _restoreROIVolumesPixels();
-    // Puts back the CT voxels under a section's burned drill or hole volume.
-    void revertROIVolume(const TransverseViewData& record);
-    // Closes the CPR window, which stops the run.
-    void close();
 
     // ---- Version checks, update check and usage ping (hub::Updates) ---------------------------
     hub::Updates updates() const { return hub::Updates(pluginVersion_); }
 
-    // ---- Hooks and observers -----------------------------------------------------------------
-    void aspectsHook();
-    void aspectHookCPRStraigthenedView();
-    void _didSetToolIndex(int index);
-    void restoreCPRViewFrame();
-    void _configureFlip();
-    void addNotificationsObservers();
-    void NSWindowDidBecomeKeyNotificationObserver(const platform::Notification& notification);
-    // Removable hook tokens of this run (empty outside a run).
-    const std::vector<platform::HookToken>& aspectArray() const { return aspectArray_; }
-
-    // Handlers of the host's notifications (filled in by the implant planning).
-    void roiSelected(const platform::Notification& notification);
-    void roiRemovedFromArray(const platform::Notification& notification);
-    void _implantDidChangeNotificationObserver(const platform::Notification& notification);
-    void osirixDrawObjectNotificationObserver(const platform::Notification& notification);
-    void NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification);
-    void osirixROIChangeNotificationObserver(const platform::Notification& notification);
-    void OsirixDeletedCurvedPathNotificationOberver(const platform::Notification& notification);
+    // ---- Hooks and observers (hub::HostHooks) -------------------------------------------------
     void undoManagerCheckpointNotificationObserver(const platform::Notification& notification);
-    void observeValueForKeyPath(const QString& keyPath);
-    // The curve creation mode changed with a curve of two nodes or more: the curve is finished.
-    void _curvedPathCreationModeDidChange();
     // ---- Services of the run and of its 3D view (see MXRunServices, MXView3DServices) ----
     void renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red, float green,
                              float blue) override;
@@ -169,24 +139,16 @@ public:
     void launchImageExportWindow();
     void configureMaximizeViewMenuItems() override;
 
-    // ---- Toolbar of the workspace and the plan queries -----------------------------------------
+    // ---- Toolbar of the workspace (hub::Toolbar) and the plan queries ----------------------------
     // The host's toolbar entry: items of the workspace's toolbar and of the 3D window's mini
     // toolbars (null outside a run or for another window).
     QAction* toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) override;
     void toolBarUpdate() override;
-    void resetToolBarItemAction();
     void didSetOsiriXTool() override;
     bool containsObjects() override;
     bool containsImplant();
     bool containsImplantExcludedDiscard();
     bool _containsImplantIncludeDiscard(bool includeDiscarded);
-    // The item controllers of the run (made on first demand).
-    MXCurvedPathToolbarItemViewController* curvedPathToolbarItemViewController() const { return curvedPathToolbarItemViewController_.get(); }
-    MXAutoCurvedPathTbiController* autoCurvedPathTbiController() const { return autoCurvedPathTbiController_.get(); }
-    MXCPRBarTools* mxCprBarToolsController() const { return mxCprBarToolsController_.get(); }
-    MX3DSRTbiController* srTbiController() const { return srTbiController_.get(); }
-    // The mini-toolbar identifiers of the 3D window, with their tool tips.
-    static const QList<QPair<QString, QStringList>>& miniToolbarItems();
 
     // ---- Application menu (hub::Menu) ------------------------------------------------------------
     hub::Menu& menu() { return menu_; }
@@ -198,69 +160,18 @@ public:
     // The menu's check (hub::Updates::checkNow).
     void _checkForUpdates() { updates().checkNow(); }
 
-    // ---- Planning archives and arch positions ------------------------------------------------
-    QString dataPathForPathName(const QString& pathName);
-    std::optional<QByteArray> dataForPathName(const QString& pathName);
+    // ---- Planning archives and arch positions (hub::PlanArchive, hub::ArchPositions) ------------
     bool archivePluginObjects() override;
-    // True when the objects file was written.
-    bool archivePluginObjectsForCurvedPathPosition(qint64 position);
-    bool _archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
     void archivePluginObjectsAfterDelay() override;
-    void unarchivePluginObjects();
-    void unarchiveCurvedPathForCurvedPathPosition(qint64 position);
-    void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
-    void _checkIfImplantExist();
-    // Implants of the restored records whose angles or axis points are not numbers: the angles
-    // become 0, an implant without a usable axis is removed, and one alert names every record so
-    // repaired. Answers how many records were repaired.
-    int _repairNonFiniteImplantValues();
     void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() override;
-    // The 3D view is about to end: its 3D side of the plan is kept and carried into the saves
-    // made without a restored 3D view.
     void srViewWillClose() override;
-    void removeDepreciatedPaths();
-    // The objects dictionary of the current arch position, keys in the order they are written.
-    // Asks the user nothing (a background archive calls it too).
-    std::vector<std::pair<QString, QVariant>> pluginObjectsEntries();
-    // Writes an objects file (any thread); false (logged) when it cannot be written.
-    static bool writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path);
-    // Writes a curve file (any thread); false when it cannot be written.
-    static bool writeCurve(const CPRCurvedPath& curve, const QString& path);
-    // Logs that a plan file could not be written and tells the user (on the main thread).
-    static void reportPlanNotSaved(const QString& path, const QString& error);
-    // Copies a damaged stored file to "<file>.damaged-<yyyyMMddHHmmss>" (once per file and run).
-    void keepDamagedCopy(const QString& path);
-    // A plan file could not be written during this run.
-    bool planSaveFailed() const { return planSaveFailed_; }
-    // Reads and writes the arch-position file "DENTAL-CPT" (nullopt when absent or unreadable).
-    std::optional<qint64> storedCurvedPathPosition();
-    bool storeCurvedPathPosition(qint64 position);
-
     void setCurrentCurvedPathPosition(qint64 position) override;
-    void resetArchivedPluginObjects();
-    void noCurvedPathForPositionAlert();
-    void clearPath();
     bool isCurvedPathAPlaneCurve() override;
-    bool _alertShouldFixCurvedPathNotPlanar(bool notPlanar);
-    void _checkCurvedPath(CPRCurvedPath* ignored = nullptr);
-    // Clears the plan data of the current arch position: the plug-in's 3D actors, the section records
-    // and marks with their regions, the nerve points and radii.
     void resetData() override;
-    // Clears the section records and panoramic marks only (implant actors, both dictionaries, the
-    // current record and mark, the regions of the middle transverse and panoramic views) and lets
-    // the implant panel reload.
-    void deleteAllTransverseAndCPRViewData();
-    // Whether stored plan files of the current position are kept from being overwritten by the
-    // plan in memory (a restored plan the user has not agreed to give up yet).
-    bool storedPlanProtected() const { return storedPlanProtected_; }
 
-    // ---- 3D window -----------------------------------------------------------------------------
-    // Opens the host's 3D window for planning (set up, shown, kept in srController); shows it
-    // again when it exists.
+    // ---- 3D window (hub::View3DWindow) ---------------------------------------------------------
+    // Opens the host's 3D window for planning; shows it again when it exists.
     void openSRViewer();
-    // The same without showing the window; nothing when it exists.
-    void _loadSRViewer();
-    // 3 s later, opens or loads the 3D window when the run started without a curve (once).
     void shouldOpenSRView() override;
     // The implant axis end points of a section in 3D (see MXImplantServices::computeP0).
     bool computeP0(double p0[3], double p1[3], const QString& key);
@@ -269,21 +180,6 @@ public:
     void undo() override;
     void redo() override;
     void configureMenuItems() override;
-    // Writes a PNG picture of the 3D planning view to `path`: the 3D window is opened (shown), the
-    // plan's implants rendered, the arch curve shown and the bone made see-through when they are
-    // not, the front view; the render window's image is saved. False (logged) outside a run or when
-    // the picture cannot be taken. The demo and the application's screenshots call it.
-    bool save3DViewPicture(const QString& path);
-    // The application saves its screenshots: the 3D planning view's picture "maxillon-3d.png" goes
-    // into the same folder.
-    void hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification);
-
-    // ---- Slice interval check (before the CPR window opens) ----------------------------------
-    // Offers to rebuild an unevenly spaced series of the run's 2D viewer (MaxillonPluginFilterResample.cpp).
-    void _checkPixInterval();
-    // Rebuilds the viewer's series with even spacing; true when the rebuilt series passes the check.
-    // A refusal leaves the series as it was and says why in `failure`.
-    bool _changePixData(QString* failure = nullptr);
 
     // ---- Hub services --------------------------------------------------------------------------
     void message(const QString& message, float value, int integer);
@@ -319,96 +215,58 @@ public:
     // ---- Implant panel services (see MXRunServices, MXView3DServices) ----
     void implantROIInfo() override;
     void toolBarUpdateShouldDisable(bool disable) override;
-    // The image the CPR window's "ImplantInfo" toolbar item was last given ("ImplantInfo" or
-    // "ImplantInfoDisabled"; empty before the first update).
-    QString implantInfoToolbarImageName() const { return implantInfoToolbarImageName_; }
     void deleteDrillSleeveActorForKey(const QString& key) override;
     void setImplantTubeActorsOpacity(double opacity) override;
 
-    // ---- Windows of the application menu, help and support mail ----
-    // The preferences window (made on first use, kept for the life of the filter), shown in front.
-    void _openPreferencesWindow();
-    // The About window, likewise.
-    void _openAboutWindow();
-    // Asks first (Continue / Cancel), then opens a new window that adds a blank CBCT study for a
-    // new patient to the host database.
-    void _addBlankCT();
-    MXPreferences* preferencesWindowController() const { return prefWindowController_.get(); }
-    MXAboutWindowController* aboutWindowController() const { return aboutWindowController_.get(); }
-    MXAddStudyWindowController* addStudyWindowController() const { return addStudyWindowController_.get(); }
-    // Opens the help page of the maker's web site (setting "MXWebServerURL") in the browser.
-    void openHelpUrl();
-    // A new mail to the support address (setting "MXSupportMailAddress") with the subject "Bug report".
-    void sendBugReportMail();
-    // A new mail to the support address with `subject` and a body naming the host and the plug-in
-    // versions; nothing without a subject or without a support address.
-    static void sendMailWithSubject(const QString& subject);
 
 private:
-    void createRunContainers();
-    // Marks the middle transverse and panoramic views for display.
-    void updatePlanningViews();
-    // The panoramic reformation view of the run (null without a CPR window).
-    CPRStraightenedView* panoramicReformationView() const;
-    void releaseRunState();
-    void removeObservers();
-    QByteArray planFingerprint();
     void moveTransverseViewRoi(double dx, double dy);
     void rotateImplant(float deltaBL, float deltaMD);
-    void protectStoredPlan();
-    // True while the stored plan is protected and the plan in memory is still the one it was then.
-    bool storedPlanStillProtected();
-    void restoredCurveNotPlanar();
 
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;
     std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
     std::unique_ptr<MXImplantInfoWindowController> implantInfoWindowController_;
-    QString implantInfoToolbarImageName_;
-    // Windows of the application menu: kept for the life of the filter.
-    std::unique_ptr<MXPreferences> prefWindowController_;
-    std::unique_ptr<MXAboutWindowController> aboutWindowController_;
-    std::unique_ptr<MXAddStudyWindowController> addStudyWindowController_;
     bool didCrashAtStart_ = false;
-    bool planSaveFailed_ = false;
-    QSet<QString> keptDamagedFiles_;
 
     // Events.
     double lastEventTimestamp_ = 0.0;
 
-    // Toolbar item controllers and the JPEG export window.
-    std::unique_ptr<MXCurvedPathToolbarItemViewController> curvedPathToolbarItemViewController_;
-    std::unique_ptr<MXAutoCurvedPathTbiController> autoCurvedPathTbiController_;
-    std::unique_ptr<MXCPRBarTools> mxCprBarToolsController_;
-    std::unique_ptr<MX3DSRTbiController> srTbiController_;
-    QAction* cprToolbarItem(const QString& identifier);
-    QAction* srToolbarItem(const QString& identifier);
-    void releaseToolbarItemControllers();
 
-    // Hooks, observers, menu.
-    std::vector<platform::HookToken> aspectArray_;
-    std::vector<platform::ObservationToken> kvoTokens_;
-    platform::ObservationToken cprViewFrameToken_;
     // The application menu of the run (reads the run's controllers and replaces the undo manager).
     friend class hub::Menu;
     hub::Menu menu_{*this};
 
-    // Archives.
-    // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
-    // view: written in place of the live 3D objects whenever no restored 3D view exists (before
-    // the 3D window's first restore, and after it closed), so that no save drops it.
-    std::vector<std::pair<QString, QVariant>> stored3DEntries_;
-    // A 3D view exists and the 3D side of the plan was restored into it.
-    bool srViewRestored_ = false;
-    std::optional<QDateTime> delayedArchiveDate_;
-    bool storedPlanProtected_ = false;
-    QByteArray protectedPlanFingerprint_;
-    QString storedPlanProtectedKey_;
-};
+    // ---- Roles of the run split from this class (each reads the run's state through the class) ----
+public:
+    hub::PlanArchive& planArchive() { return planArchive_; }
+    const hub::PlanArchive& planArchive() const { return planArchive_; }
+    hub::ArchPositions& archPositions() { return archPositions_; }
+    hub::HostHooks& hostHooks() { return hostHooks_; }
+    const hub::HostHooks& hostHooks() const { return hostHooks_; }
+    // The windows of the application menu: kept for the life of the filter.
+    hub::AppWindows& appWindows() { return appWindows_; }
+    const hub::AppWindows& appWindows() const { return appWindows_; }
+    hub::View3DWindow& view3DWindow() { return view3DWindow_; }
+    hub::Toolbar& toolbar() { return toolbar_; }
+    hub::Run& run() { return run_; }
+    const hub::Toolbar& toolbar() const { return toolbar_; }
 
-// The series' unique file name reduced to [A-Za-z0-9._-] (every other character becomes "_"), so
-// that it can be part of a file name inside the archive folder.
-QString sanitizedUniqueFileName(const QString& name);
+private:
+    friend class hub::PlanArchive;
+    friend class hub::ArchPositions;
+    friend class hub::HostHooks;
+    friend class hub::View3DWindow;
+    friend class hub::Toolbar;
+    friend class hub::Run;
+    hub::PlanArchive planArchive_{*this};
+    hub::ArchPositions archPositions_{*this};
+    hub::HostHooks hostHooks_{*this};
+    hub::AppWindows appWindows_;
+    hub::View3DWindow view3DWindow_{*this};
+    hub::Toolbar toolbar_{*this};
+    hub::Run run_{*this};
+};
 
 // Replaces each "%@" of `format` by the next argument, in order.
 QString stringWithFormat(const QString& format, const QStringList& arguments);

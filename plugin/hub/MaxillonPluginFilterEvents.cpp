@@ -141,7 +141,7 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     if (!isPluginON()) return false;
     CPRController* controller = cprController_.data();
     CPRTransverseView* transverse = transverseView_.data();
-    CPRStraightenedView* panoramic = panoramicReformationView();
+    CPRStraightenedView* panoramic = archPositions_.panoramicReformationView();
     QMainWindow* window = controller ? controller->window() : nullptr;
     QWidget* responder = window ? window->focusWidget() : nullptr;
     CPRControllerMXAdd* extensions = cprExtensions_.get();

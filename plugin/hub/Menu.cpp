@@ -189,19 +189,19 @@ const MenuRow kMenuTable[] = {
 
 // The hub's own commands (windows of the run and of the application), by action; the features'
 // commands are registered with services::Commands.
-using Command = void (MaxillonPluginFilter::*)();
+using Command = void (*)(MaxillonPluginFilter&);
 const QMap<QString, Command>& filterCommands() {
     static const QMap<QString, Command> commands = {
-        {"showImplantInformationPanel", &MaxillonPluginFilter::showImplantInformationPanel},
-        {"openSRViewer", &MaxillonPluginFilter::openSRViewer},
-        {"launchImageExportWindow", &MaxillonPluginFilter::launchImageExportWindow},
-        {"_addBlankCT", &MaxillonPluginFilter::_addBlankCT},
-        {"_openPreferencesWindow", &MaxillonPluginFilter::_openPreferencesWindow},
-        {"_checkForUpdates", &MaxillonPluginFilter::_checkForUpdates},
-        {"openHelpUrl", &MaxillonPluginFilter::openHelpUrl},
-        {"sendBugReportMail", &MaxillonPluginFilter::sendBugReportMail},
-        {"_openAboutWindow", &MaxillonPluginFilter::_openAboutWindow},
-        {"close", &MaxillonPluginFilter::close},
+        {"showImplantInformationPanel", [](MaxillonPluginFilter& filter) { filter.showImplantInformationPanel(); }},
+        {"openSRViewer", [](MaxillonPluginFilter& filter) { filter.openSRViewer(); }},
+        {"launchImageExportWindow", [](MaxillonPluginFilter& filter) { filter.launchImageExportWindow(); }},
+        {"_addBlankCT", [](MaxillonPluginFilter& filter) { filter.appWindows().addBlankCT(); }},
+        {"_openPreferencesWindow", [](MaxillonPluginFilter& filter) { filter.appWindows().openPreferencesWindow(); }},
+        {"_checkForUpdates", [](MaxillonPluginFilter& filter) { filter._checkForUpdates(); }},
+        {"openHelpUrl", [](MaxillonPluginFilter&) { hub::AppWindows::openHelpUrl(); }},
+        {"sendBugReportMail", [](MaxillonPluginFilter&) { hub::AppWindows::sendBugReportMail(); }},
+        {"_openAboutWindow", [](MaxillonPluginFilter& filter) { filter.appWindows().openAboutWindow(); }},
+        {"close", [](MaxillonPluginFilter& filter) { filter.run().close(); }},
     };
     return commands;
 }
@@ -343,7 +343,7 @@ void hub::Menu::performMenuItem(QAction* entry) {
         if (action == QLatin1String("deleteCurrentCurvedPath")) deleteCurrentCurvedPath();
     } else if (target == QLatin1String("filter")) {
         if (const Command command = filterCommands().value(action))
-            (filter_.*command)();
+            command(filter_);
         else
             runCommand(action);
     }

@@ -112,7 +112,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
          }},
         {"curve deletion",
          [this] {
-             filter->clearPath();
+             filter->archPositions().clearPath();
              mxtest::expectAlert().message(QStringLiteral("Curve Deletion")).press(QStringLiteral("OK"));
              platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDeletedCurvedPathNotification));
          }},

@@ -157,14 +157,14 @@ protected:
     }
     // The states of the implant, left nerve and right nerve cells.
     std::vector<bool> pluginCells() const {
-        mx::MXCPRBarTools* bar = filter->mxCprBarToolsController();
+        mx::MXCPRBarTools* bar = filter->toolbar().mxCprBarToolsController();
         return {bar->imlantButtonCell()->isChecked(), bar->nerveLButtonCell()->isChecked(), bar->nerveRButtonCell()->isChecked()};
     }
 };
 
 TEST_F(WorkspaceTools, TheBarToolsSetThePluginToolOrTheHostTool) {
     startOnCurve();
-    mx::MXCPRBarTools* bar = filter->mxCprBarToolsController();
+    mx::MXCPRBarTools* bar = filter->toolbar().mxCprBarToolsController();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->matrix()->numberOfColumns(), 11);
     for (int column = 0; column < 11; ++column)

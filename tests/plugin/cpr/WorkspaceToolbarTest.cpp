@@ -187,7 +187,7 @@ TEST_F(WorkspaceToolbar, TheFactoryBuildsThePluginItemsForTheWorkspaceOnly) {
 
 TEST_F(WorkspaceToolbar, TheArchPositionPopUpSwitchesOnlyToAnotherPosition) {
     startOnCurve();
-    mx::MXCurvedPathToolbarItemViewController* popUp = filter->curvedPathToolbarItemViewController();
+    mx::MXCurvedPathToolbarItemViewController* popUp = filter->toolbar().curvedPathToolbarItemViewController();
     ASSERT_NE(popUp, nullptr);
     EXPECT_EQ(popUp->popUp()->count(), 3);
     EXPECT_EQ(popUp->curvedPathPosition(), 0);
@@ -227,7 +227,7 @@ TEST_F(WorkspaceToolbar, TheMiniToolbarsOfThe3DWindowAreMatricesWithTheirToolTip
     startOnCurve();
     SRController* sr = filter->srController();
     ASSERT_NE(sr, nullptr);
-    for (const auto& [identifier, tips] : mx::MaxillonPluginFilter::miniToolbarItems()) {
+    for (const auto& [identifier, tips] : mx::hub::Toolbar::miniToolbarItems()) {
         SCOPED_TRACE(identifier.toStdString());
         std::unique_ptr<QAction> action(filter->toolbarItemForItemIdentifier(identifier, sr));
         auto* widgetItem = qobject_cast<QWidgetAction*>(action.get());

@@ -33,8 +33,8 @@ class AboutAndSupport : public pluginfx::PluginRunTest {};
 TEST_F(AboutAndSupport, AboutShowsTheBundleVersionAndOneWindowServesEveryCommand) {
     const QString version = platform::Bundle::plugin().objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString();
     ASSERT_EQ(version.count('.'), 2);
-    filter->_openAboutWindow();
-    MXAboutWindowController* about = filter->aboutWindowController();
+    filter->appWindows().openAboutWindow();
+    MXAboutWindowController* about = filter->appWindows().aboutWindowController();
     ASSERT_NE(about, nullptr);
     ASSERT_NE(about->pluginVersion(), nullptr);
     EXPECT_EQ(about->pluginVersion()->text(), version);
@@ -42,8 +42,8 @@ TEST_F(AboutAndSupport, AboutShowsTheBundleVersionAndOneWindowServesEveryCommand
     EXPECT_TRUE(about->window()->isVisible());
     EXPECT_TRUE(about->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     about->window()->close();
-    filter->_openAboutWindow();
-    EXPECT_EQ(filter->aboutWindowController(), about);
+    filter->appWindows().openAboutWindow();
+    EXPECT_EQ(filter->appWindows().aboutWindowController(), about);
     EXPECT_TRUE(about->window()->isVisible());
     about->window()->close();
 }
@@ -56,16 +56,16 @@ TEST_F(AboutAndSupport, WithoutSettingsEveryCommandNamesItsSettingInAnAlert) {
         std::function<void()> command;
         QString title, message;
     };
-    filter->_openAboutWindow();
-    MXAboutWindowController* about = filter->aboutWindowController();
+    filter->appWindows().openAboutWindow();
+    MXAboutWindowController* about = filter->appWindows().aboutWindowController();
     const Case cases[] = {
         {"About: product page", [about] { about->urlButton()->click(); }, QStringLiteral("No Product Page"),
          QStringLiteral("The product page is on the web server named by the setting \"MXWebServerURL\", ") + server},
         {"About: mail", [about] { about->emailButton()->click(); }, QStringLiteral("No Support Address"),
          QStringLiteral("Mails go to the address named by the setting \"MXSupportMailAddress\", which is not set.")},
-        {"Help...", [this] { filter->openHelpUrl(); }, QStringLiteral("No Help Page"),
+        {"Help...", [this] { filter->appWindows().openHelpUrl(); }, QStringLiteral("No Help Page"),
          QStringLiteral("The help page is on the web server named by the setting \"MXWebServerURL\", ") + server},
-        {"Report a Bug...", [this] { filter->sendBugReportMail(); }, QStringLiteral("No Support Address"),
+        {"Report a Bug...", [this] { filter->appWindows().sendBugReportMail(); }, QStringLiteral("No Support Address"),
          QStringLiteral("Mails go to the address named by the setting \"MXSupportMailAddress\", which is not set.")},
     };
     EXPECT_TRUE(about->urlButton()->isEnabled());
@@ -82,20 +82,20 @@ TEST_F(AboutAndSupport, WithoutSettingsEveryCommandNamesItsSettingInAnAlert) {
     // A server that is no http(s) address counts as none.
     setSite(QStringLiteral("ftp://files.example.org"), QString());
     mxtest::expectAlert().message(QStringLiteral("No Help Page"));
-    filter->openHelpUrl();
+    filter->appWindows().openHelpUrl();
     EXPECT_TRUE(mxtest::openedUrls().isEmpty());
     about->window()->close();
 }
 
 TEST_F(AboutAndSupport, ProductAndHelpPagesAreOnTheConfiguredServer) {
     setSite(QStringLiteral("http://www.example.org/"), QStringLiteral("support@example.org"));
-    filter->_openAboutWindow();
-    MXAboutWindowController* about = filter->aboutWindowController();
+    filter->appWindows().openAboutWindow();
+    MXAboutWindowController* about = filter->appWindows().aboutWindowController();
     ASSERT_TRUE(about->urlButton()->isEnabled());
     about->urlButton()->click();
-    filter->openHelpUrl();
+    filter->appWindows().openHelpUrl();
     setSite(QStringLiteral("https://example.org/base"), QStringLiteral("support@example.org"));
-    filter->openHelpUrl();
+    filter->appWindows().openHelpUrl();
     ASSERT_EQ(mxtest::openedUrls().size(), 3);
     EXPECT_EQ(mxtest::openedUrls()[0].toString(), QStringLiteral("http://www.example.org/software/maxillon/"));
     EXPECT_EQ(mxtest::openedUrls()[1].toString(), QStringLiteral("http://www.example.org/software/maxillon/help"));
@@ -105,13 +105,13 @@ TEST_F(AboutAndSupport, ProductAndHelpPagesAreOnTheConfiguredServer) {
 
 TEST_F(AboutAndSupport, MailsCarryTheSubjectAndTheVersionsEscapedExactly) {
     setSite(QStringLiteral("http://www.example.org"), QStringLiteral("support+maxillon@example.org"));
-    filter->sendBugReportMail();
-    filter->_openAboutWindow();
-    ASSERT_TRUE(filter->aboutWindowController()->emailButton()->isEnabled());
-    filter->aboutWindowController()->emailButton()->click();
+    filter->appWindows().sendBugReportMail();
+    filter->appWindows().openAboutWindow();
+    ASSERT_TRUE(filter->appWindows().aboutWindowController()->emailButton()->isEnabled());
+    filter->appWindows().aboutWindowController()->emailButton()->click();
     // Spaces, accents and the characters that would end a part of the link arrive as typed.
-    MaxillonPluginFilter::sendMailWithSubject(QStringLiteral("Q&A = é #1?"));
-    MaxillonPluginFilter::sendMailWithSubject(QString());
+    mx::hub::AppWindows::sendMailWithSubject(QStringLiteral("Q&A = é #1?"));
+    mx::hub::AppWindows::sendMailWithSubject(QString());
     const QString body = QStringLiteral("%0A%0A------------%0AMessage%20send%20from%20maxillon%20version%2014.1.0%20%7C%20Maxillon%20version%20") +
                          platform::Bundle::plugin().objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString();
     const QList<QUrl> urls = mxtest::openedUrls();
@@ -121,7 +121,7 @@ TEST_F(AboutAndSupport, MailsCarryTheSubjectAndTheVersionsEscapedExactly) {
     EXPECT_EQ(urls[2].toEncoded(), ("mailto:support%2Bmaxillon@example.org?SUBJECT=Q%26A%20%3D%20%C3%A9%20%231%3F&BODY=" + body).toUtf8());
     // Read back, the parts are the texts given.
     EXPECT_EQ(QUrl::fromPercentEncoding(urls[2].query(QUrl::FullyEncoded).section('&', 0, 0).mid(8).toUtf8()), QStringLiteral("Q&A = é #1?"));
-    filter->aboutWindowController()->window()->close();
+    filter->appWindows().aboutWindowController()->window()->close();
 }
 
 TEST_F(AboutAndSupport, MailLinkEscapesEveryByteButTheUnreservedOnes) {

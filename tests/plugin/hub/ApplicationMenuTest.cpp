@@ -795,17 +795,17 @@ TEST_F(ApplicationMenu, LockItemsToggleTheLockAndTheirCheckMark) {
 TEST_F(ApplicationMenu, AboutAndPreferencesWindowsOpenOnce) {
     startWithout3DWindow();
     choose(QStringLiteral("About Maxillon"));
-    mx::MXAboutWindowController* about = filter->aboutWindowController();
+    mx::MXAboutWindowController* about = filter->appWindows().aboutWindowController();
     ASSERT_NE(about, nullptr);
     choose(QStringLiteral("About Maxillon"));
-    EXPECT_EQ(filter->aboutWindowController(), about);
+    EXPECT_EQ(filter->appWindows().aboutWindowController(), about);
     EXPECT_TRUE(about->window()->isVisible());
 
     choose(QStringLiteral("Preferences..."));
-    mx::MXPreferences* preferences = filter->preferencesWindowController();
+    mx::MXPreferences* preferences = filter->appWindows().preferencesWindowController();
     ASSERT_NE(preferences, nullptr);
     choose(QStringLiteral("Preferences..."));
-    EXPECT_EQ(filter->preferencesWindowController(), preferences);
+    EXPECT_EQ(filter->appWindows().preferencesWindowController(), preferences);
     EXPECT_TRUE(preferences->window()->isVisible());
 }
 

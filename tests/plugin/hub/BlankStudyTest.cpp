@@ -350,17 +350,17 @@ TEST_F(BlankStudy, TheWindowOffersAddForValidEntriesAndWaitsForItsStudy) {
 }
 
 TEST_F(BlankStudy, TheMenuCommandAsksFirst) {
-    mx::MXAddStudyWindowController* before = filter->addStudyWindowController();
+    mx::MXAddStudyWindowController* before = filter->appWindows().addStudyWindowController();
     mxtest::expectAlert().message(QStringLiteral("Add new Patient to Database")).press(QStringLiteral("Cancel"));
-    filter->_addBlankCT();
-    EXPECT_EQ(filter->addStudyWindowController(), before);
+    filter->appWindows().addBlankCT();
+    EXPECT_EQ(filter->appWindows().addStudyWindowController(), before);
     mxtest::expectAlert().message(QStringLiteral("Add new Patient to Database")).press(QStringLiteral("Continue"));
-    filter->_addBlankCT();
-    ASSERT_NE(filter->addStudyWindowController(), nullptr);
-    EXPECT_NE(filter->addStudyWindowController(), before);
-    EXPECT_TRUE(filter->addStudyWindowController()->window()->isVisible());
-    EXPECT_TRUE(filter->addStudyWindowController()->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    filter->addStudyWindowController()->window()->close();
+    filter->appWindows().addBlankCT();
+    ASSERT_NE(filter->appWindows().addStudyWindowController(), nullptr);
+    EXPECT_NE(filter->appWindows().addStudyWindowController(), before);
+    EXPECT_TRUE(filter->appWindows().addStudyWindowController()->window()->isVisible());
+    EXPECT_TRUE(filter->appWindows().addStudyWindowController()->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    filter->appWindows().addStudyWindowController()->window()->close();
 }
 
 }  // namespace

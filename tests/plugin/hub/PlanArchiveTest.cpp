@@ -379,7 +379,7 @@ TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(
         stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
-    filter->unarchivePluginObjectsForCurvedPathPosition(0);
+    filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(0);
     EXPECT_TRUE(filter->modelsDictionary().isEmpty());
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.500000")), 3.0f);
 }
@@ -571,13 +571,13 @@ TEST_F(PlanArchive, CurveDeletionRemovesTheStoredPlanOfThatPositionOnly) {
     writePlan();
     start();
     // "DENTAL-CPT" stores position 0, the current one: it goes with the plan.
-    filter->resetArchivedPluginObjects();
+    filter->planArchive().resetArchivedPluginObjects();
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CPT"))));
     // A position file naming another position stays.
     ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(QVariant(qlonglong(2)), stateFile(QStringLiteral("DENTAL-CPT"))));
-    filter->resetArchivedPluginObjects();
+    filter->planArchive().resetArchivedPluginObjects();
     EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-CPT"))));
 }
 
@@ -615,9 +615,24 @@ TEST_F(PlanArchive, NotPlanarCurveClearsThePlanOnlyWithConsentAndKeepsTheFiles) 
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(filter->storedPlanProtected());
+    EXPECT_TRUE(filter->planArchive().storedPlanProtected());
     stop();
     EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
+}
+
+TEST_F(PlanArchive, ArchiveOfAProtectedPlanWritesNoObjectsAndSaysSo) {
+    writePlan();
+    storeCurve(tiltedNodes());
+    const QByteArray stored = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).press(QStringLiteral("Ok"));
+    mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).buttons({QStringLiteral("Keep"), QStringLiteral("Clear")}).press(
+        QStringLiteral("Clear"));
+    start();
+    ASSERT_TRUE(filter->planArchive().storedPlanProtected());
+    // The plan in memory (cleared) is not written over the stored one, and the archive says so.
+    EXPECT_FALSE(filter->planArchive().archivePluginObjectsForCurvedPathPosition(filter->currentCurvedPathPosition()));
+    EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
+    stop();
 }
 
 TEST_F(PlanArchive, PlanarCurveThePanoramicViewCannotMeasureShowsTheFixAlert) {

@@ -221,7 +221,7 @@ TEST_F(PlanKeeping, TheRestoresFrameNudgeComesBackOnTheSameView) {
     CPRView* container = filter->cprController()->cprView;
     CPRStraightenedView* panoramic = container->reformationView();
     const int containerHeight = container->frame().height(), panoramicHeight = panoramic->frame().height();
-    filter->unarchiveCurvedPathForCurvedPathPosition(0);
+    filter->archPositions().unarchiveCurvedPathForCurvedPathPosition(0);
     EXPECT_NE(panoramic->curDCM(), nullptr);  // the panoramic image was computed for the restored curve
     ASSERT_TRUE(pluginfx::processEventsUntil([] { return !mx::MXGlobals::needCPRViewRrefresh; }));
     EXPECT_EQ(container->frame().height(), containerHeight);

@@ -73,7 +73,7 @@ TEST_F(PluginStartStop, StartWithoutCurveShowsThePanelOnceSelectsTheCurveToolAnd
     EXPECT_NE(filter->catalogue(), nullptr);
     EXPECT_NE(filter->undoManager(), nullptr);
     EXPECT_EQ(filter->cprExtensions()->currentMXTool(), 1001);
-    EXPECT_EQ(filter->aspectArray().size(), 4u);
+    EXPECT_EQ(filter->hostHooks().aspectArray().size(), 4u);
     ASSERT_NE(filter->menu().applicationMenu(), nullptr);
     EXPECT_EQ(filter->menu().applicationMenu()->title(), QStringLiteral("Maxillon"));
     EXPECT_EQ(crashFlag(), QStringLiteral("YES"));
@@ -111,7 +111,7 @@ TEST_F(PluginStartStop, FirstDrawOfTheMiddleTransverseViewBindsThePanoramicViews
     EXPECT_EQ(filter->cprView(), filter->cprController()->cprView);
     EXPECT_NE(filter->transverseViewCurvedPath(), nullptr);
     // Hook 5, the panoramic view's mouse-down, joins the four of the start.
-    EXPECT_EQ(filter->aspectArray().size(), 5u);
+    EXPECT_EQ(filter->hostHooks().aspectArray().size(), 5u);
 }
 
 TEST_F(PluginStartStop, StartPostsNoSectionChangeOfItsOwn) {
@@ -175,7 +175,7 @@ TEST_F(PluginStartStop, StopRemovesEverythingOfTheRunInOrderAndWritesTheCrashFla
     EXPECT_EQ(platform::Hooks::installedCount(), hooksBefore);
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observersBefore);
     EXPECT_EQ(controller->observationCount(), 1u);
-    EXPECT_TRUE(filter->aspectArray().empty());
+    EXPECT_TRUE(filter->hostHooks().aspectArray().empty());
     EXPECT_EQ(filter->catalogue(), nullptr);
     EXPECT_EQ(filter->srController(), nullptr);
     EXPECT_FALSE(filter->containersExist());
@@ -214,6 +214,13 @@ TEST_F(PluginStartStop, QuitItemOfTheMenuStopsTheRun) {
     mxtest::clock().drain();
     EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
     EXPECT_EQ(crashFlag(), QStringLiteral("NO"));
+}
+
+TEST_F(PluginStartStop, CloseOutsideARunDoesNothing) {
+    // Loaded, never started: no workspace window to close.
+    filter->run().close();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_EQ(filter->cprController(), nullptr);
 }
 
 TEST_F(PluginStartStop, ClosingAnotherWindowDoesNotStopTheRun) {

@@ -282,14 +282,14 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
 }
 
 TEST_F(PreferencesWindow, TheMenuCommandShowsOneWindowAboveTheHostsAndItFollowsThePreferences) {
-    filter->_openPreferencesWindow();
-    MXPreferences* first = filter->preferencesWindowController();
+    filter->appWindows().openPreferencesWindow();
+    MXPreferences* first = filter->appWindows().preferencesWindowController();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->window()->isVisible());
     EXPECT_TRUE(first->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     first->close();
-    filter->_openPreferencesWindow();
-    EXPECT_EQ(filter->preferencesWindowController(), first);
+    filter->appWindows().openPreferencesWindow();
+    EXPECT_EQ(filter->appWindows().preferencesWindowController(), first);
     EXPECT_TRUE(first->window()->isVisible());
     // A change stored elsewhere shows at the next "ImplantChanged".
     MXUserDefaults::setDouble(3.3, QStringLiteral("favoriteImplantDiameterKey"));
@@ -298,8 +298,8 @@ TEST_F(PreferencesWindow, TheMenuCommandShowsOneWindowAboveTheHostsAndItFollowsT
     // The end of the planning run closes the window; the controller stays for the next command.
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXPluginOffNotification));
     EXPECT_FALSE(first->window()->isVisible());
-    filter->_openPreferencesWindow();
-    EXPECT_EQ(filter->preferencesWindowController(), first);
+    filter->appWindows().openPreferencesWindow();
+    EXPECT_EQ(filter->appWindows().preferencesWindowController(), first);
     EXPECT_TRUE(first->window()->isVisible());
     first->close();
 }

@@ -747,10 +747,10 @@ TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) 
 }
 
 TEST_F(ImplantPanel, ClosesWithThePlugInAndTheToolbarItemFollowsIt) {
-    EXPECT_EQ(filter->implantInfoToolbarImageName(), QStringLiteral("ImplantInfo"));
+    EXPECT_EQ(filter->toolbar().implantInfoToolbarImageName(), QStringLiteral("ImplantInfo"));
     filter->toogleImplantInformationPanel();
     EXPECT_FALSE(panel->window()->isVisible());
-    EXPECT_EQ(filter->implantInfoToolbarImageName(), QStringLiteral("ImplantInfoDisabled"));
+    EXPECT_EQ(filter->toolbar().implantInfoToolbarImageName(), QStringLiteral("ImplantInfoDisabled"));
     filter->toogleImplantInformationPanel();
     EXPECT_TRUE(panel->window()->isVisible());
     filter->hideImplantInformationPanel();

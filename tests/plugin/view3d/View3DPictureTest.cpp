@@ -77,7 +77,7 @@ TEST_F(View3DPicture, PictureShowsTheImplantsAndTheCurve) {
     start();
     placeImplants();
     const QString path = QDir(mxtest::homeDir()).filePath(QStringLiteral("maxillon-3d.png"));
-    ASSERT_TRUE(filter->save3DViewPicture(path));
+    ASSERT_TRUE(filter->view3DWindow().save3DViewPicture(path));
     QImage picture(path);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), filter->getSRView()->vtkWidget()->size() * filter->getSRView()->vtkWidget()->devicePixelRatio());

@@ -1,5 +1,8 @@
-// The principal class's method hooks on host classes, its notification observers and its
-// application menu.
+// hub::HostHooks: the method hooks and observers of a run (see HostHooks.h).
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/hub/HostHooks.h"
+
+#include <functional>
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
@@ -23,7 +26,6 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
@@ -57,8 +59,8 @@ ROIPtr regionOf(const platform::Notification& notification) {
 
 // ---- Hooks ---------------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::aspectsHook() {
-    CPRController* controller = cprController_.data();
+void hub::HostHooks::aspectsHook() {
+    CPRController* controller = filter_.cprController_.data();
     if (!controller) return;
     // The middle transverse view's draw: the panoramic view's frame nudge and region refresh after
     // a plan restore. (The planning cluster shows the middle view whenever it shows any; the top
@@ -71,8 +73,8 @@ void MaxillonPluginFilter::aspectsHook() {
                                                          platform::Dispatch::mainAsync([] {
                                                              MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock;
                                                              if (!filter || !MXGlobals::needCPRViewRrefresh) return;
-                                                             filter->restoreCPRViewFrame();
-                                                             filter->_configureFlip();
+                                                             filter->hostHooks().restoreCPRViewFrame();
+                                                             filter->hostHooks().configureFlip();
                                                              MXImplantServices::shared()->cprViewRoiRefresh(*filter);
                                                              MXGlobals::needCPRViewRrefresh = false;
                                                          });
@@ -94,7 +96,7 @@ void MaxillonPluginFilter::aspectsHook() {
     token = platform::Hooks::after<void(int)>(controller, "CPRController", "setToolIndex:", [](CPRController*, const int& index) {
         const int chosen = index;
         platform::Dispatch::mainAsync([chosen] {
-            if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->_didSetToolIndex(chosen);
+            if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->hostHooks().didSetToolIndex(chosen);
         });
     });
     if (token)
@@ -111,10 +113,10 @@ void MaxillonPluginFilter::aspectsHook() {
         logError(QStringLiteral("Filter aspectsHook  : aspect 6 is nil"));
 }
 
-void MaxillonPluginFilter::aspectHookCPRStraigthenedView() {
-    if (!cprView_ || !cprView_->reformationView()) return;
+void hub::HostHooks::aspectHookCPRStraigthenedView() {
+    if (!filter_.cprView_ || !filter_.cprView_->reformationView()) return;
     platform::HookToken token = platform::Hooks::after<DCMView::EventSignature>(
-        static_cast<DCMView*>(cprView_->reformationView()), "DCMView", "mouseDown:",
+        static_cast<DCMView*>(filter_.cprView_->reformationView()), "DCMView", "mouseDown:",
         [](DCMView*, const std::optional<platform::Event>&) {
             platform::Dispatch::mainAsync([] {
                 if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->render3DTspPlane();
@@ -123,12 +125,12 @@ void MaxillonPluginFilter::aspectHookCPRStraigthenedView() {
     if (token) aspectArray_.push_back(token);
 }
 
-void MaxillonPluginFilter::_didSetToolIndex(int index) {
-    if (cprExtensions_) cprExtensions_->setMXTool(index < 1000 ? 1000 : index);
+void hub::HostHooks::didSetToolIndex(int index) {
+    if (filter_.cprExtensions_) filter_.cprExtensions_->setMXTool(index < 1000 ? 1000 : index);
 }
 
-void MaxillonPluginFilter::restoreCPRViewFrame() {
-    CPRView* view = cprController_ ? cprController_->cprView : nullptr;
+void hub::HostHooks::restoreCPRViewFrame() {
+    CPRView* view = filter_.cprController_ ? filter_.cprController_->cprView : nullptr;
     CPRStraightenedView* reformation = view ? view->reformationView() : nullptr;
     if (!reformation) return;
     QRect frame = reformation->geometry();
@@ -136,8 +138,8 @@ void MaxillonPluginFilter::restoreCPRViewFrame() {
     reformation->setGeometry(frame);
 }
 
-void MaxillonPluginFilter::_configureFlip() {
-    CPRController* controller = cprController_.data();
+void hub::HostHooks::configureFlip() {
+    CPRController* controller = filter_.cprController_.data();
     if (!controller) return;
     if (controller->cprView && controller->cprView->reformationView()) {
         controller->cprView->reformationView()->setXFlipped(false);
@@ -147,30 +149,57 @@ void MaxillonPluginFilter::_configureFlip() {
         if (view) view->setYFlipped(false);
 }
 
-// ---- Notification observers ----------------------------------------------------------------------
-
-void MaxillonPluginFilter::addNotificationsObservers() {
-    log(QStringLiteral("Add notifications observers"));
-    auto& center = platform::NotificationCenter::defaultCenter();
-    using Handler = void (MaxillonPluginFilter::*)(const platform::Notification&);
-    const std::pair<QString, Handler> observations[] = {
-        {QString::fromLatin1(OsirixROISelectedNotification), &MaxillonPluginFilter::roiSelected},
-        {QString::fromLatin1(OsirixROIRemovedFromArrayNotification), &MaxillonPluginFilter::roiRemovedFromArray},
-        {QString::fromLatin1(MXImplantDidChangeNotification), &MaxillonPluginFilter::_implantDidChangeNotificationObserver},
-        {QString::fromLatin1(OsirixDrawObjectsNotification), &MaxillonPluginFilter::osirixDrawObjectNotificationObserver},
-        {QString::fromLatin1(NSViewFrameDidChangeNotificationName), &MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver},
-        {QString::fromLatin1(OsirixROIChangeNotification), &MaxillonPluginFilter::osirixROIChangeNotificationObserver},
-        {QString::fromLatin1(MXDeletedCurvedPathNotification), &MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver},
-        {QString::fromLatin1(NSWindowDidBecomeKeyNotification), &MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver},
-        {QString::fromLatin1(NSUndoManagerCheckpointNotificationName), &MaxillonPluginFilter::undoManagerCheckpointNotificationObserver},
-        {QString::fromLatin1(NSWindowWillCloseNotification), &MaxillonPluginFilter::windowWillCloseNotificationObserver},
-        {QString::fromLatin1(HostWillSaveScreenshotsNotification), &MaxillonPluginFilter::hostWillSaveScreenshotsNotificationObserver},
-    };
-    for (const auto& [name, handler] : observations)
-        center.addObserver(name, nullptr, this, [this, handler](const platform::Notification& n) { (this->*handler)(n); });
+void hub::HostHooks::removeHooks() {
+    for (platform::HookToken& token : aspectArray_) token.remove();
+    aspectArray_.clear();
 }
 
-void MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver(const platform::Notification& notification) {
+// ---- Notification observers ----------------------------------------------------------------------
+
+void hub::HostHooks::addKeyValueObservers(CPRController* controller) {
+    for (const char* keyPath : {"self.curvedPath.transverseSectionPosition", "self.straightenedCPRAngle", "self.clippingRangeMode",
+                                "curvedPathCreationMode"}) {
+        const QString path = QString::fromLatin1(keyPath);
+        kvoTokens_.push_back(controller->observe(path, [this, path](const platform::KeyValueChange&) { observeValueForKeyPath(path); }, &filter_));
+    }
+}
+
+void hub::HostHooks::removeObservers() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(&filter_);
+    for (platform::ObservationToken& token : kvoTokens_) token.remove();
+    kvoTokens_.clear();
+    cprViewFrameToken_.remove();
+}
+
+void hub::HostHooks::addNotificationsObservers() {
+    log(QStringLiteral("Add notifications observers"));
+    auto& center = platform::NotificationCenter::defaultCenter();
+    using Handler = std::function<void(const platform::Notification&)>;
+    MaxillonPluginFilter& filter = filter_;
+    const std::pair<QString, Handler> observations[] = {
+        {QString::fromLatin1(OsirixROISelectedNotification), [this](const platform::Notification& n) { roiSelected(n); }},
+        {QString::fromLatin1(OsirixROIRemovedFromArrayNotification), [this](const platform::Notification& n) { roiRemovedFromArray(n); }},
+        {QString::fromLatin1(MXImplantDidChangeNotification), [this](const platform::Notification& n) { implantDidChangeNotificationObserver(n); }},
+        {QString::fromLatin1(OsirixDrawObjectsNotification), [this](const platform::Notification& n) { osirixDrawObjectNotificationObserver(n); }},
+        {QString::fromLatin1(NSViewFrameDidChangeNotificationName),
+         [this](const platform::Notification& n) { NSViewFrameDidChangeNotificationObserver(n); }},
+        {QString::fromLatin1(OsirixROIChangeNotification), [this](const platform::Notification& n) { osirixROIChangeNotificationObserver(n); }},
+        {QString::fromLatin1(MXDeletedCurvedPathNotification),
+         [this](const platform::Notification& n) { OsirixDeletedCurvedPathNotificationOberver(n); }},
+        {QString::fromLatin1(NSWindowDidBecomeKeyNotification),
+         [this](const platform::Notification& n) { NSWindowDidBecomeKeyNotificationObserver(n); }},
+        {QString::fromLatin1(NSUndoManagerCheckpointNotificationName),
+         [&filter](const platform::Notification& n) { filter.undoManagerCheckpointNotificationObserver(n); }},
+        {QString::fromLatin1(NSWindowWillCloseNotification),
+         [&filter](const platform::Notification& n) { filter.run().windowWillCloseNotificationObserver(n); }},
+        {QString::fromLatin1(HostWillSaveScreenshotsNotification),
+         [&filter](const platform::Notification& n) { filter.view3DWindow().hostWillSaveScreenshotsNotificationObserver(n); }},
+    };
+    // Observed on the principal class's behalf: its observers go together (removeObservers).
+    for (const auto& [name, handler] : observations) center.addObserver(name, nullptr, &filter_, handler);
+}
+
+void hub::HostHooks::NSWindowDidBecomeKeyNotificationObserver(const platform::Notification& notification) {
     // The host's region window (its "ROI" window) that became key, if it is one.
     QWidget* key = notification.objectAs<QWidget>();
     ROIWindow* regionWindow = nullptr;
@@ -193,69 +222,69 @@ void MaxillonPluginFilter::NSWindowDidBecomeKeyNotificationObserver(const platfo
     adjusted.setAllWithSameNameEnable(editable);
 }
 
-void MaxillonPluginFilter::roiSelected(const platform::Notification& notification) {
-    MXImplantPlacement(*this).roiSelected(regionOf(notification));
+void hub::HostHooks::roiSelected(const platform::Notification& notification) {
+    MXImplantPlacement(filter_).roiSelected(regionOf(notification));
 }
 
-void MaxillonPluginFilter::roiRemovedFromArray(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || isClosing_) return;
-    MXImplantPlacement(*this).roiRemovedFromArray(regionOf(notification));
+void hub::HostHooks::roiRemovedFromArray(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+    MXImplantPlacement(filter_).roiRemovedFromArray(regionOf(notification));
 }
 
-void MaxillonPluginFilter::_implantDidChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || isClosing_) return;
+void hub::HostHooks::implantDidChangeNotificationObserver(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
     // The key of the changed implant, or none.
     const QString key = notification.object.userType() == QMetaType::QString ? notification.object.toString() : QString();
-    MXImplantDisplay(*this).implantDidChange(key);
+    MXImplantDisplay(filter_).implantDidChange(key);
 }
 
-void MaxillonPluginFilter::NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || isClosing_) return;
+void hub::HostHooks::NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
     QObject* object = notification.objectAs<QObject>();
     if (qobject_cast<CPRView*>(object)) {
-        if (transverseView_) CPRTransverseViewMD(transverseView_.data()).resetZoomLevel();
+        if (filter_.transverseView_) CPRTransverseViewMD(filter_.transverseView_.data()).resetZoomLevel();
     } else if (auto* panoramic = qobject_cast<CPRStraightenedView*>(object)) {
         panoramic->waitUntilPixUpdate();
-        MXImplantServices::shared()->cprViewRoiRefresh(*this);
+        MXImplantServices::shared()->cprViewRoiRefresh(filter_);
     }
 }
 
-void MaxillonPluginFilter::osirixROIChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || isClosing_) return;
-    MXImplantPlacement(*this).osirixROIChangeNotificationObserver(regionOf(notification));
+void hub::HostHooks::osirixROIChangeNotificationObserver(const platform::Notification& notification) {
+    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+    MXImplantPlacement(filter_).osirixROIChangeNotificationObserver(regionOf(notification));
 }
 
-void MaxillonPluginFilter::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
-    if (transverseView_ || cprView_ || !cprController_) return;
+void hub::HostHooks::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
+    if (filter_.transverseView_ || filter_.cprView_ || !filter_.cprController_) return;
     auto* view = notification.objectAs<DCMView>();
     auto* transverse = dynamic_cast<CPRTransverseView*>(view);
     if (!transverse || transverse->sectionType() != CPRTransverseView::Middle) return;
-    if (transverse != cprController_->middleTransverseView) return;
-    bindPlanningViews(transverse, cprController_->cprView);
+    if (transverse != filter_.cprController_->middleTransverseView) return;
+    filter_.bindPlanningViews(transverse, filter_.cprController_->cprView);
     // Hosts from 9.5 on (compared number by number) start the transverse views at their default zoom.
-    if (isOsiriX_ && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
-    if (cprView_)
-        cprViewFrameToken_ = cprView_->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
+    if (filter_.isOsiriX_ && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
+    if (filter_.cprView_)
+        cprViewFrameToken_ = filter_.cprView_->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));
-        }, this);
-    MXImplantServices::shared()->cprViewRoiRefresh(*this);
+        }, &filter_);
+    MXImplantServices::shared()->cprViewRoiRefresh(filter_);
     aspectHookCPRStraigthenedView();
 }
 
-void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
-    CPRController* controller = cprController_.data();
-    if (!controller || isClosing_) return;
+void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
+    CPRController* controller = filter_.cprController_.data();
+    if (!controller || filter_.isClosing_) return;
     if (!MXGlobals::isPluginON) return;
     if (keyPath == QLatin1String("self.curvedPath.transverseSectionPosition")) {
-        MXImplantFollowing(*this).transverseSectionPositionDidChange();
+        MXImplantFollowing(filter_).transverseSectionPositionDidChange();
     } else if (keyPath == QLatin1String("self.straightenedCPRAngle")) {
         if (controller->straightenedCPRAngle() != 0.0) controller->setStraightenedCPRAngle(0.0);
     } else if (keyPath == QLatin1String("self.clippingRangeMode")) {
-        MXImplantServices::shared()->cprViewRoiRefresh(*this);
+        MXImplantServices::shared()->cprViewRoiRefresh(filter_);
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
-        if (curve && curve->nodeCount() > 1) _curvedPathCreationModeDidChange();
-        if (cprExtensions_) cprExtensions_->splitViewForCurvedPathCreationMode();
+        if (curve && curve->nodeCount() > 1) curvedPathCreationModeDidChange();
+        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViewForCurvedPathCreationMode();
     }
 }
 
@@ -263,42 +292,42 @@ void MaxillonPluginFilter::observeValueForKeyPath(const QString& keyPath) {
 // planar at its nodes' mean height and shown so in every view, the views are centred on it, its
 // sections are spaced 4 mm apart two seconds later, and the 3D window opens when a curve edit was
 // to open it.
-void MaxillonPluginFilter::_curvedPathCreationModeDidChange() {
-    CPRController* controller = cprController_.data();
+void hub::HostHooks::curvedPathCreationModeDidChange() {
+    CPRController* controller = filter_.cprController_.data();
     if (!controller) return;
     // The window's curve, oriented and flattened, then handed to every view (the panoramic view's
     // copy included) as an edit on the view the curve is drawn on.
     CPRCurvedPath* curve = controller->curvedPath();
-    _checkCurvedPath(curve);
+    filter_.archPositions_.checkCurvedPath();
     CPRCurvedPathMXAdd(curve).mx_makePlane();
     controller->CPRViewWillEditCurvedPath(controller->mprView2);
     controller->CPRViewDidEditCurvedPath(controller->mprView2);
-    if (cprExtensions_) cprExtensions_->centerViews();
+    if (filter_.cprExtensions_) filter_.cprExtensions_->centerViews();
     const QPointer<CPRController> window(controller);
     platform::Dispatch::after(2.0, [this, window] {
         // The run (and with it its window) may have ended in the meantime.
-        if (!window || window.data() != cprController_.data() || isClosing_ || !MXGlobals::isPluginON) return;
-        CPRStraightenedView* panoramic = panoramicReformationView();
+        if (!window || window.data() != filter_.cprController_.data() || filter_.isClosing_ || !MXGlobals::isPluginON) return;
+        CPRStraightenedView* panoramic = filter_.archPositions_.panoramicReformationView();
         if (!panoramic || !panoramic->curvedPath()) return;
         panoramic->curvedPath()->setTransverseSectionSpacing(MXTransverseSectionSpacing);
         window->CPRViewDidEditCurvedPath(panoramic);
         panoramic->update();
         panoramic->repaint();
     });
-    shouldOpenSRView();
+    filter_.shouldOpenSRView();
 }
 
-void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
-    CPRController* controller = cprController_.data();
+void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
+    CPRController* controller = filter_.cprController_.data();
     if (!controller || !controller->curvedPath() || controller->curvedPath()->nodeCount() > 0) return;
     MXGlobals::previousCPRCurvedPath.reset();
-    if (cprExtensions_) {
-        cprExtensions_->centerViews();
-        cprExtensions_->splitViewForNoCurvedPath();
+    if (filter_.cprExtensions_) {
+        filter_.cprExtensions_->centerViews();
+        filter_.cprExtensions_->splitViewForNoCurvedPath();
     }
-    const bool hadRecords = !transverseViewDataDic_.isEmpty();
-    resetData();
-    resetArchivedPluginObjects();
+    const bool hadRecords = !filter_.transverseViewDataDic_.isEmpty();
+    filter_.resetData();
+    filter_.planArchive_.resetArchivedPluginObjects();
     if (hadRecords) {
         platform::AlertSpec spec;
         spec.messageText = hub::LK(QStringLiteral("CURVE_DELETION_TITLE"), QStringLiteral("Curve Deletion"));
@@ -308,7 +337,7 @@ void MaxillonPluginFilter::OsirixDeletedCurvedPathNotificationOberver(const plat
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
     }
-    if (cprExtensions_) cprExtensions_->configureCPRViewSlider();
+    if (filter_.cprExtensions_) filter_.cprExtensions_->configureCPRViewSlider();
 }
 
 }  // namespace mx

@@ -1,6 +1,8 @@
-// The items of the workspace's toolbar and of the 3D window's mini toolbars, the images of the
-// items that show a state, the implant information panel's button, and the plan queries the
-// toolbar and other parts ask.
+// hub::Toolbar: the items of the workspace's toolbar and of the 3D window's mini toolbars (see
+// Toolbar.h).
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/hub/Toolbar.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QIcon>
@@ -21,7 +23,6 @@
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
 #include "plugin/hub/MX3DSRTbiController.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/ImplantEntries.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -60,7 +61,10 @@ QString hostText(const char* key) { return QCoreApplication::translate("CPRContr
 
 }  // namespace
 
-const QList<QPair<QString, QStringList>>& MaxillonPluginFilter::miniToolbarItems() {
+hub::Toolbar::Toolbar(MaxillonPluginFilter& filter) : filter_(filter) {}
+hub::Toolbar::~Toolbar() = default;
+
+const QList<QPair<QString, QStringList>>& hub::Toolbar::miniToolbarItems() {
     static const QList<QPair<QString, QStringList>> items = {
         {QStringLiteral("MXSRMiniTbTools"),
          {QStringLiteral("Zoom"), QStringLiteral("Rotate"), QStringLiteral("Move"), QStringLiteral("3D Move"), QStringLiteral("Camera Move"),
@@ -81,25 +85,25 @@ const QList<QPair<QString, QStringList>>& MaxillonPluginFilter::miniToolbarItems
     return items;
 }
 
-QAction* MaxillonPluginFilter::toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) {
-    if (!isPluginON()) return nullptr;
-    if (viewer && viewer == cprController_.data()) return cprToolbarItem(identifier);
-    if (viewer && viewer == srController_.data()) return srToolbarItem(identifier);
+QAction* hub::Toolbar::toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) {
+    if (!filter_.isPluginON()) return nullptr;
+    if (viewer && viewer == filter_.cprController_.data()) return cprToolbarItem(identifier);
+    if (viewer && viewer == filter_.srController_.data()) return srToolbarItem(identifier);
     return nullptr;
 }
 
-QAction* MaxillonPluginFilter::cprToolbarItem(const QString& identifier) {
+QAction* hub::Toolbar::cprToolbarItem(const QString& identifier) {
     using hub::LK;
     if (identifier == QLatin1String("ImplantInfo")) {
-        const bool shown = implantInfoWindowController_ && implantInfoWindowController_->window() &&
-                           implantInfoWindowController_->window()->isVisible();
+        const bool shown = filter_.implantInfoWindowController_ && filter_.implantInfoWindowController_->window() &&
+                           filter_.implantInfoWindowController_->window()->isVisible();
         const QString label = LK(QStringLiteral("IMPLANT_INFO_TOOLBARITEM"), QStringLiteral("Implant Info"));
         QAction* item = imageItem(label, label, bundleImage(shown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled")));
         if (!item) {
             log(QStringLiteral("ToolbarCheck : ***** toolbarItem is nil !!!!!"));
             return nullptr;
         }
-        QObject::connect(item, &QAction::triggered, item, [this] { toogleImplantInformationPanel(); });
+        QObject::connect(item, &QAction::triggered, item, [this] { filter_.toogleImplantInformationPanel(); });
         return item;
     }
     if (identifier == QLatin1String("Reset.pdf")) {
@@ -109,12 +113,12 @@ QAction* MaxillonPluginFilter::cprToolbarItem(const QString& identifier) {
     }
     if (identifier == QLatin1String("MXJpegExport")) {
         QAction* item = imageItem(QStringLiteral("JPEG"), QStringLiteral("JPEG"), bundleImage(QStringLiteral("Export")));
-        QObject::connect(item, &QAction::triggered, item, [this] { launchImageExportWindow(); });
+        QObject::connect(item, &QAction::triggered, item, [this] { filter_.launchImageExportWindow(); });
         return item;
     }
     if (identifier == QLatin1String("MXCurvedPath")) {
         if (!curvedPathToolbarItemViewController_)
-            curvedPathToolbarItemViewController_ = std::make_unique<MXCurvedPathToolbarItemViewController>(this);
+            curvedPathToolbarItemViewController_ = std::make_unique<MXCurvedPathToolbarItemViewController>(&filter_);
         const QString label = LK(QStringLiteral("PATH_POS_TOOLBARITEM"), QStringLiteral("Curved Path Position"));
         return viewItem(label, label, curvedPathToolbarItemViewController_->view());
     }
@@ -134,9 +138,9 @@ QAction* MaxillonPluginFilter::cprToolbarItem(const QString& identifier) {
                         LK(QStringLiteral("SR_VIEWER_TOOLBARITEM"), QStringLiteral("3D View")), srTbiController_->view());
     }
     if (identifier == QLatin1String("MXAxisShowHide")) {
-        const bool shown = cprController_ && cprController_->mprView2 && cprController_->mprView2->displayCrossLines();
+        const bool shown = filter_.cprController_ && filter_.cprController_->mprView2 && filter_.cprController_->mprView2->displayCrossLines();
         QAction* item = imageItem(hostText("Axis"), hostText("Axis"), bundleImage(shown ? QStringLiteral("MPRAxisShow") : QStringLiteral("MPRAxisHide")));
-        QPointer<CPRController> controller = cprController_;
+        QPointer<CPRController> controller = filter_.cprController_;
         QObject::connect(item, &QAction::triggered, item, [controller] {
             if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(controller.data()))
                 extensions->mx_toogleAxisVisibility(nullptr);
@@ -146,7 +150,7 @@ QAction* MaxillonPluginFilter::cprToolbarItem(const QString& identifier) {
     return nullptr;
 }
 
-QAction* MaxillonPluginFilter::srToolbarItem(const QString& identifier) {
+QAction* hub::Toolbar::srToolbarItem(const QString& identifier) {
     const auto entry = std::find_if(miniToolbarItems().cbegin(), miniToolbarItems().cend(),
                                     [&](const QPair<QString, QStringList>& item) { return item.first == identifier; });
     if (entry == miniToolbarItems().cend()) return nullptr;
@@ -159,7 +163,7 @@ QAction* MaxillonPluginFilter::srToolbarItem(const QString& identifier) {
     }
     for (int column = 0; column < entry->second.size(); ++column)
         matrix->setToolTipForColumn(column, hub::L(entry->second.at(column)));
-    QPointer<SRController> controller = srController_;
+    QPointer<SRController> controller = filter_.srController_;
     using Action = void (SRControllerMXAdd::*)(ButtonMatrix*);
     const Action action = identifier == QLatin1String("MXSRMiniTbTools")         ? &SRControllerMXAdd::mx_setDefaultTool
                           : identifier == QLatin1String("MXSRMiniTbOrientation") ? &SRControllerMXAdd::mx_setOrientation
@@ -174,18 +178,18 @@ QAction* MaxillonPluginFilter::srToolbarItem(const QString& identifier) {
     return viewItem(identifier, identifier, view);
 }
 
-void MaxillonPluginFilter::toolBarUpdate() { toolBarUpdateShouldDisable(false); }
+void hub::Toolbar::toolBarUpdate() { toolBarUpdateShouldDisable(false); }
 
-void MaxillonPluginFilter::toolBarUpdateShouldDisable(bool disable) {
-    const bool panelShown = implantInfoWindowController_ && implantInfoWindowController_->window() &&
-                            implantInfoWindowController_->window()->isVisible() && !disable;
+void hub::Toolbar::toolBarUpdateShouldDisable(bool disable) {
+    const bool panelShown = filter_.implantInfoWindowController_ && filter_.implantInfoWindowController_->window() &&
+                            filter_.implantInfoWindowController_->window()->isVisible() && !disable;
     implantInfoToolbarImageName_ = panelShown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled");
-    CPRControllerMXAdd* extensions = cprExtensions_.get();
-    Toolbar* toolbar = extensions ? extensions->pluginToolbar() : nullptr;
+    CPRControllerMXAdd* extensions = filter_.cprExtensions_.get();
+    ::Toolbar* toolbar = extensions ? extensions->pluginToolbar() : nullptr;
     if (!toolbar) return;
-    const bool axisShown = cprController_ && cprController_->mprView2 && cprController_->mprView2->displayCrossLines();
+    const bool axisShown = filter_.cprController_ && filter_.cprController_->mprView2 && filter_.cprController_->mprView2->displayCrossLines();
     for (QAction* item : toolbar->items()) {
-        const QString identifier = Toolbar::itemIdentifier(item);
+        const QString identifier = ::Toolbar::itemIdentifier(item);
         if (identifier == QLatin1String("ImplantInfo")) {
             item->setProperty("imageName", implantInfoToolbarImageName_);
             item->setIcon(bundleImage(implantInfoToolbarImageName_));
@@ -195,49 +199,26 @@ void MaxillonPluginFilter::toolBarUpdateShouldDisable(bool disable) {
     }
 }
 
-void MaxillonPluginFilter::resetToolBarItemAction() { implant::Entries(*this).askResetAll(); }
+void hub::Toolbar::resetToolBarItemAction() { implant::Entries(filter_).askResetAll(); }
 
-void MaxillonPluginFilter::hideImplantInformationPanel() {
-    if (implantInfoWindowController_ && implantInfoWindowController_->window() && implantInfoWindowController_->window()->isVisible())
-        implantInfoWindowController_->toggleVisibility();
-}
-
-void MaxillonPluginFilter::toogleImplantInformationPanel() {
-    if (implantInfoWindowController_ && implantInfoWindowController_->window() && implantInfoWindowController_->window()->isVisible())
-        hideImplantInformationPanel();
-    else
-        showImplantInformationPanel();
-    toolBarUpdate();
-}
-
-void MaxillonPluginFilter::didSetOsiriXTool() {
+void hub::Toolbar::didSetOsiriXTool() {
     if (mxCprBarToolsController_) mxCprBarToolsController_->deselectAllButtons();
 }
 
-void MaxillonPluginFilter::releaseToolbarItemControllers() {
+void hub::Toolbar::releaseToolbarItemControllers() {
     curvedPathToolbarItemViewController_.reset();
     autoCurvedPathTbiController_.reset();
     mxCprBarToolsController_.reset();
     srTbiController_.reset();
 }
 
-// ---- Plan queries --------------------------------------------------------------------------------
+// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
 
-bool MaxillonPluginFilter::containsObjects() {
-    return !transverseViewDataDic_.isEmpty() || !nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty();
+QAction* MaxillonPluginFilter::toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) {
+    return toolbar_.toolbarItemForItemIdentifier(identifier, viewer);
 }
-
-bool MaxillonPluginFilter::_containsImplantIncludeDiscard(bool includeDiscarded) {
-    if (!containsObjects()) return false;
-    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
-        const TransverseViewDataPtr& record = it.value();
-        if (record && record->containsImplant() && (includeDiscarded || !record->discardFromDrillguide())) return true;
-    }
-    return false;
-}
-
-bool MaxillonPluginFilter::containsImplant() { return _containsImplantIncludeDiscard(true); }
-
-bool MaxillonPluginFilter::containsImplantExcludedDiscard() { return _containsImplantIncludeDiscard(false); }
+void MaxillonPluginFilter::toolBarUpdate() { toolbar_.toolBarUpdate(); }
+void MaxillonPluginFilter::toolBarUpdateShouldDisable(bool disable) { toolbar_.toolBarUpdateShouldDisable(disable); }
+void MaxillonPluginFilter::didSetOsiriXTool() { toolbar_.didSetOsiriXTool(); }
 
 }  // namespace mx

@@ -1,0 +1,578 @@
+// hub::PlanArchive: the plan files of a run (see PlanArchive.h).
+//
+// Files, in the folder "3DSTATE" of the host database's documents folder, named
+// "<item>-<unique file name of the series>":
+//   arch position   "DENTAL-CPT"                                (a keyed archive of the integer)
+//   curve           "DENTAL-CP" / "DENTAL-MAX-CP" / "DENTAL-MAND-CP"   (the host's curve file)
+//   objects         "DENTAL-OBJECTS" / "DENTAL-MAX-OBJECTS" / "DENTAL-MAND-OBJECTS"
+// The objects file is a keyed archive whose root is a dictionary; its keys are written in a fixed
+// order (pluginObjectsEntries).
+//
+// Safety rules kept here:
+// - The series' unique file name is reduced to [A-Za-z0-9._-] before it becomes part of a path, so
+//   that no value can name a file outside "3DSTATE".
+// - Every file is decoded with type checks; a damaged or foreign file is logged and skipped. The
+//   plan on disk is then protected: while the plan in memory stays empty, the objects file of that
+//   position is not overwritten (the user's stored plan is not replaced by an empty one).
+// - A restored plan on a curve that is not planar is cleared only when the user agrees, and its
+//   files stay on disk until the user changes the plan.
+// - Background archives write a snapshot (deep copies) taken on the main thread and never ask the
+//   user anything.
+#include "plugin/cpr/NerveMarks.h"
+#include "plugin/hub/PlanArchive.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <optional>
+
+#include "host/database/BrowserController.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRView.h"
+#include "host/dicom/DicomImageFile.h"
+#include "host/plugins/HostNotifications.h"
+#include "host/imaging/N3BezierPath.h"
+#include "host/viewer/ViewerController.h"
+#include "platform/Alerts.h"
+#include "platform/AtomicFile.h"
+#include "platform/Dispatch.h"
+#include "platform/KeyedArchive.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXPlanArchiveEntries.h"
+#include "plugin/hub/MaxillonPluginFilterInternal.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/plan/MXCatalogueDyn.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/logic/Selection.h"
+#include "plugin/plan/MX3DPoint.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx {
+
+namespace {
+
+using platform::log;
+using platform::logError;
+
+using hub::L;
+using hub::LK;
+
+}  // namespace
+
+QString sanitizedUniqueFileName(const QString& name) {
+    QString safe;
+    safe.reserve(name.size());
+    for (QChar c : name) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-') ||
+                             c == QLatin1Char('_');
+        safe += allowed ? c : QLatin1Char('_');
+    }
+    return safe;
+}
+
+namespace {
+
+CPRCurvedPath* panoramicCurve(CPRController* controller) {
+    if (!controller || !controller->cprView || !controller->cprView->reformationView()) return nullptr;
+    return controller->cprView->reformationView()->curvedPath();
+}
+
+bool curveAllowsArchive(CPRController* controller) {
+    CPRCurvedPath* curve = panoramicCurve(controller);
+    if (!curve) {
+        logError(QStringLiteral("CurvedPath is nil : nothing to archive"));
+        return false;
+    }
+    if (curve->nodeCount() < 2) {
+        logError(QStringLiteral("CurvedPath.nodes.count == 0 : nothing to archive"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString hub::PlanArchive::dataPathForPathName(const QString& pathName) {
+    BrowserController* browser = BrowserController::currentBrowser();
+    const QString documents = browser ? browser->documentsDirectory() : QString();
+    if (documents.isEmpty()) return QString();
+    const QString folder = QDir(documents).filePath(QStringLiteral("3DSTATE"));
+    if (!QDir().mkpath(folder)) {
+        logError(QStringLiteral("cannot create %1").arg(folder));
+        return QString();
+    }
+    QString unique;
+    if (filter_.viewerController) {
+        const ViewerController::FileList& files = filter_.viewerController->fileList(0);
+        if (!files.empty() && files.front()) unique = files.front()->valueForKey(QStringLiteral("uniqueFilename")).toString();
+    }
+    unique = sanitizedUniqueFileName(unique);
+    if (!unique.isEmpty()) filter_.mxUniqueFileName_ = unique;
+    if (filter_.mxUniqueFileName_.isEmpty()) return QString();
+    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(pathName, filter_.mxUniqueFileName_));
+}
+
+std::optional<QByteArray> hub::PlanArchive::dataForPathName(const QString& pathName) {
+    const QString path = dataPathForPathName(pathName);
+    if (path.isEmpty()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<qint64> hub::PlanArchive::storedCurvedPathPosition() {
+    const std::optional<QByteArray> data = dataForPathName(QString::fromLatin1(MXCurvedPathPositionName));
+    if (!data) return std::nullopt;
+    QString error;
+    const QVariant value = platform::KeyedUnarchiver::unarchiveObject(*data, &error);
+    bool ok = false;
+    const qint64 position = value.toLongLong(&ok);
+    const int type = value.userType();
+    if (!ok || (type != QMetaType::Int && type != QMetaType::LongLong)) {
+        logError(QStringLiteral("%1 is not an arch position %2").arg(QString::fromLatin1(MXCurvedPathPositionName), error));
+        return std::nullopt;
+    }
+    return position;
+}
+
+bool hub::PlanArchive::storeCurvedPathPosition(qint64 position) {
+    const QString path = dataPathForPathName(QString::fromLatin1(MXCurvedPathPositionName));
+    if (path.isEmpty()) return false;
+    return platform::KeyedArchiver::archiveRootObjectToFile(QVariant(qlonglong(position)), path);
+}
+
+void hub::PlanArchive::resetArchivedPluginObjects() {
+    const QString curve = dataPathForPathName(pathNameForCPForCPP(filter_.currentCurvedPathPosition_));
+    if (!curve.isEmpty() && QFileInfo::exists(curve))
+        log(QFile::remove(curve) ? QStringLiteral("cPath deleted") : QStringLiteral("error while deleting cPath"));
+    const QString positionPath = dataPathForPathName(QString::fromLatin1(MXCurvedPathPositionName));
+    if (!positionPath.isEmpty() && QFileInfo::exists(positionPath)) {
+        const std::optional<qint64> stored = storedCurvedPathPosition();
+        if (stored && *stored == filter_.currentCurvedPathPosition_)
+            log(QFile::remove(positionPath) ? QStringLiteral("cppPath deleted") : QStringLiteral("error while deleting cppPath"));
+    }
+    const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    if (!objects.isEmpty() && QFileInfo::exists(objects))
+        log(QFile::remove(objects) ? QStringLiteral("pluginObjectsPath deleted") : QStringLiteral("error while deleting pluginObjectsPath"));
+    forgetStoredPlan();
+}
+
+void hub::PlanArchive::removeDepreciatedPaths() {
+    const qint64 p = filter_.currentCurvedPathPosition_;
+    const QString prefix = p == 1 ? QStringLiteral("DENTAL-MAX-") : p == 2 ? QStringLiteral("DENTAL-MAND-") : QStringLiteral("DENTAL-");
+    struct Item {
+        QString tag;
+        QString name;
+    };
+    std::vector<Item> items = {{QStringLiteral("tvPath"), prefix + QStringLiteral("TVDD")},
+                               {QStringLiteral("cprXPath"), prefix + QStringLiteral("CPR-XF")}};
+    if (p != 2) items.push_back({QStringLiteral("cprXYPath"), prefix + QStringLiteral("CPR-YF")});
+    items.push_back({QStringLiteral("rightNervePath"), prefix + QStringLiteral("NDR")});
+    items.push_back({QStringLiteral("leftNervePath"), prefix + QStringLiteral("NDL")});
+    items.push_back({QStringLiteral("right3DNervePath"), prefix + QStringLiteral("3DNDR")});
+    items.push_back({QStringLiteral("left3DNervePath"), prefix + QStringLiteral("3DNDL")});
+    for (const Item& item : items) {
+        const QString path = dataPathForPathName(item.name);
+        if (path.isEmpty() || !QFileInfo::exists(path)) continue;
+        if (QFile::remove(path))
+            log(QStringLiteral("depreciated %1 deleted").arg(item.tag));
+        else
+            log(QStringLiteral("error while deleting depreciated %1").arg(item.tag));
+    }
+}
+
+bool hub::PlanArchive::archivePluginObjects() {
+    if (!platform::Dispatch::isMainThread()) {
+        // A background request: the snapshot (the curve and the objects) is taken on the main
+        // thread and written here, the curve first, so that the records always find their curve.
+        std::vector<std::pair<QString, QVariant>> entries;
+        std::shared_ptr<CPRCurvedPath> curve;
+        QString curvePath, objectsPath;
+        platform::Dispatch::mainSync([&] {
+            if (!MXGlobals::isPluginON || filter_.isClosing_ || !curveAllowsArchive(filter_.cprController_.data())) return;
+            curvePath = dataPathForPathName(pathNameForCPForCPP(filter_.currentCurvedPathPosition_));
+            if (!curvePath.isEmpty()) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(filter_.cprController_.data()));
+            if (storedPlanStillProtected()) return;
+            objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+            if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
+        });
+        if (curve) writeCurve(*curve, curvePath);
+        return !objectsPath.isEmpty() && writePluginObjects(entries, objectsPath);
+    }
+    return archivePluginObjectsForCurvedPathPosition(filter_.currentCurvedPathPosition_);
+}
+
+bool hub::PlanArchive::archivePluginObjectsForCurvedPathPosition(qint64 position) {
+    log(QStringLiteral("archivePluginObjectsForCurvedPathPosition"));
+    CPRController* controller = filter_.cprController_.data();
+    if (!curveAllowsArchive(controller)) return false;
+    const QString path = dataPathForPathName(pathNameForCPForCPP(position));
+    if (path.isEmpty()) {
+        log(QStringLiteral("no curvedPath"));
+        return false;
+    }
+    if (writeCurve(*panoramicCurve(controller), path)) log(QStringLiteral("archive cp for position : %1").arg(position));
+    return archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
+}
+
+QByteArray hub::PlanArchive::planFingerprint() {
+    // The plan the user edits in the workspace: every always-written key but the session id and the
+    // view flips (which the views set on their own).
+    std::vector<std::pair<QString, QVariant>> entries;
+    for (auto& entry : pluginObjectsEntries()) {
+        if (entry.first == QLatin1String("MXSessionIdKey") || entry.first == QLatin1String("MXCPRXFlippedKey") ||
+            entry.first == QLatin1String("MXCPRYFlippedKey"))
+            continue;
+        if (entries.size() == 8) break;  // the 3D window's objects are not part of it
+        entries.push_back(std::move(entry));
+    }
+    return QCryptographicHash::hash(platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries), QCryptographicHash::Sha1);
+}
+
+void hub::PlanArchive::protectStoredPlan() {
+    storedPlanProtected_ = true;
+    protectedPlanFingerprint_ = planFingerprint();
+}
+
+bool hub::PlanArchive::storedPlanStillProtected() {
+    if (!storedPlanProtected_) return false;
+    if (planFingerprint() == protectedPlanFingerprint_) return true;
+    storedPlanProtected_ = false;  // the user changed the plan: it is written from now on
+    return false;
+}
+
+bool hub::PlanArchive::archivePluginObjectsDictionaryForCurrentCurvedPathPosition() {
+    if (!curveAllowsArchive(filter_.cprController_.data())) return false;
+    if (storedPlanStillProtected()) {
+        log(QStringLiteral("stored plan kept : the plan was not changed"));
+        return false;
+    }
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    if (path.isEmpty()) return false;
+    return writePluginObjects(pluginObjectsEntries(), path);
+}
+
+bool hub::PlanArchive::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path) {
+    QString error;
+    const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
+    if (data.isEmpty() || !platform::writeFileAtomically(path, data, &error)) {
+        reportPlanNotSaved(path, error);
+        return false;
+    }
+    return true;
+}
+
+bool hub::PlanArchive::writeCurve(const CPRCurvedPath& curve, const QString& path) {
+    QString error;
+    if (CPRCurvedPath::saveBezierPathToFile(curve, path, &error)) return true;
+    reportPlanNotSaved(path, error);
+    return false;
+}
+
+void hub::PlanArchive::reportPlanNotSaved(const QString& path, const QString& error) {
+    logError(QStringLiteral("plan not saved to %1 : %2").arg(path, error));
+    MaxillonPluginFilter* filter = MaxillonPluginFilter::plugin();
+    if (filter && platform::Dispatch::isMainThread()) filter->planArchive().planSaveFailed_ = true;
+    // Any thread: the user is told on the main thread, after the save that failed.
+    platform::Dispatch::mainAsync([path, error] {
+        if (MaxillonPluginFilter* running = MaxillonPluginFilter::plugin()) running->planArchive().planSaveFailed_ = true;
+        hub::maxillonAlert(stringWithFormat(L(QStringLiteral("The plan could not be saved to %@ (%@). It is still open in the workspace.")),
+                                            {QDir::toNativeSeparators(path), error}));
+    });
+}
+
+void hub::PlanArchive::keepDamagedCopy(const QString& path) {
+    if (keptDamagedFiles_.contains(path)) return;
+    keptDamagedFiles_.insert(path);
+    const QString copy =
+        QStringLiteral("%1.damaged-%2").arg(path, platform::Dispatch::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    if (QFile::copy(path, copy))
+        log(QStringLiteral("damaged file kept as %1").arg(QFileInfo(copy).fileName()));
+    else
+        logError(QStringLiteral("cannot keep a copy of the damaged file %1").arg(QFileInfo(path).fileName()));
+}
+
+std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries() {
+    std::vector<std::pair<QString, QVariant>> entries;
+    CPRStraightenedView* reformation =
+        filter_.cprController_ && filter_.cprController_->cprView ? filter_.cprController_->cprView->reformationView() : nullptr;
+    entries.emplace_back(QStringLiteral("MXSessionIdKey"), QVariant(qint32(filter_.sessionId_)));
+    entries.emplace_back(QStringLiteral("MXCPRXFlippedKey"), QVariant(reformation && reformation->xFlipped()));
+    entries.emplace_back(QStringLiteral("MXCPRYFlippedKey"), QVariant(reformation && reformation->yFlipped()));
+    // Deep copies: the archive never shares the live records (a background write reads them later).
+    QVariantMap records;
+    for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it)
+        if (it.value()) records.insert(it.key(), platform::recordVariant(it.value()->copy()));
+    entries.emplace_back(QStringLiteral("MXTransverseViewDataDicKey"), records);
+    auto pointDictionary = [](const QMap<QString, platform::Point2D>& points) {
+        QVariantMap map;
+        for (auto it = points.cbegin(); it != points.cend(); ++it) map.insert(it.key(), QVariant::fromValue(it.value()));
+        return map;
+    };
+    auto point3DDictionary = [](const QMap<QString, MX3DPointPtr>& points) {
+        QVariantMap map;
+        for (auto it = points.cbegin(); it != points.cend(); ++it)
+            if (it.value()) map.insert(it.key(), platform::recordVariant(std::make_shared<MX3DPoint>(*it.value())));
+        return map;
+    };
+    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(filter_.nervePointDicRight_));
+    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(filter_.nervePointDicLeft_));
+    QVariantMap radii;
+    for (auto it = filter_.nerveRadiusDic_.cbegin(); it != filter_.nerveRadiusDic_.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
+    entries.emplace_back(QStringLiteral("MXNerveRadiusDicKey"), radii);
+    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(filter_.nerve3DPointsDicRight_));
+    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(filter_.nerve3DPointsDicLeft_));
+    entries.emplace_back(QStringLiteral("MXModelsDicKey"), filter_.modelsDictionary_);
+    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), filter_.clippingPlanePositionArray_);
+    // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
+    // restored yet, or closed) the 3D side as it was stored or last shown, so that no save drops it.
+    if (filter_.srController_ && srViewRestored_)
+        PlanArchiveEntries::writeAll(filter_.getSRView(), entries);
+    else
+        entries.insert(entries.end(), stored3DEntries_.begin(), stored3DEntries_.end());
+    return entries;
+}
+
+void hub::PlanArchive::archivePluginObjectsAfterDelay() {
+    const QDateTime now = platform::Dispatch::currentDateTime();
+    if (delayedArchiveDate_ && delayedArchiveDate_->msecsTo(now) <= qint64(MXAutoArchiveDelayInSeconds * 1000.0)) return;
+    if (!MXGlobals::isPluginON || filter_.isClosing_ || !curveAllowsArchive(filter_.cprController_.data())) return;
+    if (storedPlanStillProtected()) return;
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    if (path.isEmpty()) return;
+    delayedArchiveDate_ = now;
+    // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
+    // (pluginObjectsEntries), so that writing it loses nothing.
+    auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries());
+    platform::Dispatch::globalAsync([entries, path] { writePluginObjects(*entries, path); });
+}
+
+void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 position) {
+    stored3DEntries_.clear();
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(position));
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    QString error;
+    const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
+    if (root.userType() != QMetaType::QVariantMap) {
+        logError(QStringLiteral("objects file %1 skipped (kept on disk) : %2")
+                     .arg(QFileInfo(path).fileName(), error.isEmpty() ? QStringLiteral("not a dictionary") : error));
+        protectStoredPlan();
+        return;
+    }
+    const QVariantMap objects = root.toMap();
+    // The 3D side stays as stored until a 3D view restores it.
+    stored3DEntries_ = PlanArchiveEntries::stored(objects);
+    // Entries that cannot be read are left out, each logged; the file itself is then kept aside
+    // before a plan without them is written over it.
+    int dropped = 0;
+    auto drop = [&](const QString& what) {
+        logError(QStringLiteral("objects file %1 : %2 left out").arg(QFileInfo(path).fileName(), what));
+        ++dropped;
+    };
+    auto typed = [&](const char* key, int type) -> std::optional<QVariant> {
+        const QString name = QString::fromLatin1(key);
+        if (!objects.contains(name)) return std::nullopt;
+        const QVariant value = objects.value(name);
+        if (value.userType() == type) return value;
+        drop(QStringLiteral("%1 (not a %2)").arg(name, QString::fromLatin1(QMetaType::typeName(type))));
+        return std::nullopt;
+    };
+    // Models and the clipping pose (emptied when absent).
+    filter_.modelsDictionary_ = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
+    filter_.clippingPlanePositionArray_ = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
+    // The panoramic view's flips.
+    filter_.XFlipped_ = typed("MXCPRXFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    filter_.YFlipped_ = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    // The section records; implants of systems the catalogue no longer has are replaced.
+    filter_.transverseViewDataDic_.clear();
+    const QVariantMap records = typed("MXTransverseViewDataDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
+            filter_.transverseViewDataDic_.insert(it.key(), record);
+        else
+            drop(QStringLiteral("section record %1 (not a section record)").arg(it.key()));
+    }
+    checkIfImplantExist();
+    // Values that are not numbers would make every drawing of the implant fail again: repaired
+    // once, told once, and the file is kept aside before the repaired plan replaces it.
+    dropped += repairNonFiniteImplantValues();
+    // Nerve points of both canals, in the section and in 3D.
+    auto readPoints = [&](const char* key, QMap<QString, platform::Point2D>& target) {
+        const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
+        if (!value) return false;
+        target.clear();
+        const QVariantMap map = value->toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.value().userType() == qMetaTypeId<platform::Point2D>())
+                target.insert(it.key(), it.value().value<platform::Point2D>());
+            else
+                drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
+        }
+        return true;
+    };
+    auto readPoints3D = [&](const char* key, QMap<QString, MX3DPointPtr>& target) {
+        const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
+        if (!value) return;
+        target.clear();
+        const QVariantMap map = value->toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (MX3DPointPtr point = platform::recordCast<MX3DPoint>(it.value()))
+                target.insert(it.key(), point);
+            else
+                drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
+        }
+    };
+    if (readPoints("MXLeftNervePointDicKey", filter_.nervePointDicLeft_)) readPoints3D("MX3DPointsLeftNerveDicKey", filter_.nerve3DPointsDicLeft_);
+    if (readPoints("MXRightNervePointDicKey", filter_.nervePointDicRight_)) readPoints3D("MX3DPointsRightNerveDicKey", filter_.nerve3DPointsDicRight_);
+    // Nerve radii (numbers only), merged into the radii in memory.
+    const QVariantMap radii = typed("MXNerveRadiusDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
+    for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
+        const int type = it.value().userType();
+        const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int || type == QMetaType::LongLong;
+        const float radius = it.value().toFloat();
+        if (number && std::isfinite(radius))
+            filter_.nerveRadiusDic_.insert(it.key(), radius);
+        else
+            drop(QStringLiteral("nerve radius %1").arg(it.key()));
+    }
+    if (dropped > 0) keepDamagedCopy(path);
+    // Every nerve section without a radius gets the default one.
+    cpr::NerveMarks(filter_).completeRadii();
+}
+
+void hub::PlanArchive::checkIfImplantExist() {
+    if (!filter_.catalogue_) return;
+    for (const TransverseViewDataPtr& record : std::as_const(filter_.transverseViewDataDic_)) {
+        if (!record || !record->containsImplant() || filter_.catalogue_->implantIdExist(record->implantId())) continue;
+        log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
+        hub::maxillonAlert(stringWithFormat(
+            LK(QStringLiteral("SAVED_IMPLANT_NOT_FOUND_MESSAGE"), QStringLiteral("Saved implant not found. It will be replaced by %@")),
+            {MXImplant::defaultImplant()}));
+        record->setImplantName(QString(""));
+        record->setImplantId(MXImplant::defaultImplantId());
+    }
+}
+
+int hub::PlanArchive::repairNonFiniteImplantValues() {
+    QStringList repairs;
+    for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (!record || !record->containsImplant()) continue;
+        const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
+        QStringList what;
+        const RelativePointList& axis = record->parentROIRelativePoints();
+        const bool axisUsable = std::all_of(axis.begin(), axis.end(), [](const platform::Point2D& p) {
+            return std::isfinite(p.x) && std::isfinite(p.y);
+        });
+        if (!axisUsable) {
+            record->removeImplantData();
+            repairs << stringWithFormat(L(QStringLiteral("section %@: the axis (the implant was removed)")), {section});
+            logError(QStringLiteral("section record %1 : the implant's axis is not a number: implant removed").arg(it.key()));
+            continue;
+        }
+        if (!std::isfinite(record->implantMDAngle())) {
+            record->setImplantMDAngle(0.0f);
+            what << L(QStringLiteral("the mesio-distal angle"));
+        }
+        if (!std::isfinite(record->implantBLAngle())) {
+            record->setImplantBLAngle(0.0f);
+            what << L(QStringLiteral("the bucco-lingual angle"));
+        }
+        if (what.isEmpty()) continue;
+        repairs << stringWithFormat(L(QStringLiteral("section %@: %@ (now 0)")), {section, what.join(QStringLiteral(", "))});
+        logError(QStringLiteral("section record %1 : %2 not a number: set to 0").arg(it.key(), what.join(QStringLiteral(", "))));
+    }
+    if (repairs.isEmpty()) return 0;
+    hub::maxillonAlert(stringWithFormat(L(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. "
+                                                         "Please check these implants: %@.")),
+                                        {repairs.join(QStringLiteral("; "))}));
+    return int(repairs.size());
+}
+
+// ---- The 3D side ---------------------------------------------------------------------------------
+// The objects the 3D view holds (plugin/services/MXPlanArchiveEntries: the features' entries) are
+// written from a restored 3D view, and otherwise as they were stored or last shown (before the 3D
+// view restored them, after it closed); they are restored when a 3D view is configured.
+
+void hub::PlanArchive::srViewWillClose() {
+    // The view's objects as they stand now, before the view releases them; the saves that follow
+    // (the workspace's last one included) write them.
+    if (!srViewRestored_ || !filter_.getSRView()) return;
+    std::vector<std::pair<QString, QVariant>> entries;
+    PlanArchiveEntries::writeAll(filter_.getSRView(), entries);
+    stored3DEntries_ = std::move(entries);
+    srViewRestored_ = false;
+    // While the workspace goes on, the plan is written now: a 3D window opened again restores
+    // its side from the file.
+    if (MXGlobals::isPluginON && !filter_.isClosing_) archivePluginObjects();
+}
+
+void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
+    SRView* view = filter_.getSRView();
+    if (!view) return;
+    // Once restored (even when nothing was stored), the view's own objects are the 3D side of the
+    // plan; until then saves carry the stored one.
+    const auto restored = qScopeGuard([this] { srViewRestored_ = true; });
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    QString error;
+    const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
+    if (root.userType() != QMetaType::QVariantMap) {
+        platform::logError(QStringLiteral("3D objects of %1 skipped : %2").arg(QFileInfo(path).fileName(), error));
+        return;
+    }
+    // Each feature's entries, in read order; entries that cannot be read are left out, each logged,
+    // and the file is then kept aside before a plan without them is written over it.
+    const int dropped = PlanArchiveEntries::readAll(view, root.toMap(), QFileInfo(path).fileName());
+    if (dropped > 0) keepDamagedCopy(path);
+}
+
+// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
+
+bool MaxillonPluginFilter::archivePluginObjects() { return planArchive_.archivePluginObjects(); }
+void MaxillonPluginFilter::archivePluginObjectsAfterDelay() { planArchive_.archivePluginObjectsAfterDelay(); }
+void MaxillonPluginFilter::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
+    planArchive_.unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+}
+void MaxillonPluginFilter::srViewWillClose() { planArchive_.srViewWillClose(); }
+
+// ---- The run ---------------------------------------------------------------------------------------
+
+void hub::PlanArchive::runWillStart() {
+    planSaveFailed_ = false;
+    keptDamagedFiles_.clear();
+}
+
+void hub::PlanArchive::forgetStoredPlan() {
+    storedPlanProtected_ = false;
+    stored3DEntries_.clear();
+}
+
+void hub::PlanArchive::releaseRun() {
+    delayedArchiveDate_.reset();
+    forgetStoredPlan();
+}
+
+}  // namespace mx

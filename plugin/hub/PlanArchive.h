@@ -1,0 +1,126 @@
+#pragma once
+// hub::PlanArchive (MaxillonPluginFilter's plan archive before): the plan files of one run, in the
+// folder "3DSTATE" of the host database's documents folder: their paths, the arch-position file,
+// writing the curve and the objects file (on the main thread, after a delay, or from a worker with a
+// snapshot), reading them back, the protection of a stored plan the plan in memory must not replace,
+// the copies kept of damaged files, and the 3D side of the plan carried while no restored 3D view
+// exists. Owned by the principal class, which forwards to it where the host or other subsystems call.
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class CPRCurvedPath;
+
+namespace mx {
+class MaxillonPluginFilter;
+
+// The series' unique file name reduced to [A-Za-z0-9._-] (every other character becomes "_"), so
+// that it can be part of a file name inside the archive folder.
+QString sanitizedUniqueFileName(const QString& name);
+}  // namespace mx
+
+namespace mx::hub {
+
+class PlanArchive {
+public:
+    explicit PlanArchive(MaxillonPluginFilter& filter) : filter_(filter) {}
+    PlanArchive(const PlanArchive&) = delete;
+    PlanArchive& operator=(const PlanArchive&) = delete;
+
+    // ---- Files ----
+    // The path of the plan file `pathName` of the run's series (empty without a documents folder or
+    // a series name).
+    QString dataPathForPathName(const QString& pathName);
+    std::optional<QByteArray> dataForPathName(const QString& pathName);
+    // Reads and writes the arch-position file "DENTAL-CPT" (nullopt when absent or unreadable).
+    std::optional<qint64> storedCurvedPathPosition();
+    bool storeCurvedPathPosition(qint64 position);
+    // Deletes the plan files of the current arch position (the arch-position file too when it names
+    // that position); the plan on disk is no longer protected.
+    void resetArchivedPluginObjects();
+    // Deletes the files of the current arch position that older versions wrote.
+    void removeDepreciatedPaths();
+
+    // ---- Write ----
+    // The curve and the objects of the current arch position; from a worker, with a snapshot taken
+    // on the main thread.
+    bool archivePluginObjects();
+    // True when the objects file was written.
+    bool archivePluginObjectsForCurvedPathPosition(qint64 position);
+    bool archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
+    // The objects, written by a worker, at most once per MXAutoArchiveDelayInSeconds.
+    void archivePluginObjectsAfterDelay();
+    // The objects dictionary of the current arch position, keys in the order they are written.
+    // Asks the user nothing (a background archive calls it too).
+    std::vector<std::pair<QString, QVariant>> pluginObjectsEntries();
+    // Writes an objects file (any thread); false (logged) when it cannot be written.
+    static bool writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path);
+    // Writes a curve file (any thread); false when it cannot be written.
+    static bool writeCurve(const CPRCurvedPath& curve, const QString& path);
+    // Logs that a plan file could not be written and tells the user (on the main thread).
+    static void reportPlanNotSaved(const QString& path, const QString& error);
+    // A plan file could not be written during this run.
+    bool planSaveFailed() const { return planSaveFailed_; }
+
+    // ---- Read ----
+    // The objects of the arch position (the section records, nerve points and radii, models, the
+    // clipping pose, the flips); the 3D side is kept until a 3D view restores it.
+    void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
+    void checkIfImplantExist();
+    // Implants of the restored records whose angles or axis points are not numbers: the angles
+    // become 0, an implant without a usable axis is removed, and one alert names every record so
+    // repaired. Answers how many records were repaired.
+    int repairNonFiniteImplantValues();
+    // Copies a damaged stored file to "<file>.damaged-<yyyyMMddHHmmss>" (once per file and run).
+    void keepDamagedCopy(const QString& path);
+
+    // ---- Protection of the stored plan ----
+    // Whether stored plan files of the current position are kept from being overwritten by the
+    // plan in memory (a restored plan the user has not agreed to give up yet).
+    bool storedPlanProtected() const { return storedPlanProtected_; }
+    // The stored plan is protected while the plan in memory stays as it is now.
+    void protectStoredPlan();
+
+    // ---- The 3D side ----
+    // A 3D view is configured: its side of the plan is read from the objects file.
+    void unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+    // The 3D view is about to end: its 3D side of the plan is kept and carried into the saves
+    // made without a restored 3D view.
+    void srViewWillClose();
+    // The run's 3D window is gone: saves carry the kept 3D side.
+    void srViewGone() { srViewRestored_ = false; }
+
+    // ---- The run ----
+    // A start: no failed save, no damaged copy kept yet.
+    void runWillStart();
+    // No stored plan of a position (no protection, no kept 3D side).
+    void forgetStoredPlan();
+    // The end of a run: the delayed archive's date and the stored plan go.
+    void releaseRun();
+
+private:
+    QByteArray planFingerprint();
+    // True while the stored plan is protected and the plan in memory is still the one it was then.
+    bool storedPlanStillProtected();
+
+    MaxillonPluginFilter& filter_;
+    bool planSaveFailed_ = false;
+    QSet<QString> keptDamagedFiles_;
+    // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
+    // view: written in place of the live 3D objects whenever no restored 3D view exists (before
+    // the 3D window's first restore, and after it closed), so that no save drops it.
+    std::vector<std::pair<QString, QVariant>> stored3DEntries_;
+    // A 3D view exists and the 3D side of the plan was restored into it.
+    bool srViewRestored_ = false;
+    std::optional<QDateTime> delayedArchiveDate_;
+    bool storedPlanProtected_ = false;
+    QByteArray protectedPlanFingerprint_;
+};
+
+}  // namespace mx::hub

@@ -1,0 +1,391 @@
+// hub::Run: one planning run of the plug-in, from the workspace's build to its stop (see Run.h).
+//
+// The start (configurePlugin) and the stop (windowWillCloseNotificationObserver) run their steps in
+// a fixed order that the rest of the plug-in relies on.
+#include "plugin/cpr/ImageExportHolder.h"
+#include "plugin/hub/Run.h"
+
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/services/MXGlobals.h"
+#include "plugin/hub/MaxillonPluginFilterInternal.h"
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimeZone>
+#include <cmath>
+#include "host/database/BrowserController.h"
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/plugins/HostInfo.h"
+#include "host/plugins/HostNotifications.h"
+#include "host/plugins/PluginManager.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "host/viewer/ViewerController.h"
+#include "host/widgets/WaitRendering.h"
+#include "platform/Alerts.h"
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/Formatting.h"
+#include "platform/KeyedArchive.h"
+#include "platform/QtLog.h"
+#include "platform/UserDefaults.h"
+#include "plugin/core/MXAlert.h"
+#include "plugin/core/MXCrashFlags.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/hub/MXAboutWindowController.h"
+#include "plugin/hub/MXAddStudyWindowController.h"
+#include "plugin/hub/MXPreferences.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/core/MXUserDefaults.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/MXAutoCurvedPathTbiController.h"
+#include "plugin/cpr/MXCPRBarTools.h"
+#include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
+#include "plugin/hub/MX3DSRTbiController.h"
+#include "plugin/plan/CPRViewData.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/plan/MXCatalogue.h"
+#include "plugin/plan/MXCatalogueDyn.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/MXImplant.h"
+#include "plugin/implant/MXImplantFollowing.h"
+#include "plugin/implant/logic/Selection.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/cpr/ViewerControllerMXAdd.h"
+
+namespace mx {
+
+namespace {
+
+using platform::log;
+using platform::logError;
+
+using hub::L;
+using hub::LK;
+
+// Whole seconds since 1 January 2001, 00:00 UTC (the reference date of session ids).
+qint32 secondsSinceReferenceDate() {
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return qint32(reference.secsTo(QDateTime::currentDateTimeUtc()));
+}
+
+}  // namespace
+
+// ---- Slice interval check (before the CPR window opens) -----------------------------------
+
+void hub::Run::checkPixInterval() {
+    ViewerController* viewer = filter_.viewerController;
+    if (!viewer || ViewerControllerMXAdd(viewer).mx_checkPixInterval()) return;
+    platform::AlertSpec spec;
+    spec.messageText = L(QStringLiteral("Warning! Slice interval is varying"));
+    spec.informativeText = L(QStringLiteral(
+        "This will produce distortion in 3D representations and in measurements.\n\nDo you want to fix the slice interval now?"));
+    spec.buttons = QStringList{L(QStringLiteral("Fix")), L(QStringLiteral("Ignore"))};
+    if (platform::Alert::runModal(spec).response != platform::AlertFirstButton) return;
+    QString failure;
+    if (!changePixData(&failure)) {
+        filter_._alertChangePixDataError(failure);
+        platform::logError(QStringLiteral("_changePixData error"));
+    }
+}
+
+bool hub::Run::changePixData(QString* failure) {
+    ViewerController* viewer = filter_.viewerController;
+    if (!viewer) return false;
+    auto pixArray = std::make_shared<DCMPixList>();
+    ViewerControllerMXAdd::FileList fileArray;
+    std::shared_ptr<PixelData> data;
+    WaitRendering wait(L(QStringLiteral("Computing New Data...")));
+    wait.showWindow();
+    ViewerControllerMXAdd extension(viewer);
+    bool result = false;
+    QString reason;
+    if (extension.mx_resampleDataInPixArray(pixArray, fileArray, data, &reason)) {
+        if (viewer->changeImageData(pixArray, std::move(fileArray), data, true)) {
+            result = extension.mx_checkPixInterval();
+            if (!result) platform::logError(QStringLiteral("ChangePixData wrong fixed"));
+        } else {
+            reason = QStringLiteral("the viewer refused the rebuilt series");
+            platform::logError(QStringLiteral("_changePixData error : the viewer refused the rebuilt series"));
+        }
+    } else {
+        platform::logError(QStringLiteral("_changePixData error : mx_resampleDataInPixArray error"));
+    }
+    if (!result && failure) *failure = reason;
+    wait.close();
+    return result;
+}
+
+// ---- Start -------------------------------------------------------------------------------------
+
+void hub::Run::configurePlugin() {
+    // Session identifier; no hooks yet; the 3D window is not minimised.
+    filter_.sessionId_ = secondsSinceReferenceDate();
+    MaxillonPluginFilter::selfForBlock = &filter_;
+    filter_.hostHooks_.forgetHooks();
+    filter_.srWindowDidMiniaturized_ = false;
+    filter_.checkClippedIsoSurface_ = true;
+    // The host's gantry-tilt warning and the slice interval check.
+    ViewerController* viewer = filter_.viewerController;
+    if (viewer) viewer->displayWarningIfGantryTitled();
+    checkPixInterval();
+    // The host's CPR window becomes the workspace; without it there is no run.
+    CPRController* controller = viewer ? viewer->openCPRViewer() : nullptr;
+    filter_.cprController_ = controller;
+    if (!controller) {
+        log(QStringLiteral("cprController is nil"));
+        hub::maxillonAlert(L(QStringLiteral("Unable to launch the CPR Viewer.")));
+        MXGlobals::isPluginON = false;
+        // No run took place: the run flag goes back to "NO" so that the next start reports no crash.
+        MXCrashFlags::forCurrentBrowser().runWasRefused();
+        return;
+    }
+    // The window's own set-up: tools, split views, toolbars.
+    filter_.cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
+    filter_.cprExtensions_->configure();
+    filter_.cprExtensions_->reorderSplitViews();
+    filter_.cprExtensions_->swapToolbars();
+    // Minimum size and title.
+    QMainWindow* window = controller->window();
+    if (window) {
+        window->setMinimumSize(630, 330);
+        const QString beta = MXIsBetaVersion ? QStringLiteral(" Beta ") + QString::fromLatin1(MXBetaVersion).section('.', -1) : QString();
+        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(filter_.pluginVersion_, beta));
+    }
+    controller->setCprType(0);
+    // The run's containers; the middle transverse and panoramic views are bound at their first draw.
+    createRunContainers();
+    filter_.transverseView_.clear();
+    filter_.cprView_.clear();
+    // The window is placed and shown.
+    if (viewer && window) viewer->place3DViewerWindow(window);
+    controller->showWindow();
+    filter_.window_ = window;
+    // Key-value observations of the CPR controller.
+    filter_.hostHooks_.addKeyValueObservers(controller);
+    // Notification observers.
+    filter_.hostHooks_.addNotificationsObservers();
+    // The clipping-range thickness is kept to be given back, then set to 1.
+    MXGlobals::previousClippingRangeThickness = float(controller->clippingRangeThickness());
+    controller->setClippingRangeThickness(1.0);
+    // The saved plan: last arch position, its curve and records.
+    filter_.archPositions_.unarchivePluginObjects();
+    // The current section is the curve's section (set without a change notice: nothing changed).
+    if (CPRCurvedPath* restored = controller->curvedPath()) {
+        filter_.transverseSectionPosition_ = restored->transverseSectionPosition();
+        filter_.ftspKey_ = MXPluginHub::ftspKeyWithFtsp(filter_.transverseSectionPosition_);
+        filter_.ftsp_ = filter_.ftspKey_.toFloat();
+        filter_.transverseViewData_ = filter_.transverseViewDataDic_.value(filter_.ftspKey_);
+        filter_.cprViewData_ = filter_.cprViewDataDic_.value(filter_.ftspKey_);
+        // The implant of that section is the current implant.
+        MXImplantFollowing(filter_).loadCurrentImplant(filter_.transverseViewData_.get(), false);
+    }
+    // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
+    // without any node); with one: the curve layout, the length tool and the curve's normalisation.
+    CPRCurvedPath* curve = controller->curvedPath();
+    if (!curve || curve->nodeCount() == 0) {
+        log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
+        filter_.cprExtensions_->splitViewForNoCurvedPath();
+        controller->setToolIndex(28);
+        controller->setROIToolTag(28);
+        filter_.cprExtensions_->selectToolsMatrixCellWithTag(28);
+        hub::maxillonAlert(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")),
+                           platform::AlertStyle::Informational);
+    } else if (curve->nodeCount() < 3) {
+        filter_.cprExtensions_->splitViewForNoCurvedPath();
+        controller->setToolIndex(28);
+        controller->setROIToolTag(28);
+        filter_.cprExtensions_->selectToolsMatrixCellWithTag(28);
+    } else {
+        // The window's first layout: the curve's, also for a curve the window took over from the
+        // host's earlier window.
+        filter_.cprExtensions_->splitViewForCurvedPath();
+        controller->setToolIndex(5);
+        controller->setROIToolTag(5);
+        filter_.archPositions_.checkCurvedPath();
+    }
+    // The restore may have changed the thickness: 1 again.
+    controller->setClippingRangeThickness(1.0);
+    // Method hooks on the host's classes and views.
+    log(QStringLiteral("OsiriX Methods Hook"));
+    filter_.hostHooks_.aspectsHook();
+    filter_.cprExtensions_->hookMprViewsMouseEvents();
+    // No drag and no pending panoramic refresh.
+    MXGlobals::needCPRViewRrefresh = false;
+    MXGlobals::curvedPathIsDragging = false;
+    MXGlobals::transverseViewIsDragging = false;
+    filter_.nerveRadiusIsDragged_ = false;
+    // The application menu.
+    log(QStringLiteral("AddMenu"));
+    filter_.menu_.addMenu();
+    // The implant tool.
+    filter_.cprExtensions_->setMXTool(1001);
+    // Length regions drawn from now on are 3 points thick.
+    ROI lengthRegion(5, 0.5, 0.5, QPointF(0, 0));
+    lengthRegion.setThickness(3.0f, true);
+}
+
+void hub::Run::createRunContainers() {
+    filter_.transverseViewDataDic_.clear();
+    filter_.transverseViewData_.reset();
+    filter_.cprViewDataDic_.clear();
+    filter_.cprViewData_.reset();
+    filter_.nervePointDicLeft_.clear();
+    filter_.nervePointDicRight_.clear();
+    filter_.nerve3DPointsDicLeft_.clear();
+    filter_.nerve3DPointsDicRight_.clear();
+    filter_.nerveRadiusDic_.clear();
+    filter_.modelsDictionary_.clear();
+    filter_.clippingPlanePositionArray_.clear();
+    filter_.implant3DKeysToDelete_.clear();
+    filter_.implantCprViewKeysToDelete_.clear();
+    filter_.burnedVolumes_ = MXBurnedVolumes();
+    filter_.measureCount_ = 0;
+    filter_.isRoiRefreshing_ = false;
+    filter_.containersExist_ = true;
+    filter_.planArchive_.forgetStoredPlan();
+    filter_.planArchive_.srViewGone();
+}
+
+// ---- Stop --------------------------------------------------------------------------------------
+
+void hub::Run::windowWillCloseNotificationObserver(const platform::Notification& notification) {
+    // The 3D window (its controller's extension tears its set-up down): the run no longer has a 3D
+    // view.
+    if (filter_.srController_ && filter_.srController_->window() && notification.objectAddress() == static_cast<const void*>(filter_.srController_->window())) {
+        // Its 3D side of the plan is kept (when the view's own closing did not keep it already).
+        filter_.srViewWillClose();
+        filter_.srController_.clear();
+        filter_.planArchive_.srViewGone();
+        // The 3D items go off with the window.
+        filter_.configureMenuItems();
+        return;
+    }
+    CPRController* controller = filter_.cprController_.data();
+    if (!controller || !controller->window() || notification.objectAddress() != static_cast<const void*>(controller->window()))
+        return;
+    // Closing: hooks, observers and key-value observations go first.
+    filter_.isClosing_ = true;
+    // A JPEG export in progress stops before its views go.
+    cpr::ImageExportHolder::stop();
+    filter_.hostHooks_.removeHooks();
+    filter_.hostHooks_.removeObservers();
+    // "Saving..." while the plan is saved.
+    auto wait = std::make_unique<WaitRendering>(L(QStringLiteral("Saving...")));
+    wait->showWindow(controller->window());
+    // CT voxels changed by drill and hole volumes come back; the window's extensions remove their
+    // own hooks.
+    restoreROIVolumesPixels();
+    MXGlobals::previousCPRCurvedPath.reset();
+    if (filter_.cprExtensions_) filter_.cprExtensions_->pluginWillClose();
+    // The host saves the regions of the 2D series.
+    if (filter_.viewerController) {
+        for (long frame = 0; frame < filter_.viewerController->maxMovieIndex(); ++frame) {
+            try {
+                filter_.viewerController->saveROI(frame);
+            } catch (const std::exception& exception) {
+                logError(QStringLiteral("saveROI exception : %1").arg(QString::fromLocal8Bit(exception.what())));
+            }
+        }
+    }
+    // The plan of the current arch position, when the panoramic curve has a node (arch position 0
+    // is stored otherwise).
+    qint64 position = filter_.currentCurvedPathPosition_;
+    CPRView* panoramic = filter_.cprView_ ? filter_.cprView_.data() : controller->cprView;
+    CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
+    if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
+        const double thickness = controller->clippingRangeThickness();
+        controller->setClippingRangeThickness(1.0);
+        controller->setClippingRangeThickness(thickness);
+        filter_.planArchive_.archivePluginObjectsForCurvedPathPosition(position);
+    } else {
+        log(QStringLiteral("window will close : no curvedPath to archive"));
+        position = 0;
+    }
+    // The 3D window closes.
+    if (filter_.srController_) {
+        if (QMainWindow* srWindow = filter_.srController_->window()) srWindow->close();
+        filter_.srController_.clear();
+        filter_.planArchive_.srViewGone();
+    }
+    // The arch position of the next start.
+    filter_.planArchive_.storeCurvedPathPosition(position);
+    // The host reads this preference as a keyed archive of an integer; it is stored as such,
+    // under a registered default of the same form.
+    platform::UserDefaults::standard().setObject(platform::KeyedArchiver::archivedData(QVariant(qint32(3))),
+                                                 QString::fromLatin1(MXClippingRangeThicknessModeKey));
+    // The wait window goes.
+    wait->close();
+    wait.reset();
+    // The run is over: every panel closes on "PluginOffNotification"; the menu goes.
+    MXGlobals::isPluginON = false;
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXPluginOffNotification), static_cast<const void*>(&filter_));
+    filter_.menu_.removeMenu();
+    // The run's state is released.
+    releaseRunState();
+    MXLocalization::releaseLanguage();
+    // The run ended without a crash: the crash flag goes back to "NO". A plan that could not be
+    // saved was reported to the user when it happened; the last line says so too.
+    MXCrashFlags::forCurrentBrowser().runDidStop();
+    log(filter_.planArchive_.planSaveFailed() ? QStringLiteral("OFF (the plan could not be saved)") : QStringLiteral("OFF"));
+}
+
+void hub::Run::releaseRunState() {
+    filter_.toolbar_.releaseToolbarItemControllers();
+    filter_.undoManager_.reset();
+    filter_.cprExtensions_.reset();
+    filter_.implantInfoWindowController_.reset();
+    filter_.transverseView_.clear();
+    filter_.cprView_.clear();
+    filter_.transverseViewDataDic_.clear();
+    filter_.transverseViewData_.reset();
+    filter_.cprViewDataDic_.clear();
+    filter_.cprViewData_.reset();
+    filter_.modelsDictionary_.clear();
+    filter_.clippingPlanePositionArray_.clear();
+    filter_.catalogue_.reset();
+    filter_.nervePointDicLeft_.clear();
+    filter_.nervePointDicRight_.clear();
+    filter_.implant3DKeysToDelete_.clear();
+    filter_.implantCprViewKeysToDelete_.clear();
+    filter_.planArchive_.releaseRun();
+    filter_.mxUniqueFileName_.clear();
+    filter_.ftsp_ = 0.0f;
+    filter_.ftspKey_.clear();
+    filter_.containersExist_ = false;
+}
+
+void hub::Run::restoreROIVolumesPixels() {
+    log(QStringLiteral("_restoreROIVolumesPixels"));
+    if (!filter_.containersExist_) return;
+    log(QStringLiteral("transverseViewDataDic_ is not nil"));
+    // Every volume of the run goes back, whatever became of its record.
+    for (const MXBurnedVolume& volume : filter_.burnedVolumes_.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
+    if (!filter_.burnedVolumes_.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
+    CPRTransverseViewMD::revertAllBurnedVolumes();
+}
+
+void hub::Run::revertROIVolume(const TransverseViewData& record) {
+    if (!record.ROIVolume()) return;
+    for (const MXBurnedVolume& volume : filter_.burnedVolumes_.volumes()) {
+        if (volume.region != record.ROIVolume()) continue;
+        CPRTransverseViewMD::revertBurnedVolume(volume.key);
+        return;
+    }
+}
+
+void hub::Run::close() {
+    if (filter_.cprController_ && filter_.cprController_->window()) filter_.cprController_->window()->close();
+}
+
+}  // namespace mx

@@ -1,0 +1,174 @@
+// hub::View3DWindow: the run's 3D window, its section slider and the pictures of the 3D planning view
+// (see View3DWindow.h).
+#include "plugin/hub/View3DWindow.h"
+
+#include <QPointer>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
+
+#include <QVTKOpenGLNativeWidget.h>
+#include <vtkCamera.h>
+#include <vtkImageData.h>
+#include <vtkPNGWriter.h>
+#include <vtkRenderWindow.h>
+#include <vtkWindowToImageFilter.h>
+
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "host/cpr/CPRView.h"
+#include "host/imaging/DCMPix.h"
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "host/view2d/MyPoint.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXLog.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "host/viewer/ViewerController.h"
+#include "plugin/core/MXUserDefaults.h"
+#include "plugin/services/MXModelServices.h"
+
+namespace mx {
+
+// ---- The 3D window ---------------------------------------------------------------------------------
+
+void hub::View3DWindow::loadSRViewer() {
+    if (filter_.srController_ || !filter_.viewerController) return;
+    SRController* controller = filter_.viewerController->openSRViewer();
+    if (!controller) return;
+    filter_.srController_ = controller;
+    if (controller->window()) filter_.viewerController->place3DViewerWindow(controller->window());
+    // The window's set-up for planning, then its surfaces and the workspace (which restores the 3D
+    // side of the plan).
+    SRControllerMXAdd(controller).mx_configure();
+    SRControllerMXAdd(controller).mx_setSettings();
+}
+
+void hub::View3DWindow::openSRViewer() {
+    if (filter_.srController_) {
+        filter_.srController_->showWindow();
+    } else {
+        if (!filter_.viewerController) return;
+        SRController* controller = filter_.viewerController->openSRViewer();
+        if (!controller) return;
+        filter_.srController_ = controller;
+        if (controller->window()) filter_.viewerController->place3DViewerWindow(controller->window());
+        SRControllerMXAdd(controller).mx_configure();
+        controller->showWindow();
+        SRControllerMXAdd(controller).mx_setSettings();
+    }
+    if (!filter_.srController_) return;
+    // The close button stays disabled (the window closes from its menu or with the run).
+    QPointer<SRController> controller(filter_.srController_);
+    SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
+    if (filter_.checkClippedIsoSurface_) {
+        filter_.checkClippedIsoSurface_ = false;
+        if (MXModelServices* models = MXModelServices::shared()) models->mx_checkClippedIsoSurface(controller->view());
+    }
+    platform::Dispatch::after(1.0, [controller] {
+        if (controller) SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
+    });
+    if (SRView* view = controller->view()) SRViewMXAdd(view).showOpacityPanel();
+}
+
+void hub::View3DWindow::shouldOpenSRView() {
+    platform::Dispatch::after(3.0, [this] {
+        if (!filter_.shouldOpenSRViewAfterCurvedPathEdit_) return;
+        filter_.shouldOpenSRViewAfterCurvedPathEdit_ = false;
+        if (MXUserDefaults::openSRViewAtPluginStart())
+            openSRViewer();
+        else
+            loadSRViewer();
+    });
+}
+
+
+// ---- Implant axes in 3D ----------------------------------------------------------------------------
+
+bool MaxillonPluginFilter::computeP0(double p0[3], double p1[3], const QString& key) { return implant::Entries(*this).axisEndPoints(p0, p1, key); }
+
+// ---- The 3D window's requests ----------------------------------------------------------------------
+
+void hub::View3DWindow::moveTransverseSection(float position) {
+    if (!filter_.cprController_) return;
+    CPRStraightenedView* panoramic = filter_.cprController_->cprView ? filter_.cprController_->cprView->reformationView() : nullptr;
+    if (panoramic && panoramic->curvedPath()) {
+        panoramic->curvedPath()->setTransverseSectionPosition(position);
+        filter_.cprController_->CPRViewDidEditCurvedPath(panoramic);
+    }
+    // The window's curve takes the position (its observers follow the section).
+    if (CPRCurvedPath* curve = filter_.cprController_->curvedPath())
+        if (curve->transverseSectionPosition() != position) curve->setTransverseSectionPosition(position);
+    if (panoramic) panoramic->update();
+}
+
+// ---- A picture of the 3D view ----------------------------------------------------------------------
+
+bool hub::View3DWindow::save3DViewPicture(const QString& path) {
+    if (!filter_.isPluginON()) return false;
+    openSRViewer();
+    SRView* view = filter_.getSRView();
+    if (!view) return false;
+    SRViewMXAdd add(view);
+    // The plan as the picture shows it: every implant, the arch curve, the bone see-through.
+    add.renderAllImplants();
+    if (add.getCurvedPathActorsOpacity() == 0.0) add.setCurvedPathActorsOpacity(0.7);
+    // The bone see-through: neither opaque (it would hide the implants) nor hidden.
+    const double bone = add.getIso0SurfaceOpacity();
+    if (!(bone >= 0.1 && bone <= 0.6)) add.setISOSurfaceOpacity(0.35);
+    if (add.getIso1SurfaceOpacity() == 1.0) add.setISO1SurfaceOpacity(0.0);
+    view->coView(filter_.srController_.data());
+    if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
+    // The window lays itself out and draws before its picture is taken.
+    platform::Dispatch::runMainQueueUntil([view] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->isVisible() && view->vtkWidget()->isValid();
+    }, 5000);
+    view->display();
+    vtkRenderWindow* window = view->renderWindow();
+    if (!window || !view->vtkWidget()->isValid()) {
+        platform::logError(QStringLiteral("save3DViewPicture: the 3D view is not shown"));
+        return false;
+    }
+    auto grabber = vtkSmartPointer<vtkWindowToImageFilter>::New();
+    grabber->SetInput(window);
+    grabber->ReadFrontBufferOff();
+    grabber->Update();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
+    writer->SetFileName(path.toLocal8Bit().constData());
+    writer->SetInputConnection(grabber->GetOutputPort());
+    writer->Write();
+    const bool written = QFileInfo::exists(path);
+    if (written)
+        platform::log(QStringLiteral("Screenshot saved : %1").arg(path));
+    else
+        platform::logError(QStringLiteral("Screenshot not saved : %1").arg(path));
+    return written;
+}
+
+void hub::View3DWindow::hostWillSaveScreenshotsNotificationObserver(const platform::Notification& notification) {
+    const QString folder = notification.userInfo.value(QStringLiteral("folder")).toString();
+    if (folder.isEmpty()) return;
+    save3DViewPicture(QDir(folder).filePath(QStringLiteral("maxillon-3d.png")));
+    filter_.menu_.saveMenuPicture(QDir(folder).filePath(QStringLiteral("maxillon-menu.png")));
+}
+
+// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
+
+void MaxillonPluginFilter::openSRViewer() { view3DWindow_.openSRViewer(); }
+void MaxillonPluginFilter::shouldOpenSRView() { view3DWindow_.shouldOpenSRView(); }
+void MaxillonPluginFilter::moveTransverseSection(float position) { view3DWindow_.moveTransverseSection(position); }
+
+}  // namespace mx
