@@ -7,6 +7,8 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
@@ -27,11 +29,11 @@ bool pressed(SRView* view, vtkProp* prop) {
     SRViewMXAdd add(view);
     vtkActor* study = m->importedActorAtIndex(view, MXImportedActorStudyModel);
     vtkActor* waxUp = m->importedActorAtIndex(view, MXImportedActorWaxUp);
-    const int guideSlot = add.indexOfImportedActorForDrillGuide();
+    const int guideSlot = Queries::modelSlot(view);
     vtkActor* guideModel = guideSlot == MXImportedActorStudyModel ? study : waxUp;
     if (!guideModel || (prop != guideModel && !(prop == waxUp && m->isWaxUpLocked(view) && study))) return false;
     if (!m->allowsChangeForImportedActorAtIndex(view, guideSlot)) return true;
-    if (add.alertUndercutsHQDeletion()) {
+    if (Alerts::undercutsModelDeletion(view)) {
         if (MXGuideServices* g = MXGuideServices::shared()) g->removeNoUndercutsActor(view);
     } else {
         add.keyAKeyUp();
@@ -42,7 +44,7 @@ bool pressed(SRView* view, vtkProp* prop) {
 bool released(SRView* view, vtkProp* prop) {
     MXModelServices* m = MXModelServices::shared();
     if (!m) return false;
-    const int guideSlot = SRViewMXAdd(view).indexOfImportedActorForDrillGuide();
+    const int guideSlot = Queries::modelSlot(view);
     if (prop == m->importedActorAtIndex(view, guideSlot) && guideSlot >= MXImportedActorStudyModel && guideSlot <= MXImportedActorBite)
         if (MXGuideServices* g = MXGuideServices::shared()) g->_deleteSurfacesVolumeData(view);
     return false;

@@ -12,6 +12,7 @@
 #include "platform/Alerts.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/models/ModelsAlerts.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -85,7 +86,7 @@ void enterMatching(SRView* view) {
     if (MXGuideServices* g = MXGuideServices::shared())
         if (g->isDrillGuideWindowVisible(view)) g->forcedCloseDrillGuideWindow(view);
     if (!hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
-        add._alertNoImportedObject();
+        Alerts::noImportedObject();
         add.mx_setMode(MXSRModeNone);
         return;
     }
@@ -93,7 +94,7 @@ void enterMatching(SRView* view) {
     // Each missing model names its slot and ends in mode 0.
     auto require = [&add, view](int slot) {
         if (hasModel(view, slot)) return true;
-        add._alertNoImportedObject(slot);
+        Alerts::noImportedObject(slot);
         add.mx_setMode(MXSRModeNone);
         return false;
     };
@@ -102,7 +103,7 @@ void enterMatching(SRView* view) {
         if (!require(MXImportedActorStudyModel) || !require(MXImportedActorWaxUp)) return;
         break;
     case 2:
-        if (!require(add.indexOfImportedActorForDrillGuide()) || !require(MXImportedActorBite)) return;
+        if (!require(Modes::guideModelSlot(view)) || !require(MXImportedActorBite)) return;
         break;
     case 3:
         if (!require(MXImportedActorAntagonist) || !require(MXImportedActorBite)) return;
@@ -164,6 +165,10 @@ void Modes::forceCloseMatchingWindow(SRView* view) {
     if (!m) return;
     m->_deleteICPTarget(view);
     if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
+}
+
+int Modes::guideModelSlot(SRView* view) {
+    return hasModel(view, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
 }
 
 }  // namespace mx::models

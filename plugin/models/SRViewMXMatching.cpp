@@ -35,6 +35,8 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/ModelsModes.h"
 
 namespace mx {
 
@@ -128,7 +130,7 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
         platform::logError(QStringLiteral("icpTarget is nil"));
         return;
     }
-    const int g = add.indexOfImportedActorForDrillGuide();
+    const int g = models::Modes::guideModelSlot(view_);
     vtkSmartPointer<vtkPolyData> source, target;
     if (icpMode == 0 && g == MXImportedActorStudyModel) {
         source = add._polyDataFromImportedActor(MXImportedActorStudyModel);
@@ -361,20 +363,20 @@ void SRViewMXMatching::runICPWithNewClipFeature(bool clip) {
     const long icpMode = models.icpMode();
     // 1. Missing models: an alert and no change.
     if (!models.hasStudyModelActor() && !models.hasWaxUpModelActor()) {
-        add._alertNoImportedObject();
+        models::Alerts::noImportedObject();
         return;
     }
     if (icpMode == 1 && !models.hasStudyModelActor()) {
-        add._alertNoImportedObject(MXImportedActorStudyModel);
+        models::Alerts::noImportedObject(MXImportedActorStudyModel);
         return;
     }
     if (icpMode == 1 && !models.hasWaxUpModelActor()) {
-        add._alertNoImportedObject(MXImportedActorWaxUp);
+        models::Alerts::noImportedObject(MXImportedActorWaxUp);
         return;
     }
     // The CT surface is matched by the working model only (as the mode switch requires).
     if (icpMode == 0 && !models.hasStudyModelActor()) {
-        add._alertNoImportedObject(MXImportedActorStudyModel);
+        models::Alerts::noImportedObject(MXImportedActorStudyModel);
         return;
     }
     // 2, 3.

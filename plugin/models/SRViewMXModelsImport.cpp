@@ -34,6 +34,7 @@
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
 
 namespace mx {
 
@@ -291,7 +292,7 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
     bool allowed = true;
     if (carriesGuide && guide && guide->point3DPositionArray.size() > 1) {
         SRViewMXAdd add(view_);
-        allowed = add._alertDrillGuideDeletion();
+        allowed = view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletion"), view_);  // the guide's question
         if (allowed) {
             guides->deleteDrillGuideActors(view_);
             if (MXPluginHub* hub = runningHub()) hub->resetUndoManager();

@@ -10,6 +10,8 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/models/ModelsAlerts.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
 
 namespace mx {
 
@@ -23,12 +25,12 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     if (!allowsChangeForImportedActorAtIndex(index)) return;
     const int guideSlot = indexOfImportedActorForDrillGuide();
     if (index == guideSlot) {
-        if (!add.alertUndercutsHQDeletion()) return;
+        if (!view3d::SharedAlerts::ask(QStringLiteral("undercutsModelDeletion"), view_)) return;  // the guide's question
         if (MXGuideServices* guides = MXGuideServices::shared()) guides->removeNoUndercutsActor(view_);
     }
     // 3. A model to turn.
     if (!importedActorAtIndex(index)) {
-        add._alertNoImportedObject(index);
+        models::Alerts::noImportedObject(index);
         return;
     }
     add._deleteOutlineForModelAtIndex(index);

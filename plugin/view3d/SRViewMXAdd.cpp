@@ -17,6 +17,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -27,15 +28,6 @@
 namespace mx {
 
 using namespace view3d;
-
-namespace {
-
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = models();
-    return m && m->importedActorAtIndex(view, slot);
-}
-
-}  // namespace
 
 SRViewMXAdd::SRViewMXAdd(SRView* view) : view_(view) { Q_ASSERT(view); }
 
@@ -240,11 +232,6 @@ void SRViewMXAdd::shouldUpdateDisplayWindowController() {
     if (s.displayWindowController && !s.windowIsClosing) s.displayWindowController->reloadTable();
 }
 
-void SRViewMXAdd::point3DToolDidRestoreWithObject(MX3DPointTool* tool) {
-    if (MXAnalysisServices* a = analysis()) a->shouldRestoreSmileLineFromObject(view_, tool);
-    if (MXTeethServices* t = teeth()) t->shouldRestoreTeethPathFromObject(view_, tool);
-}
-
 // ---- Queries ----------------------------------------------------------------------------------------
 
 bool SRViewMXAdd::mx_isClippedIso0() const {
@@ -278,22 +265,11 @@ bool SRViewMXAdd::mx_isUndercutsModel() const {
     return !s.windowIsClosing && s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRUndercutsActor));
 }
 
-int SRViewMXAdd::indexOfImportedActorForDrillGuide() const {
-    return hasModel(view_, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
-}
-
 vtkActor* SRViewMXAdd::_importedActorForICP() const {
     MXModelServices* m = models();
     if (!m) return nullptr;
-    switch (m->icpMode(view_)) {
-    case 0:
-        if (vtkActor* study = m->importedActorAtIndex(view_, MXImportedActorStudyModel)) return study;
-        return m->importedActorAtIndex(view_, MXImportedActorWaxUp);
-    case 1: return m->importedActorAtIndex(view_, MXImportedActorWaxUp);
-    case 2: return m->importedActorAtIndex(view_, MXImportedActorBite);
-    case 3: return m->importedActorAtIndex(view_, MXImportedActorAntagonist);
-    default: return nullptr;
-    }
+    const int slot = view3d::ModelSlots::movedByMatching(view_);
+    return slot >= 0 ? m->importedActorAtIndex(view_, slot) : nullptr;
 }
 
 }  // namespace mx

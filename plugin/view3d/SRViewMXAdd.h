@@ -4,9 +4,10 @@
 // the keys, mouse and actor interaction of the view, the view's questions and messages, and the
 // camera and bounds helpers. It is made on the spot on the view, SRViewMXAdd(view).mx_setMode(1),
 // holds no state of its own and works on the view's MXSRViewPlanState (and the process-wide
-// MXSRViewProcessState). The 3D features extend the view in their own classes (SRViewMXModels,
-// SRViewMXDrillGuide, SRViewMXTooth, SRViewMXRuler, ...); this class reaches them only through the
-// service interfaces (plugin/services) and the feature states' virtuals.
+// MXSRViewProcessState). The 3D features extend the view in their own classes and folders; this
+// class reaches them only through what they register (view3d::Tools, Modes, WorkspaceSteps,
+// ActorHandlers, Opacity, SharedAlerts, ModelSlots), the model services and the feature states'
+// virtuals.
 //
 // Units: points and lengths in millimetres in the view's patient space, angles in degrees.
 //
@@ -103,11 +104,9 @@ public:
     void _checkOld3DPoints();
     // Reloads the display panel's table when a panel exists and the window is not closing.
     void shouldUpdateDisplayWindowController();
-    // A point tool of the view restored its points: the smile line and the teeth path rebuild.
-    void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
 
     // ---- Queries (false while the window closes, except mx_isClippedIso* and mx_isIso*; the
-    // features answer their own: guide::Queries, teeth::hasToothActors) ----
+    // features answer their own in their folders) ----
     bool mx_isClippedIso0() const;
     bool mx_isClippedIso1() const;
     bool mx_isIso0() const;
@@ -115,9 +114,7 @@ public:
     bool mx_isImplants() const;
     bool mx_isNerves() const;
     bool mx_isUndercutsModel() const;
-    // The model slot the guide rests on: 0 with a working model, else 1.
-    int indexOfImportedActorForDrillGuide() const;
-    // The model that matching moves (by matching pair), null when absent.
+    // The model that matching moves (the slot view3d::ModelSlots names), null when absent.
     vtkActor* _importedActorForICP() const;
 
     // ==== Curve and implant actors ================================================================
@@ -332,7 +329,8 @@ public:
     void mx_throw3DPointOnSurface(double x, double y);
     // Backspace / Delete: the host 3D points (asked), else the current tool's delete handler.
     void _backSpaceKeyDown();
-    // Whether the mode allows moving objects (not in mode 1, nor in mode 3 with landmarks; logged).
+    // Whether the mode allows moving objects (the refusals registered with view3d::Modes: mode 1,
+    // mode 3 with landmarks; logged).
     bool _currentModeIsActorValid() const;
     // Whether the host tool allows it (1 move, 3 rotate, 7 3D rotate).
     bool _currentToolModeIsActorValid() const;
@@ -352,22 +350,13 @@ public:
     // `yesResponse` (platform::AlertFirstButton or AlertSecondButton).
     static bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
                             int yesResponse);
-    // The questions the 3D view and several features ask (each feature's own are in its folder:
-    // guide::Alerts, models::Alerts, teeth::Alerts): true for the answer named "Yes".
-    // "Drill Guide Found" (the guide's type switch, a change of the guide's model).
-    bool _alertDrillGuideDeletion();
-    // True without asking when there is no undercut-free model or the high-quality mode is off.
-    bool alertUndercutsHQDeletion();
+    // The questions of the 3D view (each feature's own are in its folder, those one feature shows
+    // for another through view3d::SharedAlerts): true for the answer named "Yes".
     bool _alertDeleteAll3DPoints();
     // Messages.
     void _alertErrorTooBigDataVolume();
     void _alertNeedOnePoint();
-    // Once until the next mouse-up in the view.
-    void _alertActorModeDisabledDrillGuide();
     void _alertActorModeDisabledICP();
-    void _alertNoImportedObject();
-    // Slots 0, 1, 2; any other slot shows nothing.
-    void _alertNoImportedObject(int slot);
     void _alertNoIso0();
     void _alertNoIso1();
     void _alertNoIso();

@@ -20,6 +20,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -49,14 +50,10 @@ void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
     const QString characters = event->characters();
     if (isAKey(event)) {
         if (!_currentToolModeIsActorValid()) return;
-        if (_currentModeIsActorValid()) {
+        if (_currentModeIsActorValid())
             keyAKeyDown();
-        } else if (s.mode == MXSRModeToothSupportedDrillGuide) {
-            _alertActorModeDisabledDrillGuide();
-        } else if (s.mode == MXSRModeICP) {
-            MXModelServices* m = models();
-            if (m && m->icpSourceLandmarkCount(view_) > 0) _alertActorModeDisabledICP();
-        }
+        else
+            Modes::alertActorModeRefused(view_, s.mode);  // the mode's message
         return;
     }
     if (characters == QLatin1String("z") || characters == QLatin1String("Z")) {
@@ -115,19 +112,7 @@ void SRViewMXAdd::removeAll3DPointsForced(bool forced) {
 
 // ---- Actor mode ---------------------------------------------------------------------------------------
 
-bool SRViewMXAdd::_currentModeIsActorValid() const {
-    const MXSRViewPlanState& s = state();
-    if (s.mode == MXSRModeToothSupportedDrillGuide) {
-        platform::log(QStringLiteral("mode == MXSRModeTSDrillGuide : Cannot setInteractorStyleTrackballActor"));
-        return false;
-    }
-    MXModelServices* m = models();
-    if (s.mode == MXSRModeICP && m && m->icpSourceLandmarkCount(view_) > 0) {
-        platform::log(QStringLiteral("mode == MXSRModeICP && icpSource3DPointsArray.count > 0 : Cannot setInteractorStyleTrackballActor"));
-        return false;
-    }
-    return true;
-}
+bool SRViewMXAdd::_currentModeIsActorValid() const { return !Modes::refusesActorMode(view_, state().mode); }
 
 bool SRViewMXAdd::_currentToolModeIsActorValid() const {
     const short tool = view_->currentTool();

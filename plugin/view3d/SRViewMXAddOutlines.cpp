@@ -22,6 +22,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -197,30 +198,15 @@ void SRViewMXAdd::_deleteOutlineForModelAtIndex(int slot) {
     }
 }
 
-namespace {
-
-// The model slot that matching moves, -1 for none.
-int icpSlot(const SRViewMXAdd& add) {
-    MXModelServices* m = models();
-    switch (m ? m->icpMode(add.view()) : -1) {
-    case 0: return add.indexOfImportedActorForDrillGuide();
-    case 1: return MXImportedActorWaxUp;
-    case 2: return MXImportedActorBite;
-    case 3: return MXImportedActorAntagonist;
-    default: return -1;
-    }
-}
-
-}  // namespace
-
 void SRViewMXAdd::displayTransverseViewICPOutline() {
-    const int slot = icpSlot(*this);
+    // The model slot that matching moves, -1 for none.
+    const int slot = view3d::ModelSlots::movedByMatching(view_);
     if (slot >= 0) _loadOutlineForModelAtIndex(slot);
     if (MXPluginHub* h = hub()) h->displayTransverseViewICPModelUniqueOutline();
 }
 
 void SRViewMXAdd::deleteTransverseViewICPOutline() {
-    const int slot = icpSlot(*this);
+    const int slot = view3d::ModelSlots::movedByMatching(view_);
     if (slot >= 0) _deleteOutlineForModelAtIndex(slot);
 }
 

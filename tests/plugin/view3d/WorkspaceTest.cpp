@@ -39,6 +39,7 @@
 #include "plugin/teeth/TeethAlerts.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRModes.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -657,7 +658,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         {models::Alerts::waxUpDeletion, "Delete 3D Model", "This will delete the current Wax-up. Continue?", {"Yes", "No"}, 1000},
         {models::Alerts::modelDeletion, "Delete 3D Model", "This will delete the selected 3D Model. You can't undo this action. Continue?", {"Yes", "No"}, 1000},
         {guide::Alerts::noUndercutsLongOperation, "HQ Undercuts Computation", "This operation might take several minutes. Continue?", {"Yes", "No"}, 1000},
-        {[&add] { return add._alertDrillGuideDeletion(); }, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
+        {[this] { return view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletion"), view); }, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
         {guide::Alerts::builtDrillGuideDeletion, "Built Drill Guide found", "This will turn the current Drill Guide into Preview Mode. Continue?", {"No", "Yes"}, 1001},
         {models::Alerts::noClippedIsoSurface, "Maxillon", "You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do you want to clip the 3D Surface now?", {"Yes", "No"}, 1000},
         {models::Alerts::restoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},
@@ -681,16 +682,18 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         }
     }
     // Without an undercut-free model, or in the normal quality, no question: true.
-    EXPECT_TRUE(add.alertUndercutsHQDeletion());
+    // (The models ask it through the shared alerts.)
+    const auto undercutsModelDeletion = [this] { return view3d::SharedAlerts::ask(QStringLiteral("undercutsModelDeletion"), view); };
+    EXPECT_TRUE(undercutsModelDeletion());
     add.getActors()->actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), vtkSmartPointer<vtkActor>::New());
-    EXPECT_TRUE(add.alertUndercutsHQDeletion());
+    EXPECT_TRUE(guide::Alerts::undercutsModelDeletion(view));
     fakes.guides.hq = true;
     mxtest::expectAlert()
         .message(QStringLiteral("Delete 3D Model"))
         .informative(QStringLiteral("This will delete the current No Undercuts Model. Continue?"))
         .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
         .press(QStringLiteral("No"));
-    EXPECT_FALSE(add.alertUndercutsHQDeletion());
+    EXPECT_FALSE(undercutsModelDeletion());
 }
 
 TEST_F(Workspace, MessagesShowTheirTexts) {
@@ -714,7 +717,7 @@ TEST_F(Workspace, MessagesShowTheirTexts) {
         {guide::Alerts::lowResolution, "Too Low Resolution", "Drill Guide Resolution is too low for the current Drill Guide Type. Please set a higher resolution or build a smaller Drill Guide."},
         {guide::Alerts::waxUpIsTargetForDrillGuide, "Working Model Not Found", "The Tooth-supported Drill Guide will be built on the Wax-up Model."},
         {models::Alerts::modelImported, "Model Successfully Imported", "Your model has been imported successfully. Move it with one of the matching tools or by holding down the A key while dragging it with the appropriate 3D tool."},
-        {[&add] { add._alertNoImportedObject(); }, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
+        {[] { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
         {guide::Alerts::noImplant, "Implant Not Found", "Drill Guide feature requires at least one implant!"},
         {[&add] { add._alertNoIso0(); }, "First Surface Not Found", "Please set a First Surface to continue."},
         {[&add] { add._alertNoIso1(); }, "Second Surface Not Found", "Please set a Second Surface to continue."},
@@ -735,10 +738,10 @@ TEST_F(Workspace, MessagesShowTheirTexts) {
                  {2, "Antagonist Not Found", "This feature requires an Antagonist. Please import an Antangonist."}};
     for (const auto& c : slotActors) {
         mxtest::expectAlert().message(QString::fromLatin1(c.title)).informative(QString::fromLatin1(c.text));
-        add._alertNoImportedObject(c.slot);
+        view3d::SharedAlerts::show(QStringLiteral("noImportedObjectInSlot"), c.slot);  // as the guide shows them
     }
-    add._alertNoImportedObject(3);  // nothing for slot 3 and above
-    add._alertNoImportedObject(7);
+    models::Alerts::noImportedObject(3);  // nothing for slot 3 and above
+    models::Alerts::noImportedObject(7);
 
     // A percent sign is shown as it is.
     mxtest::expectAlert().message(QStringLiteral("100%")).informative(QStringLiteral("50% %@ %d"));
