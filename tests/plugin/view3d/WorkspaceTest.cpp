@@ -25,6 +25,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRController.h"
+#include "host/widgets/ButtonMatrix.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -38,6 +39,7 @@
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethAlerts.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -640,6 +642,35 @@ TEST_F(Workspace, PluginToolsRegisterThemselves) {
     ASSERT_NE(view3d::Tools::find(MXSRToolRuler), nullptr);
     EXPECT_TRUE(view3d::Tools::find(MXSRToolRuler)->selected);
     EXPECT_EQ(view3d::Tools::find(SRTool3DPoint), nullptr);
+}
+
+// ---- What the features hand the view ---------------------------------------------------------------------
+
+// The models name the slot each matching pair moves; the teeth own the mini toolbar's tooth window
+// button.
+TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
+    SRViewMXAdd add(view);
+    const struct {
+        long pair;
+        bool workingModel;  // slot 0 filled (slots 1 to 3 always are)
+        int slot;           // the slot the pair moves, -1 for none
+    } cases[] = {{0, true, 0}, {0, false, 1}, {1, true, 1}, {2, true, 3}, {3, true, 2}, {4, true, -1}};
+    for (const auto& c : cases) {
+        fakes.models.slotActors[0] = nullptr;
+        for (int slot = c.workingModel ? 0 : 1; slot <= 3; ++slot) fakes.models.fill(slot);
+        fakes.models.icp = c.pair;
+        EXPECT_EQ(view3d::ModelSlots::movedByMatching(view), c.slot) << c.pair << " " << c.workingModel;
+        EXPECT_EQ(add._importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
+    }
+
+    ButtonMatrix matrix;
+    for (int tag : {3, 4}) matrix.addCell(tag, QString::number(tag));
+    ASSERT_TRUE(matrix.selectCellWithTag(3));
+    SRControllerMXAdd(controller.get()).mx_miniTool(&matrix);
+    EXPECT_EQ(fakes.log.count("openAddToothWindowController"), 1);
+    ASSERT_TRUE(matrix.selectCellWithTag(4));  // a tag nobody registered does nothing
+    SRControllerMXAdd(controller.get()).mx_miniTool(&matrix);
+    EXPECT_EQ(fakes.log.count("openAddToothWindowController"), 1);
 }
 
 // ---- Questions and messages ------------------------------------------------------------------------------
