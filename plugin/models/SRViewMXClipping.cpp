@@ -31,6 +31,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -216,7 +217,7 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
         s.clipPlaneWindowController->showWindow();
     }
     double c[3];
-    add._patientCenter(c);
+    view3d::Camera(view_).patientCenter(c);
     vtkSmartPointer<vtkPolyData> slab = slabMesh(c);
     if (!s.clippingPlaneActor) {
         vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
@@ -265,7 +266,7 @@ vtkSmartPointer<vtkPlane> SRViewMXClipping::cuttingPlane() const {
     vtkActor* actor = clippingPlaneActor();
     if (!actor) return nullptr;
     double c[3];
-    SRViewMXAdd(view_)._patientCenter(c);
+    view3d::Camera(view_).patientCenter(c);
     auto plane = vtkSmartPointer<vtkPlane>::New();
     plane->SetOrigin(c);
     plane->SetNormal(0.0, 0.0, 1.0);

@@ -34,6 +34,7 @@
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRSharedAlerts.h"
 
 namespace mx {
@@ -250,7 +251,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     _unselectImportedActorAtIndex(index);
     add.setOpacity(1.0, index);
     add.shouldUpdateDisplayWindowController();
-    add.coViewCenteredOnTwoObjects();
+    view3d::Camera(view_).coViewCenteredOnTwoObjects();
     wait.close();
     // 9. Locks: a new wax-up or antagonist arrives locked to the working model, a new working
     //    model locks the wax-up and the antagonist present.

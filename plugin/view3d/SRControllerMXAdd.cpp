@@ -15,6 +15,7 @@
 #include "host/widgets/Toolbar.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -230,7 +231,7 @@ void SRControllerMXAdd::mx_setOrientation(ButtonMatrix* sender) {
     case 1: view->coView(controller_); break;
     case 2: view->saView(controller_); break;
     case 3: view->saViewOpposite(controller_); break;
-    case 9: SRViewMXAdd(view).mx_axViewOpposite(); break;
+    case 9: view3d::Camera(view).mx_axViewOpposite(); break;
     default: break;
     }
 }

@@ -168,7 +168,7 @@ public:
     // 20: view mode 2.
     void mx_setMode(ButtonMatrix* sender);
     // 0: axial view, 1: coronal, 2: sagittal, 3: opposite sagittal (the host view's axView, coView,
-    // saView, saViewOpposite), 9: opposite axial (SRViewMXAdd::mx_axViewOpposite).
+    // saView, saViewOpposite), 9: opposite axial (view3d::Camera::mx_axViewOpposite).
     void mx_setOrientation(ButtonMatrix* sender);
     // 1: cycles the opacity of the iso-surfaces 1 -> 0.2 -> 0 -> 1 (_toggleIsoSurfaceTransparency);
     // 2, 3, 4: the working model's, wax-up's and antagonist's opacity (1 -> 0.5 -> 0 -> 1, for a

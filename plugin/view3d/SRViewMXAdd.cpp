@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRModelSlots.h"
@@ -263,6 +264,20 @@ bool SRViewMXAdd::mx_isNerves() const {
 bool SRViewMXAdd::mx_isUndercutsModel() const {
     const MXSRViewPlanState& s = state();
     return !s.windowIsClosing && s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRUndercutsActor));
+}
+
+// ---- Camera and accessors ---------------------------------------------------------------------------
+
+void SRViewMXAdd::mx_yaw(float angle) { view3d::Camera(view_).yaw(angle); }
+
+SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
+
+MXSRViewActors* SRViewMXAdd::getActors() const { return state().actors.get(); }
+
+void SRViewMXAdd::mx_setCurrentTool(int tool) {
+    view_->setCurrentTool(short(tool));
+    view_->setCursorForView(tool);
+    view_->setCursorSet(true);
 }
 
 vtkActor* SRViewMXAdd::_importedActorForICP() const {

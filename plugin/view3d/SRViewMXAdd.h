@@ -1,8 +1,8 @@
 #pragma once
 // The plug-in's extension of the host 3D view (SRView): the workspace of the 3D window (its start
 // and end, the view modes, the queries), the planning actors of the arch curve and the implants,
-// the keys, mouse and actor interaction of the view, the view's questions and messages, and the
-// camera and bounds helpers. It is made on the spot on the view, SRViewMXAdd(view).mx_setMode(1),
+// the keys, mouse and actor interaction of the view, the view's questions and messages (the camera:
+// view3d::Camera). It is made on the spot on the view, SRViewMXAdd(view).mx_setMode(1),
 // holds no state of its own and works on the view's MXSRViewPlanState (and the process-wide
 // MXSRViewProcessState). The 3D features extend the view in their own classes and folders; this
 // class reaches them only through what they register (view3d::Tools, Modes, WorkspaceSteps,
@@ -369,34 +369,11 @@ public:
     // Every notice is presented, also while the application is frontmost.
     static bool userNotificationCenterShouldPresentNotification() { return true; }
 
-    // ==== Helpers =================================================================================
+    // ==== Camera and accessors =====================================================================
 
-    // A front view (along +y, +z up) on (35, 0, 0), then onto every visible object at the camera's
-    // former distance; redraws.
-    void coViewCenteredOnTwoObjects();
-    // Camera looking along -z (from above) with +y up, reset onto the visible objects at the
-    // camera's former distance; redraws.
-    void mx_axViewOpposite();
-    // Replaces the host's yaw: turns the camera about its view-up by `angle` degrees and redraws,
-    // except a host yaw made while the view suppresses it (suppressHostYaw).
+    // Replaces the host's yaw (view3d::Camera::yaw; the camera placements and the bounds arithmetic
+    // are view3d::Camera's).
     void mx_yaw(float angle);
-    // While one of these lives, host yaws of the view are not carried out (the window's set-up
-    // wraps the host's own view changes in one).
-    class SuppressHostYaw {
-    public:
-        explicit SuppressHostYaw(SRView* view);
-        ~SuppressHostYaw();
-        SuppressHostYaw(const SuppressHostYaw&) = delete;
-        SuppressHostYaw& operator=(const SuppressHostYaw&) = delete;
-
-    private:
-        SRView* view_;
-    };
-    static double _magnitudeOfVector(const double v[3]);
-    // The centre of the host's outline box (0 without one).
-    void _patientCenter(double center[3]) const;
-    static void _extraBounds(double margin, double bounds[6]);
-    static void _addPolydata(vtkPolyData* mesh, double bounds[6]);
     SRController* mx_getController() const;
     MXSRViewActors* getActors() const;
     // Makes host tool `tool` current on the view, with its cursor.

@@ -38,6 +38,7 @@
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRModes.h"
@@ -826,7 +827,7 @@ TEST_F(Workspace, CameraHelpersKeepTheDistance) {
     camera->Dolly(0.7);
     camera->Azimuth(40);
     const double distance = camera->GetDistance();
-    add.coViewCenteredOnTwoObjects();
+    view3d::Camera(view).coViewCenteredOnTwoObjects();
     double direction[3], up[3], focal[3];
     camera->GetDirectionOfProjection(direction);
     camera->GetViewUp(up);
@@ -858,7 +859,7 @@ TEST_F(Workspace, YawTurnsByEveryAngle) {
     double before[3], after[3];
     camera->GetDirectionOfProjection(before);
     {
-        SRViewMXAdd::SuppressHostYaw suppress(view);
+        view3d::Camera::SuppressHostYaw suppress(view);
         add.mx_yaw(-90.0f);
     }
     camera->GetDirectionOfProjection(after);
@@ -877,19 +878,19 @@ TEST_F(Workspace, BoundsHelpers) {
     guide::Actors(view).boundsIntersection(r, patient, guide);
     EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 38, 62}));
     double b[6] = {0, 1, 0, 1, 0, 1};
-    SRViewMXAdd::_extraBounds(2.0, b);
+    view3d::Camera::extraBounds(2.0, b);
     EXPECT_EQ(std::vector<double>(b, b + 6), (std::vector<double>{-2, 3, -2, 3, -2, 3}));
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
     sphere->SetCenter(10, 0, 0);
     sphere->SetRadius(1);
     sphere->Update();
-    SRViewMXAdd::_addPolydata(sphere->GetOutput(), b);
+    view3d::Camera::addPolydata(sphere->GetOutput(), b);
     EXPECT_NEAR(b[1], 11.0, 0.05);
     EXPECT_EQ(b[0], -2.0);
     const double v[3] = {3, 4, 12};
-    EXPECT_DOUBLE_EQ(SRViewMXAdd::_magnitudeOfVector(v), 13.0);
+    EXPECT_DOUBLE_EQ(view3d::Camera::magnitudeOfVector(v), 13.0);
     double centre[3];
-    add._patientCenter(centre);
+    view3d::Camera(view).patientCenter(centre);
     double outline[6];
     view->outlineRect()->GetBounds(outline);
     EXPECT_NEAR(centre[2], (outline[4] + outline[5]) / 2, 1e-9);
