@@ -13,6 +13,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -47,7 +48,7 @@ void MaxillonPluginFilter::displayTransverseViewOutlineForModelAtIndex(int slot)
     SRView* view = getSRView();
     CPRCurvedPath* curve = curvedPath();
     if (!srController_ || !view || !curve || slot < 0 || slot > 3) return;
-    const std::optional<QList<QList<QPointF>>> points = SRViewMXAdd(view).cachedOutlinePointsAtTsp(curve->transverseSectionPosition(), slot);
+    const std::optional<QList<QList<QPointF>>> points = view3d::SectionCuts(view).cachedOutlinePointsAtTsp(curve->transverseSectionPosition(), slot);
     _displayTransverseViewROIOutlineForPoints(points ? &*points : nullptr, SectionOutlines::modelComment(slot));
 }
 
@@ -55,7 +56,7 @@ void MaxillonPluginFilter::displayTransverseViewUniqueOutlineForModelAtIndex(int
     SRView* view = getSRView();
     CPRCurvedPath* curve = curvedPath();
     if (!srController_ || !view || !curve || slot < 0 || slot > 3) return;
-    const std::optional<QList<QList<QPointF>>> points = SRViewMXAdd(view).outlinePointsAtTsp(curve->transverseSectionPosition(), slot);
+    const std::optional<QList<QList<QPointF>>> points = view3d::SectionCuts(view).outlinePointsAtTsp(curve->transverseSectionPosition(), slot);
     _displayTransverseViewROIOutlineForPoints(points ? &*points : nullptr, SectionOutlines::modelComment(slot));
 }
 
@@ -85,7 +86,7 @@ void MaxillonPluginFilter::deleteTransverseViewICPModelOutline() {
 void MaxillonPluginFilter::_displayTransverseViewImplantOutline() {
     SRView* view = getSRView();
     if (!srController_ || !view) return;
-    const QMap<QString, QList<QList<QPointF>>> contours = SRViewMXAdd(view).contoursForImplantsAtCurrentTsp();
+    const QMap<QString, QList<QList<QPointF>>> contours = view3d::SectionCuts(view).contoursForImplantsAtCurrentTsp();
     if (contours.isEmpty()) {
         _deleteTransverseViewImplantOutline();
         return;

@@ -37,6 +37,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/ModelsModes.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -512,7 +513,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
     default: break;
     }
     // 12.
-    SRViewMXAdd(view_)._deleteOutlineForModelAtIndex(source);
+    view3d::SectionCuts(view_).deleteOutlineForModelAtIndex(source);
     return {};
 }
 

@@ -36,6 +36,7 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRSharedAlerts.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -260,7 +261,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
         _lockModelAtIndex(MXImportedActorAntagonist, lock);
     if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp) _lockModelAtIndex(MXImportedActorWaxUp, lock);
     // 10, 11. Outline and extraction previews.
-    if (index < 4) add._loadOutlineForModelAtIndex(index);
+    if (index < 4) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
     if (index == MXImportedActorStudyModel)
         if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->_loadExtractPreviews(view_);
     // 12, 13. Model file, then the plan, then the old file.
@@ -327,7 +328,7 @@ void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
     }
     SRViewMXPolydata(view_).mx_deleteActor(importedActorAtIndex(index));
     setSlot(index, nullptr);
-    if (index < 4) add._deleteOutlineForModelAtIndex(index);
+    if (index < 4) view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
     if (removeFile) _removeFileForImportedActorAtIndex(index);
     if (MXPluginHub* hub = runningHub()) hub->configureMenuItems();
     add.shouldUpdateDisplayWindowController();

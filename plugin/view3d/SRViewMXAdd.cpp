@@ -25,6 +25,7 @@
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -103,7 +104,7 @@ void registerStartSteps() {
         QPointer<SRView> view(v);
         platform::Dispatch::after(3.0, [view] {
             if (!view) return;
-            for (int slot = 0; slot < 4; ++slot) SRViewMXAdd(view)._loadOutlineForModelAtIndex(slot);
+            for (int slot = 0; slot < 4; ++slot) view3d::SectionCuts(view).loadOutlineForModelAtIndex(slot);
         });
     });
 }

@@ -227,34 +227,7 @@ public:
     // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
     static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
 
-    // ---- Transverse-plane outlines (SRViewMXAddOutlines.cpp) ----
-    // A list of contours, each a list of (u across the section, v = patient height) in mm.
-    using OutlinePointSet = QList<QList<QPointF>>;
-    // The cuts of every implant by the plane last drawn in 3D (empty when none).
-    OutlinePointSet contoursArraysForImplantsAtCurrentTsp();
-    // The same per implant (section key -> its contours; implants that are not cut are left out).
-    QMap<QString, OutlinePointSet> contoursForImplantsAtCurrentTsp();
-    // The cut of model slot `slot` at `tsp`, computed now / from the cache; nullopt when the model
-    // is hidden (opacity 0), absent or (cache) not built for that section.
-    std::optional<OutlinePointSet> outlinePointsAtTsp(float tsp, int slot);
-    std::optional<OutlinePointSet> cachedOutlinePointsAtTsp(float tsp, int slot);
-    // Starts the background build of a slot's cache (slots 0..3, a model, an empty cache, no build
-    // running); shows the computed outline at once.
-    void _loadOutlineForModelAtIndex(int slot);
-    void loadOutlineAfterDelayForModelAtIndex(int slot);
-    // Drops a slot's cache (at the end of a running build).
-    void _deleteOutlineForModelAtIndex(int slot);
-    void displayTransverseViewICPOutline();
-    void deleteTransverseViewICPOutline();
-    // The cut of an implant actor's mesh by the plane last drawn in 3D (nullopt, logged, when its
-    // mesh cannot be cut or nothing is cut).
-    std::optional<OutlinePointSet> _intersectionWithActor(vtkActor* actor);
-    // The contour cells of a cut turned into (u, v) points: moved by (-cx, -cy, 0) and turned about
-    // z by `angle` degrees, u = y', v = z'. Cells below `minimumPoints` points are skipped (logged
-    // with `logShort`); long cells are thinned by the integer part of n / 300; the last point of a
-    // cell is left out. Any thread.
-    static OutlinePointSet _arrayOfPointsArrayFromContourPolydata(vtkPolyData* contour, const double center[3], double angle,
-                                                                 int minimumPoints, bool logShort);
+    // (The transverse-plane outlines of the implants and the models: view3d::SectionCuts.)
 
     // ==== Opacities ==============================================================================
 

@@ -45,6 +45,7 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
 
 using namespace mx;
 using mx::view3d::Opacity;
@@ -602,7 +603,7 @@ TEST(SectionOutline, ContourThinningAndMinimumPoints) {
         int kept;
     } cases[] = {{301, 5, 300}, {600, 5, 300}, {4, 5, 0}, {4, 4, 3}, {299, 5, 298}};
     for (const auto& c : cases) {
-        const MXOutlinePointSet set = SRViewMXAdd::_arrayOfPointsArrayFromContourPolydata(contourOf(c.n), origin, 0.0, c.minimum, false);
+        const MXOutlinePointSet set = view3d::SectionCuts::arrayOfPointsArrayFromContourPolydata(contourOf(c.n), origin, 0.0, c.minimum, false);
         const int kept = set.isEmpty() ? 0 : int(set.first().size());
         EXPECT_EQ(kept, c.kept) << c.n;
     }

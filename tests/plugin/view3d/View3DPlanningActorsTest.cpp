@@ -31,6 +31,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
 #include "tests/support/host/SurfaceFixtures.h"
 
 using namespace mx;
@@ -490,7 +491,7 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     add.renderImplantForKey(QStringLiteral("0.510000"));
     filter->curvedPath()->setTransverseSectionPosition(0.505f);
     filter->render3DTspPlane();
-    const QMap<QString, QList<QList<QPointF>>> contours = add.contoursForImplantsAtCurrentTsp();
+    const QMap<QString, QList<QList<QPointF>>> contours = view3d::SectionCuts(add.view()).contoursForImplantsAtCurrentTsp();
     ASSERT_EQ(contours.size(), 2);
     filter->_displayTransverseViewImplantOutline();
     CPRTransverseView* transverse = filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
@@ -573,7 +574,7 @@ TEST_F(View3DPlanning, ModelOutlinesReadyOnlyOnceTheBuildsEnd) {
     putBall(patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f), 3.0);
     finishOutlineBuilds();
     SRViewMXAdd add(view);
-    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
     ASSERT_TRUE(cache && cache->isEmpty() && !cache->isBuilding());
 
@@ -601,16 +602,16 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     const std::array<double, 3> centre = patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f);
     putBall(centre, 3.0);
     SRViewMXAdd add(view);
-    add._loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
+    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
     finishOutlineBuilds();
     const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
     ASSERT_NE(cache, nullptr);
     EXPECT_FALSE(cache->isBuilding());
     EXPECT_EQ(cache->count(), 101);
     EXPECT_TRUE(cache->entry(QStringLiteral("1.000000")).has_value());
-    EXPECT_TRUE(add.cachedOutlinePointsAtTsp(1.0f, MXImportedActorStudyModel).has_value());
-    const std::optional<SRViewMXAdd::OutlinePointSet> cached = add.cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
-    const std::optional<SRViewMXAdd::OutlinePointSet> computed = add.outlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    EXPECT_TRUE(view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(1.0f, MXImportedActorStudyModel).has_value());
+    const std::optional<view3d::SectionCuts::OutlinePointSet> cached = view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    const std::optional<view3d::SectionCuts::OutlinePointSet> computed = view3d::SectionCuts(add.view()).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
     ASSERT_TRUE(cached && computed);
     ASSERT_EQ(cached->size(), 1);
     EXPECT_EQ(*cached, *computed);
@@ -620,21 +621,21 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
 
     // Hidden: no outline at all; shown again: the cached one, at the model's opacity.
     add.setOpacity(0.0, MXImportedActorStudyModel);
-    EXPECT_FALSE(add.cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
-    EXPECT_FALSE(add.outlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_FALSE(view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_FALSE(view3d::SectionCuts(add.view()).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
     EXPECT_TRUE(regionsCommented(comment).empty());
     add.setOpacity(0.6, MXImportedActorStudyModel);
     ASSERT_EQ(regionsCommented(comment).size(), 1u);
     EXPECT_FLOAT_EQ(regionsCommented(comment).front()->opacity(), 0.6f);
 
     // Dropped, loaded again, and dropped while the new build runs.
-    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     EXPECT_TRUE(cache->isEmpty());
     EXPECT_TRUE(regionsCommented(comment).empty());
-    add._loadOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorStudyModel);
     ASSERT_TRUE(cache->isBuilding());
     EXPECT_EQ(regionsCommented(comment).size(), 1u);  // the computed outline at once
-    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     EXPECT_TRUE(cache->isBuilding());
     finishOutlineBuilds();
     EXPECT_FALSE(cache->isBuilding());
@@ -642,7 +643,7 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     EXPECT_FALSE(cache->deletionRequested());
     EXPECT_TRUE(regionsCommented(comment).empty());
     // A slot outside 0..3 is not a cache.
-    add._deleteOutlineForModelAtIndex(4);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(4);
 }
 
 }  // namespace
