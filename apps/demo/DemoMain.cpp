@@ -88,6 +88,7 @@
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Picking.h"
 
 namespace {
 
@@ -458,7 +459,7 @@ private:
             const double sp[3] = {s.x, s.y, s.z}, tp[3] = {t.x, t.y, t.z};
             matching.pickLandmark(sp);
             mx::MXActorArray markers;
-            add.mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+            mx::view3d::Picking(add.view()).mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
             matching.addLandmark(tp, false, markers.value(0));
         }
         say(QStringLiteral("  landmarks: %1 on the scan, %2 on the CT").arg(window->importedObject3DPointsCounter()).arg(window->isoSurface3DPointsCounter()));

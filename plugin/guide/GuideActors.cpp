@@ -26,6 +26,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/view3d/Picking.h"
 
 namespace mx::guide {
 
@@ -87,7 +88,7 @@ ActorSet* Actors::set() const {
 
 void Actors::addNode(double x, double y, double z, float radius, float red, float green, float blue, double opacity) {
     MXActorArray made;
-    SRViewMXAdd(view_).mx_add3DPoint(x, y, z, radius, red, green, blue, opacity, made);
+    view3d::Picking(view_).mx_add3DPoint(x, y, z, radius, red, green, blue, opacity, made);
     if (made.isEmpty()) return;
     ActorSet* a = set();
     if (!a) return;

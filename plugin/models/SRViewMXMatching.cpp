@@ -38,6 +38,7 @@
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/ModelsModes.h"
 #include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/Picking.h"
 
 namespace mx {
 
@@ -134,26 +135,26 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
     const int g = models::Modes::guideModelSlot(view_);
     vtkSmartPointer<vtkPolyData> source, target;
     if (icpMode == 0 && g == MXImportedActorStudyModel) {
-        source = add._polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorStudyModel);
         target = m->icpIsoTarget(view_);
     } else if (icpMode == 1) {
-        source = add._polyDataFromImportedActor(MXImportedActorWaxUp);
-        target = add._polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorWaxUp);
+        target = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorStudyModel);
     } else if (icpMode == 2) {
-        source = add._polyDataFromImportedActor(MXImportedActorBite);
-        target = add._polyDataFromImportedActor(g);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorBite);
+        target = view3d::Picking(add.view()).polyDataFromImportedActor(g);
     } else if (icpMode == 3) {
-        source = add._polyDataFromImportedActor(MXImportedActorAntagonist);
-        target = add._polyDataFromImportedActor(MXImportedActorBite);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorAntagonist);
+        target = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorBite);
     } else {
         platform::logError(QStringLiteral("icpMode is undefined!"));
         return;
     }
     // The moved model is tested first: a point on both meshes is a source landmark.
-    const bool onSource = SRViewMXAdd::mx_pointOnPolyData(p, source);
-    if (!onSource && !SRViewMXAdd::mx_pointOnPolyData(p, target)) return;
+    const bool onSource = view3d::Picking::mx_pointOnPolyData(p, source);
+    if (!onSource && !view3d::Picking::mx_pointOnPolyData(p, target)) return;
     MXActorArray markers;
-    add.mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+    view3d::Picking(add.view()).mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
     if (markers.isEmpty()) return;
     if (const MXSRPickTargets::LandmarkReceiver& receiver = MXSRPickTargets::landmarkReceiver())
         receiver(view_, p, onSource, markers.first());

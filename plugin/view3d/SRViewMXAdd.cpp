@@ -23,6 +23,7 @@
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SectionCuts.h"
@@ -270,6 +271,8 @@ bool SRViewMXAdd::mx_isUndercutsModel() const {
 // ---- Camera and accessors ---------------------------------------------------------------------------
 
 void SRViewMXAdd::mx_yaw(float angle) { view3d::Camera(view_).yaw(angle); }
+
+void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) { view3d::Picking(view_).throw3DPointOnSurface(x, y); }
 
 SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
 

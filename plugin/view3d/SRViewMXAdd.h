@@ -217,15 +217,7 @@ public:
     void _deleteImplantOutlineActorForKey(const QString& key);
     void _deleteAllimplantOutlineActorsDic();
 
-    // ---- Picked points ----
-    // A sphere marker at (x, y, z) appended to `markers`; nothing when the host gives no actor.
-    void mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
-                       MXActorArray& markers);
-    // A copy of a model slot's mesh in patient space (the actor's placement applied); null for an
-    // empty slot.
-    vtkSmartPointer<vtkPolyData> _polyDataFromImportedActor(int slot) const;
-    // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
-    static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
+    // (Picked points, their markers and the meshes they are tested against: view3d::Picking.)
 
     // (The transverse-plane outlines of the implants and the models: view3d::SectionCuts.)
 
@@ -296,9 +288,7 @@ public:
     void mx_keyUp(const std::optional<platform::Event>& event);
     void mx_mouseDown(const std::optional<platform::Event>& event);
     void mx_mouseUp(const std::optional<platform::Event>& event);
-    // A 3D point click at display position (x, y): a click on a host 3D point selects it; on a
-    // surface, with the host's 3D point tool or a host tool, it adds a host 3D point and its 2D
-    // point; a plug-in tool's point goes to its pick handler (MXSRTools.h), a landmark to matching.
+    // A 3D point click at display position (x, y): view3d::Picking::throw3DPointOnSurface.
     void mx_throw3DPointOnSurface(double x, double y);
     // Backspace / Delete: the host 3D points (asked), else the current tool's delete handler.
     void _backSpaceKeyDown();

@@ -24,6 +24,7 @@
 #include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 
@@ -139,7 +140,7 @@ SectionCuts::OutlinePointSet SectionCuts::contoursArraysForImplantsAtCurrentTsp(
 
 std::optional<SectionCuts::OutlinePointSet> SectionCuts::outlinePointsAtTsp(float tsp, int slot) {
     if (slot < 0 || slot > 3 || SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
-    vtkSmartPointer<vtkPolyData> mesh = SRViewMXAdd(view_)._polyDataFromImportedActor(slot);
+    vtkSmartPointer<vtkPolyData> mesh = view3d::Picking(view_).polyDataFromImportedActor(slot);
     if (!mesh) return std::nullopt;
     return currentGeometry().cut(mesh, tsp, 5);
 }
@@ -159,7 +160,7 @@ void SectionCuts::loadOutlineForModelAtIndex(int slot) {
     if (!cache || cache->isBuilding() || !m || !m->importedActorAtIndex(view_, slot) || !cache->isEmpty()) return;
     MXPluginHub* h = hub();
     if (h) h->displayTransverseViewUniqueOutlineForModelAtIndex(slot);
-    vtkSmartPointer<vtkPolyData> snapshot = SRViewMXAdd(view_)._polyDataFromImportedActor(slot);
+    vtkSmartPointer<vtkPolyData> snapshot = view3d::Picking(view_).polyDataFromImportedActor(slot);
     if (!snapshot) return;
     QPointer<SRView> view(view_);
     std::weak_ptr<MXModelOutlineCache> weak = cache;

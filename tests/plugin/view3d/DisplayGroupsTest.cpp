@@ -46,6 +46,7 @@
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/Picking.h"
 
 using namespace mx;
 using mx::view3d::Opacity;
@@ -499,8 +500,8 @@ TEST_F(DisplayGroups, RealPickLandsOnTheSurface) {
 TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
     SRViewMXAdd add(view);
     MXActorArray markers;
-    add.mx_add3DPoint(1, 2, 3, 2.0f, 1, 0, 0, 1.0, markers);
-    add.mx_add3DPoint(1, 2, 3, 2.01f, 1, 0, 0, 1.0, markers);
+    view3d::Picking(add.view()).mx_add3DPoint(1, 2, 3, 2.0f, 1, 0, 0, 1.0, markers);
+    view3d::Picking(add.view()).mx_add3DPoint(1, 2, 3, 2.01f, 1, 0, 0, 1.0, markers);
     ASSERT_EQ(markers.size(), 2);
     auto points = [](vtkActor* actor) { return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput())->GetNumberOfPoints(); };
     EXPECT_EQ(points(markers[0]), 8 * 6 + 2);     // the sphere source's default 8 x 8
