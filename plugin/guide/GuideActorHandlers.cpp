@@ -13,6 +13,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx::guide {
 
@@ -36,7 +37,7 @@ bool pressed(SRView* view, vtkProp* prop) {
     if (Alerts::undercutsModelDeletion(view)) {
         if (MXGuideServices* g = MXGuideServices::shared()) g->removeNoUndercutsActor(view);
     } else {
-        add.keyAKeyUp();
+        view3d::Input(add.view()).keyAKeyUp();
     }
     return false;
 }

@@ -21,6 +21,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx::guide {
 
@@ -140,7 +141,7 @@ void enterToothSupported(SRView* view) {
     add._saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 4);
     if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
-    add.keyAKeyUp();
+    view3d::Input(add.view()).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
     if (guide && guide->renderMode == 1 && g) g->generateDrillGuideForPreview(view, true);

@@ -19,6 +19,7 @@
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx::models {
 
@@ -145,7 +146,7 @@ void enterMatching(SRView* view) {
         if (MXPluginHub* h = MXPluginHub::plugin()) h->displayTransverseViewICPModelUniqueOutline();
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DPoint);
     add.shouldUpdateDisplayWindowController();
-    add.keyAKeyUp();
+    view3d::Input(add.view()).keyAKeyUp();
 }
 
 void registerModes() {

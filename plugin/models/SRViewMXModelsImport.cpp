@@ -37,6 +37,7 @@
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx {
 
@@ -117,7 +118,7 @@ void SRViewMXModels::_importSTLForImportedActorAtIndex(int index, bool resetPosi
     options.allowsMultipleSelection = false;
     const platform::PanelResult chosen = platform::FilePanel::runOpenPanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return;
-    SRViewMXAdd(view_).keyAKeyUp();
+    view3d::Input(view_).keyAKeyUp();
     vtkSmartPointer<vtkPolyData> mesh = readSTLFile(chosen.path());
     if (!mesh) return;
     addImportedActorAtIndex(index, mesh, resetPosition, chosen.path());
@@ -299,7 +300,7 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
             guides->deleteDrillGuideActors(view_);
             if (MXPluginHub* hub = runningHub()) hub->resetUndoManager();
         }
-        add.keyAKeyUp();
+        view3d::Input(add.view()).keyAKeyUp();
     }
     (void)MXTeethServices::shared();  // slot 0: the tooth-extraction objects have no service yet
     return allowed;

@@ -22,6 +22,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -227,7 +228,7 @@ void SRViewMXAdd::_checkOld3DPoints() {
     spec.messageText = L(QStringLiteral("3D Points Found"));
     spec.informativeText = L(QStringLiteral("Do you want to delete all the 3D Points in this Series?"));
     spec.buttons = QStringList{LK(QStringLiteral("YES"), QStringLiteral("Yes")), LK(QStringLiteral("NO"), QStringLiteral("No"))};
-    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) removeAll3DPoints();
+    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) view3d::Input(view_).removeAll3DPoints();
 }
 
 void SRViewMXAdd::shouldUpdateDisplayWindowController() {
@@ -273,6 +274,14 @@ bool SRViewMXAdd::mx_isUndercutsModel() const {
 void SRViewMXAdd::mx_yaw(float angle) { view3d::Camera(view_).yaw(angle); }
 
 void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) { view3d::Picking(view_).throw3DPointOnSurface(x, y); }
+
+void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) { view3d::Input(view_).keyDown(event); }
+
+void SRViewMXAdd::mx_keyUp(const std::optional<platform::Event>& event) { view3d::Input(view_).keyUp(event); }
+
+void SRViewMXAdd::mx_mouseDown(const std::optional<platform::Event>& event) { view3d::Input(view_).mouseDown(event); }
+
+void SRViewMXAdd::mx_mouseUp(const std::optional<platform::Event>& event) { view3d::Input(view_).mouseUp(event); }
 
 SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
 

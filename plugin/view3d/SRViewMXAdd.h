@@ -175,10 +175,6 @@ public:
     void _renderNerveActor(const QString& name, int n, const double* sX, const double* sY, const double* sZ);
     void deleteLeftNerveActor();
     void deleteRightNerveActor();
-    // Deletes the host's 3D points of the view and the matching landmarks without asking.
-    void removeAll3DPoints();
-    // With `forced` false asks first ("Delete All 3D Points"), then removeAll3DPoints.
-    void removeAll3DPointsForced(bool forced);
 
     // ---- Lines, direction lines, the section plane and the selection outlines ----
     // The yellow implant line: 2 x length, centred on the collar p0, along p0 -> p1.
@@ -281,31 +277,16 @@ public:
     void showOpacityPanel();
     MXSRDisplayWindowController* displayWindowController() const;
 
-    // ==== Keys, mouse and actor interaction =======================================================
+    // ==== Keys, mouse and actor interaction ========================================================
 
-    // The handlers of the view's hooked input (SRControllerMXAdd::_aspectHook).
+    // The handlers of the view's hooked input (SRControllerMXAdd::_aspectHook): view3d::Input.
     void mx_keyDown(const std::optional<platform::Event>& event);
     void mx_keyUp(const std::optional<platform::Event>& event);
     void mx_mouseDown(const std::optional<platform::Event>& event);
     void mx_mouseUp(const std::optional<platform::Event>& event);
     // A 3D point click at display position (x, y): view3d::Picking::throw3DPointOnSurface.
     void mx_throw3DPointOnSurface(double x, double y);
-    // Backspace / Delete: the host 3D points (asked), else the current tool's delete handler.
-    void _backSpaceKeyDown();
-    // Whether the mode allows moving objects (the refusals registered with view3d::Modes: mode 1,
-    // mode 3 with landmarks; logged).
-    bool _currentModeIsActorValid() const;
-    // Whether the host tool allows it (1 move, 3 rotate, 7 3D rotate).
-    bool _currentToolModeIsActorValid() const;
-    bool _isInteractorStyleTrackballActor() const;
-    // Enter and leave the actor interaction mode (the A key).
-    void keyAKeyDown();
-    void keyAKeyUp();
-    // The interactor's style: the trackball actor style (models and teeth selected) or the view's
-    // camera style again.
-    void setInteractorStyleTrackballActor();
-    void setInteractorStyleTrackballCamera();
-    // (A press, drag or release on an actor in the actor style: view3d::ActorHandlers.)
+    // (The A key, Backspace, the host's 3D points and the interactor's style: view3d::Input.)
 
     // ==== Questions and messages ==================================================================
 

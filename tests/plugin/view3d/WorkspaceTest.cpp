@@ -50,6 +50,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/TrackballActorStyle.h"
+#include "plugin/view3d/Input.h"
 
 using namespace mx;
 using platform::Event;
@@ -423,7 +424,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     vtkInteractorObserver* hostStyle = view->getInteractor()->GetInteractorStyle();
     view->setCurrentTool(SRTool3DRotate);
     add.mx_keyDown(key(QStringLiteral("a")));
-    EXPECT_TRUE(add._isInteractorStyleTrackballActor());
+    EXPECT_TRUE(view3d::Input(add.view()).isInteractorStyleTrackballActor());
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     EXPECT_STREQ(view->getInteractor()->GetInteractorStyle()->GetClassName(), "TrackballActorStyle");
     EXPECT_EQ(callsAmong({"select 0", "select 1", "select 2", "selectAllTeeth"}),
@@ -431,7 +432,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     // Repeats and other keys change nothing while the style is active.
     vtkInteractorObserver* actorStyle = view->getInteractor()->GetInteractorStyle();
     add.mx_keyDown(key(QStringLiteral("a")));
-    add.keyAKeyDown();
+    view3d::Input(add.view()).keyAKeyDown();
     EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), actorStyle);
     fakes.log.calls.clear();
     add.mx_keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
@@ -471,7 +472,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     fakes.models.landmarks = 0;
     add.mx_keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
-    add.keyAKeyUp();
+    view3d::Input(add.view()).keyAKeyUp();
     EXPECT_EQ(fakes.log.count("resetTransformationSliders"), 1);  // mode 3 resets the matching sliders
 }
 
@@ -488,8 +489,8 @@ TEST_F(Workspace, ActorModeOnlyFromHostTools1And3And7) {
         view->setCurrentTool(c.tool);
         add.mx_keyDown(key(QStringLiteral("a")));
         EXPECT_EQ(state().isTrackballInteractorStyleActor, c.actorMode);
-        EXPECT_EQ(add._isInteractorStyleTrackballActor(), c.actorMode);
-        if (c.actorMode) add.keyAKeyUp();
+        EXPECT_EQ(view3d::Input(add.view()).isInteractorStyleTrackballActor(), c.actorMode);
+        if (c.actorMode) view3d::Input(add.view()).keyAKeyUp();
     }
 }
 
