@@ -89,6 +89,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/Picking.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace {
 
@@ -573,7 +574,7 @@ private:
         clipping.clipPlaneWindowController()->clip();
         waitForClip();
         mx::SRViewMXAdd add(srView);
-        add.removeTspPlaneActor();
+        mx::view3d::PlanActors(add.view()).removeTspPlaneActor();
         add.setClippedISOSurfaceOpacity(1.0);
         add.setClippedISO1SurfaceOpacity(0.0);
         add.setImplantActorsOpacity(1.0);

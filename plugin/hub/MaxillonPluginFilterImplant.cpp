@@ -14,6 +14,7 @@
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx {
 
@@ -80,15 +81,15 @@ void MaxillonPluginFilter::setTransverseViewIsZooming(bool flag) {
 
 void MaxillonPluginFilter::renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red,
                                                float green, float blue) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).renderImplantActorsFrom3DPoint(p0, p1, radius, red, green, blue, key);
+    if (SRView* view = getSRView()) view3d::PlanActors(view).renderImplantActorsFrom3DPoint(p0, p1, radius, red, green, blue, key);
 }
 
 void MaxillonPluginFilter::deleteImplantActorsForKey(const QString& key) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).deleteImplantActorsForKey(key);
+    if (SRView* view = getSRView()) view3d::PlanActors(view).deleteImplantActorsForKey(key);
 }
 
 void MaxillonPluginFilter::selectImplantIn3DView(const QString& key) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).mx_selectImplantForKey(key);
+    if (SRView* view = getSRView()) view3d::PlanActors(view).mx_selectImplantForKey(key);
 }
 
 void MaxillonPluginFilter::showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) {

@@ -8,6 +8,7 @@
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -40,7 +41,7 @@ void MaxillonPluginFilter::render3DNerveFromDictionnary(QMap<QString, MX3DPointP
     SRView* view = getSRView();
     if (!srController_ || !view) return;
     const bool right = &dictionary == &nerve3DPointsDicRight_;
-    SRViewMXAdd actors(view);
+    view3d::PlanActors actors(view);
     if (dictionary.size() > 1) {
         std::vector<double> xs, ys, zs;
         for (const QString& key : cpr::NerveCanals::sortedKeys(dictionary.keys())) {

@@ -14,6 +14,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx {
 
@@ -31,11 +32,11 @@ void MaxillonPluginFilter::_render3DTspPlane() {
     double origin[3], p1[3], p2[3];
     float tsp = 0.0f;
     if (!cpr::SectionPlane::corners(*this, origin, p1, p2, &tsp)) return;
-    SRViewMXAdd(srView).renderTspPlaneActorWithOrigin(origin, p1, p2, tsp);
+    view3d::PlanActors(srView).renderTspPlaneActorWithOrigin(origin, p1, p2, tsp);
 }
 
 double MaxillonPluginFilter::angleBetweenTspPlaneAndYAxisAtTsp(float tsp) const {
-    return SRViewMXAdd::angleBetweenTspPlaneAndYAxisAtTsp(curvedPath(), tsp);
+    return view3d::PlanActors::angleBetweenTspPlaneAndYAxisAtTsp(curvedPath(), tsp);
 }
 
 // ---- Outlines on the transverse view -----------------------------------------------------------------

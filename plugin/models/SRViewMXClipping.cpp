@@ -35,6 +35,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx {
 
@@ -207,7 +208,7 @@ void SRViewMXClipping::mx_checkClippedIsoSurface() {
 void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
     SRViewMXAdd add(view_);
     saveOpacitiesOnce();
-    add.removeTspPlaneActor();
+    view3d::PlanActors(add.view()).removeTspPlaneActor();
     MXClippingViewState& s = state();
     // Keep the part below the plane for a mandible, above it for a maxilla (the stored jaw, not asked).
     s.clipIsoSurfaceBelow = !MXSRViewPlanState::forView(view_).feature<MXModelsViewState>().isMaxillary;

@@ -28,6 +28,7 @@
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/TrackballActorStyle.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx::view3d {
 
@@ -181,7 +182,7 @@ void Input::mouseDown(const std::optional<platform::Event>& event) {
     (void)event;
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (s.isTrackballInteractorStyleActor) return;
-    SRViewMXAdd(view_).removeTspPlaneActor();
+    view3d::PlanActors(view_).removeTspPlaneActor();
     s.showCapDuringPreview = false;
 }
 
@@ -189,7 +190,7 @@ void Input::mouseUp(const std::optional<platform::Event>& event) {
     (void)event;
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.isTrackballInteractorStyleActor) {
-        if (SRView* open = SRViewMXAdd::selfForBlock()) SRViewMXAdd(open).removeTspPlaneActor();
+        if (SRView* open = SRViewMXAdd::selfForBlock()) view3d::PlanActors(open).removeTspPlaneActor();
         s.showCapDuringPreview = true;
     }
     s.pickedActor = nullptr;

@@ -25,6 +25,7 @@
 #include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/Picking.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SectionCuts.h"
@@ -87,7 +88,7 @@ void registerStartSteps() {
     // 10. The arch curve at its stored opacity.
     WorkspaceSteps::add(Phase::Start, 100, QStringLiteral("arch curve"), [](SRView* view) {
         SRViewMXAdd add(view);
-        add._renderCurvedPathActors();
+        view3d::PlanActors(add.view()).renderCurvedPathActors();
         add.setCurvedPathActorsOpacity(add.getCurvedPathActorsOpacity());
     });
     // 11. The plug-in menu.
@@ -268,6 +269,14 @@ bool SRViewMXAdd::mx_isUndercutsModel() const {
     const MXSRViewPlanState& s = state();
     return !s.windowIsClosing && s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRUndercutsActor));
 }
+
+// ---- Plan actors (view3d::PlanActors) ---------------------------------------------------------------
+
+void SRViewMXAdd::renderAllImplants() { view3d::PlanActors(view_).renderAllImplants(); }
+
+void SRViewMXAdd::deleteAllImplantActors() { view3d::PlanActors(view_).deleteAllImplantActors(); }
+
+void SRViewMXAdd::mx_deleteAllActors() { view3d::PlanActors(view_).mx_deleteAllActors(); }
 
 // ---- Camera and accessors ---------------------------------------------------------------------------
 

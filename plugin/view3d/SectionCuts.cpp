@@ -27,6 +27,7 @@
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx::view3d {
 
@@ -115,7 +116,7 @@ std::optional<SectionCuts::OutlinePointSet> SectionCuts::intersectionWithActor(v
         platform::logError(QStringLiteral("_intersectionWithActor : no intersection!!"));
         return std::nullopt;
     }
-    const double angle = SRViewMXAdd::angleBetweenTspPlaneAndYAxisAtTsp(h ? h->curvedPath() : nullptr, s.currentTsp);
+    const double angle = view3d::PlanActors::angleBetweenTspPlaneAndYAxisAtTsp(h ? h->curvedPath() : nullptr, s.currentTsp);
     return arrayOfPointsArrayFromContourPolydata(contour, s.tspCenter.data(), angle, 4, true);
 }
 

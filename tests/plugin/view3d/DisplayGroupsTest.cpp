@@ -47,6 +47,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SectionCuts.h"
 #include "plugin/view3d/Picking.h"
+#include "plugin/view3d/PlanActors.h"
 
 using namespace mx;
 using mx::view3d::Opacity;
@@ -309,7 +310,7 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     // The selected implant's outline follows the implants at 0.5, the others stay hidden.
     a.implantOutlineActorsDic.insert(QStringLiteral("0.400000"), meshActor());
     a.implantOutlineActorsDic.insert(QStringLiteral("0.600000"), meshActor());
-    add.mx_selectImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.400000"));
     add.setImplantActorsOpacity(1.0);
     EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.400000"))), 0.5);
     EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.600000"))), 0.0);
