@@ -1,8 +1,12 @@
 #pragma once
-// The plug-in's extension of the host 3D view (SRView): the workspace of the 3D window (its start
-// and end, the view modes, the queries), the planning actors of the arch curve and the implants,
-// the keys, mouse and actor interaction of the view, the view's questions and messages (the camera:
-// view3d::Camera). It is made on the spot on the view, SRViewMXAdd(view).mx_setMode(1),
+// The plug-in's extension of the host 3D view (SRView): the host-facing entries of the 3D view (the
+// workspace's start and end, the view modes, the hooked input, the picked points, the yaw), its
+// queries, the opacities of its own groups and its questions and messages. The entries hand their
+// work to role classes with one job each: view3d::PlanActors (the planning actors), view3d::Input
+// (keys, mouse, actor interaction), view3d::Picking (picked points), view3d::SectionCuts (the
+// transverse-plane outlines), view3d::Camera (camera placements, yaw, bounds); the view's modes and
+// workspace steps run through view3d::Modes and view3d::WorkspaceSteps. It is made on the spot on
+// the view, SRViewMXAdd(view).mx_setMode(1),
 // holds no state of its own and works on the view's MXSRViewPlanState (and the process-wide
 // MXSRViewProcessState). The 3D features extend the view in their own classes and folders; this
 // class reaches them only through what they register (view3d::Tools, Modes, WorkspaceSteps,
@@ -124,10 +128,6 @@ public:
     void renderAllImplants();
     void deleteAllImplantActors();
     void mx_deleteAllActors();
-
-    // (Picked points, their markers and the meshes they are tested against: view3d::Picking.)
-
-    // (The transverse-plane outlines of the implants and the models: view3d::SectionCuts.)
 
     // ==== Opacities ==============================================================================
 
