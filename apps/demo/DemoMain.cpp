@@ -91,6 +91,8 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/view3d/Picking.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace {
 
@@ -461,7 +463,7 @@ private:
             const double sp[3] = {s.x, s.y, s.z}, tp[3] = {t.x, t.y, t.z};
             matching.pickLandmark(sp);
             mx::MXActorArray markers;
-            add.mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+            mx::view3d::Picking(add.view()).mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
             matching.addLandmark(tp, false, markers.value(0));
         }
         say(QStringLiteral("  landmarks: %1 on the scan, %2 on the CT").arg(window->importedObject3DPointsCounter()).arg(window->isoSurface3DPointsCounter()));
@@ -575,7 +577,7 @@ private:
         clipping.clipPlaneWindowController()->clip();
         waitForClip();
         mx::SRViewMXAdd add(srView);
-        add.removeTspPlaneActor();
+        mx::view3d::PlanActors(add.view()).removeTspPlaneActor();
         add.setClippedISOSurfaceOpacity(1.0);
         add.setClippedISO1SurfaceOpacity(0.0);
         add.setImplantActorsOpacity(1.0);

@@ -2,9 +2,9 @@
 
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/plan/MXRuler.h"
+#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MX3DPointTool.h"
-#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
 
@@ -12,7 +12,10 @@ MXAnalysisViewState::MXAnalysisViewState(SRView* view) : smileLineTool(std::make
     // Sphere look of the smile-line points: radius 0.4 mm, pink.
     smileLineTool->setRadius(0.4);
     smileLineTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
-    smileLineTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXAdd(view).point3DToolDidRestoreWithObject(tool); });
+    // Restored points rebuild the smile line.
+    smileLineTool->setRestoreCallback([view](MX3DPointTool* tool) {
+        if (MXAnalysisServices* a = MXAnalysisServices::shared()) a->shouldRestoreSmileLineFromObject(view, tool);
+    });
     for (auto& ruler : rulers) ruler = std::make_unique<MXRuler>();
 }
 

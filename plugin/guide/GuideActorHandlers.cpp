@@ -7,10 +7,13 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx::guide {
 
@@ -27,14 +30,14 @@ bool pressed(SRView* view, vtkProp* prop) {
     SRViewMXAdd add(view);
     vtkActor* study = m->importedActorAtIndex(view, MXImportedActorStudyModel);
     vtkActor* waxUp = m->importedActorAtIndex(view, MXImportedActorWaxUp);
-    const int guideSlot = add.indexOfImportedActorForDrillGuide();
+    const int guideSlot = Queries::modelSlot(view);
     vtkActor* guideModel = guideSlot == MXImportedActorStudyModel ? study : waxUp;
     if (!guideModel || (prop != guideModel && !(prop == waxUp && m->isWaxUpLocked(view) && study))) return false;
     if (!m->allowsChangeForImportedActorAtIndex(view, guideSlot)) return true;
-    if (add.alertUndercutsHQDeletion()) {
+    if (Alerts::undercutsModelDeletion(view)) {
         if (MXGuideServices* g = MXGuideServices::shared()) g->removeNoUndercutsActor(view);
     } else {
-        add.keyAKeyUp();
+        view3d::Input(add.view()).keyAKeyUp();
     }
     return false;
 }
@@ -42,7 +45,7 @@ bool pressed(SRView* view, vtkProp* prop) {
 bool released(SRView* view, vtkProp* prop) {
     MXModelServices* m = MXModelServices::shared();
     if (!m) return false;
-    const int guideSlot = SRViewMXAdd(view).indexOfImportedActorForDrillGuide();
+    const int guideSlot = Queries::modelSlot(view);
     if (prop == m->importedActorAtIndex(view, guideSlot) && guideSlot >= MXImportedActorStudyModel && guideSlot <= MXImportedActorBite)
         if (MXGuideServices* g = MXGuideServices::shared()) g->_deleteSurfacesVolumeData(view);
     return false;

@@ -26,6 +26,8 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/view3d/Picking.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx::guide {
 
@@ -87,7 +89,7 @@ ActorSet* Actors::set() const {
 
 void Actors::addNode(double x, double y, double z, float radius, float red, float green, float blue, double opacity) {
     MXActorArray made;
-    SRViewMXAdd(view_).mx_add3DPoint(x, y, z, radius, red, green, blue, opacity, made);
+    view3d::Picking(view_).mx_add3DPoint(x, y, z, radius, red, green, blue, opacity, made);
     if (made.isEmpty()) return;
     ActorSet* a = set();
     if (!a) return;
@@ -176,7 +178,7 @@ void Actors::removeAllNodes() {
 void Actors::selectSleeve(const QString& key) {
     const long mode = MXSRViewPlanState::forView(view_).mode;
     if (mode != MXSRModeToothSupportedDrillGuide && mode != MXSRModeBoneSupportedDrillGuide) return;
-    if (ActorSet* a = set()) SRViewMXAdd(view_)._selectOutlineForDictionary(a->sleeveOutlineActors, key);
+    if (ActorSet* a = set()) view3d::PlanActors(view_).selectOutlineForDictionary(a->sleeveOutlineActors, key);
 }
 
 void Actors::unselectAllSleeveOutlines() {
@@ -241,7 +243,7 @@ void Actors::renderSleeveOutline(const QString& key) {
     }
     double start[3], end[3];
     sleeveEnds(start, end, *record->drillSleeve());
-    showMesh(actor, SRViewMXAdd::outlinePolyDataFromPoint(start, end, record->drillSleeve()->outerRadius()));
+    showMesh(actor, view3d::PlanActors::outlinePolyDataFromPoint(start, end, record->drillSleeve()->outerRadius()));
 }
 
 // ---- Deleting --------------------------------------------------------------------------------------
@@ -309,11 +311,11 @@ void Actors::deleteLiteActors() {
         for (const QString& key : keys) deleteSleeve(key);
     }
     platform::log(QStringLiteral("Delete arch actor"));
-    SRViewMXAdd(view_)._deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
+    view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
 }
 
 void Actors::deleteBuiltActor() {
-    SRViewMXAdd(view_)._deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
+    view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
     if (const std::shared_ptr<MXDrillGuide> guide = guideOf(view_)) guide->renderMode = 1;
 }
 

@@ -39,7 +39,7 @@ public:
     ActorSet* set() const;
 
     // ---- Nodes ----
-    // A node sphere at (x, y, z) (SRViewMXAdd::mx_add3DPoint) inserted at the guide's selected node
+    // A node sphere at (x, y, z) (view3d::Picking::mx_add3DPoint) inserted at the guide's selected node
     // with its outline, then the selected node shown; appended at a selected index out of range
     // (logged) and while the guide is restored. Nothing when the host gives no actor.
     void addNode(double x, double y, double z, float radius, float red, float green, float blue, double opacity);

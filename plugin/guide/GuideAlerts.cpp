@@ -5,6 +5,9 @@
 
 #include "platform/Alerts.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::guide {
@@ -44,6 +47,22 @@ bool Alerts::drillGuideWithoutNode() {
     return platform::Alert::runModal(spec).response == platform::AlertSecondButton;
 }
 
+bool Alerts::drillGuideDeletion() {
+    return SRViewMXAdd::askQuestion(QStringLiteral("Drill Guide Found"),
+                                    QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"), kNo, kYes,
+                                    platform::AlertSecondButton);
+}
+
+bool Alerts::undercutsModelDeletion(SRView* view) {
+    const MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    MXGuideServices* g = MXGuideServices::shared();
+    const bool undercutModel = s.actors && s.actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor));
+    if (!undercutModel || !g || !g->undercutsPreviewModeHQ(view)) return true;
+    return SRViewMXAdd::askQuestion(QStringLiteral("Delete 3D Model"),
+                                    QStringLiteral("This will delete the current No Undercuts Model. Continue?"), kNo, kYes,
+                                    platform::AlertSecondButton);
+}
+
 void Alerts::lowResolution() {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Too Low Resolution"),
                                          QStringLiteral("Drill Guide Resolution is too low for the current Drill Guide Type. Please set a "
@@ -61,6 +80,15 @@ void Alerts::noImplant() {
 
 void Alerts::drillGuideVolumeTooBig() {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Not Enough Memory"), QStringLiteral("Please design a smaller Drill Guide."));
+}
+
+void Alerts::actorModeDisabled(SRView* view) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    if (s.oneShotAlertActorModeDisableFlag) return;
+    s.oneShotAlertActorModeDisableFlag = true;
+    SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Actor Mode Disabled"),
+                                         QStringLiteral("Object Moving is disabled in Drill Guide Design Mode. Please close the Drill Guide "
+                                                        "Panel to prevent this warning."));
 }
 
 }  // namespace mx::guide

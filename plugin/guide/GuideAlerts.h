@@ -1,9 +1,13 @@
 #pragma once
 // guide::Alerts: the guide's questions and messages (they were part of SRViewMXAdd, the 3D view's
 // extension): the built guide's deletion, the undercut-free model's long build, a guide without nodes, its
-// resolution and size, and the models and implants the guide design needs.
+// resolution and size, and the models and implants the guide design needs; the guide's deletion, the
+// undercut-free model's deletion and the disabled actor mode of the guide design (SRViewMXAdd's
+// _alertDrillGuideDeletion, alertUndercutsHQDeletion and _alertActorModeDisabledDrillGuide).
 //
 // Main thread only.
+
+class SRView;
 
 namespace mx::guide {
 
@@ -13,11 +17,25 @@ public:
     static bool builtDrillGuideDeletion();
     static bool noUndercutsLongOperation();
     static bool drillGuideWithoutNode();
+    // "Drill Guide Found": the guide's type switch and a change of the model it rests on (the models
+    // ask it through view3d::SharedAlerts, id kDrillGuideDeletion).
+    static bool drillGuideDeletion();
+    // "Delete 3D Model": true without asking when the view has no undercut-free model or the guide's
+    // high-quality undercut mode is off (the models ask it through view3d::SharedAlerts, id
+    // kUndercutsModelDeletion).
+    static bool undercutsModelDeletion(SRView* view);
     // Messages.
     static void lowResolution();
     static void waxUpIsTargetForDrillGuide();
     static void noImplant();
     static void drillGuideVolumeTooBig();
+    // "Actor Mode Disabled" in the tooth-supported design mode: once until the next mouse-up in the
+    // view.
+    static void actorModeDisabled(SRView* view);
+
+    // The ids under which the questions above are registered with view3d::SharedAlerts.
+    static constexpr char kDrillGuideDeletion[] = "drillGuideDeletion";
+    static constexpr char kUndercutsModelDeletion[] = "undercutsModelDeletion";
 };
 
 }  // namespace mx::guide

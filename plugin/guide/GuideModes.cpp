@@ -9,16 +9,19 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx::guide {
 
@@ -40,6 +43,10 @@ std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
     return g ? g->getDrillGuide(view) : nullptr;
 }
 
+// The models' messages of a missing model (registered by plugin/models/ModelsViewHooks.cpp).
+void noModel() { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }
+void noModelInSlot(int slot) { view3d::SharedAlerts::show(QStringLiteral("noImportedObjectInSlot"), slot); }
+
 bool hasModel(SRView* view, int slot) {
     MXModelServices* m = models();
     return m && m->importedActorAtIndex(view, slot);
@@ -58,7 +65,7 @@ void forceCloseMatchingWindow(SRView* view) {
 // 6. The tooth-supported guide needs a model.
 StepAnswer needsModel(SRView* view, long, long to) {
     if (to == MXSRModeToothSupportedDrillGuide && !hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
-        SRViewMXAdd(view)._alertNoImportedObject(MXImportedActorStudyModel);
+        noModelInSlot(MXImportedActorStudyModel);
         return StepAnswer::Stop;
     }
     return StepAnswer::Continue;
@@ -79,7 +86,7 @@ StepAnswer otherGuideType(SRView* view, long from, long to) {
     if (guide && nodeCount(guide) > 1 &&
         ((from == MXSRModeBoneSupportedDrillGuide && to == MXSRModeToothSupportedDrillGuide && guide->type == MXDrillGuideTypeBoneSupported) ||
          (from == MXSRModeToothSupportedDrillGuide && to == MXSRModeBoneSupportedDrillGuide && guide->type == MXDrillGuideTypeToothSupported))) {
-        if (!SRViewMXAdd(view)._alertDrillGuideDeletion()) return StepAnswer::Stop;
+        if (!Alerts::drillGuideDeletion()) return StepAnswer::Stop;
         Actors(view).deleteAll();
     }
     return StepAnswer::Continue;
@@ -111,7 +118,7 @@ void enterToothSupported(SRView* view) {
     forceCloseMatchingWindow(view);
     if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
     if (!hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
-        add._alertNoImportedObject();
+        noModel();
         add.mx_setMode(MXSRModeNone);
         return;
     }
@@ -119,7 +126,7 @@ void enterToothSupported(SRView* view) {
     std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
     if (!guide && g) guide = g->createDrillGuide(view);
     if (guide && guide->type == MXDrillGuideTypeBoneSupported && nodeCount(guide) > 1) {
-        if (!SRViewMXAdd(view)._alertDrillGuideDeletion()) {
+        if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
             return;
         }
@@ -134,8 +141,8 @@ void enterToothSupported(SRView* view) {
     add._saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 4);
     if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
-    add.keyAKeyUp();
-    if (add.indexOfImportedActorForDrillGuide() == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
+    view3d::Input(add.view()).keyAKeyUp();
+    if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
     if (guide && guide->renderMode == 1 && g) g->generateDrillGuideForPreview(view, true);
 }
@@ -160,7 +167,7 @@ void enterBoneSupported(SRView* view) {
     std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
     if (!guide && g) guide = g->createDrillGuide(view);
     if (guide && guide->type == MXDrillGuideTypeToothSupported && nodeCount(guide) > 1) {
-        if (!SRViewMXAdd(view)._alertDrillGuideDeletion()) {
+        if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
             return;
         }

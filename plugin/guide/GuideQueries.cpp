@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
@@ -30,5 +32,10 @@ bool Queries::hasGuide(SRView* view) {
 }
 
 bool Queries::hasNodes(SRView* view) { return nodeCount(guideOf(view)) >= 1; }
+
+int Queries::modelSlot(SRView* view) {
+    MXModelServices* m = MXModelServices::shared();
+    return m && m->importedActorAtIndex(view, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
+}
 
 }  // namespace mx::guide

@@ -14,6 +14,9 @@ public:
     static bool hasGuide(SRView* view);
     // A guide with at least one node.
     static bool hasNodes(SRView* view);
+    // The model slot the guide rests on: the working model's when there is one, else the wax-up's
+    // (it was SRViewMXAdd::indexOfImportedActorForDrillGuide).
+    static int modelSlot(SRView* view);
 };
 
 }  // namespace mx::guide

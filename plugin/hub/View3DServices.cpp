@@ -13,7 +13,9 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -21,15 +23,15 @@ namespace mx {
 
 void MaxillonPluginFilter::renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red,
                                                float green, float blue) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).renderImplantActorsFrom3DPoint(p0, p1, radius, red, green, blue, key);
+    if (SRView* view = getSRView()) view3d::PlanActors(view).renderImplantActorsFrom3DPoint(p0, p1, radius, red, green, blue, key);
 }
 
 void MaxillonPluginFilter::deleteImplantActorsForKey(const QString& key) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).deleteImplantActorsForKey(key);
+    if (SRView* view = getSRView()) view3d::PlanActors(view).deleteImplantActorsForKey(key);
 }
 
 void MaxillonPluginFilter::selectImplantIn3DView(const QString& key) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).mx_selectImplantForKey(key);
+    if (SRView* view = getSRView()) view3d::PlanActors(view).mx_selectImplantForKey(key);
 }
 
 // ---- The plane of the current section ------------------------------------------------------------
@@ -41,7 +43,7 @@ void MaxillonPluginFilter::render3DTspPlane() {
     double origin[3], p1[3], p2[3];
     float tsp = 0.0f;
     if (!cpr::SectionPlane::corners(*this, origin, p1, p2, &tsp)) return;
-    SRViewMXAdd(srView).renderTspPlaneActorWithOrigin(origin, p1, p2, tsp);
+    view3d::PlanActors(srView).renderTspPlaneActorWithOrigin(origin, p1, p2, tsp);
 }
 
 // ---- Nerve canals ---------------------------------------------------------------------------------
@@ -50,7 +52,7 @@ void MaxillonPluginFilter::render3DNerveFromDictionnary(QMap<QString, MX3DPointP
     SRView* view = getSRView();
     if (!srController_ || !view) return;
     const bool right = &dictionary == &nerve3DPointsDicRight_;
-    SRViewMXAdd actors(view);
+    view3d::PlanActors actors(view);
     if (dictionary.size() > 1) {
         std::vector<double> xs, ys, zs;
         for (const QString& key : cpr::NerveCanals::sortedKeys(dictionary.keys())) {
@@ -82,13 +84,13 @@ void MaxillonPluginFilter::render3DNerves() {
 std::optional<QList<QList<QPointF>>> MaxillonPluginFilter::cachedModelOutlineAtTsp(float tsp, int slot) {
     SRView* view = getSRView();
     if (!srController_ || !view) return std::nullopt;
-    return SRViewMXAdd(view).cachedOutlinePointsAtTsp(tsp, slot);
+    return view3d::SectionCuts(view).cachedOutlinePointsAtTsp(tsp, slot);
 }
 
 std::optional<QList<QList<QPointF>>> MaxillonPluginFilter::modelOutlineAtTsp(float tsp, int slot) {
     SRView* view = getSRView();
     if (!srController_ || !view) return std::nullopt;
-    return SRViewMXAdd(view).outlinePointsAtTsp(tsp, slot);
+    return view3d::SectionCuts(view).outlinePointsAtTsp(tsp, slot);
 }
 
 bool MaxillonPluginFilter::isInMatchingMode() {
@@ -110,7 +112,7 @@ QList<int> MaxillonPluginFilter::matchedModelSlots() {
 QMap<QString, QList<QList<QPointF>>> MaxillonPluginFilter::implantContoursAtCurrentTsp() {
     SRView* view = getSRView();
     if (!srController_ || !view) return {};
-    return SRViewMXAdd(view).contoursForImplantsAtCurrentTsp();
+    return view3d::SectionCuts(view).contoursForImplantsAtCurrentTsp();
 }
 
 float MaxillonPluginFilter::importedModelOpacity(int slot) {

@@ -23,6 +23,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -250,12 +251,12 @@ void MXSRICPWindowController::reset() {
 
 void MXSRICPWindowController::resetSliders() {
     SRViewMXAdd add(view_);
-    add.deleteTransverseViewICPOutline();
+    view3d::SectionCuts(add.view()).deleteTransverseViewICPOutline();
     SRViewMXMatching(view_).translateImportedActorWithX(0.0, 0.0, 0.0);
     SRViewMXMatching(view_).rotateImportedActorWithX(0.0, 0.0, 0.0);
     if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     resetTransformationSliders();
-    add.loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
+    view3d::SectionCuts(add.view()).loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
 }
 
 void MXSRICPWindowController::cancel() {
@@ -294,11 +295,11 @@ bool MXSRICPWindowController::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         // Every press drops the moved model's transverse outline; it is made again at the release.
-        SRViewMXAdd(view_).deleteTransverseViewICPOutline();
+        view3d::SectionCuts(view_).deleteTransverseViewICPOutline();
         return false;
     case QEvent::MouseButtonDblClick: {
         // A double-click returns that one axis to 0 and moves the model accordingly.
-        SRViewMXAdd(view_).deleteTransverseViewICPOutline();
+        view3d::SectionCuts(view_).deleteTransverseViewICPOutline();
         {
             const QSignalBlocker block(slider);
             slider->setValue(0);
@@ -307,11 +308,11 @@ bool MXSRICPWindowController::eventFilter(QObject* watched, QEvent* event) {
             _translateImportedActor(slider);
         else
             _rotateImportedActor(slider);
-        SRViewMXAdd(view_).displayTransverseViewICPOutline();
+        view3d::SectionCuts(view_).displayTransverseViewICPOutline();
         return true;
     }
     case QEvent::MouseButtonRelease:
-        SRViewMXAdd(view_).displayTransverseViewICPOutline();
+        view3d::SectionCuts(view_).displayTransverseViewICPOutline();
         return false;
     default: return QObject::eventFilter(watched, event);
     }

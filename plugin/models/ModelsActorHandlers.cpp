@@ -17,6 +17,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXCprServices.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx::models {
 
@@ -71,13 +72,13 @@ void followersFollow(SRView* view, vtkProp* prop) {
     if (m->isWaxUpLocked(view)) {
         if (vtkActor* waxUp = m->importedActorAtIndex(view, MXImportedActorWaxUp)) {
             SRViewMXPolydata::moveActor(waxUp, study);
-            add._loadOutlineForModelAtIndex(MXImportedActorWaxUp);
+            view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorWaxUp);
         }
     }
     if (m->isAntagonistLocked(view)) {
         if (vtkActor* antagonist = m->importedActorAtIndex(view, MXImportedActorAntagonist)) {
             SRViewMXPolydata::moveActor(antagonist, study);
-            add._loadOutlineForModelAtIndex(MXImportedActorAntagonist);
+            view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorAntagonist);
         }
     }
 }
@@ -90,7 +91,7 @@ bool pressed(SRView* view, vtkProp* prop) {
     m->_checkAndAlertIsLockedImportedActor(view, prop);
     const int slot = prop ? slotOf(view, prop) : -1;
     if (slot < 0) return false;
-    SRViewMXAdd(view)._deleteOutlineForModelAtIndex(slot);
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(slot);
     if (slot == MXImportedActorStudyModel) studyModelWillDrag(view);
     return false;
 }
@@ -120,7 +121,7 @@ bool modelMoved(SRView* view, vtkProp* prop) {
 
 bool modelOutline(SRView* view, vtkProp* prop) {
     const int slot = slotOf(view, prop);
-    if (slot >= 0) SRViewMXAdd(view)._loadOutlineForModelAtIndex(slot);
+    if (slot >= 0) view3d::SectionCuts(view).loadOutlineForModelAtIndex(slot);
     return false;
 }
 

@@ -91,4 +91,24 @@ void Alerts::modelImported() {
 
 void Alerts::modelVolumeTooBig() { message(QStringLiteral("Not Enough Memory"), QStringLiteral("The Model Size is out of range.")); }
 
+void Alerts::noImportedObject() {
+    message(QStringLiteral("Model Not Found"),
+            QStringLiteral("This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."));
+}
+
+void Alerts::noImportedObject(int slot) {
+    switch (slot) {
+    case 0:
+        message(QStringLiteral("Working Model Not Found"), QStringLiteral("This feature requires a Working Model. Please import a Working Model."));
+        break;
+    case 1:
+        message(QStringLiteral("Wax-up Model Not Found"), QStringLiteral("This feature requires a Wax-up Model. Please import a Wax-up Model."));
+        break;
+    case 2:
+        message(QStringLiteral("Antagonist Not Found"), QStringLiteral("This feature requires an Antagonist. Please import an Antangonist."));
+        break;
+    default: break;
+    }
+}
+
 }  // namespace mx::models

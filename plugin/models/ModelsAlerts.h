@@ -1,7 +1,8 @@
 #pragma once
 // models::Alerts: the model slots' questions and messages (they were part of SRViewMXAdd, the 3D
 // view's extension): deleting a model, the clipped surface, the working model's jaw, the locked
-// models, an imported or too big model.
+// models, an imported or too big model, a missing model (SRViewMXAdd's _alertNoImportedObject; the guide
+// shows those through view3d::SharedAlerts, ids kNoImportedObject and kNoImportedObjectInSlot).
 //
 // Main thread only.
 
@@ -26,6 +27,14 @@ public:
     static void clearLockedModelAtIndex(int slot);
     static void modelImported();
     static void modelVolumeTooBig();
+    // "Model Not Found": neither a working model nor a wax-up.
+    static void noImportedObject();
+    // The model of slot 0, 1 or 2 is missing; any other slot shows nothing.
+    static void noImportedObject(int slot);
+
+    // The ids under which the messages above are registered with view3d::SharedAlerts.
+    static constexpr char kNoImportedObject[] = "noImportedObject";
+    static constexpr char kNoImportedObjectInSlot[] = "noImportedObjectInSlot";
 };
 
 }  // namespace mx::models

@@ -12,6 +12,7 @@
 #include "platform/Alerts.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/models/ModelsAlerts.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -19,6 +20,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx::models {
 
@@ -86,7 +88,7 @@ void enterMatching(SRView* view) {
     if (MXGuideServices* g = MXGuideServices::shared())
         if (g->isDrillGuideWindowVisible(view)) g->forcedCloseDrillGuideWindow(view);
     if (!hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
-        add._alertNoImportedObject();
+        Alerts::noImportedObject();
         add.mx_setMode(MXSRModeNone);
         return;
     }
@@ -94,7 +96,7 @@ void enterMatching(SRView* view) {
     // Each missing model names its slot and ends in mode 0.
     auto require = [&add, view](int slot) {
         if (hasModel(view, slot)) return true;
-        add._alertNoImportedObject(slot);
+        Alerts::noImportedObject(slot);
         add.mx_setMode(MXSRModeNone);
         return false;
     };
@@ -103,7 +105,7 @@ void enterMatching(SRView* view) {
         if (!require(MXImportedActorStudyModel) || !require(MXImportedActorWaxUp)) return;
         break;
     case 2:
-        if (!require(add.indexOfImportedActorForDrillGuide()) || !require(MXImportedActorBite)) return;
+        if (!require(Modes::guideModelSlot(view)) || !require(MXImportedActorBite)) return;
         break;
     case 3:
         if (!require(MXImportedActorAntagonist) || !require(MXImportedActorBite)) return;
@@ -145,7 +147,7 @@ void enterMatching(SRView* view) {
         if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DPoint);
     add.shouldUpdateDisplayWindowController();
-    add.keyAKeyUp();
+    view3d::Input(add.view()).keyAKeyUp();
 }
 
 void registerModes() {
@@ -165,6 +167,10 @@ void Modes::forceCloseMatchingWindow(SRView* view) {
     if (!m) return;
     m->_deleteICPTarget(view);
     if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
+}
+
+int Modes::guideModelSlot(SRView* view) {
+    return hasModel(view, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
 }
 
 }  // namespace mx::models

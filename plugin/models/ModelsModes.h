@@ -15,6 +15,9 @@ public:
     // The matching target goes and the matching window closes when it is visible (was
     // SRViewMXAdd::_forceCloseWindowICP).
     static void forceCloseMatchingWindow(SRView* view);
+    // The model slot the guide rests on, as the registered model services see it: the working
+    // model's when there is one, else the wax-up's (was SRViewMXAdd::indexOfImportedActorForDrillGuide).
+    static int guideModelSlot(SRView* view);
 };
 
 }  // namespace mx::models

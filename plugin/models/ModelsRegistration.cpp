@@ -7,6 +7,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsModes.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -60,7 +61,7 @@ void registerGroups() {
 // The guide's model slot at 1, the other of slots 0 and 1 at 0.
 void guideSlotOnly(SRView* view) {
     SRViewMXAdd add(view);
-    const int g = add.indexOfImportedActorForDrillGuide();
+    const int g = Modes::guideModelSlot(view);
     add.setOpacity(1.0, g);
     add.setOpacity(0.0, g == MXImportedActorStudyModel ? MXImportedActorWaxUp : MXImportedActorStudyModel);
 }

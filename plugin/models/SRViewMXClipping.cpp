@@ -31,10 +31,12 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx {
 
@@ -207,7 +209,7 @@ void SRViewMXClipping::mx_checkClippedIsoSurface() {
 void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
     SRViewMXAdd add(view_);
     saveOpacitiesOnce();
-    add.removeTspPlaneActor();
+    view3d::PlanActors(add.view()).removeTspPlaneActor();
     MXClippingViewState& s = state();
     // Keep the part below the plane for a mandible, above it for a maxilla (the stored jaw, not asked).
     s.clipIsoSurfaceBelow = !MXSRViewPlanState::forView(view_).feature<MXModelsViewState>().isMaxillary;
@@ -217,7 +219,7 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
         s.clipPlaneWindowController->showWindow();
     }
     double c[3];
-    add._patientCenter(c);
+    view3d::Camera(view_).patientCenter(c);
     vtkSmartPointer<vtkPolyData> slab = slabMesh(c);
     if (!s.clippingPlaneActor) {
         vtkSmartPointer<vtkActor> actor = SRViewMXPolydata(view_).actorFromOsiriX();
@@ -266,7 +268,7 @@ vtkSmartPointer<vtkPlane> SRViewMXClipping::cuttingPlane() const {
     vtkActor* actor = clippingPlaneActor();
     if (!actor) return nullptr;
     double c[3];
-    SRViewMXAdd(view_)._patientCenter(c);
+    view3d::Camera(view_).patientCenter(c);
     auto plane = vtkSmartPointer<vtkPlane>::New();
     plane->SetOrigin(c);
     plane->SetNormal(0.0, 0.0, 1.0);

@@ -35,6 +35,10 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/ModelsModes.h"
+#include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/Picking.h"
 
 namespace mx {
 
@@ -128,29 +132,29 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
         platform::logError(QStringLiteral("icpTarget is nil"));
         return;
     }
-    const int g = add.indexOfImportedActorForDrillGuide();
+    const int g = models::Modes::guideModelSlot(view_);
     vtkSmartPointer<vtkPolyData> source, target;
     if (icpMode == 0 && g == MXImportedActorStudyModel) {
-        source = add._polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorStudyModel);
         target = m->icpIsoTarget(view_);
     } else if (icpMode == 1) {
-        source = add._polyDataFromImportedActor(MXImportedActorWaxUp);
-        target = add._polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorWaxUp);
+        target = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorStudyModel);
     } else if (icpMode == 2) {
-        source = add._polyDataFromImportedActor(MXImportedActorBite);
-        target = add._polyDataFromImportedActor(g);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorBite);
+        target = view3d::Picking(add.view()).polyDataFromImportedActor(g);
     } else if (icpMode == 3) {
-        source = add._polyDataFromImportedActor(MXImportedActorAntagonist);
-        target = add._polyDataFromImportedActor(MXImportedActorBite);
+        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorAntagonist);
+        target = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorBite);
     } else {
         platform::logError(QStringLiteral("icpMode is undefined!"));
         return;
     }
     // The moved model is tested first: a point on both meshes is a source landmark.
-    const bool onSource = SRViewMXAdd::mx_pointOnPolyData(p, source);
-    if (!onSource && !SRViewMXAdd::mx_pointOnPolyData(p, target)) return;
+    const bool onSource = view3d::Picking::mx_pointOnPolyData(p, source);
+    if (!onSource && !view3d::Picking::mx_pointOnPolyData(p, target)) return;
     MXActorArray markers;
-    add.mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+    view3d::Picking(add.view()).mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
     if (markers.isEmpty()) return;
     if (const MXSRPickTargets::LandmarkReceiver& receiver = MXSRPickTargets::landmarkReceiver())
         receiver(view_, p, onSource, markers.first());
@@ -361,20 +365,20 @@ void SRViewMXMatching::runICPWithNewClipFeature(bool clip) {
     const long icpMode = models.icpMode();
     // 1. Missing models: an alert and no change.
     if (!models.hasStudyModelActor() && !models.hasWaxUpModelActor()) {
-        add._alertNoImportedObject();
+        models::Alerts::noImportedObject();
         return;
     }
     if (icpMode == 1 && !models.hasStudyModelActor()) {
-        add._alertNoImportedObject(MXImportedActorStudyModel);
+        models::Alerts::noImportedObject(MXImportedActorStudyModel);
         return;
     }
     if (icpMode == 1 && !models.hasWaxUpModelActor()) {
-        add._alertNoImportedObject(MXImportedActorWaxUp);
+        models::Alerts::noImportedObject(MXImportedActorWaxUp);
         return;
     }
     // The CT surface is matched by the working model only (as the mode switch requires).
     if (icpMode == 0 && !models.hasStudyModelActor()) {
-        add._alertNoImportedObject(MXImportedActorStudyModel);
+        models::Alerts::noImportedObject(MXImportedActorStudyModel);
         return;
     }
     // 2, 3.
@@ -510,7 +514,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
     default: break;
     }
     // 12.
-    SRViewMXAdd(view_)._deleteOutlineForModelAtIndex(source);
+    view3d::SectionCuts(view_).deleteOutlineForModelAtIndex(source);
     return {};
 }
 

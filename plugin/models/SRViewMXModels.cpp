@@ -30,6 +30,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx {
 
@@ -334,10 +335,10 @@ void SRViewMXModels::_unselectImportedActorAtIndex(int index) {
 
 void SRViewMXModels::currentActorDidChange() {
     SRViewMXAdd add(view_);
-    if (add._currentToolModeIsActorValid()) return;
+    if (view3d::Input(add.view()).currentToolModeIsActorValid()) return;
     _unselectImportedActorAtIndex(MXImportedActorStudyModel);
     _unselectImportedActorAtIndex(MXImportedActorWaxUp);
-    add.keyAKeyUp();
+    view3d::Input(add.view()).keyAKeyUp();
 }
 
 void SRViewMXModels::applyJawMovements() {

@@ -20,6 +20,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
+#include "plugin/models/ModelsAlerts.h"
 
 namespace mx {
 
@@ -169,7 +170,7 @@ void SRViewMXModels::differenceWaxUpModelStudyModel() {
     vtkSmartPointer<vtkPolyData> study = worldMeshAtIndex(MXImportedActorStudyModel);
     vtkSmartPointer<vtkPolyData> waxUp = worldMeshAtIndex(MXImportedActorWaxUp);
     if (!study || !waxUp) {
-        SRViewMXAdd(view_)._alertNoImportedObject();
+        models::Alerts::noImportedObject();
         return;
     }
     differenceIsRunning = true;

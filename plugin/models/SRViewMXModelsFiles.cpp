@@ -25,6 +25,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx {
 
@@ -231,7 +232,7 @@ void SRViewMXModels::_restoreImportedActors() {
         setSlot(slot, actor);
         _unselectImportedActorAtIndex(slot);
     }
-    add.keyAKeyUp();
+    view3d::Input(add.view()).keyAKeyUp();
     add.shouldUpdateDisplayWindowController();
     // The user hears of every model that did not come back.
     for (const NotRestored& model : damagedModels) {

@@ -35,6 +35,10 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/Camera.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
+#include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/Input.h"
 
 namespace mx {
 
@@ -115,7 +119,7 @@ void SRViewMXModels::_importSTLForImportedActorAtIndex(int index, bool resetPosi
     options.allowsMultipleSelection = false;
     const platform::PanelResult chosen = platform::FilePanel::runOpenPanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return;
-    SRViewMXAdd(view_).keyAKeyUp();
+    view3d::Input(view_).keyAKeyUp();
     vtkSmartPointer<vtkPolyData> mesh = readSTLFile(chosen.path());
     if (!mesh) return;
     addImportedActorAtIndex(index, mesh, resetPosition, chosen.path());
@@ -250,7 +254,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     _unselectImportedActorAtIndex(index);
     add.setOpacity(1.0, index);
     add.shouldUpdateDisplayWindowController();
-    add.coViewCenteredOnTwoObjects();
+    view3d::Camera(view_).coViewCenteredOnTwoObjects();
     wait.close();
     // 9. Locks: a new wax-up or antagonist arrives locked to the working model, a new working
     //    model locks the wax-up and the antagonist present.
@@ -259,7 +263,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
         _lockModelAtIndex(MXImportedActorAntagonist, lock);
     if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp) _lockModelAtIndex(MXImportedActorWaxUp, lock);
     // 10, 11. Outline and extraction previews.
-    if (index < 4) add._loadOutlineForModelAtIndex(index);
+    if (index < 4) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
     if (index == MXImportedActorStudyModel)
         if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->_loadExtractPreviews(view_);
     // 12, 13. Model file, then the plan, then the old file.
@@ -292,12 +296,12 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
     bool allowed = true;
     if (carriesGuide && guide && guide->point3DPositionArray.size() > 1) {
         SRViewMXAdd add(view_);
-        allowed = add._alertDrillGuideDeletion();
+        allowed = view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletion"), view_);  // the guide's question
         if (allowed) {
             guides->deleteDrillGuideActors(view_);
             if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).resetUndoManager();
         }
-        add.keyAKeyUp();
+        view3d::Input(add.view()).keyAKeyUp();
     }
     (void)MXTeethServices::shared();  // slot 0: the tooth-extraction objects have no service yet
     return allowed;
@@ -326,7 +330,7 @@ void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
     }
     SRViewMXPolydata(view_).mx_deleteActor(importedActorAtIndex(index));
     setSlot(index, nullptr);
-    if (index < 4) add._deleteOutlineForModelAtIndex(index);
+    if (index < 4) view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
     if (removeFile) _removeFileForImportedActorAtIndex(index);
     if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
     add.shouldUpdateDisplayWindowController();

@@ -10,6 +10,9 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/models/ModelsAlerts.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -23,15 +26,15 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     if (!allowsChangeForImportedActorAtIndex(index)) return;
     const int guideSlot = indexOfImportedActorForDrillGuide();
     if (index == guideSlot) {
-        if (!add.alertUndercutsHQDeletion()) return;
+        if (!view3d::SharedAlerts::ask(QStringLiteral("undercutsModelDeletion"), view_)) return;  // the guide's question
         if (MXGuideServices* guides = MXGuideServices::shared()) guides->removeNoUndercutsActor(view_);
     }
     // 3. A model to turn.
     if (!importedActorAtIndex(index)) {
-        add._alertNoImportedObject(index);
+        models::Alerts::noImportedObject(index);
         return;
     }
-    add._deleteOutlineForModelAtIndex(index);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
     // 5, 6. One transform about the centre of mass of the turned model, for it and its followers.
     double c[3];
     SRViewMXPolydata::centerOfMass(c, worldMeshAtIndex(index));
@@ -51,7 +54,7 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     //    antagonist follows the working model, not the wax-up.
     auto follow = [&](int slot) {
         _applyTransform(transform, slot);
-        add._loadOutlineForModelAtIndex(slot);
+        view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(slot);
     };
     const bool studyFollows = hasStudyModelActor() && ((index == MXImportedActorWaxUp && waxUpLocked) ||
                                                        (index == MXImportedActorAntagonist && antagonistLocked));
@@ -66,8 +69,8 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
         if (yInDegree != 0.0) setIsMaxillaryUndefined(true);
     }
     // 10.
-    add._deleteOutlineForModelAtIndex(index);
-    add._loadOutlineForModelAtIndex(index);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
+    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
     _unselectImportedActorAtIndex(index);
     view_->setNeedsDisplay(true);
 }

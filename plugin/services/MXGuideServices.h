@@ -16,6 +16,11 @@ namespace mx {
 
 class MXDrillGuide;
 
+// The names of the guide's actors in the 3D view's actor registry (actorDictionary): the built
+// guide and the preview's arch.
+inline constexpr char MXSRDrillGuideActor[] = "MXSRDrillGuideActor";
+inline constexpr char MXSRDrillArchActor[] = "MXSRDrillArchActor";
+
 class MXGuideServices {
 public:
     virtual ~MXGuideServices() = default;

@@ -46,7 +46,10 @@ MXTeethViewState::MXTeethViewState(SRView* view) : teethPathTool(std::make_uniqu
     // Sphere look of the teeth-path points: radius 0.4 mm, pink.
     teethPathTool->setRadius(0.4);
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
-    teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXAdd(view).point3DToolDidRestoreWithObject(tool); });
+    // Restored points rebuild the teeth path.
+    teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) {
+        if (MXTeethServices* t = MXTeethServices::shared()) t->shouldRestoreTeethPathFromObject(view, tool);
+    });
 }
 
 MXTeethViewState::~MXTeethViewState() = default;

@@ -15,6 +15,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Picking.h"
 
 namespace mx {
 
@@ -81,7 +82,7 @@ void MX3DPointTool::add3DPoint(const double point[3], vtkActor* target) {
     if (target) {
         auto* mapper = vtkPolyDataMapper::SafeDownCast(target->GetMapper());
         vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
-        if (!SRViewMXAdd::mx_pointOnPolyData(point, mesh)) return;
+        if (!view3d::Picking::mx_pointOnPolyData(point, mesh)) return;
     }
     registerUndoStep();
     points_.append(platform::boxed(platform::Point3D::fromArray(point)));
@@ -108,7 +109,7 @@ void MX3DPointTool::displayAll3DPoints() {
     SRViewMXAdd add(view_);
     for (const QVariant& value : points_) {
         const auto p = value.value<platform::Point3D>();
-        add.mx_add3DPoint(p.x, p.y, p.z, float(radius_), float(red_), float(green_), float(blue_), opacity_, actors_);
+        view3d::Picking(add.view()).mx_add3DPoint(p.x, p.y, p.z, float(radius_), float(red_), float(green_), float(blue_), opacity_, actors_);
     }
     view_->setNeedsDisplay(true);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A reusable list of points picked in the 3D view, each shown as a sphere marker of the view
-// (SRViewMXAdd::mx_add3DPoint: neither pickable nor draggable, so a click on a sphere picks the
+// (view3d::Picking::mx_add3DPoint: neither pickable nor draggable, so a click on a sphere picks the
 // surface behind it and actor mode cannot move it). The teeth path and the smile line each keep one
 // (in the view's MXSRViewPlanState).
 //

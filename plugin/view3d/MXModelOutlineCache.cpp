@@ -21,6 +21,7 @@
 #include "platform/QtLog.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
@@ -140,7 +141,7 @@ MXOutlinePointSet MXSectionGeometry::cut(vtkPolyData* mesh, float tsp, int minim
     vtkPolyData* contour = stripper->GetOutput();
     if (!contour || contour->GetNumberOfPoints() <= 3) return {};
     const double center[3] = {c.x, c.y, c.z};
-    return SRViewMXAdd::_arrayOfPointsArrayFromContourPolydata(contour, center, angleAtTsp(tsp), minimumPoints, false);
+    return view3d::SectionCuts::arrayOfPointsArrayFromContourPolydata(contour, center, angleAtTsp(tsp), minimumPoints, false);
 }
 
 // ---- The cache -------------------------------------------------------------------------------------

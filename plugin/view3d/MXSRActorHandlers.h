@@ -58,7 +58,7 @@ public:
     // The button released: the clipping preview shows its cap again; then, for a prop, the handlers.
     static void released(SRView* view, vtkProp* prop);
 
-    // The actor interaction mode starts / ends (SRViewMXAdd::setInteractorStyleTrackballActor /
+    // The actor interaction mode starts / ends (view3d::Input::setInteractorStyleTrackballActor /
     // Camera, before the interactor's style changes).
     static void modeEntered(SRView* view);
     static void modeLeft(SRView* view);

@@ -1,6 +1,6 @@
 #pragma once
 // view3d::ImplantActorHooks: what the 3D features do when the 3D view renders or deletes the actors
-// of an implant (SRViewMXAdd::renderImplantActorsFrom3DPoint, deleteImplantActorsForKey): each
+// of an implant (view3d::PlanActors::renderImplantActorsFrom3DPoint, deleteImplantActorsForKey): each
 // feature registers its hooks from its own sources under a step number; they run in the order of
 // the numbers (never in static-initialiser order).
 //

@@ -8,6 +8,7 @@ struct Table {
     std::map<int, std::pair<QString, Modes::SwitchStep>> steps;
     std::map<long, Modes::Entry> entries;
     Modes::SameModeCheck sameMode;
+    std::map<long, Modes::ActorModeRefusal> refusals;
 };
 
 Table& table() {
@@ -32,6 +33,27 @@ void Modes::setEntry(long mode, Entry entry) {
 }
 
 void Modes::setSameModeCheck(SameModeCheck check) { table().sameMode = std::move(check); }
+
+void Modes::setActorModeRefusal(long mode, ActorModeRefusal refusal) {
+    if (!refusal.refuses)
+        table().refusals.erase(mode);
+    else
+        table().refusals[mode] = std::move(refusal);
+}
+
+bool Modes::refusesActorMode(SRView* view, long mode) {
+    const auto it = table().refusals.find(mode);
+    if (it == table().refusals.end()) return false;
+    const std::function<bool(SRView*)> refuses = it->second.refuses;
+    return refuses(view);
+}
+
+void Modes::alertActorModeRefused(SRView* view, long mode) {
+    const auto it = table().refusals.find(mode);
+    if (it == table().refusals.end() || !it->second.alert) return;
+    const std::function<void(SRView*)> alert = it->second.alert;
+    alert(view);
+}
 
 bool Modes::runSwitchSteps(SRView* view, long from, long to) {
     // A copy: a step may switch modes itself.
@@ -60,12 +82,14 @@ std::vector<std::pair<int, QString>> Modes::switchSteps() {
     return steps;
 }
 
-Modes::Scope::Scope() : steps_(table().steps), entries_(table().entries), sameMode_(table().sameMode) {}
+Modes::Scope::Scope()
+    : steps_(table().steps), entries_(table().entries), sameMode_(table().sameMode), refusals_(table().refusals) {}
 
 Modes::Scope::~Scope() {
     table().steps = std::move(steps_);
     table().entries = std::move(entries_);
     table().sameMode = std::move(sameMode_);
+    table().refusals = std::move(refusals_);
 }
 
 }  // namespace mx::view3d

@@ -29,12 +29,10 @@ using MXActorPtr = vtkSmartPointer<vtkActor>;
 using MXActorDictionary = QMap<QString, MXActorPtr>;
 using MXActorArray = QList<MXActorPtr>;
 
-// Names of actors in actorDictionary.
+// Names of actors in actorDictionary (the features name their own in their service headers).
 inline constexpr char MXSRCurvedPathActor[] = "MXSRCurvedPathActor";
 inline constexpr char MXSRLeftNerveActor[] = "MXSRLeftNerveActor";
 inline constexpr char MXSRRightNerveActor[] = "MXSRRightNerveActor";
-inline constexpr char MXSRDrillGuideActor[] = "MXSRDrillGuideActor";
-inline constexpr char MXSRDrillArchActor[] = "MXSRDrillArchActor";
 inline constexpr char MXSRUndercutsActor[] = "MXSRUndercutsActor";
 
 // A feature's own actors of the workspace, kept with the registry (made at the first request,

@@ -160,7 +160,7 @@ private:
 
 // State of the 3D view that lives for the whole plug-in process (one 3D window at a time): the open
 // view and its controller for queued blocks and the opacity of the plug-in's actor groups (the
-// features keep their own process-wide state: MXModelsProcessState, MXTeethProcessState).
+// features keep their own process-wide state in their folders).
 struct MXSRViewProcessState {
     static MXSRViewProcessState& shared();
 

@@ -12,6 +12,7 @@
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx::view3d {
 
@@ -40,7 +41,7 @@ void provide(services::ModelOutlines::Ready ready) {
         return;
     }
     SRViewMXAdd add(view);
-    for (int slot = 0; slot < 4; ++slot) add._loadOutlineForModelAtIndex(slot);
+    for (int slot = 0; slot < 4; ++slot) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(slot);
     callWhenBuilt(QPointer<SRView>(view), std::move(ready));
 }
 

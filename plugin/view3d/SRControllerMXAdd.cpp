@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QColor>
 
+#include <functional>
+#include <map>
+
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
@@ -12,6 +15,7 @@
 #include "host/widgets/Toolbar.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -35,6 +39,12 @@ void toggleModelOpacity(SRView* view, int slot) {
     const double current = add.getOpacityForImportedActorAtIndex(slot);
     add.setOpacity(current == 1.0 ? 0.5 : current == 0.5 ? 0.0 : 1.0, slot);
     add.shouldUpdateDisplayWindowController();
+}
+
+// The actions of the features' mini-tool buttons by tag.
+std::map<int, std::function<void(SRView*)>>& miniToolActions() {
+    static std::map<int, std::function<void(SRView*)>> actions;
+    return actions;
 }
 
 // The button matrices of the tools items of a toolbar (the first subview of each item's view).
@@ -222,7 +232,7 @@ void SRControllerMXAdd::mx_setOrientation(ButtonMatrix* sender) {
     case 1: view->coView(controller_); break;
     case 2: view->saView(controller_); break;
     case 3: view->saViewOpposite(controller_); break;
-    case 9: SRViewMXAdd(view).mx_axViewOpposite(); break;
+    case 9: view3d::Camera(view).mx_axViewOpposite(); break;
     default: break;
     }
 }
@@ -230,11 +240,14 @@ void SRControllerMXAdd::mx_setOrientation(ButtonMatrix* sender) {
 void SRControllerMXAdd::mx_toggleTransparency(ButtonMatrix* sender) {
     SRView* view = controller_->view();
     if (!sender || !view) return;
-    switch (sender->selectedTag()) {
+    // Tags 2 to 4 toggle model slots 0 to 2.
+    constexpr int kFirstModelTag = 2;
+    const int tag = int(sender->selectedTag());
+    switch (tag) {
     case 1: _toggleIsoSurfaceTransparency(); break;
-    case 2: toggleModelOpacity(view, MXImportedActorStudyModel); break;
-    case 3: toggleModelOpacity(view, MXImportedActorWaxUp); break;
-    case 4: toggleModelOpacity(view, MXImportedActorAntagonist); break;
+    case 2:
+    case 3:
+    case 4: toggleModelOpacity(view, tag - kFirstModelTag); break;
     default: break;
     }
     SRViewMXAdd(view).setTransparencyPreset(0);
@@ -248,11 +261,21 @@ void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
     case 2:
         if (MXPluginHub* h = hub()) MXRunServices::of(*h).toogleImplantInformationPanel();
         break;
-    case 3:
-        if (MXTeethServices* t = teeth()) t->openAddToothWindowController(view);
+    default:
+        // The features' buttons.
+        if (const auto it = miniToolActions().find(int(sender->selectedTag())); it != miniToolActions().end()) {
+            const std::function<void(SRView*)> action = it->second;
+            action(view);
+        }
         break;
-    default: break;
     }
+}
+
+void SRControllerMXAdd::setMiniToolAction(int tag, std::function<void(SRView*)> action) {
+    if (!action)
+        miniToolActions().erase(tag);
+    else
+        miniToolActions()[tag] = std::move(action);
 }
 
 void SRControllerMXAdd::_toggleIsoSurfaceTransparency() {

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "host/view2d/ROI.h"
 #include "platform/NotificationCenter.h"
 
@@ -21,6 +23,7 @@ class ButtonMatrix;
 class QAction;
 class QMainWindow;
 class SRController;
+class SRView;
 class Toolbar;
 
 namespace mx {
@@ -165,14 +168,18 @@ public:
     // 20: view mode 2.
     void mx_setMode(ButtonMatrix* sender);
     // 0: axial view, 1: coronal, 2: sagittal, 3: opposite sagittal (the host view's axView, coView,
-    // saView, saViewOpposite), 9: opposite axial (SRViewMXAdd::mx_axViewOpposite).
+    // saView, saViewOpposite), 9: opposite axial (view3d::Camera::mx_axViewOpposite).
     void mx_setOrientation(ButtonMatrix* sender);
     // 1: cycles the opacity of the iso-surfaces 1 -> 0.2 -> 0 -> 1 (_toggleIsoSurfaceTransparency);
     // 2, 3, 4: the working model's, wax-up's and antagonist's opacity (1 -> 0.5 -> 0 -> 1, for a
     // slot that holds a model); then, for every tag, the view's opacity preset becomes 0.
     void mx_toggleTransparency(ButtonMatrix* sender);
-    // 1: the display panel; 2: the implant information panel; 3: the tooth window.
+    // 1: the display panel; 2: the implant information panel; other tags: the action a feature
+    // registered for them (3: the tooth window).
     void mx_miniTool(ButtonMatrix* sender);
+    // Registers the action of a mini-tool button tag (replacing the one it had); an empty action
+    // removes it. Main thread only.
+    static void setMiniToolAction(int tag, std::function<void(SRView*)> action);
 
     // The iso-surface opacity cycle 1 -> 0.2 -> 0 -> 1: from the clipped first surface's opacity
     // (the clipped second's) when a surface is clipped, else from the first surface's (the

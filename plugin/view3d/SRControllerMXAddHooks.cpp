@@ -15,6 +15,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/view3d/PlanActors.h"
 
 namespace mx {
 
@@ -54,7 +55,7 @@ void SRControllerMXAdd::_aspectHook() {
              if (SRView* v = blockView())
                  if (QWidget* window = v->window()) window->activateWindow();
              platform::Dispatch::mainAsync([] {
-                 if (SRView* v = blockView()) SRViewMXAdd(v).removeTspPlaneActor();
+                 if (SRView* v = blockView()) view3d::PlanActors(v).removeTspPlaneActor();
              });
          }),
          "SRC aspect3 is nil");

@@ -23,6 +23,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/view3d/MXSRViewContainerController.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -203,7 +204,7 @@ void SRControllerMXAdd::mx_setSettings() {
     // 3. The coronal view (the host's own turns of the camera while it places it are not the
     // user's and are not carried out).
     {
-        SRViewMXAdd::SuppressHostYaw suppress(view);
+        view3d::Camera::SuppressHostYaw suppress(view);
         view->coView(c);
     }
     // 4, 5.

@@ -15,28 +15,25 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "plugin/view3d/Picking.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
 
 using namespace view3d;
-
-namespace {
-
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = models();
-    return m && m->importedActorAtIndex(view, slot);
-}
-
-}  // namespace
 
 SRViewMXAdd::SRViewMXAdd(SRView* view) : view_(view) { Q_ASSERT(view); }
 
@@ -92,7 +89,7 @@ void registerStartSteps() {
     // 10. The arch curve at its stored opacity.
     WorkspaceSteps::add(Phase::Start, 100, QStringLiteral("arch curve"), [](SRView* view) {
         SRViewMXAdd add(view);
-        add._renderCurvedPathActors();
+        view3d::PlanActors(add.view()).renderCurvedPathActors();
         add.setCurvedPathActorsOpacity(add.getCurvedPathActorsOpacity());
     });
     // 11. The plug-in menu.
@@ -111,7 +108,7 @@ void registerStartSteps() {
         QPointer<SRView> view(v);
         platform::Dispatch::after(3.0, [view] {
             if (!view) return;
-            for (int slot = 0; slot < 4; ++slot) SRViewMXAdd(view)._loadOutlineForModelAtIndex(slot);
+            for (int slot = 0; slot < 4; ++slot) view3d::SectionCuts(view).loadOutlineForModelAtIndex(slot);
         });
     });
 }
@@ -233,17 +230,12 @@ void SRViewMXAdd::_checkOld3DPoints() {
     spec.messageText = L(QStringLiteral("3D Points Found"));
     spec.informativeText = L(QStringLiteral("Do you want to delete all the 3D Points in this Series?"));
     spec.buttons = QStringList{LK(QStringLiteral("YES"), QStringLiteral("Yes")), LK(QStringLiteral("NO"), QStringLiteral("No"))};
-    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) removeAll3DPoints();
+    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) view3d::Input(view_).removeAll3DPoints();
 }
 
 void SRViewMXAdd::shouldUpdateDisplayWindowController() {
     const MXSRViewPlanState& s = state();
     if (s.displayWindowController && !s.windowIsClosing) s.displayWindowController->reloadTable();
-}
-
-void SRViewMXAdd::point3DToolDidRestoreWithObject(MX3DPointTool* tool) {
-    if (MXAnalysisServices* a = analysis()) a->shouldRestoreSmileLineFromObject(view_, tool);
-    if (MXTeethServices* t = teeth()) t->shouldRestoreTeethPathFromObject(view_, tool);
 }
 
 // ---- Queries ----------------------------------------------------------------------------------------
@@ -279,22 +271,43 @@ bool SRViewMXAdd::mx_isUndercutsModel() const {
     return !s.windowIsClosing && s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRUndercutsActor));
 }
 
-int SRViewMXAdd::indexOfImportedActorForDrillGuide() const {
-    return hasModel(view_, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
+// ---- Plan actors (view3d::PlanActors) ---------------------------------------------------------------
+
+void SRViewMXAdd::renderAllImplants() { view3d::PlanActors(view_).renderAllImplants(); }
+
+void SRViewMXAdd::deleteAllImplantActors() { view3d::PlanActors(view_).deleteAllImplantActors(); }
+
+void SRViewMXAdd::mx_deleteAllActors() { view3d::PlanActors(view_).mx_deleteAllActors(); }
+
+// ---- Camera and accessors ---------------------------------------------------------------------------
+
+void SRViewMXAdd::mx_yaw(float angle) { view3d::Camera(view_).yaw(angle); }
+
+void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) { view3d::Picking(view_).throw3DPointOnSurface(x, y); }
+
+void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) { view3d::Input(view_).keyDown(event); }
+
+void SRViewMXAdd::mx_keyUp(const std::optional<platform::Event>& event) { view3d::Input(view_).keyUp(event); }
+
+void SRViewMXAdd::mx_mouseDown(const std::optional<platform::Event>& event) { view3d::Input(view_).mouseDown(event); }
+
+void SRViewMXAdd::mx_mouseUp(const std::optional<platform::Event>& event) { view3d::Input(view_).mouseUp(event); }
+
+SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
+
+MXSRViewActors* SRViewMXAdd::getActors() const { return state().actors.get(); }
+
+void SRViewMXAdd::mx_setCurrentTool(int tool) {
+    view_->setCurrentTool(short(tool));
+    view_->setCursorForView(tool);
+    view_->setCursorSet(true);
 }
 
 vtkActor* SRViewMXAdd::_importedActorForICP() const {
     MXModelServices* m = models();
     if (!m) return nullptr;
-    switch (m->icpMode(view_)) {
-    case 0:
-        if (vtkActor* study = m->importedActorAtIndex(view_, MXImportedActorStudyModel)) return study;
-        return m->importedActorAtIndex(view_, MXImportedActorWaxUp);
-    case 1: return m->importedActorAtIndex(view_, MXImportedActorWaxUp);
-    case 2: return m->importedActorAtIndex(view_, MXImportedActorBite);
-    case 3: return m->importedActorAtIndex(view_, MXImportedActorAntagonist);
-    default: return nullptr;
-    }
+    const int slot = view3d::ModelSlots::movedByMatching(view_);
+    return slot >= 0 ? m->importedActorAtIndex(view_, slot) : nullptr;
 }
 
 }  // namespace mx

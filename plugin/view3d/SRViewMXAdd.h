@@ -1,12 +1,17 @@
 #pragma once
-// The plug-in's extension of the host 3D view (SRView): the workspace of the 3D window (its start
-// and end, the view modes, the queries), the planning actors of the arch curve and the implants,
-// the keys, mouse and actor interaction of the view, the view's questions and messages, and the
-// camera and bounds helpers. It is made on the spot on the view, SRViewMXAdd(view).mx_setMode(1),
+// The plug-in's extension of the host 3D view (SRView): the host-facing entries of the 3D view (the
+// workspace's start and end, the view modes, the hooked input, the picked points, the yaw), its
+// queries, the opacities of its own groups and its questions and messages. The entries hand their
+// work to role classes with one job each: view3d::PlanActors (the planning actors), view3d::Input
+// (keys, mouse, actor interaction), view3d::Picking (picked points), view3d::SectionCuts (the
+// transverse-plane outlines), view3d::Camera (camera placements, yaw, bounds); the view's modes and
+// workspace steps run through view3d::Modes and view3d::WorkspaceSteps. It is made on the spot on
+// the view, SRViewMXAdd(view).mx_setMode(1),
 // holds no state of its own and works on the view's MXSRViewPlanState (and the process-wide
-// MXSRViewProcessState). The 3D features extend the view in their own classes (SRViewMXModels,
-// SRViewMXDrillGuide, SRViewMXTooth, SRViewMXRuler, ...); this class reaches them only through the
-// service interfaces (plugin/services) and the feature states' virtuals.
+// MXSRViewProcessState). The 3D features extend the view in their own classes and folders; this
+// class reaches them only through what they register (view3d::Tools, Modes, WorkspaceSteps,
+// ActorHandlers, Opacity, SharedAlerts, ModelSlots), the model services and the feature states'
+// virtuals.
 //
 // Units: points and lengths in millimetres in the view's patient space, angles in degrees.
 //
@@ -103,11 +108,9 @@ public:
     void _checkOld3DPoints();
     // Reloads the display panel's table when a panel exists and the window is not closing.
     void shouldUpdateDisplayWindowController();
-    // A point tool of the view restored its points: the smile line and the teeth path rebuild.
-    void point3DToolDidRestoreWithObject(MX3DPointTool* tool);
 
     // ---- Queries (false while the window closes, except mx_isClippedIso* and mx_isIso*; the
-    // features answer their own: guide::Queries, teeth::hasToothActors) ----
+    // features answer their own in their folders) ----
     bool mx_isClippedIso0() const;
     bool mx_isClippedIso1() const;
     bool mx_isIso0() const;
@@ -115,149 +118,16 @@ public:
     bool mx_isImplants() const;
     bool mx_isNerves() const;
     bool mx_isUndercutsModel() const;
-    // The model slot the guide rests on: 0 with a working model, else 1.
-    int indexOfImportedActorForDrillGuide() const;
-    // The model that matching moves (by matching pair), null when absent.
+    // The model that matching moves (the slot view3d::ModelSlots names), null when absent.
     vtkActor* _importedActorForICP() const;
 
-    // ==== Curve and implant actors ================================================================
+    // ==== Plan actors =============================================================================
 
-    // The arch curve of the middle transverse view (the CPR window's curve while that view is not
-    // shown yet): a green tube (radius 0.4, opacity 0.7) through a spline of its nodes and a red
-    // sphere (radius 0.85) on every node; the previous ones are removed first. Nothing without a
-    // curve of at least one node.
-    void _renderCurvedPathActors();
-    void _renderCurvedPathSplineActorWithCurvedPath(const CPRCurvedPath* curve);
-    void _renderCurvedPathNodeActorsWithCurvedPath(const CPRCurvedPath* curve);
-    // Renders (first time) or updates every actor of the implant of section `key` from its axis p0
-    // (collar) -> p1 (apex), its radius (mm) and body colour: the body (the catalogue profile of the
-    // record's system and size turned about the axis, extended by the multi-unit abutment), the
-    // yellow axis tube and the multi-unit cylinder tube; brings the record's drill sleeve up to date,
-    // records the jaw, makes the view's guide when it has none and asks the guide for a preview.
-    // Nothing without a registry or a record, while the guide deletes its actors, and (logged) for a
-    // width of 0.
-    void renderImplantActorsFrom3DPoint(const double p0[3], const double p1[3], double radius, float r, float v, float b,
-                                        const QString& key);
-    // The implant of section `key` from the plan: its axis end points (MXPluginHub::computeP0), its
-    // radius (implantWidth x 10 / 2) and the implant colour; false when there is no such implant or
-    // its two end points coincide (logged).
-    bool renderImplantForKey(const QString& key);
-    // Every implant of the plan (renderImplantForKey for each section holding one).
+    // (The actors of the arch curve, the implants, the nerves, the section plane and the selection
+    // outlines: view3d::PlanActors.) The principal class's entries:
     void renderAllImplants();
-    // The abutment profile of a multi-unit of height h and width w (mm): nine lengths (mm above the
-    // collar) and nine radii, from the top of the abutment down; nothing for an angle below 0 or not
-    // a number.
-    static void multiUnitLengthScalars(QList<double>& lengths, QList<double>& widths, double height, double width, double angle);
-    // Moves `point` (on the implant axis, `d` above the abutment's pivot) sideways by d x tan(angle),
-    // turned about the axis by the record's multi-unit rotation. Unchanged without a record.
-    void _multiUnitPoint(double point[3], double d, const double p0[3], const double p1[3], double angle, const QString& key);
-    // The yellow axis tube and the white multi-unit cylinder tube of an implant: a 20-sided tube from
-    // `from` to from - length x unit(to - from).
-    void _renderImplantTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
-                                            const QString& key);
-    void _renderTcmuTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
-                                         const QString& key);
-
-    // ---- Deleting actors ----
-    // Removes an actor registered under `key` in actorDictionary from the renderer and the registry.
-    void _deleteActorFromActorsDictionaryWithKey(const QString& key);
-    // Removes the implant of section `key`: body, tubes, line, direction line, outline.
-    void deleteImplantActorsForKey(const QString& key);
-    // Removes the actors of every implant.
     void deleteAllImplantActors();
-    // Removes the arch curve tube and node spheres.
-    void _deleteCurvedPathNodeActors();
-    void deleteCurvedPathActors();
-    // Logs "Maxillon : Delete all actors", removes the implants, the nerves and the arch curve, lets
-    // every feature remove the actors it shows; then marks the view for display.
     void mx_deleteAllActors();
-    // The nerve canals: tubes through the n points (patient mm, in section order) whose radius
-    // follows the nerve radius of each section (linear between sections).
-    void renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ);
-    void renderRightNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ);
-    void _renderNerveActor(const QString& name, int n, const double* sX, const double* sY, const double* sZ);
-    void deleteLeftNerveActor();
-    void deleteRightNerveActor();
-    // Deletes the host's 3D points of the view and the matching landmarks without asking.
-    void removeAll3DPoints();
-    // With `forced` false asks first ("Delete All 3D Points"), then removeAll3DPoints.
-    void removeAll3DPointsForced(bool forced);
-
-    // ---- Lines, direction lines, the section plane and the selection outlines ----
-    // The yellow implant line: 2 x length, centred on the collar p0, along p0 -> p1.
-    void _renderLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key);
-    // The average axis direction of the implants (unit vector; anchor pins, bone screws and angled
-    // multi-units carry no weight; each later implant weighs as much as all earlier ones together).
-    // False, with `v` zero, when an implant's axis cannot be computed.
-    bool _buildDirectionLineVector(double v[3]);
-    // The average axis line of every implant but anchor pins and bone screws (none when the average
-    // cannot be built, is zero or not finite).
-    void _renderAllDirectionLineActors();
-    // One average axis line through the collar p0 along `vector`, green (0, 0.9, 0) when its end lies
-    // within 2 mm of the implant line's end on the same side, red (0.9, 0.1, 0.1) otherwise.
-    void _renderDirectionLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key,
-                                              const double vector[3]);
-    // The translucent yellow plane of the current transverse section, from three corners (patient
-    // mm); records the section's curve point and position. Nothing without the transverse view's curve.
-    void renderTspPlaneActorWithOrigin(const double origin[3], const double p1[3], const double p2[3], float tsp);
-    // The angle (degrees, unreduced) between the plane of the section at `tsp` of `curve` and the
-    // patient's Y axis, as the transverse outlines turn their points with it.
-    static double angleBetweenTspPlaneAndYAxisAtTsp(const CPRCurvedPath* curve, float tsp);
-    // The implant's selection outline (made invisible): a box of radius `radius` from p0 to p1.
-    void _renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key);
-    // A box 2 x radius wide and deep and |p0 p1| long, along p0 -> p1, centred on its midpoint.
-    static vtkSmartPointer<vtkPolyData> outlinePolyDataFromPoint(const double p0[3], const double p1[3], double radius);
-
-    // ---- Selection ----
-    // Remembers the key and shows its implant outline (0.5), hiding the others.
-    void mx_selectImplantForKey(const QString& key);
-    // Shows the outline of `key` in `dictionary` (0.5), hiding the others; redraws.
-    void _selectOutlineForDictionary(MXActorDictionary& dictionary, const QString& key);
-
-    // ---- Deleting planning actors ----
-    void _deleteTspPlaneActor();
-    void removeTspPlaneActor();
-    void _deleteImplantOutlineActorForKey(const QString& key);
-    void _deleteAllimplantOutlineActorsDic();
-
-    // ---- Picked points ----
-    // A sphere marker at (x, y, z) appended to `markers`; nothing when the host gives no actor.
-    void mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
-                       MXActorArray& markers);
-    // A copy of a model slot's mesh in patient space (the actor's placement applied); null for an
-    // empty slot.
-    vtkSmartPointer<vtkPolyData> _polyDataFromImportedActor(int slot) const;
-    // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
-    static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
-
-    // ---- Transverse-plane outlines (SRViewMXAddOutlines.cpp) ----
-    // A list of contours, each a list of (u across the section, v = patient height) in mm.
-    using OutlinePointSet = QList<QList<QPointF>>;
-    // The cuts of every implant by the plane last drawn in 3D (empty when none).
-    OutlinePointSet contoursArraysForImplantsAtCurrentTsp();
-    // The same per implant (section key -> its contours; implants that are not cut are left out).
-    QMap<QString, OutlinePointSet> contoursForImplantsAtCurrentTsp();
-    // The cut of model slot `slot` at `tsp`, computed now / from the cache; nullopt when the model
-    // is hidden (opacity 0), absent or (cache) not built for that section.
-    std::optional<OutlinePointSet> outlinePointsAtTsp(float tsp, int slot);
-    std::optional<OutlinePointSet> cachedOutlinePointsAtTsp(float tsp, int slot);
-    // Starts the background build of a slot's cache (slots 0..3, a model, an empty cache, no build
-    // running); shows the computed outline at once.
-    void _loadOutlineForModelAtIndex(int slot);
-    void loadOutlineAfterDelayForModelAtIndex(int slot);
-    // Drops a slot's cache (at the end of a running build).
-    void _deleteOutlineForModelAtIndex(int slot);
-    void displayTransverseViewICPOutline();
-    void deleteTransverseViewICPOutline();
-    // The cut of an implant actor's mesh by the plane last drawn in 3D (nullopt, logged, when its
-    // mesh cannot be cut or nothing is cut).
-    std::optional<OutlinePointSet> _intersectionWithActor(vtkActor* actor);
-    // The contour cells of a cut turned into (u, v) points: moved by (-cx, -cy, 0) and turned about
-    // z by `angle` degrees, u = y', v = z'. Cells below `minimumPoints` points are skipped (logged
-    // with `logShort`); long cells are thinned by the integer part of n / 300; the last point of a
-    // cell is left out. Any thread.
-    static OutlinePointSet _arrayOfPointsArrayFromContourPolydata(vtkPolyData* contour, const double center[3], double angle,
-                                                                 int minimumPoints, bool logShort);
 
     // ==== Opacities ==============================================================================
 
@@ -319,32 +189,16 @@ public:
     void showOpacityPanel();
     MXSRDisplayWindowController* displayWindowController() const;
 
-    // ==== Keys, mouse and actor interaction =======================================================
+    // ==== Keys, mouse and actor interaction ========================================================
 
-    // The handlers of the view's hooked input (SRControllerMXAdd::_aspectHook).
+    // The handlers of the view's hooked input (SRControllerMXAdd::_aspectHook): view3d::Input.
     void mx_keyDown(const std::optional<platform::Event>& event);
     void mx_keyUp(const std::optional<platform::Event>& event);
     void mx_mouseDown(const std::optional<platform::Event>& event);
     void mx_mouseUp(const std::optional<platform::Event>& event);
-    // A 3D point click at display position (x, y): a click on a host 3D point selects it; on a
-    // surface, with the host's 3D point tool or a host tool, it adds a host 3D point and its 2D
-    // point; a plug-in tool's point goes to its pick handler (MXSRTools.h), a landmark to matching.
+    // A 3D point click at display position (x, y): view3d::Picking::throw3DPointOnSurface.
     void mx_throw3DPointOnSurface(double x, double y);
-    // Backspace / Delete: the host 3D points (asked), else the current tool's delete handler.
-    void _backSpaceKeyDown();
-    // Whether the mode allows moving objects (not in mode 1, nor in mode 3 with landmarks; logged).
-    bool _currentModeIsActorValid() const;
-    // Whether the host tool allows it (1 move, 3 rotate, 7 3D rotate).
-    bool _currentToolModeIsActorValid() const;
-    bool _isInteractorStyleTrackballActor() const;
-    // Enter and leave the actor interaction mode (the A key).
-    void keyAKeyDown();
-    void keyAKeyUp();
-    // The interactor's style: the trackball actor style (models and teeth selected) or the view's
-    // camera style again.
-    void setInteractorStyleTrackballActor();
-    void setInteractorStyleTrackballCamera();
-    // (A press, drag or release on an actor in the actor style: view3d::ActorHandlers.)
+    // (The A key, Backspace, the host's 3D points and the interactor's style: view3d::Input.)
 
     // ==== Questions and messages ==================================================================
 
@@ -352,22 +206,13 @@ public:
     // `yesResponse` (platform::AlertFirstButton or AlertSecondButton).
     static bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
                             int yesResponse);
-    // The questions the 3D view and several features ask (each feature's own are in its folder:
-    // guide::Alerts, models::Alerts, teeth::Alerts): true for the answer named "Yes".
-    // "Drill Guide Found" (the guide's type switch, a change of the guide's model).
-    bool _alertDrillGuideDeletion();
-    // True without asking when there is no undercut-free model or the high-quality mode is off.
-    bool alertUndercutsHQDeletion();
+    // The questions of the 3D view (each feature's own are in its folder, those one feature shows
+    // for another through view3d::SharedAlerts): true for the answer named "Yes".
     bool _alertDeleteAll3DPoints();
     // Messages.
     void _alertErrorTooBigDataVolume();
     void _alertNeedOnePoint();
-    // Once until the next mouse-up in the view.
-    void _alertActorModeDisabledDrillGuide();
     void _alertActorModeDisabledICP();
-    void _alertNoImportedObject();
-    // Slots 0, 1, 2; any other slot shows nothing.
-    void _alertNoImportedObject(int slot);
     void _alertNoIso0();
     void _alertNoIso1();
     void _alertNoIso();
@@ -380,34 +225,11 @@ public:
     // Every notice is presented, also while the application is frontmost.
     static bool userNotificationCenterShouldPresentNotification() { return true; }
 
-    // ==== Helpers =================================================================================
+    // ==== Camera and accessors =====================================================================
 
-    // A front view (along +y, +z up) on (35, 0, 0), then onto every visible object at the camera's
-    // former distance; redraws.
-    void coViewCenteredOnTwoObjects();
-    // Camera looking along -z (from above) with +y up, reset onto the visible objects at the
-    // camera's former distance; redraws.
-    void mx_axViewOpposite();
-    // Replaces the host's yaw: turns the camera about its view-up by `angle` degrees and redraws,
-    // except a host yaw made while the view suppresses it (suppressHostYaw).
+    // Replaces the host's yaw (view3d::Camera::yaw; the camera placements and the bounds arithmetic
+    // are view3d::Camera's).
     void mx_yaw(float angle);
-    // While one of these lives, host yaws of the view are not carried out (the window's set-up
-    // wraps the host's own view changes in one).
-    class SuppressHostYaw {
-    public:
-        explicit SuppressHostYaw(SRView* view);
-        ~SuppressHostYaw();
-        SuppressHostYaw(const SuppressHostYaw&) = delete;
-        SuppressHostYaw& operator=(const SuppressHostYaw&) = delete;
-
-    private:
-        SRView* view_;
-    };
-    static double _magnitudeOfVector(const double v[3]);
-    // The centre of the host's outline box (0 without one).
-    void _patientCenter(double center[3]) const;
-    static void _extraBounds(double margin, double bounds[6]);
-    static void _addPolydata(vtkPolyData* mesh, double bounds[6]);
     SRController* mx_getController() const;
     MXSRViewActors* getActors() const;
     // Makes host tool `tool` current on the view, with its cursor.

@@ -1,4 +1,5 @@
-// SRViewMXAdd: the questions and messages of the 3D view and the notices at the end of long builds.
+// SRViewMXAdd: the questions and messages of the 3D view and the notices at the end of long builds
+// (the features' own are in their folders: guide::Alerts, models::Alerts, teeth::Alerts).
 #include <QApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -35,22 +36,6 @@ const QString kNo = QStringLiteral("No");
 
 }  // namespace
 
-// Shared by the guide (its type switch) and the models (a change of the guide's model).
-bool SRViewMXAdd::_alertDrillGuideDeletion() {
-    return askQuestion(QStringLiteral("Drill Guide Found"),
-                       QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"), kNo, kYes,
-                       platform::AlertSecondButton);
-}
-
-bool SRViewMXAdd::alertUndercutsHQDeletion() {
-    const MXSRViewPlanState& s = state();
-    MXGuideServices* g = guides();
-    const bool undercutModel = s.actors && s.actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor));
-    if (!undercutModel || !g || !g->undercutsPreviewModeHQ(view_)) return true;
-    return askQuestion(QStringLiteral("Delete 3D Model"), QStringLiteral("This will delete the current No Undercuts Model. Continue?"), kNo,
-                       kYes, platform::AlertSecondButton);
-}
-
 bool SRViewMXAdd::_alertDeleteAll3DPoints() {
     // The title is not localised.
     platform::AlertSpec spec;
@@ -72,40 +57,8 @@ void SRViewMXAdd::_alertNeedOnePoint() {
                             QStringLiteral("This operation requires at least one 3D Point on the Patient Surface."));
 }
 
-void SRViewMXAdd::_alertActorModeDisabledDrillGuide() {
-    MXSRViewPlanState& s = state();
-    if (s.oneShotAlertActorModeDisableFlag) return;
-    s.oneShotAlertActorModeDisableFlag = true;
-    alertWithLocalizedTitle(QStringLiteral("Actor Mode Disabled"),
-                            QStringLiteral("Object Moving is disabled in Drill Guide Design Mode. Please close the Drill Guide Panel to "
-                                           "prevent this warning."));
-}
-
 void SRViewMXAdd::_alertActorModeDisabledICP() {
     alertWithLocalizedTitle(QStringLiteral("Actor Mode Disabled"), QStringLiteral("Object Moving is disabled in Model Matching Mode."));
-}
-
-void SRViewMXAdd::_alertNoImportedObject() {
-    alertWithLocalizedTitle(QStringLiteral("Model Not Found"), QStringLiteral("This feature requires a Wax-up Model or a Working Model. "
-                                                                              "Please import a STL File of a Model."));
-}
-
-void SRViewMXAdd::_alertNoImportedObject(int slot) {
-    switch (slot) {
-    case 0:
-        alertWithLocalizedTitle(QStringLiteral("Working Model Not Found"),
-                                QStringLiteral("This feature requires a Working Model. Please import a Working Model."));
-        break;
-    case 1:
-        alertWithLocalizedTitle(QStringLiteral("Wax-up Model Not Found"),
-                                QStringLiteral("This feature requires a Wax-up Model. Please import a Wax-up Model."));
-        break;
-    case 2:
-        alertWithLocalizedTitle(QStringLiteral("Antagonist Not Found"),
-                                QStringLiteral("This feature requires an Antagonist. Please import an Antangonist."));
-        break;
-    default: break;
-    }
 }
 
 void SRViewMXAdd::_alertNoIso0() {

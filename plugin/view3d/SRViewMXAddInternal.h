@@ -1,22 +1,16 @@
 #pragma once
 // Shorthands shared by the sources of the 3D view's extensions (SRViewMXAdd, SRControllerMXAdd):
-// the registered services of the other subsystems, the running principal class and the localised
-// texts.
+// the registered model services, the running principal class and the localised texts (the other
+// features reach the view through what they register: MXSRTools.h, MXSRModes.h, ...).
 #include <QString>
 
 #include "plugin/core/MXLocalization.h"
-#include "plugin/services/MXAnalysisServices.h"
-#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
-#include "plugin/services/MXTeethServices.h"
 
 namespace mx::view3d {
 
 inline MXModelServices* models() { return MXModelServices::shared(); }
-inline MXGuideServices* guides() { return MXGuideServices::shared(); }
-inline MXTeethServices* teeth() { return MXTeethServices::shared(); }
-inline MXAnalysisServices* analysis() { return MXAnalysisServices::shared(); }
 // The principal class while a planning run is active (null otherwise).
 inline MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
 

@@ -370,9 +370,10 @@ const bool registered = (registerGroups(), registerRows(), true);
 
 // ---- Toggles -----------------------------------------------------------------------------------------
 
-void SRViewMXAdd::toggleImportedActorOpacity() { toggleOpacityForActorAtIndex(MXImportedActorStudyModel); }
+// The first and the second model slot.
+void SRViewMXAdd::toggleImportedActorOpacity() { toggleOpacityForActorAtIndex(0); }
 
-void SRViewMXAdd::toggleImportedActor2Opacity() { toggleOpacityForActorAtIndex(MXImportedActorWaxUp); }
+void SRViewMXAdd::toggleImportedActor2Opacity() { toggleOpacityForActorAtIndex(1); }
 
 void SRViewMXAdd::toggleOpacityForActorAtIndex(int slot) {
     MXModelServices* m = models();

@@ -107,11 +107,11 @@ public:
     static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanDifferenceBetweenPd(vtkPolyData* a, vtkPolyData* b);
     static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanUnionBetweenPd(vtkPolyData* a, vtkPolyData* b);
     // Poses as ten numbers: position x, y, z, orientation x, y, z, scale x, y, z, selected flag.
-    // props3DForActor reads the actor's full matrix, archToothProps3DForActor its own position,
+    // props3DForActor reads the actor's full matrix, ownProps3DForActor its own position,
     // orientation and scale. An extra pose holds the change since an earlier pose; empty when no
     // number changed by more than 0.001 (or without an earlier pose).
     static QList<double> props3DForActor(vtkActor* actor, bool selected);
-    static QList<double> archToothProps3DForActor(vtkActor* actor, bool selected);
+    static QList<double> ownProps3DForActor(vtkActor* actor, bool selected);
     static bool isActorSelectedWithProps3D(const QList<double>& props);
     static void setProps3D(const QList<double>& props, vtkActor* actor);
     static QList<double> extraProps3DForActor(vtkActor* actor, const QList<double>& previousProps, bool selected);

@@ -321,7 +321,7 @@ QList<double> SRViewMXPolydata::props3DForActor(vtkActor* actor, bool selected) 
     return poseList(position, orientation, scale, selected);
 }
 
-QList<double> SRViewMXPolydata::archToothProps3DForActor(vtkActor* actor, bool selected) {
+QList<double> SRViewMXPolydata::ownProps3DForActor(vtkActor* actor, bool selected) {
     return poseList(actor->GetPosition(), actor->GetOrientation(), actor->GetScale(), selected);
 }
 
@@ -338,7 +338,7 @@ void SRViewMXPolydata::setProps3D(const QList<double>& props, vtkActor* actor) {
 
 QList<double> SRViewMXPolydata::extraProps3DForActor(vtkActor* actor, const QList<double>& previousProps, bool selected) {
     if (previousProps.size() < 9 || !actor) return {};
-    const QList<double> now = archToothProps3DForActor(actor, selected);
+    const QList<double> now = ownProps3DForActor(actor, selected);
     QList<double> extra;
     bool changed = false;
     for (int i = 0; i < 9; ++i) {

@@ -28,6 +28,7 @@
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/PlanActors.h"
 #include "tests/support/host/SurfaceFixtures.h"
 #include "tests/support/plugin/ModelMeshes.h"
 
@@ -214,7 +215,7 @@ TEST_F(ClippingRun, PictureOfTheClippedSurfaces) {
     add.setClippedISOSurfaceOpacity(1.0);
     add.setClippedISO1SurfaceOpacity(1.0);
     filter->openSRViewer();
-    add.removeTspPlaneActor();
+    view3d::PlanActors(add.view()).removeTspPlaneActor();
     // From the front and above, so that the cap on the cut shows.
     view()->coView();
     view()->aCamera()->Elevation(35.0);

@@ -10,6 +10,7 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "host/surface/SRView.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXPolydata.h"

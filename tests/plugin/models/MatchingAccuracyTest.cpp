@@ -28,6 +28,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Picking.h"
 #include "tests/support/host/ViewerFixtures.h"
 #include "tests/support/plugin/PhantomScanMesh.h"
 #include "tools/phantom/PhantomScan.h"
@@ -111,7 +112,7 @@ Result matchScan(const phantom::Volume& volume, float resolution, float level, d
         // The moved scan passes near the CT's crowns here and there, and the picking takes a point
         // near both surfaces for the model's: the CT's landmarks go in as target landmarks.
         MXActorArray markers;
-        SRViewMXAdd(view).mx_add3DPoint(targetPick[0], targetPick[1], targetPick[2], 1.0f, 0.0f, 0.4f, 1.0f, 1.0, markers);
+        view3d::Picking(view).mx_add3DPoint(targetPick[0], targetPick[1], targetPick[2], 1.0f, 0.0f, 0.4f, 1.0f, 1.0, markers);
         matching.addLandmark(targetPick.data(), false, markers.value(0));
         SRViewMXMatching(view).pickLandmark(sourcePick.data());
     }

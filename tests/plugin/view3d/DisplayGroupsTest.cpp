@@ -45,6 +45,9 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/Picking.h"
+#include "plugin/view3d/PlanActors.h"
 
 using namespace mx;
 using mx::view3d::Opacity;
@@ -307,7 +310,7 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     // The selected implant's outline follows the implants at 0.5, the others stay hidden.
     a.implantOutlineActorsDic.insert(QStringLiteral("0.400000"), meshActor());
     a.implantOutlineActorsDic.insert(QStringLiteral("0.600000"), meshActor());
-    add.mx_selectImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.400000"));
     add.setImplantActorsOpacity(1.0);
     EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.400000"))), 0.5);
     EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.600000"))), 0.0);
@@ -498,8 +501,8 @@ TEST_F(DisplayGroups, RealPickLandsOnTheSurface) {
 TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
     SRViewMXAdd add(view);
     MXActorArray markers;
-    add.mx_add3DPoint(1, 2, 3, 2.0f, 1, 0, 0, 1.0, markers);
-    add.mx_add3DPoint(1, 2, 3, 2.01f, 1, 0, 0, 1.0, markers);
+    view3d::Picking(add.view()).mx_add3DPoint(1, 2, 3, 2.0f, 1, 0, 0, 1.0, markers);
+    view3d::Picking(add.view()).mx_add3DPoint(1, 2, 3, 2.01f, 1, 0, 0, 1.0, markers);
     ASSERT_EQ(markers.size(), 2);
     auto points = [](vtkActor* actor) { return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput())->GetNumberOfPoints(); };
     EXPECT_EQ(points(markers[0]), 8 * 6 + 2);     // the sphere source's default 8 x 8
@@ -602,7 +605,7 @@ TEST(SectionOutline, ContourThinningAndMinimumPoints) {
         int kept;
     } cases[] = {{301, 5, 300}, {600, 5, 300}, {4, 5, 0}, {4, 4, 3}, {299, 5, 298}};
     for (const auto& c : cases) {
-        const MXOutlinePointSet set = SRViewMXAdd::_arrayOfPointsArrayFromContourPolydata(contourOf(c.n), origin, 0.0, c.minimum, false);
+        const MXOutlinePointSet set = view3d::SectionCuts::arrayOfPointsArrayFromContourPolydata(contourOf(c.n), origin, 0.0, c.minimum, false);
         const int kept = set.isEmpty() ? 0 : int(set.first().size());
         EXPECT_EQ(kept, c.kept) << c.n;
     }

@@ -26,6 +26,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Input.h"
 
 using namespace mx;
 using platform::Point3D;
@@ -182,7 +183,7 @@ TEST(PlanState, RemoveAll3DPointsEmptiesTheHostPoints) {
     view->add3DPoint(2, 0, 3);
     view->select3DPointAtIndex(2);
     ASSERT_EQ(actorCount(view), before + 3);
-    SRViewMXAdd(view).removeAll3DPoints();
+    view3d::Input(view).removeAll3DPoints();
     EXPECT_TRUE(view->point3DActorArray().isEmpty());
     EXPECT_TRUE(view->point3DPositionsArray().isEmpty());
     EXPECT_EQ(view->selected3DPointIndex(), -1);

@@ -13,6 +13,7 @@
 #include "host/widgets/ButtonMatrix.h"
 #include "host/surface/SRView.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -132,12 +133,12 @@ TEST(SRControllerMXAdd, OppositeAxialKeepsTheCameraDistance) {
     vtkCamera* camera = view->aCamera();
     camera->Dolly(0.5);
     const double distance = camera->GetDistance();
-    SRViewMXAdd(view).mx_axViewOpposite();
+    view3d::Camera(view).mx_axViewOpposite();
     EXPECT_NEAR(camera->GetDistance(), distance, 1e-6 * distance);
     double position[3], focal[3];
     camera->GetPosition(position);
     camera->GetFocalPoint(focal);
-    SRViewMXAdd(view).mx_axViewOpposite();
+    view3d::Camera(view).mx_axViewOpposite();
     double position2[3], focal2[3];
     camera->GetPosition(position2);
     camera->GetFocalPoint(focal2);

@@ -178,7 +178,7 @@ TEST(Toolbox, Poses) {
     const double grey[3] = {0.5, 0.5, 0.5};
     vtkSmartPointer<vtkActor> actor = toolbox.renderActorFromPolyData(mxtest::boxMesh(), grey, 1.0, false);
     SRViewMXPolydata::setProps3D({1, 2, 3, 0, 0, 30, 1, 1, 1}, actor);
-    QList<double> props = SRViewMXPolydata::archToothProps3DForActor(actor, true);
+    QList<double> props = SRViewMXPolydata::ownProps3DForActor(actor, true);
     ASSERT_EQ(props.size(), 10);
     EXPECT_DOUBLE_EQ(props[2], 3.0);
     EXPECT_NEAR(props[5], 30.0, 1e-9);

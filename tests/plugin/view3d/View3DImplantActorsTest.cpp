@@ -27,6 +27,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/PlanActors.h"
 #include "tests/support/host/SurfaceFixtures.h"
 
 using namespace mx;
@@ -97,7 +98,7 @@ TEST_F(View3DImplants, BodyFollowsTheCatalogueProfileAlongTheRecordsAxis) {
     auto record = place(id, 0.41f, 1.0f);
     record->setImplantBLAngle(12.0f);
     record->setImplantMDAngle(-7.0f);
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
     ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
     const Vec axis = sub(p1, p0);
@@ -150,7 +151,7 @@ TEST_F(View3DImplants, BodyFollowsTheCatalogueProfileAlongTheRecordsAxis) {
 TEST_F(View3DImplants, RenderingUpdatesTheSleeveAndMakesTheGuideOnce) {
     auto record = place(16, 0.41f, 1.0f);
     ASSERT_FALSE(MXGuideServices::shared()->getDrillGuide(view));
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
     ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
     const MXDrillSleevePtr& sleeve = record->drillSleeve();
@@ -174,10 +175,10 @@ TEST_F(View3DImplants, RenderingUpdatesTheSleeveAndMakesTheGuideOnce) {
     // first keeps the selection, the actor and its first colour.
     place(16, 0.41f, 1.0f, QStringLiteral("0.300000"), 0.3f);
     vtkActor* first = actorIn(actors()->implantActorDic);
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(QStringLiteral("0.300000")));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.300000")));
     EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 0);
     double q0[3] = {p0[0], p0[1], p0[2]}, q1[3] = {p1[0], p1[1], p1[2]};
-    SRViewMXAdd(view).renderImplantActorsFrom3DPoint(q0, q1, 2.05, 1.0f, 0.0f, 0.0f, kKey);
+    view3d::PlanActors(view).renderImplantActorsFrom3DPoint(q0, q1, 2.05, 1.0f, 0.0f, 0.0f, kKey);
     EXPECT_EQ(actorIn(actors()->implantActorDic), first);
     double rgb[3];
     first->GetProperty()->GetColor(rgb);
@@ -192,7 +193,7 @@ TEST_F(View3DImplants, BoneScrewSleeveAndPointedTip) {
     const qint64 screw = 30;
     ASSERT_TRUE(filter->catalogue()->isBoneScrewForImplantId(screw));
     auto record = place(screw, 0.15f, 1.0f);
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     const MXDrillSleevePtr& sleeve = record->drillSleeve();
     EXPECT_TRUE(sleeve->isBoneScrewSleeve());
     EXPECT_NEAR(sleeve->innerRadius(), 0.75, 1e-6);  // 0.15 cm wide: 0.75 mm, not 0.075
@@ -215,13 +216,13 @@ TEST_F(View3DImplants, MultiUnitAbutment) {
     auto record = place(16, 0.41f, 1.0f);
     record->setHasMultiunit(true);
     record->setMuAngle(0.0);
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
     ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
     const Vec axis = sub(p1, p0);
     const Vec unit{axis.x / 10.0, axis.y / 10.0, axis.z / 10.0};
     QList<double> lengths, widths;
-    SRViewMXAdd::multiUnitLengthScalars(lengths, widths, 2.5, 4.8, 0.0);
+    view3d::PlanActors::multiUnitLengthScalars(lengths, widths, 2.5, 4.8, 0.0);
     const QList<double> expectedLengths{4.0, 3.9, 3.55, 3.5, 2.55, 2.5, 2.4, 1.25, 0.05};
     const QList<double> expectedWidths{0.9, 1.1, 1.1, 1.4, 1.9, 2.4, 2.4, 1.75, 1.1};
     ASSERT_EQ(lengths.size(), 9);
@@ -247,7 +248,7 @@ TEST_F(View3DImplants, MultiUnitAbutment) {
     for (double rotation : {0.0, 0.37, -3.2, 1e6}) {
         record->setMuAngle(17.0);
         record->setMuRotation(rotation);
-        ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+        ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
         tube = meshOf(actorIn(actors()->implantActorDic));
         for (int i = 0; i < 9; ++i) {
             const auto [along, off] = offAxis(ringCentre(tube, i));
@@ -259,7 +260,7 @@ TEST_F(View3DImplants, MultiUnitAbutment) {
 
     // A negative angle: no abutment points and no abutment tubes (the plain implant's tube).
     record->setMuAngle(-5.0);
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     tube = meshOf(actorIn(actors()->implantActorDic));
     const int n = filter->catalogue()->numberOfScalarsForImplantId(16);
     EXPECT_EQ(tube->GetNumberOfPoints(), vtkIdType((n + 2) * kSides));  // the rings and the two caps
@@ -283,7 +284,7 @@ TEST_F(View3DImplants, MultiUnitTubesAndTheAbutmentsTurn) {
     record->setTcmuHeight(6.0);
     record->setMuAngle(17.0);
     record->setMuRotation(0.0);
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
     ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
     const Vec axis = sub(p1, p0);
@@ -323,7 +324,7 @@ TEST_F(View3DImplants, MultiUnitTubesAndTheAbutmentsTurn) {
     } turns[] = {{0.25, 90.0}, {0.5, 180.0}, {0.9975, 0.0}, {1.0, 1.8}, {0.0, 0.0}};
     for (const auto& turn : turns) {
         record->setMuRotation(turn.rotation);
-        ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+        ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
         const Vec now = sideways();
         const double c = std::clamp(dot(now, reference) / (norm(now) * norm(reference)), -1.0, 1.0);
         EXPECT_NEAR(std::acos(c) * 180.0 / M_PI, turn.degrees, 0.05) << "rotation " << turn.rotation;
@@ -334,19 +335,19 @@ TEST_F(View3DImplants, MultiUnitTubesAndTheAbutmentsTurn) {
 TEST_F(View3DImplants, NothingWithoutWidthOrRecordAndDeletionRemovesEveryActor) {
     auto record = place(16, 0.0f, 1.0f);
     platform::LogCapture log;
-    EXPECT_FALSE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    EXPECT_FALSE(view3d::PlanActors(view).renderImplantForKey(kKey));
     EXPECT_TRUE(log.contains("Maxillon : *** renderImplantActorsFrom3DPoint implantWidth == 0 !!"));
-    EXPECT_FALSE(SRViewMXAdd(view).renderImplantForKey(QStringLiteral("0.990000")));
+    EXPECT_FALSE(view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.990000")));
     EXPECT_FALSE(SRViewMXAdd(view).mx_isImplants());
 
     record->setImplantWidth(0.41f);
     const int before = view->aRenderer()->GetActors()->GetNumberOfItems();
-    ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(kKey));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     EXPECT_TRUE(SRViewMXAdd(view).mx_isImplants());
     // Body, axis tube, implant line, average axis line and the selection outline.
     EXPECT_EQ(view->aRenderer()->GetActors()->GetNumberOfItems(), before + 5);
     EXPECT_TRUE(view->point3DActorArray().isEmpty());  // the host's point lists gave their actors up
-    SRViewMXAdd(view).deleteImplantActorsForKey(kKey);
+    view3d::PlanActors(view).deleteImplantActorsForKey(kKey);
     EXPECT_FALSE(SRViewMXAdd(view).mx_isImplants());
     EXPECT_EQ(view->aRenderer()->GetActors()->GetNumberOfItems(), before);
     EXPECT_EQ(actorIn(actors()->implantTubeActorDic), nullptr);

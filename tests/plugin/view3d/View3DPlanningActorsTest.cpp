@@ -31,6 +31,8 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SectionCuts.h"
+#include "plugin/view3d/PlanActors.h"
 #include "tests/support/host/SurfaceFixtures.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXView3DServices.h"
@@ -169,7 +171,7 @@ TEST_F(View3DPlanning, AverageAxisLinesAreGreenOrRedByDeviation) {
             place(position, c.tilts[i]);
             keys << MXPluginHub::ftspKeyWithFtsp(position);
         }
-        for (const QString& key : keys) ASSERT_TRUE(SRViewMXAdd(view).renderImplantForKey(key));
+        for (const QString& key : keys) ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(key));
         if (keys.size() == 2) {
             double a0[3], a1[3], b0[3], b1[3];
             ASSERT_TRUE(filter->computeP0(a0, a1, keys[0]));
@@ -209,12 +211,12 @@ TEST_F(View3DPlanning, PinsScrewsAndAngledMultiUnitsInTheAverage) {
     angled->setHasMultiunit(true);
     angled->setMuAngle(17.0);
     SRViewMXAdd add(view);
-    for (const char* key : {"0.500000", "0.510000", "0.520000"}) add.renderImplantForKey(QString::fromLatin1(key));
+    for (const char* key : {"0.500000", "0.510000", "0.520000"}) view3d::PlanActors(add.view()).renderImplantForKey(QString::fromLatin1(key));
     EXPECT_EQ(colourOf(QStringLiteral("0.510000")), Colour::None);  // the pin: no line
     EXPECT_EQ(colourOf(QStringLiteral("0.500000")), Colour::Green);  // the only weight: on its own axis
     EXPECT_EQ(colourOf(QStringLiteral("0.520000")), Colour::Red);    // a line, 12 degrees off
     double v[3];
-    ASSERT_TRUE(add._buildDirectionLineVector(v));
+    ASSERT_TRUE(view3d::PlanActors(add.view()).buildDirectionLineVector(v));
     double p0[3], p1[3];
     ASSERT_TRUE(filter->computeP0(p0, p1, QStringLiteral("0.500000")));
     const double length = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
@@ -240,7 +242,7 @@ TEST_F(View3DPlanning, NerveTubeRadiusAlongItsLength) {
             filter->nervePointDicLeft().insert(key, platform::Point2D{0, 0});
             if (!c.radii.empty()) filter->mutableNerveRadiusDic().insert(key, c.radii[size_t(i)]);
         }
-        SRViewMXAdd(view).renderLeftNerveActorWithNumberOfPoints(3, x, y, z);
+        view3d::PlanActors(view).renderLeftNerveActorWithNumberOfPoints(3, x, y, z);
         vtkActor* nerve = actors().actorDictionary.value(QString::fromLatin1(MXSRLeftNerveActor));
         ASSERT_NE(nerve, nullptr);
         double rgb[3];
@@ -263,7 +265,7 @@ TEST_F(View3DPlanning, NerveTubeRadiusAlongItsLength) {
         EXPECT_NEAR(radiusNear(0.0), c.atMiddle, 0.07);
         EXPECT_NEAR(radiusNear(9.95), c.atEnd, 0.07);
     }
-    SRViewMXAdd(view).deleteLeftNerveActor();
+    view3d::PlanActors(view).deleteLeftNerveActor();
     EXPECT_FALSE(actors().actorDictionary.contains(QString::fromLatin1(MXSRLeftNerveActor)));
 }
 
@@ -301,7 +303,7 @@ TEST_F(View3DPlanning, SectionPlaneFollowsTheSection) {
         EXPECT_NEAR(state().tspCenter[0], c.x, 1e-9);
         EXPECT_NEAR(state().tspCenter[1], c.y, 1e-9);
     }
-    SRViewMXAdd(view).removeTspPlaneActor();
+    view3d::PlanActors(view).removeTspPlaneActor();
     EXPECT_EQ(state().tspPlaneActor, nullptr);
 }
 
@@ -321,7 +323,7 @@ TEST(SectionPlaneAngle, ByCurveDirectionAndNormal) {
     for (const auto& c : cases) {
         CPRCurvedPath curve(c.nodes);
         curve.setInitialNormal(c.normal);
-        EXPECT_NEAR(SRViewMXAdd::angleBetweenTspPlaneAndYAxisAtTsp(&curve, 0.5f), c.expected, 1e-4);
+        EXPECT_NEAR(view3d::PlanActors::angleBetweenTspPlaneAndYAxisAtTsp(&curve, 0.5f), c.expected, 1e-4);
     }
 }
 
@@ -331,8 +333,8 @@ TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
     place(0.40f, 0.0f);
     place(0.60f, 0.0f);
     SRViewMXAdd add(view);
-    add.renderImplantForKey(QStringLiteral("0.400000"));
-    add.renderImplantForKey(QStringLiteral("0.600000"));
+    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.600000"));
     MXActorDictionary& outlines = actors().implantOutlineActorsDic;
     ASSERT_EQ(outlines.size(), 2);
     double rgb[3];
@@ -343,11 +345,11 @@ TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
         return std::make_pair(outlines.value(QStringLiteral("0.400000"))->GetProperty()->GetOpacity(),
                               outlines.value(QStringLiteral("0.600000"))->GetProperty()->GetOpacity());
     };
-    add.mx_selectImplantForKey(QStringLiteral("0.600000"));
+    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.600000"));
     EXPECT_EQ(opacities(), std::make_pair(0.0, 0.5));
-    add.mx_selectImplantForKey(QStringLiteral("0.600000"));
+    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.600000"));
     EXPECT_EQ(opacities(), std::make_pair(0.0, 0.5));
-    add.mx_selectImplantForKey(QStringLiteral("0.990000"));
+    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.990000"));
     EXPECT_EQ(opacities(), std::make_pair(0.0, 0.0));
     EXPECT_EQ(state().selectedImplantKey, QStringLiteral("0.990000"));
     // The box: as long as the implant, 2 x radius wide.
@@ -369,7 +371,7 @@ TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
 TEST_F(View3DPlanning, SleeveDeletionKeepsTheSelectedSleeve) {
     place(0.40f, 0.0f);
     SRViewMXAdd add(view);
-    add.renderImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.400000"));
     ASSERT_NE(guide(), nullptr);
     const struct {
         QStringList sleeves;
@@ -398,7 +400,7 @@ TEST_F(View3DPlanning, SleeveDeletionKeepsTheSelectedSleeve) {
 TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     place(0.40f, 0.0f);
     SRViewMXAdd add(view);
-    add.renderImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.400000"));
     std::shared_ptr<MXDrillGuide> g = guide();
     ASSERT_NE(g, nullptr);
     MXActorArray& spheres = guideActors().nodeActors;
@@ -467,7 +469,7 @@ TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     g->isUnarchiving = true;
     for (double x : {1.0, 2.0}) addNode(x);
     g->isUnarchiving = false;
-    add.deleteImplantActorsForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(add.view()).deleteImplantActorsForKey(QStringLiteral("0.400000"));
     EXPECT_EQ(guide(), nullptr);
     EXPECT_TRUE(spheres.isEmpty());
     EXPECT_TRUE(guideActors().nodeOutlineActors.isEmpty());
@@ -488,11 +490,11 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     b->setImplantROIOpacity(0.4f);
     b->setImplantROIName(QStringLiteral("implant B"));
     SRViewMXAdd add(view);
-    add.renderImplantForKey(QStringLiteral("0.500000"));
-    add.renderImplantForKey(QStringLiteral("0.510000"));
+    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.500000"));
+    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.510000"));
     filter->curvedPath()->setTransverseSectionPosition(0.505f);
     filter->render3DTspPlane();
-    const QMap<QString, QList<QList<QPointF>>> contours = add.contoursForImplantsAtCurrentTsp();
+    const QMap<QString, QList<QList<QPointF>>> contours = view3d::SectionCuts(add.view()).contoursForImplantsAtCurrentTsp();
     ASSERT_EQ(contours.size(), 2);
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
     CPRTransverseView* transverse = filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
@@ -530,7 +532,7 @@ TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
     record->parentROIRelativePoints() = {platform::Point2D{5.0, -3.0}, platform::Point2D{5.0, 8.0}};
     const QString key = QStringLiteral("0.500000");
     SRViewMXAdd add(view);
-    ASSERT_TRUE(add.renderImplantForKey(key));
+    ASSERT_TRUE(view3d::PlanActors(add.view()).renderImplantForKey(key));
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
     filter->render3DTspPlane();
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
@@ -575,7 +577,7 @@ TEST_F(View3DPlanning, ModelOutlinesReadyOnlyOnceTheBuildsEnd) {
     putBall(patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f), 3.0);
     finishOutlineBuilds();
     SRViewMXAdd add(view);
-    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
     ASSERT_TRUE(cache && cache->isEmpty() && !cache->isBuilding());
 
@@ -609,16 +611,16 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     EXPECT_EQ(view3D.matchedModelSlots(), QList<int>{MXImportedActorStudyModel});
     EXPECT_FALSE(view3D.isInMatchingMode());
     SRViewMXAdd add(view);
-    add._loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
+    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
     finishOutlineBuilds();
     const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
     ASSERT_NE(cache, nullptr);
     EXPECT_FALSE(cache->isBuilding());
     EXPECT_EQ(cache->count(), 101);
     EXPECT_TRUE(cache->entry(QStringLiteral("1.000000")).has_value());
-    EXPECT_TRUE(add.cachedOutlinePointsAtTsp(1.0f, MXImportedActorStudyModel).has_value());
-    const std::optional<SRViewMXAdd::OutlinePointSet> cached = add.cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
-    const std::optional<SRViewMXAdd::OutlinePointSet> computed = add.outlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    EXPECT_TRUE(view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(1.0f, MXImportedActorStudyModel).has_value());
+    const std::optional<view3d::SectionCuts::OutlinePointSet> cached = view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    const std::optional<view3d::SectionCuts::OutlinePointSet> computed = view3d::SectionCuts(add.view()).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
     ASSERT_TRUE(cached && computed);
     ASSERT_EQ(cached->size(), 1);
     EXPECT_EQ(*cached, *computed);
@@ -628,21 +630,21 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
 
     // Hidden: no outline at all; shown again: the cached one, at the model's opacity.
     add.setOpacity(0.0, MXImportedActorStudyModel);
-    EXPECT_FALSE(add.cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
-    EXPECT_FALSE(add.outlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_FALSE(view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_FALSE(view3d::SectionCuts(add.view()).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
     EXPECT_TRUE(regionsCommented(comment).empty());
     add.setOpacity(0.6, MXImportedActorStudyModel);
     ASSERT_EQ(regionsCommented(comment).size(), 1u);
     EXPECT_FLOAT_EQ(regionsCommented(comment).front()->opacity(), 0.6f);
 
     // Dropped, loaded again, and dropped while the new build runs.
-    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     EXPECT_TRUE(cache->isEmpty());
     EXPECT_TRUE(regionsCommented(comment).empty());
-    add._loadOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorStudyModel);
     ASSERT_TRUE(cache->isBuilding());
     EXPECT_EQ(regionsCommented(comment).size(), 1u);  // the computed outline at once
-    add._deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     EXPECT_TRUE(cache->isBuilding());
     finishOutlineBuilds();
     EXPECT_FALSE(cache->isBuilding());
@@ -650,7 +652,7 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     EXPECT_FALSE(cache->deletionRequested());
     EXPECT_TRUE(regionsCommented(comment).empty());
     // A slot outside 0..3 is not a cache.
-    add._deleteOutlineForModelAtIndex(4);
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(4);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/Input.h"
 
 using namespace mx;
 
@@ -216,10 +217,10 @@ TEST_F(View3DWindow, HooksActOnThePlanningViewOnly) {
     // The key hook: the A key holds the actor mode.
     view->keyDown(platform::Event::keyEvent(platform::EventType::KeyDown, platform::ModifierFlag::DeviceBase, QStringLiteral("a"),
                                             QStringLiteral("a"), platform::KeyCode::A));
-    EXPECT_TRUE(SRViewMXAdd(view)._isInteractorStyleTrackballActor());
+    EXPECT_TRUE(view3d::Input(view).isInteractorStyleTrackballActor());
     view->keyUp(platform::Event::keyEvent(platform::EventType::KeyUp, platform::ModifierFlag::DeviceBase, QStringLiteral("a"),
                                           QStringLiteral("a"), platform::KeyCode::A));
-    EXPECT_FALSE(SRViewMXAdd(view)._isInteractorStyleTrackballActor());
+    EXPECT_FALSE(view3d::Input(view).isInteractorStyleTrackballActor());
     // The tool query: with Option the host answers its current tool (the event is dropped).
     view->setCurrentTool(SRToolZoom);
     const platform::Event option =
@@ -246,7 +247,7 @@ TEST_F(View3DWindow, HooksActOnThePlanningViewOnly) {
     view->setCurrentTool(SRTool3DRotate);
     view->keyDown(platform::Event::keyEvent(platform::EventType::KeyDown, platform::ModifierFlag::DeviceBase, QStringLiteral("a"),
                                             QStringLiteral("a"), platform::KeyCode::A));
-    EXPECT_FALSE(SRViewMXAdd(view)._isInteractorStyleTrackballActor());
+    EXPECT_FALSE(view3d::Input(view).isInteractorStyleTrackballActor());
 }
 
 TEST_F(View3DWindow, MiniToolbarButtonsActOnTheView) {

@@ -25,6 +25,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRController.h"
+#include "host/widgets/ButtonMatrix.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -37,8 +38,11 @@
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRModes.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -46,6 +50,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/TrackballActorStyle.h"
+#include "plugin/view3d/Input.h"
 
 using namespace mx;
 using platform::Event;
@@ -419,7 +424,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     vtkInteractorObserver* hostStyle = view->getInteractor()->GetInteractorStyle();
     view->setCurrentTool(SRTool3DRotate);
     add.mx_keyDown(key(QStringLiteral("a")));
-    EXPECT_TRUE(add._isInteractorStyleTrackballActor());
+    EXPECT_TRUE(view3d::Input(add.view()).isInteractorStyleTrackballActor());
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     EXPECT_STREQ(view->getInteractor()->GetInteractorStyle()->GetClassName(), "TrackballActorStyle");
     EXPECT_EQ(callsAmong({"select 0", "select 1", "select 2", "selectAllTeeth"}),
@@ -427,7 +432,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     // Repeats and other keys change nothing while the style is active.
     vtkInteractorObserver* actorStyle = view->getInteractor()->GetInteractorStyle();
     add.mx_keyDown(key(QStringLiteral("a")));
-    add.keyAKeyDown();
+    view3d::Input(add.view()).keyAKeyDown();
     EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), actorStyle);
     fakes.log.calls.clear();
     add.mx_keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
@@ -467,7 +472,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     fakes.models.landmarks = 0;
     add.mx_keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
-    add.keyAKeyUp();
+    view3d::Input(add.view()).keyAKeyUp();
     EXPECT_EQ(fakes.log.count("resetTransformationSliders"), 1);  // mode 3 resets the matching sliders
 }
 
@@ -484,8 +489,8 @@ TEST_F(Workspace, ActorModeOnlyFromHostTools1And3And7) {
         view->setCurrentTool(c.tool);
         add.mx_keyDown(key(QStringLiteral("a")));
         EXPECT_EQ(state().isTrackballInteractorStyleActor, c.actorMode);
-        EXPECT_EQ(add._isInteractorStyleTrackballActor(), c.actorMode);
-        if (c.actorMode) add.keyAKeyUp();
+        EXPECT_EQ(view3d::Input(add.view()).isInteractorStyleTrackballActor(), c.actorMode);
+        if (c.actorMode) view3d::Input(add.view()).keyAKeyUp();
     }
 }
 
@@ -641,6 +646,35 @@ TEST_F(Workspace, PluginToolsRegisterThemselves) {
     EXPECT_EQ(view3d::Tools::find(SRTool3DPoint), nullptr);
 }
 
+// ---- What the features hand the view ---------------------------------------------------------------------
+
+// The models name the slot each matching pair moves; the teeth own the mini toolbar's tooth window
+// button.
+TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
+    SRViewMXAdd add(view);
+    const struct {
+        long pair;
+        bool workingModel;  // slot 0 filled (slots 1 to 3 always are)
+        int slot;           // the slot the pair moves, -1 for none
+    } cases[] = {{0, true, 0}, {0, false, 1}, {1, true, 1}, {2, true, 3}, {3, true, 2}, {4, true, -1}};
+    for (const auto& c : cases) {
+        fakes.models.slotActors[0] = nullptr;
+        for (int slot = c.workingModel ? 0 : 1; slot <= 3; ++slot) fakes.models.fill(slot);
+        fakes.models.icp = c.pair;
+        EXPECT_EQ(view3d::ModelSlots::movedByMatching(view), c.slot) << c.pair << " " << c.workingModel;
+        EXPECT_EQ(add._importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
+    }
+
+    ButtonMatrix matrix;
+    for (int tag : {3, 4}) matrix.addCell(tag, QString::number(tag));
+    ASSERT_TRUE(matrix.selectCellWithTag(3));
+    SRControllerMXAdd(controller.get()).mx_miniTool(&matrix);
+    EXPECT_EQ(fakes.log.count("openAddToothWindowController"), 1);
+    ASSERT_TRUE(matrix.selectCellWithTag(4));  // a tag nobody registered does nothing
+    SRControllerMXAdd(controller.get()).mx_miniTool(&matrix);
+    EXPECT_EQ(fakes.log.count("openAddToothWindowController"), 1);
+}
+
 // ---- Questions and messages ------------------------------------------------------------------------------
 
 TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
@@ -657,7 +691,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         {models::Alerts::waxUpDeletion, "Delete 3D Model", "This will delete the current Wax-up. Continue?", {"Yes", "No"}, 1000},
         {models::Alerts::modelDeletion, "Delete 3D Model", "This will delete the selected 3D Model. You can't undo this action. Continue?", {"Yes", "No"}, 1000},
         {guide::Alerts::noUndercutsLongOperation, "HQ Undercuts Computation", "This operation might take several minutes. Continue?", {"Yes", "No"}, 1000},
-        {[&add] { return add._alertDrillGuideDeletion(); }, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
+        {[this] { return view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletion"), view); }, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
         {guide::Alerts::builtDrillGuideDeletion, "Built Drill Guide found", "This will turn the current Drill Guide into Preview Mode. Continue?", {"No", "Yes"}, 1001},
         {models::Alerts::noClippedIsoSurface, "Maxillon", "You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do you want to clip the 3D Surface now?", {"Yes", "No"}, 1000},
         {models::Alerts::restoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},
@@ -681,16 +715,18 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         }
     }
     // Without an undercut-free model, or in the normal quality, no question: true.
-    EXPECT_TRUE(add.alertUndercutsHQDeletion());
+    // (The models ask it through the shared alerts.)
+    const auto undercutsModelDeletion = [this] { return view3d::SharedAlerts::ask(QStringLiteral("undercutsModelDeletion"), view); };
+    EXPECT_TRUE(undercutsModelDeletion());
     add.getActors()->actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), vtkSmartPointer<vtkActor>::New());
-    EXPECT_TRUE(add.alertUndercutsHQDeletion());
+    EXPECT_TRUE(guide::Alerts::undercutsModelDeletion(view));
     fakes.guides.hq = true;
     mxtest::expectAlert()
         .message(QStringLiteral("Delete 3D Model"))
         .informative(QStringLiteral("This will delete the current No Undercuts Model. Continue?"))
         .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
         .press(QStringLiteral("No"));
-    EXPECT_FALSE(add.alertUndercutsHQDeletion());
+    EXPECT_FALSE(undercutsModelDeletion());
 }
 
 TEST_F(Workspace, MessagesShowTheirTexts) {
@@ -714,7 +750,7 @@ TEST_F(Workspace, MessagesShowTheirTexts) {
         {guide::Alerts::lowResolution, "Too Low Resolution", "Drill Guide Resolution is too low for the current Drill Guide Type. Please set a higher resolution or build a smaller Drill Guide."},
         {guide::Alerts::waxUpIsTargetForDrillGuide, "Working Model Not Found", "The Tooth-supported Drill Guide will be built on the Wax-up Model."},
         {models::Alerts::modelImported, "Model Successfully Imported", "Your model has been imported successfully. Move it with one of the matching tools or by holding down the A key while dragging it with the appropriate 3D tool."},
-        {[&add] { add._alertNoImportedObject(); }, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
+        {[] { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
         {guide::Alerts::noImplant, "Implant Not Found", "Drill Guide feature requires at least one implant!"},
         {[&add] { add._alertNoIso0(); }, "First Surface Not Found", "Please set a First Surface to continue."},
         {[&add] { add._alertNoIso1(); }, "Second Surface Not Found", "Please set a Second Surface to continue."},
@@ -735,10 +771,10 @@ TEST_F(Workspace, MessagesShowTheirTexts) {
                  {2, "Antagonist Not Found", "This feature requires an Antagonist. Please import an Antangonist."}};
     for (const auto& c : slotActors) {
         mxtest::expectAlert().message(QString::fromLatin1(c.title)).informative(QString::fromLatin1(c.text));
-        add._alertNoImportedObject(c.slot);
+        view3d::SharedAlerts::show(QStringLiteral("noImportedObjectInSlot"), c.slot);  // as the guide shows them
     }
-    add._alertNoImportedObject(3);  // nothing for slot 3 and above
-    add._alertNoImportedObject(7);
+    models::Alerts::noImportedObject(3);  // nothing for slot 3 and above
+    models::Alerts::noImportedObject(7);
 
     // A percent sign is shown as it is.
     mxtest::expectAlert().message(QStringLiteral("100%")).informative(QStringLiteral("50% %@ %d"));
@@ -792,7 +828,7 @@ TEST_F(Workspace, CameraHelpersKeepTheDistance) {
     camera->Dolly(0.7);
     camera->Azimuth(40);
     const double distance = camera->GetDistance();
-    add.coViewCenteredOnTwoObjects();
+    view3d::Camera(view).coViewCenteredOnTwoObjects();
     double direction[3], up[3], focal[3];
     camera->GetDirectionOfProjection(direction);
     camera->GetViewUp(up);
@@ -824,7 +860,7 @@ TEST_F(Workspace, YawTurnsByEveryAngle) {
     double before[3], after[3];
     camera->GetDirectionOfProjection(before);
     {
-        SRViewMXAdd::SuppressHostYaw suppress(view);
+        view3d::Camera::SuppressHostYaw suppress(view);
         add.mx_yaw(-90.0f);
     }
     camera->GetDirectionOfProjection(after);
@@ -843,19 +879,19 @@ TEST_F(Workspace, BoundsHelpers) {
     guide::Actors(view).boundsIntersection(r, patient, guide);
     EXPECT_EQ(std::vector<double>(r, r + 6), (std::vector<double>{8, 22, 8, 22, 38, 62}));
     double b[6] = {0, 1, 0, 1, 0, 1};
-    SRViewMXAdd::_extraBounds(2.0, b);
+    view3d::Camera::extraBounds(2.0, b);
     EXPECT_EQ(std::vector<double>(b, b + 6), (std::vector<double>{-2, 3, -2, 3, -2, 3}));
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
     sphere->SetCenter(10, 0, 0);
     sphere->SetRadius(1);
     sphere->Update();
-    SRViewMXAdd::_addPolydata(sphere->GetOutput(), b);
+    view3d::Camera::addPolydata(sphere->GetOutput(), b);
     EXPECT_NEAR(b[1], 11.0, 0.05);
     EXPECT_EQ(b[0], -2.0);
     const double v[3] = {3, 4, 12};
-    EXPECT_DOUBLE_EQ(SRViewMXAdd::_magnitudeOfVector(v), 13.0);
+    EXPECT_DOUBLE_EQ(view3d::Camera::magnitudeOfVector(v), 13.0);
     double centre[3];
-    add._patientCenter(centre);
+    view3d::Camera(view).patientCenter(centre);
     double outline[6];
     view->outlineRect()->GetBounds(outline);
     EXPECT_NEAR(centre[2], (outline[4] + outline[5]) / 2, 1e-9);

@@ -1,5 +1,5 @@
-// SRViewMXAdd: the planning actors of the arch curve and the implants, their deletion and the
-// opacity of their groups.
+#include "plugin/view3d/PlanActors.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -42,9 +42,9 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXImplantServices.h"
 
-namespace mx {
+namespace mx::view3d {
 
-using namespace view3d;
+PlanActors::PlanActors(SRView* view) : view_(view) {}
 
 namespace {
 
@@ -72,21 +72,21 @@ void setOpacityOf(vtkActor* actor, double opacity) {
 
 // ---- Arch curve ----------------------------------------------------------------------------------
 
-void SRViewMXAdd::_renderCurvedPathActors() {
+void PlanActors::renderCurvedPathActors() {
     MXPluginHub* h = hub();
     if (!h) return;
     // The middle transverse view's curve; the CPR window's own while that view is not shown yet.
     const CPRCurvedPath* curve = h->transverseViewCurvedPath();
     if (!curve) curve = h->curvedPath();
-    _renderCurvedPathSplineActorWithCurvedPath(curve);
-    _renderCurvedPathNodeActorsWithCurvedPath(curve);
+    renderCurvedPathSplineActorWithCurvedPath(curve);
+    renderCurvedPathNodeActorsWithCurvedPath(curve);
 }
 
-void SRViewMXAdd::_renderCurvedPathSplineActorWithCurvedPath(const CPRCurvedPath* curve) {
-    MXSRViewPlanState& s = state();
+void PlanActors::renderCurvedPathSplineActorWithCurvedPath(const CPRCurvedPath* curve) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!curve || curve->nodeCount() == 0 || !s.actors) return;
     const QString key = QString::fromLatin1(MXSRCurvedPathActor);
-    _deleteActorFromActorsDictionaryWithKey(key);
+    deleteActorFromActorsDictionaryWithKey(key);
     auto points = vtkSmartPointer<vtkPoints>::New();
     for (const N3Vector& node : curve->nodes()) points->InsertNextPoint(node.x, node.y, node.z);
     auto spline = vtkSmartPointer<vtkParametricSpline>::New();
@@ -125,10 +125,10 @@ void SRViewMXAdd::_renderCurvedPathSplineActorWithCurvedPath(const CPRCurvedPath
     }
 }
 
-void SRViewMXAdd::_renderCurvedPathNodeActorsWithCurvedPath(const CPRCurvedPath* curve) {
-    MXSRViewPlanState& s = state();
+void PlanActors::renderCurvedPathNodeActorsWithCurvedPath(const CPRCurvedPath* curve) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!curve || curve->nodeCount() == 0 || !s.actors) return;
-    _deleteCurvedPathNodeActors();
+    deleteCurvedPathNodeActors();
     for (const N3Vector& node : curve->nodes()) {
         auto sphere = vtkSmartPointer<vtkSphereSource>::New();
         sphere->SetRadius(kCurvedPathNodeRadius);
@@ -144,7 +144,7 @@ void SRViewMXAdd::_renderCurvedPathNodeActorsWithCurvedPath(const CPRCurvedPath*
 
 // ---- Implants ------------------------------------------------------------------------------------
 
-void SRViewMXAdd::multiUnitLengthScalars(QList<double>& lengths, QList<double>& widths, double height, double width, double angle) {
+void PlanActors::multiUnitLengthScalars(QList<double>& lengths, QList<double>& widths, double height, double width, double angle) {
     if (!(angle >= 0.0)) return;  // below 0 or not a number: no abutment
     // Templates: above the collar (lengths) and the half-width (widths); the second row is a
     // placeholder, the rows from the third on are offsets from the height and the half-width.
@@ -172,7 +172,7 @@ void SRViewMXAdd::multiUnitLengthScalars(QList<double>& lengths, QList<double>& 
     }
 }
 
-void SRViewMXAdd::_multiUnitPoint(double point[3], double d, const double p0[3], const double p1[3], double angle, const QString& key) {
+void PlanActors::multiUnitPoint(double point[3], double d, const double p0[3], const double p1[3], double angle, const QString& key) {
     MXPluginHub* h = hub();
     const TransverseViewDataPtr record = h ? h->transverseViewDataDic().value(key) : nullptr;
     if (!record) return;
@@ -196,9 +196,9 @@ void SRViewMXAdd::_multiUnitPoint(double point[3], double d, const double p0[3],
     points->GetPoint(index, point);
 }
 
-void SRViewMXAdd::_renderImplantTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
+void PlanActors::renderImplantTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
                                                      const QString& key) {
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     vtkActor* actor = SRViewMXPolydata(view_).mxp_renderTubeActorFrom3DPoint(from, to, radius, radius, length,
                                                                               s.actors->implantTubeActorDic, key);
@@ -214,9 +214,9 @@ void SRViewMXAdd::_renderImplantTubeActorFrom3DPoint(const double from[3], const
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::_renderTcmuTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
+void PlanActors::renderTcmuTubeActorFrom3DPoint(const double from[3], const double to[3], double radius, double length,
                                                   const QString& key) {
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     vtkActor* actor = SRViewMXPolydata(view_).mxp_renderTubeActorFrom3DPoint(from, to, radius, radius, length,
                                                                               s.actors->tcmuTubeActorDic, key);
@@ -227,9 +227,9 @@ void SRViewMXAdd::_renderTcmuTubeActorFrom3DPoint(const double from[3], const do
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const double p1[3], double radius, float r, float v, float b,
+void PlanActors::renderImplantActorsFrom3DPoint(const double p0[3], const double p1[3], double radius, float r, float v, float b,
                                                  const QString& key) {
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     MXPluginHub* h = hub();
     // 1. A registry, no feature refusing (the guide deleting its actors), a record with a width.
     if (!s.actors || !h) return;
@@ -248,14 +248,14 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
         return;
     }
     // 2. The implant line and the average direction lines.
-    _renderLineActorFrom3DPoint(p0, p1, 40.0, key);
-    _renderAllDirectionLineActors();
+    renderLineActorFrom3DPoint(p0, p1, 40.0, key);
+    renderAllDirectionLineActors();
     // 3. The jaw: the apex above the collar is a maxillary implant.
     if (MXModelServices* m = models()) m->setIsMaxillary(view_, p1[2] > p0[2]);
     // 4, 6, 7. The features' part (the view's guide, the sleeve following the implant, the guide
     // window), then the outline.
     view3d::ImplantActors::willRender(view_, key, p0, p1);
-    _renderImplantOutlineFromPoint(p0, p1, radius, key);
+    renderImplantOutlineFromPoint(p0, p1, radius, key);
     // A bone screw or an anchor pin (known from its system once the record has a sleeve).
     const qint64 id = record->implantId();
     MXCatalogueDyn* catalogue = h->catalogue();
@@ -295,7 +295,7 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
             if (record->muAngle() > 0.0 && i < m - 2) {
                 const double d = above - h2;
                 SRViewMXPolydata::point(p, pivot, p1, (a + d) / a);
-                _multiUnitPoint(p, d, p0, p1, record->muAngle(), key);
+                multiUnitPoint(p, d, p0, p1, record->muAngle(), key);
             }
             if (i == m - 3) std::copy(p, p + 3, base);
             if (i == 0) std::copy(p, p + 3, top);
@@ -309,10 +309,10 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
     }
     // 11. The straight tubes: along the abutment's axis with one, beyond the collar without.
     if (abutment) {
-        _renderImplantTubeActorFrom3DPoint(base, top, 0.9, -35.0, key);
-        _renderTcmuTubeActorFrom3DPoint(base, top, record->tcmuDiameter() / 2.0, -record->tcmuHeight(), key);
+        renderImplantTubeActorFrom3DPoint(base, top, 0.9, -35.0, key);
+        renderTcmuTubeActorFrom3DPoint(base, top, record->tcmuDiameter() / 2.0, -record->tcmuHeight(), key);
     } else {
-        _renderImplantTubeActorFrom3DPoint(p0, p1, radius - 0.1, 35.0, key);
+        renderImplantTubeActorFrom3DPoint(p0, p1, radius - 0.1, 35.0, key);
         removeFromDictionary(view_, s.actors->tcmuTubeActorDic, key);
     }
     // 12. The body: one poly-line with the radius of each point.
@@ -366,13 +366,13 @@ void SRViewMXAdd::renderImplantActorsFrom3DPoint(const double p0[3], const doubl
     }
     // 15. The features' part (the guide's selected sleeve and its preview).
     view_->setNeedsDisplay(true);
-    shouldUpdateDisplayWindowController();
+    SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
     view3d::ImplantActors::rendered(view_, key, firstRender);
 }
 
-bool SRViewMXAdd::renderImplantForKey(const QString& key) {
+bool PlanActors::renderImplantForKey(const QString& key) {
     MXPluginHub* h = hub();
-    if (!h || !state().actors) return false;
+    if (!h || !MXSRViewPlanState::forView(view_).actors) return false;
     const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
     double p0[3], p1[3];
     if (!record || !MXImplantServices::shared()->computeP0(*h, p0, p1, key)) return false;
@@ -382,10 +382,10 @@ bool SRViewMXAdd::renderImplantForKey(const QString& key) {
     }
     renderImplantActorsFrom3DPoint(p0, p1, double(record->implantWidth()) * 10.0 / 2.0, MXImplantActorRed, MXImplantActorGreen,
                                    MXImplantActorBlue, key);
-    return state().actors && state().actors->implantActorDic.contains(key);
+    return MXSRViewPlanState::forView(view_).actors && MXSRViewPlanState::forView(view_).actors->implantActorDic.contains(key);
 }
 
-void SRViewMXAdd::renderAllImplants() {
+void PlanActors::renderAllImplants() {
     MXPluginHub* h = hub();
     if (!h) return;
     const TransverseViewDataDic records = h->transverseViewDataDic();
@@ -395,39 +395,39 @@ void SRViewMXAdd::renderAllImplants() {
 
 // ---- Deleting --------------------------------------------------------------------------------------
 
-void SRViewMXAdd::_deleteActorFromActorsDictionaryWithKey(const QString& key) {
-    MXSRViewPlanState& s = state();
+void PlanActors::deleteActorFromActorsDictionaryWithKey(const QString& key) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     auto it = s.actors->actorDictionary.find(key);
     if (it == s.actors->actorDictionary.end() || !it.value()) return;
     SRViewMXPolydata(view_).mx_deleteActor(it.value());
     s.actors->actorDictionary.erase(it);
-    shouldUpdateDisplayWindowController();
+    SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
 }
 
-void SRViewMXAdd::deleteImplantActorsForKey(const QString& key) {
-    MXSRViewPlanState& s = state();
+void PlanActors::deleteImplantActorsForKey(const QString& key) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     MXSRViewActors& a = *s.actors;
     for (MXActorDictionary* dictionary : {&a.implantTubeActorDic, &a.implantActorDic, &a.lineActorDic, &a.directionLineActorDic,
                                           &a.tcmuTubeActorDic, &a.anchorConnectorsActorDic})
         removeFromDictionary(view_, *dictionary, key);
-    _deleteImplantOutlineActorForKey(key);
+    deleteImplantOutlineActorForKey(key);
     // The features' part (the implant's sleeve; the guide without implants).
     view3d::ImplantActors::deleted(view_, key);
     view_->setNeedsDisplay(true);
-    if (!mx_isImplants()) shouldUpdateDisplayWindowController();
+    if (!SRViewMXAdd(view_).mx_isImplants()) SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
 }
 
-void SRViewMXAdd::deleteAllImplantActors() {
-    MXSRViewPlanState& s = state();
+void PlanActors::deleteAllImplantActors() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     const QStringList keys = s.actors->implantActorDic.keys();
     for (const QString& key : keys) deleteImplantActorsForKey(key);
 }
 
-void SRViewMXAdd::_deleteCurvedPathNodeActors() {
-    MXSRViewPlanState& s = state();
+void PlanActors::deleteCurvedPathNodeActors() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     vtkRenderer* renderer = view_->aRenderer();
     for (const MXActorPtr& actor : s.actors->curvedPathNodeActors)
@@ -435,134 +435,24 @@ void SRViewMXAdd::_deleteCurvedPathNodeActors() {
     s.actors->curvedPathNodeActors.clear();
 }
 
-void SRViewMXAdd::deleteCurvedPathActors() {
-    _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRCurvedPathActor));
-    _deleteCurvedPathNodeActors();
+void PlanActors::deleteCurvedPathActors() {
+    deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRCurvedPathActor));
+    deleteCurvedPathNodeActors();
 }
 
-void SRViewMXAdd::mx_deleteAllActors() {
+void PlanActors::mx_deleteAllActors() {
     platform::log(QStringLiteral("Delete all actors"));
     deleteAllImplantActors();
     deleteLeftNerveActor();
     deleteRightNerveActor();
-    _deleteTspPlaneActor();
+    deleteTspPlaneActor();
     deleteCurvedPathActors();
-    state().forEachFeature([](MXSRViewFeatureState& feature) { feature.deleteAllActors(); });
+    MXSRViewPlanState::forView(view_).forEachFeature([](MXSRViewFeatureState& feature) { feature.deleteAllActors(); });
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::deleteLeftNerveActor() { _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRLeftNerveActor)); }
+void PlanActors::deleteLeftNerveActor() { deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRLeftNerveActor)); }
 
-void SRViewMXAdd::deleteRightNerveActor() { _deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRRightNerveActor)); }
+void PlanActors::deleteRightNerveActor() { deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRRightNerveActor)); }
 
-// ---- Opacities -------------------------------------------------------------------------------------
-
-void SRViewMXAdd::setCurvedPathActorsOpacity(double opacity) {
-    view3d::Opacity::store(QStringLiteral("curve"), opacity);
-    deleteCurvedPathActors();
-    if (opacity != 0.0) {
-        _renderCurvedPathActors();
-        MXSRViewPlanState& s = state();
-        if (s.actors) {
-            setOpacityOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRCurvedPathActor)), opacity);
-            for (const MXActorPtr& actor : s.actors->curvedPathNodeActors) setOpacityOf(actor, opacity);
-        }
-    }
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-double SRViewMXAdd::getCurvedPathActorsOpacity() const { return view3d::Opacity::stored(QStringLiteral("curve")); }
-
-double SRViewMXAdd::getImplantActorsOpacity() const { return view3d::Opacity::stored(QStringLiteral("implants")); }
-
-double SRViewMXAdd::getImplantTubeActorsOpacity() const { return view3d::Opacity::stored(QStringLiteral("tubes")); }
-
-namespace {
-
-double opacityOrZero(vtkActor* actor) { return actor ? actor->GetProperty()->GetOpacity() : 0.0; }
-
-}  // namespace
-
-double SRViewMXAdd::getIso0SurfaceOpacity() const { return opacityOrZero(view_->iso(0)); }
-
-double SRViewMXAdd::getIso1SurfaceOpacity() const { return opacityOrZero(view_->iso(1)); }
-
-double SRViewMXAdd::getClippedIso0SurfaceOpacity() const {
-    MXModelServices* m = models();
-    return opacityOrZero(m ? m->clippedIsoSurfaceActor(view_, 0) : nullptr);
-}
-
-double SRViewMXAdd::getClippedIso1SurfaceOpacity() const {
-    MXModelServices* m = models();
-    return opacityOrZero(m ? m->clippedIsoSurfaceActor(view_, 1) : nullptr);
-}
-
-void SRViewMXAdd::setISOSurfaceOpacity(double opacity) {
-    vtkActor* actor = view_->iso(0);
-    if (!actor) return;
-    actor->GetProperty()->SetOpacity(opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setISO1SurfaceOpacity(double opacity) {
-    vtkActor* actor = view_->iso(1);
-    if (!actor) return;
-    actor->GetProperty()->SetOpacity(opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setClippedISOSurfaceOpacity(double opacity) {
-    MXModelServices* m = models();
-    vtkActor* actor = m ? m->clippedIsoSurfaceActor(view_, 0) : nullptr;
-    if (!actor) return;
-    actor->GetProperty()->SetOpacity(opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setClippedISO1SurfaceOpacity(double opacity) {
-    MXModelServices* m = models();
-    vtkActor* actor = m ? m->clippedIsoSurfaceActor(view_, 1) : nullptr;
-    if (!actor) return;
-    actor->GetProperty()->SetOpacity(opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-// The model slots' groups ("model0".."model6") keep and apply their values.
-double SRViewMXAdd::getOpacityForImportedActorAtIndex(int slot) const {
-    if (slot < 0 || slot > 6) return 0.0;
-    return Opacity::get(view_, QStringLiteral("model%1").arg(slot));
-}
-
-void SRViewMXAdd::setOpacity(double opacity, int slot) {
-    if (slot < 0 || slot > 6) return;
-    Opacity::set(view_, QStringLiteral("model%1").arg(slot), opacity);
-}
-
-void SRViewMXAdd::mx_showOutlineRect() {
-    if (vtkActor* outline = view_->outlineRect()) {
-        outline->GetProperty()->SetOpacity(1.0);
-        view_->setNeedsDisplay(true);
-    }
-}
-
-void SRViewMXAdd::mx_hideOutlineRect() {
-    if (vtkActor* outline = view_->outlineRect()) {
-        outline->GetProperty()->SetOpacity(0.0);
-        view_->setNeedsDisplay(true);
-    }
-}
-
-void SRViewMXAdd::setTransparencyPreset(int preset) {
-    state().transparencyPreset = preset;
-    if (MXSRDisplayWindowController* panel = displayWindowController()) panel->configure();
-}
-
-int SRViewMXAdd::transparencyPreset() const { return state().transparencyPreset; }
-
-}  // namespace mx
-
+}  // namespace mx::view3d

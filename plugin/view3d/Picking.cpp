@@ -1,5 +1,5 @@
-// SRViewMXAdd: what a point picked on a surface becomes (the dispatcher of the plug-in's 3D tools)
-// and the sphere markers of picked points.
+#include "plugin/view3d/Picking.h"
+
 #include <cmath>
 
 #include <vtkActor.h>
@@ -31,27 +31,11 @@
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
-namespace mx {
+namespace mx::view3d {
 
-using namespace view3d;
+Picking::Picking(SRView* view) : view_(view) {}
 
-// ---- Receivers -------------------------------------------------------------------------------------
-
-namespace {
-
-MXSRPickTargets::LandmarkReceiver& landmarks() {
-    static MXSRPickTargets::LandmarkReceiver receiver;
-    return receiver;
-}
-
-std::map<long, MXSRPickTargets::HostPointReceiver>& hostPoints() {
-    static std::map<long, MXSRPickTargets::HostPointReceiver> receivers;
-    return receivers;
-}
-
-}  // namespace
-
-bool SRViewMXAdd::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
+bool Picking::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
     if (!mesh || mesh->GetNumberOfCells() == 0) return false;
     auto locator = vtkSmartPointer<vtkCellLocator>::New();
     locator->SetDataSet(mesh);
@@ -63,7 +47,7 @@ bool SRViewMXAdd::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
     return cell >= 0 && distance2 < 2.0;
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXAdd::_polyDataFromImportedActor(int slot) const {
+vtkSmartPointer<vtkPolyData> Picking::polyDataFromImportedActor(int slot) const {
     MXModelServices* m = models();
     vtkActor* actor = m ? m->importedActorAtIndex(view_, slot) : nullptr;
     auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
@@ -80,32 +64,9 @@ vtkSmartPointer<vtkPolyData> SRViewMXAdd::_polyDataFromImportedActor(int slot) c
     return world;
 }
 
-void MXSRPickTargets::setLandmarkReceiver(LandmarkReceiver receiver) { landmarks() = std::move(receiver); }
-
-const MXSRPickTargets::LandmarkReceiver& MXSRPickTargets::landmarkReceiver() { return landmarks(); }
-
-void MXSRPickTargets::setHostPointReceiver(long mode, HostPointReceiver receiver) {
-    if (receiver)
-        hostPoints()[mode] = std::move(receiver);
-    else
-        hostPoints().erase(mode);
-}
-
-const MXSRPickTargets::HostPointReceiver* MXSRPickTargets::hostPointReceiver(long mode) {
-    const auto it = hostPoints().find(mode);
-    return it == hostPoints().end() ? nullptr : &it->second;
-}
-
-MXSRPickTargets::Scope::Scope() : landmark_(landmarks()), hostPoints_(hostPoints()) {}
-
-MXSRPickTargets::Scope::~Scope() {
-    landmarks() = std::move(landmark_);
-    hostPoints() = std::move(hostPoints_);
-}
-
 // ---- The dispatcher ----------------------------------------------------------------------------------
 
-void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
+void Picking::throw3DPointOnSurface(double x, double y) {
     if (view_->currentTool() != SRTool3DPoint) return;
     vtkRenderer* renderer = view_->aRenderer();
     if (!renderer) return;
@@ -130,13 +91,13 @@ void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
     };
     if (tool == SRTool3DPoint) {
         // A mode that takes the host tool's points (the matching's landmarks), else a host point.
-        if (const MXSRPickTargets::HostPointReceiver* receiver = MXSRPickTargets::hostPointReceiver(state().mode))
+        if (const MXSRPickTargets::HostPointReceiver* receiver = MXSRPickTargets::hostPointReceiver(MXSRViewPlanState::forView(view_).mode))
             (*receiver)(view_, p);
         else
             hostPoint();
     } else if (const ToolHandlers* handlers = Tools::find(tool)) {
         // A plug-in tool: its feature takes the point (or drops it).
-        if (handlers->pick) handlers->pick(view_, state().mode, p);
+        if (handlers->pick) handlers->pick(view_, MXSRViewPlanState::forView(view_).mode, p);
     } else {
         hostPoint();
     }
@@ -145,8 +106,8 @@ void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) {
 
 // ---- Sphere markers -----------------------------------------------------------------------------------
 
-void SRViewMXAdd::mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
-                                MXActorArray& markers) {
+void Picking::mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
+                            MXActorArray& markers) {
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
     sphere->SetRadius(radius);
     sphere->SetCenter(x, y, z);
@@ -170,4 +131,4 @@ void SRViewMXAdd::mx_add3DPoint(double x, double y, double z, float radius, floa
     markers.append(actor);
 }
 
-}  // namespace mx
+}  // namespace mx::view3d

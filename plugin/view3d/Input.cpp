@@ -1,5 +1,5 @@
-// SRViewMXAdd: keys, mouse and the actor interaction mode of the 3D view (a press, drag or release
-// on an actor goes to view3d::ActorHandlers, MXSRActorHandlers.h).
+#include "plugin/view3d/Input.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -28,10 +29,9 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/TrackballActorStyle.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/PlanActors.h"
 
-namespace mx {
-
-using namespace view3d;
+namespace mx::view3d {
 
 namespace {
 
@@ -41,23 +41,21 @@ bool isAKey(const std::optional<platform::Event>& event) {
 
 }  // namespace
 
+Input::Input(SRView* view) : view_(view) {}
+
 // ---- Keys --------------------------------------------------------------------------------------------
 
-void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
-    MXSRViewPlanState& s = state();
+void Input::keyDown(const std::optional<platform::Event>& event) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     // While the actor style is active every key is ignored.
     if (s.isTrackballInteractorStyleActor || !event) return;
     const QString characters = event->characters();
     if (isAKey(event)) {
-        if (!_currentToolModeIsActorValid()) return;
-        if (_currentModeIsActorValid()) {
+        if (!currentToolModeIsActorValid()) return;
+        if (currentModeIsActorValid())
             keyAKeyDown();
-        } else if (s.mode == MXSRModeToothSupportedDrillGuide) {
-            _alertActorModeDisabledDrillGuide();
-        } else if (s.mode == MXSRModeICP) {
-            MXModelServices* m = models();
-            if (m && m->icpSourceLandmarkCount(view_) > 0) _alertActorModeDisabledICP();
-        }
+        else
+            Modes::alertActorModeRefused(view_, s.mode);  // the mode's message
         return;
     }
     if (characters == QLatin1String("z") || characters == QLatin1String("Z")) {
@@ -74,15 +72,15 @@ void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) {
         return;
     }
     const QString plain = event->charactersIgnoringModifiers();
-    if (plain.size() == 1 && (plain.at(0).unicode() == 127 || plain.at(0).unicode() == 8)) _backSpaceKeyDown();
+    if (plain.size() == 1 && (plain.at(0).unicode() == 127 || plain.at(0).unicode() == 8)) backSpaceKeyDown();
 }
 
-void SRViewMXAdd::mx_keyUp(const std::optional<platform::Event>& event) {
-    if (!state().isTrackballInteractorStyleActor || !isAKey(event)) return;
-    if (SRView* open = selfForBlock()) SRViewMXAdd(open).keyAKeyUp();
+void Input::keyUp(const std::optional<platform::Event>& event) {
+    if (!MXSRViewPlanState::forView(view_).isTrackballInteractorStyleActor || !isAKey(event)) return;
+    if (SRView* open = SRViewMXAdd::selfForBlock()) Input(open).keyAKeyUp();
 }
 
-void SRViewMXAdd::_backSpaceKeyDown() {
+void Input::backSpaceKeyDown() {
     SRController* controller = view_->controller();
     if (!controller) return;
     const long tool = SRControllerMXAdd(controller).mx_getMXCurrentTool();
@@ -93,10 +91,10 @@ void SRViewMXAdd::_backSpaceKeyDown() {
     if (const ToolHandlers* handlers = Tools::find(tool); handlers && handlers->deleteKey) handlers->deleteKey(view_);
 }
 
-void SRViewMXAdd::removeAll3DPoints() { removeAll3DPointsForced(true); }
+void Input::removeAll3DPoints() { removeAll3DPointsForced(true); }
 
-void SRViewMXAdd::removeAll3DPointsForced(bool forced) {
-    if (!forced && !_alertDeleteAll3DPoints()) return;
+void Input::removeAll3DPointsForced(bool forced) {
+    if (!forced && !SRViewMXAdd(view_)._alertDeleteAll3DPoints()) return;
     if (MXModelServices* m = models()) m->removeAllICP3DPoints(view_);
     // The 2D points that mirror the host's 3D points go from the 2D viewer, then the 3D points.
     if (SRController* controller = view_->controller()) {
@@ -116,51 +114,39 @@ void SRViewMXAdd::removeAll3DPointsForced(bool forced) {
 
 // ---- Actor mode ---------------------------------------------------------------------------------------
 
-bool SRViewMXAdd::_currentModeIsActorValid() const {
-    const MXSRViewPlanState& s = state();
-    if (s.mode == MXSRModeToothSupportedDrillGuide) {
-        platform::log(QStringLiteral("mode == MXSRModeTSDrillGuide : Cannot setInteractorStyleTrackballActor"));
-        return false;
-    }
-    MXModelServices* m = models();
-    if (s.mode == MXSRModeICP && m && m->icpSourceLandmarkCount(view_) > 0) {
-        platform::log(QStringLiteral("mode == MXSRModeICP && icpSource3DPointsArray.count > 0 : Cannot setInteractorStyleTrackballActor"));
-        return false;
-    }
-    return true;
-}
+bool Input::currentModeIsActorValid() const { return !Modes::refusesActorMode(view_, MXSRViewPlanState::forView(view_).mode); }
 
-bool SRViewMXAdd::_currentToolModeIsActorValid() const {
+bool Input::currentToolModeIsActorValid() const {
     const short tool = view_->currentTool();
     return tool == SRToolMove || tool == SRToolRotate || tool == SRTool3DRotate;
 }
 
-bool SRViewMXAdd::_isInteractorStyleTrackballActor() const {
+bool Input::isInteractorStyleTrackballActor() const {
     vtkRenderWindowInteractor* interactor = view_->getInteractor();
     return interactor && TrackballActorStyle::SafeDownCast(interactor->GetInteractorStyle());
 }
 
-void SRViewMXAdd::keyAKeyDown() {
-    MXSRViewPlanState& s = state();
+void Input::keyAKeyDown() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (s.aKeyDidDown) return;  // a key repeat
     s.aKeyDidDown = true;
     setInteractorStyleTrackballActor();
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::keyAKeyUp() {
-    state().aKeyDidDown = false;
+void Input::keyAKeyUp() {
+    MXSRViewPlanState::forView(view_).aKeyDidDown = false;
     setInteractorStyleTrackballCamera();
     if (MXModelServices* m = models()) m->savePluginObjects(view_);
 }
 
-void SRViewMXAdd::setInteractorStyleTrackballActor() {
-    MXSRViewPlanState& s = state();
+void Input::setInteractorStyleTrackballActor() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     // The models and the teeth select what can move.
     ActorHandlers::modeEntered(view_);
     if (vtkRenderWindowInteractor* interactor = view_->getInteractor()) {
         // The camera style the view had is kept to be given back.
-        if (!_isInteractorStyleTrackballActor()) s.hostInteractorStyle = interactor->GetInteractorStyle();
+        if (!isInteractorStyleTrackballActor()) s.hostInteractorStyle = interactor->GetInteractorStyle();
         auto style = vtkSmartPointer<TrackballActorStyle>::New();
         style->SetDefaultRenderer(view_->aRenderer());
         interactor->SetInteractorStyle(style);
@@ -168,13 +154,13 @@ void SRViewMXAdd::setInteractorStyleTrackballActor() {
     s.isTrackballInteractorStyleActor = true;
 }
 
-void SRViewMXAdd::setInteractorStyleTrackballCamera() {
-    MXSRViewPlanState& s = state();
+void Input::setInteractorStyleTrackballCamera() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     ActorHandlers::modeLeft(view_);
     // The view's own camera style again (its tools keep working); a plain trackball camera style
     // when the view had none.
     if (vtkRenderWindowInteractor* interactor = view_->getInteractor()) {
-        if (_isInteractorStyleTrackballActor() || !interactor->GetInteractorStyle()) {
+        if (isInteractorStyleTrackballActor() || !interactor->GetInteractorStyle()) {
             vtkSmartPointer<vtkInteractorObserver> camera = s.hostInteractorStyle;
             if (!camera) {
                 auto plain = vtkSmartPointer<vtkInteractorStyleTrackballCamera>::New();
@@ -188,28 +174,28 @@ void SRViewMXAdd::setInteractorStyleTrackballCamera() {
     s.isTrackballInteractorStyleActor = false;
     if (s.mode == MXSRModeICP)
         if (MXModelServices* m = models()) m->resetTransformationSliders(view_);
-    if (SRView* open = selfForBlock()) open->setNeedsDisplay(true);
+    if (SRView* open = SRViewMXAdd::selfForBlock()) open->setNeedsDisplay(true);
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------------
 
-void SRViewMXAdd::mx_mouseDown(const std::optional<platform::Event>& event) {
+void Input::mouseDown(const std::optional<platform::Event>& event) {
     (void)event;
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (s.isTrackballInteractorStyleActor) return;
-    removeTspPlaneActor();
+    view3d::PlanActors(view_).removeTspPlaneActor();
     s.showCapDuringPreview = false;
 }
 
-void SRViewMXAdd::mx_mouseUp(const std::optional<platform::Event>& event) {
+void Input::mouseUp(const std::optional<platform::Event>& event) {
     (void)event;
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.isTrackballInteractorStyleActor) {
-        if (SRView* open = selfForBlock()) SRViewMXAdd(open).removeTspPlaneActor();
+        if (SRView* open = SRViewMXAdd::selfForBlock()) view3d::PlanActors(open).removeTspPlaneActor();
         s.showCapDuringPreview = true;
     }
     s.pickedActor = nullptr;
     s.oneShotAlertActorModeDisableFlag = false;
 }
 
-}  // namespace mx
+}  // namespace mx::view3d

@@ -1,6 +1,5 @@
-// SRViewMXAdd: the cuts of the implants and of the imported models by the current transverse
-// plane, for the transverse view of the CPR window; the models' cuts come from per-slot caches
-// built in the background (MXModelOutlineCache).
+#include "plugin/view3d/SectionCuts.h"
+
 #include <QPointer>
 
 #include <cmath>
@@ -22,16 +21,17 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
+#include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/PlanActors.h"
 
-namespace mx {
-
-using namespace view3d;
+namespace mx::view3d {
 
 namespace {
 
@@ -44,9 +44,11 @@ MXSectionGeometry currentGeometry() {
 
 }  // namespace
 
+SectionCuts::SectionCuts(SRView* view) : view_(view) {}
+
 // ---- Contours ------------------------------------------------------------------------------------------
 
-SRViewMXAdd::OutlinePointSet SRViewMXAdd::_arrayOfPointsArrayFromContourPolydata(vtkPolyData* contour, const double center[3],
+SectionCuts::OutlinePointSet SectionCuts::arrayOfPointsArrayFromContourPolydata(vtkPolyData* contour, const double center[3],
                                                                                  double angle, int minimumPoints, bool logShort) {
     OutlinePointSet result;
     if (!contour || contour->GetNumberOfPoints() <= 3) return result;
@@ -77,7 +79,7 @@ SRViewMXAdd::OutlinePointSet SRViewMXAdd::_arrayOfPointsArrayFromContourPolydata
     return result;
 }
 
-std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::_intersectionWithActor(vtkActor* actor) {
+std::optional<SectionCuts::OutlinePointSet> SectionCuts::intersectionWithActor(vtkActor* actor) {
     auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
     vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
     if (!mesh) {
@@ -96,7 +98,7 @@ std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::_intersectionWithActor(
         platform::logError(QStringLiteral("implantPolydata->GetPolys() == NULL!"));
         return std::nullopt;
     }
-    const MXSRViewPlanState& s = state();
+    const MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     MXPluginHub* h = hub();
     const CPRCurvedPath* curve = h ? (h->transverseViewCurvedPath() ? h->transverseViewCurvedPath() : h->curvedPath()) : nullptr;
     const N3Vector n = curve ? curve->bezierPath().tangentAtRelativePosition(double(s.currentTsp)) : N3Vector{0.0, 0.0, 0.0};
@@ -116,22 +118,22 @@ std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::_intersectionWithActor(
         platform::logError(QStringLiteral("_intersectionWithActor : no intersection!!"));
         return std::nullopt;
     }
-    const double angle = SRViewMXAdd::angleBetweenTspPlaneAndYAxisAtTsp(h ? h->curvedPath() : nullptr, s.currentTsp);
-    return _arrayOfPointsArrayFromContourPolydata(contour, s.tspCenter.data(), angle, 4, true);
+    const double angle = view3d::PlanActors::angleBetweenTspPlaneAndYAxisAtTsp(h ? h->curvedPath() : nullptr, s.currentTsp);
+    return arrayOfPointsArrayFromContourPolydata(contour, s.tspCenter.data(), angle, 4, true);
 }
 
-QMap<QString, SRViewMXAdd::OutlinePointSet> SRViewMXAdd::contoursForImplantsAtCurrentTsp() {
+QMap<QString, SectionCuts::OutlinePointSet> SectionCuts::contoursForImplantsAtCurrentTsp() {
     QMap<QString, OutlinePointSet> result;
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return result;
     const MXActorDictionary implants = s.actors->implantActorDic;
     for (auto it = implants.cbegin(); it != implants.cend(); ++it)
-        if (std::optional<OutlinePointSet> contours = _intersectionWithActor(it.value()); contours && !contours->isEmpty())
+        if (std::optional<OutlinePointSet> contours = intersectionWithActor(it.value()); contours && !contours->isEmpty())
             result.insert(it.key(), *contours);
     return result;
 }
 
-SRViewMXAdd::OutlinePointSet SRViewMXAdd::contoursArraysForImplantsAtCurrentTsp() {
+SectionCuts::OutlinePointSet SectionCuts::contoursArraysForImplantsAtCurrentTsp() {
     OutlinePointSet result;
     for (const OutlinePointSet& contours : contoursForImplantsAtCurrentTsp()) result.append(contours);
     return result;
@@ -139,29 +141,29 @@ SRViewMXAdd::OutlinePointSet SRViewMXAdd::contoursArraysForImplantsAtCurrentTsp(
 
 // ---- Models ------------------------------------------------------------------------------------------
 
-std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::outlinePointsAtTsp(float tsp, int slot) {
-    if (slot < 0 || slot > 3 || getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
-    vtkSmartPointer<vtkPolyData> mesh = _polyDataFromImportedActor(slot);
+std::optional<SectionCuts::OutlinePointSet> SectionCuts::outlinePointsAtTsp(float tsp, int slot) {
+    if (slot < 0 || slot > 3 || SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
+    vtkSmartPointer<vtkPolyData> mesh = view3d::Picking(view_).polyDataFromImportedActor(slot);
     if (!mesh) return std::nullopt;
     return currentGeometry().cut(mesh, tsp, 5);
 }
 
-std::optional<SRViewMXAdd::OutlinePointSet> SRViewMXAdd::cachedOutlinePointsAtTsp(float tsp, int slot) {
-    if (slot < 0 || slot > 3 || getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
-    const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[size_t(slot)];
+std::optional<SectionCuts::OutlinePointSet> SectionCuts::cachedOutlinePointsAtTsp(float tsp, int slot) {
+    if (slot < 0 || slot > 3 || SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
+    const std::shared_ptr<MXModelOutlineCache>& cache = MXSRViewPlanState::forView(view_).modelOutlineCaches[size_t(slot)];
     if (!cache || cache->isEmpty()) return std::nullopt;
     return cache->entry(MXPluginHub::ftspKeyWithFtsp(tsp));
 }
 
-void SRViewMXAdd::_loadOutlineForModelAtIndex(int slot) {
+void SectionCuts::loadOutlineForModelAtIndex(int slot) {
     if (slot < 0 || slot > 3) return;
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     std::shared_ptr<MXModelOutlineCache> cache = s.modelOutlineCaches[size_t(slot)];
     MXModelServices* m = models();
     if (!cache || cache->isBuilding() || !m || !m->importedActorAtIndex(view_, slot) || !cache->isEmpty()) return;
     MXPluginHub* h = hub();
     if (h) MXCprServices::shared()->displayTransverseViewUniqueOutlineForModelAtIndex(*h, slot);
-    vtkSmartPointer<vtkPolyData> snapshot = _polyDataFromImportedActor(slot);
+    vtkSmartPointer<vtkPolyData> snapshot = view3d::Picking(view_).polyDataFromImportedActor(slot);
     if (!snapshot) return;
     QPointer<SRView> view(view_);
     std::weak_ptr<MXModelOutlineCache> weak = cache;
@@ -170,23 +172,23 @@ void SRViewMXAdd::_loadOutlineForModelAtIndex(int slot) {
         if (!view || !built) return;
         if (built->deletionRequested()) {
             built->clearDeletionRequest();
-            SRViewMXAdd(view)._deleteOutlineForModelAtIndex(slot);
+            SectionCuts(view).deleteOutlineForModelAtIndex(slot);
         } else if (MXPluginHub* plugin = hub()) {
             MXRunServices::of(*plugin).configureMenuItems();
         }
     });
 }
 
-void SRViewMXAdd::loadOutlineAfterDelayForModelAtIndex(int slot) {
+void SectionCuts::loadOutlineAfterDelayForModelAtIndex(int slot) {
     QPointer<SRView> view(view_);
     platform::Dispatch::after(0.2, [view, slot] {
-        if (view) SRViewMXAdd(view)._loadOutlineForModelAtIndex(slot);
+        if (view) SectionCuts(view).loadOutlineForModelAtIndex(slot);
     });
 }
 
-void SRViewMXAdd::_deleteOutlineForModelAtIndex(int slot) {
+void SectionCuts::deleteOutlineForModelAtIndex(int slot) {
     if (slot < 0 || slot > 3) return;
-    const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[size_t(slot)];
+    const std::shared_ptr<MXModelOutlineCache>& cache = MXSRViewPlanState::forView(view_).modelOutlineCaches[size_t(slot)];
     if (!cache) return;
     if (cache->isBuilding()) {
         cache->requestDeletion();
@@ -199,31 +201,16 @@ void SRViewMXAdd::_deleteOutlineForModelAtIndex(int slot) {
     }
 }
 
-namespace {
-
-// The model slot that matching moves, -1 for none.
-int icpSlot(const SRViewMXAdd& add) {
-    MXModelServices* m = models();
-    switch (m ? m->icpMode(add.view()) : -1) {
-    case 0: return add.indexOfImportedActorForDrillGuide();
-    case 1: return MXImportedActorWaxUp;
-    case 2: return MXImportedActorBite;
-    case 3: return MXImportedActorAntagonist;
-    default: return -1;
-    }
-}
-
-}  // namespace
-
-void SRViewMXAdd::displayTransverseViewICPOutline() {
-    const int slot = icpSlot(*this);
-    if (slot >= 0) _loadOutlineForModelAtIndex(slot);
+void SectionCuts::displayTransverseViewICPOutline() {
+    // The model slot that matching moves, -1 for none.
+    const int slot = view3d::ModelSlots::movedByMatching(view_);
+    if (slot >= 0) loadOutlineForModelAtIndex(slot);
     if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
 }
 
-void SRViewMXAdd::deleteTransverseViewICPOutline() {
-    const int slot = icpSlot(*this);
-    if (slot >= 0) _deleteOutlineForModelAtIndex(slot);
+void SectionCuts::deleteTransverseViewICPOutline() {
+    const int slot = view3d::ModelSlots::movedByMatching(view_);
+    if (slot >= 0) deleteOutlineForModelAtIndex(slot);
 }
 
-}  // namespace mx
+}  // namespace mx::view3d

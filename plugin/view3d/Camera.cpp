@@ -1,5 +1,4 @@
-// SRViewMXAdd: camera placements, the yaw, bounds arithmetic and accessors.
-#include <QPointer>
+#include "plugin/view3d/Camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,17 +9,12 @@
 #include <vtkRenderer.h>
 
 #include "host/surface/SRView.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
-#include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
-#include "plugin/view3d/SRViewMXAddInternal.h"
 
-namespace mx {
+namespace mx::view3d {
 
-using namespace view3d;
+Camera::Camera(SRView* view) : view_(view) {}
 
 namespace {
 
@@ -47,23 +41,23 @@ void placeCameraKeepingDistance(SRView* view, const double focal[3], const doubl
 
 }  // namespace
 
-void SRViewMXAdd::coViewCenteredOnTwoObjects() {
+void Camera::coViewCenteredOnTwoObjects() {
     const double h = MXImportedObjectStartPoint[0] / 2.0;
     const double focal[3] = {h, 0.0, 0.0}, position[3] = {h, -1.0, 0.0}, up[3] = {0.0, 0.0, 1.0};
     placeCameraKeepingDistance(view_, focal, position, up);
 }
 
-void SRViewMXAdd::mx_axViewOpposite() {
+void Camera::mx_axViewOpposite() {
     const double focal[3] = {0.0, 0.0, 0.0}, position[3] = {0.0, 0.0, 1.0}, up[3] = {0.0, 1.0, 0.0};
     placeCameraKeepingDistance(view_, focal, position, up);
 }
 
-SRViewMXAdd::SuppressHostYaw::SuppressHostYaw(SRView* view) : view_(view) { ++MXSRViewPlanState::forView(view_).suppressHostYaw; }
+Camera::SuppressHostYaw::SuppressHostYaw(SRView* view) : view_(view) { ++MXSRViewPlanState::forView(view_).suppressHostYaw; }
 
-SRViewMXAdd::SuppressHostYaw::~SuppressHostYaw() { --MXSRViewPlanState::forView(view_).suppressHostYaw; }
+Camera::SuppressHostYaw::~SuppressHostYaw() { --MXSRViewPlanState::forView(view_).suppressHostYaw; }
 
-void SRViewMXAdd::mx_yaw(float angle) {
-    if (state().suppressHostYaw > 0) return;
+void Camera::yaw(float angle) {
+    if (MXSRViewPlanState::forView(view_).suppressHostYaw > 0) return;
     vtkCamera* camera = view_->aCamera();
     vtkRenderer* renderer = view_->aRenderer();
     if (!camera || !renderer) return;
@@ -72,9 +66,9 @@ void SRViewMXAdd::mx_yaw(float angle) {
     view_->setNeedsDisplay(true);
 }
 
-double SRViewMXAdd::_magnitudeOfVector(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double Camera::magnitudeOfVector(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-void SRViewMXAdd::_patientCenter(double center[3]) const {
+void Camera::patientCenter(double center[3]) const {
     center[0] = center[1] = center[2] = 0.0;
     vtkActor* outline = view_->outlineRect();
     if (!outline) return;
@@ -83,14 +77,14 @@ void SRViewMXAdd::_patientCenter(double center[3]) const {
     for (int i = 0; i < 3; ++i) center[i] = (b[2 * i] + b[2 * i + 1]) / 2.0;
 }
 
-void SRViewMXAdd::_extraBounds(double margin, double bounds[6]) {
+void Camera::extraBounds(double margin, double bounds[6]) {
     for (int i = 0; i < 3; ++i) {
         bounds[2 * i] -= margin;
         bounds[2 * i + 1] += margin;
     }
 }
 
-void SRViewMXAdd::_addPolydata(vtkPolyData* mesh, double bounds[6]) {
+void Camera::addPolydata(vtkPolyData* mesh, double bounds[6]) {
     if (!mesh) return;
     double b[6];
     mesh->GetBounds(b);
@@ -100,14 +94,4 @@ void SRViewMXAdd::_addPolydata(vtkPolyData* mesh, double bounds[6]) {
     }
 }
 
-SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
-
-MXSRViewActors* SRViewMXAdd::getActors() const { return state().actors.get(); }
-
-void SRViewMXAdd::mx_setCurrentTool(int tool) {
-    view_->setCurrentTool(short(tool));
-    view_->setCursorForView(tool);
-    view_->setCursorSet(true);
-}
-
-}  // namespace mx
+}  // namespace mx::view3d

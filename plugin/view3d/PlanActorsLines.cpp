@@ -1,6 +1,7 @@
-// SRViewMXAdd: the implant lines and average axis lines, the nerve canals, the plane of the current
-// transverse section, the selection outlines of implants; selecting them. (The guide's actors:
-// guide::Actors.)
+// view3d::PlanActors: the implant lines and average axis lines, the nerve canals, the plane of the
+// current transverse section, the selection outlines of implants; selecting them.
+#include "plugin/view3d/PlanActors.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -43,9 +44,7 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXImplantServices.h"
 
-namespace mx {
-
-using namespace view3d;
+namespace mx::view3d {
 
 namespace {
 
@@ -81,8 +80,8 @@ QStringList recordKeys(const TransverseViewDataDic& records) { return records.ke
 
 // ---- Implant lines -----------------------------------------------------------------------------------
 
-void SRViewMXAdd::_renderLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key) {
-    MXSRViewPlanState& s = state();
+void PlanActors::renderLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     double u[3];
     SRViewMXPolydata::normalizedVector(u, p0, p1);
@@ -102,7 +101,7 @@ void SRViewMXAdd::_renderLineActorFrom3DPoint(const double p0[3], const double p
     noPickNoDrag(actor);
 }
 
-bool SRViewMXAdd::_buildDirectionLineVector(double v[3]) {
+bool PlanActors::buildDirectionLineVector(double v[3]) {
     v[0] = v[1] = v[2] = 0.0;
     MXPluginHub* h = hub();
     if (!h) return true;
@@ -129,11 +128,11 @@ bool SRViewMXAdd::_buildDirectionLineVector(double v[3]) {
     return true;
 }
 
-void SRViewMXAdd::_renderAllDirectionLineActors() {
+void PlanActors::renderAllDirectionLineActors() {
     MXPluginHub* h = hub();
-    if (!h || !state().actors) return;
+    if (!h || !MXSRViewPlanState::forView(view_).actors) return;
     double v[3] = {0.0, 0.0, 0.0};
-    if (!_buildDirectionLineVector(v)) return;
+    if (!buildDirectionLineVector(v)) return;
     const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!std::isfinite(length) || length == 0.0) return;
     TransverseViewDataDic& records = h->transverseViewDataDic();
@@ -142,18 +141,18 @@ void SRViewMXAdd::_renderAllDirectionLineActors() {
         if (!record || !record->containsImplant()) continue;
         if (isPinOrScrew(*record, h->catalogue())) {
             // A pin or a screw shows no average axis line.
-            removeFromDictionary(view_, state().actors->directionLineActorDic, key);
+            removeFromDictionary(view_, MXSRViewPlanState::forView(view_).actors->directionLineActorDic, key);
             continue;
         }
         double p0[3], p1[3];
         if (!MXImplantServices::shared()->computeP0(*h, p0, p1, key)) return;
-        _renderDirectionLineActorFrom3DPoint(p0, p1, 40.0, key, v);
+        renderDirectionLineActorFrom3DPoint(p0, p1, 40.0, key, v);
     }
 }
 
-void SRViewMXAdd::_renderDirectionLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key,
+void PlanActors::renderDirectionLineActorFrom3DPoint(const double p0[3], const double p1[3], double lengthInMm, const QString& key,
                                                        const double vector[3]) {
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     const double a[3] = {p0[0] - lengthInMm * vector[0], p0[1] - lengthInMm * vector[1], p0[2] - lengthInMm * vector[2]};
     const double b[3] = {p0[0] + lengthInMm * vector[0], p0[1] + lengthInMm * vector[1], p0[2] + lengthInMm * vector[2]};
@@ -176,16 +175,16 @@ void SRViewMXAdd::_renderDirectionLineActorFrom3DPoint(const double p0[3], const
 
 // ---- Nerve canals ------------------------------------------------------------------------------------
 
-void SRViewMXAdd::renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
-    _renderNerveActor(QString::fromLatin1(MXSRLeftNerveActor), n, sX, sY, sZ);
+void PlanActors::renderLeftNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
+    renderNerveActor(QString::fromLatin1(MXSRLeftNerveActor), n, sX, sY, sZ);
 }
 
-void SRViewMXAdd::renderRightNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
-    _renderNerveActor(QString::fromLatin1(MXSRRightNerveActor), n, sX, sY, sZ);
+void PlanActors::renderRightNerveActorWithNumberOfPoints(int n, const double* sX, const double* sY, const double* sZ) {
+    renderNerveActor(QString::fromLatin1(MXSRRightNerveActor), n, sX, sY, sZ);
 }
 
-void SRViewMXAdd::_renderNerveActor(const QString& name, int n, const double* sX, const double* sY, const double* sZ) {
-    MXSRViewPlanState& s = state();
+void PlanActors::renderNerveActor(const QString& name, int n, const double* sX, const double* sY, const double* sZ) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     if (n < 2 || !sX || !sY || !sZ) {
         // A canal needs two points; the caller deletes the tube of a shorter one.
@@ -263,17 +262,17 @@ void SRViewMXAdd::_renderNerveActor(const QString& name, int n, const double* sX
     }
     actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("nerves")));
     view_->setNeedsDisplay(true);
-    shouldUpdateDisplayWindowController();
+    SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
 }
 
 // ---- The plane of the current section ----------------------------------------------------------------
 
-void SRViewMXAdd::renderTspPlaneActorWithOrigin(const double origin[3], const double p1[3], const double p2[3], float tsp) {
+void PlanActors::renderTspPlaneActorWithOrigin(const double origin[3], const double p1[3], const double p2[3], float tsp) {
     MXPluginHub* h = hub();
     // The middle transverse view's curve (the CPR window's own while that view is not shown yet).
     const CPRCurvedPath* curve = h ? (h->transverseViewCurvedPath() ? h->transverseViewCurvedPath() : h->curvedPath()) : nullptr;
     if (!curve) return;
-    MXSRViewPlanState& s = state();
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     const N3Vector center = curve->bezierPath().vectorAtRelativePosition(double(tsp));
     s.tspCenter = {center.x, center.y, center.z};
     s.currentTsp = tsp;
@@ -300,13 +299,13 @@ void SRViewMXAdd::renderTspPlaneActorWithOrigin(const double origin[3], const do
     view_->setNeedsDisplay(true);
 }
 
-double SRViewMXAdd::angleBetweenTspPlaneAndYAxisAtTsp(const CPRCurvedPath* curve, float tsp) {
+double PlanActors::angleBetweenTspPlaneAndYAxisAtTsp(const CPRCurvedPath* curve, float tsp) {
     return MXSectionGeometry::from(nullptr, curve).angleAtTsp(tsp);
 }
 
 // ---- Selection outlines --------------------------------------------------------------------------------
 
-vtkSmartPointer<vtkPolyData> SRViewMXAdd::outlinePolyDataFromPoint(const double p0[3], const double p1[3], double radius) {
+vtkSmartPointer<vtkPolyData> PlanActors::outlinePolyDataFromPoint(const double p0[3], const double p1[3], double radius) {
     const double axis[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
     auto cube = vtkSmartPointer<vtkCubeSource>::New();
@@ -362,8 +361,8 @@ void showMesh(vtkActor* actor, vtkPolyData* mesh) {
 
 }  // namespace
 
-void SRViewMXAdd::_renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key) {
-    MXSRViewPlanState& s = state();
+void PlanActors::renderImplantOutlineFromPoint(const double p0[3], const double p1[3], double radius, const QString& key) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     vtkActor* actor = outlineActorFor(view_, s.actors->implantOutlineActorsDic, key);
     if (!actor) return;
@@ -372,13 +371,13 @@ void SRViewMXAdd::_renderImplantOutlineFromPoint(const double p0[3], const doubl
 
 // ---- Selection ----------------------------------------------------------------------------------------
 
-void SRViewMXAdd::mx_selectImplantForKey(const QString& key) {
-    MXSRViewPlanState& s = state();
+void PlanActors::mx_selectImplantForKey(const QString& key) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     s.selectedImplantKey = key;
-    if (s.actors) _selectOutlineForDictionary(s.actors->implantOutlineActorsDic, key);
+    if (s.actors) selectOutlineForDictionary(s.actors->implantOutlineActorsDic, key);
 }
 
-void SRViewMXAdd::_selectOutlineForDictionary(MXActorDictionary& dictionary, const QString& key) {
+void PlanActors::selectOutlineForDictionary(MXActorDictionary& dictionary, const QString& key) {
     if (dictionary.isEmpty()) return;
     for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
         if (it.value()) it.value()->GetProperty()->SetOpacity(it.key() == key ? 0.5 : 0.0);
@@ -387,29 +386,29 @@ void SRViewMXAdd::_selectOutlineForDictionary(MXActorDictionary& dictionary, con
 
 // ---- Deleting ----------------------------------------------------------------------------------------
 
-void SRViewMXAdd::_deleteTspPlaneActor() {
-    MXSRViewPlanState& s = state();
+void PlanActors::deleteTspPlaneActor() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (s.tspPlaneActor) SRViewMXPolydata(view_).mx_deleteActor(s.tspPlaneActor);
     s.tspPlaneActor = nullptr;
 }
 
-void SRViewMXAdd::removeTspPlaneActor() {
-    MXSRViewPlanState& s = state();
+void PlanActors::removeTspPlaneActor() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.tspPlaneActor) return;
     if (vtkRenderer* renderer = view_->aRenderer()) renderer->RemoveActor(s.tspPlaneActor);
-    _deleteTspPlaneActor();
+    deleteTspPlaneActor();
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXAdd::_deleteImplantOutlineActorForKey(const QString& key) {
-    if (MXSRViewPlanState& s = state(); s.actors) removeFromDictionary(view_, s.actors->implantOutlineActorsDic, key);
+void PlanActors::deleteImplantOutlineActorForKey(const QString& key) {
+    if (MXSRViewPlanState& s = MXSRViewPlanState::forView(view_); s.actors) removeFromDictionary(view_, s.actors->implantOutlineActorsDic, key);
 }
 
-void SRViewMXAdd::_deleteAllimplantOutlineActorsDic() {
-    MXSRViewPlanState& s = state();
+void PlanActors::deleteAllimplantOutlineActorsDic() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return;
     const QStringList keys = s.actors->implantOutlineActorsDic.keys();
-    for (const QString& key : keys) _deleteImplantOutlineActorForKey(key);
+    for (const QString& key : keys) deleteImplantOutlineActorForKey(key);
 }
 
-}  // namespace mx
+}  // namespace mx::view3d

@@ -1,0 +1,34 @@
+// guide::ViewHooks: what the guide hands the 3D view besides its tools, modes and steps, registered
+// when the library loads: the refused actor mode of the tooth-supported design mode with its
+// message, and the guide's questions that the models ask (view3d::SharedAlerts).
+#include "host/surface/SRView.h"
+#include "platform/QtLog.h"
+#include "plugin/guide/GuideAlerts.h"
+#include "plugin/view3d/MXSRModes.h"
+#include "plugin/view3d/MXSRSharedAlerts.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx::guide {
+
+namespace {
+
+void registerActorModeRefusal() {
+    view3d::Modes::ActorModeRefusal refusal;
+    refusal.refuses = [](SRView*) {
+        platform::log(QStringLiteral("mode == MXSRModeTSDrillGuide : Cannot setInteractorStyleTrackballActor"));
+        return true;
+    };
+    refusal.alert = Alerts::actorModeDisabled;
+    view3d::Modes::setActorModeRefusal(MXSRModeToothSupportedDrillGuide, std::move(refusal));
+}
+
+void registerSharedAlerts() {
+    view3d::SharedAlerts::setQuestion(QString::fromLatin1(Alerts::kDrillGuideDeletion), [](SRView*) { return Alerts::drillGuideDeletion(); });
+    view3d::SharedAlerts::setQuestion(QString::fromLatin1(Alerts::kUndercutsModelDeletion), Alerts::undercutsModelDeletion);
+}
+
+const bool registered = (registerActorModeRefusal(), registerSharedAlerts(), true);
+
+}  // namespace
+
+}  // namespace mx::guide

@@ -1,0 +1,39 @@
+#pragma once
+// view3d::Picking: SRViewMXAdd's picked points: what a point picked on a surface becomes (the
+// dispatcher of the plug-in's 3D tools, MXSRTools.h, and of the modes' receivers, MXSRPickTargets.h),
+// the sphere markers of picked points and the meshes picks are tested against. Made on the spot on
+// the view, Picking(view).throw3DPointOnSurface(x, y); it holds no state of its own.
+//
+// Units: millimetres in the view's patient space. Main thread only.
+#include <vtkSmartPointer.h>
+
+#include "plugin/view3d/MXSRViewActors.h"
+
+class SRView;
+class vtkPolyData;
+
+namespace mx::view3d {
+
+class Picking {
+public:
+    explicit Picking(SRView* view);
+
+    // A 3D point click at display position (x, y) (SRViewMXAdd::mx_throw3DPointOnSurface): a click
+    // on a surface, with the host's 3D point tool or a host tool, adds a host 3D point and its 2D
+    // point (or goes to the mode's receiver); a plug-in tool's point goes to its pick handler.
+    // Nothing unless the view's host tool is the 3D point tool.
+    void throw3DPointOnSurface(double x, double y);
+    // A sphere marker at (x, y, z) appended to `markers`; nothing when the host gives no actor.
+    void mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
+                       MXActorArray& markers);
+    // A copy of a model slot's mesh in patient space (the actor's placement applied); null for an
+    // empty slot.
+    vtkSmartPointer<vtkPolyData> polyDataFromImportedActor(int slot) const;
+    // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
+    static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
+
+private:
+    SRView* view_;
+};
+
+}  // namespace mx::view3d
