@@ -149,9 +149,9 @@ void BM_BoxBlur(benchmark::State& state) {
         float* data = input().copy();
         const auto t0 = Clock::now();
         if (Guide) {
-            toolkit._fastBlurBoxVolumeData2(data, input().bounds, input().spacing, radius);
+            toolkit.fastBlurBoxVolumeData2(data, input().bounds, input().spacing, radius);
         } else {
-            toolkit._fastBlurBoxVolumeData(data, input().bounds, input().spacing, radius);
+            toolkit.fastBlurBoxVolumeData(data, input().bounds, input().spacing, radius);
         }
         ours = seconds(t0, Clock::now());
         benchmark::DoNotOptimize(data[12345]);
@@ -168,7 +168,7 @@ void BM_GaussianSmoothing(benchmark::State& state) {
     platform::LogCapture quiet;
     mx::MXVolumeContext context;
     mx::MXVolumeToolkit toolkit(context);
-    const double sigma = toolkit._standardDeviationFromSpacing(input().spacing);
+    const double sigma = toolkit.standardDeviationFromSpacing(input().spacing);
     double ours = 0;
     input();
     for (auto _ : state) {
@@ -223,12 +223,12 @@ void BM_GaussianExtractor(benchmark::State& state) {
     for (auto _ : state) {
         float* data = solidInput().copy();
         const auto t0 = Clock::now();
-        auto mesh = toolkit._polydataFromVolumeData(data, solidInput().bounds, solidInput().spacing, 1000.0f, true);
+        auto mesh = toolkit.polydataFromVolumeData(data, solidInput().bounds, solidInput().spacing, 1000.0f, true);
         ours = seconds(t0, Clock::now());
         benchmark::DoNotOptimize(mesh.Get());
         state.counters["points"] = double(mesh->GetNumberOfPoints());
         float* again = solidInput().copy();
-        theirs = vtkGaussianExtractSeconds(again, toolkit._standardDeviationFromSpacing(solidInput().spacing), 1000.0f);
+        theirs = vtkGaussianExtractSeconds(again, toolkit.standardDeviationFromSpacing(solidInput().spacing), 1000.0f);
         std::free(again);
         state.SetIterationTime(ours);
     }

@@ -86,13 +86,13 @@ void BM_GridToMesh(benchmark::State& state) {
         toolkit.setUseFlyingEdges(true);
         float* grid = input().copy();
         auto t0 = Clock::now();
-        auto mesh = toolkit._polydataFromVolumeData3(grid, input().bounds, input().spacing, 1000.0f, true);
+        auto mesh = toolkit.polydataFromVolumeData3(grid, input().bounds, input().spacing, 1000.0f, true);
         oursFe = seconds(t0, Clock::now());
         points = mesh->GetNumberOfPoints();
         toolkit.setUseFlyingEdges(false);
         grid = input().copy();
         t0 = Clock::now();
-        mesh = toolkit._polydataFromVolumeData3(grid, input().bounds, input().spacing, 1000.0f, true);
+        mesh = toolkit.polydataFromVolumeData3(grid, input().bounds, input().spacing, 1000.0f, true);
         oursMc = seconds(t0, Clock::now());
         mc = plainVtkSeconds<vtkMarchingCubes>(mcPoints);
         fe = plainVtkSeconds<vtkFlyingEdges3D>(fePoints);

@@ -59,8 +59,8 @@ const Scene& scene() {
             for (int i = 0; i < 3; ++i) s[size_t(i)] = toScan[size_t(i)][0] * tip.x + toScan[size_t(i)][1] * tip.y + toScan[size_t(i)][2] * tip.z + toScan[size_t(i)][3];
             sources.append(s);
         }
-        made.sourceRegions = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(made.scan, sources);
-        made.targetRegions = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(made.iso, targets, MXICPTargetRegionMargin);
+        made.sourceRegions = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(made.scan, sources);
+        made.targetRegions = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(made.iso, targets, MXICPTargetRegionMargin);
         return made;
     }();
     return s;

@@ -149,7 +149,7 @@ vtkSmartPointer<vtkPolyData> denseMesh() {
 void BM_DecimateModelBudget(benchmark::State& state) {
     vtkSmartPointer<vtkPolyData> mesh = denseMesh();
     vtkIdType points = 0;
-    for (auto _ : state) points = mx::MXMeshUtilities::_polyDataDecimateModel(mesh)->GetNumberOfPoints();
+    for (auto _ : state) points = mx::MXMeshUtilities::polyDataDecimateModel(mesh)->GetNumberOfPoints();
     state.counters["points_in"] = double(mesh->GetNumberOfPoints());
     state.counters["points_out"] = double(points);
 }

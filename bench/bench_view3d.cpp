@@ -36,6 +36,7 @@
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/ViewerFixtures.h"
@@ -224,7 +225,7 @@ void BM_RebuildImplant(benchmark::State& state) {
         state.SkipWithError("no 3D view");
         return;
     }
-    mx::SRViewMXAdd add(view);
+    mx::view3d::PlanActors add(view);
     add.renderAllImplants();
     const QString key = r.keys.value(3);
     mx::TransverseViewDataPtr record = r.filter->transverseViewDataDic().value(key);
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // The run and its windows end before the application does.
     if (runHolder()) {
-        if (runHolder()->filter && mx::MaxillonPluginFilter::isPluginON()) runHolder()->filter->close();
+        if (runHolder()->filter && mx::MaxillonPluginFilter::isPluginON()) runHolder()->filter->run().close();
         runHolder().reset();
     }
     return 0;

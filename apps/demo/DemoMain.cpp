@@ -378,7 +378,7 @@ private:
             filter_->openSRViewer();
             settle();
         }
-        if (SRView* view = filter_->getSRView()) mx::SRViewMXModels(view)._exportDrillGuideReportToPath(report);
+        if (SRView* view = filter_->getSRView()) mx::SRViewMXModels(view).exportDrillGuideReportToPath(report);
         if (!QFile::exists(report)) {
             say(QStringLiteral("  *** no drill report: %1").arg(report));
             return false;

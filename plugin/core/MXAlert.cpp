@@ -26,77 +26,77 @@ int runAlert(const QString& title, const QString& message, const QStringList& bu
 
 }  // namespace
 
-void MXAlert::_alertWithLocalizedTitle(const QString& title, const QString& message) {
+void MXAlert::alertWithLocalizedTitle(const QString& title, const QString& message) {
     runAlert(title, message, {QStringLiteral("OK")});
 }
 
-bool MXAlert::_isAlertOkWithLocalizedTitle(const QString& title, const QString& message) {
+bool MXAlert::isAlertOkWithLocalizedTitle(const QString& title, const QString& message) {
     return runAlert(title, message, {localized(QStringLiteral("OK")), localized(QStringLiteral("Cancel"))}) ==
            platform::AlertFirstButton;
 }
 
-bool MXAlert::_isAlertYesWithLocalizedTitle(const QString& title, const QString& message) {
+bool MXAlert::isAlertYesWithLocalizedTitle(const QString& title, const QString& message) {
     return runAlert(title, message,
                     {MXLocalization::localizedStringForKey(QStringLiteral("YES"), QStringLiteral("Yes")),
                      MXLocalization::localizedStringForKey(QStringLiteral("NO"), QStringLiteral("No")), localized(QStringLiteral("Cancel"))}) ==
            platform::AlertFirstButton;
 }
 
-bool MXAlert::_isAlertContinueWithLocalizedTitle(const QString& title, const QString& message) {
+bool MXAlert::isAlertContinueWithLocalizedTitle(const QString& title, const QString& message) {
     return runAlert(title, message, {localized(QStringLiteral("Continue")), localized(QStringLiteral("Cancel"))}) ==
            platform::AlertFirstButton;
 }
 
-qint64 MXAlert::_alertWithLocalizedTitle(const QString& title, const QString& message,
+qint64 MXAlert::alertWithLocalizedTitle(const QString& title, const QString& message,
                                          const QString& firstButtonTitle, const QString& secondButtonTitle) {
     return runAlert(title, message, {localized(firstButtonTitle), localized(secondButtonTitle)});
 }
 
 bool MXAlert::alertAddBlankStudyIsContinue() {
-    return _isAlertContinueWithLocalizedTitle(
+    return isAlertContinueWithLocalizedTitle(
         QStringLiteral("Add new Patient to Database"),
         QStringLiteral("This will add a blank CBCT to the OsiriX Database, in order to import STL files with "
                        "Maxillon for a new patient without any X-ray exam."));
 }
 
 void MXAlert::alertAddBlankStudySuccess() {
-    _alertWithLocalizedTitle(QStringLiteral("Patient added"), QStringLiteral("The patient has been successfully added."));
+    alertWithLocalizedTitle(QStringLiteral("Patient added"), QStringLiteral("The patient has been successfully added."));
 }
 
 bool MXAlert::alertExtractSaveYes() {
-    return _isAlertYesWithLocalizedTitle(
+    return isAlertYesWithLocalizedTitle(
         QStringLiteral("Saving recommended"),
         QStringLiteral("We strongly recommend to keep a backup of your working model. Do you want to save it now?"));
 }
 
 void MXAlert::alertExtractWaxUpCreated() {
-    _alertWithLocalizedTitle(QStringLiteral("Wax-up created"),
+    alertWithLocalizedTitle(QStringLiteral("Wax-up created"),
                              QStringLiteral("A wax-up has been created from the working model before extraction."));
 }
 
 void MXAlert::alertConnectorsNeedAnchorPin() {
-    _alertWithLocalizedTitle(QStringLiteral("Anchor Pins not found"),
+    alertWithLocalizedTitle(QStringLiteral("Anchor Pins not found"),
                              QStringLiteral("This feature requires a drill guide with anchor pins to be enabled."));
 }
 
 void MXAlert::addingToothArchNotAllowed() {
-    _alertWithLocalizedTitle(QStringLiteral("Operation not allowed"),
+    alertWithLocalizedTitle(QStringLiteral("Operation not allowed"),
                              QStringLiteral("You cannot add a single 3D tooth when full arch mode is enabled. "
                                             "Please delete the arch to add a 3D tooth."));
 }
 
 bool MXAlert::allowAllTeethDeletion() {
-    return _isAlertOkWithLocalizedTitle(QStringLiteral("Delete all teeth"),
+    return isAlertOkWithLocalizedTitle(QStringLiteral("Delete all teeth"),
                                         QStringLiteral("This operation will delete all current single teeth. Continue?"));
 }
 
 void MXAlert::invalidToothCurvedPath() {
-    _alertWithLocalizedTitle(QStringLiteral("Invalid tooth curved path"),
+    alertWithLocalizedTitle(QStringLiteral("Invalid tooth curved path"),
                              QStringLiteral("The tooth curved path seems to be invalid. Please draw a valid tooth path."));
 }
 
 void MXAlert::articulatorModelRequired() {
-    _alertWithLocalizedTitle(QStringLiteral("Model required"),
+    alertWithLocalizedTitle(QStringLiteral("Model required"),
                              QStringLiteral("The articulator needs both a working model and its antagonist to work properly."));
 }
 

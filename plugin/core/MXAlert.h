@@ -21,16 +21,16 @@ public:
 
     // --- Generic alerts --------------------------------------------------------------------------
     // One button "OK" (not localised).
-    static void _alertWithLocalizedTitle(const QString& title, const QString& message);
+    static void alertWithLocalizedTitle(const QString& title, const QString& message);
     // Localised "OK" and "Cancel"; true for OK.
-    static bool _isAlertOkWithLocalizedTitle(const QString& title, const QString& message);
+    static bool isAlertOkWithLocalizedTitle(const QString& title, const QString& message);
     // Localised "YES", "NO" and "Cancel"; true for YES, false for both NO and Cancel.
-    static bool _isAlertYesWithLocalizedTitle(const QString& title, const QString& message);
+    static bool isAlertYesWithLocalizedTitle(const QString& title, const QString& message);
     // Localised "Continue" and "Cancel"; true for Continue.
-    static bool _isAlertContinueWithLocalizedTitle(const QString& title, const QString& message);
+    static bool isAlertContinueWithLocalizedTitle(const QString& title, const QString& message);
     // Two buttons of the caller's choice, all four texts localised; answers the platform's
     // response (1000 first button, 1001 second button).
-    static qint64 _alertWithLocalizedTitle(const QString& title, const QString& message,
+    static qint64 alertWithLocalizedTitle(const QString& title, const QString& message,
                                            const QString& firstButtonTitle, const QString& secondButtonTitle);
 
     // --- Named alerts -------------------------------------------------------------------------

@@ -24,7 +24,7 @@ MXCrashFlags MXCrashFlags::forCurrentBrowser() {
     return MXCrashFlags(browser ? browser->documentsDirectory() : QString());
 }
 
-QString MXCrashFlags::_documentDirectory() const {
+QString MXCrashFlags::documentDirectory() const {
     if (documentsDirectory_.isEmpty())
         return QString();
     const QString folder = QStringLiteral("%1/%2").arg(documentsDirectory_, folderName());
@@ -34,13 +34,13 @@ QString MXCrashFlags::_documentDirectory() const {
 }
 
 QString MXCrashFlags::flagPath(bool atInitialization) const {
-    const QString folder = _documentDirectory();
+    const QString folder = documentDirectory();
     if (folder.isEmpty())
         return QString();
     return QStringLiteral("%1/%2").arg(folder, atInitialization ? initCrashFlagFile() : crashFlagFile());
 }
 
-bool MXCrashFlags::_setDidCrash(bool flag, bool atInitalization) const {
+bool MXCrashFlags::setDidCrash(bool flag, bool atInitalization) const {
     const QString path = flagPath(atInitalization);
     if (path.isEmpty()) {
         platform::logError(QStringLiteral("No documents folder; crash flag not written"));
@@ -54,7 +54,7 @@ bool MXCrashFlags::_setDidCrash(bool flag, bool atInitalization) const {
     return true;
 }
 
-bool MXCrashFlags::_didCrashAtInitialization(bool atInitialization) const {
+bool MXCrashFlags::didCrashAtInitialization(bool atInitialization) const {
     const QString path = flagPath(atInitialization);
     if (path.isEmpty() || !QFileInfo(path).dir().exists())
         return false;
@@ -65,14 +65,14 @@ bool MXCrashFlags::_didCrashAtInitialization(bool atInitialization) const {
     return file.read(4) == QByteArrayLiteral("YES");
 }
 
-void MXCrashFlags::_setupCrashReporter(MXFRFeedbackReporterDelegate* delegate) const {
+void MXCrashFlags::setupCrashReporter(MXFRFeedbackReporterDelegate* delegate) const {
     platform::log(QStringLiteral("Setup Crash Reporter"));
     MXFRFeedbackReporter& reporter = MXFRFeedbackReporter::sharedReporter();
     reporter.setDelegate(delegate);
-    reporter.setReportDirectory(_documentDirectory());
+    reporter.setReportDirectory(documentDirectory());
 }
 
-bool MXCrashFlags::_reportIfCrashAtInitialization(bool atInitialization) {
+bool MXCrashFlags::reportIfCrashAtInitialization(bool atInitialization) {
     platform::logError(QStringLiteral("Found crash ") +
                        (atInitialization ? QStringLiteral("at initialization") : QString()));
     const bool found = MXFRFeedbackReporter::sharedReporter().reportIfCrash();
@@ -81,32 +81,32 @@ bool MXCrashFlags::_reportIfCrashAtInitialization(bool atInitialization) {
 }
 
 void MXCrashFlags::loadDidBegin(MXFRFeedbackReporterDelegate* delegate) const {
-    _setupCrashReporter(delegate);
-    _reportIfCrashAtInitialization(true);
-    _setDidCrash(true, true);
+    setupCrashReporter(delegate);
+    reportIfCrashAtInitialization(true);
+    setDidCrash(true, true);
 }
 
-void MXCrashFlags::loadDidEnd() const { _setDidCrash(false, true); }
+void MXCrashFlags::loadDidEnd() const { setDidCrash(false, true); }
 
 bool MXCrashFlags::runWillStart() const {
-    const bool crashed = _didCrash();
-    _setDidCrash(true);
+    const bool crashed = didCrash();
+    setDidCrash(true);
     return crashed;
 }
 
-void MXCrashFlags::runWasRefused() const { _setDidCrash(false); }
+void MXCrashFlags::runWasRefused() const { setDidCrash(false); }
 
 platform::Dispatch::CallId MXCrashFlags::runDidStart(bool previousRunCrashed) const {
     if (!previousRunCrashed)
         return 0;
     // Noted at once, so that a host that ends before the report still offers it at its next load.
     MXFRFeedbackReporter& reporter = MXFRFeedbackReporter::sharedReporter();
-    reporter.setReportDirectory(_documentDirectory());
+    reporter.setReportDirectory(documentDirectory());
     reporter.recordCrash(QStringLiteral("The previous planning run did not end normally (run flag still set at "
                                         "the next start)."));
     return platform::Dispatch::after(kReportDelaySeconds, [] { _reportIfCrash(); });
 }
 
-void MXCrashFlags::runDidStop() const { _setDidCrash(false); }
+void MXCrashFlags::runDidStop() const { setDidCrash(false); }
 
 }  // namespace mx

@@ -56,25 +56,24 @@ public:
 
     // "<documents>/MAXILLON", created with its parents when missing; empty without a documents
     // folder.
-    QString _documentDirectory() const;
+    QString documentDirectory() const;
     // The path of the load flag (atInitialization) or the run flag; empty without a folder.
     QString flagPath(bool atInitialization) const;
 
     // Writes "YES" (flag) or "NO" into the load flag (atInitalization) or the run flag. False when
     // it could not be written (logged; nothing else changes).
-    bool _setDidCrash(bool flag, bool atInitalization) const;
-    bool _setDidCrash(bool flag) const { return _setDidCrash(flag, false); }
+    bool setDidCrash(bool flag, bool atInitalization) const;
+    bool setDidCrash(bool flag) const { return setDidCrash(flag, false); }
     // True exactly when the folder exists and the chosen flag's text is "YES".
-    bool _didCrashAtInitialization(bool atInitialization) const;
-    bool _didCrash() const { return _didCrashAtInitialization(false); }
+    bool didCrashAtInitialization(bool atInitialization) const;
+    bool didCrash() const { return didCrashAtInitialization(false); }
 
     // Logs "Setup Crash Reporter", makes `delegate` the shared reporter's delegate and this
     // folder its report folder. `delegate` is not owned.
-    void _setupCrashReporter(MXFRFeedbackReporterDelegate* delegate) const;
+    void setupCrashReporter(MXFRFeedbackReporterDelegate* delegate) const;
     // Logs "*** Found crash at initialization" (atInitialization) or "*** Found crash ", asks the
     // shared reporter to offer a noted crash and logs what it found; answers the reporter.
-    static bool _reportIfCrashAtInitialization(bool atInitialization);
-    static bool _reportIfCrash() { return _reportIfCrashAtInitialization(false); }
+    static bool reportIfCrashAtInitialization(bool atInitialization);
 
     // --- Moments of the load and the run (see the top of this file) ---------------------------
     void loadDidBegin(MXFRFeedbackReporterDelegate* delegate) const;
@@ -90,6 +89,7 @@ public:
     void runDidStop() const;
 
 private:
+    static bool _reportIfCrash() { return reportIfCrashAtInitialization(false); }
     QString documentsDirectory_;
 };
 

@@ -100,12 +100,12 @@ public:
     void swapToolbars();
     Toolbar* pluginToolbar() const { return pluginToolbar_.data(); }
     CPRControllerToolbarDelegate* toolbarDelegate() const { return toolbarDelegate_.get(); }
-    void _loadPluginDefaultToolbarItem();
-    void _loadPluginToolbarItems();
-    void _removeNotAllowedToolbarItems();
+    void loadPluginDefaultToolbarItem();
+    void loadPluginToolbarItems();
+    void removeNotAllowedToolbarItems();
     // Removes every item; ends when an item cannot be removed (logged), never loops forever.
-    void _toolbarRemoveAllItems();
-    QStringList _toolbarCurrentItemIdentifiers() const;
+    void toolbarRemoveAllItems();
+    QStringList toolbarCurrentItemIdentifiers() const;
 
     // ---- Split views, layouts and frame zoom ---------------------------------------------------
     void reorderSplitViews();
@@ -116,10 +116,10 @@ public:
     void splitViewForCurvedPath();
     void splitViewForCurvedPathCreationMode();
     void defaultSplitView();
-    void _frameZoomMprView(CPRMPRDCMView* view);
+    void frameZoomMprView(CPRMPRDCMView* view);
     void frameZoomCprView();
     void frameZoomMiddleTransverseView();
-    void _frameZoomForTransverseView(CPRTransverseView* view);
+    void frameZoomForTransverseView(CPRTransverseView* view);
     void forceTransverseViewFrameZoomed();
     bool isMiddleTransverseViewZoomed() const { return isTVFrameZoomed_; }
     bool isCPRViewFrameZoomed() const { return isCPRViewFrameZoomed_; }
@@ -127,10 +127,8 @@ public:
     bool transverseViewIsZooming() const { return transverseViewIsZooming_; }
     // Sets the flag 0.2 s later; a call while a change is pending is ignored.
     void setTransverseViewIsZooming(bool zooming);
-    void _saveSplitPositions();
-    void _expandSplitViews();
-    void _splitViewForNoCurvedPath();
-    void _splitViewForCurvedPath();
+    void saveSplitPositions();
+    void expandSplitViews();
     // The divider positions saved before the last frame zoom ([0] verticalSplit, [1]
     // horizontalSplit1, [2] and [3] horizontalSplit2); empty before the first.
     const std::optional<std::array<double, 4>>& mprSplitPosition() const { return mprSplitPosition_; }
@@ -140,7 +138,7 @@ public:
     // ---- View and curve commands ---------------------------------------------------------------
     void centerViews();
     void mx_resetViews();
-    void _resetMprViewsScales();
+    void resetMprViewsScales();
     void configureCPRViewSlider();
     // Reverses the curve unless the plan has section records or the panoramic view has regions
     // (then an alert says so).
@@ -154,12 +152,11 @@ public:
     // The automatic arch curve (the toolbar's button; CPRControllerMXAddAutoCurve.cpp). Asks first
     // when a curve exists; the current curve and plan are replaced only when a new curve is found.
     void computeCurvedPath();
-    void _startComputeCurvedPath();
-    void _computeCurvedPath();
-    void _stopComputeCurvedPath();
-    void _showCurvedPathWaitRendering();
+    void startComputeCurvedPath();
+    void stopComputeCurvedPath();
+    void showCurvedPathWaitRendering();
     // Ends a pending or running automatic curve without a change (the run closes).
-    static void _cancelComputeCurvedPath();
+    static void cancelComputeCurvedPath();
 
     // ---- Hooks on the window's views ---------------------------------------------------------
     void hookMprViewsMouseEvents();
@@ -167,11 +164,14 @@ public:
     void removeHookNodeMove();
     // The end of the run: the hooks go, the toolbar's delegate is cleared and the toolbar released.
     void pluginWillClose();
-    void _removeHooks();
+    void removeHooks();
     const std::vector<platform::HookToken>& hookTokens() const { return aspectArray_; }
     CPRController* cprControllerForBlock() const { return cprControllerForBlock_.data(); }
 
 private:
+    void _splitViewForNoCurvedPath();
+    void _splitViewForCurvedPath();
+    void _computeCurvedPath();
     static MXPluginHub* hub();
     // Moves divider `index` of `split` (when it has one) to `position`.
     void moveDivider(SplitView* split, double position, int index);

@@ -62,7 +62,7 @@ void alertCenterViews() {
 
 }  // namespace
 
-void CPRControllerMXAdd::_cancelComputeCurvedPath() {
+void CPRControllerMXAdd::cancelComputeCurvedPath() {
     if (autoCurvedPathWait) autoCurvedPathWait->close();
     autoCurvedPathWait.reset();
     autoCurveRun = AutoCurveRun{};
@@ -74,7 +74,7 @@ void CPRControllerMXAdd::computeCurvedPath() {
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         autoCurveRun = AutoCurveRun{};
-        _startComputeCurvedPath();
+        startComputeCurvedPath();
         return;
     }
     MXPluginHub* filter = hub();
@@ -93,7 +93,7 @@ void CPRControllerMXAdd::computeCurvedPath() {
     autoCurveRun = AutoCurveRun{};
     autoCurveRun.active = true;
     autoCurveRun.clearPlanOnSuccess = true;
-    _showCurvedPathWaitRendering();
+    showCurvedPathWaitRendering();
     QPointer<CPRController> target = controller;
     std::weak_ptr<bool> alive = alive_;
     platform::Dispatch::after(kStartDelay, [target, alive] {
@@ -102,18 +102,18 @@ void CPRControllerMXAdd::computeCurvedPath() {
             autoCurveRun = AutoCurveRun{};
             return;
         }
-        if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->_startComputeCurvedPath();
+        if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->startComputeCurvedPath();
     });
 }
 
-void CPRControllerMXAdd::_showCurvedPathWaitRendering() {
+void CPRControllerMXAdd::showCurvedPathWaitRendering() {
     if (autoCurvedPathWait) return;
     autoCurvedPathWait = std::make_unique<WaitRendering>(MXLocalization::localizedString(QStringLiteral("Computing Curved Path...")));
     autoCurvedPathWait->showWindow(controller_ ? controller_->window() : nullptr);
 }
 
-void CPRControllerMXAdd::_startComputeCurvedPath() {
-    _showCurvedPathWaitRendering();
+void CPRControllerMXAdd::startComputeCurvedPath() {
+    showCurvedPathWaitRendering();
     platform::log(QStringLiteral("Start Automatic Curved Path"));
     autoCurveRun.attempt(platform::Dispatch::now());
     _computeCurvedPath();
@@ -125,7 +125,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     CPRMPRDCMView* view = controller ? controller->mprView2 : nullptr;
     auto tooLate = [] { return autoCurveRun.tooLate(platform::Dispatch::now()); };
     if (!view || tooLate()) {
-        _stopComputeCurvedPath();
+        stopComputeCurvedPath();
         platform::log(QStringLiteral("Automatic Curved Path : too much time"));
         alertCenterViews();
         return;
@@ -133,7 +133,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     DCMPix* pix = view->curDCM();
     if (std::fabs(view->angleMPR()) > 1.0f) {
         if (!autoCurveRun.mayRecentre()) {
-            _stopComputeCurvedPath();
+            stopComputeCurvedPath();
             platform::log(QStringLiteral("Automatic Curved Path : the views could not be centred"));
             alertCenterViews();
             return;
@@ -148,12 +148,12 @@ void CPRControllerMXAdd::_computeCurvedPath() {
                 autoCurveRun = AutoCurveRun{};
                 return;
             }
-            if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->_startComputeCurvedPath();
+            if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->startComputeCurvedPath();
         });
         return;
     }
     if (!pix || !pix->fImage()) {
-        _stopComputeCurvedPath();
+        stopComputeCurvedPath();
         alertKey("AUTO_CURVED_PATH_NO_CURVE", "Can't find curve.");
         return;
     }
@@ -163,15 +163,15 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     switch (result.outcome) {
     case MXAutoCurveOutcome::Artefacts:
         alertKey("AUTO_CURVED_PATH_ARTIFACTS", "Can't find curve.");
-        _stopComputeCurvedPath();
+        stopComputeCurvedPath();
         return;
     case MXAutoCurveOutcome::NoCurve:
         platform::log(QStringLiteral("Automatic Curved Path : both paths are nil"));
         alertKey("AUTO_CURVED_PATH_NO_CURVE", "Can't find curve.");
-        _stopComputeCurvedPath();
+        stopComputeCurvedPath();
         return;
     case MXAutoCurveOutcome::NotEnoughPoints:
-        _stopComputeCurvedPath();
+        stopComputeCurvedPath();
         platform::log(QStringLiteral("auto Curved Path : not enough points"));
         alertKey("AUTO_CURVED_PATH_NOT_ENOUGH_POINTS", "Can't find curve. Not enough points");
         return;
@@ -179,7 +179,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
         break;
     }
     if (tooLate()) {
-        _stopComputeCurvedPath();
+        stopComputeCurvedPath();
         platform::log(QStringLiteral("Automatic Curved Path : too much time"));
         alertCenterViews();
         return;
@@ -197,10 +197,10 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     view->update();
     if (CPRView* cprView = controller->cprView)
         if (CPRStraightenedView* panoramic = cprView->reformationView()) panoramic->waitUntilPixUpdate();
-    _stopComputeCurvedPath();
+    stopComputeCurvedPath();
 }
 
-void CPRControllerMXAdd::_stopComputeCurvedPath() {
+void CPRControllerMXAdd::stopComputeCurvedPath() {
     if (autoCurvedPathWait) autoCurvedPathWait->close();
     autoCurvedPathWait.reset();
     autoCurveRun = AutoCurveRun{};

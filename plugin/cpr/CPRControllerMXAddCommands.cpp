@@ -118,7 +118,7 @@ void CPRControllerMXAdd::mx_resetViews() {
     }
 }
 
-void CPRControllerMXAdd::_resetMprViewsScales() {
+void CPRControllerMXAdd::resetMprViewsScales() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     if (controller->mprView1) controller->mprView1->setScaleValue(1.2f);

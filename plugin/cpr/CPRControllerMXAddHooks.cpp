@@ -82,7 +82,7 @@ void CPRControllerMXAdd::hookMprViewsMouseEvents() {
         event.reset();
         QPointer<CPRMPRDCMView> mpr = static_cast<CPRMPRDCMView*>(view);
         platform::Dispatch::mainAsync([extensions, mpr] {
-            if (CPRControllerMXAdd* x = extensions(); x && mpr) x->_frameZoomMprView(mpr.data());
+            if (CPRControllerMXAdd* x = extensions(); x && mpr) x->frameZoomMprView(mpr.data());
         });
     };
     keep(Hooks::before<DCMView::EventSignature>(static_cast<DCMView*>(controller->mprView2), "DCMView", "mouseDown:", mprDoubleClick),
@@ -102,7 +102,7 @@ void CPRControllerMXAdd::hookMprViewsMouseEvents() {
         event = plainMouseEvent(*event, event->type());
         QPointer<CPRTransverseView> transverse = static_cast<CPRTransverseView*>(view);
         platform::Dispatch::mainAsync([extensions, transverse] {
-            if (CPRControllerMXAdd* x = extensions(); x && transverse) x->_frameZoomForTransverseView(transverse.data());
+            if (CPRControllerMXAdd* x = extensions(); x && transverse) x->frameZoomForTransverseView(transverse.data());
         });
     };
     const auto dragReport = [](DCMView*, EventArgument& event) {
@@ -208,7 +208,7 @@ void CPRControllerMXAdd::removeHookNodeMove() {
     if (nodeMoveAspect_) nodeMoveAspect_.remove();
 }
 
-void CPRControllerMXAdd::_removeHooks() {
+void CPRControllerMXAdd::removeHooks() {
     for (const HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
     aspectArrayExists_ = false;
@@ -218,8 +218,8 @@ void CPRControllerMXAdd::_removeHooks() {
 
 void CPRControllerMXAdd::pluginWillClose() {
     // A pending automatic curve ends with the run (its wait window closes).
-    _cancelComputeCurvedPath();
-    _removeHooks();
+    cancelComputeCurvedPath();
+    removeHooks();
     if (pluginToolbar_) pluginToolbar_->setDelegate(nullptr);
     if (Toolbar* toolbar = pluginToolbar_.data()) {
         if (auto* window = qobject_cast<QMainWindow*>(toolbar->parentWidget())) window->removeToolBar(toolbar);

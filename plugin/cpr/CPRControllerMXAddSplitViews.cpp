@@ -97,7 +97,7 @@ double CPRControllerMXAdd::splitViewConstrainSplitPosition(SplitView* splitView,
 void CPRControllerMXAdd::_splitViewForNoCurvedPath() {
     CPRController* controller = controller_.data();
     if (!controller) return;
-    if (isFrameZoomed_) _expandSplitViews();
+    if (isFrameZoomed_) expandSplitViews();
     const double h = heightOf(controller->verticalSplit);
     SplitView* s2 = controller->horizontalSplit2;
     moveDivider(controller->horizontalSplit1, 0.7 * h, 0);
@@ -109,7 +109,7 @@ void CPRControllerMXAdd::_splitViewForNoCurvedPath() {
 void CPRControllerMXAdd::_splitViewForCurvedPath() {
     CPRController* controller = controller_.data();
     if (!controller) return;
-    if (isFrameZoomed_) _expandSplitViews();
+    if (isFrameZoomed_) expandSplitViews();
     const double h = heightOf(controller->verticalSplit);
     SplitView* s2 = controller->horizontalSplit2;
     moveDivider(controller->horizontalSplit1, h / 2.0, 0);
@@ -149,7 +149,7 @@ void CPRControllerMXAdd::defaultSplitView() {
 
 // ---- Frame zoom ----------------------------------------------------------------------------------
 
-void CPRControllerMXAdd::_saveSplitPositions() {
+void CPRControllerMXAdd::saveSplitPositions() {
     CPRController* controller = controller_.data();
     if (!controller || !controller->verticalSplit || !controller->horizontalSplit1 || !controller->horizontalSplit2) return;
     // Where the views end: the right of mprView2, the bottoms of mprView2, mprView3 and mprView1 (a
@@ -160,7 +160,7 @@ void CPRControllerMXAdd::_saveSplitPositions() {
                                               s2->positionOfDividerAtIndex(0), s2->positionOfDividerAtIndex(1)};
 }
 
-void CPRControllerMXAdd::_expandSplitViews() {
+void CPRControllerMXAdd::expandSplitViews() {
     CPRController* controller = controller_.data();
     if (!controller || !isFrameZoomed_) return;
     if (mprSplitPosition_) {
@@ -172,12 +172,12 @@ void CPRControllerMXAdd::_expandSplitViews() {
         moveDivider(s2, p[2], 0);
         moveDivider(s2, p[3], 1);
     }
-    _resetMprViewsScales();
+    resetMprViewsScales();
     isTVFrameZoomed_ = false;
     isCPRViewFrameZoomed_ = false;
 }
 
-void CPRControllerMXAdd::_frameZoomMprView(CPRMPRDCMView* view) {
+void CPRControllerMXAdd::frameZoomMprView(CPRMPRDCMView* view) {
     CPRController* controller = controller_.data();
     if (!controller || !view) return;
     if (isFrameZoomed_) {
@@ -187,7 +187,7 @@ void CPRControllerMXAdd::_frameZoomMprView(CPRMPRDCMView* view) {
         else
             _splitViewForNoCurvedPath();
     } else {
-        _saveSplitPositions();
+        saveSplitPositions();
         SplitView* vs = controller->verticalSplit;
         SplitView* s1 = controller->horizontalSplit1;
         SplitView* s2 = controller->horizontalSplit2;
@@ -216,9 +216,9 @@ void CPRControllerMXAdd::frameZoomCprView() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     if (isFrameZoomed_) {
-        _expandSplitViews();
+        expandSplitViews();
     } else {
-        _saveSplitPositions();
+        saveSplitPositions();
         SplitView* vs = controller->verticalSplit;
         SplitView* s1 = controller->horizontalSplit1;
         SplitView* s2 = controller->horizontalSplit2;
@@ -235,7 +235,7 @@ void CPRControllerMXAdd::frameZoomCprView() {
     if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
-void CPRControllerMXAdd::_frameZoomForTransverseView(CPRTransverseView* view) {
+void CPRControllerMXAdd::frameZoomForTransverseView(CPRTransverseView* view) {
     CPRController* controller = controller_.data();
     if (!controller || !view || view != controller->middleTransverseView) return;
     SplitView* vs = controller->verticalSplit;
@@ -248,7 +248,7 @@ void CPRControllerMXAdd::_frameZoomForTransverseView(CPRTransverseView* view) {
         moveDivider(vs, isTVFrameZoomed_ ? w - std::floor(h / 3.0) : std::floor(0.7 * w), 0);
     } else if (isTVFrameZoomed_) {
         _splitViewForCurvedPath();
-        _resetMprViewsScales();
+        resetMprViewsScales();
     } else {
         if (s2) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(0), 0);
         if (s2 && s2->numberOfDividers() > 1) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(1), 1);
@@ -260,7 +260,7 @@ void CPRControllerMXAdd::_frameZoomForTransverseView(CPRTransverseView* view) {
 }
 
 void CPRControllerMXAdd::frameZoomMiddleTransverseView() {
-    if (controller_) _frameZoomForTransverseView(controller_->middleTransverseView);
+    if (controller_) frameZoomForTransverseView(controller_->middleTransverseView);
 }
 
 void CPRControllerMXAdd::forceTransverseViewFrameZoomed() {

@@ -47,12 +47,12 @@ void CPRControllerMXAdd::swapToolbars() {
     toolbarDelegate_ = std::make_unique<CPRControllerToolbarDelegate>(toolbar, controller);
     toolbar->setDelegate(toolbarDelegate_.get());
     window->addToolBar(toolbar);
-    _loadPluginDefaultToolbarItem();
-    _loadPluginToolbarItems();
-    _removeNotAllowedToolbarItems();
+    loadPluginDefaultToolbarItem();
+    loadPluginToolbarItems();
+    removeNotAllowedToolbarItems();
 }
 
-void CPRControllerMXAdd::_loadPluginDefaultToolbarItem() {
+void CPRControllerMXAdd::loadPluginDefaultToolbarItem() {
     log(QStringLiteral("ToolbarCheck #2: _loadPluginDefaultToolbarItem"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
@@ -62,7 +62,7 @@ void CPRControllerMXAdd::_loadPluginDefaultToolbarItem() {
     if (defaults.stringForKey(key) == version) return;
     log(QStringLiteral("Load default toolbar"));
     defaults.setString(version, key);
-    _toolbarRemoveAllItems();
+    toolbarRemoveAllItems();
     for (const QString& identifier : CPRControllerToolbarDelegate::defaultItemIdentifiers()) {
         try {
             toolbar->insertItemWithItemIdentifier(identifier, int(toolbar->items().size()));
@@ -72,11 +72,11 @@ void CPRControllerMXAdd::_loadPluginDefaultToolbarItem() {
     }
 }
 
-void CPRControllerMXAdd::_loadPluginToolbarItems() {
+void CPRControllerMXAdd::loadPluginToolbarItems() {
     log(QStringLiteral("ToolbarCheck #3: _loadPluginToolbarItems"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
-    const QStringList current = _toolbarCurrentItemIdentifiers();
+    const QStringList current = toolbarCurrentItemIdentifiers();
     // Each missing plug-in item goes to the front: they end up in the reverse of the list order.
     for (const QString& identifier : CPRControllerToolbarDelegate::toolbarPluginItemsIdentifiers()) {
         if (current.contains(identifier)) continue;
@@ -88,7 +88,7 @@ void CPRControllerMXAdd::_loadPluginToolbarItems() {
     }
 }
 
-void CPRControllerMXAdd::_removeNotAllowedToolbarItems() {
+void CPRControllerMXAdd::removeNotAllowedToolbarItems() {
     log(QStringLiteral("ToolbarCheck #4: _removeNotAllowedToolbarItems"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
@@ -104,7 +104,7 @@ void CPRControllerMXAdd::_removeNotAllowedToolbarItems() {
     }
 }
 
-void CPRControllerMXAdd::_toolbarRemoveAllItems() {
+void CPRControllerMXAdd::toolbarRemoveAllItems() {
     log(QStringLiteral("ToolbarCheck : _toolbarRemoveAllItems"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
@@ -123,7 +123,7 @@ void CPRControllerMXAdd::_toolbarRemoveAllItems() {
     }
 }
 
-QStringList CPRControllerMXAdd::_toolbarCurrentItemIdentifiers() const {
+QStringList CPRControllerMXAdd::toolbarCurrentItemIdentifiers() const {
     log(QStringLiteral("ToolbarCheck : _toolbarCurrentItemIdentifiers"));
     return pluginToolbar_ ? pluginToolbar_->itemIdentifiers() : QStringList();
 }

@@ -125,7 +125,7 @@ public:
     void deleteNerveRight();
     void flipParentROI();
     void tMesureToImplant();
-    void _exportToJpg();
+    void exportToJpg();
     void launchSettings();
     void launchInfo();
     void launchImplantNumber();

@@ -139,7 +139,7 @@ void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
         return;
     }
     if (running && middle) {
-        insertItem(*menu, MXLocalization::localizedString(QStringLiteral("Export as JPEG...")), onView(view_, &CPRTransverseViewMD::_exportToJpg));
+        insertItem(*menu, MXLocalization::localizedString(QStringLiteral("Export as JPEG...")), onView(view_, &CPRTransverseViewMD::exportToJpg));
         if (containsLeftNervePoint()) {
             insertItem(*menu, contextText("CONTEXT_DELETE_NERVE", "Delete nerve"),
                        hub->nervePointDicLeft().size() > 1 ? onView(view_, &CPRTransverseViewMD::deleteNerveLeft) : nullptr);
@@ -217,7 +217,7 @@ void CPRTransverseViewMD::tMesureToImplant() {
                                                        static_cast<const void*>(region.get()));
 }
 
-void CPRTransverseViewMD::_exportToJpg() {
+void CPRTransverseViewMD::exportToJpg() {
     const int hundredths = int(float(view_->sectionPosition()) * 100.0f);
     ImageExport::saveImage(ImageExport::imageCaptureForView(view_), QStringLiteral("TransverseView-%1.jpg").arg(hundredths));
 }

@@ -127,7 +127,7 @@ void ImageExport::startSections() {
     if (shouldExportCurrentTransverseView) {
         currentPosition_ = backupFtsp_;
         currentStep_ = maxStep_ = -1;  // one capture at the current position
-        _loadTransverseViewImage();
+        loadTransverseViewImage();
         if (restoreZoomAfterCapture_) {
             restoreZoomAfterCapture_ = false;
             restorePanoramicZoom();
@@ -139,7 +139,7 @@ void ImageExport::startSections() {
     moveTo(ImageExportPlan::position(0));
     std::weak_ptr<ImageExport> weak = weak_from_this();
     platform::Dispatch::after(kReloadDelay, [weak] {
-        if (auto self = weak.lock()) self->_loadTransverseViewImage();
+        if (auto self = weak.lock()) self->loadTransverseViewImage();
     });
 }
 
@@ -174,7 +174,7 @@ void ImageExport::moveTo(double position) {
     cprView_->update();
 }
 
-void ImageExport::_loadTransverseViewImage() {
+void ImageExport::loadTransverseViewImage() {
     // A closed workspace ends the run: no view of it is used any more.
     if (stopped_) return;
     if (!transverseView_ || !cprView_ || !controller_ || !MXPluginHub::isPluginON()) {
@@ -198,7 +198,7 @@ void ImageExport::_loadTransverseViewImage() {
     moveTo(ImageExportPlan::position(currentStep_));
     std::weak_ptr<ImageExport> weak = weak_from_this();
     platform::Dispatch::after(kReloadDelay, [weak] {
-        if (auto self = weak.lock()) self->_loadTransverseViewImage();
+        if (auto self = weak.lock()) self->loadTransverseViewImage();
     });
 }
 

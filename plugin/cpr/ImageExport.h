@@ -50,7 +50,7 @@ public:
     void stop();
     // The first capture of the run (after the models' outlines are complete).
     void startSections();
-    void _loadTransverseViewImage();
+    void loadTransverseViewImage();
     void saveImages();
     // The view's own rendering at its size.
     static QImage imageCaptureForView(QWidget* view);

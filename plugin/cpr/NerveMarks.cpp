@@ -47,11 +47,11 @@ bool nervePointIsUsable(const CPRTransverseView* view, const MyPoint& point) {
 }  // namespace
 
 void NerveMarks::alertSingleNervePoint() {
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can draw only one nerve per transverse view."));
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can draw only one nerve per transverse view."));
 }
 
 void NerveMarks::alertCrossNerves() {
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can't cross the nerves."));
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("Invalid Nerve Point"), QStringLiteral("You can't cross the nerves."));
 }
 
 void NerveMarks::completeRadii() {

@@ -47,7 +47,7 @@ bool released(SRView* view, vtkProp* prop) {
     if (!m) return false;
     const int guideSlot = Queries::modelSlot(view);
     if (prop == m->importedActorAtIndex(view, guideSlot) && guideSlot >= MXImportedActorStudyModel && guideSlot <= MXImportedActorBite)
-        if (MXGuideServices* g = MXGuideServices::shared()) g->_deleteSurfacesVolumeData(view);
+        if (MXGuideServices* g = MXGuideServices::shared()) g->deleteSurfacesVolumeData(view);
     return false;
 }
 

@@ -324,7 +324,7 @@ void Actors::deleteAll() {
     const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
     if (!guide) return;
     guide->isDeletingDrillActors = true;
-    if (guide->type == MXDrillGuideTypeBoneSupported) g->_deleteSurfacesVolumeData(view_);
+    if (guide->type == MXDrillGuideTypeBoneSupported) g->deleteSurfacesVolumeData(view_);
     removeAllNodes();
     deleteLiteActors();
     deleteBuiltActor();

@@ -56,7 +56,7 @@ bool hasModel(SRView* view, int slot) {
 void forceCloseMatchingWindow(SRView* view) {
     MXModelServices* m = models();
     if (!m) return;
-    m->_deleteICPTarget(view);
+    m->deleteICPTarget(view);
     if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
 }
 
@@ -76,7 +76,7 @@ StepAnswer surfaceVolumeAfterMatching(SRView* view, long from, long) {
     MXModelServices* m = models();
     const long icpMode = m ? m->icpMode(view) : 0;
     if (from == MXSRModeICP && icpMode == 0)
-        if (MXGuideServices* g = guides()) g->_computeSurfacesVolumeData(view);
+        if (MXGuideServices* g = guides()) g->computeSurfacesVolumeData(view);
     return StepAnswer::Continue;
 }
 
@@ -95,7 +95,7 @@ StepAnswer otherGuideType(SRView* view, long from, long to) {
 // 9. A running guide build stops.
 StepAnswer buildStops(SRView* view, long, long) {
     MXGuideServices* g = guides();
-    if (g && g->isDrillGuideBackgroundOperation(view)) g->_cancelDrillGuideOperation(view);
+    if (g && g->isDrillGuideBackgroundOperation(view)) g->cancelDrillGuideOperation(view);
     return StepAnswer::Continue;
 }
 
@@ -138,7 +138,7 @@ void enterToothSupported(SRView* view) {
     if (g) g->showDrillGuideWindow(view);
     Actors::updateWindowController();
     Actors(view).selectNode();
-    add._saveCurrentActorsOpacity();
+    add.saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 4);
     if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
     view3d::Input(add.view()).keyAKeyUp();
@@ -155,7 +155,7 @@ void enterBoneSupported(SRView* view) {
     forceCloseMatchingWindow(view);
     if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
     if (!view->iso(0)) {
-        add._alertNoIso0();
+        add.alertNoIso0();
         add.mx_setMode(MXSRModeNone);
         return;
     }
@@ -200,7 +200,7 @@ void enterBoneSupported(SRView* view) {
     const bool clipped = add.mx_isClippedIso0();
     add.setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
     add.setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
-    add._saveCurrentActorsOpacity();
+    add.saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 5);
     if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeBoneSupported);
@@ -242,10 +242,10 @@ void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
     if (!g || (type != MXDrillGuideTypeToothSupported && type != MXDrillGuideTypeBoneSupported)) return;
     const long other = type == MXDrillGuideTypeToothSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
     const long existing = g->surfaceVolumeDataType(view);
-    if (existing != 0 && existing != type) g->_deleteSurfacesVolumeData(view);
+    if (existing != 0 && existing != type) g->deleteSurfacesVolumeData(view);
     if (g->surfaceVolumeDataType(view) != 0) return;
-    if (g->surfaceVolumeComputationType(view) == other) g->_deleteSurfacesVolumeData(view);
-    if (type == MXDrillGuideTypeToothSupported) g->_computeSurfacesVolumeData(view);
+    if (g->surfaceVolumeComputationType(view) == other) g->deleteSurfacesVolumeData(view);
+    if (type == MXDrillGuideTypeToothSupported) g->computeSurfacesVolumeData(view);
 }
 
 }  // namespace mx::guide

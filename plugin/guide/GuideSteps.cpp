@@ -34,7 +34,7 @@ void registerSteps() {
         if (m && g && (hasModel(m, view, MXImportedActorStudyModel) || hasModel(m, view, MXImportedActorWaxUp)) &&
             g->surfaceVolumeDataType(view) == 0 && !m->isMaxillaryUndefined(view)) {
             platform::log(QStringLiteral("Pre Compute Surface VolumeData"));
-            g->_computeSurfacesVolumeData(view);
+            g->computeSurfacesVolumeData(view);
         }
     });
 
@@ -54,7 +54,7 @@ void registerSteps() {
     WorkspaceSteps::add(Phase::End, 210, QStringLiteral("guide mesh"),
                         withGuides([](MXGuideServices* g, SRView* view) { g->releaseDrillGuidePolyData(view); }));
     WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->_deleteSurfacesVolumeData(view); }));
+                        withGuides([](MXGuideServices* g, SRView* view) { g->deleteSurfacesVolumeData(view); }));
 }
 
 const bool registered = (registerSteps(), true);

@@ -40,7 +40,7 @@ public:
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
         return SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList());
     }
-    void _computeSurfacesVolumeData(SRView* view) override {
+    void computeSurfacesVolumeData(SRView* view) override {
         (void)view;
         logNotAvailableYet("_computeSurfacesVolumeData");
     }

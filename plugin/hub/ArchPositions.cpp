@@ -176,7 +176,7 @@ void hub::ArchPositions::restoredCurveNotPlanar() {
     if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(filter_.cprController_.data()) &&
         panoramicCurve(filter_.cprController_.data())->isPlaneMeasurable())
         return;  // fixed: the plan stays as it is
-    const qint64 answer = filter_._alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
+    const qint64 answer = filter_.alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
                                                    QStringLiteral("The restored plan lies on a Panoramic Curve that is not planar. Clear the "
                                                                   "plan from the workspace? The stored plan is kept until you make a new one."),
                                                    QStringLiteral("Keep"), QStringLiteral("Clear"));
@@ -230,7 +230,7 @@ bool hub::ArchPositions::isCurvedPathAPlaneCurve() {
 
 bool hub::ArchPositions::alertShouldFixCurvedPathNotPlanar(bool notPlanar) {
     (void)notPlanar;
-    return filter_._alertWithLocalizedTitle(
+    return filter_.alertWithLocalizedTitle(
                QStringLiteral("Panoramic Curve error"),
                QStringLiteral("The Panoramic Curve is not planar. Fix the curve to enable plugin features, or draw a new Panoramic Curve."),
                QStringLiteral("Fix"), QStringLiteral("Ok")) == platform::AlertFirstButton;

@@ -119,7 +119,7 @@ std::shared_ptr<MXAddStudy> MXAddStudy::start(const QString& firstName, const QS
     }
     std::shared_ptr<MXAddStudy> add(new MXAddStudy(firstName, lastName, birthDate));
     running().push_back(add);
-    add->_configure();
+    add->configure();
     if (add->_configureDICOMFile()) add->_addDICOMFile();
     add->_runCheckDatabaseTimer();
     return add;
@@ -129,14 +129,14 @@ MXAddStudy::MXAddStudy(const QString& firstName, const QString& lastName, const 
     : patientFirstName_(firstName), patientLastName_(lastName), patientBirthDate_(birthDate), context_(std::make_unique<QObject>()) {}
 
 MXAddStudy::~MXAddStudy() {
-    _stopAddToDatabaseTimer();
+    stopAddToDatabaseTimer();
     context_.reset();
     releaseCopySetting();
 }
 
 QString MXAddStudy::workFolder() const { return workFolder_ ? workFolder_->path() : QString(); }
 
-void MXAddStudy::_configure() {
+void MXAddStudy::configure() {
     checkDatabaseTimerCounter_ = 0;
     timer_ = 0;
     const QDateTime now = platform::Dispatch::currentDateTime();
@@ -274,18 +274,18 @@ void MXAddStudy::finishIfDone() {
 void MXAddStudy::_runCheckDatabaseTimer() {
     std::weak_ptr<MXAddStudy> weak = weak_from_this();
     timer_ = platform::Dispatch::repeating(checkTimeInterval, [weak] {
-        if (std::shared_ptr<MXAddStudy> add = weak.lock()) add->_checkDatabase();
+        if (std::shared_ptr<MXAddStudy> add = weak.lock()) add->checkDatabase();
     });
 }
 
-void MXAddStudy::_stopAddToDatabaseTimer() {
+void MXAddStudy::stopAddToDatabaseTimer() {
     if (timer_ == 0) return;
     checkDatabaseTimerCounter_ = 0;
     platform::Dispatch::cancel(timer_);
     timer_ = 0;
 }
 
-void MXAddStudy::_checkDatabase() {
+void MXAddStudy::checkDatabase() {
     if (!isPolling()) return;
     std::shared_ptr<MXAddStudy> self = shared_from_this();  // alive to the end of the tick
     BrowserController* browser = BrowserController::currentBrowser();
@@ -294,7 +294,7 @@ void MXAddStudy::_checkDatabase() {
         browser->database()->objectsForEntity(DatabaseEntity::Study, DatabasePredicate::predicateWithFormat(QStringLiteral("(dateAdded > %@)"), since));
     if (++checkDatabaseTimerCounter_ > maxCounter) {
         post(MXAddStudyTimerDidEndNotification, this);
-        _stopAddToDatabaseTimer();
+        stopAddToDatabaseTimer();
         finishIfDone();
     }
     // This add's own study, with its series of the template.
@@ -310,7 +310,7 @@ void MXAddStudy::_checkDatabase() {
         if (QWidget* focus = window->focusWidget()) focus->clearFocus();
     }
     post(MXAddStudyAddToDatabaseNotification, this);
-    _stopAddToDatabaseTimer();
+    stopAddToDatabaseTimer();
     finishIfDone();
     MXAlert::alertAddBlankStudySuccess();
 }

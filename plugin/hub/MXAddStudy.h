@@ -94,12 +94,12 @@ public:
     static int runningCount();
 
     // One polling tick (public for the tests that tick it by hand).
-    void _checkDatabase();
-    void _stopAddToDatabaseTimer();
+    void checkDatabase();
+    void stopAddToDatabaseTimer();
 
 private:
     MXAddStudy(const QString& firstName, const QString& lastName, const QString& birthDate);
-    void _configure();
+    void configure();
     bool _configureDICOMFile();
     void _addDICOMFile();
     void _runCheckDatabaseTimer();

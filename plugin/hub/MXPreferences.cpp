@@ -156,9 +156,9 @@ MXPreferences::MXPreferences() {
                        [this](const platform::Notification& n) { SRViewDidOpenNotificationObserver(n); });
     center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), QVariant(), this,
                        [this](const platform::Notification& n) { SRViewDidCloseNotificationObserver(n); });
-    center.addObserver(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(), this, [this](const platform::Notification&) { _configure(); });
+    center.addObserver(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(), this, [this](const platform::Notification&) { configure(); });
     center.addObserver(QString::fromLatin1(MXDrillGuideDidChangeNotification), QVariant(), this,
-                       [this](const platform::Notification&) { _configure(); });
+                       [this](const platform::Notification&) { configure(); });
     connectControls();
     awakeFromNib();
 }
@@ -178,7 +178,7 @@ void MXPreferences::awakeFromNib() {
         if (auto* box = control<QDoubleSpinBox>(QString::fromLatin1(stepper)))
             if (auto* edit = box->findChild<QLineEdit*>()) edit->setVisible(false);
     }
-    _configure();
+    configure();
 }
 
 void MXPreferences::connectControls() {
@@ -205,13 +205,13 @@ void MXPreferences::connectControls() {
         auto* field = control<QLineEdit>(QString::fromLatin1(fieldName));
         if (!stepper || !field) continue;
         QObject::connect(stepper, QOverload<double>::of(&QDoubleSpinBox::valueChanged), owner, [this, field, stepper] {
-            if (!configuring_) _updateTextField(field, stepper);
+            if (!configuring_) updateTextField(field, stepper);
         });
     }
     if (auto* slider = control<QAbstractSlider>(QStringLiteral("fitSlider")))
         if (auto* field = control<QLineEdit>(QStringLiteral("fitTextField")))
             QObject::connect(slider, &QAbstractSlider::valueChanged, owner, [this, field, slider] {
-                if (!configuring_) _updateTextField(field, slider);
+                if (!configuring_) updateTextField(field, slider);
             });
     for (const FieldRule& rule : kFieldRules)
         if (auto* field = control<QLineEdit>(QString::fromLatin1(rule.field)))
@@ -221,7 +221,7 @@ void MXPreferences::connectControls() {
 }
 
 void MXPreferences::showWindow() {
-    _configure();
+    configure();
     // The window takes the size its content asks for (the system names may be long).
     const bool firstShow = !window_->isVisible();
     window_->show();
@@ -237,12 +237,12 @@ SRView* MXPreferences::srView() const { return srView_.data(); }
 
 void MXPreferences::SRViewDidOpenNotificationObserver(const platform::Notification& notification) {
     srView_ = notification.objectAs<SRView>();
-    _configure();
+    configure();
 }
 
 void MXPreferences::SRViewDidCloseNotificationObserver(const platform::Notification&) {
     srView_.clear();
-    _configure();
+    configure();
 }
 
 const MXCatalogueDyn& MXPreferences::catalogue() const {
@@ -253,7 +253,7 @@ const MXCatalogueDyn& MXPreferences::catalogue() const {
 
 // ---- Refresh ---------------------------------------------------------------------------------------------
 
-void MXPreferences::_configure() {
+void MXPreferences::configure() {
     // Setting the controls must not read back as the user's edits.
     configuring_ = true;
     auto check = [&](const char* name, bool on) {
@@ -356,7 +356,7 @@ void MXPreferences::autoDiameterDidCheck() {
     }
     MXImplant::setDefaultImplantWidth(width);
     postImplantChanged();
-    _configure();
+    configure();
 }
 
 void MXPreferences::implantSystemDidChange() {
@@ -367,10 +367,10 @@ void MXPreferences::implantSystemDidChange() {
     // New implants of the running plan take the new default at once, as the window now marks it.
     MXImplant::setDefaultImplantId(implantId);
     postImplantChanged();
-    _configure();
+    configure();
 }
 
-void MXPreferences::_updateTextField(QLineEdit* field, QObject* sender) {
+void MXPreferences::updateTextField(QLineEdit* field, QObject* sender) {
     if (!field) return;
     double value = 0.0;
     if (auto* stepper = qobject_cast<QDoubleSpinBox*>(sender))
@@ -383,23 +383,23 @@ void MXPreferences::_updateTextField(QLineEdit* field, QObject* sender) {
 
 void MXPreferences::resetNDDrillSleeve() {
     MXUserDefaults::resetDrillSleeveNarrowInnerDiameter();
-    _configure();
+    configure();
 }
 void MXPreferences::resetWDDrillSleeve() {
     MXUserDefaults::resetDrillSleeveWideInnerDiameter();
-    _configure();
+    configure();
 }
 void MXPreferences::resetSDrill() {
     MXUserDefaults::resetDrillSleeveSmallDrillLength();
-    _configure();
+    configure();
 }
 void MXPreferences::resetMDrill() {
     MXUserDefaults::resetDrillSleeveMediumDrillLength();
-    _configure();
+    configure();
 }
 void MXPreferences::resetLDrill() {
     MXUserDefaults::resetDrillSleeveLongDrillLength();
-    _configure();
+    configure();
 }
 
 void MXPreferences::controlTextDidEndEditing(QObject* object) {
@@ -422,7 +422,7 @@ void MXPreferences::controlTextDidEndEditing(QObject* object) {
             }
         }
     }
-    _configure();
+    configure();
 }
 
 void MXPreferences::applyFit() {

@@ -88,7 +88,7 @@ public:
     SRView* srView() const;
 
     // Refreshes every control from the stored preferences and the 3D view's guide state.
-    void _configure();
+    void configure();
 
     // Check boxes: each stores its key (autoDiameterDidCheck also sets the default width of new
     // implants: 0, automatic, when on, else the diameter field's value in cm, and posts
@@ -101,7 +101,7 @@ public:
     // The system pop-up: stores the chosen catalogue id under "MPRImplantIdKey".
     void implantSystemDidChange();
     // Copies the stepper's or slider's value into the text field, then stores it as typed.
-    void _updateTextField(QLineEdit* field, QObject* sender);
+    void updateTextField(QLineEdit* field, QObject* sender);
     // Reset buttons: store the registered sizes again.
     void resetNDDrillSleeve();
     void resetWDDrillSleeve();

@@ -31,21 +31,21 @@ QByteArray MXWebSite::mailURL(const QString& address, const QString& subject, co
 
 void MXWebSite::alertNoHelpPage() {
     platform::logError(QStringLiteral("No help page: the setting %1 names no web server").arg(QString::fromLatin1(MXWebServerURLKey)));
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("No Help Page"),
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("No Help Page"),
                                       QStringLiteral("The help page is on the web server named by the setting \"MXWebServerURL\", "
                                                      "which holds no http or https address."));
 }
 
 void MXWebSite::alertNoProductPage() {
     platform::logError(QStringLiteral("No product page: the setting %1 names no web server").arg(QString::fromLatin1(MXWebServerURLKey)));
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("No Product Page"),
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("No Product Page"),
                                       QStringLiteral("The product page is on the web server named by the setting \"MXWebServerURL\", "
                                                      "which holds no http or https address."));
 }
 
 void MXWebSite::alertNoSupportAddress() {
     platform::logError(QStringLiteral("No support mail: the setting %1 names no address").arg(QString::fromLatin1(MXSupportMailAddressKey)));
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("No Support Address"),
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("No Support Address"),
                                       QStringLiteral("Mails go to the address named by the setting \"MXSupportMailAddress\", which is not set."));
 }
 

@@ -114,7 +114,7 @@ QString MaxillonPluginFilter::pluginVersion() {
     return platform::Bundle::plugin().objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString();
 }
 
-void MaxillonPluginFilter::_checkExecutableName() {
+void MaxillonPluginFilter::checkExecutableName() {
     const QString name = hostInfo("CFBundleExecutable");
     log(QStringLiteral("App executable name : %1").arg(name));
     isOsiriX_ = name != QLatin1String("Horos");
@@ -131,9 +131,9 @@ bool gCatalogueLoaded = false;
 }  // namespace
 
 void MaxillonPluginFilter::initPlugin() {
-    _checkExecutableName();
+    checkExecutableName();
     if (isOsiriX_ != MXPluginRequiresOsiriX) {
-        _alertHoros();
+        alertHoros();
         logError(QStringLiteral("Can't init plugin : wrong executable name"));
         return;
     }
@@ -144,7 +144,7 @@ void MaxillonPluginFilter::initPlugin() {
                                          &catalogueError);
     if (!gCatalogueLoaded) {
         logError(QStringLiteral("Can't init plugin : implant catalogue not loaded : %1").arg(catalogueError));
-        _alertWithLocalizedTitle(QStringLiteral("Implant Catalogue"),
+        alertWithLocalizedTitle(QStringLiteral("Implant Catalogue"),
                                  QStringLiteral("The implant catalogue of Maxillon is missing or damaged. Please reinstall the plugin."));
         return;
     }
@@ -273,16 +273,16 @@ void MaxillonPluginFilter::showImplantInformationPanel() {
 
 // ---- Alerts of the hub -------------------------------------------------------------------------
 
-void MaxillonPluginFilter::_alertWithLocalizedTitle(const QString& title, const QString& text) {
-    MXAlert::_alertWithLocalizedTitle(title, text);
+void MaxillonPluginFilter::alertWithLocalizedTitle(const QString& title, const QString& text) {
+    MXAlert::alertWithLocalizedTitle(title, text);
 }
 
-qint64 MaxillonPluginFilter::_alertWithLocalizedTitle(const QString& title, const QString& text, const QString& firstButtonTitle,
+qint64 MaxillonPluginFilter::alertWithLocalizedTitle(const QString& title, const QString& text, const QString& firstButtonTitle,
                                                       const QString& secondButtonTittle) {
-    return MXAlert::_alertWithLocalizedTitle(title, text, firstButtonTitle, secondButtonTittle);
+    return MXAlert::alertWithLocalizedTitle(title, text, firstButtonTitle, secondButtonTittle);
 }
 
-void MaxillonPluginFilter::_alertPluginUpdateAvailable(const QString& version) {
+void MaxillonPluginFilter::alertPluginUpdateAvailable(const QString& version) {
     platform::AlertSpec spec;
     spec.messageText = L(QStringLiteral("New Version Available"));
     spec.informativeText = L(QStringLiteral("A new version of Maxillon is available: version ")) + version + QStringLiteral(".");
@@ -290,32 +290,32 @@ void MaxillonPluginFilter::_alertPluginUpdateAvailable(const QString& version) {
     platform::Alert::runModal(spec);
 }
 
-void MaxillonPluginFilter::_alertPluginIsUpToDate() {
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("No Update Available"), QStringLiteral("Maxillon is up to date."));
+void MaxillonPluginFilter::alertPluginIsUpToDate() {
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("No Update Available"), QStringLiteral("Maxillon is up to date."));
 }
 
-void MaxillonPluginFilter::_alertPluginUpdateError() {
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("Unable to Check for Update"),
+void MaxillonPluginFilter::alertPluginUpdateError() {
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("Unable to Check for Update"),
                                       QStringLiteral("An error occured while checking for update. Please check your internet "
                                                      "connection, or try again later."));
 }
 
-void MaxillonPluginFilter::_alertHoros() {
-    _alertWithLocalizedTitle(QStringLiteral("Maxillon for OsiriX"),
+void MaxillonPluginFilter::alertHoros() {
+    alertWithLocalizedTitle(QStringLiteral("Maxillon for OsiriX"),
                              QStringLiteral("This version of Maxillon is not compatible with Horos. Please uninstall the plugin "
                                             "and install Maxillon for Horos instead."));
 }
 
-void MaxillonPluginFilter::_alertSRControllerShouldOpen() {
-    if (_alertWithLocalizedTitle(QStringLiteral("No 3D View"), QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"),
+void MaxillonPluginFilter::alertSRControllerShouldOpen() {
+    if (alertWithLocalizedTitle(QStringLiteral("No 3D View"), QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"),
                                  QStringLiteral("Yes"), QStringLiteral("No")) == platform::AlertFirstButton)
         openSRViewer();
 }
 
-void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
+void MaxillonPluginFilter::alertChangePixDataError(const QString& reason) {
     const QString text = QStringLiteral("Slice interval can't be fixed. Distortion in 3D representations and in measurements still remain.");
     if (reason.isEmpty()) {
-        _alertWithLocalizedTitle(QStringLiteral("Error"), text);
+        alertWithLocalizedTitle(QStringLiteral("Error"), text);
         return;
     }
     platform::AlertSpec spec;
@@ -325,7 +325,7 @@ void MaxillonPluginFilter::_alertChangePixDataError(const QString& reason) {
     platform::Alert::runModal(spec);
 }
 
-void MaxillonPluginFilter::_alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
+void MaxillonPluginFilter::alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
     implant::Entries(*this).askDeleteImplant(tspKey, std::move(whenConfirmed));
 }
 
@@ -335,7 +335,7 @@ bool MaxillonPluginFilter::containsObjects() {
     return !transverseViewDataDic_.isEmpty() || !nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty();
 }
 
-bool MaxillonPluginFilter::_containsImplantIncludeDiscard(bool includeDiscarded) {
+bool MaxillonPluginFilter::containsImplantIncludeDiscard(bool includeDiscarded) {
     if (!containsObjects()) return false;
     for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
@@ -344,9 +344,9 @@ bool MaxillonPluginFilter::_containsImplantIncludeDiscard(bool includeDiscarded)
     return false;
 }
 
-bool MaxillonPluginFilter::containsImplant() { return _containsImplantIncludeDiscard(true); }
+bool MaxillonPluginFilter::containsImplant() { return containsImplantIncludeDiscard(true); }
 
-bool MaxillonPluginFilter::containsImplantExcludedDiscard() { return _containsImplantIncludeDiscard(false); }
+bool MaxillonPluginFilter::containsImplantExcludedDiscard() { return containsImplantIncludeDiscard(false); }
 
 void MaxillonPluginFilter::launchImageExportWindow() { cpr::ImageExportHolder::launch(*this); }
 

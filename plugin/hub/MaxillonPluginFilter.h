@@ -93,7 +93,7 @@ public:
     // The plug-in bundle's "CFBundleVersion".
     static QString pluginVersion();
 
-    void _checkExecutableName();
+    void checkExecutableName();
 
     // ---- Version checks, update check and usage ping (hub::Updates) ---------------------------
     hub::Updates updates() const { return hub::Updates(pluginVersion_); }
@@ -131,7 +131,7 @@ public:
     static QPointF clampedNervePointDragLocation(QPointF viewPoint, QSizeF size);
     // The radius (mm) of a nerve circle dragged to `imagePoint` about `centre`, at most 7.5.
     static float nerveRadiusForDrag(QPointF centre, QPointF imagePoint, double pixelSpacingX);
-    static float _lengthBetweenPoint(QPointF a, QPointF b);
+    static float lengthBetweenPoint(QPointF a, QPointF b);
     // The drill-volume warning before an implant moves: true when the move may go on.
     bool drillVolumeWarningAllowsEditing();
 
@@ -148,7 +148,7 @@ public:
     bool containsObjects() override;
     bool containsImplant();
     bool containsImplantExcludedDiscard();
-    bool _containsImplantIncludeDiscard(bool includeDiscarded);
+    bool containsImplantIncludeDiscard(bool includeDiscarded);
 
     // ---- Application menu (hub::Menu) ------------------------------------------------------------
     hub::Menu& menu() { return menu_; }
@@ -158,7 +158,7 @@ public:
     void disableUndoManager() override { menu_.disableUndoManager(); }
     void enableUndoManager() override { menu_.enableUndoManager(); }
     // The menu's check (hub::Updates::checkNow).
-    void _checkForUpdates() { updates().checkNow(); }
+    void checkForUpdates() { updates().checkNow(); }
 
     // ---- Planning archives and arch positions (hub::PlanArchive, hub::ArchPositions) ------------
     bool archivePluginObjects() override;
@@ -186,17 +186,17 @@ public:
     void restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) override;
 
     // Alerts of the hub.
-    void _alertWithLocalizedTitle(const QString& title, const QString& message);
-    qint64 _alertWithLocalizedTitle(const QString& title, const QString& message, const QString& firstButtonTitle,
+    void alertWithLocalizedTitle(const QString& title, const QString& message);
+    qint64 alertWithLocalizedTitle(const QString& title, const QString& message, const QString& firstButtonTitle,
                                     const QString& secondButtonTittle);
-    static void _alertPluginUpdateAvailable(const QString& version);
-    static void _alertPluginIsUpToDate();
-    static void _alertPluginUpdateError();
-    void _alertHoros();
-    void _alertSRControllerShouldOpen();
+    static void alertPluginUpdateAvailable(const QString& version);
+    static void alertPluginIsUpToDate();
+    static void alertPluginUpdateError();
+    void alertHoros();
+    void alertSRControllerShouldOpen();
     // The rebuild's "Error" alert; the reason, when given, follows the text.
-    void _alertChangePixDataError(const QString& reason = QString());
-    void _alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {});
+    void alertChangePixDataError(const QString& reason = QString());
+    void alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {});
 
     // Crash reporter delegate.
     QString feedbackDisplayName() const override;

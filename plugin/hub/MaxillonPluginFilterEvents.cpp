@@ -123,7 +123,7 @@ bool MaxillonPluginFilter::repeatGuardPasses(const Event& event) const {
     return event.timestamp() - lastEventTimestamp_ > double(kRepeatGuardSeconds);
 }
 
-float MaxillonPluginFilter::_lengthBetweenPoint(QPointF a, QPointF b) { return cpr::NerveCanals::lengthBetween(a, b); }
+float MaxillonPluginFilter::lengthBetweenPoint(QPointF a, QPointF b) { return cpr::NerveCanals::lengthBetween(a, b); }
 
 QPointF MaxillonPluginFilter::clampedNervePointDragLocation(QPointF p, QSizeF size) { return cpr::NerveCanals::clampedDragLocation(p, size); }
 

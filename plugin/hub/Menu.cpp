@@ -197,7 +197,7 @@ const QMap<QString, Command>& filterCommands() {
         {"launchImageExportWindow", [](MaxillonPluginFilter& filter) { filter.launchImageExportWindow(); }},
         {"_addBlankCT", [](MaxillonPluginFilter& filter) { filter.appWindows().addBlankCT(); }},
         {"_openPreferencesWindow", [](MaxillonPluginFilter& filter) { filter.appWindows().openPreferencesWindow(); }},
-        {"_checkForUpdates", [](MaxillonPluginFilter& filter) { filter._checkForUpdates(); }},
+        {"_checkForUpdates", [](MaxillonPluginFilter& filter) { filter.checkForUpdates(); }},
         {"openHelpUrl", [](MaxillonPluginFilter&) { hub::AppWindows::openHelpUrl(); }},
         {"sendBugReportMail", [](MaxillonPluginFilter&) { hub::AppWindows::sendBugReportMail(); }},
         {"_openAboutWindow", [](MaxillonPluginFilter& filter) { filter.appWindows().openAboutWindow(); }},
@@ -354,7 +354,7 @@ void hub::Menu::performMenuItem(QAction* entry) {
 bool hub::Menu::menuCommandHas3DWindow() {
     if (filter_.srController_ && filter_.srController_->view()) return true;
     // The command is not carried out, also when the user opens the 3D window now.
-    filter_._alertSRControllerShouldOpen();
+    filter_.alertSRControllerShouldOpen();
     return false;
 }
 
@@ -410,7 +410,7 @@ void hub::Menu::deleteCurrentCurvedPath() {
 // Deleting the curve deletes the plan of its arch position with its files: the menu's command and
 // the Delete key of the curve tool ask first, and on "No" everything stays.
 bool hub::Menu::curvedPathDeletionConfirmed() {
-    return MXAlert::_alertWithLocalizedTitle(
+    return MXAlert::alertWithLocalizedTitle(
                hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_TITLE"), QStringLiteral("Delete Curve")),
                hub::LK(QStringLiteral("CURVE_DELETE_QUESTION_MESSAGE"),
                        QStringLiteral("Deleting the curve also deletes the plan of this arch position (implants, nerves and "

@@ -94,7 +94,7 @@ void hub::Run::checkPixInterval() {
     if (platform::Alert::runModal(spec).response != platform::AlertFirstButton) return;
     QString failure;
     if (!changePixData(&failure)) {
-        filter_._alertChangePixDataError(failure);
+        filter_.alertChangePixDataError(failure);
         platform::logError(QStringLiteral("_changePixData error"));
     }
 }

@@ -149,7 +149,7 @@ void Updates::checkAtStart() const {
     const QString running = pluginVersion_;
     requestLatestVersionAsync(running, [running, key](const VersionAnswer& answer) {
         if (!answer.latest || answer.error != 0) return;
-        MaxillonPluginFilter::_alertPluginUpdateAvailable(*answer.latest);
+        MaxillonPluginFilter::alertPluginUpdateAvailable(*answer.latest);
         platform::UserDefaults::standard().setString(running, key);
     });
 }
@@ -157,11 +157,11 @@ void Updates::checkAtStart() const {
 void Updates::checkNow() const {
     requestLatestVersionAsync(pluginVersion_, [](const VersionAnswer& answer) {
         if (answer.error != 0)
-            MaxillonPluginFilter::_alertPluginUpdateError();
+            MaxillonPluginFilter::alertPluginUpdateError();
         else if (answer.latest)
-            MaxillonPluginFilter::_alertPluginUpdateAvailable(*answer.latest);
+            MaxillonPluginFilter::alertPluginUpdateAvailable(*answer.latest);
         else
-            MaxillonPluginFilter::_alertPluginIsUpToDate();
+            MaxillonPluginFilter::alertPluginIsUpToDate();
     });
 }
 

@@ -103,7 +103,7 @@ QList<int> MaxillonPluginFilter::matchedModelSlots() {
     SRView* view = getSRView();
     if (!view) return matched;
     MXModelServices* m = MXModelServices::shared();
-    vtkActor* moved = SRViewMXAdd(view)._importedActorForICP();
+    vtkActor* moved = SRViewMXAdd(view).importedActorForICP();
     for (int slot = 0; slot <= 1; ++slot)
         if (m && moved && m->importedActorAtIndex(view, slot) == moved) matched.append(slot);
     return matched;

@@ -47,7 +47,7 @@ void Entries::saveAxis(const ROIPtr& roi) {
     // The current section gets a record for its axis when it has none yet.
     const bool created = !records.contains(key);
     if (created) records.insert(key, std::make_shared<TransverseViewData>(nullptr, hub_.transverseSectionPosition()));
-    if (!MXImplantSections(hub_)._saveImplantParentROI(roi, key)) {
+    if (!MXImplantSections(hub_).saveImplantParentROI(roi, key)) {
         if (created) records.remove(key);
         return;
     }
@@ -56,7 +56,7 @@ void Entries::saveAxis(const ROIPtr& roi) {
 
 bool Entries::drillVolumeQuestion() {
     if (hub_.ROIVolumeIsComputing()) return true;
-    if (MXAlert::_alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
+    if (MXAlert::alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
                                           QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
         return false;
     // The burned volumes of the current section go back to the CT values.
@@ -98,7 +98,7 @@ void Entries::askDeleteImplant(const QString& key, std::function<void()> whenCon
         platform::Alert::beginSheet(panel, spec, [onAnswer](const platform::AlertResult& result) { onAnswer(result.response); });
         return;
     }
-    onAnswer(MXAlert::_alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
+    onAnswer(MXAlert::alertWithLocalizedTitle(QStringLiteral("Delete Implant"), QStringLiteral("Are you sure you want to delete this Implant?"),
                                                QStringLiteral("Yes"), QStringLiteral("No")));
 }
 
@@ -122,8 +122,8 @@ void Entries::deleteImplant(const QString& key, std::function<void()> beforeDele
     }
     hub_.implant3DKeysToDelete().append(key);
     hub_.implantCprViewKeysToDelete().append(key);
-    MXImplantDisplay(hub_)._deleteOldImplantsOnSRView();
-    MXImplantMarks(hub_)._deleteOldImplantsOnCPRView();
+    MXImplantDisplay(hub_).deleteOldImplantsOnSRView();
+    MXImplantMarks(hub_).deleteOldImplantsOnCPRView();
     const qint64 implants = MXImplantSections(hub_).getTransverseViewDataImplantDic().size();
     if (implants > 0) hub_.setIndexOfSelectedImplant(std::min(hub_.indexOfSelectedImplant(), implants - 1));
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));

@@ -55,11 +55,11 @@ void MXImplantDisplay::loadROIfromDIC() {
             attach(region, view);
             regions.push_back(region);
         }
-        _recomputeParentROIForTspKey(key);
+        recomputeParentROIForTspKey(key);
         const ROIPtr axis = record->containsImplant() ? record->parentROI() : nullptr;
         if (axis) {
             if (MXImplant::newBLAngle() == MXNoPendingBLAngle) MXImplant::setCurrentBLAngle(MXImplant::BLAngleWithParentROI(*axis));
-            _normalizeImplantDimensionsForKey(key);
+            normalizeImplantDimensionsForKey(key);
             record->setImplantBLAngle(MXImplant::BLAngleWithParentROI(*axis));
             if (std::fabs(record->implantBLAngle()) >= 89.9f) MXImplant::rotateParentROI(*axis, record->implantBLAngle());
             regions.push_back(axis);
@@ -81,8 +81,8 @@ ROIPtr MXImplantDisplay::axisOnCurrentImageForTspKey(const QString& key) const {
     CPRTransverseView* view = hub_.transverseView();
     if (!record || record->parentROIRelativePoints().size() != 2 || !view || !view->curDCM()) return nullptr;
     const MXImplantSections sections(hub_);
-    const MyPointPtr first = sections._pointFromRelativeCoordinates(record->parentROIRelativePoints()[0]);
-    const MyPointPtr second = sections._pointFromRelativeCoordinates(record->parentROIRelativePoints()[1]);
+    const MyPointPtr first = sections.pointFromRelativeCoordinates(record->parentROIRelativePoints()[0]);
+    const MyPointPtr second = sections.pointFromRelativeCoordinates(record->parentROIRelativePoints()[1]);
     if (!first || !second) return nullptr;
     auto axis = std::make_shared<ROI>(long(ROITypeLength), view->pixelSpacingX(), view->pixelSpacingY(),
                                       originCorrectedAccordingToOrientation(*view->curDCM()));
@@ -92,7 +92,7 @@ ROIPtr MXImplantDisplay::axisOnCurrentImageForTspKey(const QString& key) const {
     return axis;
 }
 
-void MXImplantDisplay::_recomputeParentROIForTspKey(const QString& key) {
+void MXImplantDisplay::recomputeParentROIForTspKey(const QString& key) {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
     if (!record || record->parentROIRelativePoints().size() != 2) return;
     const ROIPtr axis = axisOnCurrentImageForTspKey(key);
@@ -187,7 +187,7 @@ std::shared_ptr<DCMPix> MXImplantDisplay::sectionImage(float position) const {
                                                      shown->pheight(), shown->pixelSpacingX());
 }
 
-void MXImplantDisplay::_normalizeImplantDimensionsForKey(const QString& key) {
+void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
     if (!record || !record->containsImplant() || !hub_.catalogue()) return;
     const bool current = key == hub_.ftspKey();
@@ -245,10 +245,10 @@ void MXImplantDisplay::displayImplantOnSRViewForTspKey(const QString& key) {
     else
         MXView3DServices::of(hub_).renderImplantActors(key, p0, p1, double(record->implantWidth()) * 10.0 / 2.0, 100.0f / 255.0f, 100.0f / 255.0f,
                                  216.0f / 255.0f);
-    _deleteOldImplantsOnSRView();
+    deleteOldImplantsOnSRView();
 }
 
-void MXImplantDisplay::_deleteOldImplantsOnSRView() {
+void MXImplantDisplay::deleteOldImplantsOnSRView() {
     if (!hub_.srController()) return;
     for (const QString& key : hub_.implant3DKeysToDelete()) MXView3DServices::of(hub_).deleteImplantActorsForKey(key);
     hub_.implant3DKeysToDelete().clear();
@@ -260,11 +260,11 @@ void MXImplantDisplay::implantDidChange(const QString& key) {
     if (key.isEmpty()) {
         loadROIfromDIC();
     } else if (key == hub_.ftspKey()) {
-        _checkMutliUnitIsAllowed();
+        checkMutliUnitIsAllowed();
         loadROIfromDIC();
     } else {
         // Another section's implant: the transverse view keeps its regions.
-        _normalizeImplantDimensionsForKey(key);
+        normalizeImplantDimensionsForKey(key);
         displayImplantOnSRViewForTspKey(key);
         MXCprServices::shared()->drawDynamicNervePoint(hub_);
         MXCprServices::shared()->displayTransverseViewModelOutlines(hub_);
@@ -273,7 +273,7 @@ void MXImplantDisplay::implantDidChange(const QString& key) {
     }
 }
 
-void MXImplantDisplay::_checkMutliUnitIsAllowed() {
+void MXImplantDisplay::checkMutliUnitIsAllowed() {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(hub_.ftspKey());
     if (!record || !hub_.catalogue()) return;
     if (!hub_.catalogue()->isMultiUnitAllowedForImplantId(record->implantId()) && record->hasMultiunit()) record->setHasMultiunit(false);

@@ -33,21 +33,21 @@ public:
     // Draws the outline, the axis colouring and the label of the key's implant.
     void displayImplantOnTransverseViewForTspKey(const QString& key);
     // Rebuilds the key's axis region from its relative points on the view's current image.
-    void _recomputeParentROIForTspKey(const QString& key);
+    void recomputeParentROIForTspKey(const QString& key);
     // A new axis region from the key's relative points on the view's current image, kept nowhere
     // (null without record, relative points or image).
     ROIPtr axisOnCurrentImageForTspKey(const QString& key) const;
     // Settles the automatic width and the length of the key's implant with the catalogue; for the
     // current section the current implant's width and length follow.
-    void _normalizeImplantDimensionsForKey(const QString& key);
+    void normalizeImplantDimensionsForKey(const QString& key);
     // The 3D end points (patient mm) of the implant's axis: p0 at the platform, p1 at the apex,
     // |p0 p1| the implant length. False without record, implant or axis region.
     bool computeP0(double p0[3], double p1[3], const QString& key) const;
     void displayImplantOnSRViewForTspKey(const QString& key);
-    void _deleteOldImplantsOnSRView();
+    void deleteOldImplantsOnSRView();
     // "ImplantChanged" with the key of the changed implant, or an empty key for none.
     void implantDidChange(const QString& key);
-    void _checkMutliUnitIsAllowed();
+    void checkMutliUnitIsAllowed();
 
 private:
     // The image of the section at `position` as the middle transverse view would show it.

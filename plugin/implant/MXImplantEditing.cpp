@@ -76,7 +76,7 @@ void MXImplantEditing::moveTransverseViewRoi(double dx, double dy) {
     MyPointList moved;
     for (int i = 0; i < 2; ++i) moved.push_back(MyPoint::point(axis->points()[size_t(i)]->point() + QPointF(dx, dy)));
     axis->setPoints(std::move(moved));
-    MXImplantSections(hub_)._saveImplantParentROI(axis, hub_.ftspKey());
+    MXImplantSections(hub_).saveImplantParentROI(axis, hub_.ftspKey());
     MXImplantDisplay(hub_).loadROIfromDIC();
 }
 
@@ -90,7 +90,7 @@ void MXImplantEditing::flip() {
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     const ROIPtr& axis = record->parentROI();
     axis->setPoints({axis->points()[1], axis->points()[0]});
-    MXImplantSections(hub_)._saveImplantParentROI(axis, hub_.ftspKey());
+    MXImplantSections(hub_).saveImplantParentROI(axis, hub_.ftspKey());
     MXImplantDisplay(hub_).loadROIfromDIC();
 }
 
@@ -110,7 +110,7 @@ bool MXImplantEditing::neighbour(const QString& key, float step, float* neighbou
     return true;
 }
 
-bool MXImplantEditing::_objectFromCurrentImplantAtTspDistance(float step) const {
+bool MXImplantEditing::objectFromCurrentImplantAtTspDistance(float step) const {
     const QString key = hub_.ftspKey();
     const TransverseViewDataPtr moving = hub_.transverseViewDataDic().value(key);
     float c = 0.0f;
@@ -122,7 +122,7 @@ bool MXImplantEditing::_objectFromCurrentImplantAtTspDistance(float step) const 
     return std::fabs(double(c - p)) < 5.0 / width;
 }
 
-bool MXImplantEditing::_collisionWithImplantFromTspKey(const QString& key, float step) const {
+bool MXImplantEditing::collisionWithImplantFromTspKey(const QString& key, float step) const {
     const TransverseViewDataPtr moving = hub_.transverseViewDataDic().value(key);
     float c = 0.0f;
     QString other;
@@ -140,7 +140,7 @@ bool MXImplantEditing::targetHoldsAnotherImplant(const QString& target, const QS
     if (target == moving) return false;
     const TransverseViewDataPtr there = hub_.transverseViewDataDic().value(target);
     if (!there || !there->containsImplant()) return false;
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("Implant Move"),
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("Implant Move"),
                                       QStringLiteral("Another implant is planned on this section. The implant was not moved."));
     return true;
 }
@@ -150,7 +150,7 @@ bool MXImplantEditing::targetHoldsAnotherImplant(const QString& target, const QS
 bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return false;
     if (MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
-    if (_objectFromCurrentImplantAtTspDistance(step)) return false;
+    if (objectFromCurrentImplantAtTspDistance(step)) return false;
     CPRController* controller = hub_.cprController();
     CPRStraightenedView* panoramic = hub_.panoramicView();
     CPRTransverseView* view = hub_.transverseView();
@@ -193,7 +193,7 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     const float position = std::clamp(record->transverseSectionPosition() + step, 0.0f, 1.0f);
     const QString newKey = MXPluginHub::ftspKeyWithFtsp(position);
-    if (_collisionWithImplantFromTspKey(key, step)) return false;
+    if (collisionWithImplantFromTspKey(key, step)) return false;
     if (targetHoldsAnotherImplant(newKey, key)) return false;
     if (newKey != key) {
         revertBurnedVolume(key);
@@ -246,7 +246,7 @@ void MXImplantEditing::rotateBL(const QString& key, float delta, bool askGuide) 
     if (!axis) return;
     const float angle = std::clamp(record->implantBLAngle() + delta, -89.9f, 89.9f);
     MXImplant::rotateParentROI(*axis, angle);
-    MXImplantSections(hub_)._saveImplantParentROI(axis, key);
+    MXImplantSections(hub_).saveImplantParentROI(axis, key);
     record->setImplantBLAngle(angle);
     postImplantChanged(key);
     if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
@@ -281,7 +281,7 @@ void MXImplantEditing::setImplantLengthInMm(const QString& key, float length) {
     if (hub_.catalogue())
         record->setImplantLength(hub_.catalogue()->implantLengthForImplantId(record->implantId(), record->implantWidth(),
                                                                              MXImplant::boneLengthFromParentRoi(*axis)));
-    MXImplantSections(hub_)._saveImplantParentROI(axis, key);
+    MXImplantSections(hub_).saveImplantParentROI(axis, key);
     postImplantChanged(key);
 }
 
@@ -296,7 +296,7 @@ void MXImplantEditing::setImplantLengthInMm(float length) {
     if (!(norm > 0.0)) return;
     const double safety = double(MXImplant::isParentROIMaxillary(*axis) ? MXSafeDistanceMaxillary : MXSafeDistanceMandibular) * 10.0;
     axis->setPoints({axis->points()[0], MyPoint::point(p0 + d / norm * ((double(length) + safety + 0.1) / view->pixelSpacing()))});
-    MXImplantSections(hub_)._saveImplantParentROI(axis, hub_.ftspKey());
+    MXImplantSections(hub_).saveImplantParentROI(axis, hub_.ftspKey());
     MXImplantDisplay(hub_).loadROIfromDIC();
 }
 
@@ -340,7 +340,7 @@ void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& referenc
         axis->setPoints({axis->points()[0], MyPoint::point(QPointF(entry.x(), up ? entry.y() - rise : entry.y() + rise))});
         record->setImplantMDAngle(0.0f);
         record->setImplantBLAngle(0.0f);
-        MXImplantSections(hub_)._saveImplantParentROI(axis, key);
+        MXImplantSections(hub_).saveImplantParentROI(axis, key);
         rotateMD(key, md, false);
         rotateBL(key, bl, false);
     }

@@ -34,10 +34,10 @@ public:
     bool moveXCPRViewRoisWithDistance(const QString& key, float step);
     // A record (with or without implant) next to the current one, in the direction of the move,
     // would lie closer than 5 mm along the arch.
-    bool _objectFromCurrentImplantAtTspDistance(float step) const;
+    bool objectFromCurrentImplantAtTspDistance(float step) const;
     // The implant next to the key's one, in the direction of the move, would come closer than 1 mm
     // side to side.
-    bool _collisionWithImplantFromTspKey(const QString& key, float step) const;
+    bool collisionWithImplantFromTspKey(const QString& key, float step) const;
     // Tilts of the current implant, and of the key's.
     void rotateImplantWithDeltaBLAngle(float delta);
     void rotateImplantWithDeltaMDAngle(float delta);

@@ -162,7 +162,7 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark, const QString
     const QString comment = mark->comments();
     for (size_t i = regions.size(); i-- > 0;)
         if (regions[i] && regions[i]->comments() == comment) regions.erase(regions.begin() + long(i));
-    _deleteOldImplantsOnCPRView();
+    deleteOldImplantsOnCPRView();
     regions.push_back(mark);
     waitForPanoramicImage(hub_);
     attach(mark, panoramic);
@@ -201,7 +201,7 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
     panoramic->setNeedsDisplay(true);
 }
 
-void MXImplantMarks::_removeImplantOnCPRViewAtFtspKey(const QString& key) {
+void MXImplantMarks::removeImplantOnCPRViewAtFtspKey(const QString& key) {
     const CPRViewDataPtr marks = hub_.cprViewDataDic().value(key);
     if (!marks) return;
     if (CPRStraightenedView* panoramic = hub_.panoramicView()) {
@@ -212,10 +212,10 @@ void MXImplantMarks::_removeImplantOnCPRViewAtFtspKey(const QString& key) {
     if (hub_.cprViewData() == marks) hub_.setCprViewData(nullptr);
 }
 
-void MXImplantMarks::_deleteOldImplantsOnCPRView() {
+void MXImplantMarks::deleteOldImplantsOnCPRView() {
     const QStringList keys = hub_.implantCprViewKeysToDelete();
     hub_.implantCprViewKeysToDelete().clear();
-    for (const QString& key : keys) _removeImplantOnCPRViewAtFtspKey(key);
+    for (const QString& key : keys) removeImplantOnCPRViewAtFtspKey(key);
     if (CPRStraightenedView* panoramic = hub_.panoramicView()) panoramic->setNeedsDisplay(true);
 }
 

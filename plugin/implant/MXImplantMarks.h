@@ -47,9 +47,9 @@ public:
     // sizes and spacings are logged and the computation goes on (a zero Sc gives no number).
     float yCprViewFromYTransverseView(float y, const ROIPtr& roi) const;
     // Takes the key's mark and label off the panoramic view and drops its record.
-    void _removeImplantOnCPRViewAtFtspKey(const QString& key);
+    void removeImplantOnCPRViewAtFtspKey(const QString& key);
     // Does that for every key queued in implantCprViewKeysToDelete, then empties the queue.
-    void _deleteOldImplantsOnCPRView();
+    void deleteOldImplantsOnCPRView();
 
 private:
     MXPluginHub& hub_;

@@ -82,7 +82,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
                 MXImplant::setCurrentImplantNumber(record->implantNumber());
                 MXImplant::setAutoWidth(automatic);
             }
-            sections._saveImplantParentROI(roi, hub_.ftspKey());
+            sections.saveImplantParentROI(roi, hub_.ftspKey());
             if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
             placed = true;
         }

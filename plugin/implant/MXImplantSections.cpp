@@ -70,11 +70,11 @@ TransverseViewDataDic MXImplantSections::getTransverseViewDataImplantDic() const
     return implant::Sections::implantRecords(hub_.transverseViewDataDic());
 }
 
-std::optional<platform::Point2D> MXImplantSections::_tvRelativeCoordinateFromPoint(const MyPoint& point) const {
+std::optional<platform::Point2D> MXImplantSections::tvRelativeCoordinateFromPoint(const MyPoint& point) const {
     return implant::Sections::relativeCoordinate(point, sectionImage());
 }
 
-MyPointPtr MXImplantSections::_pointFromRelativeCoordinates(const platform::Point2D& relative) const {
+MyPointPtr MXImplantSections::pointFromRelativeCoordinates(const platform::Point2D& relative) const {
     return implant::Sections::pointFromRelative(relative, sectionImage());
 }
 
@@ -82,7 +82,7 @@ std::optional<std::pair<platform::Point2D, platform::Point2D>> MXImplantSections
     return implant::Sections::relativePoints(roi, sectionImage());
 }
 
-bool MXImplantSections::_saveImplantParentROI(const ROIPtr& roi, const QString& key) {
+bool MXImplantSections::saveImplantParentROI(const ROIPtr& roi, const QString& key) {
     return implant::Sections::saveAxis(hub_.transverseViewDataDic(), key, roi, sectionImage());
 }
 

@@ -58,19 +58,19 @@ public:
 
     // The relative coordinates of a point of the middle transverse view's image; nullopt without
     // that image.
-    std::optional<platform::Point2D> _tvRelativeCoordinateFromPoint(const MyPoint& point) const;
+    std::optional<platform::Point2D> tvRelativeCoordinateFromPoint(const MyPoint& point) const;
     // The point of the middle transverse view's image at relative coordinates (null without image
     // or with a zero spacing).
-    MyPointPtr _pointFromRelativeCoordinates(const platform::Point2D& relative) const;
-    // The relative coordinates of the region's first two points; nullopt (logged "*** _relativePointsForRoi
-    // return nil !") when a value is not a number or all four are 0.
-    std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROI& roi) const;
+    MyPointPtr pointFromRelativeCoordinates(const platform::Point2D& relative) const;
     // Stores `roi` as the implant axis of the key's record (nothing without a record). The record's
     // relative points are replaced only once the new ones are known: an axis whose points cannot be
     // converted leaves the record (and its implant) as it was. True when stored.
-    bool _saveImplantParentROI(const ROIPtr& roi, const QString& key);
+    bool saveImplantParentROI(const ROIPtr& roi, const QString& key);
 
 private:
+    // The relative coordinates of the region's first two points; nullopt (logged "*** _relativePointsForRoi
+    // return nil !") when a value is not a number or all four are 0.
+    std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROI& roi) const;
     MXPluginHub& hub_;
 };
 

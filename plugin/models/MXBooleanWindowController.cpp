@@ -295,7 +295,7 @@ void MXBooleanWindowController::configure() {
     setEye(opacity3Button_, 6);
 }
 
-void MXBooleanWindowController::_updateOpacity() {
+void MXBooleanWindowController::updateOpacity() {
     if (!srView_) return;
     SRViewMXAdd add(srView_);
     const int a = booleanOp_->indexOfObjectA();
@@ -312,7 +312,7 @@ void MXBooleanWindowController::object1RadioDidChange(QAbstractButton* radio) {
     const int tag = tagOf(radio);
     booleanOp_->setIndexOfObjectA(tag);
     if (tag == 4 && !hasModel(4)) addObject1();
-    _updateOpacity();
+    updateOpacity();
     configure();
 }
 
@@ -320,7 +320,7 @@ void MXBooleanWindowController::object2RadioDidChange(QAbstractButton* radio) {
     const int tag = tagOf(radio);
     booleanOp_->setIndexOfObjectB(tag);
     if (tag == 5 && !hasModel(5)) addObject2();
-    _updateOpacity();
+    updateOpacity();
     configure();
 }
 

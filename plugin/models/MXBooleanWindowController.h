@@ -49,7 +49,7 @@ public:
     // Rewrites every control from the operation and the model slots.
     void configure();
     // Shows the models that take part and hides the others.
-    void _updateOpacity();
+    void updateOpacity();
 
     // ---- Actions ----
     void object1RadioDidChange(QAbstractButton* radio);

@@ -88,7 +88,7 @@ void followersFollow(SRView* view, vtkProp* prop) {
 bool pressed(SRView* view, vtkProp* prop) {
     MXModelServices* m = models();
     if (!m) return true;
-    m->_checkAndAlertIsLockedImportedActor(view, prop);
+    m->checkAndAlertIsLockedImportedActor(view, prop);
     const int slot = prop ? slotOf(view, prop) : -1;
     if (slot < 0) return false;
     view3d::SectionCuts(view).deleteOutlineForModelAtIndex(slot);
@@ -113,7 +113,7 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     MXModelServices* m = models();
     if (!m || slotOf(view, prop) < 0) return false;
     followersFollow(view, prop);
-    m->_consolidateModels(view);
+    m->consolidateModels(view);
     studyModelDidDrag(view);
     if (MXPluginHub* h = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     return false;
@@ -127,13 +127,13 @@ bool modelOutline(SRView* view, vtkProp* prop) {
 
 bool modeEntered(SRView* view, vtkProp*) {
     if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_selectImportedActorAtIndex(view, slot);
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->selectImportedActorAtIndex(view, slot);
     return false;
 }
 
 bool modeLeft(SRView* view, vtkProp*) {
     if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->_unselectImportedActorAtIndex(view, slot);
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->unselectImportedActorAtIndex(view, slot);
     return false;
 }
 

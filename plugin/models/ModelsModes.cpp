@@ -56,13 +56,13 @@ StepAnswer leaveModels(SRView* view, long, long) {
 
 // Mode 0: no matching target, the mode toolbar item off.
 void enterPlainViewing(SRView* view) {
-    if (MXModelServices* m = models()) m->_deleteICPTarget(view);
+    if (MXModelServices* m = models()) m->deleteICPTarget(view);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarItemStateOff();
 }
 
 // The target of matching pair 0: the second iso-surface in world coordinates.
 void storeSurfaceTarget(MXModelServices* m, SRView* view, vtkActor* second) {
-    m->_deleteICPTarget(view);
+    m->deleteICPTarget(view);
     auto* mapper = vtkPolyDataMapper::SafeDownCast(second->GetMapper());
     vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
     if (!mesh) return;
@@ -113,7 +113,7 @@ void enterMatching(SRView* view) {
     case 0: {
         vtkActor* second = view->iso(1);
         if (!second) {
-            add._alertNoIso1();
+            add.alertNoIso1();
             add.mx_setMode(MXSRModeNone);
             return;
         }
@@ -135,12 +135,12 @@ void enterMatching(SRView* view) {
             }
         }
         if (m) storeSurfaceTarget(m, view, second);
-        if (MXGuideServices* g = MXGuideServices::shared()) g->_deleteSurfacesVolumeData(view);
+        if (MXGuideServices* g = MXGuideServices::shared()) g->deleteSurfacesVolumeData(view);
         break;
     }
     default: break;
     }
-    add._saveCurrentActorsOpacity();
+    add.saveCurrentActorsOpacity();
     add.setOpacityPresetForICPMode(icpMode);
     if (m) m->showICPWindow(view);
     if (MXPluginHub::isPluginON())
@@ -165,7 +165,7 @@ const bool registered = (registerModes(), true);
 void Modes::forceCloseMatchingWindow(SRView* view) {
     MXModelServices* m = models();
     if (!m) return;
-    m->_deleteICPTarget(view);
+    m->deleteICPTarget(view);
     if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
 }
 

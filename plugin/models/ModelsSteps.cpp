@@ -27,17 +27,17 @@ void registerSteps() {
                         [](SRView*) { MXModelsProcessState::shared().modelOpacity.fill(1.0); });
     // Start 4: the imported models of the series.
     WorkspaceSteps::add(Phase::Start, 40, QStringLiteral("models restored"),
-                        withModels([](MXModelServices* m, SRView* view) { m->_restoreImportedActors(view); }));
+                        withModels([](MXModelServices* m, SRView* view) { m->restoreImportedActors(view); }));
 
     // End 1: the models are saved.
     WorkspaceSteps::add(Phase::End, 10, QStringLiteral("models saved"),
-                        withModels([](MXModelServices* m, SRView* view) { m->_saveImportedActors(view); }));
+                        withModels([](MXModelServices* m, SRView* view) { m->saveImportedActors(view); }));
     // End 9: the clipping window.
     WorkspaceSteps::add(Phase::End, 90, QStringLiteral("clipping window"),
                         withModels([](MXModelServices* m, SRView* view) { m->closeClipPlaneWindow(view); }));
     // End 10: the models once more.
     WorkspaceSteps::add(Phase::End, 100, QStringLiteral("models saved again"),
-                        withModels([](MXModelServices* m, SRView* view) { m->_saveImportedActors(view); }));
+                        withModels([](MXModelServices* m, SRView* view) { m->saveImportedActors(view); }));
     // End 12: models 0 to 3 (not asked by the user).
     WorkspaceSteps::add(Phase::End, 120, QStringLiteral("models deleted"), withModels([](MXModelServices* m, SRView* view) {
                             for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
@@ -45,14 +45,14 @@ void registerSteps() {
                         }));
     // End 15: the clipping actors.
     WorkspaceSteps::add(Phase::End, 150, QStringLiteral("clipping actors"),
-                        withModels([](MXModelServices* m, SRView* view) { m->_deleteClippingActors(view); }));
+                        withModels([](MXModelServices* m, SRView* view) { m->deleteClippingActors(view); }));
     // End 18 to 20: the matching landmarks, window and target.
     WorkspaceSteps::add(Phase::End, 180, QStringLiteral("matching landmarks"),
                         withModels([](MXModelServices* m, SRView* view) { m->removeAllICP3DPoints(view); }));
     WorkspaceSteps::add(Phase::End, 190, QStringLiteral("matching window"),
                         withModels([](MXModelServices* m, SRView* view) { m->closeICPWindow(view); }));
     WorkspaceSteps::add(Phase::End, 200, QStringLiteral("matching target"),
-                        withModels([](MXModelServices* m, SRView* view) { m->_deleteICPTarget(view); }));
+                        withModels([](MXModelServices* m, SRView* view) { m->deleteICPTarget(view); }));
 }
 
 const bool registered = (registerSteps(), true);

@@ -44,7 +44,7 @@ void registerActorModeRefusal() {
         platform::log(QStringLiteral("mode == MXSRModeICP && icpSource3DPointsArray.count > 0 : Cannot setInteractorStyleTrackballActor"));
         return true;
     };
-    refusal.alert = [](SRView* view) { SRViewMXAdd(view)._alertActorModeDisabledICP(); };
+    refusal.alert = [](SRView* view) { SRViewMXAdd(view).alertActorModeDisabledICP(); };
     view3d::Modes::setActorModeRefusal(MXSRModeICP, std::move(refusal));
 }
 

@@ -165,7 +165,7 @@ void SRViewMXClipping::saveOpacitiesOnce() {
     if (s.opacitiesSaved) return;
     MXSRViewProcessState& process = MXSRViewProcessState::shared();
     const MXSRViewProcessState::SavedOpacities others = process.previous;
-    SRViewMXAdd(view_)._saveCurrentActorsOpacity();
+    SRViewMXAdd(view_).saveCurrentActorsOpacity();
     s.savedOpacities = process.previous;
     s.opacitiesSaved = true;
     process.previous = others;
@@ -279,7 +279,7 @@ vtkSmartPointer<vtkPlane> SRViewMXClipping::cuttingPlane() const {
     return plane;
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXClipping::_capClippedPolydata(vtkPolyData* clipped, vtkPolyData* unclipped, vtkPlane* plane) const {
+vtkSmartPointer<vtkPolyData> SRViewMXClipping::capClippedPolydata(vtkPolyData* clipped, vtkPolyData* unclipped, vtkPlane* plane) const {
     MXClippingViewState* s = existingState(view_);
     return MXPlaneClipper::cappedClip(clipped, unclipped, MXPlaneClipper::functionOfPlane(plane), s ? s->clipIsoSurfaceBelow : true);
 }
@@ -289,7 +289,7 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
     MXClippingViewState& s = state();
     const bool iso0 = mx_isIso0(), iso1 = mx_isIso1();
     if (!iso0 && !iso1) {
-        add._alertNoIso();
+        add.alertNoIso();
         mx_cancelClippingPlane();
         if (s.clipPlaneWindowController) s.clipPlaneWindowController->close();
         return;
@@ -404,8 +404,8 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
     if (vtkActor* plane = s.clippingPlaneActor) plane->SetPosition(0.0, 0.0, plane->GetPosition()[2]);
     if (!preview && !failed) {
         s.recallAfterClipIsoSurfaceOperationDidFinish = false;
-        _saveClippingPlanePosition();
-        _setClippingPlaneActorOpacity(0.0);
+        saveClippingPlanePosition();
+        setClippingPlaneActorOpacity(0.0);
         restoreSavedOpacities();
         add.setISOSurfaceOpacity(0.0);
         add.setISO1SurfaceOpacity(0.0);
@@ -434,7 +434,7 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
     }
 }
 
-void SRViewMXClipping::_saveClippingPlanePosition() {
+void SRViewMXClipping::saveClippingPlanePosition() {
     QVariantList* pose = savedPose();
     vtkActor* plane = clippingPlaneActor();
     if (!pose || !plane) return;
@@ -497,7 +497,7 @@ void SRViewMXClipping::rotateClippingPlaneWithX(double ax, double ay) {
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXClipping::_setClippingPlaneActorOpacity(double opacity) {
+void SRViewMXClipping::setClippingPlaneActorOpacity(double opacity) {
     vtkActor* plane = clippingPlaneActor();
     if (!plane) return;
     setPlaneOpacity(plane, opacity);
@@ -551,7 +551,7 @@ void SRViewMXClipping::mx_deleteClippingPlaneActor() {
     if (MXClippingViewState* s = existingState(view_)) deleteActor(view_, s->clippingPlaneActor);
 }
 
-void SRViewMXClipping::_deleteClippingActors() {
+void SRViewMXClipping::deleteClippingActors() {
     if (MXClippingViewState* s = existingState(view_)) {
         // A clip still computing has nothing left to show.
         ++s->clipGeneration;
@@ -572,7 +572,7 @@ void SRViewMXClipping::mx_deleteClippedIsoSurfaceActors() {
     const bool clipped0 = clippedIso0SurfaceActor() != nullptr, clipped1 = clippedIso1SurfaceActor() != nullptr;
     const double opacity0 = add.getClippedIso0SurfaceOpacity(), opacity1 = add.getClippedIso1SurfaceOpacity();
     if (MXClipPlaneWindowController* window = clipPlaneWindowController()) window->close();
-    _deleteClippingActors();
+    deleteClippingActors();
     if (QVariantList* pose = savedPose()) pose->clear();
     // A surface that was not clipped keeps its own opacity.
     if (clipped0) add.setISOSurfaceOpacity(opacity0);

@@ -73,10 +73,10 @@ public:
     // The cutting plane of the plane actor's present pose (null without the plane actor).
     vtkSmartPointer<vtkPlane> cuttingPlane() const;
     // The clipped mesh closed by the cap of the cut of `unclipped` (a new mesh, normals computed).
-    vtkSmartPointer<vtkPolyData> _capClippedPolydata(vtkPolyData* clipped, vtkPolyData* unclipped, vtkPlane* plane) const;
+    vtkSmartPointer<vtkPolyData> capClippedPolydata(vtkPolyData* clipped, vtkPolyData* unclipped, vtkPlane* plane) const;
     // Writes the plane's pose and the two flags into the principal class's array (nothing without
     // the array or the plane).
-    void _saveClippingPlanePosition();
+    void saveClippingPlanePosition();
 
     // ---- The plane ----
     // Ends the clipping: clears the busy flags (a result still computing is dropped), deletes the
@@ -88,7 +88,7 @@ public:
     // Moves the plane along world z by dz mm; turns it about x by ax, then about y by ay degrees.
     void translateClippingPlaneWithZ(double dz);
     void rotateClippingPlaneWithX(double ax, double ay);
-    void _setClippingPlaneActorOpacity(double opacity);
+    void setClippingPlaneActorOpacity(double opacity);
 
     // ---- Flags ----
     void mx_toggleClipIsoSurfaceBelow();
@@ -110,7 +110,7 @@ public:
     void mx_deleteClippedIso1SurfaceActor();
     void mx_deleteClippingPlaneActor();
     // The four deletions, then the display panel and the plug-in menu are brought up to date.
-    void _deleteClippingActors();
+    void deleteClippingActors();
     // Gives the uncut surfaces back: closes the window, deletes the clipping actors, empties the
     // saved pose; a host surface whose clipped form existed takes that clipped form's opacity.
     void mx_deleteClippedIsoSurfaceActors();

@@ -90,7 +90,7 @@ SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view);
 MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
 
 void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z) {
-    vtkActor* actor = SRViewMXAdd(view_)._importedActorForICP();
+    vtkActor* actor = SRViewMXAdd(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
         return;
@@ -107,7 +107,7 @@ void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z)
 }
 
 void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
-    vtkActor* actor = SRViewMXAdd(view_)._importedActorForICP();
+    vtkActor* actor = SRViewMXAdd(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
         return;
@@ -187,7 +187,7 @@ int SRViewMXMatching::targetSlot() const {
     }
 }
 
-vtkActor* SRViewMXMatching::_importedActorForICP() const {
+vtkActor* SRViewMXMatching::importedActorForICP() const {
     const int slot = sourceSlot();
     return slot >= 0 ? SRViewMXModels(view_).importedActorAtIndex(slot) : nullptr;
 }
@@ -229,7 +229,7 @@ int SRViewMXMatching::targetLandmarkCount() const {
     return s ? int(s->icpTarget3DPointPositionsArray.size()) : 0;
 }
 
-void SRViewMXMatching::_removeICPPointFromArray(MXLandmarkMarkers& markers, int index) {
+void SRViewMXMatching::removeICPPointFromArray(MXLandmarkMarkers& markers, int index) {
     vtkActor* actor = index >= 0 && index < markers.size() ? markers[index].Get() : nullptr;
     if (!actor) {
         platform::logError(QStringLiteral("_removeICPPointAtIndex : actor is nil"));
@@ -244,7 +244,7 @@ void SRViewMXMatching::removeAllICP3DPoints() {
     for (MXLandmarkMarkers* markers : {&s.icpSource3DPointsArray, &s.icpTarget3DPointsArray}) {
         while (!markers->isEmpty()) {
             const qsizetype before = markers->size();
-            _removeICPPointFromArray(*markers, 0);
+            removeICPPointFromArray(*markers, 0);
             // An entry without actor stays where it is: it is dropped here so that the lists end
             // empty all the same.
             if (markers->size() == before) markers->removeAt(0);
@@ -256,7 +256,7 @@ void SRViewMXMatching::removeAllICP3DPoints() {
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXMatching::_deleteICPTarget() { SRViewMXModels(view_).state().icpIsoTarget = nullptr; }
+void SRViewMXMatching::deleteICPTarget() { SRViewMXModels(view_).state().icpIsoTarget = nullptr; }
 
 // ---- Regions -------------------------------------------------------------------------------------
 
@@ -266,10 +266,10 @@ vtkSmartPointer<vtkPolyData> SRViewMXMatching::clipPolyDataAroundPoint(vtkPolyDa
     // The landmark's box, widened by the margin on every side.
     const double box[6] = {p[0] - MXICPLandmarkHalfSize[0], p[0] + MXICPLandmarkHalfSize[0], p[1] - MXICPLandmarkHalfSize[1],
                            p[1] + MXICPLandmarkHalfSize[1], p[2] - MXICPLandmarkHalfSize[2], p[2] + MXICPLandmarkHalfSize[2]};
-    return MXMeshUtilities::_polyDataCropPolyDataWithExtension(polyData, box, margin);
+    return MXMeshUtilities::polyDataCropPolyDataWithExtension(polyData, box, margin);
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData, const MXLandmarkPositions& positions,
+vtkSmartPointer<vtkPolyData> SRViewMXMatching::clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData, const MXLandmarkPositions& positions,
                                                                                  double margin) {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     if (!polyData) return result;
@@ -278,12 +278,12 @@ vtkSmartPointer<vtkPolyData> SRViewMXMatching::_clipPolyDataFrom3DPointsForActor
         if (i == 0)
             result->DeepCopy(piece);
         else
-            _appendPolyData(piece, result);
+            appendPolyData(piece, result);
     }
     return result;
 }
 
-void SRViewMXMatching::_appendPolyData(vtkPolyData* a, vtkPolyData* b) {
+void SRViewMXMatching::appendPolyData(vtkPolyData* a, vtkPolyData* b) {
     if (!a || !b) return;
     vtkPoints* points = b->GetPoints();
     if (!points) {
@@ -421,7 +421,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
             return L(QStringLiteral("Landmark %1 of the moved model holds no surface. Please place the landmarks on the model again.")).arg(empty);
     }
     vtkSmartPointer<vtkPolyData> icpSource =
-        clipSource ? _clipPolyDataFrom3DPointsForActor(sourceMesh, s.icpSource3DPointPositionsArray) : sourceMesh;
+        clipSource ? clipPolyDataFrom3DPointsForActor(sourceMesh, s.icpSource3DPointPositionsArray) : sourceMesh;
     // 7. The target mesh.
     vtkSmartPointer<vtkPolyData> targetMesh;
     vtkPolyData* isoTarget = models.state().icpIsoTarget;
@@ -466,7 +466,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
         }
         if (const int empty = firstEmptyRegion(clipInput, s.icpTarget3DPointPositionsArray, MXICPTargetRegionMargin))
             return L(QStringLiteral("Landmark %1 of the target holds no surface. Please place the landmarks on the target again.")).arg(empty);
-        icpTarget = _clipPolyDataFrom3DPointsForActor(clipInput, s.icpTarget3DPointPositionsArray, MXICPTargetRegionMargin);
+        icpTarget = clipPolyDataFrom3DPointsForActor(clipInput, s.icpTarget3DPointPositionsArray, MXICPTargetRegionMargin);
         platform::log(QStringLiteral("target numberOfPoints:%1").arg(qlonglong(targetMesh->GetNumberOfPoints())));
         platform::log(QStringLiteral("clipTarget numberOfPoints:%1").arg(qlonglong(icpTarget->GetNumberOfPoints())));
     }
@@ -490,25 +490,25 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
     // 11.
     switch (icpMode) {
     case 0: {
-        models._setPolyData(moved, MXImportedActorStudyModel);
-        models._unselectImportedActorAtIndex(MXImportedActorStudyModel);
+        models.setPolyData(moved, MXImportedActorStudyModel);
+        models.unselectImportedActorAtIndex(MXImportedActorStudyModel);
         if (models.hasWaxUpModelActor() && models.isWaxUpLocked()) {
-            models._setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
-            models._unselectImportedActorAtIndex(MXImportedActorWaxUp);
+            models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
+            models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
         }
         if (models.hasAntagonistModelActor() && models.isAntagonistLocked())
-            models._setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorAntagonist), fit), MXImportedActorAntagonist);
+            models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorAntagonist), fit), MXImportedActorAntagonist);
         models.lockStudyModel(true);
         break;
     }
     case 1:
-        models._setPolyData(moved, MXImportedActorWaxUp);
-        models._unselectImportedActorAtIndex(MXImportedActorWaxUp);
+        models.setPolyData(moved, MXImportedActorWaxUp);
+        models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
         models.lockWaxUp(true);
         break;
-    case 2: models._setPolyData(moved, MXImportedActorBite); break;
+    case 2: models.setPolyData(moved, MXImportedActorBite); break;
     case 3:
-        models._setPolyData(moved, MXImportedActorAntagonist);
+        models.setPolyData(moved, MXImportedActorAntagonist);
         models.lockAntagonist(true);
         break;
     default: break;

@@ -60,7 +60,7 @@ public:
 
     // ---- The pair's models ----
     // The actor of the model the current pair moves (null when missing or the pair is unknown).
-    vtkActor* _importedActorForICP() const;
+    vtkActor* importedActorForICP() const;
     // The slot whose outline the transverse view shows during matching: 0 the guide's model slot,
     // 1 the working model, 2 the bite, 3 the antagonist; -1 for an unknown pair.
     int indexOfImportedActorForICP() const;
@@ -89,31 +89,27 @@ public:
     void removeAllICP3DPoints();
     // Removes the marker at `index` from the renderer and from the list (an entry without actor is
     // logged and stays).
-    void _removeICPPointFromArray(MXLandmarkMarkers& markers, int index);
+    void removeICPPointFromArray(MXLandmarkMarkers& markers, int index);
     // Drops the CT surface copy of pair 0.
-    void _deleteICPTarget();
+    void deleteICPTarget();
 
     // ---- The run ----
     // One matching with the current landmarks behind a wait window, then the clean-up (sliders to
     // 0, landmarks removed, redraw). Missing models alert first and change nothing.
     void runICPWithNewClipFeature(bool clip);
-    // The matching proper, without checks, wait window or clean-up. Empty when the models were
-    // moved (or nothing could be matched and only a log line says so); otherwise the alert's
-    // informative text of a refusal (nothing moved).
-    QString _runICPWithNewClipFeature(bool clip);
 
     // ---- Regions ----
     // The parts of `polyData` inside the boxes around the positions, appended in list order (the
     // overlap of two boxes is present twice). Never null; no positions give an empty mesh. The
     // boxes are 10 x 10 x 8 mm, grown by `margin` mm on every side (the target's regions).
-    static vtkSmartPointer<vtkPolyData> _clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData,
+    static vtkSmartPointer<vtkPolyData> clipPolyDataFrom3DPointsForActor(vtkPolyData* polyData,
                                                                           const MXLandmarkPositions& positions, double margin = 0.0);
     // The part of `polyData` inside the box around one position (grown by `margin` mm).
     static vtkSmartPointer<vtkPolyData> clipPolyDataAroundPoint(vtkPolyData* polyData, const std::array<double, 3>& position,
                                                                 double margin = 0.0);
     // Appends A's polygons to B as separate triangles (first three points of each polygon); point
     // and cell data are not carried.
-    static void _appendPolyData(vtkPolyData* a, vtkPolyData* b);
+    static void appendPolyData(vtkPolyData* a, vtkPolyData* b);
     // The rigid fit of `source` onto `target` as the run makes it (null when either is empty).
     static vtkSmartPointer<vtkLinearTransform> fitRegions(vtkPolyData* source, vtkPolyData* target);
     // The mean distance (mm) of `source`'s points, moved by `transform` when given, from the surface
@@ -122,6 +118,10 @@ public:
     static double meanDistance(vtkPolyData* source, vtkPolyData* target, vtkLinearTransform* transform = nullptr);
 
 private:
+    // The matching proper, without checks, wait window or clean-up. Empty when the models were
+    // moved (or nothing could be matched and only a log line says so); otherwise the alert's
+    // informative text of a refusal (nothing moved).
+    QString _runICPWithNewClipFeature(bool clip);
     SRView* view_;
 };
 

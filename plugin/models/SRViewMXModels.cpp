@@ -47,7 +47,7 @@ public:
         SRViewMXModels(view).state().icpIsoTarget = std::move(target);
     }
     vtkPolyData* icpIsoTarget(SRView* view) const override { return SRViewMXModels(view).state().icpIsoTarget.Get(); }
-    void _deleteICPTarget(SRView* view) override { SRViewMXMatching(view)._deleteICPTarget(); }
+    void deleteICPTarget(SRView* view) override { SRViewMXMatching(view).deleteICPTarget(); }
     int icpSourceLandmarkCount(SRView* view) const override { return SRViewMXMatching(view).sourceLandmarkCount(); }
     void removeAllICP3DPoints(SRView* view) override { SRViewMXMatching(view).removeAllICP3DPoints(); }
     void showICPWindow(SRView* view) override {
@@ -79,22 +79,22 @@ public:
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override {
         return SRViewMXModels(view).allowsChangeForImportedActorAtIndex(slot);
     }
-    void _restoreImportedActors(SRView* view) override { SRViewMXModels(view)._restoreImportedActors(); }
-    void _saveImportedActors(SRView* view) override {
+    void restoreImportedActors(SRView* view) override { SRViewMXModels(view).restoreImportedActors(); }
+    void saveImportedActors(SRView* view) override {
         SRViewMXModels models(view);
         // The window's closing saves: an autosave still running writes nothing after this.
         if (MXSRViewPlanState::forView(view).windowIsClosing) models.cancelAutosave();
-        models._saveImportedActors();
+        models.saveImportedActors();
     }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
         SRViewMXModels(view).deleteImportedActorAtIndex(slot, userDeletion);
     }
-    void _selectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view)._selectImportedActorAtIndex(slot); }
-    void _unselectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view)._unselectImportedActorAtIndex(slot); }
-    void _checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) override {
-        SRViewMXModels(view)._checkAndAlertIsLockedImportedActor(prop);
+    void selectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view).selectImportedActorAtIndex(slot); }
+    void unselectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view).unselectImportedActorAtIndex(slot); }
+    void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) override {
+        SRViewMXModels(view).checkAndAlertIsLockedImportedActor(prop);
     }
-    void _consolidateModels(SRView* view) override { SRViewMXModels(view)._consolidateModels(); }
+    void consolidateModels(SRView* view) override { SRViewMXModels(view).consolidateModels(); }
     bool isMaxillaryUndefined(SRView* view) const override { return SRViewMXModels(view).getIsMaxillaryUndefined(); }
     bool isMaxillary(SRView* view) const override { return SRViewMXModels(view).state().isMaxillary; }
     bool getIsMaxillary(SRView* view) override { return SRViewMXModels(view).getIsMaxillary(); }
@@ -111,7 +111,7 @@ public:
     vtkProp* clippingPlaneActor(SRView* view) const override { return SRViewMXClipping(view).clippingPlaneActor(); }
     void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) override { SRViewMXClipping(view).mx_clipIsoSurfaceForPreview(preview); }
     void mx_checkClippedIsoSurface(SRView* view) override { SRViewMXClipping(view).mx_checkClippedIsoSurface(); }
-    void _deleteClippingActors(SRView* view) override { SRViewMXClipping(view)._deleteClippingActors(); }
+    void deleteClippingActors(SRView* view) override { SRViewMXClipping(view).deleteClippingActors(); }
     void mx_didApplySettings(SRView* view) override { SRViewMXClipping(view).mx_didApplySettings(); }
     void closeClipPlaneWindow(SRView* view) override { SRViewMXClipping(view).closeClipPlaneWindow(); }
 };
@@ -183,7 +183,7 @@ bool SRViewMXModels::getIsMaxillary() {
         s.isAskingJaw = true;
         jawQuestionPending = true;
         QPointer<SRView> view(view_);
-        const bool maxillary = _alertSelectIsMaxillary();
+        const bool maxillary = alertSelectIsMaxillary();
         jawQuestionPending = false;
         // The view may have gone while the question was up.
         if (!view) return maxillary;
@@ -194,7 +194,7 @@ bool SRViewMXModels::getIsMaxillary() {
     return s.isMaxillary;
 }
 
-bool SRViewMXModels::_alertSelectIsMaxillary() {
+bool SRViewMXModels::alertSelectIsMaxillary() {
     platform::AlertSpec spec;
     spec.messageText = MXLocalization::localizedString(QStringLiteral("Working Model Orientation Undefined"));
     spec.informativeText = MXLocalization::localizedString(QStringLiteral(
@@ -253,7 +253,7 @@ void SRViewMXModels::setSlot(int index, vtkSmartPointer<vtkActor> actor) {
     state().slotActors[size_t(index)] = std::move(actor);
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXModels::_polyDataFromImportedActor(int index) {
+vtkSmartPointer<vtkPolyData> SRViewMXModels::polyDataFromImportedActor(int index) {
     SRView* view = MXSRViewProcessState::shared().selfForBlock.data();
     if (!view) return nullptr;
     return SRViewMXModels(view).worldMeshAtIndex(index);
@@ -265,7 +265,7 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::worldMeshAtIndex(int index) const {
     return SRViewMXPolydata::polyDataFromActor(actor);
 }
 
-void SRViewMXModels::_setPolyData(vtkPolyData* polyData, int index) {
+void SRViewMXModels::setPolyData(vtkPolyData* polyData, int index) {
     vtkActor* actor = importedActorAtIndex(index);
     if (!actor) return;
     if (!MXModelFiles::hasFiniteCoordinates(polyData)) {
@@ -275,14 +275,14 @@ void SRViewMXModels::_setPolyData(vtkPolyData* polyData, int index) {
     SRViewMXPolydata::setPolyData(polyData, actor);
 }
 
-void SRViewMXModels::_consolidateModels() {
+void SRViewMXModels::consolidateModels() {
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
         SRViewMXPolydata::consolidate(importedActorAtIndex(slot));
 }
 
 // ---- Locks -------------------------------------------------------------------------------------
 
-void SRViewMXModels::_lockModelAtIndex(int index, bool lock) {
+void SRViewMXModels::lockModelAtIndex(int index, bool lock) {
     models::Alerts::clearLockedModelAtIndex(index);
     if (vtkActor* actor = importedActorAtIndex(index)) {
         actor->SetDragable(!lock);
@@ -299,18 +299,18 @@ bool SRViewMXModels::isLockedModelAtIndex(int index) const {
 bool SRViewMXModels::isStudyModelLocked() const { return isLockedModelAtIndex(MXImportedActorStudyModel); }
 bool SRViewMXModels::isWaxUpLocked() const { return isLockedModelAtIndex(MXImportedActorWaxUp); }
 bool SRViewMXModels::isAntagonistLocked() const { return isLockedModelAtIndex(MXImportedActorAntagonist); }
-void SRViewMXModels::lockStudyModel(bool lock) { _lockModelAtIndex(MXImportedActorStudyModel, lock); }
-void SRViewMXModels::lockWaxUp(bool lock) { _lockModelAtIndex(MXImportedActorWaxUp, lock); }
-void SRViewMXModels::lockAntagonist(bool lock) { _lockModelAtIndex(MXImportedActorAntagonist, lock); }
+void SRViewMXModels::lockStudyModel(bool lock) { lockModelAtIndex(MXImportedActorStudyModel, lock); }
+void SRViewMXModels::lockWaxUp(bool lock) { lockModelAtIndex(MXImportedActorWaxUp, lock); }
+void SRViewMXModels::lockAntagonist(bool lock) { lockModelAtIndex(MXImportedActorAntagonist, lock); }
 
-void SRViewMXModels::_checkAndAlertIsLockedImportedActor(vtkProp* actor) {
+void SRViewMXModels::checkAndAlertIsLockedImportedActor(vtkProp* actor) {
     const int slot = indexOfImportedActor(actor);
     if (slot < 0 || !isLockedModelAtIndex(slot)) return;
     importedActorAtIndex(slot)->PickableOff();
     models::Alerts::lockedModelAtIndex(slot);
 }
 
-void SRViewMXModels::_selectImportedActorAtIndex(int index) {
+void SRViewMXModels::selectImportedActorAtIndex(int index) {
     vtkActor* actor = importedActorAtIndex(index);
     if (!actor || !actor->GetDragable()) return;
     double rgb[3];
@@ -319,7 +319,7 @@ void SRViewMXModels::_selectImportedActorAtIndex(int index) {
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXModels::_unselectImportedActorAtIndex(int index) {
+void SRViewMXModels::unselectImportedActorAtIndex(int index) {
     if (!importedActorAtIndex(index)) return;
     QPointer<SRView> view(view_);
     platform::Dispatch::mainAsync([view, index] {
@@ -336,8 +336,8 @@ void SRViewMXModels::_unselectImportedActorAtIndex(int index) {
 void SRViewMXModels::currentActorDidChange() {
     SRViewMXAdd add(view_);
     if (view3d::Input(add.view()).currentToolModeIsActorValid()) return;
-    _unselectImportedActorAtIndex(MXImportedActorStudyModel);
-    _unselectImportedActorAtIndex(MXImportedActorWaxUp);
+    unselectImportedActorAtIndex(MXImportedActorStudyModel);
+    unselectImportedActorAtIndex(MXImportedActorWaxUp);
     view3d::Input(add.view()).keyAKeyUp();
 }
 

@@ -9,7 +9,7 @@
 // A slot's actor lives in the view's renderer with a poly-data mapper; its world mesh is the
 // mapper's mesh transformed by the actor's full matrix (millimetres of patient space).
 //
-// Main thread only, except getIsMaxillary and _polyDataFromImportedActor (any thread).
+// Main thread only, except getIsMaxillary and polyDataFromImportedActor (any thread).
 #include <QList>
 #include <QString>
 
@@ -53,14 +53,14 @@ public:
     bool getIsMaxillaryUndefined() const;
     void setIsMaxillaryUndefined(bool undefined);
     // The jaw of the working model (true: maxilla). While the jaw is undefined: on the main thread
-    // asks the user (_alertSelectIsMaxillary), stores the answer and marks the jaw defined; on any
+    // asks the user (alertSelectIsMaxillary), stores the answer and marks the jaw defined; on any
     // other thread queues that question on the main queue and answers the current value at once.
     // One question at a time: requests made while it is up or already queued ask nothing more.
     bool getIsMaxillary();
     // Sets the jaw and marks it defined.
     void setIsMaxillary(bool maxillary);
     // "Working Model Orientation Undefined": true for "Maxillary", false for "Mandibular".
-    bool _alertSelectIsMaxillary();
+    bool alertSelectIsMaxillary();
     // The menu's "Model Orientation...": with implants and a known jaw only tells which jaw the
     // implants imply; otherwise asks ("Model Orientation") and stores the answer.
     void studyModelSetOrientation();
@@ -77,23 +77,23 @@ public:
     int indexOfImportedActorForDrillGuide() const;
     // The slot's world mesh (a new mesh); null for an empty slot. Any thread: reads the open view's
     // slot (its actor and mesh) only.
-    static vtkSmartPointer<vtkPolyData> _polyDataFromImportedActor(int index);
+    static vtkSmartPointer<vtkPolyData> polyDataFromImportedActor(int index);
     vtkSmartPointer<vtkPolyData> worldMeshAtIndex(int index) const;
     // The mesh becomes the slot's mesh with an identity pose (nothing for an empty slot).
-    void _setPolyData(vtkPolyData* polyData, int index);
+    void setPolyData(vtkPolyData* polyData, int index);
     // Bakes the pose of slots 0 to 3 into their meshes.
-    void _consolidateModels();
+    void consolidateModels();
 
     // ---- Import, insertion, deletion ----
     // The menu's import into slot `index`: the arch curve must be usable, a slot carrying the
     // guide may need its deletion first; then the open panel and the file (see
-    // _importSTLForImportedActorAtIndex); the menu is refreshed in every case.
+    // importSTLFileIntoSlot); the menu is refreshed in every case.
     void importSTLForImportedActorAtIndex(int index);
     // The boolean window's import: an occupied slot is emptied first (asked).
     void importSTLForImportedActorAtIndex(int index, bool resetPosition);
     // Open panel, the file check, VTK's STL reader and cleaning, then addImportedActorAtIndex.
     // A file that cannot be read gives "Open STL File - Error" and changes nothing.
-    void _importSTLForImportedActorAtIndex(int index, bool resetPosition);
+    void importSTLFileIntoSlot(int index, bool resetPosition);
     // Reads and checks an STL file (MXSTLFileCheck, then a surface of some area): the cleaned mesh,
     // or null after the alert that says what is wrong.
     vtkSmartPointer<vtkPolyData> readSTLFile(const QString& path);
@@ -116,13 +116,13 @@ public:
     void rotateImportedActorAtIndex(int index, double yInDegree, double zInDegree);
     void rotateImportedActorAtIndex(int index, double xInDegree, double yInDegree, double zInDegree);
     // The slot's world mesh through `transform`, stored back with an identity pose.
-    void _applyTransform(vtkTransform* transform, int index);
+    void applyTransform(vtkTransform* transform, int index);
     // Whether the open border of the mesh lies above its middle height; a mesh without border
     // answers true with `error` set (MXMeshUtilities::isBoundaryUp).
-    static bool _isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error);
+    static bool isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error);
 
     // ---- Locks (a locked model is not draggable; only slots 0 to 2 have locks) ----
-    void _lockModelAtIndex(int index, bool lock);
+    void lockModelAtIndex(int index, bool lock);
     bool isLockedModelAtIndex(int index) const;
     bool isStudyModelLocked() const;
     bool isWaxUpLocked() const;
@@ -132,10 +132,10 @@ public:
     void lockAntagonist(bool lock);
     // A press on `actor` in actor mode: a locked model is made unpickable and its "Model Locked"
     // message is shown once until its lock changes.
-    void _checkAndAlertIsLockedImportedActor(vtkProp* actor);
+    void checkAndAlertIsLockedImportedActor(vtkProp* actor);
     // Selection colour (draggable models only) and model colour (queued on the main queue).
-    void _selectImportedActorAtIndex(int index);
-    void _unselectImportedActorAtIndex(int index);
+    void selectImportedActorAtIndex(int index);
+    void unselectImportedActorAtIndex(int index);
     // Leaves actor mode when the host tool does not allow moving models.
     void currentActorDidChange();
     // The articulator's jaw movement (opening, protrusion, laterotrusion) applied to the antagonist
@@ -149,27 +149,27 @@ public:
 
     // ---- Model files and autosave ----
     // The model file key of slots 0 to 3 ("MXSRTSStudyModelKey", ...); empty otherwise (logged).
-    static QString _keyForIndexOfImportedActor(int index);
-    void _savePathWithPathName(const QString& pathName, int index);
+    static QString keyForIndexOfImportedActor(int index);
+    void savePathWithPathName(const QString& pathName, int index);
     // Stores a new dated path under the slot's key, unique in the model folder. The slot's old
     // file is not deleted here: the caller removes it once the new file and the plan are written.
-    void _savePathWithFileName(const QString& stem, int index);
+    void savePathWithFileName(const QString& stem, int index);
     // The path of the slot's model file in the model dictionary (empty without one).
     QString modelFilePath(int index) const;
     // Deletes a model file, only when it is a regular file inside the model folder (logged
     // otherwise); true when it was deleted.
     bool removeModelFile(const QString& path);
     // Writes the slot's model file now (main thread, atomically).
-    void _saveImportedActorAtIndex(int index);
-    void _saveImportedActors();
+    void saveImportedActorAtIndex(int index);
+    void saveImportedActors();
     // Deletes the slot's model file (only inside the model folder) and removes its key.
-    void _removeFileForImportedActorAtIndex(int index);
+    void removeFileForImportedActorAtIndex(int index);
     // Fills slots 0 to 3 from their model files; a missing file loses its key (logged) and the
     // other slots come back all the same. A path outside the model folder or not naming a
     // regular file is refused (logged, key removed). A damaged file is not restored: it is moved
     // aside ("<file>.damaged-<yyyyMMddHHmmss>"), its key removed, and the user is told which
     // model did not come back.
-    void _restoreImportedActors();
+    void restoreImportedActors();
     // At most once every 30 s (the first request only starts the clock; nothing while the window
     // closes or while an autosave runs): on the main thread a snapshot of the slots' meshes and
     // poses, written with the plan archive on the high-priority worker queue, atomically.
@@ -196,13 +196,13 @@ public:
     // "<name>_studymodel.stl" with the marker spheres and the guide's model.
     void exportSTL();
     // Whether the file was written.
-    bool _exportSTLPolydata(vtkPolyData* polyData, const QString& title);
+    bool exportSTLPolydata(vtkPolyData* polyData, const QString& title);
     // Writes the plan's drill report next to the guide's STL file (its extension replaced by
     // ".pdf"); nothing for an empty path or a plan without implants.
-    void _exportDrillGuideReportToPath(const QString& path);
+    void exportDrillGuideReportToPath(const QString& path);
     // The written file's path; empty when cancelled (panel or question), for an empty mesh and when
     // the file could not be written.
-    QString _pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title);
+    QString pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title);
     void mx_exportIsoAsSTL();
     void mx_exportAsOBJ();
     // Writes a mesh as ASCII STL, through a temporary file that replaces `path` only once complete;
@@ -237,7 +237,7 @@ public:
     // while one is being computed.
     void differenceWaxUpModelStudyModel();
     // Its computation on the calling thread: null without either model or without a grid.
-    vtkSmartPointer<vtkPolyData> _differenceWaxUpModelStudyModel();
+    vtkSmartPointer<vtkPolyData> waxUpStudyModelDifference();
 
 private:
     void setSlot(int index, vtkSmartPointer<vtkActor> actor);

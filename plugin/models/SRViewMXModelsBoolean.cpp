@@ -99,7 +99,7 @@ void SRViewMXModels::loadMXBoolean() {
     window->configure();
     if (wasShown) return;
     SRViewMXAdd add(view_);
-    add._saveCurrentActorsOpacity();
+    add.saveCurrentActorsOpacity();
     add.setOpacityPresetBoolean();
     add.mx_hideOutlineRect();
     // The eyes show the opacities the preset has just set.
@@ -154,12 +154,12 @@ void SRViewMXModels::generateBoolean() {
 
 // ---- Wax-up minus working model --------------------------------------------------------------------
 
-vtkSmartPointer<vtkPolyData> SRViewMXModels::_differenceWaxUpModelStudyModel() {
+vtkSmartPointer<vtkPolyData> SRViewMXModels::waxUpStudyModelDifference() {
     vtkSmartPointer<vtkPolyData> study = worldMeshAtIndex(MXImportedActorStudyModel);
     vtkSmartPointer<vtkPolyData> waxUp = worldMeshAtIndex(MXImportedActorWaxUp);
     if (!study || !waxUp) return nullptr;
     MXVolumeContext context = viewContext();
-    return MXModelBoolean::_differenceWaxUpModelStudyModel(study, waxUp, state().isMaxillary, false, context);
+    return MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, state().isMaxillary, false, context);
 }
 
 void SRViewMXModels::differenceWaxUpModelStudyModel() {
@@ -183,11 +183,11 @@ void SRViewMXModels::differenceWaxUpModelStudyModel() {
     platform::Dispatch::globalAsync(
         [view, study, waxUp, isMaxillary, context]() mutable {
             vtkSmartPointer<vtkPolyData> result =
-                MXModelBoolean::_differenceWaxUpModelStudyModel(study, waxUp, isMaxillary, false, context);
+                MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, isMaxillary, false, context);
             platform::Dispatch::mainAsync([view, result] {
                 closeWait(differenceWait);
                 differenceIsRunning = false;
-                if (result && view) SRViewMXModels(view)._exportSTLPolydata(result, QStringLiteral("WaxUpSubtractStudyModel"));
+                if (result && view) SRViewMXModels(view).exportSTLPolydata(result, QStringLiteral("WaxUpSubtractStudyModel"));
             });
         },
         platform::QueuePriority::High);

@@ -166,7 +166,7 @@ bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QStrin
     return true;
 }
 
-QString SRViewMXModels::_pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title) {
+QString SRViewMXModels::pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title) {
     if (!polyData) return QString();
     platform::FilePanelOptions options;
     options.nameFieldValue = QStringLiteral("%1.stl").arg(title);
@@ -182,18 +182,18 @@ QString SRViewMXModels::_pathForExportSTLPolydata(vtkPolyData* polyData, const Q
     return path;
 }
 
-bool SRViewMXModels::_exportSTLPolydata(vtkPolyData* polyData, const QString& title) {
-    return !_pathForExportSTLPolydata(polyData, title).isEmpty();
+bool SRViewMXModels::exportSTLPolydata(vtkPolyData* polyData, const QString& title) {
+    return !pathForExportSTLPolydata(polyData, title).isEmpty();
 }
 
 void SRViewMXModels::exportModelAtIndex(int index) {
     vtkSmartPointer<vtkPolyData> mesh = worldMeshAtIndex(index);
     if (!mesh) return;
-    _exportSTLPolydata(mesh, exportTitleForIndex(index));
+    exportSTLPolydata(mesh, exportTitleForIndex(index));
 }
 
 void SRViewMXModels::exportUndercutsModel() {
-    if (vtkPolyData* mesh = registeredMesh(view_, MXSRUndercutsActor)) _exportSTLPolydata(mesh, QStringLiteral("NoUndercutsModel"));
+    if (vtkPolyData* mesh = registeredMesh(view_, MXSRUndercutsActor)) exportSTLPolydata(mesh, QStringLiteral("NoUndercutsModel"));
 }
 
 void SRViewMXModels::exportSTL() {
@@ -210,7 +210,7 @@ void SRViewMXModels::exportSTL() {
         alertExportFailure(path, why);
         return;
     }
-    _exportDrillGuideReportToPath(path);
+    exportDrillGuideReportToPath(path);
     MXGuideServices* guides = MXGuideServices::shared();
     const QVariantList markers = guides ? guides->getGlassBallPoint3DPositionArray(view_) : QVariantList();
     if (markers.isEmpty()) return;
@@ -236,7 +236,7 @@ void SRViewMXModels::exportSTL() {
     if (!writeSTL(append->GetOutput(), modelPath, &why)) alertExportFailure(modelPath, why);
 }
 
-void SRViewMXModels::_exportDrillGuideReportToPath(const QString& path) {
+void SRViewMXModels::exportDrillGuideReportToPath(const QString& path) {
     if (path.isEmpty()) return;
     MXPluginHub* hub = MXPluginHub::plugin();
     if (!hub || !MXDrillReport::holdsImplant(hub->transverseViewDataDic())) return;
@@ -261,7 +261,7 @@ void SRViewMXModels::mx_exportIsoAsSTL() {
     vtkPolyData* mesh = mapper ? mapper->GetInput() : nullptr;
     if (!mesh) {
         // Nothing to write: said so rather than an empty file.
-        SRViewMXAdd(view_)._alertNoIso();
+        SRViewMXAdd(view_).alertNoIso();
         return;
     }
     const QString path = scenePath(QStringLiteral("stl"));

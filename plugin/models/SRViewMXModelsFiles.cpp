@@ -55,7 +55,7 @@ void writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAu
 
 }  // namespace
 
-QString SRViewMXModels::_keyForIndexOfImportedActor(int index) {
+QString SRViewMXModels::keyForIndexOfImportedActor(int index) {
     switch (index) {
     case MXImportedActorStudyModel: return QStringLiteral("MXSRTSStudyModelKey");
     case MXImportedActorWaxUp: return QStringLiteral("MXSRTSWaxUpModelKey");
@@ -67,13 +67,13 @@ QString SRViewMXModels::_keyForIndexOfImportedActor(int index) {
     }
 }
 
-void SRViewMXModels::_savePathWithPathName(const QString& pathName, int index) {
-    _savePathWithFileName(QFileInfo(pathName).completeBaseName(), index);
+void SRViewMXModels::savePathWithPathName(const QString& pathName, int index) {
+    savePathWithFileName(QFileInfo(pathName).completeBaseName(), index);
 }
 
-void SRViewMXModels::_savePathWithFileName(const QString& stem, int index) {
+void SRViewMXModels::savePathWithFileName(const QString& stem, int index) {
     QVariantMap* dictionary = modelsDictionary();
-    const QString key = _keyForIndexOfImportedActor(index);
+    const QString key = keyForIndexOfImportedActor(index);
     if (!dictionary || key.isEmpty()) return;
     // The slot's present file stays until the new file and the plan naming it are written (the
     // caller removes it then): a kill in between leaves a plan that names an existing file.
@@ -89,14 +89,14 @@ void SRViewMXModels::_savePathWithFileName(const QString& stem, int index) {
     // of the same name, or long names cut alike, get their own files).
     QStringList taken;
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
-        taken.append(dictionary->value(_keyForIndexOfImportedActor(slot)).toString());
+        taken.append(dictionary->value(keyForIndexOfImportedActor(slot)).toString());
     dictionary->insert(key, MXModelFiles::uniquePath(folder, now, stem, taken));
 }
 
 QString SRViewMXModels::modelFilePath(int index) const {
     QVariantMap* dictionary = modelsDictionary();
     if (!dictionary || index < MXImportedActorStudyModel || index > MXImportedActorBite) return QString();
-    return dictionary->value(_keyForIndexOfImportedActor(index)).toString();
+    return dictionary->value(keyForIndexOfImportedActor(index)).toString();
 }
 
 bool SRViewMXModels::removeModelFile(const QString& path) {
@@ -121,7 +121,7 @@ MXModelFileSnapshot SRViewMXModels::modelFileSnapshot(int index) {
     if (!actor || index < MXImportedActorStudyModel || index > MXImportedActorBite) return snapshot;
     auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
     if (!mapper || !mapper->GetInput()) return snapshot;
-    if (dictionary) snapshot.path = dictionary->value(_keyForIndexOfImportedActor(index)).toString();
+    if (dictionary) snapshot.path = dictionary->value(keyForIndexOfImportedActor(index)).toString();
     // The mesh is shared (slot meshes are never changed in place); the pose is copied.
     snapshot.mesh = vtkSmartPointer<vtkPolyData>::New();
     snapshot.mesh->ShallowCopy(mapper->GetInput());
@@ -135,7 +135,7 @@ MXModelFileSnapshot SRViewMXModels::modelFileSnapshot(int index) {
     return snapshot;
 }
 
-void SRViewMXModels::_saveImportedActorAtIndex(int index) {
+void SRViewMXModels::saveImportedActorAtIndex(int index) {
     if (!modelsDictionary()) return;
     if (!importedActorAtIndex(index)) {
         platform::logError(QStringLiteral("Actor is nil for model %1! Nothing to save.").arg(index));
@@ -146,13 +146,13 @@ void SRViewMXModels::_saveImportedActorAtIndex(int index) {
     writeSnapshots({snapshot}, *state().autosave, false);
 }
 
-void SRViewMXModels::_saveImportedActors() {
-    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) _saveImportedActorAtIndex(slot);
+void SRViewMXModels::saveImportedActors() {
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) saveImportedActorAtIndex(slot);
 }
 
-void SRViewMXModels::_removeFileForImportedActorAtIndex(int index) {
+void SRViewMXModels::removeFileForImportedActorAtIndex(int index) {
     QVariantMap* dictionary = modelsDictionary();
-    const QString key = _keyForIndexOfImportedActor(index);
+    const QString key = keyForIndexOfImportedActor(index);
     if (!dictionary || key.isEmpty()) return;
     const QString path = dictionary->value(key).toString();
     if (!path.isEmpty()) {
@@ -180,7 +180,7 @@ QString modelName(int slot) {
 
 }  // namespace
 
-void SRViewMXModels::_restoreImportedActors() {
+void SRViewMXModels::restoreImportedActors() {
     QVariantMap* dictionary = modelsDictionary();
     if (!dictionary) return;
     SRViewMXAdd add(view_);
@@ -192,13 +192,13 @@ void SRViewMXModels::_restoreImportedActors() {
     };
     std::vector<NotRestored> damagedModels;
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
-        const QString key = _keyForIndexOfImportedActor(slot);
+        const QString key = keyForIndexOfImportedActor(slot);
         const QString path = dictionary->value(key).toString();
         if (path.isEmpty()) continue;
         if (!QFileInfo::exists(path)) {
             // That model is lost; the others come back all the same.
             platform::logError(QStringLiteral("Restore %1 : file does not exist - deleting key").arg(key));
-            _removeFileForImportedActorAtIndex(slot);
+            removeFileForImportedActorAtIndex(slot);
             continue;
         }
         // Only regular files of the model folder are read (a plan may name anything).
@@ -230,7 +230,7 @@ void SRViewMXModels::_restoreImportedActors() {
         actor->DragableOn();
         SRViewMXPolydata::setPolyData(contents.mesh, actor);
         setSlot(slot, actor);
-        _unselectImportedActorAtIndex(slot);
+        unselectImportedActorAtIndex(slot);
     }
     view3d::Input(add.view()).keyAKeyUp();
     add.shouldUpdateDisplayWindowController();

@@ -100,19 +100,19 @@ void SRViewMXModels::importSTLForImportedActorAtIndex(int index) {
     MXPluginHub* hub = runningHub();
     if (hub && !MXRunServices::of(*hub).isCurvedPathAPlaneCurve()) return;
     if (importedActorAtIndex(index) && !allowsChangeForImportedActorAtIndex(index)) return;
-    _importSTLForImportedActorAtIndex(index, false);
+    importSTLFileIntoSlot(index, false);
     if (hub) MXRunServices::of(*hub).configureMenuItems();
 }
 
 void SRViewMXModels::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
     if (importedActorAtIndex(index) && (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
         return;
-    _importSTLForImportedActorAtIndex(index, resetPosition);
+    importSTLFileIntoSlot(index, resetPosition);
     if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
     if (MXGuideServices* guides = MXGuideServices::shared()) guides->updateDrillGuideWindowController(view_);
 }
 
-void SRViewMXModels::_importSTLForImportedActorAtIndex(int index, bool resetPosition) {
+void SRViewMXModels::importSTLFileIntoSlot(int index, bool resetPosition) {
     platform::FilePanelOptions options;
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
@@ -251,7 +251,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     // 7. Into the slot.
     setSlot(index, actor);
     // 8. Colour, opacity, camera.
-    _unselectImportedActorAtIndex(index);
+    unselectImportedActorAtIndex(index);
     add.setOpacity(1.0, index);
     add.shouldUpdateDisplayWindowController();
     view3d::Camera(view_).coViewCenteredOnTwoObjects();
@@ -260,19 +260,19 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     //    model locks the wax-up and the antagonist present.
     const bool lock = !resetPosition;
     if (index == MXImportedActorAntagonist || index == indexOfImportedActorForDrillGuide())
-        _lockModelAtIndex(MXImportedActorAntagonist, lock);
-    if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp) _lockModelAtIndex(MXImportedActorWaxUp, lock);
+        lockModelAtIndex(MXImportedActorAntagonist, lock);
+    if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp) lockModelAtIndex(MXImportedActorWaxUp, lock);
     // 10, 11. Outline and extraction previews.
     if (index < 4) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
     if (index == MXImportedActorStudyModel)
-        if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->_loadExtractPreviews(view_);
+        if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->loadExtractPreviews(view_);
     // 12, 13. Model file, then the plan, then the old file.
     if (!writesFile) return true;
     if (!pathName.isEmpty())
-        _savePathWithPathName(pathName, index);
+        savePathWithPathName(pathName, index);
     else
-        _savePathWithFileName(QStringLiteral("wawUpFrom3DTeeth"), index);
-    _saveImportedActorAtIndex(index);
+        savePathWithFileName(QStringLiteral("wawUpFrom3DTeeth"), index);
+    saveImportedActorAtIndex(index);
     MXPluginHub* hub = runningHub();
     const bool planWritten = hub && MXRunServices::of(*hub).archivePluginObjects();
     const QString newFile = modelFilePath(index);
@@ -331,10 +331,10 @@ void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
     SRViewMXPolydata(view_).mx_deleteActor(importedActorAtIndex(index));
     setSlot(index, nullptr);
     if (index < 4) view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
-    if (removeFile) _removeFileForImportedActorAtIndex(index);
+    if (removeFile) removeFileForImportedActorAtIndex(index);
     if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
     add.shouldUpdateDisplayWindowController();
-    if (index == guideSlot && guides) guides->_deleteSurfacesVolumeData(view_);
+    if (index == guideSlot && guides) guides->deleteSurfacesVolumeData(view_);
     platform::log(QStringLiteral("End Imported 3D Object deletion"));
 }
 

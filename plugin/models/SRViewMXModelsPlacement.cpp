@@ -48,12 +48,12 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     // The locks are read before anything moves.
     const bool waxUpLocked = isWaxUpLocked();
     const bool antagonistLocked = isAntagonistLocked();
-    _applyTransform(transform, index);
+    applyTransform(transform, index);
     // 8. The followers: models locked to the working model move with it, and the working model
     //    moves with a locked wax-up or antagonist. An unlocked wax-up carries nothing along: the
     //    antagonist follows the working model, not the wax-up.
     auto follow = [&](int slot) {
-        _applyTransform(transform, slot);
+        applyTransform(transform, slot);
         view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(slot);
     };
     const bool studyFollows = hasStudyModelActor() && ((index == MXImportedActorWaxUp && waxUpLocked) ||
@@ -71,11 +71,11 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     // 10.
     view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
     view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
-    _unselectImportedActorAtIndex(index);
+    unselectImportedActorAtIndex(index);
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXModels::_applyTransform(vtkTransform* transform, int index) {
+void SRViewMXModels::applyTransform(vtkTransform* transform, int index) {
     vtkSmartPointer<vtkPolyData> world = worldMeshAtIndex(index);
     if (!world) return;
     auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
@@ -83,10 +83,10 @@ void SRViewMXModels::_applyTransform(vtkTransform* transform, int index) {
     filter->SetTransform(transform);
     filter->Update();
     vtkSmartPointer<vtkPolyData> moved = filter->GetOutput();
-    _setPolyData(moved, index);
+    setPolyData(moved, index);
 }
 
-bool SRViewMXModels::_isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error) {
+bool SRViewMXModels::isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error) {
     return MXMeshUtilities::isBoundaryUp(polyData, error);
 }
 

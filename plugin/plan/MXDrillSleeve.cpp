@@ -57,7 +57,7 @@ MXDrillSleeve::MXDrillSleeve(float implantLengthInMm)
       drillLength_(kDefaultDrillLength),
       implantLength_(static_cast<double>(implantLengthInMm)),
       thickness_(kDefaultThickness) {
-    _configure();
+    configure();
 }
 
 MXDrillSleeve::~MXDrillSleeve() = default;
@@ -99,7 +99,7 @@ void MXDrillSleeve::setInnerRadius(double innerRadius) {
     innerRadius_ = radius;
     // The user's request becomes the default of later sleeves, even where this sleeve limits it.
     if (!isBoneScrewSleeve_) store().setFloat(static_cast<float>(2.0 * innerRadius), kDefaultInnerDiameterKey);
-    _configure();
+    configure();
 }
 
 void MXDrillSleeve::setDrillLength(double drillLength) {
@@ -114,14 +114,14 @@ void MXDrillSleeve::setDrillLength(double drillLength) {
         if (value > upper) value = upper;
         drillLength_ = value;
     }
-    _configure();
+    configure();
 }
 
 void MXDrillSleeve::setImplantLength(double implantLength) {
     if (!std::isfinite(implantLength)) return;
     implantLength_ = implantLength;
     setDrillLength(drillLength_);
-    _configure();
+    configure();
 }
 
 void MXDrillSleeve::setDistanceFromCollar(double distanceFromCollar) {
@@ -132,7 +132,7 @@ void MXDrillSleeve::setDistanceFromCollar(double distanceFromCollar) {
     if (value > upper) value = upper;
     if (value < lower) value = lower;
     distanceFromCollar_ = value;
-    _configure();
+    configure();
 }
 
 void MXDrillSleeve::setThickness(double thickness) {
@@ -143,13 +143,13 @@ void MXDrillSleeve::setThickness(double thickness) {
     if (value < lower) value = lower;
     if (value > upper) value = upper;
     thickness_ = value;
-    _configure();
+    configure();
 }
 
 void MXDrillSleeve::setFitFactor(float fitFactor) {
     if (!std::isfinite(fitFactor)) return;
     fitFactor_ = fitFactor;
-    _configure();
+    configure();
     store().setFloat(fitFactor, kInnerFitFactorKey);
 }
 
@@ -186,7 +186,7 @@ void MXDrillSleeve::getTangent(double tangent[3]) const {
     for (int i = 0; i < 3; ++i) tangent[i] = tangent_[i];
 }
 
-void MXDrillSleeve::_configure() {
+void MXDrillSleeve::configure() {
     if (!isBoneScrewSleeve_ && !isAnchorPinSleeve_) length_ = drillLength_ - implantLength_ - distanceFromCollar_;
     outerRadius_ = innerRadius_ * static_cast<double>(fitFactor_) + thickness_;
 }
@@ -236,7 +236,7 @@ void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
         collarPoint_[i] = 0.0;
         tangent_[i] = 0.0;
     }
-    _configure();
+    configure();
 }
 
 }  // namespace mx

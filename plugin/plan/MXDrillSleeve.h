@@ -145,7 +145,7 @@ private:
     // 0.04 for a bone-screw sleeve, else 0.75.
     float _minInnerRadius() const;
     // Derived sizes: the length of an ordinary sleeve, then the outer radius.
-    void _configure();
+    void configure();
 
     double collarPoint_[3] = {0.0, 0.0, 0.0};
     double tangent_[3] = {0.0, 0.0, 0.0};

@@ -51,7 +51,7 @@ public:
     virtual bool isRenderedDrillGuide(SRView* view) const { (void)view; return false; }
     // A guide build runs in the background; asks it to stop.
     virtual bool isDrillGuideBackgroundOperation(SRView* view) const { (void)view; return false; }
-    virtual void _cancelDrillGuideOperation(SRView* view) { (void)view; }
+    virtual void cancelDrillGuideOperation(SRView* view) { (void)view; }
     // Asks running undercut and guide builds to stop (the 3D window closes).
     virtual void cancelBackgroundOperations(SRView* view) { (void)view; }
     // The built guide mesh held for display, dropped.
@@ -82,8 +82,8 @@ public:
     virtual long surfaceVolumeDataType(SRView* view) const { (void)view; return 0; }
     // The guide type of a running surface-volume computation (0: none runs).
     virtual long surfaceVolumeComputationType(SRView* view) const { (void)view; return 0; }
-    virtual void _computeSurfacesVolumeData(SRView* view) { (void)view; }
-    virtual void _deleteSurfacesVolumeData(SRView* view) { (void)view; }
+    virtual void computeSurfacesVolumeData(SRView* view) { (void)view; }
+    virtual void deleteSurfacesVolumeData(SRView* view) { (void)view; }
 
     // ---- Guide window ----
     // Made at the first use, shown above the 3D window.

@@ -35,10 +35,10 @@ public:
     virtual long lastIcpMode(SRView* view) const { (void)view; return 4; }
     virtual void setLastIcpMode(SRView* view, long icpMode) { (void)view; (void)icpMode; }
     // The target mesh of matching pair 0 (the second iso-surface in world coordinates), kept for the
-    // matching; _deleteICPTarget drops it.
+    // matching; deleteICPTarget drops it.
     virtual void setICPIsoTarget(SRView* view, vtkSmartPointer<vtkPolyData> target) { (void)view; (void)target; }
     virtual vtkPolyData* icpIsoTarget(SRView* view) const { (void)view; return nullptr; }
-    virtual void _deleteICPTarget(SRView* view) { (void)view; }
+    virtual void deleteICPTarget(SRView* view) { (void)view; }
     // Number of landmarks picked on the moved model; removes every landmark (markers and lists).
     virtual int icpSourceLandmarkCount(SRView* view) const { (void)view; return 0; }
     virtual void removeAllICP3DPoints(SRView* view) { (void)view; }
@@ -52,19 +52,19 @@ public:
     // Whether the slot's model may move (may ask to delete the guide it carries).
     virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; return true; }
     // Loads the saved model files of the series into slots 0 to 3; writes them.
-    virtual void _restoreImportedActors(SRView* view) { (void)view; }
-    virtual void _saveImportedActors(SRView* view) { (void)view; }
+    virtual void restoreImportedActors(SRView* view) { (void)view; }
+    virtual void saveImportedActors(SRView* view) { (void)view; }
     // Removes a slot's model from the view (false: without asking and keeping its file).
     virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) {
         (void)view; (void)slot; (void)userDeletion;
     }
     // The selection colour of a slot's model on and off.
-    virtual void _selectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
-    virtual void _unselectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
+    virtual void selectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
+    virtual void unselectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
     // Shows the lock message of the slot whose model is `prop`, when that model is locked.
-    virtual void _checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+    virtual void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
     // Makes the current placement of the models of slots 0 to 3 their stored geometry.
-    virtual void _consolidateModels(SRView* view) { (void)view; }
+    virtual void consolidateModels(SRView* view) { (void)view; }
 
     // ---- Jaw ----
     virtual bool isMaxillaryUndefined(SRView* view) const { (void)view; return true; }
@@ -86,7 +86,7 @@ public:
     virtual void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
     // Offers to clip the iso-surfaces (the first showing of the 3D window).
     virtual void mx_checkClippedIsoSurface(SRView* view) { (void)view; }
-    virtual void _deleteClippingActors(SRView* view) { (void)view; }
+    virtual void deleteClippingActors(SRView* view) { (void)view; }
     // The host rebuilt or removed a surface actor.
     virtual void mx_didApplySettings(SRView* view) { (void)view; }
     // The host tool changed.

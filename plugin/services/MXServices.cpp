@@ -52,7 +52,7 @@ MXView3DServices* MXView3DServices::shared() { return dynamic_cast<MXView3DServi
 bool MXGuideServices::checkDrillGuideRenderingAllowsEditing(SRView* view) {
     MXGuideServices* guide = shared();
     if (!view || !guide || !guide->isRenderedDrillGuide(view)) return true;
-    return MXAlert::_alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
+    return MXAlert::alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
                                              QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide "
                                                             "rendering will be set to preview mode. Drill Guide Nodes won't be deleted. "
                                                             "Continue ?"),

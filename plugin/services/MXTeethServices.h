@@ -27,10 +27,10 @@ public:
     // ---- The 3D window's life ----
     virtual void load3DTooth(SRView* view) { (void)view; }
     virtual void closeAndRelease3DTooth(SRView* view) { (void)view; }
-    virtual void _loadMXTeethPointTool(SRView* view) { (void)view; }
+    virtual void loadMXTeethPointTool(SRView* view) { (void)view; }
     virtual void closeAndReleaseMXTeethPointTool(SRView* view) { (void)view; }
     // Rebuilds the tooth-extraction previews.
-    virtual void _loadExtractPreviews(SRView* view) { (void)view; }
+    virtual void loadExtractPreviews(SRView* view) { (void)view; }
     // Releases the tooth-export settings and window.
     virtual void releaseToothExport(SRView* view) { (void)view; }
 
@@ -48,8 +48,8 @@ public:
     virtual void unselectAllTeeth(SRView* view) { (void)view; }
     virtual void selectToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
     virtual void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
-    virtual void _extractorToothWillMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
-    virtual void _extractorToothDidMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+    virtual void extractorToothWillMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+    virtual void extractorToothDidMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
 };
 
 }  // namespace mx

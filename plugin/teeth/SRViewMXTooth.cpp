@@ -20,7 +20,7 @@ public:
     void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
     bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
     void load3DTooth(SRView* view) override { teethState(view); }
-    void _loadMXTeethPointTool(SRView* view) override { teethState(view); }
+    void loadMXTeethPointTool(SRView* view) override { teethState(view); }
     void stopAddingArchPoints(SRView* view) override {
         (void)view;
         logNotAvailableYet("stopAddingArchPoints");

@@ -36,7 +36,7 @@ bool pressed(SRView* view, vtkProp* prop) {
 }
 
 bool dragged(SRView* view, vtkProp* prop) {
-    if (MXTeethServices* t = teeth()) t->_extractorToothWillMoveForActor(view, prop);
+    if (MXTeethServices* t = teeth()) t->extractorToothWillMoveForActor(view, prop);
     return false;
 }
 
@@ -45,7 +45,7 @@ bool toothReleased(SRView* view, vtkProp* prop) {
     if (isModel(view, prop)) return false;
     if (MXTeethServices* t = teeth()) {
         t->updateExtraPropsForToothActor(view, prop);
-        t->_extractorToothDidMoveForActor(view, prop);
+        t->extractorToothDidMoveForActor(view, prop);
     }
     return true;
 }
@@ -56,7 +56,7 @@ bool workingModelReleased(SRView* view, vtkProp* prop) {
     vtkProp* picked = MXSRViewPlanState::forView(view).pickedActor;
     if (!m || !isModel(view, prop)) return false;
     if (picked && picked == m->importedActorAtIndex(view, MXImportedActorStudyModel))
-        if (MXTeethServices* t = teeth()) t->_loadExtractPreviews(view);
+        if (MXTeethServices* t = teeth()) t->loadExtractPreviews(view);
     return false;
 }
 

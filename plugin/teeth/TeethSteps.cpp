@@ -22,10 +22,10 @@ void registerSteps() {
     // Start 5b, 5e: the 3D teeth and the teeth-path tool.
     WorkspaceSteps::add(Phase::Start, 52, QStringLiteral("3D teeth"), withTeeth([](MXTeethServices* t, SRView* view) { t->load3DTooth(view); }));
     WorkspaceSteps::add(Phase::Start, 55, QStringLiteral("teeth path"),
-                        withTeeth([](MXTeethServices* t, SRView* view) { t->_loadMXTeethPointTool(view); }));
+                        withTeeth([](MXTeethServices* t, SRView* view) { t->loadMXTeethPointTool(view); }));
     // Start 7: the tooth-extraction previews.
     WorkspaceSteps::add(Phase::Start, 70, QStringLiteral("extraction previews"),
-                        withTeeth([](MXTeethServices* t, SRView* view) { t->_loadExtractPreviews(view); }));
+                        withTeeth([](MXTeethServices* t, SRView* view) { t->loadExtractPreviews(view); }));
 
     // End 6: the 3D teeth.
     WorkspaceSteps::add(Phase::End, 60, QStringLiteral("3D teeth"),

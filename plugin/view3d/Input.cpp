@@ -94,7 +94,7 @@ void Input::backSpaceKeyDown() {
 void Input::removeAll3DPoints() { removeAll3DPointsForced(true); }
 
 void Input::removeAll3DPointsForced(bool forced) {
-    if (!forced && !SRViewMXAdd(view_)._alertDeleteAll3DPoints()) return;
+    if (!forced && !SRViewMXAdd(view_).alertDeleteAll3DPoints()) return;
     if (MXModelServices* m = models()) m->removeAllICP3DPoints(view_);
     // The 2D points that mirror the host's 3D points go from the 2D viewer, then the 3D points.
     if (SRController* controller = view_->controller()) {

@@ -244,7 +244,7 @@ void SRControllerMXAdd::mx_toggleTransparency(ButtonMatrix* sender) {
     constexpr int kFirstModelTag = 2;
     const int tag = int(sender->selectedTag());
     switch (tag) {
-    case 1: _toggleIsoSurfaceTransparency(); break;
+    case 1: toggleIsoSurfaceTransparency(); break;
     case 2:
     case 3:
     case 4: toggleModelOpacity(view, tag - kFirstModelTag); break;
@@ -278,7 +278,7 @@ void SRControllerMXAdd::setMiniToolAction(int tag, std::function<void(SRView*)> 
         miniToolActions()[tag] = std::move(action);
 }
 
-void SRControllerMXAdd::_toggleIsoSurfaceTransparency() {
+void SRControllerMXAdd::toggleIsoSurfaceTransparency() {
     SRView* view = controller_->view();
     if (!view) return;
     SRViewMXAdd add(view);

@@ -108,7 +108,7 @@ public:
     void mx_applicationDidResignActiveNotification(const platform::Notification& notification);
     // Undoes the set-up: the hooks, the host's toolbar back, the observers, the 3D view back where it
     // was (the container goes), the view's workspace ends, the plug-in toolbars go.
-    void _windowWillClose();
+    void windowWillClose();
     // The close button of a window on or off; its state.
     static void setCloseButtonEnabled(QMainWindow* window, bool enabled);
     static bool isCloseButtonEnabled(const QMainWindow* window);
@@ -121,10 +121,10 @@ public:
     // The copy of the host toolbar is the current toolbar.
     bool hasOsiriXToolbar() const;
     // Gives the controller the host's toolbar back when the mini toolbar is current.
-    void _restoreOsiriXToolBar();
+    void restoreOsiriXToolBar();
     // The identifiers inserted, each at position 0, into the mini toolbar.
-    static QStringList _miniToolbarItemIdentifiers();
-    static void _toolbarRemoveAllItemsForToolbar(Toolbar* toolbar);
+    static QStringList miniToolbarItemIdentifiers();
+    static void toolbarRemoveAllItemsForToolbar(Toolbar* toolbar);
     // Every cell of the mode item / the panels item of the current toolbar off.
     void toolbarSetMXSRMiniToolbarItemStateOff();
     void toolbarSetMXSRMiniToolbarTranspItemStateOff();
@@ -170,7 +170,7 @@ public:
     // 0: axial view, 1: coronal, 2: sagittal, 3: opposite sagittal (the host view's axView, coView,
     // saView, saViewOpposite), 9: opposite axial (view3d::Camera::mx_axViewOpposite).
     void mx_setOrientation(ButtonMatrix* sender);
-    // 1: cycles the opacity of the iso-surfaces 1 -> 0.2 -> 0 -> 1 (_toggleIsoSurfaceTransparency);
+    // 1: cycles the opacity of the iso-surfaces 1 -> 0.2 -> 0 -> 1 (toggleIsoSurfaceTransparency);
     // 2, 3, 4: the working model's, wax-up's and antagonist's opacity (1 -> 0.5 -> 0 -> 1, for a
     // slot that holds a model); then, for every tag, the view's opacity preset becomes 0.
     void mx_toggleTransparency(ButtonMatrix* sender);
@@ -185,13 +185,13 @@ public:
     // (the clipped second's) when a surface is clipped, else from the first surface's (the
     // second's; nothing without either). The next value goes to both clipped surfaces, or else to
     // both surfaces and to the controller's first transparency setting.
-    void _toggleIsoSurfaceTransparency();
+    void toggleIsoSurfaceTransparency();
 
     // ==== Hooks on the view ======================================================================
     // The eight method hooks on the view (square view, pointer entering, tool query, tool change,
     // yaw, surface rebuilt and removed, 3D point click), then aspectHookMouseEvents. A hook that
     // cannot be installed is logged ("Maxillon : SRC aspect<n> is nil").
-    void _aspectHook();
+    void aspectHook();
     // The key and mouse hooks (keyDown, keyUp, mouseDown, mouseUp), unless they are installed.
     void aspectHookMouseEvents();
     void removeAspectHookMouseEvents();

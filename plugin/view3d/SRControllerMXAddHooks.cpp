@@ -40,7 +40,7 @@ void keep(std::vector<HookToken>& tokens, const HookToken& token, const char* mi
 
 }  // namespace
 
-void SRControllerMXAdd::_aspectHook() {
+void SRControllerMXAdd::aspectHook() {
     SRView* view = controller_->view();
     if (!view) return;
     std::vector<HookToken>& aspects = MXSRViewPlanState::forView(view).aspects;

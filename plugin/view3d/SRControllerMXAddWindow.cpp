@@ -155,7 +155,7 @@ void SRControllerMXAdd::mx_configure() {
                            if (self) SRControllerMXAdd(self).mx_applicationDidResignActiveNotification(n);
                        });
     // 9. Hooks.
-    _aspectHook();
+    aspectHook();
     // 10. Minimum width.
     window->setMinimumWidth(width);
 }
@@ -256,12 +256,12 @@ bool SRControllerMXAdd::windowShouldClose() {
         spec.buttons = QStringList{LK(QStringLiteral("NO"), QStringLiteral("No")), LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
         if (platform::Alert::runModal(spec).response != platform::AlertSecondButton) return false;
     }
-    if (view && MXSRViewPlanState::forView(view).srViewContainerController) _windowWillClose();
+    if (view && MXSRViewPlanState::forView(view).srViewContainerController) windowWillClose();
     return true;
 }
 
 void SRControllerMXAdd::mx_windowWillCloseNotificationObserver(const platform::Notification& notification) {
-    if (notification.objectAddress() == static_cast<const void*>(controller_->window())) _windowWillClose();
+    if (notification.objectAddress() == static_cast<const void*>(controller_->window())) windowWillClose();
 }
 
 void SRControllerMXAdd::mx_applicationDidResignActiveNotification(const platform::Notification& notification) {
@@ -278,7 +278,7 @@ void SRControllerMXAdd::mx_applicationDidResignActiveNotification(const platform
 
 // ---- Tear-down --------------------------------------------------------------------------------------------
 
-void SRControllerMXAdd::_windowWillClose() {
+void SRControllerMXAdd::windowWillClose() {
     SRView* view = controller_->view();
     if (!view) return;
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
@@ -288,7 +288,7 @@ void SRControllerMXAdd::_windowWillClose() {
     removeAspectHookMouseEvents();
     s.aspectsMouseEvent.clear();
     // 3. The host's toolbar.
-    _restoreOsiriXToolBar();
+    restoreOsiriXToolBar();
     // 4. Observers.
     platform::NotificationCenter::defaultCenter().removeObserversOf(controller_);
     // 5. The 3D view back where the container was; the container (only it) goes.
@@ -349,8 +349,8 @@ void SRControllerMXAdd::swapToolbars() {
     next->setDelegate(controller_);
     controller_->setWindowToolbar(next);
     if (s.start) {
-        _toolbarRemoveAllItemsForToolbar(s.miniToolbar);
-        for (const QString& identifier : _miniToolbarItemIdentifiers()) s.miniToolbar->insertItemWithItemIdentifier(identifier, 0);
+        toolbarRemoveAllItemsForToolbar(s.miniToolbar);
+        for (const QString& identifier : miniToolbarItemIdentifiers()) s.miniToolbar->insertItemWithItemIdentifier(identifier, 0);
         s.start = false;
     }
 }
@@ -360,7 +360,7 @@ bool SRControllerMXAdd::hasOsiriXToolbar() const {
     return current && current->identifier() == QLatin1String(MXNormalToolbarIdentifier);
 }
 
-void SRControllerMXAdd::_restoreOsiriXToolBar() {
+void SRControllerMXAdd::restoreOsiriXToolBar() {
     SRView* view = controller_->view();
     Toolbar* current = controller_->toolbar();
     if (!view || !current || current->identifier() != QLatin1String(MXMiniToolbarIdentifier)) return;
@@ -370,12 +370,12 @@ void SRControllerMXAdd::_restoreOsiriXToolBar() {
     s.normalToolbar->setDelegate(controller_);
 }
 
-QStringList SRControllerMXAdd::_miniToolbarItemIdentifiers() {
+QStringList SRControllerMXAdd::miniToolbarItemIdentifiers() {
     return {QString::fromLatin1(MXSRMiniTbOrientation), QString::fromLatin1(MXSRMiniTbMXTools), Toolbar::flexibleSpaceItemIdentifier(),
             QString::fromLatin1(MXSRMiniTbMode),        QString::fromLatin1(MXSRMiniTbTranspTool), QString::fromLatin1(MXSRMiniTbTools)};
 }
 
-void SRControllerMXAdd::_toolbarRemoveAllItemsForToolbar(Toolbar* toolbar) {
+void SRControllerMXAdd::toolbarRemoveAllItemsForToolbar(Toolbar* toolbar) {
     if (!toolbar) return;
     for (int index = int(toolbar->items().size()) - 1; index >= 0; --index) toolbar->removeItemAtIndex(index);
 }

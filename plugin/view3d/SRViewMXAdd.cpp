@@ -102,7 +102,7 @@ void registerStartSteps() {
                                                            static_cast<const void*>(view));
     });
     // 15. Host 3D points left from earlier work on the series.
-    WorkspaceSteps::add(Phase::Start, 150, QStringLiteral("old 3D points"), [](SRView* view) { SRViewMXAdd(view)._checkOld3DPoints(); });
+    WorkspaceSteps::add(Phase::Start, 150, QStringLiteral("old 3D points"), [](SRView* view) { SRViewMXAdd(view).checkOld3DPoints(); });
     // 17. The transverse outlines of the models, 3 s later.
     WorkspaceSteps::add(Phase::Start, 170, QStringLiteral("model outlines"), [](SRView* v) {
         QPointer<SRView> view(v);
@@ -224,7 +224,7 @@ void SRViewMXAdd::mx_setMode(long m) {
 
 long SRViewMXAdd::mx_getMode() const { return state().mode; }
 
-void SRViewMXAdd::_checkOld3DPoints() {
+void SRViewMXAdd::checkOld3DPoints() {
     if (view_->point3DActorArray().isEmpty()) return;
     platform::AlertSpec spec;
     spec.messageText = L(QStringLiteral("3D Points Found"));
@@ -303,7 +303,7 @@ void SRViewMXAdd::mx_setCurrentTool(int tool) {
     view_->setCursorSet(true);
 }
 
-vtkActor* SRViewMXAdd::_importedActorForICP() const {
+vtkActor* SRViewMXAdd::importedActorForICP() const {
     MXModelServices* m = models();
     if (!m) return nullptr;
     const int slot = view3d::ModelSlots::movedByMatching(view_);

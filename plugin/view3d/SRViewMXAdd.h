@@ -83,7 +83,7 @@ public:
     // opacity; the plug-in menu; posts MXSRViewDidOpenNotification with the view; starts the guide's
     // surface volume when a working model or a wax-up exists and the jaw is known (log "Maxillon :
     // Pre Compute Surface VolumeData"); offers to delete host 3D points left in the view
-    // (_checkOld3DPoints); and 3 s later loads the transverse outlines of models 0 to 3.
+    // (checkOld3DPoints); and 3 s later loads the transverse outlines of models 0 to 3.
     void mx_configure();
     // Ends the workspace: runs the End steps registered with view3d::WorkspaceSteps. In this order
     // it saves the imported models; marks the window closing and
@@ -105,7 +105,7 @@ public:
     void mx_setMode(long mode);
     long mx_getMode() const;
     // "3D Points Found": offers to delete the host's 3D points of the view.
-    void _checkOld3DPoints();
+    void checkOld3DPoints();
     // Reloads the display panel's table when a panel exists and the window is not closing.
     void shouldUpdateDisplayWindowController();
 
@@ -119,7 +119,7 @@ public:
     bool mx_isNerves() const;
     bool mx_isUndercutsModel() const;
     // The model that matching moves (the slot view3d::ModelSlots names), null when absent.
-    vtkActor* _importedActorForICP() const;
+    vtkActor* importedActorForICP() const;
 
     // ==== Plan actors =============================================================================
 
@@ -179,7 +179,7 @@ public:
     // Applies the preset of a display panel tag (1 to 10; any other tag does nothing).
     void applyOpacityPresetWithTag(int tag);
     // The copy of the opacities a temporary tool restores when it ends.
-    void _saveCurrentActorsOpacity();
+    void saveCurrentActorsOpacity();
     void loadPreviousActorsOpacity();
     // Model slot toggles: 1 -> 0.5 -> 0 -> 1 (any other value -> 1), only for a slot with a model.
     void toggleImportedActorOpacity();
@@ -191,7 +191,7 @@ public:
 
     // ==== Keys, mouse and actor interaction ========================================================
 
-    // The handlers of the view's hooked input (SRControllerMXAdd::_aspectHook): view3d::Input.
+    // The handlers of the view's hooked input (SRControllerMXAdd::aspectHook): view3d::Input.
     void mx_keyDown(const std::optional<platform::Event>& event);
     void mx_keyUp(const std::optional<platform::Event>& event);
     void mx_mouseDown(const std::optional<platform::Event>& event);
@@ -208,20 +208,20 @@ public:
                             int yesResponse);
     // The questions of the 3D view (each feature's own are in its folder, those one feature shows
     // for another through view3d::SharedAlerts): true for the answer named "Yes".
-    bool _alertDeleteAll3DPoints();
+    bool alertDeleteAll3DPoints();
     // Messages.
-    void _alertErrorTooBigDataVolume();
-    void _alertNeedOnePoint();
-    void _alertActorModeDisabledICP();
-    void _alertNoIso0();
-    void _alertNoIso1();
-    void _alertNoIso();
+    void alertErrorTooBigDataVolume();
+    void alertNeedOnePoint();
+    void alertActorModeDisabledICP();
+    void alertNoIso0();
+    void alertNoIso1();
+    void alertNoIso();
     // A modal message with the localised title and message and the button "OK"; from another
     // thread it is shown later on the main queue and the caller does not wait.
     static void alertWithLocalizedTitle(const QString& title, const QString& message);
     // The end of a long build: a notice titled "Maxillon" with the localised text (the system tray's
     // message where there is one; always the log line "Maxillon : Notice : <text>").
-    static void _postUserNotification(const QString& text);
+    static void postUserNotification(const QString& text);
     // Every notice is presented, also while the application is frontmost.
     static bool userNotificationCenterShouldPresentNotification() { return true; }
 

@@ -36,7 +36,7 @@ const QString kNo = QStringLiteral("No");
 
 }  // namespace
 
-bool SRViewMXAdd::_alertDeleteAll3DPoints() {
+bool SRViewMXAdd::alertDeleteAll3DPoints() {
     // The title is not localised.
     platform::AlertSpec spec;
     spec.messageText = QStringLiteral("Delete All 3D Points");
@@ -47,29 +47,29 @@ bool SRViewMXAdd::_alertDeleteAll3DPoints() {
 
 // ---- Messages ----------------------------------------------------------------------------------------
 
-void SRViewMXAdd::_alertErrorTooBigDataVolume() {
+void SRViewMXAdd::alertErrorTooBigDataVolume() {
     alertWithLocalizedTitle(QStringLiteral("Data Volume Error"),
                             QStringLiteral("An error occured. One of the 3D Object used for this operation is too big."));
 }
 
-void SRViewMXAdd::_alertNeedOnePoint() {
+void SRViewMXAdd::alertNeedOnePoint() {
     alertWithLocalizedTitle(QStringLiteral("Unspecified Patient Surface"),
                             QStringLiteral("This operation requires at least one 3D Point on the Patient Surface."));
 }
 
-void SRViewMXAdd::_alertActorModeDisabledICP() {
+void SRViewMXAdd::alertActorModeDisabledICP() {
     alertWithLocalizedTitle(QStringLiteral("Actor Mode Disabled"), QStringLiteral("Object Moving is disabled in Model Matching Mode."));
 }
 
-void SRViewMXAdd::_alertNoIso0() {
+void SRViewMXAdd::alertNoIso0() {
     alertWithLocalizedTitle(QStringLiteral("First Surface Not Found"), QStringLiteral("Please set a First Surface to continue."));
 }
 
-void SRViewMXAdd::_alertNoIso1() {
+void SRViewMXAdd::alertNoIso1() {
     alertWithLocalizedTitle(QStringLiteral("Second Surface Not Found"), QStringLiteral("Please set a Second Surface to continue."));
 }
 
-void SRViewMXAdd::_alertNoIso() {
+void SRViewMXAdd::alertNoIso() {
     alertWithLocalizedTitle(QStringLiteral("3D Surface Not Found"), QStringLiteral("Please set a 3D Surface to continue."));
 }
 
@@ -87,7 +87,7 @@ void SRViewMXAdd::alertWithLocalizedTitle(const QString& title, const QString& m
     platform::Alert::runModal(spec);
 }
 
-void SRViewMXAdd::_postUserNotification(const QString& text) {
+void SRViewMXAdd::postUserNotification(const QString& text) {
     const QString message = L(text);
     platform::log(QStringLiteral("Notice : %1").arg(message));
     // The system tray shows it where there is one (asked and shown on the main thread).

@@ -125,7 +125,7 @@ void SRViewMXAdd::applyOpacityPresetWithTag(int tag) {
 
 // ---- The saved copy ----------------------------------------------------------------------------------
 
-void SRViewMXAdd::_saveCurrentActorsOpacity() { Opacity::saveCurrent(view_); }
+void SRViewMXAdd::saveCurrentActorsOpacity() { Opacity::saveCurrent(view_); }
 
 void SRViewMXAdd::loadPreviousActorsOpacity() { Opacity::restoreSaved(view_); }
 

@@ -74,8 +74,8 @@ public:
     vtkSmartPointer<vtkActor> polygonActorFromPoint1(const double p1[3], const double p2[3], const double p3[3],
                                                      const double p4[3], double r, double g, double b, double opacity);
     // The one-cell meshes of those actors (point ids in the given order).
-    static vtkSmartPointer<vtkPolyData> _triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]);
-    static vtkSmartPointer<vtkPolyData> _quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
+    static vtkSmartPointer<vtkPolyData> triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]);
+    static vtkSmartPointer<vtkPolyData> quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
                                                         const double p4[3]);
     // The world mesh of model slot `slot` (null when it is empty).
     vtkSmartPointer<vtkPolyData> mxp_polyDataFromImportedActorAtIndex(int slot) const;

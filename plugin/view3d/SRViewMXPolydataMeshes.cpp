@@ -106,11 +106,11 @@ vtkSmartPointer<vtkPolyData> oneCellMesh(std::initializer_list<const double*> co
 
 }  // namespace
 
-vtkSmartPointer<vtkPolyData> SRViewMXPolydata::_triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]) {
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]) {
     return oneCellMesh({p1, p2, p3}, VTK_TRIANGLE);
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXPolydata::_quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
                                                                const double p4[3]) {
     return oneCellMesh({p1, p2, p3, p4}, VTK_QUAD);
 }
@@ -121,7 +121,7 @@ vtkSmartPointer<vtkActor> SRViewMXPolydata::triangleActorFromPoint1(const double
     if (!actor) return nullptr;
     actor->GetProperty()->SetOpacity(opacity);
     actor->GetProperty()->SetColor(r, g, b);
-    feed(actor, _triangleFromPoints(p1, p2, p3));
+    feed(actor, triangleFromPoints(p1, p2, p3));
     return actor;
 }
 
@@ -132,7 +132,7 @@ vtkSmartPointer<vtkActor> SRViewMXPolydata::polygonActorFromPoint1(const double 
     if (!actor) return nullptr;
     actor->GetProperty()->SetOpacity(opacity);
     actor->GetProperty()->SetColor(r, g, b);
-    feed(actor, _quadFromPoints(p1, p2, p3, p4));
+    feed(actor, quadFromPoints(p1, p2, p3, p4));
     return actor;
 }
 

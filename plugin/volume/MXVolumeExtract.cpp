@@ -113,12 +113,12 @@ std::unique_ptr<float[]> copyOf(const float* from, int64_t count) {
 
 }  // namespace
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* data, const double bounds[6],
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData(float* data, const double bounds[6],
                                                                       const double spacing[3], float contourValue,
                                                                       bool freeData) {
     GridRelease release(data, freeData);
     platform::log("Start _polydataFromVolumeData");
-    const double sigma = _standardDeviationFromSpacing(spacing);
+    const double sigma = standardDeviationFromSpacing(spacing);
     const GridGeometry g(bounds, spacing);
     const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
     if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
@@ -207,10 +207,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData(float* dat
     // pieces on their own moves their shared borders apart, and joining them again afterwards
     // leaves holes and non-manifold edges. The closed surface decimated with its topology kept
     // stays closed, and the normals are those of the decimated surface.
-    return normals(_polyDataDecimatePolyDataToMaxNumberOfPoints(surface, kMaxPoints, true));
+    return normals(polyDataDecimatePolyDataToMaxNumberOfPoints(surface, kMaxPoints, true));
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData2(float* data, const double bounds[6],
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* data, const double bounds[6],
                                                                        const double spacing[3], float contourValue,
                                                                        bool freeData) {
     GridRelease release(data, freeData);
@@ -218,7 +218,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData2(float* da
     const GridGeometry g(bounds, spacing);
     const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
     if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
-    _fastBlurBoxVolumeData(data, bounds, spacing, spacing[2] <= 0.4 ? 2 : 1);
+    fastBlurBoxVolumeData(data, bounds, spacing, spacing[2] <= 0.4 ? 2 : 1);
     if (cancelRequested()) return nullptr;
     vtkSmartPointer<vtkPolyData> surface;
     {
@@ -227,10 +227,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData2(float* da
     }
     release.release();
     if (cancelRequested()) return nullptr;
-    return _polyDataDecimateDrillGuide(surface);
+    return polyDataDecimateDrillGuide(surface);
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData3(float* data, const double bounds[6],
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* data, const double bounds[6],
                                                                        const double spacing[3], float contourValue,
                                                                        bool freeData) {
     GridRelease release(data, freeData);
@@ -239,7 +239,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData3(float* da
     const GridGeometry g(bounds, spacing);
     const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
     if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
-    _fastBlurBoxVolumeData(data, bounds, spacing, 2);
+    fastBlurBoxVolumeData(data, bounds, spacing, 2);
     if (cancelRequested()) return nullptr;
     vtkSmartPointer<vtkPolyData> surface;
     {
@@ -248,15 +248,15 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeData3(float* da
     }
     release.release();
     if (cancelRequested()) return nullptr;
-    return _polyDataDecimateDrillGuide(surface);
+    return polyDataDecimateDrillGuide(surface);
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeDataLR(float* data, const double bounds[6],
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeDataLR(float* data, const double bounds[6],
                                                                         const double spacing[3], float contourValue,
                                                                         bool freeData) {
     GridRelease release(data, freeData);
     platform::log("Start _polydataFromVolumeDataLR");
-    const double sigma = _standardDeviationFromSpacing(spacing);
+    const double sigma = standardDeviationFromSpacing(spacing);
     const GridGeometry g(bounds, spacing);
     const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
     if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
@@ -276,7 +276,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polydataFromVolumeDataLR(float* d
     return surface;
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
                                                                                           int maxNumberOfPoints,
                                                                                           bool preserveTopology) {
     if (!polyData) return nullptr;
@@ -296,7 +296,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumb
     return detach(decimate->GetOutput());
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polyDataDecimateDrillGuide(vtkPolyData* polyData) {
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateDrillGuide(vtkPolyData* polyData) {
     if (!polyData) return nullptr;
     double area = 0.0;
     if (polyData->GetNumberOfCells() > 0) {
@@ -310,7 +310,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::_polyDataDecimateDrillGuide(vtkPol
     double budget = kPointsPerMm2 * area;
     if (!(budget < kCap)) budget = kCap;
     platform::log(format("Polydata maxPoints:%f for area:%f", budget, area));
-    return _polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, static_cast<int>(budget), true);
+    return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, static_cast<int>(budget), true);
 }
 
 }  // namespace mx

@@ -60,7 +60,7 @@ void markVertices(float* data, vtkPolyData* polyData, const GridGeometry& g) {
 
 }  // namespace
 
-void MXVolumeToolkit::_computeUndercutsInVolumeData(float* data, const double bounds[6], const double spacing[3],
+void MXVolumeToolkit::computeUndercutsInVolumeData(float* data, const double bounds[6], const double spacing[3],
                                                     float inValue) {
     platform::log("Start _computeUndercutsInVolumeData");
     if (!data) {
@@ -90,14 +90,14 @@ void MXVolumeToolkit::_computeUndercutsInVolumeData(float* data, const double bo
     });
 }
 
-void MXVolumeToolkit::_addPatientSurfacePointsToBlankVolumeData(float* data, vtkPolyData* polyData,
+void MXVolumeToolkit::addPatientSurfacePointsToBlankVolumeData(float* data, vtkPolyData* polyData,
                                                                 const double bounds[6], const double spacing[3]) {
     platform::log(format("Patient surface bounds 0:%f 1:%f 2:%f 3:%f 4:%f 5:%f", bounds[0], bounds[1], bounds[2],
                          bounds[3], bounds[4], bounds[5]));
     markVertices(data, polyData, GridGeometry(bounds, spacing));
 }
 
-void MXVolumeToolkit::_addPatientSurfaceWithoutUndercutsToBlankVolumeData3(float* data, vtkPolyData* polyData,
+void MXVolumeToolkit::addPatientSurfaceWithoutUndercutsToBlankVolumeData3(float* data, vtkPolyData* polyData,
                                                                            const double bounds[6],
                                                                            const double spacing[3]) {
     assert(spacing[2] >= 0.1 && "Maxillon : Spacing too low (under 0.1)");
@@ -108,7 +108,7 @@ void MXVolumeToolkit::_addPatientSurfaceWithoutUndercutsToBlankVolumeData3(float
     if (nx <= 0 || ny <= 0 || nz <= 0) return;
 
     markVertices(data, polyData, g);
-    _fastBlurBoxVolumeData(data, bounds, spacing, 1);
+    fastBlurBoxVolumeData(data, bounds, spacing, 1);
     if (cancelRequested()) return;
 
     const float threshold = 250.0f;

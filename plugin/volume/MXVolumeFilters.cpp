@@ -184,7 +184,7 @@ int64_t slabVoxels(double thicknessInMm, double spacing) {
 
 }  // namespace
 
-void MXVolumeToolkit::_fastBlurBoxVolumeData(float* data, const double bounds[6], const double spacing[3],
+void MXVolumeToolkit::fastBlurBoxVolumeData(float* data, const double bounds[6], const double spacing[3],
                                              int radius) {
     if (radius <= 0) {
         platform::logError("Radius <= 0");
@@ -195,7 +195,7 @@ void MXVolumeToolkit::_fastBlurBoxVolumeData(float* data, const double bounds[6]
     boxBlurInPlace<BlurKind::Plain>(data, nx, ny, nz, radius, 0.0f, [this] { return cancelRequested(); });
 }
 
-void MXVolumeToolkit::_fastBlurBoxVolumeData2(float* data, const double bounds[6], const double spacing[3],
+void MXVolumeToolkit::fastBlurBoxVolumeData2(float* data, const double bounds[6], const double spacing[3],
                                               int radius) {
     platform::log("Start _fastBlurBoxVolumeData2");
     if (radius <= 0) {
@@ -210,7 +210,7 @@ void MXVolumeToolkit::_fastBlurBoxVolumeData2(float* data, const double bounds[6
     platform::log("End _fastBlurBoxVolumeData");
 }
 
-void MXVolumeToolkit::_normaliseVolumeData(float* data, const double bounds[6], const double spacing[3]) {
+void MXVolumeToolkit::normaliseVolumeData(float* data, const double bounds[6], const double spacing[3]) {
     platform::log("Start _normaliseVolumeData");
     if (!data) {
         platform::logError("No Volume Data");
@@ -232,14 +232,14 @@ void MXVolumeToolkit::_normaliseVolumeData(float* data, const double bounds[6], 
     }
 }
 
-void MXVolumeToolkit::_capVolumeData(float* data, double thicknessInMm, const double bounds[6],
+void MXVolumeToolkit::capVolumeData(float* data, double thicknessInMm, const double bounds[6],
                                      const double spacing[3]) {
-    _capTopOfVolumeData(data, thicknessInMm, false, bounds, spacing);
-    _capTopOfVolumeData(data, thicknessInMm, true, bounds, spacing);
-    _capSideOfVolumeData(data, thicknessInMm, false, bounds, spacing);
-    _capSideOfVolumeData(data, thicknessInMm, true, bounds, spacing);
-    _capFrontOfVolumeData(data, thicknessInMm, false, bounds, spacing);
-    _capFrontOfVolumeData(data, thicknessInMm, true, bounds, spacing);
+    capTopOfVolumeData(data, thicknessInMm, false, bounds, spacing);
+    capTopOfVolumeData(data, thicknessInMm, true, bounds, spacing);
+    capSideOfVolumeData(data, thicknessInMm, false, bounds, spacing);
+    capSideOfVolumeData(data, thicknessInMm, true, bounds, spacing);
+    capFrontOfVolumeData(data, thicknessInMm, false, bounds, spacing);
+    capFrontOfVolumeData(data, thicknessInMm, true, bounds, spacing);
 }
 
 namespace {
@@ -258,7 +258,7 @@ bool capPreconditions(const float* data, double thicknessInMm) {
 }
 }  // namespace
 
-void MXVolumeToolkit::_capTopOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
+void MXVolumeToolkit::capTopOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
                                           const double spacing[3]) {
     if (!capPreconditions(data, thicknessInMm)) return;
     int nx, ny, nz;
@@ -272,7 +272,7 @@ void MXVolumeToolkit::_capTopOfVolumeData(float* data, double thicknessInMm, boo
     }
 }
 
-void MXVolumeToolkit::_capSideOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
+void MXVolumeToolkit::capSideOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
                                            const double spacing[3]) {
     if (!capPreconditions(data, thicknessInMm)) return;
     int nx, ny, nz;
@@ -288,7 +288,7 @@ void MXVolumeToolkit::_capSideOfVolumeData(float* data, double thicknessInMm, bo
     }
 }
 
-void MXVolumeToolkit::_capFrontOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
+void MXVolumeToolkit::capFrontOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
                                             const double spacing[3]) {
     if (!capPreconditions(data, thicknessInMm)) return;
     int nx, ny, nz;
@@ -302,7 +302,7 @@ void MXVolumeToolkit::_capFrontOfVolumeData(float* data, double thicknessInMm, b
     }
 }
 
-void MXVolumeToolkit::_extrudeVolumeData(float* data, const double bounds[6], const double spacing[3],
+void MXVolumeToolkit::extrudeVolumeData(float* data, const double bounds[6], const double spacing[3],
                                          double offsetInMm, float inValue) {
     platform::log("Start _extrudeVolumeData");
     const double steps = std::floor(offsetInMm / 2.0 / spacing[2]);
@@ -314,7 +314,7 @@ void MXVolumeToolkit::_extrudeVolumeData(float* data, const double bounds[6], co
     }
     platform::log(format("Calc extrude blur radius1:%i threshold:%f for spacing:%f", r, double(threshold),
                          spacing[2]));
-    _fastBlurBoxVolumeData(data, bounds, spacing, r);
+    fastBlurBoxVolumeData(data, bounds, spacing, r);
     if (cancelRequested()) return;
     int nx, ny, nz;
     if (!gridDims(bounds, spacing, nx, ny, nz)) return;

@@ -290,22 +290,22 @@ void MXVolumeToolkit::_mx_polyDataToImageDataWithData(float* data, const vtkSmar
     _mx_polyDataToImageDataWithData(data, pd, bounds, spacing, inVal, 0, 0, 0, 0);
 }
 
-void MXVolumeToolkit::_addToBlankVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData,
+void MXVolumeToolkit::addToBlankVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData,
                                             const double bounds[6], const double spacing[3]) {
     _mx_polyDataToImageDataWithData(data, polyData, bounds, spacing, VoxelCode::Inside, 0, 0, 0, 0);
 }
 
-void MXVolumeToolkit::_addToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData,
+void MXVolumeToolkit::addToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData,
                                        const double bounds[6], const double spacing[3]) {
     _mx_polyDataToImageDataWithData(data, polyData, bounds, spacing, VoxelCode::Inside, 1, 0, 0, 0);
 }
 
-void MXVolumeToolkit::_substractToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData,
+void MXVolumeToolkit::substractToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData,
                                              const double bounds[6], const double spacing[3]) {
     _mx_polyDataToImageDataWithData(data, polyData, bounds, spacing, VoxelCode::Inside, 0, 1, 0, 0);
 }
 
-void MXVolumeToolkit::_substractVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& toPolyData,
+void MXVolumeToolkit::substractVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& toPolyData,
                                            const double bounds[6], const double spacing[3]) {
     _mx_polyDataToImageDataWithData(data, toPolyData, bounds, spacing, VoxelCode::Inside, 0, 1, 0, 1);
 }

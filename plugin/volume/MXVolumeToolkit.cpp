@@ -30,18 +30,18 @@ void extraBounds(double d, double bounds[6]) {
 
 }  // namespace
 
-uint64_t MXVolumeToolkit::_maxExtent() {
+uint64_t MXVolumeToolkit::maxExtent() {
     const uint64_t value = context_.maxExtent > 0 ? uint64_t(context_.maxExtent) : 0;
     const uint64_t memory = context_.physicalMemory ? context_.physicalMemory() : platform::PhysicalMemory::bytes();
     platform::log(raster_detail::format("Physical memory : %llu", static_cast<unsigned long long>(memory)));
     return memory > kLargeMemoryBytes ? 2 * value : value;
 }
 
-uint64_t MXVolumeToolkit::_dataSizeAndBounds(double bounds[6], double maxSpacing[3],
+uint64_t MXVolumeToolkit::dataSizeAndBounds(double bounds[6], double maxSpacing[3],
                                              const vtkSmartPointer<vtkPolyData>& polyData, double withSpacing[3],
                                              double minRes, double maxRes, bool autoRes, double maxSpacingRaw[3]) {
     using raster_detail::format;
-    const uint64_t budget = _maxExtent();
+    const uint64_t budget = maxExtent();
     if (maxRes == 0) maxRes = MXTSDrillGuideMaxResolution;
     const bool automatic = autoRes || withSpacing[2] == 0;
 
@@ -91,19 +91,19 @@ uint64_t MXVolumeToolkit::_dataSizeAndBounds(double bounds[6], double maxSpacing
     return count > 0 ? 4 * uint64_t(count) : 0;
 }
 
-uint64_t MXVolumeToolkit::_dataSizeAndBounds(double bounds[6], double maxSpacing[3],
+uint64_t MXVolumeToolkit::dataSizeAndBounds(double bounds[6], double maxSpacing[3],
                                              const vtkSmartPointer<vtkPolyData>& polyData, double withSpacing[3],
                                              double minRes, double maxRes) {
-    return _dataSizeAndBounds(bounds, maxSpacing, polyData, withSpacing, minRes, maxRes, false, nullptr);
+    return dataSizeAndBounds(bounds, maxSpacing, polyData, withSpacing, minRes, maxRes, false, nullptr);
 }
 
-uint64_t MXVolumeToolkit::_dataSizeAndBounds(double bounds[6], double maxSpacing[3],
+uint64_t MXVolumeToolkit::dataSizeAndBounds(double bounds[6], double maxSpacing[3],
                                              const vtkSmartPointer<vtkPolyData>& polyData, double withSpacing[3],
                                              double minRes) {
-    return _dataSizeAndBounds(bounds, maxSpacing, polyData, withSpacing, minRes, 0.0, false, nullptr);
+    return dataSizeAndBounds(bounds, maxSpacing, polyData, withSpacing, minRes, 0.0, false, nullptr);
 }
 
-double MXVolumeToolkit::_standardDeviationFromSpacing(const double spacing[3]) {
+double MXVolumeToolkit::standardDeviationFromSpacing(const double spacing[3]) {
     double sigma = 4.2 - 4.0 * spacing[2];
     if (sigma > 5) sigma = 5;
     platform::log(raster_detail::format("Calc. standard deviation : %f", sigma));

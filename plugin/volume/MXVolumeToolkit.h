@@ -36,23 +36,23 @@ public:
     // The voxel budget in force: the context's maximum extent (MXVolumeDataMaxExtent unless
     // injected), doubled when the machine has more than 16,000,000,000 bytes of physical memory.
     // Logs the physical memory on every call.
-    uint64_t _maxExtent();
+    uint64_t maxExtent();
     // Sizes a float grid for a mesh (or, with a null mesh, for the caller's bounds) grown by 3 mm
     // on every side. Writes the bounds, the finest spacing the budget and maxRes allow (maxSpacing,
     // maxSpacingRaw) and the spacing in use (withSpacing: kept only when strictly coarser than
     // that and not automatic; a z of 0 asks for the automatic spacing). maxRes 0 means 0.02 mm.
     // Returns the byte size (4 per voxel), or 0 when the spacing in use is coarser than a positive
     // minRes or the grid would exceed the budget (then after the "Data Volume Error" alert).
-    uint64_t _dataSizeAndBounds(double bounds[6], double maxSpacing[3], const vtkSmartPointer<vtkPolyData>& polyData,
+    uint64_t dataSizeAndBounds(double bounds[6], double maxSpacing[3], const vtkSmartPointer<vtkPolyData>& polyData,
                                 double withSpacing[3], double minRes, double maxRes, bool autoRes,
                                 double maxSpacingRaw[3]);
-    uint64_t _dataSizeAndBounds(double bounds[6], double maxSpacing[3], const vtkSmartPointer<vtkPolyData>& polyData,
+    uint64_t dataSizeAndBounds(double bounds[6], double maxSpacing[3], const vtkSmartPointer<vtkPolyData>& polyData,
                                 double withSpacing[3], double minRes, double maxRes);
-    uint64_t _dataSizeAndBounds(double bounds[6], double maxSpacing[3], const vtkSmartPointer<vtkPolyData>& polyData,
+    uint64_t dataSizeAndBounds(double bounds[6], double maxSpacing[3], const vtkSmartPointer<vtkPolyData>& polyData,
                                 double withSpacing[3], double minRes);
     // Standard deviation, in voxels, of the Gaussian smoothing before mesh extraction:
     // 4.2 - 4 x spacing z, at most 5 (no lower clamp).
-    double _standardDeviationFromSpacing(const double spacing[3]);
+    double standardDeviationFromSpacing(const double spacing[3]);
 
     // Rasterises a closed mesh into the grid: voxels whose centres lie inside take inVal, the
     // others 0, and the result is written over the grid or combined with it. Union and difference
@@ -68,16 +68,16 @@ public:
     void _mx_polyDataToImageDataWithData(float* data, const vtkSmartPointer<vtkPolyData>& pd, const double bounds[6],
                                          const double spacing[3], double inVal);
     // 2000 inside the mesh, 0 elsewhere, whatever the grid held.
-    void _addToBlankVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData, const double bounds[6],
+    void addToBlankVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData, const double bounds[6],
                                const double spacing[3]);
     // Union with inside value 2000.
-    void _addToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData, const double bounds[6],
+    void addToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData, const double bounds[6],
                           const double spacing[3]);
     // Difference with inside value 2000: voxels above 2000 survive.
-    void _substractToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData, const double bounds[6],
+    void substractToVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& polyData, const double bounds[6],
                                 const double spacing[3]);
     // Reverse difference (mesh minus grid) with inside value 2000.
-    void _substractVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& toPolyData, const double bounds[6],
+    void substractVolumeData(float* data, const vtkSmartPointer<vtkPolyData>& toPolyData, const double bounds[6],
                               const double spacing[3]);
 
     // ---- Blurs, normalisation, caps, extrusion, fills, mesh extraction (MXVolumeFilters.cpp,
@@ -90,40 +90,40 @@ public:
     // Separable box blur of `radius` voxels along x, then y, then z, in place. Running window sums
     // kept as 32-bit integers with single-precision additions truncated toward zero, and integer
     // averages, so a blurred grid holds whole numbers. Radius <= 0: logged, grid unchanged.
-    void _fastBlurBoxVolumeData(float* data, const double bounds[6], const double spacing[3], int radius);
+    void fastBlurBoxVolumeData(float* data, const double bounds[6], const double spacing[3], int radius);
     // The guide build's box blur: a window is averaged only while its sum stays below
     // (2 radius + 1) x 2000; otherwise the voxel keeps its value, and in the z pass such a voxel of
     // 10000 or more is cleared. Solid interiors and forbidden space are never averaged together.
-    void _fastBlurBoxVolumeData2(float* data, const double bounds[6], const double spacing[3], int radius);
+    void fastBlurBoxVolumeData2(float* data, const double bounds[6], const double spacing[3], int radius);
     // Wax-up codes back to plain solid: 10000 or more -> 0, above 2000 -> 2000.
-    void _normaliseVolumeData(float* data, const double bounds[6], const double spacing[3]);
+    void normaliseVolumeData(float* data, const double bounds[6], const double spacing[3]);
     // Clears a slab of ceil(thickness / spacing) voxels on all six faces of the grid (top NO, top
     // YES, side NO, side YES, front NO, front YES), so no solid voxel touches the border.
-    void _capVolumeData(float* data, double thicknessInMm, const double bounds[6], const double spacing[3]);
+    void capVolumeData(float* data, double thicknessInMm, const double bounds[6], const double spacing[3]);
     // One face along z (reverse: the last slices instead of the first).
-    void _capTopOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
+    void capTopOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
                              const double spacing[3]);
     // One face along x (reverse: the last columns).
-    void _capSideOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
+    void capSideOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
                               const double spacing[3]);
     // One face along y (reverse: the last rows).
-    void _capFrontOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
+    void capFrontOfVolumeData(float* data, double thicknessInMm, bool reverse, const double bounds[6],
                                const double spacing[3]);
     // Dilates a mask of `inValue` by about offset / 2 (at most 4 voxels) with a box blur and a
     // threshold; every voxel ends as inValue or 0.
-    void _extrudeVolumeData(float* data, const double bounds[6], const double spacing[3], double offsetInMm,
+    void extrudeVolumeData(float* data, const double bounds[6], const double spacing[3], double offsetInMm,
                             float inValue);
 
     // Undercut fill along z: in every column, from the first voxel equal to inValue to the far end
     // of the scan, inValue; the last millimetre of the column 0. Scans from the top down, or from
     // the bottom up when the context's reverse-scan state is set.
-    void _computeUndercutsInVolumeData(float* data, const double bounds[6], const double spacing[3], float inValue);
+    void computeUndercutsInVolumeData(float* data, const double bounds[6], const double spacing[3], float inValue);
     // Marks the voxel of every mesh vertex with 2000 (vertices outside the grid are skipped).
-    void _addPatientSurfacePointsToBlankVolumeData(float* data, vtkPolyData* polyData, const double bounds[6],
+    void addPatientSurfacePointsToBlankVolumeData(float* data, vtkPolyData* polyData, const double bounds[6],
                                                    const double spacing[3]);
     // Undercut-free solid straight from a mesh's vertices (blank grid, spacing z >= 0.1 mm): marks,
     // blur, surface found per column (weak lone peaks dropped), filled to 2 mm before the far end.
-    void _addPatientSurfaceWithoutUndercutsToBlankVolumeData3(float* data, vtkPolyData* polyData,
+    void addPatientSurfaceWithoutUndercutsToBlankVolumeData3(float* data, vtkPolyData* polyData,
                                                               const double bounds[6], const double spacing[3]);
 
     // Grids to meshes. Each returns null when cancelled or when a working copy cannot be allocated;
@@ -131,16 +131,16 @@ public:
     // released with std::free on every path.
     // Gaussian smoothing in two halves along z written back into the grid, iso-surface, normals,
     // decimation to 400,000 points.
-    vtkSmartPointer<vtkPolyData> _polydataFromVolumeData(float* data, const double bounds[6], const double spacing[3],
+    vtkSmartPointer<vtkPolyData> polydataFromVolumeData(float* data, const double bounds[6], const double spacing[3],
                                                          float contourValue, bool freeData);
     // Box blur (radius 2 up to spacing z 0.4 mm, else 1) in place, iso-surface, normals, guide budget.
-    vtkSmartPointer<vtkPolyData> _polydataFromVolumeData2(float* data, const double bounds[6], const double spacing[3],
+    vtkSmartPointer<vtkPolyData> polydataFromVolumeData2(float* data, const double bounds[6], const double spacing[3],
                                                           float contourValue, bool freeData);
     // Box blur of radius 2 in place, iso-surface, guide budget (spacing z >= 0.1 mm).
-    vtkSmartPointer<vtkPolyData> _polydataFromVolumeData3(float* data, const double bounds[6], const double spacing[3],
+    vtkSmartPointer<vtkPolyData> polydataFromVolumeData3(float* data, const double bounds[6], const double spacing[3],
                                                           float contourValue, bool freeData);
     // Gaussian smoothing of the whole grid (not written back), iso-surface, normals; no decimation.
-    vtkSmartPointer<vtkPolyData> _polydataFromVolumeDataLR(float* data, const double bounds[6],
+    vtkSmartPointer<vtkPolyData> polydataFromVolumeDataLR(float* data, const double bounds[6],
                                                            const double spacing[3], float contourValue, bool freeData);
 
     // Iso-surface algorithm of the extractors: Flying Edges (the default: the same surface as
@@ -150,11 +150,11 @@ public:
 
     // Decimation of a mesh to a point budget with vtkDecimatePro; the input itself when the
     // reduction would be 5 % or less. Shared with the mesh utilities of the models layer.
-    static vtkSmartPointer<vtkPolyData> _polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
+    static vtkSmartPointer<vtkPolyData> polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
                                                                                     int maxNumberOfPoints,
                                                                                     bool preserveTopology);
     // The guide budget: min(200 points per mm^2 of surface, 400,000), topology preserved.
-    static vtkSmartPointer<vtkPolyData> _polyDataDecimateDrillGuide(vtkPolyData* polyData);
+    static vtkSmartPointer<vtkPolyData> polyDataDecimateDrillGuide(vtkPolyData* polyData);
 
 private:
     MXVolumeContext& context_;

@@ -34,7 +34,7 @@ vtkSmartPointer<vtkPolyData> decimateToAreaBudget(vtkPolyData* polyData, double 
     mass->SetInputData(polyData);
     mass->Update();
     const long long budget = MXMeshUtilities::budgetForArea(mass->GetSurfaceArea(), k, cap);
-    return MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, int(budget), true);
+    return MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, int(budget), true);
 }
 
 }  // namespace
@@ -46,19 +46,19 @@ long long MXMeshUtilities::budgetForArea(double area, double pointsPerSquareMm, 
     return static_cast<long long>(budget);
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataDecimateDrillGuide(vtkPolyData* polyData) {
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateDrillGuide(vtkPolyData* polyData) {
     return decimateToAreaBudget(polyData, 200.0, 400000.0);
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataDecimateModel(vtkPolyData* polyData) {
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateModel(vtkPolyData* polyData) {
     return decimateToAreaBudget(polyData, 25.0, 150000.0);
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataDecimateISO(vtkPolyData* polyData) {
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateISO(vtkPolyData* polyData) {
     return decimateToAreaBudget(polyData, 15.0, 100000.0);
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polydataLargestRegionFromPolydata(vtkPolyData* polyData) {
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polydataLargestRegionFromPolydata(vtkPolyData* polyData) {
     platform::log(QStringLiteral("Start _polydataLargestRegionFromPolydata"));
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(polyData);
@@ -113,7 +113,7 @@ bool MXMeshUtilities::isBoundaryUp(vtkPolyData* polyData, bool* error) {
     return (borderBounds[4] + borderBounds[5]) / 2.0 > (meshBounds[4] + meshBounds[5]) / 2.0;
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPolyData(vtkPolyData* polyData, bool autoOrientation,
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataExtrudeBoundariesFromPolyData(vtkPolyData* polyData, bool autoOrientation,
                                                                                     bool isMaxillary, bool undercutsRunning) {
     vtkSmartPointer<vtkPolyData> border = boundaryEdges(polyData);
     if (!border || border->GetNumberOfPoints() == 0) return nullptr;
@@ -142,11 +142,11 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataExtrudeBoundariesFromPoly
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataWithExtrudedBoundariesFromPolyData(vtkPolyData* polyData,
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataWithExtrudedBoundariesFromPolyData(vtkPolyData* polyData,
                                                                                          bool autoOrientation, bool isMaxillary,
                                                                                          bool undercutsRunning) {
     vtkSmartPointer<vtkPolyData> skirt =
-        _polyDataExtrudeBoundariesFromPolyData(polyData, autoOrientation, isMaxillary, undercutsRunning);
+        polyDataExtrudeBoundariesFromPolyData(polyData, autoOrientation, isMaxillary, undercutsRunning);
     if (!skirt) {
         platform::logError(QStringLiteral("extrudedBoundaries is NULL!"));
         return polyData;
@@ -155,11 +155,11 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataWithExtrudedBoundariesFro
         platform::logError(QStringLiteral("extrudedBoundaries has no points!"));
         return polyData;
     }
-    vtkSmartPointer<vtkPolyData> joined = _polyDataAppendPolyData(polyData, skirt);
+    vtkSmartPointer<vtkPolyData> joined = polyDataAppendPolyData(polyData, skirt);
     return joined ? joined : vtkSmartPointer<vtkPolyData>(polyData);
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataAppendPolyData(vtkPolyData* a, vtkPolyData* b) {
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataAppendPolyData(vtkPolyData* a, vtkPolyData* b) {
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->DeepCopy(b);
     // The appended triangles have no attributes: B's (the skirt's edge types, say) would no longer
@@ -207,7 +207,7 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataAppendPolyData(vtkPolyDat
     return kept;
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_tubeLight(double radius, double sides, const double p1[3], const double p2[3]) {
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::tubeLight(double radius, double sides, const double p1[3], const double p2[3]) {
     double middle[3];
     for (int i = 0; i < 3; ++i) middle[i] = p2[i] + 0.5 * (p1[i] - p2[i]);
     auto points = vtkSmartPointer<vtkPoints>::New();
@@ -234,7 +234,7 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::_tubeLight(double radius, double s
     return out;
 }
 
-std::shared_ptr<MXVolumeData> MXMeshUtilities::_computeSurfaceVolumeDataFromModel2(vtkPolyData* polyData, double spacing[3],
+std::shared_ptr<MXVolumeData> MXMeshUtilities::computeSurfaceVolumeDataFromModel2(vtkPolyData* polyData, double spacing[3],
                                                                                   MXVolumeContext& context, bool* tooBig) {
     if (tooBig) *tooBig = false;
     if (!polyData) return nullptr;
@@ -246,7 +246,7 @@ std::shared_ptr<MXVolumeData> MXMeshUtilities::_computeSurfaceVolumeDataFromMode
     copy->DeepCopy(polyData);
     MXVolumeToolkit toolkit(context);
     double bounds[6], maxSpacing[3];
-    const uint64_t size = toolkit._dataSizeAndBounds(bounds, maxSpacing, copy, spacing, 1.0);
+    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, copy, spacing, 1.0);
     if (size == 0) {
         if (tooBig) *tooBig = true;
         platform::logError(QStringLiteral("Unable to build data volume"));
@@ -257,9 +257,9 @@ std::shared_ptr<MXVolumeData> MXMeshUtilities::_computeSurfaceVolumeDataFromMode
         if (tooBig) *tooBig = true;
         return nullptr;
     }
-    toolkit._addPatientSurfacePointsToBlankVolumeData(grid, copy, bounds, spacing);
-    toolkit._fastBlurBoxVolumeData(grid, bounds, spacing, 1);
-    toolkit._fastBlurBoxVolumeData(grid, bounds, spacing, 1);
+    toolkit.addPatientSurfacePointsToBlankVolumeData(grid, copy, bounds, spacing);
+    toolkit.fastBlurBoxVolumeData(grid, bounds, spacing, 1);
+    toolkit.fastBlurBoxVolumeData(grid, bounds, spacing, 1);
     const uint64_t count = size / sizeof(float);
     for (uint64_t i = 0; i < count; ++i) grid[i] = grid[i] > 0.0f ? 2000.0f : 0.0f;
     std::shared_ptr<MXVolumeData> volume = MXVolumeData::create(grid, size, bounds);

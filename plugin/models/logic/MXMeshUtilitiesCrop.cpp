@@ -8,7 +8,7 @@
 
 namespace mx {
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::_polyDataCropPolyDataWithExtension(vtkPolyData* polyData, const double bounds[6],
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataCropPolyDataWithExtension(vtkPolyData* polyData, const double bounds[6],
                                                                                 double margin) {
     if (!polyData) return nullptr;
     auto box = vtkSmartPointer<vtkBox>::New();

@@ -40,7 +40,7 @@ float* allocateGrid(MXVolumeToolkit& toolkit, vtkPolyData* a, vtkPolyData* b, do
     spacing[0] = spacing[1] = spacing[2] = 0.0;  // automatic
     double maxSpacing[3];
     const uint64_t size =
-        toolkit._dataSizeAndBounds(bounds, maxSpacing, vtkSmartPointer<vtkPolyData>(), spacing, MXModelBoolean::kMinResolution);
+        toolkit.dataSizeAndBounds(bounds, maxSpacing, vtkSmartPointer<vtkPolyData>(), spacing, MXModelBoolean::kMinResolution);
     float* grid = size > 0 ? static_cast<float*>(std::malloc(size)) : nullptr;
     if (!grid) {
         if (toolkit.context().alert) toolkit.context().alert("Not Enough Memory", "The Model Size is out of range.");
@@ -55,16 +55,16 @@ vtkSmartPointer<vtkPolyData> prepare(vtkPolyData* mesh, bool autoOrientation, bo
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh);
     vtkSmartPointer<vtkPolyData> skirted =
-        MXMeshUtilities::_polyDataWithExtrudedBoundariesFromPolyData(copy, autoOrientation, isMaxillary, undercutsRunning);
-    return MXMeshUtilities::_polyDataCropPolyDataWithExtension(skirted, bounds, MXModelBoolean::kCropMargin);
+        MXMeshUtilities::polyDataWithExtrudedBoundariesFromPolyData(copy, autoOrientation, isMaxillary, undercutsRunning);
+    return MXMeshUtilities::polyDataCropPolyDataWithExtension(skirted, bounds, MXModelBoolean::kCropMargin);
 }
 
 // Caps the grid, extracts the surface (the grid is released) and keeps its parts.
 vtkSmartPointer<vtkPolyData> finish(MXVolumeToolkit& toolkit, float* grid, const double bounds[6], const double spacing[3],
                                     double cap, MXBooleanFailure* failure) {
-    toolkit._capVolumeData(grid, cap, bounds, spacing);
+    toolkit.capVolumeData(grid, cap, bounds, spacing);
     vtkSmartPointer<vtkPolyData> surface =
-        toolkit._polydataFromVolumeData(grid, bounds, spacing, float(VoxelCode::IsoValue), true);
+        toolkit.polydataFromVolumeData(grid, bounds, spacing, float(VoxelCode::IsoValue), true);
     if (!surface) {
         // Its working copies could not be allocated.
         fail(failure, MXBooleanFailure::NotEnoughMemory);
@@ -81,7 +81,7 @@ vtkSmartPointer<vtkPolyData> finish(MXVolumeToolkit& toolkit, float* grid, const
     triangles->PassLinesOff();
     triangles->PassVertsOff();
     triangles->Update();
-    return MXModelBoolean::_polydataKeptRegionsFromPolydata(triangles->GetOutput());
+    return MXModelBoolean::polydataKeptRegionsFromPolydata(triangles->GetOutput());
 }
 
 }  // namespace
@@ -116,13 +116,13 @@ vtkSmartPointer<vtkPolyData> MXModelBoolean::booleanBetweenPolyData(vtkPolyData*
     }
     vtkSmartPointer<vtkPolyData> preparedA = prepare(a, true, false, false, bounds);
     vtkSmartPointer<vtkPolyData> preparedB = prepare(b, true, false, false, bounds);
-    toolkit._addToBlankVolumeData(grid, preparedA, bounds, spacing);
+    toolkit.addToBlankVolumeData(grid, preparedA, bounds, spacing);
     toolkit._mx_polyDataToImageDataWithData(grid, preparedB, bounds, spacing, VoxelCode::Inside, booleanUnion,
                                             booleanDifference, booleanIntersection, reverseDifference);
     return finish(toolkit, grid, bounds, spacing, kBooleanCap, failure);
 }
 
-vtkSmartPointer<vtkPolyData> MXModelBoolean::_differenceWaxUpModelStudyModel(vtkPolyData* studyModel, vtkPolyData* waxUp,
+vtkSmartPointer<vtkPolyData> MXModelBoolean::differenceWaxUpModelStudyModel(vtkPolyData* studyModel, vtkPolyData* waxUp,
                                                                             bool isMaxillary, bool undercutsRunning,
                                                                             MXVolumeContext& context,
                                                                             MXBooleanFailure* failure) {
@@ -141,12 +141,12 @@ vtkSmartPointer<vtkPolyData> MXModelBoolean::_differenceWaxUpModelStudyModel(vtk
     }
     vtkSmartPointer<vtkPolyData> preparedStudy = prepare(studyModel, true, isMaxillary, undercutsRunning, bounds);
     vtkSmartPointer<vtkPolyData> preparedWaxUp = prepare(waxUp, false, isMaxillary, undercutsRunning, bounds);
-    toolkit._addToBlankVolumeData(grid, preparedWaxUp, bounds, spacing);
-    toolkit._substractToVolumeData(grid, preparedStudy, bounds, spacing);
+    toolkit.addToBlankVolumeData(grid, preparedWaxUp, bounds, spacing);
+    toolkit.substractToVolumeData(grid, preparedStudy, bounds, spacing);
     return finish(toolkit, grid, bounds, spacing, kDifferenceCap, failure);
 }
 
-vtkSmartPointer<vtkPolyData> MXModelBoolean::_polydataKeptRegionsFromPolydata(vtkPolyData* polyData) {
+vtkSmartPointer<vtkPolyData> MXModelBoolean::polydataKeptRegionsFromPolydata(vtkPolyData* polyData) {
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     if (polyData) copy->DeepCopy(polyData);
     if (copy->GetNumberOfCells() == 0) return copy;

@@ -53,13 +53,13 @@ public:
     // The wax-up minus the working model (world coordinates). The working model's skirt is
     // oriented by its border; the wax-up's follows the jaw (up for a maxilla unless the
     // undercut-free model is being computed). Null as above.
-    static vtkSmartPointer<vtkPolyData> _differenceWaxUpModelStudyModel(vtkPolyData* studyModel, vtkPolyData* waxUp,
+    static vtkSmartPointer<vtkPolyData> differenceWaxUpModelStudyModel(vtkPolyData* studyModel, vtkPolyData* waxUp,
                                                                        bool isMaxillary, bool undercutsRunning,
                                                                        MXVolumeContext& context,
                                                                        MXBooleanFailure* failure = nullptr);
     // The connected parts of the mesh of at least kKeptRegionFraction of the largest part's
     // triangles (a copy); a copy of the mesh when it has no triangles.
-    static vtkSmartPointer<vtkPolyData> _polydataKeptRegionsFromPolydata(vtkPolyData* polyData);
+    static vtkSmartPointer<vtkPolyData> polydataKeptRegionsFromPolydata(vtkPolyData* polyData);
 };
 
 }  // namespace mx

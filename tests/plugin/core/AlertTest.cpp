@@ -121,7 +121,7 @@ TEST(AlertTest, ReturnChoosesTheFirstButton) {
 TEST(AlertTest, MessageIsShownVerbatim) {
     const QString message = QStringLiteral("50% done: %@ %d %1 \\n");
     mxtest::expectAlert().message(QStringLiteral("Title %@")).informative(message).buttons(kOk);
-    MXAlert::_alertWithLocalizedTitle(QStringLiteral("Title %@"), message);
+    MXAlert::alertWithLocalizedTitle(QStringLiteral("Title %@"), message);
 }
 
 struct TwoButtonCase {
@@ -137,7 +137,7 @@ TEST(AlertTest, TwoButtonAlertAnswersThePlatformResponse) {
             .informative(QStringLiteral("Are you sure you want to delete this Implant?"))
             .buttons({QStringLiteral("Yes"), QStringLiteral("No")})
             .press(c.press);
-        EXPECT_EQ(MXAlert::_alertWithLocalizedTitle(QStringLiteral("Delete Implant"),
+        EXPECT_EQ(MXAlert::alertWithLocalizedTitle(QStringLiteral("Delete Implant"),
                                                     QStringLiteral("Are you sure you want to delete this Implant?"),
                                                     QStringLiteral("Yes"), QStringLiteral("No")),
                   c.response);
@@ -192,7 +192,7 @@ TEST_F(TranslatedAlertTest, TextsAndButtonsAreTranslatedButThePlainOkButtonIsNot
     EXPECT_TRUE(MXAlert::alertAddBlankStudyIsContinue());
 
     mxtest::expectAlert().buttons({QStringLiteral("Oui"), QStringLiteral("Non")}).press(1001);
-    EXPECT_EQ(MXAlert::_alertWithLocalizedTitle(QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Yes"),
+    EXPECT_EQ(MXAlert::alertWithLocalizedTitle(QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Yes"),
                                                 QStringLiteral("No")),
               1001);
 }

@@ -72,7 +72,7 @@ protected:
 
 TEST_F(CrashFlagsTest, FlagsLiveInTheMaxillonFolderOfTheDocumentsFolder) {
     EXPECT_EQ(flags_.documentsDirectory(), QDir(mxtest::databaseDir()).absolutePath());
-    EXPECT_EQ(flags_._documentDirectory(), folder());
+    EXPECT_EQ(flags_.documentDirectory(), folder());
     EXPECT_TRUE(QFileInfo(folder()).isDir());
     EXPECT_EQ(flags_.flagPath(false), runFlag());
     EXPECT_EQ(flags_.flagPath(true), loadFlag());
@@ -87,25 +87,25 @@ TEST_F(CrashFlagsTest, FlagFilesHoldYesOrNo) {
         QFile::remove(runFlag());
         QFile::remove(loadFlag());
 
-        EXPECT_TRUE(flags_._setDidCrash(true, load));
+        EXPECT_TRUE(flags_.setDidCrash(true, load));
         EXPECT_EQ(fileBytes(mine), QByteArray("YES"));
-        EXPECT_TRUE(flags_._didCrashAtInitialization(load));
+        EXPECT_TRUE(flags_.didCrashAtInitialization(load));
         EXPECT_FALSE(QFileInfo::exists(other));
-        EXPECT_FALSE(flags_._didCrashAtInitialization(!load));
+        EXPECT_FALSE(flags_.didCrashAtInitialization(!load));
 
-        EXPECT_TRUE(flags_._setDidCrash(false, load));
+        EXPECT_TRUE(flags_.setDidCrash(false, load));
         EXPECT_EQ(fileBytes(mine), QByteArray("NO"));
-        EXPECT_FALSE(flags_._didCrashAtInitialization(load));
+        EXPECT_FALSE(flags_.didCrashAtInitialization(load));
     }
-    flags_._setDidCrash(true);
-    EXPECT_TRUE(flags_._didCrash());
+    flags_.setDidCrash(true);
+    EXPECT_TRUE(flags_.didCrash());
     EXPECT_EQ(fileBytes(runFlag()), QByteArray("YES"));
 }
 
 // Anything but exactly "YES" is no crash: a missing folder or file, an empty or damaged file.
 TEST_F(CrashFlagsTest, MissingOrDamagedFlagReadsAsNoCrash) {
-    EXPECT_FALSE(flags_._didCrash()) << "no folder yet";
-    EXPECT_FALSE(flags_._didCrashAtInitialization(true));
+    EXPECT_FALSE(flags_.didCrash()) << "no folder yet";
+    EXPECT_FALSE(flags_.didCrashAtInitialization(true));
 
     const struct {
         const char* name;
@@ -122,7 +122,7 @@ TEST_F(CrashFlagsTest, MissingOrDamagedFlagReadsAsNoCrash) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(runFlag(), c.bytes);
-        EXPECT_FALSE(flags_._didCrash());
+        EXPECT_FALSE(flags_.didCrash());
         EXPECT_FALSE(flags_.runWillStart());
         EXPECT_EQ(fileBytes(runFlag()), QByteArray("YES")) << "the start still marks its run";
     }
@@ -132,9 +132,9 @@ TEST_F(CrashFlagsTest, MissingOrDamagedFlagReadsAsNoCrash) {
 TEST_F(CrashFlagsTest, NoDocumentsFolder) {
     platform::LogCapture log;
     const MXCrashFlags none{QString()};
-    EXPECT_TRUE(none._documentDirectory().isEmpty());
-    EXPECT_FALSE(none._setDidCrash(true));
-    EXPECT_FALSE(none._didCrash());
+    EXPECT_TRUE(none.documentDirectory().isEmpty());
+    EXPECT_FALSE(none.setDidCrash(true));
+    EXPECT_FALSE(none.didCrash());
     EXPECT_FALSE(none.runWillStart());
     none.runDidStop();
     EXPECT_GT(log.errorCount(), 0u);
@@ -144,13 +144,13 @@ TEST_F(CrashFlagsTest, NoDocumentsFolder) {
 TEST_F(CrashFlagsTest, UnwritableFlagChangesNothingElse) {
     ASSERT_TRUE(QDir().mkpath(runFlag()));
     platform::LogCapture log;
-    EXPECT_FALSE(flags_._setDidCrash(true));
+    EXPECT_FALSE(flags_.setDidCrash(true));
     EXPECT_TRUE(log.contains("Unable to write crash flag"));
     EXPECT_FALSE(flags_.runWillStart());
     EXPECT_EQ(flags_.runDidStart(false), 0u);
     flags_.runDidStop();
     EXPECT_TRUE(QFileInfo(runFlag()).isDir());
-    EXPECT_TRUE(flags_._setDidCrash(true, true)) << "the load flag is unaffected";
+    EXPECT_TRUE(flags_.setDidCrash(true, true)) << "the load flag is unaffected";
 }
 
 // A clean load and run: the load flag ends "NO", the run flag "YES" while running and "NO" after;

@@ -77,7 +77,7 @@ TEST_F(WorkspaceHooks, DoubleClicksOnTheMprViewsEnlargeThemExceptForTheCurveAndT
             view->mouseUp(eventAt(view, EventType::LeftMouseUp, imageCentre(view), k.clicks));
             mxtest::clock().drain();
             EXPECT_EQ(extensions()->isFrameZoomed(), k.zooms);
-            if (extensions()->isFrameZoomed()) extensions()->_frameZoomMprView(view);
+            if (extensions()->isFrameZoomed()) extensions()->frameZoomMprView(view);
             settle();
             view->curRoiList().clear();
         }

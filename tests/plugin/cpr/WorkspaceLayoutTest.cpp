@@ -203,13 +203,13 @@ TEST_F(WorkspaceLayout, AnMprViewEnlargesAndReturns) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        extensions()->_frameZoomMprView(k.view);
+        extensions()->frameZoomMprView(k.view);
         settle();
         EXPECT_TRUE(extensions()->isFrameZoomed());
         EXPECT_TRUE(k.enlarged());
         EXPECT_EQ(extensions()->cprViewContainerController()->sliderWidth() == 0, k.sliderCollapsed);
         ASSERT_TRUE(extensions()->mprSplitPosition().has_value());
-        extensions()->_frameZoomMprView(k.view);  // the same command returns
+        extensions()->frameZoomMprView(k.view);  // the same command returns
         settle();
         EXPECT_FALSE(extensions()->isFrameZoomed());
         EXPECT_NEAR(divider(c->verticalSplit, 0), v0, 1.0);
@@ -274,7 +274,7 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
 TEST_F(WorkspaceLayout, TheMiddleTransverseViewEnlargesAloneAndReturnsToTheCurveLayout) {
     startOnCurve();
     CPRController* c = controller();
-    extensions()->_frameZoomForTransverseView(c->topTransverseView);  // only the middle view acts
+    extensions()->frameZoomForTransverseView(c->topTransverseView);  // only the middle view acts
     EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
     extensions()->forceTransverseViewFrameZoomed();
     settle();
@@ -330,7 +330,7 @@ TEST_F(WorkspaceLayout, TheSliderComesBackWithAContainerWiderThan30) {
 TEST_F(WorkspaceLayout, TheSplitViewRestoreNeverCollapsesAPane) {
     startOnCurve();
     CPRController* c = controller();
-    extensions()->_frameZoomMprView(c->mprView1);  // the first column collapses
+    extensions()->frameZoomMprView(c->mprView1);  // the first column collapses
     settle();
     mx::CPRControllerSplitView split(c);
     ASSERT_FALSE(split.isSplitViewExpanded());
@@ -345,7 +345,7 @@ TEST_F(WorkspaceLayout, TheSplitViewRestoreNeverCollapsesAPane) {
     EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
     // Kept positions that would leave a pane of no size are not put back.
     mx::CPRControllerSplitView::setSplitPosition(std::array<double, 3>{0.0, 0.0, 0.0});
-    extensions()->_frameZoomMprView(c->mprView1);
+    extensions()->frameZoomMprView(c->mprView1);
     settle();
     split.expandSplitView();
     mxtest::clock().drain();

@@ -111,12 +111,12 @@ TEST_F(WorkspaceToolbar, RemovingAllItemsEndsWhenARemovalFails) {
         platform::HookToken stuck = platform::Hooks::instead<Toolbar, void(int)>("Toolbar", "removeItemAtIndex:", c.removal);
         ASSERT_TRUE(stuck);
         platform::LogCapture log;
-        extensions()->_toolbarRemoveAllItems();
+        extensions()->toolbarRemoveAllItems();
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_EQ(identifiers(), before);
         stuck.remove();
     }
-    extensions()->_toolbarRemoveAllItems();
+    extensions()->toolbarRemoveAllItems();
     EXPECT_TRUE(identifiers().isEmpty());
 }
 
@@ -129,8 +129,8 @@ TEST_F(WorkspaceToolbar, AnInsertionThatRaisesIsLoggedAndTheOthersGoIn) {
     ASSERT_TRUE(raising);
     platform::UserDefaults::standard().setString(QStringLiteral("0"), kVersionKey);
     platform::LogCapture log;
-    extensions()->_loadPluginDefaultToolbarItem();
-    extensions()->_loadPluginToolbarItems();
+    extensions()->loadPluginDefaultToolbarItem();
+    extensions()->loadPluginToolbarItems();
     QStringList expected = CPRControllerToolbarDelegate::defaultItemIdentifiers();
     expected.removeAll(QStringLiteral("MXJpegExport"));
     EXPECT_EQ(identifiers(), expected);

@@ -171,7 +171,7 @@ TEST_F(BlankStudy, TwoAddsWithinOneSecondGiveTwoStudiesAndAPatientIDOfTheDatabas
     EXPECT_NE(a->studyInstanceUID(), b->studyInstanceUID());
     // A tick before the imports have finished: the "Blank CT" study added a moment ago is not
     // this add's, so nothing is announced.
-    a->_checkDatabase();
+    a->checkDatabase();
     EXPECT_TRUE(a->isPolling());
     EXPECT_EQ(a->checkDatabaseTimerCounter(), 1);
     ASSERT_TRUE(mxtest::clock().runUntil([&] { return a->importFinished() && b->importFinished(); }, 30000));

@@ -277,7 +277,7 @@ TEST_F(PlanKeeping, TheImplantDeletionQuestionIsASheetOnTheOpenPanel) {
     filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     filter->showImplantInformationPanel();
     mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
-    filter->_alertImplantDeletionForTspKey(QStringLiteral("0.250000"));
+    filter->alertImplantDeletionForTspKey(QStringLiteral("0.250000"));
     mxtest::clock().drain();
     ASSERT_FALSE(mxtest::responder().shown().empty());
     EXPECT_EQ(mxtest::responder().shown().back().request.kind, platform::DialogKind::Sheet);

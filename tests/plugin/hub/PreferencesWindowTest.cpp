@@ -197,7 +197,7 @@ TEST_F(PreferencesWindow, ResetsStoreTheRegisteredSizes) {
     for (const auto& [button, key, value] : resets) {
         SCOPED_TRACE(button);
         MXUserDefaults::setDouble(7.7, QString::fromLatin1(key));
-        window()._configure();
+        window().configure();
         c<QAbstractButton>(button)->click();
         EXPECT_DOUBLE_EQ(store().doubleForKey(QString::fromLatin1(key)), value);
     }

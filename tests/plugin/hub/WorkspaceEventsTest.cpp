@@ -417,7 +417,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
 
 TEST_F(WorkspaceEvents, ADoubleClickOnThePanoramicViewExpandsOnlyWithoutCurve) {
     CPRController* c = controller();
-    extensions()->_frameZoomMprView(c->mprView1);  // the panoramic column collapses
+    extensions()->frameZoomMprView(c->mprView1);  // the panoramic column collapses
     mxtest::clock().drain();
     ASSERT_TRUE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1));
     // With a curve of nodes: nothing.

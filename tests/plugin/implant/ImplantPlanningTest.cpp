@@ -432,13 +432,13 @@ TEST_F(ImplantPlanning, SectionRecordsKeepTheUsersRegionsAndTheirAxis) {
     EXPECT_EQ(current()->roiList()->front(), regions[1]);
     // An axis that cannot be stored leaves the record's implant as it was.
     const ROIPtr axis = line(10, QStringLiteral("Maxillon Implant Guide"));
-    ASSERT_TRUE(sections._saveImplantParentROI(axis, filter->ftspKey()));
+    ASSERT_TRUE(sections.saveImplantParentROI(axis, filter->ftspKey()));
     const mx::RelativePointList stored = current()->parentROIRelativePoints();
     const ROIPtr centre = line(0, QString());
     centre->setPoints({MyPoint::point(QPointF(pix->pwidth() / 2.0, pix->pheight() / 2.0)),
                        MyPoint::point(QPointF(pix->pwidth() / 2.0, pix->pheight() / 2.0))});
     platform::LogCapture log;
-    EXPECT_FALSE(sections._saveImplantParentROI(centre, filter->ftspKey()));
+    EXPECT_FALSE(sections.saveImplantParentROI(centre, filter->ftspKey()));
     EXPECT_TRUE(log.contains("Maxillon : *** _relativePointsForRoi return nil !"));
     EXPECT_EQ(current()->parentROIRelativePoints().size(), 2u);
     EXPECT_EQ(current()->parentROIRelativePoints()[1].y, stored[1].y);

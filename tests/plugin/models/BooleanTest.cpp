@@ -144,7 +144,7 @@ TEST(ModelBoolean, MissingMeshAndNotEnoughMemory) {
         EXPECT_EQ(failure, MXBooleanFailure::MissingMesh);
         EXPECT_EQ(MXModelBoolean::booleanBetweenPolyData(other, a, true, false, false, false, ctx.context, &failure), nullptr);
         EXPECT_EQ(failure, MXBooleanFailure::MissingMesh);
-        EXPECT_EQ(MXModelBoolean::_differenceWaxUpModelStudyModel(other, a, false, false, ctx.context, &failure), nullptr);
+        EXPECT_EQ(MXModelBoolean::differenceWaxUpModelStudyModel(other, a, false, false, ctx.context, &failure), nullptr);
         EXPECT_EQ(failure, MXBooleanFailure::MissingMesh);
     }
     EXPECT_TRUE(ctx.alerts.empty());
@@ -153,7 +153,7 @@ TEST(ModelBoolean, MissingMeshAndNotEnoughMemory) {
     MXBooleanFailure failure = MXBooleanFailure::None;
     EXPECT_EQ(MXModelBoolean::booleanBetweenPolyData(a, sphere(5, 5), true, false, false, false, small.context, &failure), nullptr);
     EXPECT_EQ(failure, MXBooleanFailure::NotEnoughMemory);
-    EXPECT_EQ(MXModelBoolean::_differenceWaxUpModelStudyModel(a, sphere(5, 5), false, false, small.context, &failure), nullptr);
+    EXPECT_EQ(MXModelBoolean::differenceWaxUpModelStudyModel(a, sphere(5, 5), false, false, small.context, &failure), nullptr);
     EXPECT_EQ(failure, MXBooleanFailure::NotEnoughMemory);
     ASSERT_EQ(small.alerts.size(), 2u);
     for (const std::string& alert : small.alerts) EXPECT_EQ(alert, "Not Enough Memory / The Model Size is out of range.");
@@ -170,7 +170,7 @@ TEST(ModelBoolean, WaxUpDifferenceKeepsEveryAddedPiece) {
     append->AddInputData(mxtest::boxMesh(7, 12, 1, 3, 3, 6));
     append->Update();
     vtkSmartPointer<vtkPolyData> waxUp = append->GetOutput();
-    vtkSmartPointer<vtkPolyData> difference = MXModelBoolean::_differenceWaxUpModelStudyModel(study, waxUp, false, false, ctx.context);
+    vtkSmartPointer<vtkPolyData> difference = MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, false, false, ctx.context);
     ASSERT_NE(difference, nullptr);
     EXPECT_EQ(shells(difference), 2);
     // The bumps above the working model, 2 x 2 x 2 and 5 x 2 x 2 mm, and the second one's
@@ -198,7 +198,7 @@ vtkSmartPointer<vtkPolyData> dome(double cx) {
 
 TEST(ModelBoolean, OpenScansAreClosedByTheirSkirts) {
     // The skirt goes 2 mm down from the border: the dome's solid is the half ball and a 2 mm disc.
-    vtkSmartPointer<vtkPolyData> skirted = MXMeshUtilities::_polyDataWithExtrudedBoundariesFromPolyData(dome(0), true, false, false);
+    vtkSmartPointer<vtkPolyData> skirted = MXMeshUtilities::polyDataWithExtrudedBoundariesFromPolyData(dome(0), true, false, false);
     ASSERT_NE(skirted, nullptr);
     // The skirt's edge types would not match the joined cells (cleaning them read past their end).
     EXPECT_EQ(skirted->GetCellData()->GetNumberOfArrays(), 0);
@@ -235,7 +235,7 @@ TEST(ModelBoolean, ThinPartsComeOutClosed) {
 
 TEST(ModelBoolean, CropKeepsTheInsideOfTheWidenedBox) {
     const double bounds[6] = {-2, 2, -10, 10, -10, 10};
-    vtkSmartPointer<vtkPolyData> cropped = MXMeshUtilities::_polyDataCropPolyDataWithExtension(sphere(0, 5), bounds, 1.0);
+    vtkSmartPointer<vtkPolyData> cropped = MXMeshUtilities::polyDataCropPolyDataWithExtension(sphere(0, 5), bounds, 1.0);
     double b[6];
     cropped->GetBounds(b);
     EXPECT_NEAR(b[0], -3, 1e-6);

@@ -423,7 +423,7 @@ TEST_F(BooleanWindow, WaxUpDifferenceRunsOnceAtATime) {
     mxtest::expectSavePanel().cancel();
     finishRuns();
     // Its result: the 2 mm the wax-up adds on top.
-    vtkSmartPointer<vtkPolyData> difference = models._differenceWaxUpModelStudyModel();
+    vtkSmartPointer<vtkPolyData> difference = models.waxUpStudyModelDifference();
     ASSERT_NE(difference, nullptr);
     double bounds[6];
     difference->GetBounds(bounds);

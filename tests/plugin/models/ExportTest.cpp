@@ -108,8 +108,8 @@ TEST(ModelExport, SlotsProposeTheirTitles) {
     }
     // Cancel: no file.
     mxtest::expectSavePanel().cancel();
-    EXPECT_FALSE(models._exportSTLPolydata(mxtest::boxMesh(), QStringLiteral("Other")));
-    EXPECT_TRUE(models._pathForExportSTLPolydata(nullptr, QStringLiteral("Other")).isEmpty());
+    EXPECT_FALSE(models.exportSTLPolydata(mxtest::boxMesh(), QStringLiteral("Other")));
+    EXPECT_TRUE(models.pathForExportSTLPolydata(nullptr, QStringLiteral("Other")).isEmpty());
 }
 
 TEST(ModelExport, GuideWithMarkersAndTheFileBesideIt) {
@@ -339,7 +339,7 @@ TEST(ModelExport, AWriteThatFailsIsSaidAndKeepsTheOldFile) {
     SRViewMXModels models(controller->view());
     mxtest::expectSavePanel().choose(QDir(folder).filePath(QStringLiteral("missing/other.stl")));
     mxtest::expectAlert().message(QStringLiteral("Export Error"));
-    EXPECT_FALSE(models._exportSTLPolydata(mxtest::boxMesh(), QStringLiteral("Other")));
+    EXPECT_FALSE(models.exportSTLPolydata(mxtest::boxMesh(), QStringLiteral("Other")));
 }
 
 TEST(ModelExport, NoIsoSurfaceSaysSo) {

@@ -141,10 +141,10 @@ TEST(MatchingFit, GrownTargetRegionsKeepMissedPicksFromBiasingTheFit) {
         targetPicks.append(q);
         sourcePicks.append(s);
     }
-    vtkSmartPointer<vtkPolyData> sourceRegions = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(source, sourcePicks);
+    vtkSmartPointer<vtkPolyData> sourceRegions = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(source, sourcePicks);
     double sameSize = 0, grown = 0;
     for (double margin : {0.0, MXICPTargetRegionMargin}) {
-        vtkSmartPointer<vtkPolyData> targetRegions = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(target, targetPicks, margin);
+        vtkSmartPointer<vtkPolyData> targetRegions = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(target, targetPicks, margin);
         vtkSmartPointer<vtkLinearTransform> fit = SRViewMXMatching::fitRegions(sourceRegions, targetRegions);
         ASSERT_NE(fit, nullptr);
         (margin == 0.0 ? sameSize : grown) = largestResidual(target, t, fit);

@@ -106,12 +106,12 @@ protected:
 TEST(MatchingRegions, BoxesKeepTheSurfaceAroundEachLandmarkAndOverlapTwice) {
     vtkSmartPointer<vtkPolyData> plane = wavySurface();
     // No landmark: an empty mesh (never null).
-    vtkSmartPointer<vtkPolyData> none = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(plane, {});
+    vtkSmartPointer<vtkPolyData> none = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(plane, {});
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->GetNumberOfCells(), 0);
     // One landmark: the part inside x, y +- 5 and z +- 4 around it, cut at the faces.
     const auto p = pointOf(plane, gridId(20, 15));
-    vtkSmartPointer<vtkPolyData> one = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(plane, {p});
+    vtkSmartPointer<vtkPolyData> one = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(plane, {p});
     ASSERT_GT(one->GetNumberOfPolys(), 100);
     double b[6];
     one->GetBounds(b);
@@ -123,12 +123,12 @@ TEST(MatchingRegions, BoxesKeepTheSurfaceAroundEachLandmarkAndOverlapTwice) {
     EXPECT_LE(b[5], p[2] + 4 + 1e-6);
     // Two landmarks 4 mm apart: the overlap is there twice (no point is shared or merged).
     const auto q = pointOf(plane, gridId(24, 15));
-    vtkSmartPointer<vtkPolyData> other = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(plane, {q});
-    vtkSmartPointer<vtkPolyData> both = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(plane, {p, q});
+    vtkSmartPointer<vtkPolyData> other = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(plane, {q});
+    vtkSmartPointer<vtkPolyData> both = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(plane, {p, q});
     EXPECT_EQ(both->GetNumberOfPolys(), one->GetNumberOfPolys() + other->GetNumberOfPolys());
     EXPECT_EQ(both->GetNumberOfPoints(), one->GetNumberOfPoints() + 3 * other->GetNumberOfPolys());
     // A landmark away from the surface adds nothing.
-    vtkSmartPointer<vtkPolyData> far = SRViewMXMatching::_clipPolyDataFrom3DPointsForActor(plane, {p, {p[0], p[1], p[2] + 30}});
+    vtkSmartPointer<vtkPolyData> far = SRViewMXMatching::clipPolyDataFrom3DPointsForActor(plane, {p, {p[0], p[1], p[2] + 30}});
     EXPECT_EQ(far->GetNumberOfPolys(), one->GetNumberOfPolys());
 }
 
@@ -145,7 +145,7 @@ TEST(MatchingRegions, AppendAddsEachPolygonAsItsOwnTriangle) {
     a->SetPolys(polys);
     vtkSmartPointer<vtkPolyData> b = mxtest::boxMesh(5, 6, 5, 6, 5, 6);
     const vtkIdType pointsBefore = b->GetNumberOfPoints(), cellsBefore = b->GetNumberOfPolys();
-    SRViewMXMatching::_appendPolyData(a, b);
+    SRViewMXMatching::appendPolyData(a, b);
     ASSERT_EQ(b->GetNumberOfPolys(), cellsBefore + 2);
     ASSERT_EQ(b->GetNumberOfPoints(), pointsBefore + 6);
     vtkIdType count = 0;
@@ -190,7 +190,7 @@ TEST_F(Matching, EachPairMovesItsModelOntoItsTargetAndLocksAsItSays) {
         SCOPED_TRACE(c.what);
         SetUp();
         for (int slot : c.present) ASSERT_TRUE(mxtest::putModel(view, slot, slot == c.movedSlot ? source.Get() : target.Get()));
-        for (int slot = 0; slot < 3; ++slot) models()._lockModelAtIndex(slot, false);
+        for (int slot = 0; slot < 3; ++slot) models().lockModelAtIndex(slot, false);
         models().setICPMode(c.icpMode);
         if (c.targetSlot < 0) models().state().icpIsoTarget = target;
         EXPECT_EQ(matching().sourceSlot(), c.movedSlot);
@@ -272,7 +272,7 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
         if (targetSlot >= 0) {
             ASSERT_TRUE(mxtest::putModel(view, targetSlot, target));
         }
-        for (int slot = 0; slot < 3; ++slot) models()._lockModelAtIndex(slot, false);
+        for (int slot = 0; slot < 3; ++slot) models().lockModelAtIndex(slot, false);
         models().setICPMode(pair);
         if (targetSlot < 0) models().state().icpIsoTarget = target;
         pick(source, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
@@ -302,7 +302,7 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
         {"the CT surface went",
          [&] {
              three(0, MXImportedActorStudyModel, -1);
-             matching()._deleteICPTarget();
+             matching().deleteICPTarget();
          },
          nullptr, nullptr, "icpTarget is nil", true},
         {"the CT surface with a wax-up only",

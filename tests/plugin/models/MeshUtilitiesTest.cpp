@@ -50,12 +50,12 @@ TEST(MeshUtilities, Budgets) {
 TEST(MeshUtilities, DecimationSkipsSmallReductions) {
     vtkSmartPointer<vtkPolyData> sheet = openSheet(99, 0, 0);  // 100 x 100 = 10,000 points
     ASSERT_EQ(sheet->GetNumberOfPoints(), 10000);
-    EXPECT_EQ(MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(sheet, 9501, true), sheet);
-    EXPECT_NE(MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(sheet, 9500, true), sheet);
-    EXPECT_EQ(MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(sheet, 20000, true), sheet);
+    EXPECT_EQ(MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(sheet, 9501, true), sheet);
+    EXPECT_NE(MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(sheet, 9500, true), sheet);
+    EXPECT_EQ(MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(sheet, 20000, true), sheet);
     // A 10 x 10 mm sheet: a model budget of 2,500 points.
-    EXPECT_LE(MXMeshUtilities::_polyDataDecimateModel(sheet)->GetNumberOfPoints(), 10000);
-    EXPECT_LT(MXMeshUtilities::_polyDataDecimateModel(sheet)->GetNumberOfPoints(), 9000);
+    EXPECT_LE(MXMeshUtilities::polyDataDecimateModel(sheet)->GetNumberOfPoints(), 10000);
+    EXPECT_LT(MXMeshUtilities::polyDataDecimateModel(sheet)->GetNumberOfPoints(), 9000);
 }
 
 TEST(MeshUtilities, LargestRegion) {
@@ -64,7 +64,7 @@ TEST(MeshUtilities, LargestRegion) {
     append->AddInputData(openSheet(4, 20, 20));  // 32 triangles: the largest
     append->AddInputData(mxtest::boxMesh(5, 6, 5, 6, 5, 6));
     append->Update();
-    vtkSmartPointer<vtkPolyData> largest = MXMeshUtilities::_polydataLargestRegionFromPolydata(append->GetOutput());
+    vtkSmartPointer<vtkPolyData> largest = MXMeshUtilities::polydataLargestRegionFromPolydata(append->GetOutput());
     EXPECT_EQ(largest->GetNumberOfCells(), 32);
     // Two equal regions: the first is kept.
     auto twins = vtkSmartPointer<vtkAppendPolyData>::New();
@@ -72,11 +72,11 @@ TEST(MeshUtilities, LargestRegion) {
     twins->AddInputData(mxtest::boxMesh(5, 6, 5, 6, 5, 6));
     twins->Update();
     double b[6];
-    MXMeshUtilities::_polydataLargestRegionFromPolydata(twins->GetOutput())->GetBounds(b);
+    MXMeshUtilities::polydataLargestRegionFromPolydata(twins->GetOutput())->GetBounds(b);
     EXPECT_EQ(b[0], 0.0);
     // No cells: a copy of the input.
     auto empty = vtkSmartPointer<vtkPolyData>::New();
-    EXPECT_EQ(MXMeshUtilities::_polydataLargestRegionFromPolydata(empty)->GetNumberOfCells(), 0);
+    EXPECT_EQ(MXMeshUtilities::polydataLargestRegionFromPolydata(empty)->GetNumberOfCells(), 0);
 }
 
 TEST(MeshUtilities, SkirtOfTheOpenBorder) {
@@ -92,7 +92,7 @@ TEST(MeshUtilities, SkirtOfTheOpenBorder) {
     };
     for (const auto& c : cases) {
         vtkSmartPointer<vtkPolyData> skirt =
-            MXMeshUtilities::_polyDataExtrudeBoundariesFromPolyData(sheet, c.autoOrientation, c.maxillary, c.undercuts);
+            MXMeshUtilities::polyDataExtrudeBoundariesFromPolyData(sheet, c.autoOrientation, c.maxillary, c.undercuts);
         ASSERT_NE(skirt, nullptr);
         double b[6];
         skirt->GetBounds(b);
@@ -101,10 +101,10 @@ TEST(MeshUtilities, SkirtOfTheOpenBorder) {
     }
     // Closed mesh: no skirt, the input comes back.
     vtkSmartPointer<vtkPolyData> box = mxtest::boxMesh();
-    EXPECT_EQ(MXMeshUtilities::_polyDataExtrudeBoundariesFromPolyData(box, true, false, false), nullptr);
-    EXPECT_EQ(MXMeshUtilities::_polyDataWithExtrudedBoundariesFromPolyData(box, true, false, false), box);
+    EXPECT_EQ(MXMeshUtilities::polyDataExtrudeBoundariesFromPolyData(box, true, false, false), nullptr);
+    EXPECT_EQ(MXMeshUtilities::polyDataWithExtrudedBoundariesFromPolyData(box, true, false, false), box);
     // Joined: the sheet's triangles and the skirt's, points shared along the border.
-    vtkSmartPointer<vtkPolyData> joined = MXMeshUtilities::_polyDataWithExtrudedBoundariesFromPolyData(sheet, false, false, false);
+    vtkSmartPointer<vtkPolyData> joined = MXMeshUtilities::polyDataWithExtrudedBoundariesFromPolyData(sheet, false, false, false);
     EXPECT_GT(joined->GetNumberOfCells(), sheet->GetNumberOfCells());
 }
 
@@ -120,17 +120,17 @@ TEST(MeshUtilities, AppendTakesTheFirstTriangleOfEachPolygon) {
     polys->InsertNextCell(4, ids);
     quad->SetPoints(points);
     quad->SetPolys(polys);
-    vtkSmartPointer<vtkPolyData> joined = MXMeshUtilities::_polyDataAppendPolyData(quad, mxtest::boxMesh(5, 6, 5, 6, 5, 6));
+    vtkSmartPointer<vtkPolyData> joined = MXMeshUtilities::polyDataAppendPolyData(quad, mxtest::boxMesh(5, 6, 5, 6, 5, 6));
     ASSERT_NE(joined, nullptr);
     EXPECT_EQ(joined->GetNumberOfPolys(), 13);
     EXPECT_EQ(joined->GetNumberOfPoints(), 8 + 3);
     auto empty = vtkSmartPointer<vtkPolyData>::New();
-    EXPECT_EQ(MXMeshUtilities::_polyDataAppendPolyData(empty, empty), nullptr);
+    EXPECT_EQ(MXMeshUtilities::polyDataAppendPolyData(empty, empty), nullptr);
 }
 
 TEST(MeshUtilities, CappedTube) {
     const double p1[3] = {0, 0, 0}, p2[3] = {0, 0, 10};
-    vtkSmartPointer<vtkPolyData> tube = MXMeshUtilities::_tubeLight(1.5, 20.9, p1, p2);
+    vtkSmartPointer<vtkPolyData> tube = MXMeshUtilities::tubeLight(1.5, 20.9, p1, p2);
     // Three rings of 20 points and two caps; all triangles.
     double b[6];
     tube->GetBounds(b);
@@ -148,7 +148,7 @@ TEST(MeshUtilities, SurfaceVolume) {
     sphere->Update();
     double spacing[3] = {0.5, 0.5, 0.5};
     bool tooBig = true;
-    std::shared_ptr<MXVolumeData> shell = MXMeshUtilities::_computeSurfaceVolumeDataFromModel2(sphere->GetOutput(), spacing, context, &tooBig);
+    std::shared_ptr<MXVolumeData> shell = MXMeshUtilities::computeSurfaceVolumeDataFromModel2(sphere->GetOutput(), spacing, context, &tooBig);
     ASSERT_NE(shell, nullptr);
     EXPECT_FALSE(tooBig);
     uint64_t inside = 0, other = 0;
@@ -166,15 +166,15 @@ TEST(MeshUtilities, SurfaceVolume) {
     const int cx = int((0 - bounds[0]) / spacing[0]), cy = int((0 - bounds[2]) / spacing[1]), cz = int((0 - bounds[4]) / spacing[2]);
     EXPECT_EQ(shell->volumeData()[(size_t(cz) * ny + cy) * nx + cx], 0.0f);
     // No mesh or no points: none.
-    EXPECT_EQ(MXMeshUtilities::_computeSurfaceVolumeDataFromModel2(nullptr, spacing, context, nullptr), nullptr);
+    EXPECT_EQ(MXMeshUtilities::computeSurfaceVolumeDataFromModel2(nullptr, spacing, context, nullptr), nullptr);
     auto empty = vtkSmartPointer<vtkPolyData>::New();
-    EXPECT_EQ(MXMeshUtilities::_computeSurfaceVolumeDataFromModel2(empty, spacing, context, nullptr), nullptr);
+    EXPECT_EQ(MXMeshUtilities::computeSurfaceVolumeDataFromModel2(empty, spacing, context, nullptr), nullptr);
     // A grid that would need a spacing coarser than 1 mm: none, and the caller is told.
     MXVolumeContext small;
     small.maxExtent = 1000;
     small.physicalMemory = [] { return uint64_t(8) << 30; };
     double fine[3] = {0.5, 0.5, 0.5};
-    EXPECT_EQ(MXMeshUtilities::_computeSurfaceVolumeDataFromModel2(sphere->GetOutput(), fine, small, &tooBig), nullptr);
+    EXPECT_EQ(MXMeshUtilities::computeSurfaceVolumeDataFromModel2(sphere->GetOutput(), fine, small, &tooBig), nullptr);
     EXPECT_TRUE(tooBig);
 }
 

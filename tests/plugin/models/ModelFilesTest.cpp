@@ -84,11 +84,11 @@ protected:
         ASSERT_TRUE(mxtest::writeBytes(path, mxtest::binarySTL(mxtest::squareTriangles(size))));
         mxtest::expectOpenPanel().choose(path);
         if (occupied) mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-        SRViewMXModels(view())._importSTLForImportedActorAtIndex(slot, false);
+        SRViewMXModels(view()).importSTLFileIntoSlot(slot, false);
         ASSERT_NE(SRViewMXModels(view()).importedActorAtIndex(slot), nullptr);
     }
     QString modelPath(int slot) const {
-        return filter->modelsDictionary().value(SRViewMXModels::_keyForIndexOfImportedActor(slot)).toString();
+        return filter->modelsDictionary().value(SRViewMXModels::keyForIndexOfImportedActor(slot)).toString();
     }
     QString modelFolder() const { return QDir(documents()).filePath(QStringLiteral("MAXILLON")); }
     // Closes the 3D window and opens it again: its models are restored from the model files the
@@ -241,7 +241,7 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     };
     ASSERT_TRUE(QFileInfo(rows[2].path).exists()) << rows[2].path.toStdString();
     for (const auto& row : rows) {
-        filter->modelsDictionary().insert(SRViewMXModels::_keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), row.path);
+        filter->modelsDictionary().insert(SRViewMXModels::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), row.path);
         platform::LogCapture log;
         reopen3DWindow();
         SRViewMXModels models(view());
@@ -253,12 +253,12 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     }
     // An import into a slot whose key names a file outside: the new model comes in, the file
     // outside stays.
-    filter->modelsDictionary().insert(SRViewMXModels::_keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    filter->modelsDictionary().insert(SRViewMXModels::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).startsWith(folder + QLatin1Char('/')));
     // A user deletion of a model whose key names a file outside removes the key, not the file.
-    filter->modelsDictionary().insert(SRViewMXModels::_keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    filter->modelsDictionary().insert(SRViewMXModels::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
     EXPECT_TRUE(SRViewMXModels(view()).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true));
     EXPECT_TRUE(QFile::exists(outside));

@@ -55,7 +55,7 @@ QString scanPath(const QString& name) { return QDir(mxtest::homeDir()).filePath(
 void importThroughPanel(SRView* view, int slot, const QString& path, const std::function<void()>& then = {}) {
     mxtest::expectOpenPanel().choose(path);
     if (then) then();
-    SRViewMXModels(view)._importSTLForImportedActorAtIndex(slot, false);
+    SRViewMXModels(view).importSTLFileIntoSlot(slot, false);
 }
 
 TEST(STLImport, FileTable) {
@@ -232,7 +232,7 @@ TEST(STLImport, OccupiedSlotKeepsItsModelUnlessTheNewOneComesIn) {
 
     // A cancelled panel changes nothing.
     mxtest::expectOpenPanel().cancel();
-    models._importSTLForImportedActorAtIndex(MXImportedActorAntagonist, false);
+    models.importSTLFileIntoSlot(MXImportedActorAntagonist, false);
     EXPECT_EQ(models.importedActorAtIndex(MXImportedActorAntagonist), now);
 }
 

@@ -61,7 +61,7 @@ TEST(ModelSlots, EmptySlots) {
     for (int slot = 0; slot < 7; ++slot) EXPECT_EQ(models.importedActorAtIndex(slot), nullptr);
     EXPECT_EQ(models.importedActorAtIndex(7), nullptr);
     EXPECT_EQ(models.importedActorAtIndex(-1), nullptr);
-    EXPECT_EQ(SRViewMXModels::_polyDataFromImportedActor(0), nullptr);
+    EXPECT_EQ(SRViewMXModels::polyDataFromImportedActor(0), nullptr);
     // Deleting an empty slot answers yes without a question, also when the user asked.
     EXPECT_TRUE(models.deleteImportedActorAtIndex(MXImportedActorStudyModel, true));
     // Locks of empty slots have no lasting effect.
@@ -120,14 +120,14 @@ TEST(ModelSlots, MeshesWithCoordinatesThatAreNotNumbersAreRefused) {
                 EXPECT_FALSE(models.addImportedActorAtIndex(slot, mesh, false, QString())) << value << " axis " << axis;
             EXPECT_EQ(models.importedActorAtIndex(MXImportedActorStudyModel), study);
             EXPECT_EQ(models.importedActorAtIndex(MXImportedActorBite), nullptr);
-            models._setPolyData(mesh, MXImportedActorStudyModel);
+            models.setPolyData(mesh, MXImportedActorStudyModel);
             EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput(), kept);
             EXPECT_TRUE(log.contains("not a finite number")) << value;
         }
     }
     // A finite mesh still goes in, by either way.
     vtkSmartPointer<vtkPolyData> good = mxtest::boxMesh(0, 12);
-    models._setPolyData(good, MXImportedActorStudyModel);
+    models.setPolyData(good, MXImportedActorStudyModel);
     EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput(), good.Get());
     EXPECT_TRUE(models.addImportedActorAtIndex(MXImportedActorBite, mxtest::boxMesh(), false, QString()));
 }
@@ -141,17 +141,17 @@ TEST(ModelLocks, LockMessageOncePerLockChange) {
     models.lockStudyModel(true);
     EXPECT_TRUE(models.isStudyModelLocked());
     mxtest::expectAlert().message(QStringLiteral("Model Locked")).informative(QStringLiteral("This Model is locked. Unlock it in the model menu to move it."));
-    models._checkAndAlertIsLockedImportedActor(study);
+    models.checkAndAlertIsLockedImportedActor(study);
     EXPECT_FALSE(study->GetPickable());
-    models._checkAndAlertIsLockedImportedActor(study);  // silent (a second alert would fail the test)
+    models.checkAndAlertIsLockedImportedActor(study);  // silent (a second alert would fail the test)
     models.lockStudyModel(false);
     EXPECT_TRUE(study->GetPickable());
     EXPECT_TRUE(study->GetDragable());
     models.lockStudyModel(true);
     mxtest::expectAlert().message(QStringLiteral("Model Locked"));
-    models._checkAndAlertIsLockedImportedActor(study);
+    models.checkAndAlertIsLockedImportedActor(study);
     // A prop that is no model is ignored.
-    models._checkAndAlertIsLockedImportedActor(nullptr);
+    models.checkAndAlertIsLockedImportedActor(nullptr);
 }
 
 TEST(ModelLocks, ActorModeColoursOnlyDraggableModels) {
@@ -164,11 +164,11 @@ TEST(ModelLocks, ActorModeColoursOnlyDraggableModels) {
     mxtest::clock().drain();
     models.lockWaxUp(true);
     models.lockAntagonist(false);
-    for (int slot = 0; slot < 3; ++slot) models._selectImportedActorAtIndex(slot);
+    for (int slot = 0; slot < 3; ++slot) models.selectImportedActorAtIndex(slot);
     expectColour(models.importedActorAtIndex(0), 1.0, 0.4, 0.4, "working model");
     expectColour(models.importedActorAtIndex(1), 0.7, 0.85, 1.0, "locked wax-up");
     expectColour(models.importedActorAtIndex(2), 0.8, 0.8, 0.8, "antagonist");
-    for (int slot = 0; slot < 3; ++slot) models._unselectImportedActorAtIndex(slot);
+    for (int slot = 0; slot < 3; ++slot) models.unselectImportedActorAtIndex(slot);
     mxtest::clock().drain();
     expectColour(models.importedActorAtIndex(0), 1.0, 0.7, 0.7, "working model again");
 }
@@ -333,7 +333,7 @@ TEST(ModelPlacement, FlipsAndTheJaw) {
 
 TEST(ModelPlacement, OpenBorderAboveOrBelow) {
     bool error = false;
-    EXPECT_TRUE(SRViewMXModels::_isBoundaryUpForPolyData(mxtest::boxMesh(), &error));
+    EXPECT_TRUE(SRViewMXModels::isBoundaryUpForPolyData(mxtest::boxMesh(), &error));
     EXPECT_TRUE(error);  // closed: no border
     // A box without its top face: the border is at the top.
     vtkSmartPointer<vtkPolyData> box = mxtest::boxMesh(0, 10, 0, 10, 0, 10);
@@ -347,9 +347,9 @@ TEST(ModelPlacement, OpenBorderAboveOrBelow) {
         polys->InsertNextCell(box->GetCell(cell));
     }
     open->SetPolys(polys);
-    EXPECT_TRUE(SRViewMXModels::_isBoundaryUpForPolyData(open, &error));
+    EXPECT_TRUE(SRViewMXModels::isBoundaryUpForPolyData(open, &error));
     EXPECT_FALSE(error);
-    EXPECT_FALSE(SRViewMXModels::_isBoundaryUpForPolyData(SRViewMXPolydata::flipYPolyData(open), &error));
+    EXPECT_FALSE(SRViewMXModels::isBoundaryUpForPolyData(SRViewMXPolydata::flipYPolyData(open), &error));
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     SRViewMXAdd add(view);
     add.setImplantActorsOpacity(0.4);
     add.setOpacity(0.6, 0);
-    add._saveCurrentActorsOpacity();
+    add.saveCurrentActorsOpacity();
     add.setOpacityPresetClippingPlane();
     add.loadPreviousActorsOpacity();
     EXPECT_DOUBLE_EQ(add.getImplantActorsOpacity(), 0.4);

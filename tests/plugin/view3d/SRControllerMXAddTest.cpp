@@ -251,7 +251,7 @@ TEST(SRControllerMXAdd, IsoSurfaceTransparencyCycles) {
     ASSERT_FALSE(view->iso(0));
     ASSERT_TRUE(view->iso(1));
     view->iso(1)->GetProperty()->SetOpacity(0.2);
-    add._toggleIsoSurfaceTransparency();
+    add.toggleIsoSurfaceTransparency();
     EXPECT_FLOAT_EQ(float(view->iso(1)->GetProperty()->GetOpacity()), 0.0f);
 }
 

@@ -53,7 +53,7 @@ public:
     void setLastIcpMode(SRView*, long mode) override { lastIcp = mode; }
     void setICPIsoTarget(SRView*, vtkSmartPointer<vtkPolyData> t) override { target = t; }
     vtkPolyData* icpIsoTarget(SRView*) const override { return target.Get(); }
-    void _deleteICPTarget(SRView*) override {
+    void deleteICPTarget(SRView*) override {
         log_.add("_deleteICPTarget");
         target = nullptr;
     }
@@ -69,15 +69,15 @@ public:
         log_.add("allowsChangeForImportedActorAtIndex");
         return allowsChange;
     }
-    void _restoreImportedActors(SRView*) override { log_.add("_restoreImportedActors"); }
-    void _saveImportedActors(SRView*) override { log_.add("_saveImportedActors"); }
+    void restoreImportedActors(SRView*) override { log_.add("_restoreImportedActors"); }
+    void saveImportedActors(SRView*) override { log_.add("_saveImportedActors"); }
     void deleteImportedActorAtIndex(SRView*, int slot, bool userDeletion) override {
         log_.calls << QStringLiteral("deleteImportedActorAtIndex %1 %2").arg(slot).arg(userDeletion);
     }
-    void _selectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("select %1").arg(slot); }
-    void _unselectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("unselect %1").arg(slot); }
-    void _checkAndAlertIsLockedImportedActor(SRView*, vtkProp*) override { log_.add("_checkAndAlertIsLockedImportedActor"); }
-    void _consolidateModels(SRView*) override { log_.add("_consolidateModels"); }
+    void selectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("select %1").arg(slot); }
+    void unselectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("unselect %1").arg(slot); }
+    void checkAndAlertIsLockedImportedActor(SRView*, vtkProp*) override { log_.add("_checkAndAlertIsLockedImportedActor"); }
+    void consolidateModels(SRView*) override { log_.add("_consolidateModels"); }
     bool isMaxillaryUndefined(SRView*) const override { return jawUndefined; }
     bool isMaxillary(SRView*) const override { return maxillary; }
     bool getIsMaxillary(SRView*) override {
@@ -94,7 +94,7 @@ public:
     }
     vtkProp* clippingPlaneActor(SRView*) const override { return clippingPlane.Get(); }
     void mx_clipIsoSurfaceForPreview(SRView*, bool) override { log_.add("mx_clipIsoSurfaceForPreview"); }
-    void _deleteClippingActors(SRView*) override { log_.add("_deleteClippingActors"); }
+    void deleteClippingActors(SRView*) override { log_.add("_deleteClippingActors"); }
     void mx_didApplySettings(SRView*) override { log_.add("mx_didApplySettings"); }
     void currentActorDidChange(SRView*) override { log_.add("currentActorDidChange"); }
     void closeBooleanWindow(SRView*) override { log_.add("closeBooleanWindow"); }
@@ -136,8 +136,8 @@ public:
     void removeInsertionGridActor(SRView*) override { log_.add("removeInsertionGridActor"); }
     long surfaceVolumeDataType(SRView*) const override { return volumeType; }
     long surfaceVolumeComputationType(SRView*) const override { return computingType; }
-    void _computeSurfacesVolumeData(SRView*) override { log_.add("_computeSurfacesVolumeData"); }
-    void _deleteSurfacesVolumeData(SRView*) override {
+    void computeSurfacesVolumeData(SRView*) override { log_.add("_computeSurfacesVolumeData"); }
+    void deleteSurfacesVolumeData(SRView*) override {
         log_.add("_deleteSurfacesVolumeData");
         volumeType = 0;
     }
@@ -173,9 +173,9 @@ public:
     bool hasToothActors(SRView* view) const override { return mx::teeth::hasToothActors(view); }
     void load3DTooth(SRView*) override { log_.add("load3DTooth"); }
     void closeAndRelease3DTooth(SRView*) override { log_.add("closeAndRelease3DTooth"); }
-    void _loadMXTeethPointTool(SRView*) override { log_.add("_loadMXTeethPointTool"); }
+    void loadMXTeethPointTool(SRView*) override { log_.add("_loadMXTeethPointTool"); }
     void closeAndReleaseMXTeethPointTool(SRView*) override { log_.add("closeAndReleaseMXTeethPointTool"); }
-    void _loadExtractPreviews(SRView*) override { log_.add("_loadExtractPreviews"); }
+    void loadExtractPreviews(SRView*) override { log_.add("_loadExtractPreviews"); }
     void releaseToothExport(SRView*) override { log_.add("releaseToothExport"); }
     void stopAddingArchPoints(SRView*) override { log_.add("stopAddingArchPoints"); }
     void stopAddingToothPoint(SRView*) override { log_.add("stopAddingToothPoint"); }
@@ -184,7 +184,7 @@ public:
     void unselectAllTeeth(SRView*) override { log_.add("unselectAllTeeth"); }
     void selectToothActor(SRView*, vtkProp*) override { log_.add("selectToothActor"); }
     void updateExtraPropsForToothActor(SRView*, vtkProp*) override { log_.add("updateExtraPropsForToothActor"); }
-    void _extractorToothDidMoveForActor(SRView*, vtkProp*) override { log_.add("_extractorToothDidMoveForActor"); }
+    void extractorToothDidMoveForActor(SRView*, vtkProp*) override { log_.add("_extractorToothDidMoveForActor"); }
 
 private:
     CallLog& log_;

@@ -662,7 +662,7 @@ TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
         for (int slot = c.workingModel ? 0 : 1; slot <= 3; ++slot) fakes.models.fill(slot);
         fakes.models.icp = c.pair;
         EXPECT_EQ(view3d::ModelSlots::movedByMatching(view), c.slot) << c.pair << " " << c.workingModel;
-        EXPECT_EQ(add._importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
+        EXPECT_EQ(add.importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
     }
 
     ButtonMatrix matrix;
@@ -697,7 +697,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         {models::Alerts::restoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},
         {models::Alerts::selectIsMaxillary, "Working Model Orientation Undefined", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
         {models::Alerts::selectIsMaxillaryForImport, "Model Orientation", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
-        {[&add] { return add._alertDeleteAll3DPoints(); }, "Delete All 3D Points", "This will delete all 3D Points. Continue?", {"Yes", "No"}, 1000},
+        {[&add] { return add.alertDeleteAll3DPoints(); }, "Delete All 3D Points", "This will delete all 3D Points. Continue?", {"Yes", "No"}, 1000},
         {guide::Alerts::drillGuideWithoutNode, "No Drill Guide 3D Point",
          "There is no 3D Points to build a Tooth / Mucosa Supported Drill Guide. If your Working Model is a Duplicate of a Denture, press "
          "Continue to force the Build of a Mucosa Supported Drill Guide based upon this Duplicate.\n\nIn this Mode, remember to adjust "
@@ -741,20 +741,20 @@ TEST_F(Workspace, MessagesShowTheirTexts) {
         {teeth::Alerts::errorNoToothInBitmapMode, "Error", "An error occured. Ther is no 3D object to display."},
         {teeth::Alerts::errorNoToothInComputationalGeometryMode, "Error", "There is no object 3D to display. Slightly move some tooth or change their shape can solve this issue."},
         {teeth::Alerts::toothShell, "Invalid 3D Tooth Shape", "Some of the 3D teeth have a 'Wax-up shell' shape. Please convert the tooth shape to 'Crown' or 'Pontic' shape."},
-        {[&add] { add._alertErrorTooBigDataVolume(); }, "Data Volume Error", "An error occured. One of the 3D Object used for this operation is too big."},
+        {[&add] { add.alertErrorTooBigDataVolume(); }, "Data Volume Error", "An error occured. One of the 3D Object used for this operation is too big."},
         {teeth::Alerts::need3DTooth, "No 3D Tooth", "This operation requires at least one 3D Tooth."},
         {models::Alerts::orientationMaxillaryWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Maxillary."},
         {models::Alerts::orientationMandibularWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Mandibular."},
-        {[&add] { add._alertNeedOnePoint(); }, "Unspecified Patient Surface", "This operation requires at least one 3D Point on the Patient Surface."},
-        {[&add] { add._alertActorModeDisabledICP(); }, "Actor Mode Disabled", "Object Moving is disabled in Model Matching Mode."},
+        {[&add] { add.alertNeedOnePoint(); }, "Unspecified Patient Surface", "This operation requires at least one 3D Point on the Patient Surface."},
+        {[&add] { add.alertActorModeDisabledICP(); }, "Actor Mode Disabled", "Object Moving is disabled in Model Matching Mode."},
         {guide::Alerts::lowResolution, "Too Low Resolution", "Drill Guide Resolution is too low for the current Drill Guide Type. Please set a higher resolution or build a smaller Drill Guide."},
         {guide::Alerts::waxUpIsTargetForDrillGuide, "Working Model Not Found", "The Tooth-supported Drill Guide will be built on the Wax-up Model."},
         {models::Alerts::modelImported, "Model Successfully Imported", "Your model has been imported successfully. Move it with one of the matching tools or by holding down the A key while dragging it with the appropriate 3D tool."},
         {[] { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
         {guide::Alerts::noImplant, "Implant Not Found", "Drill Guide feature requires at least one implant!"},
-        {[&add] { add._alertNoIso0(); }, "First Surface Not Found", "Please set a First Surface to continue."},
-        {[&add] { add._alertNoIso1(); }, "Second Surface Not Found", "Please set a Second Surface to continue."},
-        {[&add] { add._alertNoIso(); }, "3D Surface Not Found", "Please set a 3D Surface to continue."},
+        {[&add] { add.alertNoIso0(); }, "First Surface Not Found", "Please set a First Surface to continue."},
+        {[&add] { add.alertNoIso1(); }, "Second Surface Not Found", "Please set a Second Surface to continue."},
+        {[&add] { add.alertNoIso(); }, "3D Surface Not Found", "Please set a 3D Surface to continue."},
         {models::Alerts::modelVolumeTooBig, "Not Enough Memory", "The Model Size is out of range."},
         {guide::Alerts::drillGuideVolumeTooBig, "Not Enough Memory", "Please design a smaller Drill Guide."},
     };
@@ -815,7 +815,7 @@ TEST_F(Workspace, MessagesFromAWorkerComeOnTheMainQueue) {
 
 TEST_F(Workspace, BuildNoticesAreLogged) {
     platform::LogCapture log;
-    SRViewMXAdd::_postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
+    SRViewMXAdd::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
     EXPECT_TRUE(log.contains("Maxillon : Notice : Drill Guide Build Succeeded"));
     EXPECT_TRUE(SRViewMXAdd::userNotificationCenterShouldPresentNotification());
 }
@@ -1009,7 +1009,7 @@ TEST_F(Workspace, TransparencyCycleOfClippedSurfaces) {
     SRControllerMXAdd add(controller.get());
     const double iso = view->iso(0)->GetProperty()->GetOpacity();
     for (double expected : {0.2, 0.0, 1.0}) {
-        add._toggleIsoSurfaceTransparency();
+        add.toggleIsoSurfaceTransparency();
         EXPECT_NEAR(fakes.models.clipped[0]->GetProperty()->GetOpacity(), expected, 1e-6);
         EXPECT_NEAR(fakes.models.clipped[1]->GetProperty()->GetOpacity(), expected, 1e-6);
     }
@@ -1020,7 +1020,7 @@ TEST_F(Workspace, TransparencyCycleOfClippedSurfaces) {
     controller->setUseFirstSurface(false);
     controller->setUseSecondSurface(false);
     controller->renderSurfaces();
-    add._toggleIsoSurfaceTransparency();
+    add.toggleIsoSurfaceTransparency();
     EXPECT_FLOAT_EQ(controller->firstTransparency(), 0.9f);
 }
 
@@ -1094,7 +1094,7 @@ TEST_F(Workspace, EveryHookActsUntilTheTearDown) {
         view->mouseEntered(Event::mouseEvent(EventType::MouseEntered, QPointF(1, 1)));
         mxtest::clock().drain();
     }
-    SRControllerMXAdd(controller.get())._windowWillClose();
+    SRControllerMXAdd(controller.get()).windowWillClose();
     {
         platform::LogCapture log;
         state().showCapDuringPreview = true;

@@ -23,7 +23,7 @@ protected:
 TEST_F(BlurTest, SingleVoxelSpreadsToTwentySevenVoxelsOf74) {
     GridBuffer grid(geometryOfDims(7, 7, 7, 0.1));
     grid.at(3, 3, 3) = 2000.0f;
-    toolkit._fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
+    toolkit.fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
     for (int k = 0; k < 7; ++k)
         for (int j = 0; j < 7; ++j)
             for (int i = 0; i < 7; ++i) {
@@ -38,7 +38,7 @@ TEST_F(BlurTest, LineEndsAreReplicated) {
     // passes replicate each value three times and keep it.
     GridBuffer grid(geometryOfDims(5, 1, 1, 0.1));
     grid.at(0, 0, 0) = 2000.0f;
-    toolkit._fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
+    toolkit.fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
     EXPECT_EQ(grid.at(0, 0, 0), 1333.0f);
     EXPECT_EQ(grid.at(1, 0, 0), 666.0f);
     EXPECT_EQ(grid.at(2, 0, 0), 0.0f);
@@ -50,8 +50,8 @@ TEST_F(BlurTest, RadiusZeroOrLessLeavesGridAndLogs) {
         grid.at(1, 1, 1) = 2000.0f;
         const std::vector<float> before = grid.values();
         platform::LogCapture log;
-        toolkit._fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), radius);
-        toolkit._fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), radius);
+        toolkit.fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), radius);
+        toolkit.fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), radius);
         EXPECT_EQ(grid.values(), before);
         EXPECT_TRUE(log.contains("Maxillon : *** Radius <= 0"));
     }
@@ -61,7 +61,7 @@ TEST_F(BlurTest, GuideBlurKeepsSolidInteriorAndClearsForbiddenVoxels) {
     // A solid slab of 2000 thicker than the window: the interior sums reach the limit and keep 2000.
     GridBuffer grid(geometryOfDims(40, 40, 40, 0.1));
     fillWhere(grid, [](double, double, double z) { return z < 3.0; }, 2000.0f);
-    toolkit._fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), 7);
+    toolkit.fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), 7);
     EXPECT_EQ(grid.at(20, 20, 10), 2000.0f);
     EXPECT_EQ(grid.at(0, 0, 0), 2000.0f);
     // Near the rim the averages fall below 2000.
@@ -72,7 +72,7 @@ TEST_F(BlurTest, GuideBlurKeepsSolidInteriorAndClearsForbiddenVoxels) {
     // averaging it, and the voxel itself is cleared in the z pass, so nothing of it remains.
     GridBuffer lone(geometryOfDims(21, 21, 21, 0.1));
     lone.at(10, 10, 10) = 100000.0f;
-    toolkit._fastBlurBoxVolumeData2(lone.data(), lone.bounds(), lone.spacing(), 7);
+    toolkit.fastBlurBoxVolumeData2(lone.data(), lone.bounds(), lone.spacing(), 7);
     for (const float v : lone.values()) ASSERT_EQ(v, 0.0f);
 }
 
@@ -92,9 +92,9 @@ TEST_P(BlurAgainstReference, MatchesStraightforwardPassesVoxelForVoxel) {
     std::vector<float> expected = input;
     referenceBoxBlur(expected, c.nx, c.ny, c.nz, c.radius, c.guide);
     if (c.guide) {
-        toolkit._fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), c.radius);
+        toolkit.fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), c.radius);
     } else {
-        toolkit._fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), c.radius);
+        toolkit.fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), c.radius);
     }
     const std::vector<float> actual = grid.values();
     int64_t mismatches = 0;
@@ -116,8 +116,8 @@ TEST_F(BlurTest, CancelledBeforeStartLeavesGridUntouched) {
         GridBuffer grid(geometryOfDims(9, 9, 9, 0.1));
         grid.at(4, 4, 4) = 2000.0f;
         const std::vector<float> before = grid.values();
-        toolkit._fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
-        toolkit._fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), 1);
+        toolkit.fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
+        toolkit.fastBlurBoxVolumeData2(grid.data(), grid.bounds(), grid.spacing(), 1);
         EXPECT_EQ(grid.values(), before);
         flag->store(false);
     }

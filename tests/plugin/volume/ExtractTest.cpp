@@ -34,10 +34,10 @@ vtkSmartPointer<vtkPolyData> extract(MXVolumeToolkit& toolkit, Variant v, float*
     const double* b = g.bounds.data();
     const double* s = g.spacing.data();
     switch (v) {
-        case Variant::TwoHalf: return toolkit._polydataFromVolumeData(data, b, s, contour, freeData);
-        case Variant::Box: return toolkit._polydataFromVolumeData2(data, b, s, contour, freeData);
-        case Variant::Coarse: return toolkit._polydataFromVolumeData3(data, b, s, contour, freeData);
-        case Variant::LowRes: return toolkit._polydataFromVolumeDataLR(data, b, s, contour, freeData);
+        case Variant::TwoHalf: return toolkit.polydataFromVolumeData(data, b, s, contour, freeData);
+        case Variant::Box: return toolkit.polydataFromVolumeData2(data, b, s, contour, freeData);
+        case Variant::Coarse: return toolkit.polydataFromVolumeData3(data, b, s, contour, freeData);
+        case Variant::LowRes: return toolkit.polydataFromVolumeDataLR(data, b, s, contour, freeData);
     }
     return nullptr;
 }
@@ -168,11 +168,11 @@ TEST_F(ExtractTest, TwoHalfSmoothingJoinsBothPassesInsideTheOverlap) {
     fillWhere(grid, [](double x, double y, double z) { return std::hypot(x - 1.0, y - 0.8) < 0.6 + 0.05 * z; }, 2000.0f);
     grid.at(3, 3, 60) = -50.0f;  // a negative voxel above the overlap stays where the upper pass is not positive
     const std::vector<float> original = grid.values();
-    const double sigma = toolkit._standardDeviationFromSpacing(s);
+    const double sigma = toolkit.standardDeviationFromSpacing(s);
     const std::vector<float> lower = smoothSlices(original, g, 0, 59, sigma);
     const std::vector<float> upper = smoothSlices(original, g, 50, 99, sigma);
 
-    vtkSmartPointer<vtkPolyData> mesh = toolkit._polydataFromVolumeData(grid.data(), b, s, 1000.0f, false);
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData(grid.data(), b, s, 1000.0f, false);
     ASSERT_TRUE(mesh);
     const int64_t S = int64_t(g.dim(0)) * g.dim(1);
     int64_t mismatches = 0;
@@ -197,7 +197,7 @@ TEST_F(ExtractTest, GridKeptByTheCaller) {
     GridBuffer grid(ballGeometry());
     fillBall(grid, kCentre, kRadius, 2000.0f);
     const std::vector<float> before = grid.values();
-    ASSERT_TRUE(toolkit._polydataFromVolumeDataLR(grid.data(), grid.bounds(), grid.spacing(), 1000.0f, false));
+    ASSERT_TRUE(toolkit.polydataFromVolumeDataLR(grid.data(), grid.bounds(), grid.spacing(), 1000.0f, false));
     EXPECT_EQ(grid.values(), before);
 }
 
@@ -281,7 +281,7 @@ TEST_F(ExtractTest, TwoHalfSmoothingOfAGridThinnerThanItsOverlap) {
     const double s[3] = {0.1, 0.1, 0.1};
     GridBuffer grid(b, s);
     fillWhere(grid, [](double x, double y, double) { return std::hypot(x - 1.5, y - 1.5) < 1.0; }, 2000.0f);
-    vtkSmartPointer<vtkPolyData> mesh = toolkit._polydataFromVolumeData(grid.release(), b, s, 1000.0f, true);
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData(grid.release(), b, s, 1000.0f, true);
     ASSERT_TRUE(mesh);
     EXPECT_GT(mesh->GetNumberOfPoints(), 0);
 }
@@ -333,7 +333,7 @@ TEST_F(ExtractTest, CancelAtEveryStageOfTheTwoHalfSmoothingGivesNull) {
         GridBuffer grid(ballGeometry());
         fillBall(grid, kCentre, kRadius, 2000.0f);
         vtkSmartPointer<vtkPolyData> mesh =
-            toolkit._polydataFromVolumeData(grid.release(), grid.bounds(), grid.spacing(), 1000.0f, true);
+            toolkit.polydataFromVolumeData(grid.release(), grid.bounds(), grid.spacing(), 1000.0f, true);
         EXPECT_EQ(reached, 1);
         EXPECT_FALSE(mesh);
         EXPECT_TRUE(log.contains(std::string("Maxillon : *** _polydataFromVolumeData : ") + c.cancelLine));
@@ -376,12 +376,12 @@ TEST_F(ExtractTest, StaleCancelFlagsDoNotStopCallersWithoutFlags) {
         GridBuffer flagged(ballGeometry()), free(ballGeometry());
         for (MXVolumeToolkit* t : {&toolkit, &uncancellable}) {
             GridBuffer& grid = t == &toolkit ? flagged : free;
-            t->_addPatientSurfacePointsToBlankVolumeData(grid.data(), sphere, grid.bounds(), grid.spacing());
-            t->_fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
-            t->_fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
+            t->addPatientSurfacePointsToBlankVolumeData(grid.data(), sphere, grid.bounds(), grid.spacing());
+            t->fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
+            t->fastBlurBoxVolumeData(grid.data(), grid.bounds(), grid.spacing(), 1);
         }
         GridBuffer marks(ballGeometry());
-        uncancellable._addPatientSurfacePointsToBlankVolumeData(marks.data(), sphere, marks.bounds(), marks.spacing());
+        uncancellable.addPatientSurfacePointsToBlankVolumeData(marks.data(), sphere, marks.bounds(), marks.spacing());
         std::vector<float> expected = marks.values();
         const GridGeometry g = ballGeometry();
         referenceBoxBlur(expected, g.dim(0), g.dim(1), g.dim(2), 1, false);
@@ -405,19 +405,19 @@ vtkSmartPointer<vtkPolyData> planeWithPoints(int nx, int ny) {
 TEST_F(ExtractTest, DecimationSkipsReductionsOfFivePercentOrLess) {
     vtkSmartPointer<vtkPolyData> mesh = planeWithPoints(250, 400);
     ASSERT_EQ(mesh->GetNumberOfPoints(), 100000);
-    EXPECT_EQ(MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(mesh, 95001, true).Get(), mesh.Get());
-    vtkSmartPointer<vtkPolyData> reduced = MXVolumeToolkit::_polyDataDecimatePolyDataToMaxNumberOfPoints(mesh, 95000, true);
+    EXPECT_EQ(MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(mesh, 95001, true).Get(), mesh.Get());
+    vtkSmartPointer<vtkPolyData> reduced = MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(mesh, 95000, true);
     EXPECT_NE(reduced.Get(), mesh.Get());
     EXPECT_LT(reduced->GetNumberOfPoints(), 100000);
     EXPECT_TRUE(log.contains("Maxillon : Polydata numberOfPoints after decimate"));
 
     vtkNew<vtkPolyData> empty;
-    EXPECT_EQ(MXVolumeToolkit::_polyDataDecimateDrillGuide(empty).Get(), empty.Get());
+    EXPECT_EQ(MXVolumeToolkit::polyDataDecimateDrillGuide(empty).Get(), empty.Get());
 
     // A 1 x 1 mm plane: guide budget 200 points.
     log.clear();
     vtkSmartPointer<vtkPolyData> small = planeWithPoints(30, 30);
-    vtkSmartPointer<vtkPolyData> guide = MXVolumeToolkit::_polyDataDecimateDrillGuide(small);
+    vtkSmartPointer<vtkPolyData> guide = MXVolumeToolkit::polyDataDecimateDrillGuide(small);
     EXPECT_TRUE(log.contains("Maxillon : Polydata maxPoints:200.000000 for area:1.000000"));
     EXPECT_LT(guide->GetNumberOfPoints(), 900);
 }

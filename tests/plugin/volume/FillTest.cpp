@@ -35,7 +35,7 @@ TEST_F(FillTest, UndercutFillOfOneColumn) {
     // down to z = 10 take inValue; z = 9 .. 0 are cleared; z = 49 .. 31 keep their values.
     GridBuffer column(geometryOfDims(1, 1, 50, 0.1), 5.0f);
     column.at(0, 0, 30) = 100000.0f;
-    toolkit._computeUndercutsInVolumeData(column.data(), column.bounds(), column.spacing(), 100000.0f);
+    toolkit.computeUndercutsInVolumeData(column.data(), column.bounds(), column.spacing(), 100000.0f);
     for (int z = 0; z < 50; ++z) {
         const float expected = z >= 31 ? 5.0f : (z >= 10 ? 100000.0f : 0.0f);
         ASSERT_EQ(column.at(0, 0, z), expected) << z;
@@ -44,18 +44,18 @@ TEST_F(FillTest, UndercutFillOfOneColumn) {
     // The surface voxel inside the last millimetre is cleared itself.
     GridBuffer low(geometryOfDims(1, 1, 50, 0.1));
     low.at(0, 0, 5) = 2000.0f;
-    toolkit._computeUndercutsInVolumeData(low.data(), low.bounds(), low.spacing(), 2000.0f);
+    toolkit.computeUndercutsInVolumeData(low.data(), low.bounds(), low.spacing(), 2000.0f);
     for (int z = 0; z < 50; ++z) ASSERT_EQ(low.at(0, 0, z), 0.0f) << z;
 
     // No voxel equal to inValue: the column is left as it is.
     GridBuffer other(geometryOfDims(1, 1, 20, 0.1), 2001.0f);
-    toolkit._computeUndercutsInVolumeData(other.data(), other.bounds(), other.spacing(), 2000.0f);
+    toolkit.computeUndercutsInVolumeData(other.data(), other.bounds(), other.spacing(), 2000.0f);
     for (const float v : other.values()) ASSERT_EQ(v, 2001.0f);
 
     // A column no longer than a millimetre: from the surface on, everything is cleared.
     GridBuffer thin(geometryOfDims(1, 1, 8, 0.1), 3.0f);
     thin.at(0, 0, 4) = 2000.0f;
-    toolkit._computeUndercutsInVolumeData(thin.data(), thin.bounds(), thin.spacing(), 2000.0f);
+    toolkit.computeUndercutsInVolumeData(thin.data(), thin.bounds(), thin.spacing(), 2000.0f);
     for (int z = 0; z < 8; ++z) ASSERT_EQ(thin.at(0, 0, z), z > 4 ? 3.0f : 0.0f) << z;
 }
 
@@ -63,7 +63,7 @@ TEST_F(FillTest, ReverseUndercutFillGoesUpward) {
     ctx.context.reverseUndercutVolumeDataScan = true;
     GridBuffer column(geometryOfDims(1, 1, 50, 0.1), 5.0f);
     column.at(0, 0, 19) = 2000.0f;
-    toolkit._computeUndercutsInVolumeData(column.data(), column.bounds(), column.spacing(), 2000.0f);
+    toolkit.computeUndercutsInVolumeData(column.data(), column.bounds(), column.spacing(), 2000.0f);
     for (int z = 0; z < 50; ++z) {
         const float expected = z < 19 ? 5.0f : (z < 40 ? 2000.0f : 0.0f);
         ASSERT_EQ(column.at(0, 0, z), expected) << z;
@@ -77,7 +77,7 @@ TEST_F(FillTest, UndercutFillMakesTheSpaceUnderTheMushroomCapSolid) {
         setVolumeThreadCount(threads);
         GridBuffer grid(geometryOfDims(50, 50, 40, 0.2));
         fillWhere(grid, [](double x, double y, double z) { return kMushroom.contains(x, y, z); }, 100000.0f);
-        toolkit._computeUndercutsInVolumeData(grid.data(), grid.bounds(), grid.spacing(), 100000.0f);
+        toolkit.computeUndercutsInVolumeData(grid.data(), grid.bounds(), grid.spacing(), 100000.0f);
         const GridGeometry& g = grid.geometry();
         for (int k = 0; k < 40; ++k)
             for (int j = 0; j < 50; ++j)
@@ -99,7 +99,7 @@ TEST_F(FillTest, VertexMarksSkipVerticesOutsideTheGrid) {
     GridBuffer grid(bounds, spacing);
     auto mesh = pointCloud({{1.0, 0.1, 0.1}, {0.1, 1.1, 0.1}, {-0.01, 0.1, 0.1}, {0.6, 0.3, 0.9}});
     platform::LogCapture log;
-    toolkit._addPatientSurfacePointsToBlankVolumeData(grid.data(), mesh, bounds, spacing);
+    toolkit.addPatientSurfacePointsToBlankVolumeData(grid.data(), mesh, bounds, spacing);
     EXPECT_TRUE(log.contains("Patient surface bounds 0:0.000000 1:1.000000 2:0.000000 3:1.100000"));
     int64_t marked = 0;
     for (const float v : grid.values()) marked += v == 2000.0f;
@@ -121,7 +121,7 @@ TEST_F(FillTest, UndercutFreeRasteriserFillsBelowASheet) {
     // accepted at its middle; the column is filled from slice 30 down to 2 mm before the bottom.
     GridBuffer grid(geometryOfDims(20, 20, 40, 0.2));
     auto mesh = pointCloud(sheet(6.1, 0.05, 3.95, 0.1));
-    toolkit._addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), mesh, grid.bounds(), grid.spacing());
+    toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), mesh, grid.bounds(), grid.spacing());
     // t = ceil(2.0 / 0.2) = 10: steps 31 .. 39 (slices 8 .. 0) are cleared, step 30 (slice 9) kept.
     for (int k = 0; k < 40; ++k) {
         const float expected = (k <= 30 && k >= 9) ? 2000.0f : 0.0f;
@@ -136,7 +136,7 @@ TEST_F(FillTest, UndercutFreeRasteriserDropsALoneVertexAboveTheSurface) {
     auto points = sheet(3.1, 0.05, 3.95, 0.1);
     points.push_back({2.1, 2.1, 6.1});
     auto mesh = pointCloud(points);
-    toolkit._addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), mesh, grid.bounds(), grid.spacing());
+    toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), mesh, grid.bounds(), grid.spacing());
     for (int k = 0; k < 40; ++k) {
         const float expected = (k <= 15 && k >= 9) ? 2000.0f : 0.0f;
         ASSERT_EQ(grid.at(10, 10, k), expected) << k;
@@ -159,7 +159,7 @@ TEST_F(FillTest, UndercutFreeRasteriserFillsUnderTheMushroomCap) {
         }
     }
     GridBuffer grid(geometryOfDims(50, 50, 40, 0.2));
-    toolkit._addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), pointCloud(points), grid.bounds(),
+    toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), pointCloud(points), grid.bounds(),
                                                                  grid.spacing());
     const GridGeometry& g = grid.geometry();
     // Under the overhang (between stem and cap rim) and under the stem: solid below the cap top.
@@ -189,7 +189,7 @@ TEST_F(FillTest, ParallelFillsMatchColumnByColumnFills) {
             GridBuffer grid(g);
             std::copy(values.begin(), values.end(), grid.data());
             referenceUndercutFill(values, 37, 29, 45, 0.2, 2000.0f, reverse);
-            toolkit._computeUndercutsInVolumeData(grid.data(), grid.bounds(), grid.spacing(), 2000.0f);
+            toolkit.computeUndercutsInVolumeData(grid.data(), grid.bounds(), grid.spacing(), 2000.0f);
             ASSERT_EQ(grid.values(), values) << reverse << " " << threads;
 
             // A wavy surface of vertices with a few stray ones above it.
@@ -199,7 +199,7 @@ TEST_F(FillTest, ParallelFillsMatchColumnByColumnFills) {
             for (int n = 0; n < 40; ++n) points.push_back({0.17 * n, 0.13 * n, 7.5 + 0.02 * n});
             auto mesh = pointCloud(points);
             GridBuffer blank(g);
-            toolkit._addPatientSurfaceWithoutUndercutsToBlankVolumeData3(blank.data(), mesh, blank.bounds(),
+            toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(blank.data(), mesh, blank.bounds(),
                                                                          blank.spacing());
             std::vector<float> expected(size_t(g.voxelCount()), 0.0f);
             for (vtkIdType n = 0; n < mesh->GetNumberOfPoints(); ++n) {
@@ -223,11 +223,11 @@ TEST_F(FillTest, CancelStopsBothFills) {
         flag->store(true);
         GridBuffer grid(geometryOfDims(6, 6, 30, 0.2));
         grid.at(3, 3, 20) = 2000.0f;
-        toolkit._computeUndercutsInVolumeData(grid.data(), grid.bounds(), grid.spacing(), 2000.0f);
+        toolkit.computeUndercutsInVolumeData(grid.data(), grid.bounds(), grid.spacing(), 2000.0f);
         EXPECT_EQ(grid.at(3, 3, 19), 0.0f);
 
         GridBuffer blank(geometryOfDims(6, 6, 30, 0.2));
-        toolkit._addPatientSurfaceWithoutUndercutsToBlankVolumeData3(blank.data(), pointCloud(sheet(4.1, 0, 1.2, 0.1)),
+        toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(blank.data(), pointCloud(sheet(4.1, 0, 1.2, 0.1)),
                                                                      blank.bounds(), blank.spacing());
         // Only the vertex marks were written before the cancel.
         for (const float v : blank.values()) ASSERT_TRUE(v == 0.0f || v == 2000.0f);
@@ -239,7 +239,7 @@ TEST_F(FillTest, CancelStopsBothFills) {
 TEST_F(FillTest, UndercutFreeRasteriserAssertsOnFineSpacing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     GridBuffer grid(geometryOfDims(4, 4, 4, 0.05));
-    EXPECT_DEATH(toolkit._addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), pointCloud({}),
+    EXPECT_DEATH(toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid.data(), pointCloud({}),
                                                                               grid.bounds(), grid.spacing()),
                  "Spacing too low");
 }

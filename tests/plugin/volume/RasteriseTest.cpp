@@ -97,13 +97,13 @@ TEST_P(SphereModes, CountsMatchTheAnalyticVolume) {
     std::vector<float> data(size_t(grid.voxelCount()), std::numeric_limits<float>::quiet_NaN());
     Toolkit t;
     const auto a = sphere(0, 0, 0, ra, 96), b = sphere(d, 0, 0, rb, 96);
-    t.toolkit._addToBlankVolumeData(data.data(), a, bounds, spacing);
+    t.toolkit.addToBlankVolumeData(data.data(), a, bounds, spacing);
     switch (c.mode) {
-    case Mode::Copy: t.toolkit._addToBlankVolumeData(data.data(), b, bounds, spacing); break;
-    case Mode::Union: t.toolkit._addToVolumeData(data.data(), b, bounds, spacing); break;
+    case Mode::Copy: t.toolkit.addToBlankVolumeData(data.data(), b, bounds, spacing); break;
+    case Mode::Union: t.toolkit.addToVolumeData(data.data(), b, bounds, spacing); break;
     case Mode::SpecialUnion: t.toolkit._mx_polyDataToImageDataWithData(data.data(), b, bounds, spacing, 2000, 1, 1, 0, 0); break;
-    case Mode::Difference: t.toolkit._substractToVolumeData(data.data(), b, bounds, spacing); break;
-    case Mode::ReverseDifference: t.toolkit._substractVolumeData(data.data(), b, bounds, spacing); break;
+    case Mode::Difference: t.toolkit.substractToVolumeData(data.data(), b, bounds, spacing); break;
+    case Mode::ReverseDifference: t.toolkit.substractVolumeData(data.data(), b, bounds, spacing); break;
     case Mode::Intersection: t.toolkit._mx_polyDataToImageDataWithData(data.data(), b, bounds, spacing, 2000, 0, 0, 1, 0); break;
     }
     const double va = 4.0 / 3.0 * kPi * ra * ra * ra, vb = 4.0 / 3.0 * kPi * rb * rb * rb, lens = lensVolume(ra, rb, d);
@@ -146,7 +146,7 @@ TEST(Rasterise, BoxesGiveExactVoxelSetsInEveryMode) {
     for (const RasteriseFlags& f : modes) {
         Toolkit t;
         std::vector<float> data(size_t(grid.voxelCount()), -7);
-        t.toolkit._addToBlankVolumeData(data.data(), box(boxA), bounds, spacing);
+        t.toolkit.addToBlankVolumeData(data.data(), box(boxA), bounds, spacing);
         t.toolkit._mx_polyDataToImageDataWithData(data.data(), box(boxB), bounds, spacing, 2000, f.booleanUnion,
                                                   f.booleanDifference, f.booleanToIntersection, f.reverseDifference);
         for (int k = 0; k < grid.dim(2); ++k)
@@ -273,10 +273,10 @@ TEST(Rasterise, MissingGridOrMeshIsLoggedAndIgnored) {
     const double bounds[6] = {0, 2, 0, 2, 0, 2};
     const double spacing[3] = {1, 1, 1};
     Toolkit t;
-    t.toolkit._addToBlankVolumeData(nullptr, sphere(1, 1, 1, 0.8), bounds, spacing);
+    t.toolkit.addToBlankVolumeData(nullptr, sphere(1, 1, 1, 0.8), bounds, spacing);
     EXPECT_TRUE(t.log.contains("Maxillon : *** No Volume Data"));
     std::vector<float> data(8, 5);
-    t.toolkit._addToBlankVolumeData(data.data(), nullptr, bounds, spacing);
+    t.toolkit.addToBlankVolumeData(data.data(), nullptr, bounds, spacing);
     EXPECT_TRUE(t.log.contains("Maxillon : *** No PolyData"));
     EXPECT_EQ(data, std::vector<float>(8, 5));
 }

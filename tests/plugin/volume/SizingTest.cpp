@@ -49,7 +49,7 @@ TEST(Sizing, BudgetDoublesAboveSixteenBillionBytes) {
                          Case{1000, 0, 1000}}) {
         platform::LogCapture log;
         Sizing s(c.maxExtent, c.memory);
-        EXPECT_EQ(s.toolkit._maxExtent(), c.budget) << c.memory;
+        EXPECT_EQ(s.toolkit.maxExtent(), c.budget) << c.memory;
         EXPECT_TRUE(log.contains("Maxillon : Physical memory : " + std::to_string(c.memory)));
     }
 }
@@ -59,7 +59,7 @@ TEST(Sizing, DefaultPhysicalMemoryComesFromThePlatform) {
     MXVolumeContext context;
     MXVolumeToolkit toolkit(context);
     platform::LogCapture log;
-    EXPECT_EQ(toolkit._maxExtent(), 1400000000u);
+    EXPECT_EQ(toolkit.maxExtent(), 1400000000u);
     platform::PhysicalMemory::setOverride(std::nullopt);
     EXPECT_TRUE(log.contains("Physical memory : 32000000000"));
 }
@@ -70,7 +70,7 @@ TEST(Sizing, AutomaticSpacingForAMesh) {
     const auto mesh = mx::raster_fixtures::box({0, 100, 0, 60, 0, 40});
     double bounds[6], maxSpacing[3], spacing[3] = {0, 0, 0}, raw[3] = {0, 0, 0};
     platform::LogCapture log;
-    const uint64_t bytes = s.toolkit._dataSizeAndBounds(bounds, maxSpacing, mesh, spacing, 0, 0, false, raw);
+    const uint64_t bytes = s.toolkit.dataSizeAndBounds(bounds, maxSpacing, mesh, spacing, 0, 0, false, raw);
     const std::array<double, 6> grown = {-3, 103, -3, 63, -3, 43};
     for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(bounds[i], grown[size_t(i)]);
     for (int a = 0; a < 3; ++a) {
@@ -87,7 +87,7 @@ TEST(Sizing, AutomaticSpacingForAMesh) {
 
     // A coarser finest-allowed spacing wins over the budget's.
     double spacing2[3] = {0, 0, 0};
-    s.toolkit._dataSizeAndBounds(bounds, maxSpacing, mesh, spacing2, 0, 0.1);
+    s.toolkit.dataSizeAndBounds(bounds, maxSpacing, mesh, spacing2, 0, 0.1);
     EXPECT_DOUBLE_EQ(maxSpacing[0], 0.1);
     EXPECT_DOUBLE_EQ(spacing2[2], 0.1);
 }
@@ -101,13 +101,13 @@ TEST(Sizing, MaxResZeroMeansTheGuideResolution) {
     for (const Case c : {Case{0, 0.02}, Case{1e-6, 0.018}, Case{0.05, 0.05}}) {
         Sizing s;
         double bounds[6] = {0, 1, 0, 1, 0, 1}, maxSpacing[3], spacing[3] = {0, 0, 0};
-        s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0, c.maxRes);
+        s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0, c.maxRes);
         EXPECT_NEAR(maxSpacing[2], c.expected, 1e-12) << c.maxRes;
     }
     // The short form passes 0.
     Sizing s;
     double bounds[6] = {0, 1, 0, 1, 0, 1}, maxSpacing[3], spacing[3] = {0, 0, 0};
-    s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0);
+    s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0);
     EXPECT_NEAR(maxSpacing[0], 0.02, 1e-12);
 }
 
@@ -116,7 +116,7 @@ TEST(Sizing, CallerSpacingIsKeptOnlyWhenStrictlyCoarser) {
     Sizing s;
     double bounds[6], maxSpacing[3], probe[3] = {0, 0, 0};
     std::copy(b0, b0 + 6, bounds);
-    s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, probe, 0);
+    s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, probe, 0);
     const double m = maxSpacing[2];
 
     struct Case {
@@ -134,7 +134,7 @@ TEST(Sizing, CallerSpacingIsKeptOnlyWhenStrictlyCoarser) {
         std::copy(b0, b0 + 6, bounds);
         double spacing[3] = {c.asked[0], c.asked[1], c.asked[2]};
         platform::LogCapture log;
-        const uint64_t bytes = s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0, 0, c.autoRes, nullptr);
+        const uint64_t bytes = s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0, 0, c.autoRes, nullptr);
         for (int a = 0; a < 3; ++a) EXPECT_DOUBLE_EQ(spacing[a], c.used[size_t(a)]) << c.asked[2];
         EXPECT_EQ(log.contains("too small || autoResolution"), c.used != c.asked || c.autoRes);
         EXPECT_EQ(bytes, 4 * uint64_t(mx::GridGeometry(bounds, spacing).voxelCount()));
@@ -144,7 +144,7 @@ TEST(Sizing, CallerSpacingIsKeptOnlyWhenStrictlyCoarser) {
 TEST(Sizing, NullMeshGrowsTheCallersBounds) {
     Sizing s;
     double bounds[6] = {-10, 10, 5, 6, 100, 130}, maxSpacing[3], spacing[3] = {0.5, 0.5, 0.5};
-    const uint64_t bytes = s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0);
+    const uint64_t bytes = s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0);
     const double grown[6] = {-13, 13, 2, 9, 97, 133};
     for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(bounds[i], grown[i]);
     EXPECT_EQ(bytes, 4u * 52 * 14 * 72);
@@ -155,7 +155,7 @@ TEST(Sizing, SpacingCoarserThanMinResIsRefusedWithoutAlert) {
     Sizing s;
     double bounds[6] = {0, 64, 0, 62, 0, 44}, maxSpacing[3], spacing[3] = {0, 0, 0};
     platform::LogCapture log;
-    EXPECT_EQ(s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0.07), 0u);
+    EXPECT_EQ(s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0.07), 0u);
     EXPECT_TRUE(log.contains("Maxillon : *** Spacing > minRes !!"));
     EXPECT_FALSE(log.contains("Number of floats"));
     EXPECT_TRUE(s.alerts.empty());
@@ -165,7 +165,7 @@ TEST(Sizing, SpacingCoarserThanMinResIsRefusedWithoutAlert) {
     // The same request with minRes 0.08 or none goes through.
     double spacing2[3] = {0, 0, 0};
     double bounds2[6] = {0, 64, 0, 62, 0, 44};
-    EXPECT_GT(s.toolkit._dataSizeAndBounds(bounds2, maxSpacing, kNoMesh, spacing2, 0.09), 0u);
+    EXPECT_GT(s.toolkit.dataSizeAndBounds(bounds2, maxSpacing, kNoMesh, spacing2, 0.09), 0u);
 }
 
 TEST(Sizing, OverTheBudgetAlertsAndRefuses) {
@@ -173,7 +173,7 @@ TEST(Sizing, OverTheBudgetAlertsAndRefuses) {
     Sizing s(1000);
     double bounds[6] = {0, 10, 0, 10, 0, 10}, maxSpacing[3], spacing[3] = {0.5, 0.5, 2.0};
     platform::LogCapture log;
-    EXPECT_EQ(s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0), 0u);
+    EXPECT_EQ(s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0), 0u);
     EXPECT_TRUE(log.contains("Maxillon : Number of floats (extent):8192 for spacing:2.000000"));
     EXPECT_TRUE(log.contains("Maxillon : *** Too big data volume!!"));
     ASSERT_EQ(s.alerts.size(), 1u);
@@ -192,7 +192,7 @@ TEST(Sizing, ExtremeCallerSpacingsGiveNoGrid) {
         double bounds[6] = {0, 10, 0, 10, 0, 10}, maxSpacing[3];
         double spacing[3] = {c.spacing[0], c.spacing[1], c.spacing[2]};
         platform::LogCapture log;
-        EXPECT_EQ(s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0), 0u) << c.spacing[0];
+        EXPECT_EQ(s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0), 0u) << c.spacing[0];
         EXPECT_EQ(s.alerts.size(), c.alert ? 1u : 0u) << c.spacing[0];
     }
 }
@@ -207,7 +207,7 @@ TEST(Sizing, ResultIsAMultipleOfFourWithinTheBudget) {
         double bounds[6], maxSpacing[3], spacing[3] = {0, 0, 0};
         std::copy(b.begin(), b.end(), bounds);
         platform::LogCapture log;
-        const uint64_t bytes = s.toolkit._dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0);
+        const uint64_t bytes = s.toolkit.dataSizeAndBounds(bounds, maxSpacing, kNoMesh, spacing, 0);
         EXPECT_EQ(bytes % 4, 0u) << budget;
         EXPECT_LE(bytes, 4 * uint64_t(budget)) << budget;
         EXPECT_EQ(bytes == 0, !s.alerts.empty()) << budget;
@@ -223,7 +223,7 @@ TEST(Sizing, StandardDeviationFromSpacing) {
         Sizing s;
         const double spacing[3] = {99, 99, c.spacing};  // only z counts
         platform::LogCapture log;
-        EXPECT_NEAR(s.toolkit._standardDeviationFromSpacing(spacing), c.sigma, 1e-12) << c.spacing;
+        EXPECT_NEAR(s.toolkit.standardDeviationFromSpacing(spacing), c.sigma, 1e-12) << c.spacing;
         char line[64];
         std::snprintf(line, sizeof line, "Maxillon : Calc. standard deviation : %f", c.sigma);
         EXPECT_TRUE(log.contains(line)) << line;
