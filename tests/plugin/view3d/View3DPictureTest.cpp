@@ -98,4 +98,25 @@ TEST_F(View3DPicture, PictureShowsTheImplantsAndTheCurve) {
     stop();
 }
 
+// The picture's bone see-through: a stored bone opacity from 0.1 to 0.6 is kept; below or above,
+// the bone is shown at 0.35 (opaque bone would hide the implants, hidden bone shows nothing).
+TEST_F(View3DPicture, PictureKeepsABoneSeeThroughFromATenthToSixTenths) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs an X display (the tests run under xvfb-run)";
+    platform::Dispatch::useVirtualClock(false);
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    const QString path = QDir(mxtest::homeDir()).filePath(QStringLiteral("maxillon-3d-bone.png"));
+    const struct { double stored, shown; } cases[] = {{0.1, 0.1}, {0.6, 0.6}, {0.09, 0.35}, {0.61, 0.35}, {1.0, 0.35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(filter->view3DWindow().save3DViewPicture(path));  // the window exists from here on
+        SRViewMXAdd add(filter->getSRView());
+        add.setISOSurfaceOpacity(c.stored);
+        ASSERT_NEAR(add.getIso0SurfaceOpacity(), c.stored, 1e-9);
+        ASSERT_TRUE(filter->view3DWindow().save3DViewPicture(path));
+        EXPECT_NEAR(add.getIso0SurfaceOpacity(), c.shown, 1e-9);
+    }
+    stop();
+}
+
 }  // namespace

@@ -543,6 +543,9 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);  // the locked wax-up hides
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(2), 0.6);  // the unlocked antagonist stays
     EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), 1);
+    // A second press before the release keeps the opacities of before the first one.
+    view3d::ActorHandlers::mouseDown(view, study);
+    EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);
     study->SetPosition(3, 4, 5);
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, study);
