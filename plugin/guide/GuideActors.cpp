@@ -242,7 +242,7 @@ void Actors::renderSleeveOutline(const QString& key) {
         actor = made.Get();
     }
     double start[3], end[3];
-    sleeveEnds(start, end, *record->drillSleeve());
+    record->drillSleeve()->axisSegment(start, end);
     showMesh(actor, view3d::PlanActors::outlinePolyDataFromPoint(start, end, record->drillSleeve()->outerRadius()));
 }
 
@@ -324,7 +324,7 @@ void Actors::deleteAll() {
     const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
     if (!guide) return;
     guide->isDeletingDrillActors = true;
-    if (guide->type == MXDrillGuideTypeBoneSupported) g->deleteSurfacesVolumeData(view_);
+    if (guide->type() == MXDrillGuideTypeBoneSupported) g->deleteSurfacesVolumeData(view_);
     removeAllNodes();
     deleteLiteActors();
     deleteBuiltActor();
@@ -347,20 +347,6 @@ void Actors::updateWindowController() {
     platform::Dispatch::mainAsync([] {
         platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification));
     });
-}
-
-void Actors::sleeveEnds(double start[3], double end[3], const MXDrillSleeve& sleeve) {
-    double collar[3], tangent[3];
-    sleeve.getCollarPoint(collar);
-    sleeve.getTangent(tangent);
-    // An ordinary sleeve's tangent points to the apex, a pin's or a screw's away from it: the
-    // sleeve always lies above the collar.
-    const double sign = sleeve.isAnchorPinSleeve() || sleeve.isBoneScrewSleeve() ? 1.0 : -1.0;
-    const double near = sleeve.distanceFromCollar(), far = sleeve.distanceFromCollar() + sleeve.length();
-    for (int i = 0; i < 3; ++i) {
-        start[i] = collar[i] + sign * near * tangent[i];
-        end[i] = collar[i] + sign * far * tangent[i];
-    }
 }
 
 void Actors::boundsIntersection(double result[6], const double patientBounds[6], const double guideBounds[6]) const {

@@ -81,8 +81,6 @@ public:
     // ---- Other ----
     // Posts MXDrillGuideControllerShouldConfigureNotification (no object) from the main queue.
     static void updateWindowController();
-    // The two ends of a sleeve above its collar (patient mm).
-    static void sleeveEnds(double start[3], double end[3], const MXDrillSleeve& sleeve);
     // The guide's bounds grown by 2 mm, closed towards the patient by the patient's bounds (the
     // patient's lower bound for a maxillary model, its upper bound otherwise).
     void boundsIntersection(double result[6], const double patientBounds[6], const double guideBounds[6]) const;

@@ -84,8 +84,8 @@ StepAnswer surfaceVolumeAfterMatching(SRView* view, long from, long) {
 StepAnswer otherGuideType(SRView* view, long from, long to) {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (guide && nodeCount(guide) > 1 &&
-        ((from == MXSRModeBoneSupportedDrillGuide && to == MXSRModeToothSupportedDrillGuide && guide->type == MXDrillGuideTypeBoneSupported) ||
-         (from == MXSRModeToothSupportedDrillGuide && to == MXSRModeBoneSupportedDrillGuide && guide->type == MXDrillGuideTypeToothSupported))) {
+        ((from == MXSRModeBoneSupportedDrillGuide && to == MXSRModeToothSupportedDrillGuide && guide->type() == MXDrillGuideTypeBoneSupported) ||
+         (from == MXSRModeToothSupportedDrillGuide && to == MXSRModeBoneSupportedDrillGuide && guide->type() == MXDrillGuideTypeToothSupported))) {
         if (!Alerts::drillGuideDeletion()) return StepAnswer::Stop;
         Actors(view).deleteAll();
     }
@@ -104,7 +104,7 @@ StepAnswer shortGuideReset(SRView* view, long, long) {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (guide && nodeCount(guide) < 2) {
         Actors(view).deleteLiteActors();
-        guide->type = MXDrillGuideTypeUndefined;
+        guide->setType(MXDrillGuideTypeUndefined);
     }
     return StepAnswer::Continue;
 }
@@ -125,7 +125,7 @@ void enterToothSupported(SRView* view) {
     if (MXModelServices* m = models()) m->getIsMaxillary(view);
     std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
     if (!guide && g) guide = g->createDrillGuide(view);
-    if (guide && guide->type == MXDrillGuideTypeBoneSupported && nodeCount(guide) > 1) {
+    if (guide && guide->type() == MXDrillGuideTypeBoneSupported && nodeCount(guide) > 1) {
         if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
             return;
@@ -134,7 +134,7 @@ void enterToothSupported(SRView* view) {
     }
     if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
     s.previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
-    if (guide) guide->type = MXDrillGuideTypeToothSupported;
+    if (guide) guide->setType(MXDrillGuideTypeToothSupported);
     if (g) g->showDrillGuideWindow(view);
     Actors::updateWindowController();
     Actors(view).selectNode();
@@ -166,7 +166,7 @@ void enterBoneSupported(SRView* view) {
     }
     std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
     if (!guide && g) guide = g->createDrillGuide(view);
-    if (guide && guide->type == MXDrillGuideTypeToothSupported && nodeCount(guide) > 1) {
+    if (guide && guide->type() == MXDrillGuideTypeToothSupported && nodeCount(guide) > 1) {
         if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
             return;
@@ -190,7 +190,7 @@ void enterBoneSupported(SRView* view) {
         return;
     }
     if (g) g->setBooleanOperationOnUndercuts(view, true);
-    if (guide) guide->type = MXDrillGuideTypeBoneSupported;
+    if (guide) guide->setType(MXDrillGuideTypeBoneSupported);
     if (g) g->showDrillGuideWindow(view);
     Actors::updateWindowController();
     Actors(view).selectNode();

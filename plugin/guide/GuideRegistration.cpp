@@ -33,7 +33,7 @@ void openGuideDesign(SRView* view) {
     if (hasModel(view, MXImportedActorStudyModel) || hasModel(view, MXImportedActorWaxUp)) {
         MXGuideServices* g = MXGuideServices::shared();
         const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
-        add.mx_setMode(guide && guide->type == MXDrillGuideTypeBoneSupported ? MXSRModeBoneSupportedDrillGuide
+        add.mx_setMode(guide && guide->type() == MXDrillGuideTypeBoneSupported ? MXSRModeBoneSupportedDrillGuide
                                                                               : MXSRModeToothSupportedDrillGuide);
         return;
     }
@@ -157,7 +157,7 @@ void registerRows() {
          [](SRView* view) {
              SRViewMXAdd add(view);
              const std::shared_ptr<MXDrillGuide> g = guideOf(view);
-             if (!g || g->type != MXDrillGuideTypeBoneSupported || !add.mx_isIso0()) return;
+             if (!g || g->type() != MXDrillGuideTypeBoneSupported || !add.mx_isIso0()) return;
              const bool clipped = add.mx_isClippedIso0();
              add.setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
              add.setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);

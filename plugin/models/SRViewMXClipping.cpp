@@ -412,7 +412,7 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
         if (add.getClippedIso0SurfaceOpacity() == 0.0 && add.getClippedIso1SurfaceOpacity() == 0.0) {
             MXGuideServices* guides = MXGuideServices::shared();
             std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
-            const bool boneSupported = guide && guide->type == MXDrillGuideTypeBoneSupported;
+            const bool boneSupported = guide && guide->type() == MXDrillGuideTypeBoneSupported;
             const bool first = boneSupported ? s.clippedIso0SurfaceActor != nullptr : s.clippedIso1SurfaceActor == nullptr;
             if (first)
                 add.setClippedISOSurfaceOpacity(1.0);

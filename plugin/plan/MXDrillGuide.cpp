@@ -1,22 +1,216 @@
 #include "plugin/plan/MXDrillGuide.h"
 
+#include <algorithm>
+
+#include "platform/QtLog.h"
+
 namespace mx {
 
+namespace {
+
+float clampedAbove(float value, float low, float high) { return value > low ? std::min(value, high) : low; }
+
+bool isTyped(qint64 type) { return type == MXDrillGuideTypeToothSupported || type == MXDrillGuideTypeBoneSupported; }
+
+}  // namespace
+
+MXDrillGuide::MXDrillGuide() : guideCurvedPath_(std::make_unique<CPRCurvedPath>()) {}
+
+MXDrillGuide::~MXDrillGuide() = default;
+
 std::shared_ptr<MXDrillGuide> MXDrillGuide::copy() const {
-    auto guide = std::make_shared<MXDrillGuide>(*this);
-    // The point list holds values: the copy's list is its own as soon as either side changes.
+    auto guide = std::make_shared<MXDrillGuide>();
+    guide->type_ = type_;
+    guide->thickness_ = thickness_;
+    guide->width_ = width_;
+    guide->axialOffset_ = axialOffset_;
+    guide->topThickness_ = topThickness_;
+    guide->angleX_ = angleX_;
+    for (const MXDrillGuideElementPtr& element : drillGuideElements)
+        guide->drillGuideElements.append(element ? element->copy() : nullptr);
+    guide->palatalDepth = palatalDepth;
+    guide->palatalMucosaSupported = palatalMucosaSupported;
+    // The list holds values: the copy's list is its own as soon as either side changes.
+    guide->point3DPositionArray = point3DPositionArray;
+    guide->renderMode = renderMode;
+    guide->isDeletingDrillActors = isDeletingDrillActors;
     guide->isUnarchiving = false;
+    guide->resolution = resolution;
+    guide->minCalcResolution = minCalcResolution;
+    guide->maxCalcResolution = maxCalcResolution;
+    guide->memoryUsage = memoryUsage;
+    guide->buildDuration = buildDuration;
+    guide->autoResolution = autoResolution;
+    guide->indexOfSelectedNode = indexOfSelectedNode;
+    guide->indexOfSelectedDrillSleeve = indexOfSelectedDrillSleeve;
+    guide->substractAntagonist = substractAntagonist;
+    guide->smoothAntagonist = smoothAntagonist;
+    guide->showScalarDistance = showScalarDistance;
     return guide;
 }
 
+std::shared_ptr<MXDrillGuide> MXDrillGuide::copyWithCurve() const {
+    auto guide = copy();
+    *guide->guideCurvedPath_ = *guideCurvedPath_;
+    return guide;
+}
+
+// ---- Type and clamped settings ------------------------------------------------------------------
+
+void MXDrillGuide::setType(qint64 type) {
+    if (type == type_) {
+        platform::logError("MXDrillGuide : type == _type");
+        return;
+    }
+    type_ = type;
+    if (type == MXDrillGuideTypeToothSupported) {
+        platform::log("Set MXDrillGuideTypeToothSupported");
+        thickness_ = 2.0f;
+        width_ = 12.0f;
+        axialOffset_ = 3.0f;
+        resolution = MXTSDrillGuideDefaultResolution;
+        maxCalcResolution = kTSMaxResolution;
+        minCalcResolution = MXTSDrillGuideMinResolution;
+    } else if (type == MXDrillGuideTypeBoneSupported) {
+        platform::log("Set MXDrillGuideTypeBoneSupported");
+        thickness_ = 4.0f;
+        width_ = 3.0f;
+        axialOffset_ = 3.0f;
+        resolution = MXBSDrillGuideDefaultResolution;
+        maxCalcResolution = MXBSDrillGuideMaxResolution;
+        minCalcResolution = MXBSDrillGuideMinResolution;
+    }
+}
+
+void MXDrillGuide::setThickness(float thickness) {
+    thickness_ = clampedAbove(thickness, minThickness(), maxThickness());
+    for (const MXDrillGuideElementPtr& element : drillGuideElements)
+        if (element) element->thickness = thickness_;
+}
+
+void MXDrillGuide::setWidth(float width) {
+    width_ = clampedAbove(width, MXTSDrillGuideMinWidth, MXTSDrillGuideMaxWidth);
+    for (const MXDrillGuideElementPtr& element : drillGuideElements)
+        if (element) element->width = width_;
+}
+
+void MXDrillGuide::setAxialOffset(float axialOffset) {
+    axialOffset_ = clampedAbove(axialOffset, minAxialOffset(), maxAxialOffset());
+    for (const MXDrillGuideElementPtr& element : drillGuideElements)
+        if (element) element->axialOffset = checked3DPointAxialOffset(element->axialOffset);
+}
+
+void MXDrillGuide::setTopThickness(float topThickness) { topThickness_ = std::clamp(topThickness, 0.0f, 10.0f); }
+
+void MXDrillGuide::setAngleX(float angleX) { angleX_ = std::clamp(angleX, -5.0f, 5.0f); }
+
+float MXDrillGuide::checked3DPointAxialOffset(float offset) const {
+    return std::clamp(axialOffset_ + offset, minAxialOffset(), maxAxialOffset()) - axialOffset_;
+}
+
+float MXDrillGuide::checked3DPointVestOffset(float offset) const { return std::clamp(offset, -15.0f, 10.0f); }
+
+float MXDrillGuide::checked3DPointLingOffset(float offset) const { return std::clamp(offset, -15.0f, 10.0f); }
+
+// ---- Limits --------------------------------------------------------------------------------------
+
+float MXDrillGuide::maxAxialOffset() const { return isTyped(type_) ? 10.0f : 0.0f; }
+
+float MXDrillGuide::maxThickness() const {
+    return type_ != MXDrillGuideTypeUndefined ? MXTSDrillGuidePalatalMucosaMaxThickness : 0.0f;
+}
+
+double MXDrillGuide::minResolution() const {
+    return type_ == MXDrillGuideTypeBoneSupported ? MXBSDrillGuideMinResolution : MXTSDrillGuideMinResolution;
+}
+
+double MXDrillGuide::maxResolution() const {
+    return type_ == MXDrillGuideTypeBoneSupported ? MXBSDrillGuideMaxResolution : kTSMaxResolution;
+}
+
+double MXDrillGuide::defaultResolution() const {
+    return type_ == MXDrillGuideTypeBoneSupported ? MXBSDrillGuideDefaultResolution : MXTSDrillGuideDefaultResolution;
+}
+
+double MXDrillGuide::precision() const {
+    return std::max(0.0, (resolution - minResolution()) / (maxResolution() - minResolution()));
+}
+
+void MXDrillGuide::getLRSpacing(double spacing[3]) const {
+    const double value = type_ == MXDrillGuideTypeBoneSupported ? 0.6 : 0.5;
+    spacing[0] = spacing[1] = spacing[2] = value;
+}
+
+bool MXDrillGuide::isRightToLeft() const { return guideCurvedPath_->isRightToLeft(); }
+
+// ---- Nodes ---------------------------------------------------------------------------------------
+
+int MXDrillGuide::insertDrillGuideNodeAtPosition(const double position[3]) {
+    const N3Vector node{position[0], position[1], position[2]};
+    const int index = nodeCount() < 2 ? nodeCount() : guideCurvedPath_->indexForNode(node);
+    guideCurvedPath_->insertPatientNode(node, index);
+    drillGuideElements.insert(index, std::make_shared<MXDrillGuideElement>(width_, 0.0f, thickness_));
+    if (!isUnarchiving)
+        point3DPositionArray.insert(index, platform::boxed(platform::Point3D(position[0], position[1], position[2])));
+    return index;
+}
+
+void MXDrillGuide::removeDrillGuideNodeAtIndex(int index) {
+    if (index >= 0 && index < nodeCount()) guideCurvedPath_->removeNodeAtIndex(index);
+    if (index >= 0 && index < drillGuideElements.size()) drillGuideElements.removeAt(index);
+}
+
+void MXDrillGuide::removeAll3DPoints() {
+    drillGuideElements.clear();
+    while (nodeCount() > 0) guideCurvedPath_->removeNodeAtIndex(0);
+}
+
+void MXDrillGuide::restoreCurvedPath() {
+    // Appended as stored: inserting each by the curve's insertion rule could reorder them and
+    // part the nodes from their elements.
+    guideCurvedPath_->clearPath();
+    for (const QVariant& value : point3DPositionArray) {
+        const platform::Point3D p = value.value<platform::Point3D>();
+        guideCurvedPath_->addPatientNode(N3Vector{p.x, p.y, p.z});
+    }
+}
+
+void MXDrillGuide::resetInfos() {
+    maxCalcResolution = maxResolution();
+    minCalcResolution = minResolution();
+    const double fallback = defaultResolution();
+    if (resolution > minCalcResolution)
+        resolution = autoResolution ? fallback : minCalcResolution;
+    else if (resolution < maxCalcResolution)
+        resolution = autoResolution ? fallback : maxCalcResolution;
+    else
+        resolution = fallback;
+    memoryUsage = 0.0;
+    buildDuration = 0.0;
+    indexOfSelectedNode = 0;
+    indexOfSelectedDrillSleeve = 0;
+    isUnarchiving = false;
+    substractAntagonist = false;
+    showScalarDistance = false;
+    smoothAntagonist = 0.0f;
+    topThickness_ = 0.0f;
+    angleX_ = 0.0f;
+}
+
+// ---- Archive -------------------------------------------------------------------------------------
+
 void MXDrillGuide::encode(platform::KeyedArchiver& archiver) const {
-    archiver.encodeInt32(qint32(type), QStringLiteral("type"));
-    archiver.encodeFloat(thickness, QStringLiteral("thickness"));
-    archiver.encodeFloat(topThickness, QStringLiteral("topThickness"));
-    archiver.encodeFloat(angleX, QStringLiteral("angleX"));
-    archiver.encodeFloat(width, QStringLiteral("width"));
-    archiver.encodeFloat(axialOffset, QStringLiteral("axialOffset"));
+    archiver.encodeInt32(qint32(type_), QStringLiteral("type"));
+    archiver.encodeFloat(thickness_, QStringLiteral("thickness"));
+    archiver.encodeFloat(topThickness_, QStringLiteral("topThickness"));
+    archiver.encodeFloat(angleX_, QStringLiteral("angleX"));
+    archiver.encodeFloat(width_, QStringLiteral("width"));
+    archiver.encodeFloat(axialOffset_, QStringLiteral("axialOffset"));
     archiver.encodeFloat(palatalDepth, QStringLiteral("palatalDepth"));
+    QVariantList elements;
+    for (const MXDrillGuideElementPtr& element : drillGuideElements)
+        if (element) elements.append(platform::recordVariant(element));
+    archiver.encodeObject(elements, QStringLiteral("drillGuideElements"));
     archiver.encodeBool(palatalMucosaSupported, QStringLiteral("palatalMucosaSupported"));
     archiver.encodeBool(autoResolution, QStringLiteral("autoResolution"));
     archiver.encodeObject(point3DPositionArray, QStringLiteral("point3DPositionArray"));
@@ -27,22 +221,41 @@ void MXDrillGuide::encode(platform::KeyedArchiver& archiver) const {
 }
 
 void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
-    type = unarchiver.decodeInt32ForKey(QStringLiteral("type"));
-    thickness = unarchiver.decodeFloatForKey(QStringLiteral("thickness"));
-    topThickness = unarchiver.decodeFloatForKey(QStringLiteral("topThickness"));
-    angleX = unarchiver.decodeFloatForKey(QStringLiteral("angleX"));
-    width = unarchiver.decodeFloatForKey(QStringLiteral("width"));
-    axialOffset = unarchiver.decodeFloatForKey(QStringLiteral("axialOffset"));
+    // A read guide starts blank: only what the type's defaults, the stored keys and resetInfos
+    // give it.
+    type_ = MXDrillGuideTypeUndefined;
+    thickness_ = width_ = axialOffset_ = topThickness_ = angleX_ = 0.0f;
+    resolution = minCalcResolution = maxCalcResolution = 0.0;
+    autoResolution = false;
+    drillGuideElements.clear();
+    point3DPositionArray.clear();
+    isDeletingDrillActors = false;
+
+    renderMode = 1;
+    setType(unarchiver.decodeInt32ForKey(QStringLiteral("type")));
+    setThickness(unarchiver.decodeFloatForKey(QStringLiteral("thickness")));
+    setTopThickness(unarchiver.decodeFloatForKey(QStringLiteral("topThickness")));
+    setAngleX(unarchiver.decodeFloatForKey(QStringLiteral("angleX")));
+    setWidth(unarchiver.decodeFloatForKey(QStringLiteral("width")));
+    setAxialOffset(unarchiver.decodeFloatForKey(QStringLiteral("axialOffset")));
     palatalDepth = unarchiver.decodeFloatForKey(QStringLiteral("palatalDepth"));
+    guideCurvedPath_ = std::make_unique<CPRCurvedPath>();
+    for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("drillGuideElements")))
+        if (MXDrillGuideElementPtr element = platform::recordCast<MXDrillGuideElement>(value))
+            drillGuideElements.append(element);
     palatalMucosaSupported = unarchiver.decodeBoolForKey(QStringLiteral("palatalMucosaSupported"));
+    const float keptTopThickness = topThickness_, keptAngleX = angleX_;
+    resetInfos();
+    topThickness_ = keptTopThickness;
+    angleX_ = keptAngleX;
     autoResolution = unarchiver.decodeBoolForKey(QStringLiteral("autoResolution"));
     // Only three-double points are node positions; anything else in the list is dropped, so that
     // every entry the view reads back is a point.
-    point3DPositionArray.clear();
     for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("point3DPositionArray")))
         if (value.userType() == qMetaTypeId<platform::Point3D>()) point3DPositionArray.append(value);
-    indexOfSelectedNode = unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedNode"));
-    indexOfSelectedDrillSleeve = unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedDrillSleeve"));
+    indexOfSelectedNode = std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedNode")));
+    indexOfSelectedDrillSleeve =
+        std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedDrillSleeve")));
     substractAntagonist = unarchiver.decodeBoolForKey(QStringLiteral("substractAntagonist"));
     smoothAntagonist = unarchiver.decodeFloatForKey(QStringLiteral("smoothAntagonist"));
 }

@@ -1,22 +1,24 @@
 #pragma once
 // The surgical guide as the user designs it: its type, its shape settings, the grid spacing
-// ("resolution") of its volumetric build with its limits and estimates, the picked position of each
-// guide node and a few state flags. It holds no geometry: the 3D view draws the guide from it.
+// ("resolution") of its volumetric build with its limits and estimates, its nodes (the guide curve,
+// one element of node settings and one picked position per node) and a few state flags. It holds no
+// mesh: the 3D view draws the guide from it.
 //
 // One guide at a time belongs to the open 3D view (SRViewMXAdd::getDrillGuide). The planning
-// archive stores it whole (record class "MXDrillGuide") and the undo manager keeps copies of it.
+// archive stores it (record class "MXDrillGuide") and the undo manager keeps copies of it.
 //
 // Fields (lengths in millimetres, in the 3D view's patient space):
 //
 //     field                        type     new guide  meaning
 //     type                         int64    0          0 undefined, 1 tooth-supported, 2 bone-supported
-//     thickness                    float    0          wall thickness
-//     width                        float    0          band width
-//     axialOffset                  float    0          axial offset of the band
+//     thickness                    float    0          wall thickness (clamped, copied into the elements)
+//     width                        float    0          band width (clamped, copied into the elements)
+//     axialOffset                  float    0          axial offset of the band (clamped)
 //     palatalDepth                 float    15         depth of the palatal region
 //     topThickness                 float    0          vertical growth level of the guide model, 0..10
-//     angleX                       float    0          rotation about x of the guide model (degrees)
+//     angleX                       float    0          rotation about x of the guide model, -5..5 degrees
 //     palatalMucosaSupported       bool     false      the guide also rests on the palatal mucosa
+//     drillGuideElements           list     empty      settings of each node, in the node order
 //     point3DPositionArray         list     empty      picked position of each node (platform::Point3D)
 //     renderMode                   int64    1          1 preview shown, 0 built guide shown
 //     isDeletingDrillActors        bool     false      the view is deleting the guide's actors
@@ -32,23 +34,33 @@
 //     smoothAntagonist             float    0          non-zero: smooth that subtraction
 //     showScalarDistance           bool     false      colour the next preview by antagonist distance
 //
+// Type defaults (setType): tooth-supported thickness 2, width 12, axial offset 3, resolution 0.04
+// (range 0.02..0.07); bone-supported 4, 3, 3, resolution 0.06 (range 0.05..0.1). They are written
+// as they stand (the elements keep their values). Setting the type the guide already has changes
+// nothing.
+//
 // Archive keys, in the order written: "type" (int32), "thickness", "topThickness", "angleX",
-// "width", "axialOffset", "palatalDepth" (floats), "palatalMucosaSupported", "autoResolution"
-// (bools), "point3DPositionArray" (list of three-double points), "indexOfSelectedNode",
-// "indexOfSelectedDrillSleeve" (int32), "substractAntagonist" (bool), "smoothAntagonist" (float).
-// The resolution values, the estimates, the render mode and the transient flags are not stored:
-// a guide read back has the values of a new guide there. A missing key reads as 0 / false.
+// "width", "axialOffset", "palatalDepth" (floats), "drillGuideElements" (list of element records),
+// "palatalMucosaSupported", "autoResolution" (bools), "point3DPositionArray" (list of three-double
+// points), "indexOfSelectedNode", "indexOfSelectedDrillSleeve" (int32), "substractAntagonist"
+// (bool), "smoothAntagonist" (float). A missing key reads as 0 / false. Reading starts from a blank
+// guide: the type's defaults, then the stored settings through the clamped setters, then
+// resetInfos (the stored top thickness and angle kept); a negative selection index reads as 0. The
+// resolution read back is the type's default (0.04, 0.06), 0.02 for an undefined guide. The guide
+// curve is left empty: the view rebuilds it from the positions (restoreCurvedPath).
 //
-// copy() gives an independent guide with every field of this one (the point list is a list of
-// values, so later changes of either guide do not reach the other), except isUnarchiving, which is
-// false in the copy.
+// copy() gives an independent guide with every field of this one (elements and positions copied),
+// an empty curve and isUnarchiving false.
 //
-// Main thread, except reads by background builds.
+// Main thread, except reads of copies by background builds.
+#include <QList>
 #include <QVariantList>
 
 #include <memory>
 
+#include "host/cpr/CPRCurvedPath.h"
 #include "platform/KeyedArchive.h"
+#include "plugin/plan/MXDrillGuideElement.h"
 
 namespace mx {
 
@@ -61,25 +73,96 @@ inline constexpr qint64 MXDrillGuideTypeUndefined = 0;
 inline constexpr qint64 MXDrillGuideTypeToothSupported = 1;
 inline constexpr qint64 MXDrillGuideTypeBoneSupported = 2;
 
+// Grid spacings of the build (mm): the finest, the default and the coarsest for each type.
+// The finest tooth-supported spacing (0.02) is MXDrillGuide::kTSMaxResolution here; the volume
+// toolkit has its own name for it.
+inline constexpr double MXTSDrillGuideDefaultResolution = 0.04, MXTSDrillGuideMinResolution = 0.07;
+inline constexpr double MXBSDrillGuideMaxResolution = 0.05, MXBSDrillGuideDefaultResolution = 0.06,
+                        MXBSDrillGuideMinResolution = 0.1;
+// Band width limits, the thickness limit of a typed guide and the palatal depth of a new guide (mm).
+inline constexpr float MXTSDrillGuideMinWidth = 0.0f, MXTSDrillGuideMaxWidth = 30.0f,
+                       MXTSDrillGuidePalatalMucosaMaxThickness = 5.0f, MXTSDrillGuidePalatalDepth = 15.0f;
+
 class MXDrillGuide : public platform::ArchivableRecord {
 public:
-    MXDrillGuide() = default;
+    static constexpr double kTSMaxResolution = 0.02;
 
+    MXDrillGuide();                              // the values of a new guide; empty curve
+    MXDrillGuide(const MXDrillGuide&) = delete;  // copies go through copy()
+    MXDrillGuide& operator=(const MXDrillGuide&) = delete;
+    ~MXDrillGuide() override;
+
+    // An independent guide with every field of this one, an empty curve, isUnarchiving false.
     std::shared_ptr<MXDrillGuide> copy() const;
+    // copy() with the curve's nodes as well (a snapshot for a background build).
+    std::shared_ptr<MXDrillGuide> copyWithCurve() const;
 
     static QString className() { return QStringLiteral("MXDrillGuide"); }
     QString archiveClassName() const override { return className(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
 
-    // Settings (plain fields; see the table above).
-    qint64 type = MXDrillGuideTypeUndefined;
-    float thickness = 0.0f;
-    float width = 0.0f;
-    float axialOffset = 0.0f;
-    float palatalDepth = 15.0f;
-    float topThickness = 0.0f;
-    float angleX = 0.0f;
+    // ---- Type and clamped settings ----
+    qint64 type() const { return type_; }
+    // The same type logs and changes nothing; 1 and 2 write their defaults (see the top of the
+    // file); any other value is stored alone.
+    void setType(qint64 type);
+    float thickness() const { return thickness_; }
+    // Above the smallest thickness: at most the largest, else the smallest; copied into every element.
+    void setThickness(float thickness);
+    float width() const { return width_; }
+    // Positive: at most 30, else 0; copied into every element.
+    void setWidth(float width);
+    float axialOffset() const { return axialOffset_; }
+    // Clamped like the thickness by the axial limits; then every element's offset is checked.
+    void setAxialOffset(float axialOffset);
+    float topThickness() const { return topThickness_; }
+    void setTopThickness(float topThickness);  // 0..10
+    float angleX() const { return angleX_; }
+    void setAngleX(float angleX);  // -5..5
+    // An element's relative axial offset such that the guide's offset plus it lies within the axial limits.
+    float checked3DPointAxialOffset(float offset) const;
+    // An element's vestibular or lingual offset within -15..10.
+    float checked3DPointVestOffset(float offset) const;
+    float checked3DPointLingOffset(float offset) const;
+
+    // ---- Limits (by type, read at each call) ----
+    float minAxialOffset() const { return 0.0f; }
+    float maxAxialOffset() const;  // 10 for a typed guide, else 0
+    float minThickness() const { return 0.0f; }
+    float maxThickness() const;  // 5 for a typed guide, else 0
+    double minResolution() const;      // coarsest: 0.1 bone-supported, else 0.07
+    double maxResolution() const;      // finest: 0.05 bone-supported, else 0.02
+    double defaultResolution() const;  // 0.06 bone-supported, else 0.04
+    // Where the resolution lies from the coarsest (0) to the finest (1) spacing; never below 0,
+    // above 1 for a spacing finer than the finest.
+    double precision() const;
+    // The spacing of the surface volume: 0.6 on each axis for a bone-supported guide, else 0.5.
+    void getLRSpacing(double spacing[3]) const;
+    bool isRightToLeft() const;
+
+    // ---- Nodes ----
+    CPRCurvedPath& guideCurvedPath() { return *guideCurvedPath_; }
+    const CPRCurvedPath& guideCurvedPath() const { return *guideCurvedPath_; }
+    int nodeCount() const { return guideCurvedPath_->nodeCount(); }
+    QList<MXDrillGuideElementPtr> drillGuideElements;  // one per node, same order
+    // Inserts a node where the curve's insertion rule puts it (appended while the curve has fewer
+    // than two nodes), with an element of the guide's width and thickness and no offset, and its
+    // position unless the guide is being attached (the positions are already there); returns the index.
+    int insertDrillGuideNodeAtPosition(const double position[3]);
+    // Removes the curve node and the element at `index` (nothing outside the list).
+    void removeDrillGuideNodeAtIndex(int index);
+    // Removes every element and curve node (the positions stay).
+    void removeAll3DPoints();
+    // Rebuilds the curve from the positions, in their stored order, so that each element stays
+    // with its node.
+    void restoreCurvedPath();
+    // The resolution back within the type's range, estimates 0, selection and transient state
+    // cleared, top thickness and angle 0.
+    void resetInfos();
+
+    // ---- Plain settings and state (see the table above) ----
+    float palatalDepth = MXTSDrillGuidePalatalDepth;
     bool palatalMucosaSupported = false;
     QVariantList point3DPositionArray;
 
@@ -87,9 +170,9 @@ public:
     bool isDeletingDrillActors = false;
     bool isUnarchiving = false;
 
-    double resolution = 0.04;
-    double minCalcResolution = 0.07;
-    double maxCalcResolution = 0.02;
+    double resolution = MXTSDrillGuideDefaultResolution;
+    double minCalcResolution = MXTSDrillGuideMinResolution;
+    double maxCalcResolution = kTSMaxResolution;
     double memoryUsage = 0.0;
     double buildDuration = 0.0;
     bool autoResolution = true;
@@ -99,6 +182,15 @@ public:
     bool substractAntagonist = false;
     float smoothAntagonist = 0.0f;
     bool showScalarDistance = false;
+
+private:
+    std::unique_ptr<CPRCurvedPath> guideCurvedPath_;
+    qint64 type_ = MXDrillGuideTypeUndefined;
+    float thickness_ = 0.0f;
+    float width_ = 0.0f;
+    float axialOffset_ = 0.0f;
+    float topThickness_ = 0.0f;
+    float angleX_ = 0.0f;
 };
 
 using MXDrillGuidePtr = std::shared_ptr<MXDrillGuide>;

@@ -239,4 +239,20 @@ void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
     configure();
 }
 
+void MXDrillSleeve::axisSegment(double start[3], double end[3], double extraLength) const {
+    const double d = distanceFromCollar_, L = length_, e = extraLength;
+    const bool pinOrScrew = isAnchorPinSleeve_ || isBoneScrewSleeve_;
+    const double a = pinOrScrew ? e - d : -d;
+    const double b = pinOrScrew ? -(d + L) : -(d + L + e);
+    pointsAlong(start, end, a, b, collarPoint_, tangent_);
+}
+
+void MXDrillSleeve::pointsAlong(double start[3], double end[3], double a, double b, const double point[3],
+                                const double unitVector[3]) {
+    for (int i = 0; i < 3; ++i) {
+        start[i] = point[i] + a * unitVector[i];
+        end[i] = point[i] + b * unitVector[i];
+    }
+}
+
 }  // namespace mx

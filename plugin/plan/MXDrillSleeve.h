@@ -119,6 +119,20 @@ public:
     void setTangent(const double tangent[3]);
     void getTangent(double tangent[3]) const;
 
+    // ---- Axis points ----
+    // The sleeve's segment along its implant's axis, lengthened by `extraLength`: start = C + a·T,
+    // end = C + b·T with C the collar point, T the axis, d the distance from the collar, L the
+    // length and e the extra length:
+    //     anchor-pin or bone-screw sleeve:  a = e − d,  b = −(d + L)
+    //     any other sleeve:                 a = −d,     b = −(d + L + e)
+    // An ordinary sleeve's axis points to the implant's apex, a pin's or a screw's away from it, so
+    // either sleeve stands on the collar's far side from the implant. Unset vectors give the origin
+    // twice. Reads the sleeve without locking (background builds call it too).
+    void axisSegment(double start[3], double end[3], double extraLength = 0.0) const;
+    // start = point + a·unitVector, end = point + b·unitVector (the vector is used as given).
+    static void pointsAlong(double start[3], double end[3], double a, double b, const double point[3],
+                            const double unitVector[3]);
+
     // ---- Presets of the guide window (mm), from the plug-in's typed preferences ----
     static double smallDrillLength();
     static double mediumDrillLength();

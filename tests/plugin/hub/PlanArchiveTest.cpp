@@ -136,8 +136,8 @@ void fillEvery3DObject(SRView* view) {
     for (int i = 0; i < 3; ++i)
         rulers.restoreRulerPoint3DPositionArrayWithArray(points3D({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
     auto guide = std::make_shared<mx::MXDrillGuide>();
-    guide->type = mx::MXDrillGuideTypeToothSupported;
-    guide->thickness = 2.5f;
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
+    guide->setThickness(2.5f);
     guide->point3DPositionArray = {platform::boxed(platform::Point3D(1.5, -2.25, 30.125)), platform::boxed(platform::Point3D(-4, 5, 6.5))};
     mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
     mx::SRViewMXArticulator articulator(view);
@@ -205,8 +205,8 @@ TEST_F(PlanArchive, Every3DObjectIsReadBack) {
     }
     const auto guide = mx::SRViewMXDrillGuide(view).getDrillGuide();
     ASSERT_NE(guide, nullptr);
-    EXPECT_EQ(guide->type, mx::MXDrillGuideTypeToothSupported);
-    EXPECT_EQ(guide->thickness, 2.5f);
+    EXPECT_EQ(guide->type(), mx::MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(guide->thickness(), 2.5f);
     EXPECT_EQ(guide->point3DPositionArray.size(), 2);
     mx::SRViewMXModels models(view);
     EXPECT_TRUE(models.isStudyModelLocked());

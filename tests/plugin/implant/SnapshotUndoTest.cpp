@@ -283,7 +283,8 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     mxtest::clock().drain();
     auto guide = std::make_shared<mx::MXDrillGuide>();
-    guide->thickness = 2.5f;
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
+    guide->setThickness(2.5f);
     mx::SRViewMXDrillGuide(view3D).setDrillGuide(guide);
     undo();
     EXPECT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide(), guide);
@@ -291,27 +292,27 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     // over a guide changed or dropped since.
     mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     mxtest::clock().drain();
-    guide->thickness = 3.5f;
+    guide->setThickness(3.5f);
     mx::SRViewMXDrillGuide(view3D).setDrillGuide(nullptr);
     undo();
     ASSERT_NE(mx::SRViewMXDrillGuide(view3D).getDrillGuide(), nullptr);
     EXPECT_NE(mx::SRViewMXDrillGuide(view3D).getDrillGuide(), guide);
-    EXPECT_FLOAT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide()->thickness, 2.5f);
-    guide->thickness = 2.5f;
+    EXPECT_FLOAT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide()->thickness(), 2.5f);
+    guide->setThickness(2.5f);
     mx::SRViewMXDrillGuide(view3D).setDrillGuide(guide);
 
     // The guide kind: the settings as they were, in a guide of their own.
     mx::guide::Undo::registerDrillGuideChange(filter->undoManager());
     mxtest::clock().drain();
     EXPECT_EQ(history().undoActionName(), QStringLiteral("Drill Guide Change"));
-    guide->thickness = 4.0f;
+    guide->setThickness(4.0f);
     undo();
     std::shared_ptr<mx::MXDrillGuide> restored = mx::SRViewMXDrillGuide(view3D).getDrillGuide();
     ASSERT_TRUE(restored);
-    EXPECT_FLOAT_EQ(restored->thickness, 2.5f);
+    EXPECT_FLOAT_EQ(restored->thickness(), 2.5f);
     EXPECT_NE(restored, guide);
     redo();
-    EXPECT_FLOAT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide()->thickness, 4.0f);
+    EXPECT_FLOAT_EQ(mx::SRViewMXDrillGuide(view3D).getDrillGuide()->thickness(), 4.0f);
 
     // A point added to ruler 2, undone after ruler 0 became current: only ruler 2 goes back.
     mx::SRViewMXRuler rulers(view3D);

@@ -275,7 +275,7 @@ TEST(ClippingPlane, TheFinalClipShowsTheBoneForABoneSupportedGuide) {
         if (c.guideType >= 0) {
             std::shared_ptr<MXDrillGuide> guide = MXGuideServices::shared()->createDrillGuide(view);
             ASSERT_NE(guide, nullptr);
-            guide->type = c.guideType;
+            guide->setType(c.guideType);
         }
         SRViewMXClipping clipping(view);
         clipping.startClippingPlaneAndClip(false);

@@ -15,13 +15,13 @@ namespace {
 // A guide whose every field differs from a new guide's.
 std::shared_ptr<MXDrillGuide> designedGuide() {
     auto g = std::make_shared<MXDrillGuide>();
-    g->type = mx::MXDrillGuideTypeToothSupported;
-    g->thickness = 2.5f;
-    g->width = 11.0f;
-    g->axialOffset = 3.25f;
+    g->setType(mx::MXDrillGuideTypeToothSupported);
+    g->setThickness(2.5f);
+    g->setWidth(11.0f);
+    g->setAxialOffset(3.25f);
     g->palatalDepth = 12.0f;
-    g->topThickness = 4.0f;
-    g->angleX = -2.5f;
+    g->setTopThickness(4.0f);
+    g->setAngleX(-2.5f);
     g->palatalMucosaSupported = true;
     g->point3DPositionArray = {platform::boxed(Point3D(1.5, -2.25, 30.125)), platform::boxed(Point3D(-4, 5, 6.5)),
                                platform::boxed(Point3D(0.1, 0.2, 0.3))};
@@ -54,13 +54,13 @@ TEST(DrillGuide, ArchiveKeepsTheDesignAndLeavesOutTheBuildState) {
     const auto back = roundTrip(source);
     ASSERT_TRUE(back);
     // Stored settings come back exactly.
-    EXPECT_EQ(back->type, source->type);
-    EXPECT_EQ(back->thickness, source->thickness);
-    EXPECT_EQ(back->width, source->width);
-    EXPECT_EQ(back->axialOffset, source->axialOffset);
+    EXPECT_EQ(back->type(), source->type());
+    EXPECT_EQ(back->thickness(), source->thickness());
+    EXPECT_EQ(back->width(), source->width());
+    EXPECT_EQ(back->axialOffset(), source->axialOffset());
     EXPECT_EQ(back->palatalDepth, source->palatalDepth);
-    EXPECT_EQ(back->topThickness, source->topThickness);
-    EXPECT_EQ(back->angleX, source->angleX);
+    EXPECT_EQ(back->topThickness(), source->topThickness());
+    EXPECT_EQ(back->angleX(), source->angleX());
     EXPECT_EQ(back->palatalMucosaSupported, source->palatalMucosaSupported);
     EXPECT_EQ(back->point3DPositionArray, source->point3DPositionArray);
     EXPECT_EQ(back->autoResolution, source->autoResolution);
@@ -107,8 +107,8 @@ TEST(DrillGuide, CopyHasEverySettingAndStaysIndependent) {
     const auto copy = source->copy();
     ASSERT_TRUE(copy);
     ASSERT_NE(copy.get(), source.get());
-    EXPECT_EQ(copy->type, source->type);
-    EXPECT_EQ(copy->thickness, source->thickness);
+    EXPECT_EQ(copy->type(), source->type());
+    EXPECT_EQ(copy->thickness(), source->thickness());
     EXPECT_EQ(copy->palatalDepth, source->palatalDepth);
     EXPECT_EQ(copy->point3DPositionArray, source->point3DPositionArray);
     EXPECT_EQ(copy->renderMode, source->renderMode);
@@ -123,12 +123,12 @@ TEST(DrillGuide, CopyHasEverySettingAndStaysIndependent) {
     // Changes of either guide stay with it.
     copy->point3DPositionArray.append(platform::boxed(Point3D(9, 9, 9)));
     copy->point3DPositionArray[0] = platform::boxed(Point3D(7, 7, 7));
-    copy->width = 20.0f;
+    copy->setWidth(20.0f);
     source->point3DPositionArray.removeLast();
     EXPECT_EQ(source->point3DPositionArray.size(), 2);
     EXPECT_EQ(copy->point3DPositionArray.size(), 4);
     EXPECT_EQ(source->point3DPositionArray.first().value<Point3D>(), Point3D(1.5, -2.25, 30.125));
-    EXPECT_EQ(source->width, 11.0f);
+    EXPECT_EQ(source->width(), 11.0f);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(DisplayGroups, PresetsFollowTheScene) {
     EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 0.0);
     EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 1.0);
     fakes.guides.guide = std::make_shared<MXDrillGuide>();
-    fakes.guides.guide->type = MXDrillGuideTypeBoneSupported;
+    fakes.guides.guide->setType(MXDrillGuideTypeBoneSupported);
     add.setOpacityPresetDefault();
     EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 1.0);
     EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 0.0);
@@ -216,7 +216,7 @@ TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
         {"default with a bone-supported guide (surface 1: c 1)",
          [&] {
              fakes.guides.guide = std::make_shared<MXDrillGuide>();
-             fakes.guides.guide->type = MXDrillGuideTypeBoneSupported;
+             fakes.guides.guide->setType(MXDrillGuideTypeBoneSupported);
              add.setOpacityPresetDefault();
              fakes.guides.guide.reset();
          },

@@ -251,10 +251,10 @@ TEST_F(Workspace, ModeStateMachine) {
             EXPECT_EQ(fakes.log.count(c.shown), 1) << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
         }
         if (c.mode == MXSRModeToothSupportedDrillGuide) {
-            EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeToothSupported);
+            EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeToothSupported);
         }
         if (c.mode == MXSRModeBoneSupportedDrillGuide) {
-            EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeBoneSupported);
+            EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeBoneSupported);
         }
         const QString answer = QString::fromLatin1(c.answer);
         if (answer == QLatin1String("Switch to Bone Surface Preset")) {
@@ -310,14 +310,14 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     answerDeletion("No");
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-    EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeToothSupported);
     answerDeletion("Yes");
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
     // A guide of one node is reset to type 0 without a question.
     fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
     add.mx_setMode(MXSRModeNone);
-    EXPECT_EQ(fakes.guides.guide->type, MXDrillGuideTypeUndefined);
+    EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeUndefined);
 }
 
 // Deleting the guide's actors drops the guide's surface volume only for a bone-supported guide
@@ -329,7 +329,7 @@ TEST_F(Workspace, DeletingTheGuidesActorsDropsTheSurfaceVolumeOfABoneSupportedGu
     for (const long type : {long(MXDrillGuideTypeBoneSupported), long(MXDrillGuideTypeToothSupported), long(MXDrillGuideTypeUndefined)}) {
         SCOPED_TRACE(type);
         fakes.guides.guide = std::make_shared<MXDrillGuide>();
-        fakes.guides.guide->type = type;
+        fakes.guides.guide->setType(type);
         fakes.guides.guide->memoryUsage = 12.0;
         fakes.guides.guide->buildDuration = 3.0;
         fakes.guides.volumeType = 1;
