@@ -138,6 +138,8 @@ void fillEvery3DObject(SRView* view) {
     auto guide = std::make_shared<mx::MXDrillGuide>();
     guide->setType(mx::MXDrillGuideTypeToothSupported);
     guide->setThickness(2.5f);
+    guide->setWidth(0.0f);  // the type's width and offset back to the values the file has always held
+    guide->setAxialOffset(0.0f);
     guide->point3DPositionArray = {platform::boxed(platform::Point3D(1.5, -2.25, 30.125)), platform::boxed(platform::Point3D(-4, 5, 6.5))};
     mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
     mx::SRViewMXArticulator articulator(view);

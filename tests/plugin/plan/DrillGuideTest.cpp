@@ -4,7 +4,10 @@
 
 #include <QVariantMap>
 
+#include <functional>
+
 #include "platform/KeyedArchive.h"
+#include "platform/Log.h"
 #include "plugin/plan/MXDrillGuide.h"
 
 using mx::MXDrillGuide;
@@ -129,6 +132,397 @@ TEST(DrillGuide, CopyHasEverySettingAndStaysIndependent) {
     EXPECT_EQ(copy->point3DPositionArray.size(), 4);
     EXPECT_EQ(source->point3DPositionArray.first().value<Point3D>(), Point3D(1.5, -2.25, 30.125));
     EXPECT_EQ(source->width(), 11.0f);
+}
+
+// ---- Settings, limits and type defaults -----------------------------------------------------------
+
+void expectTypeDefaults(const MXDrillGuide& g, float thickness, float width, float axial, double res, double finest,
+                        double coarsest) {
+    EXPECT_EQ(g.thickness(), thickness);
+    EXPECT_EQ(g.width(), width);
+    EXPECT_EQ(g.axialOffset(), axial);
+    EXPECT_EQ(g.resolution, res);
+    EXPECT_EQ(g.maxCalcResolution, finest);
+    EXPECT_EQ(g.minCalcResolution, coarsest);
+}
+
+TEST(DrillGuide, AnUndefinedGuideHasNoThicknessOrAxialOffset) {
+    MXDrillGuide g;
+    EXPECT_EQ(g.maxThickness(), 0.0f);
+    EXPECT_EQ(g.maxAxialOffset(), 0.0f);
+    g.setThickness(3.0f);
+    EXPECT_EQ(g.thickness(), 0.0f);
+    g.setAxialOffset(2.0f);
+    EXPECT_EQ(g.axialOffset(), 0.0f);
+    g.setWidth(12.0f);
+    EXPECT_EQ(g.width(), 12.0f);
+    g.setType(mx::MXDrillGuideTypeToothSupported);
+    expectTypeDefaults(g, 2.0f, 12.0f, 3.0f, 0.04, 0.02, 0.07);
+    EXPECT_EQ(g.maxThickness(), 5.0f);
+    EXPECT_EQ(g.maxAxialOffset(), 10.0f);
+}
+
+TEST(DrillGuide, SettersClampAndReachEveryElement) {
+    struct Row {
+        const char* name;
+        std::function<void(MXDrillGuide&, float)> set;
+        std::function<float(const MXDrillGuide&)> get;
+        float in, out;
+    };
+    const auto setThickness = [](MXDrillGuide& g, float v) { g.setThickness(v); };
+    const auto thickness = [](const MXDrillGuide& g) { return g.thickness(); };
+    const auto setWidth = [](MXDrillGuide& g, float v) { g.setWidth(v); };
+    const auto width = [](const MXDrillGuide& g) { return g.width(); };
+    const auto setAxial = [](MXDrillGuide& g, float v) { g.setAxialOffset(v); };
+    const auto axial = [](const MXDrillGuide& g) { return g.axialOffset(); };
+    const auto setTop = [](MXDrillGuide& g, float v) { g.setTopThickness(v); };
+    const auto top = [](const MXDrillGuide& g) { return g.topThickness(); };
+    const auto setAngle = [](MXDrillGuide& g, float v) { g.setAngleX(v); };
+    const auto angle = [](const MXDrillGuide& g) { return g.angleX(); };
+    const Row rows[] = {
+        {"thickness", setThickness, thickness, 3.0f, 3.0f},      {"thickness", setThickness, thickness, 5.0f, 5.0f},
+        {"thickness", setThickness, thickness, 5.5f, 5.0f},      {"thickness", setThickness, thickness, 0.0f, 0.0f},
+        {"thickness", setThickness, thickness, -1.0f, 0.0f},     {"width", setWidth, width, 45.0f, 30.0f},
+        {"width", setWidth, width, 30.0f, 30.0f},                {"width", setWidth, width, 29.5f, 29.5f},
+        {"width", setWidth, width, 0.0f, 0.0f},                  {"width", setWidth, width, -2.0f, 0.0f},
+        {"axial", setAxial, axial, 10.0f, 10.0f},                {"axial", setAxial, axial, 12.0f, 10.0f},
+        {"axial", setAxial, axial, -1.0f, 0.0f},                 {"axial", setAxial, axial, 4.5f, 4.5f},
+        {"top", setTop, top, 10.0f, 10.0f},                      {"top", setTop, top, 11.0f, 10.0f},
+        {"top", setTop, top, -1.0f, 0.0f},                       {"angle", setAngle, angle, 5.0f, 5.0f},
+        {"angle", setAngle, angle, 6.0f, 5.0f},                  {"angle", setAngle, angle, -6.0f, -5.0f},
+        {"angle", setAngle, angle, -4.5f, -4.5f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.name << " " << row.in);
+        MXDrillGuide g;
+        g.setType(mx::MXDrillGuideTypeToothSupported);
+        g.drillGuideElements = {std::make_shared<mx::MXDrillGuideElement>(7.0f, 0.0f, 1.0f),
+                                std::make_shared<mx::MXDrillGuideElement>(8.0f, 0.0f, 1.5f)};
+        row.set(g, row.in);
+        EXPECT_EQ(row.get(g), row.out);
+        for (const auto& e : g.drillGuideElements) {
+            if (QLatin1String(row.name) == QLatin1String("thickness")) EXPECT_EQ(e->thickness, row.out);
+            if (QLatin1String(row.name) == QLatin1String("width")) EXPECT_EQ(e->width, row.out);
+        }
+    }
+}
+
+TEST(DrillGuide, NodeOffsetsStayWithinTheGuideLimits) {
+    MXDrillGuide g;
+    g.setType(mx::MXDrillGuideTypeToothSupported);  // axial offset 3
+    const float axialRows[][2] = {{9, 7}, {7, 7}, {-5, -3}, {-3, -3}, {4, 4}, {0, 0}};
+    for (const auto& row : axialRows) EXPECT_EQ(g.checked3DPointAxialOffset(row[0]), row[1]) << row[0];
+    const float sideRows[][2] = {{-20, -15}, {-15, -15}, {12, 10}, {10, 10}, {3, 3}};
+    for (const auto& row : sideRows) {
+        EXPECT_EQ(g.checked3DPointVestOffset(row[0]), row[1]) << row[0];
+        EXPECT_EQ(g.checked3DPointLingOffset(row[0]), row[1]) << row[0];
+    }
+    // A new guide offset checks every node's relative offset against it.
+    g.drillGuideElements = {std::make_shared<mx::MXDrillGuideElement>(12.0f, 9.0f, 2.0f),
+                            std::make_shared<mx::MXDrillGuideElement>(12.0f, -5.0f, 2.0f),
+                            std::make_shared<mx::MXDrillGuideElement>(12.0f, 1.0f, 2.0f)};
+    g.setAxialOffset(4.0f);
+    EXPECT_EQ(g.drillGuideElements[0]->axialOffset, 6.0f);
+    EXPECT_EQ(g.drillGuideElements[1]->axialOffset, -4.0f);
+    EXPECT_EQ(g.drillGuideElements[2]->axialOffset, 1.0f);
+}
+
+TEST(DrillGuide, TypeChangesWriteTheirDefaultsOnce) {
+    platform::LogCapture log;
+    MXDrillGuide g;
+    g.setType(mx::MXDrillGuideTypeToothSupported);
+    EXPECT_TRUE(log.contains("Maxillon : Set MXDrillGuideTypeToothSupported"));
+    g.drillGuideElements = {std::make_shared<mx::MXDrillGuideElement>(12.0f, 0.5f, 2.0f)};
+    g.setType(mx::MXDrillGuideTypeBoneSupported);
+    EXPECT_TRUE(log.contains("Maxillon : Set MXDrillGuideTypeBoneSupported"));
+    expectTypeDefaults(g, 4.0f, 3.0f, 3.0f, 0.06, 0.05, 0.1);
+    // The defaults do not reach the elements.
+    EXPECT_EQ(g.drillGuideElements[0]->width, 12.0f);
+    EXPECT_EQ(g.drillGuideElements[0]->thickness, 2.0f);
+    EXPECT_EQ(g.drillGuideElements[0]->axialOffset, 0.5f);
+    // The same type again: logged, nothing changes.
+    g.setThickness(4.5f);
+    g.resolution = 0.08;
+    log.clear();
+    g.setType(mx::MXDrillGuideTypeBoneSupported);
+    EXPECT_TRUE(log.contains("Maxillon : *** MXDrillGuide : type == _type"));
+    EXPECT_EQ(g.thickness(), 4.5f);
+    EXPECT_EQ(g.resolution, 0.08);
+    // Any other value is stored alone.
+    g.setType(7);
+    EXPECT_EQ(g.type(), 7);
+    EXPECT_EQ(g.thickness(), 4.5f);
+    EXPECT_EQ(g.resolution, 0.08);
+    EXPECT_EQ(g.maxThickness(), 5.0f);
+    EXPECT_EQ(g.maxAxialOffset(), 0.0f);
+}
+
+TEST(DrillGuide, ResolutionLimitsAndPrecisionByType) {
+    struct Row {
+        qint64 type;
+        double coarsest, finest, fallback, lr;
+    };
+    for (const Row& row : {Row{mx::MXDrillGuideTypeUndefined, 0.07, 0.02, 0.04, 0.5},
+                           Row{mx::MXDrillGuideTypeToothSupported, 0.07, 0.02, 0.04, 0.5},
+                           Row{mx::MXDrillGuideTypeBoneSupported, 0.1, 0.05, 0.06, 0.6}}) {
+        MXDrillGuide g;
+        g.setType(row.type);
+        EXPECT_EQ(g.minResolution(), row.coarsest) << row.type;
+        EXPECT_EQ(g.maxResolution(), row.finest) << row.type;
+        EXPECT_EQ(g.defaultResolution(), row.fallback) << row.type;
+        double spacing[3];
+        g.getLRSpacing(spacing);
+        for (double s : spacing) EXPECT_EQ(s, row.lr) << row.type;
+    }
+    const double precisionRows[][3] = {
+        // type, resolution, precision
+        {1, 0.07, 0.0}, {1, 0.02, 1.0}, {1, 0.04, 0.6}, {1, 0.1, 0.0}, {1, 0.01, 1.2}, {2, 0.1, 0.0}, {2, 0.05, 1.0},
+        {2, 0.06, 0.8},
+    };
+    for (const auto& row : precisionRows) {
+        MXDrillGuide g;
+        g.setType(qint64(row[0]));
+        g.resolution = row[1];
+        EXPECT_NEAR(g.precision(), row[2], 1e-12) << row[0] << " " << row[1];
+    }
+}
+
+TEST(DrillGuide, ResetInfosBringsTheResolutionBackAndClearsTheState) {
+    struct Row {
+        qint64 type;
+        double resolution;
+        bool automatic;
+        double expected;
+    };
+    const Row rows[] = {
+        {1, 0.05, false, 0.04}, {1, 0.05, true, 0.04}, {1, 0.07, false, 0.04}, {1, 0.09, false, 0.07},
+        {1, 0.09, true, 0.04},  {1, 0.01, false, 0.02}, {1, 0.01, true, 0.04}, {1, 0.02, false, 0.04},
+        {2, 0.2, false, 0.1},   {2, 0.03, false, 0.05}, {2, 0.03, true, 0.06}, {2, 0.055, false, 0.06},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.type << " " << row.resolution << " " << row.automatic);
+        MXDrillGuide g;
+        g.setType(row.type);
+        g.resolution = row.resolution;
+        g.autoResolution = row.automatic;
+        g.minCalcResolution = 1.0;
+        g.maxCalcResolution = 0.001;
+        g.memoryUsage = 0.5;
+        g.buildDuration = 2.0;
+        g.indexOfSelectedNode = 3;
+        g.indexOfSelectedDrillSleeve = 2;
+        g.isUnarchiving = g.substractAntagonist = g.showScalarDistance = true;
+        g.smoothAntagonist = 1.0f;
+        g.setTopThickness(4.0f);
+        g.setAngleX(2.0f);
+        g.resetInfos();
+        EXPECT_EQ(g.resolution, row.expected);
+        EXPECT_EQ(g.minCalcResolution, g.minResolution());
+        EXPECT_EQ(g.maxCalcResolution, g.maxResolution());
+        EXPECT_EQ(g.memoryUsage, 0.0);
+        EXPECT_EQ(g.buildDuration, 0.0);
+        EXPECT_EQ(g.indexOfSelectedNode, 0);
+        EXPECT_EQ(g.indexOfSelectedDrillSleeve, 0);
+        EXPECT_FALSE(g.isUnarchiving);
+        EXPECT_FALSE(g.substractAntagonist);
+        EXPECT_FALSE(g.showScalarDistance);
+        EXPECT_EQ(g.smoothAntagonist, 0.0f);
+        EXPECT_EQ(g.topThickness(), 0.0f);
+        EXPECT_EQ(g.angleX(), 0.0f);
+        EXPECT_EQ(g.autoResolution, row.automatic);
+    }
+}
+
+// ---- Archive ---------------------------------------------------------------------------------------
+
+// A guide archive holding only the keys a test gives it.
+class PartialGuide : public platform::ArchivableRecord {
+public:
+    explicit PartialGuide(std::function<void(platform::KeyedArchiver&)> write) : write_(std::move(write)) {}
+    QString archiveClassName() const override { return MXDrillGuide::className(); }
+    void encode(platform::KeyedArchiver& archiver) const override { write_(archiver); }
+    void decode(const platform::KeyedUnarchiver&) override {}
+
+private:
+    std::function<void(platform::KeyedArchiver&)> write_;
+};
+
+std::shared_ptr<MXDrillGuide> readPartial(std::function<void(platform::KeyedArchiver&)> write) {
+    const QByteArray data = platform::KeyedArchiver::archivedData(QVariantMap{
+        {QStringLiteral("MXDrillGuideKey"), platform::recordVariant(std::make_shared<PartialGuide>(std::move(write)))}});
+    return platform::recordCast<MXDrillGuide>(
+        platform::KeyedUnarchiver::unarchiveObject(data).toMap().value(QStringLiteral("MXDrillGuideKey")));
+}
+
+TEST(DrillGuide, ReadGuideTakesTheTypeResolutionAndLimits) {
+    struct Row {
+        qint32 type;
+        double resolution, finest, coarsest;
+        float thickness;  // stored 9: clamped by the type
+    };
+    for (const Row& row : {Row{0, 0.02, 0.02, 0.07, 0.0f}, Row{1, 0.04, 0.02, 0.07, 5.0f}, Row{2, 0.06, 0.05, 0.1, 5.0f}}) {
+        SCOPED_TRACE(row.type);
+        const auto g = readPartial([&](platform::KeyedArchiver& a) {
+            a.encodeInt32(row.type, QStringLiteral("type"));
+            a.encodeFloat(9.0f, QStringLiteral("thickness"));
+            a.encodeFloat(45.0f, QStringLiteral("width"));
+            a.encodeFloat(3.0f, QStringLiteral("topThickness"));
+            a.encodeFloat(-2.0f, QStringLiteral("angleX"));
+            a.encodeInt32(-4, QStringLiteral("indexOfSelectedNode"));
+            a.encodeInt32(-1, QStringLiteral("indexOfSelectedDrillSleeve"));
+            a.encodeBool(true, QStringLiteral("autoResolution"));
+        });
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->type(), row.type);
+        EXPECT_EQ(g->resolution, row.resolution);
+        EXPECT_EQ(g->maxCalcResolution, row.finest);
+        EXPECT_EQ(g->minCalcResolution, row.coarsest);
+        EXPECT_EQ(g->thickness(), row.thickness);
+        EXPECT_EQ(g->width(), 30.0f);
+        EXPECT_EQ(g->topThickness(), 3.0f);
+        EXPECT_EQ(g->angleX(), -2.0f);
+        EXPECT_EQ(g->indexOfSelectedNode, 0);
+        EXPECT_EQ(g->indexOfSelectedDrillSleeve, 0);
+        EXPECT_TRUE(g->autoResolution);
+        EXPECT_EQ(g->renderMode, 1);
+        EXPECT_EQ(g->nodeCount(), 0);
+    }
+}
+
+TEST(DrillGuide, MissingKeysReadAsZero) {
+    const auto g = readPartial([](platform::KeyedArchiver& a) { a.encodeInt32(1, QStringLiteral("type")); });
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->thickness(), 0.0f);
+    EXPECT_EQ(g->width(), 0.0f);
+    EXPECT_EQ(g->axialOffset(), 0.0f);
+    EXPECT_EQ(g->palatalDepth, 0.0f);
+    EXPECT_FALSE(g->palatalMucosaSupported);
+    EXPECT_FALSE(g->autoResolution);
+    EXPECT_TRUE(g->drillGuideElements.isEmpty());
+    EXPECT_TRUE(g->point3DPositionArray.isEmpty());
+    EXPECT_EQ(g->smoothAntagonist, 0.0f);
+    EXPECT_EQ(g->resolution, 0.04);
+}
+
+TEST(DrillGuide, ArchiveKeepsTheElementsInOrder) {
+    auto source = designedGuide();
+    for (int i = 0; i < 3; ++i) {
+        auto e = std::make_shared<mx::MXDrillGuideElement>(10.0f + i, 0.5f * i, 2.0f + i);
+        e->vestOffset = -1.0f - i;
+        e->lingOffset = 1.0f + i;
+        source->drillGuideElements.append(e);
+    }
+    const auto back = roundTrip(source);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->drillGuideElements.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto& e = back->drillGuideElements[i];
+        EXPECT_EQ(e->width, 10.0f + i);
+        EXPECT_EQ(e->axialOffset, 0.5f * i);
+        EXPECT_EQ(e->thickness, 2.0f + i);
+        EXPECT_EQ(e->vestOffset, -1.0f - i);
+        EXPECT_EQ(e->lingOffset, 1.0f + i);
+    }
+    platform::KeyedArchiver archiver;
+    source->encode(archiver);
+    EXPECT_TRUE(QString::fromUtf8(archiver.encodedData()).contains(QStringLiteral("\"drillGuideElements\"")));
+}
+
+// ---- Nodes -----------------------------------------------------------------------------------------
+
+QVariant boxedPoint(double x, double y, double z) { return platform::boxed(Point3D(x, y, z)); }
+
+TEST(DrillGuide, NodesAreInsertedByTheCurveRuleWithTheGuideSettings) {
+    MXDrillGuide g;
+    g.setType(mx::MXDrillGuideTypeToothSupported);
+    g.setWidth(10.0f);
+    g.setThickness(2.5f);
+    const double a[3] = {0, 0, 0}, c[3] = {10, 0, 0}, b[3] = {5, 1, 0}, d[3] = {-6, 0, 0};
+    EXPECT_EQ(g.insertDrillGuideNodeAtPosition(a), 0);
+    EXPECT_EQ(g.insertDrillGuideNodeAtPosition(c), 1);
+    EXPECT_EQ(g.insertDrillGuideNodeAtPosition(b), 1);  // between a and c
+    EXPECT_EQ(g.insertDrillGuideNodeAtPosition(d), 0);  // nearer the first end
+    ASSERT_EQ(g.nodeCount(), 4);
+    ASSERT_EQ(g.drillGuideElements.size(), 4);
+    EXPECT_EQ(g.point3DPositionArray,
+              (QVariantList{boxedPoint(-6, 0, 0), boxedPoint(0, 0, 0), boxedPoint(5, 1, 0), boxedPoint(10, 0, 0)}));
+    EXPECT_EQ(g.guideCurvedPath().nodes()[2].y, 1.0);
+    for (const auto& e : g.drillGuideElements) {
+        EXPECT_EQ(e->width, 10.0f);
+        EXPECT_EQ(e->thickness, 2.5f);
+        EXPECT_EQ(e->axialOffset, 0.0f);
+    }
+    EXPECT_TRUE(g.isRightToLeft());
+
+    // While the guide is attached, the positions are already there: node and element only.
+    g.isUnarchiving = true;
+    const double e[3] = {20, 0, 0};
+    EXPECT_EQ(g.insertDrillGuideNodeAtPosition(e), 4);
+    EXPECT_EQ(g.nodeCount(), 5);
+    EXPECT_EQ(g.drillGuideElements.size(), 5);
+    EXPECT_EQ(g.point3DPositionArray.size(), 4);
+
+    g.removeDrillGuideNodeAtIndex(1);
+    EXPECT_EQ(g.nodeCount(), 4);
+    EXPECT_EQ(g.drillGuideElements.size(), 4);
+    EXPECT_EQ(g.guideCurvedPath().nodes()[1].x, 5.0);
+    g.removeDrillGuideNodeAtIndex(4);  // outside: nothing
+    g.removeDrillGuideNodeAtIndex(-1);
+    EXPECT_EQ(g.nodeCount(), 4);
+    EXPECT_EQ(g.drillGuideElements.size(), 4);
+    g.removeAll3DPoints();
+    EXPECT_EQ(g.nodeCount(), 0);
+    EXPECT_TRUE(g.drillGuideElements.isEmpty());
+    EXPECT_EQ(g.point3DPositionArray.size(), 4);
+}
+
+// A restored guide keeps its nodes in the stored order, so that each element stays with its node,
+// even where the curve's insertion rule would place a node elsewhere.
+TEST(DrillGuide, RestoredCurveKeepsTheStoredNodeOrder) {
+    auto source = designedGuide();
+    source->point3DPositionArray = {boxedPoint(0, 0, 0), boxedPoint(10, 0, 0), boxedPoint(5, 0.5, 0)};
+    for (float w : {10.0f, 11.0f, 12.0f}) source->drillGuideElements.append(std::make_shared<mx::MXDrillGuideElement>(w, 0, 2));
+    const auto back = roundTrip(source);
+    ASSERT_TRUE(back);
+    back->restoreCurvedPath();
+    back->restoreCurvedPath();  // twice: the same curve
+    ASSERT_EQ(back->nodeCount(), 3);
+    ASSERT_EQ(back->drillGuideElements.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Point3D p = back->point3DPositionArray[i].value<Point3D>();
+        const N3Vector n = back->guideCurvedPath().nodes()[i];
+        EXPECT_EQ(n.x, p.x) << i;
+        EXPECT_EQ(n.y, p.y) << i;
+        EXPECT_EQ(back->drillGuideElements[i]->width, 10.0f + i) << i;
+    }
+}
+
+TEST(DrillGuide, CopiesHaveTheirOwnElementsAndCurve) {
+    auto source = std::make_shared<MXDrillGuide>();
+    source->setType(mx::MXDrillGuideTypeBoneSupported);
+    for (double x : {0.0, 10.0, 20.0}) {
+        const double p[3] = {x, 0, 0};
+        source->insertDrillGuideNodeAtPosition(p);
+    }
+    source->isUnarchiving = true;
+    const auto copy = source->copy();
+    EXPECT_EQ(copy->type(), mx::MXDrillGuideTypeBoneSupported);
+    EXPECT_EQ(copy->thickness(), source->thickness());
+    EXPECT_EQ(copy->drillGuideElements.size(), 3);
+    EXPECT_EQ(copy->point3DPositionArray.size(), 3);
+    EXPECT_EQ(copy->nodeCount(), 0);
+    EXPECT_FALSE(copy->isUnarchiving);
+    copy->drillGuideElements[0]->width = 25.0f;
+    copy->drillGuideElements.removeLast();
+    EXPECT_EQ(source->drillGuideElements[0]->width, 3.0f);
+    EXPECT_EQ(source->drillGuideElements.size(), 3);
+
+    const auto snapshot = source->copyWithCurve();
+    ASSERT_EQ(snapshot->nodeCount(), 3);
+    EXPECT_EQ(snapshot->guideCurvedPath().nodes()[2].x, 20.0);
+    snapshot->removeDrillGuideNodeAtIndex(0);
+    EXPECT_EQ(source->nodeCount(), 3);
+    EXPECT_EQ(snapshot->drillGuideElements.size(), 2);
 }
 
 }  // namespace

@@ -375,4 +375,73 @@ TEST_F(DrillSleeveTest, DecodingReadsValuesOfTheWrongTypeAsMissing) {
     EXPECT_EQ(sleeve->distanceFromCollar(), 1.5);
 }
 
+// The sleeve's segment along its axis, per kind, with and without extra length: the collar on the
+// implant side, the sleeve on the far side.
+TEST_F(DrillSleeveTest, AxisSegmentFollowsTheKindOfSleeve) {
+    enum Kind { Ordinary, AnchorPin, BoneScrew };
+    struct Row {
+        Kind kind;
+        double collar[3], tangent[3], extra;
+        double start[3], end[3];
+    };
+    const Row rows[] = {
+        // Ordinary, d 1, L 5: from d to d + L against the axis; the extra length at the far end.
+        {Ordinary, {0, 0, 0}, {0, 0, -1}, 0.0, {0, 0, 1}, {0, 0, 6}},
+        {Ordinary, {0, 0, 0}, {0, 0, -1}, 0.45, {0, 0, 1}, {0, 0, 6.45}},
+        {Ordinary, {1, 2, 3}, {0, 0.6, 0.8}, 0.0, {1, 1.4, 2.2}, {1, -1.6, -1.8}},
+        // Pin and screw, d 0, L 4: over L along the pin; the extra length beyond the collar.
+        {AnchorPin, {0, 0, 0}, {0, 0, -1}, 0.45, {0, 0, -0.45}, {0, 0, 4}},
+        {AnchorPin, {0, 0, 0}, {0, 0, -1}, 0.0, {0, 0, 0}, {0, 0, 4}},
+        {BoneScrew, {0, 0, 0}, {0, 0, -1}, 0.45, {0, 0, -0.45}, {0, 0, 4}},
+        {BoneScrew, {1, 2, 3}, {0.6, 0, 0.8}, 1.0, {1.6, 2, 3.8}, {-1.4, 2, -0.2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << row.kind << " extra " << row.extra << " collar x " << row.collar[0]);
+        MXDrillSleeve sleeve(10.0f);
+        if (row.kind == Ordinary) {
+            sleeve.setDrillLength(16.0);
+            sleeve.setDistanceFromCollar(1.0);
+            ASSERT_DOUBLE_EQ(sleeve.distanceFromCollar(), 1.0);
+            ASSERT_DOUBLE_EQ(sleeve.length(), 5.0);
+        } else {
+            if (row.kind == AnchorPin) sleeve.setIsAnchorPinSleeve(true);
+            else sleeve.setIsBoneScrewSleeve(true);
+            sleeve.setLength(4.0);
+            ASSERT_DOUBLE_EQ(sleeve.distanceFromCollar(), 0.0);
+            ASSERT_DOUBLE_EQ(sleeve.length(), 4.0);
+        }
+        sleeve.setCollarPoint(row.collar);
+        sleeve.setTangent(row.tangent);
+        double start[3], end[3];
+        sleeve.axisSegment(start, end, row.extra);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(start[i], row.start[i], 1e-12) << i;
+            EXPECT_NEAR(end[i], row.end[i], 1e-12) << i;
+        }
+    }
+}
+
+TEST_F(DrillSleeveTest, AxisSegmentOfAnUnplacedSleeveIsTheOrigin) {
+    MXDrillSleeve sleeve(10.0f);
+    double start[3] = {9, 9, 9}, end[3] = {9, 9, 9};
+    sleeve.axisSegment(start, end, 2.0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(start[i], 0.0);
+        EXPECT_EQ(end[i], 0.0);
+    }
+}
+
+TEST_F(DrillSleeveTest, PointsAlongAVector) {
+    const double point[3] = {1, -2, 3}, vector[3] = {0, 1, 0};
+    double start[3], end[3];
+    MXDrillSleeve::pointsAlong(start, end, -1.5, 2.5, point, vector);
+    EXPECT_EQ(start[0], 1.0);
+    EXPECT_EQ(start[1], -3.5);
+    EXPECT_EQ(start[2], 3.0);
+    EXPECT_EQ(end[1], 0.5);
+    // Equal distances give one point twice.
+    MXDrillSleeve::pointsAlong(start, end, 2.0, 2.0, point, vector);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(start[i], end[i]);
+}
+
 }  // namespace
