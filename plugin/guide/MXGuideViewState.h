@@ -1,8 +1,10 @@
 #pragma once
-// The surgical guide's state of one 3D view, kept in the view's MXSRViewPlanState: the guide and
-// the centres of the radiographic markers.
+// The surgical guide's state of one 3D view, kept in the view's MXSRViewPlanState: the guide, its
+// surface volume, the implants its last preview left without a sleeve, and the radiographic
+// markers (centres and radius).
 //
 // Main thread only.
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -14,7 +16,9 @@ class SRView;
 namespace mx {
 
 class MXDrillGuide;
-
+namespace guide {
+class SurfaceVolume;
+}
 struct MXGuideViewState : MXSRViewFeatureState {
     explicit MXGuideViewState(SRView*) {}
 
@@ -28,6 +32,12 @@ struct MXGuideViewState : MXSRViewFeatureState {
     QVariantList glassBallPositions;
     // Guide type of the last guide design mode (1 or 2; 0 none).
     long previousDrillGuideMode = 0;
+    // The surface the guide rests on, as a voxel grid (made at first use).
+    std::shared_ptr<guide::SurfaceVolume> surfaceVolume;
+    // Implants the last preview left without a sleeve: "<tooth number> (<section key>)".
+    QStringList sleevesLeftOut;
+    // Radius of the radiographic markers (mm).
+    double glassBallRadius = 2.0;
 };
 
 }  // namespace mx

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -40,10 +41,21 @@ public:
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
         return SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList());
     }
-    void computeSurfacesVolumeData(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("_computeSurfacesVolumeData");
+    void computeSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::of(view)->compute(); }
+    void deleteSurfacesVolumeData(SRView* view) override {
+        if (const auto& volume = guideState(view).surfaceVolume) volume->discard();
     }
+    long surfaceVolumeDataType(SRView* view) const override {
+        const auto& volume = guideState(view).surfaceVolume;
+        return volume ? volume->readyType() : 0;
+    }
+    long surfaceVolumeComputationType(SRView* view) const override {
+        const auto& volume = guideState(view).surfaceVolume;
+        return volume ? volume->computingType() : 0;
+    }
+    // The markers' list stays as it is; their radius is set when the workspace loads them.
+    void loadMXGlassBall(SRView* view) override { guideState(view).glassBallRadius = 2.0; }
+    double getGlassBallRadius(SRView* view) const override { return guideState(view).glassBallRadius; }
     void showDrillGuideWindow(SRView* view) override {
         (void)view;
         logNotAvailableYet("drill guide window");

@@ -1,0 +1,33 @@
+#pragma once
+// The guide's preview in the 3D view: the driver that rebuilds the preview arch, the sleeve rings
+// and the guide information after every change of the guide, the arch itself from the current
+// nodes, and the guide information.
+//
+// Main thread only.
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "plugin/guide/logic/GuideInfo.h"
+
+class SRView;
+
+namespace mx::guide {
+
+class Preview {
+public:
+    explicit Preview(SRView* view);
+    // The driver (preview: the arch and rings; otherwise the build, which does not exist yet).
+    void generate(bool preview);
+    // The arch from the current nodes; null when there is none (a missing surface volume is
+    // computed and the preview asked for again when it is ready).
+    vtkSmartPointer<vtkPolyData> archFromCurrentNodes(bool preview);
+    // The guide information from the arch and the sleeves.
+    void updateInfo();
+    // The undercut settings the information counts in.
+    static UndercutOptions undercutOptions(SRView* view);
+
+private:
+    SRView* view_;
+};
+
+}  // namespace mx::guide

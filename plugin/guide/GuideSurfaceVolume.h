@@ -1,0 +1,26 @@
+#pragma once
+// The 3D view's surface volume of the guide: the machine kept in the view's guide state, what it
+// computes from (the working model, or the bone surface and the first node), and the refresh of the
+// preview arch that hides the arch for a moment.
+//
+// Main thread only.
+#include <memory>
+
+#include "plugin/guide/logic/SurfaceVolume.h"
+
+class SRView;
+
+namespace mx::guide {
+
+class SurfaceVolumeHost {
+public:
+    // The view's machine, made at first use.
+    static std::shared_ptr<SurfaceVolume> of(SRView* view);
+    // The surface the view's guide rests on, taken now.
+    static SurfaceSource sourceFor(SRView* view);
+    // Discards the volume and asks for a preview; with `hide`, the arch is hidden for 0.3 s.
+    static void refreshArchWithDelay(SRView* view, bool hide);
+    static void endRefreshWithOpacity(SRView* view, double opacity);
+};
+
+}  // namespace mx::guide

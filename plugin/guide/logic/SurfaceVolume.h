@@ -1,0 +1,80 @@
+#pragma once
+// The surface volume of the guide: a voxel grid of the surface the guide rests on (the working
+// model for a tooth-supported guide, the bone surface for a bone-supported one), computed on a
+// worker and kept for the previews. A small state machine: computing, ready, a discard asked for
+// while computing (with an optional relaunch), and a preview asked for while no volume is ready,
+// served when one is.
+//
+// Threads: compute, discard, reset and the completion run on the main thread (the completion holds
+// the machine weakly, so a closed view drops it); the worker runs computeVolume on its own copies.
+// The volume is stored and released on the main thread only; the flags are atomics (a build worker
+// may ask for a preview).
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "plugin/volume/MXVolumeContext.h"
+#include "plugin/volume/MXVolumeData.h"
+
+namespace mx::guide {
+
+// What the worker needs, taken on the main thread.
+struct SurfaceSource {
+    long type = 1;                      // 1 (also for an undefined guide) or 2
+    vtkSmartPointer<vtkPolyData> mesh;  // shallow copy of the surface's mesh; null: no surface
+    double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // the actor's matrix (row-major)
+    bool hasSeed = false;               // bone-supported: the first guide node
+    double seed[3] = {0, 0, 0};
+    float topThickness = 0, angleX = 0;
+    bool maxillary = true;
+    double spacing[3] = {0.5, 0.5, 0.5};
+};
+
+class SurfaceVolume : public std::enable_shared_from_this<SurfaceVolume> {
+public:
+    using Task = std::function<void()>;
+    struct Executor {
+        std::function<void(Task)> worker, main;
+    };
+    // The platform's queues: a high-priority worker and the main queue.
+    static Executor dispatchExecutor();
+    struct Hooks {
+        std::function<SurfaceSource()> source;     // main
+        std::function<void()> previewReady;        // main: the preview asked for while computing
+        std::function<MXVolumeContext()> context;  // budget, memory, alert
+    };
+    static std::shared_ptr<SurfaceVolume> create(Executor executor, Hooks hooks);
+
+    void compute();  // starts unless running (then a pending discard turns into a relaunch)
+    void discard();  // releases the volume, or marks the running computation discarded
+    void reset();    // the view is configured: flags and pending request cleared
+    std::shared_ptr<const MXVolumeData> volume() const;
+    long readyType() const;      // 0 none
+    long computingType() const;  // 0 none
+    bool isComputing() const;
+    void requestPreviewAfter();  // any thread
+    bool previewAfterRequested() const;
+
+    enum class Outcome { Made, NoSurface, TooBig };
+    // The worker's body.
+    static std::shared_ptr<MXVolumeData> computeVolume(const SurfaceSource& source, MXVolumeContext& context,
+                                                       Outcome* outcome);
+
+private:
+    SurfaceVolume(Executor executor, Hooks hooks);
+
+    Executor executor_;
+    Hooks hooks_;
+    std::shared_ptr<const MXVolumeData> volume_;
+    long readyType_ = 0;
+    std::atomic<long> computingType_{0};
+    std::atomic<bool> computing_{false};
+    std::atomic<bool> discardRequested_{false};
+    std::atomic<bool> relaunchRequested_{false};
+    std::atomic<bool> previewAfter_{false};
+};
+
+}  // namespace mx::guide
