@@ -213,6 +213,9 @@ void hub::Run::configurePlugin() {
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
         filter_.archPositions_.checkCurvedPath();
+        // The height slider shows the curve's place, also for a curve taken over from the host's
+        // window (a restored curve had its slider set by the restore already).
+        filter_.cprExtensions_->configureCPRViewSlider();
     }
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);

@@ -4,11 +4,16 @@
 // slider.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSlider>
+
 #include <cmath>
 
 #include "host/view2d/MyPoint.h"
 #include "plugin/cpr/CPRControllerSplitView.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
@@ -323,6 +328,52 @@ TEST_F(WorkspaceLayout, TheSliderComesBackWithAContainerWiderThan30) {
     EXPECT_EQ(container->sliderWidth(), 0);
     view->setFrame(QRect(view->x(), view->y(), 31, view->height()));
     EXPECT_EQ(container->sliderWidth(), 20);
+}
+
+// The slider beside the panoramic view stands at the curve's height over the axial view's image
+// once the workspace is shown, whether the curve comes from the plan stored by an earlier run or is
+// the one the user drew in the host's curved-reformation window before starting (no plan yet). The
+// curve lies off the images' middle (above it, and below it) so that the knob has to move.
+TEST_F(WorkspaceLayout, TheSliderShowsTheCurvesHeightAfterTheStart) {
+    struct Case {
+        const char* name;
+        bool hostCurve;
+        double zOffset;
+    };
+    for (const Case& c : {Case{"host curve, above", true, 6.0}, Case{"host curve, below", true, -6.0},
+                          Case{"stored curve, above", false, 6.0}, Case{"stored curve, below", false, -6.0}}) {
+        SCOPED_TRACE(c.name);
+        if (mx::MaxillonPluginFilter::isPluginON()) stop();
+        QDir(QFileInfo(stateFile(QStringLiteral("DENTAL-CP"))).path()).removeRecursively();
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
+        const std::vector<N3Vector> nodes = pluginfx::archNodes(9, c.zOffset);
+        if (c.hostCurve) {
+            // As the user does: the curve drawn in the host's window, which is closed, then the start.
+            CPRController* host = viewer->openCPRViewer();
+            ASSERT_NE(host, nullptr);
+            CPRCurvedPath path;
+            for (const N3Vector& node : nodes) path.addPatientNode(node);
+            path.setTransverseSectionPosition(0.5f);
+            host->setCurvedPath(path);
+            host->showWindow();
+            settle();
+            host->window()->close();
+            settle();
+        } else {
+            storeCurve(nodes);
+        }
+        ASSERT_EQ(start(), 0);
+        ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+        settle();
+        ASSERT_EQ(controller()->curvedPath()->nodeCount(), 9);
+        QSlider* slider = extensions()->cprViewContainerController()->slider();
+        ASSERT_NE(slider, nullptr);
+        const float height = mx::cpr::CurveMove(*filter, extensions()).relativeHeight();
+        EXPECT_GT(std::abs(height), 0.02f);
+        EXPECT_EQ(height < 0.0f, c.zOffset > 0.0);  // counted downwards
+        EXPECT_NEAR(slider->value(), height * 1000.0f, 1.0f);
+        stop();
+    }
 }
 
 // The restore by a double click on the panoramic view of a window without curve: positions that
