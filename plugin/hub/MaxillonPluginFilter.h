@@ -173,8 +173,6 @@ public:
     // Opens the host's 3D window for planning; shows it again when it exists.
     void openSRViewer();
     void shouldOpenSRView() override;
-    // The implant axis end points of a section in 3D (see MXImplantServices::computeP0).
-    bool computeP0(double p0[3], double p1[3], const QString& key);
     // The 3D window's section slider moves the section.
     void moveTransverseSection(float position) override;
     void undo() override;

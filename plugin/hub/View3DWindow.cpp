@@ -96,7 +96,6 @@ void hub::View3DWindow::shouldOpenSRView() {
 
 // ---- Implant axes in 3D ----------------------------------------------------------------------------
 
-bool MaxillonPluginFilter::computeP0(double p0[3], double p1[3], const QString& key) { return implant::Entries(*this).axisEndPoints(p0, p1, key); }
 
 // ---- The 3D window's requests ----------------------------------------------------------------------
 

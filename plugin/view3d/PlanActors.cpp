@@ -46,6 +46,13 @@ namespace mx::view3d {
 
 PlanActors::PlanActors(SRView* view) : view_(view) {}
 
+void PlanActors::removeFromDictionary(SRView* view, MXActorDictionary& dictionary, const QString& key) {
+    auto it = dictionary.find(key);
+    if (it == dictionary.end()) return;
+    if (it.value()) SRViewMXPolydata(view).mx_deleteActor(it.value());
+    dictionary.erase(it);
+}
+
 namespace {
 
 const QString kTubeRadius = QStringLiteral("TubeRadius");
@@ -55,18 +62,6 @@ constexpr double kSmallestTubeRadius = 0.01;
 constexpr double kCurvedPathTubeRadius = 0.4;
 constexpr double kCurvedPathNodeRadius = 0.85;
 constexpr double kCurvedPathActorsOpacity = 0.7;
-
-// Removes the actor of `key` in `dictionary` from the renderer and the dictionary.
-void removeFromDictionary(SRView* view, MXActorDictionary& dictionary, const QString& key) {
-    auto it = dictionary.find(key);
-    if (it == dictionary.end()) return;
-    if (it.value()) SRViewMXPolydata(view).mx_deleteActor(it.value());
-    dictionary.erase(it);
-}
-
-void setOpacityOf(vtkActor* actor, double opacity) {
-    if (actor) actor->GetProperty()->SetOpacity(opacity);
-}
 
 }  // namespace
 

@@ -121,6 +121,9 @@ public:
     void deleteAllimplantOutlineActorsDic();
 
 private:
+    // Removes the actor of `key` in `dictionary` from the renderer and the dictionary.
+    static void removeFromDictionary(SRView* view, MXActorDictionary& dictionary, const QString& key);
+
     SRView* view_;
 };
 

@@ -53,13 +53,6 @@ constexpr float kDefaultNerveRadius = 1.25f;
 // An average axis line is green while its end lies this close (mm) to the implant line's end.
 constexpr double kDirectionTolerance = 2.0;
 
-void removeFromDictionary(SRView* view, MXActorDictionary& dictionary, const QString& key) {
-    auto it = dictionary.find(key);
-    if (it == dictionary.end()) return;
-    if (it.value()) SRViewMXPolydata(view).mx_deleteActor(it.value());
-    dictionary.erase(it);
-}
-
 void noPickNoDrag(vtkActor* actor) {
     actor->PickableOff();
     actor->DragableOff();

@@ -48,22 +48,6 @@ using namespace view3d;
 
 namespace {
 
-const QString kTubeRadius = QStringLiteral("TubeRadius");
-// The smallest tube radius (mm): the tube filter drops a line with a radius of 0 or less.
-constexpr double kSmallestTubeRadius = 0.01;
-// Radii of the arch curve tube and of its node spheres (mm).
-constexpr double kCurvedPathTubeRadius = 0.4;
-constexpr double kCurvedPathNodeRadius = 0.85;
-constexpr double kCurvedPathActorsOpacity = 0.7;
-
-// Removes the actor of `key` in `dictionary` from the renderer and the dictionary.
-void removeFromDictionary(SRView* view, MXActorDictionary& dictionary, const QString& key) {
-    auto it = dictionary.find(key);
-    if (it == dictionary.end()) return;
-    if (it.value()) SRViewMXPolydata(view).mx_deleteActor(it.value());
-    dictionary.erase(it);
-}
-
 void setOpacityOf(vtkActor* actor, double opacity) {
     if (actor) actor->GetProperty()->SetOpacity(opacity);
 }

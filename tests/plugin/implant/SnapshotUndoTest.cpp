@@ -12,6 +12,7 @@
 #include "host/surface/SRController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UndoManager.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/core/MXUndoManager.h"
@@ -231,7 +232,7 @@ TEST_F(SnapshotUndo, EveryAxisKeepsItsImageThroughRestoresAndSectionMoves) {
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(image->pwidth(), view->curDCM()->pwidth());
             double p0[3], p1[3], q0[3], q1[3];
-            ASSERT_TRUE(filter->computeP0(p0, p1, key));
+            ASSERT_TRUE(mx::MXImplantServices::shared()->computeP0(*filter, p0, p1, key));
             ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(q0, q1, key));
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(p0[i], q0[i], 1e-3);

@@ -21,6 +21,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -100,7 +101,7 @@ TEST_F(View3DImplants, BodyFollowsTheCatalogueProfileAlongTheRecordsAxis) {
     record->setImplantMDAngle(-7.0f);
     ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, kKey));
     const Vec axis = sub(p1, p0);
     EXPECT_NEAR(norm(axis), 10.0, 1e-3);  // |p0 p1| is the implant length
     EXPECT_LT(axis.z, 0.0);               // mandibular: the apex lies below the collar
@@ -153,7 +154,7 @@ TEST_F(View3DImplants, RenderingUpdatesTheSleeveAndMakesTheGuideOnce) {
     ASSERT_FALSE(MXGuideServices::shared()->getDrillGuide(view));
     ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, kKey));
     const MXDrillSleevePtr& sleeve = record->drillSleeve();
     ASSERT_TRUE(sleeve);
     EXPECT_DOUBLE_EQ(sleeve->implantLength(), 10.0);
@@ -199,7 +200,7 @@ TEST_F(View3DImplants, BoneScrewSleeveAndPointedTip) {
     EXPECT_NEAR(sleeve->innerRadius(), 0.75, 1e-6);  // 0.15 cm wide: 0.75 mm, not 0.075
     EXPECT_DOUBLE_EQ(sleeve->drillLength(), 10.0);
     double p0[3], p1[3], tangent[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, kKey));
     sleeve->getTangent(tangent);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(tangent[i], (p0[i] - p1[i]) / 10.0, 1e-9);  // apex to collar
     vtkPolyData* tube = meshOf(actorIn(actors()->implantActorDic));
@@ -218,7 +219,7 @@ TEST_F(View3DImplants, MultiUnitAbutment) {
     record->setMuAngle(0.0);
     ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, kKey));
     const Vec axis = sub(p1, p0);
     const Vec unit{axis.x / 10.0, axis.y / 10.0, axis.z / 10.0};
     QList<double> lengths, widths;
@@ -286,7 +287,7 @@ TEST_F(View3DImplants, MultiUnitTubesAndTheAbutmentsTurn) {
     record->setMuRotation(0.0);
     ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
     double p0[3], p1[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, kKey));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, kKey));
     const Vec axis = sub(p1, p0);
     const Vec unit{axis.x / 10.0, axis.y / 10.0, axis.z / 10.0};
     vtkPolyData* body = meshOf(actorIn(actors()->implantActorDic));

@@ -14,6 +14,7 @@
 
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/SurfaceFixtures.h"
@@ -55,7 +56,7 @@ TEST_F(View3DPicture, ImplantsSitInTheBoneWhereTheTransverseViewPlacedThem) {
     const auto& g = pluginfx::phantom().volume.geometry;
     for (const QString& key : keys) {
         double p0[3], p1[3];
-        ASSERT_TRUE(filter->computeP0(p0, p1, key));
+        ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, key));
         // The collar on the crest, the apex 10 mm down, the body (4.1 mm wide) inside the ridge (the
         // curve of five nodes follows the ridge's middle within about a millimetre).
         EXPECT_NEAR(p0[2], g.crestZ, 0.3) << key.toStdString();

@@ -26,6 +26,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/services/MXModelOutlines.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -174,14 +175,14 @@ TEST_F(View3DPlanning, AverageAxisLinesAreGreenOrRedByDeviation) {
         for (const QString& key : keys) ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(key));
         if (keys.size() == 2) {
             double a0[3], a1[3], b0[3], b1[3];
-            ASSERT_TRUE(filter->computeP0(a0, a1, keys[0]));
-            ASSERT_TRUE(filter->computeP0(b0, b1, keys[1]));
+            ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, a0, a1, keys[0]));
+            ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, b0, b1, keys[1]));
             EXPECT_NEAR(angleBetween(a0, a1, b0, b1), c.approximateAngle, 0.5);
         }
         for (const QString& key : keys) EXPECT_EQ(colourOf(key), c.colour) << key.toStdString();
         // The yellow implant line: 80 mm centred on the collar along the axis.
         double p0[3], p1[3];
-        ASSERT_TRUE(filter->computeP0(p0, p1, keys[0]));
+        ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, keys[0]));
         vtkPolyData* line = meshOf(actors().lineActorDic.value(keys[0]));
         ASSERT_NE(line, nullptr);
         double e0[3], e1[3];
@@ -218,7 +219,7 @@ TEST_F(View3DPlanning, PinsScrewsAndAngledMultiUnitsInTheAverage) {
     double v[3];
     ASSERT_TRUE(view3d::PlanActors(add.view()).buildDirectionLineVector(v));
     double p0[3], p1[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, QStringLiteral("0.500000")));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, QStringLiteral("0.500000")));
     const double length = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], (p1[i] - p0[i]) / length, 1e-9);
 }
@@ -354,7 +355,7 @@ TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
     EXPECT_EQ(state().selectedImplantKey, QStringLiteral("0.990000"));
     // The box: as long as the implant, 2 x radius wide.
     double p0[3], p1[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, QStringLiteral("0.400000")));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, QStringLiteral("0.400000")));
     vtkPolyData* box = meshOf(outlines.value(QStringLiteral("0.400000")));
     double centre[3];
     box->GetCenter(centre);
@@ -539,7 +540,7 @@ TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
     const std::vector<ROIPtr> contours = regionsCommented(QString::fromLatin1(MXROICommentImplantContourTitle));
     ASSERT_FALSE(contours.empty());
     double p0[3], p1[3];
-    ASSERT_TRUE(filter->computeP0(p0, p1, key));
+    ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, key));
     const double length = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
     const std::vector<std::array<double, 3>> onImplant = patientPoints(contours, 0.5f);
     ASSERT_GT(onImplant.size(), 10u);
