@@ -1,20 +1,300 @@
 #include "plugin/guide/GuidePreview.h"
 
+#include <QString>
+
+#include <vtkActor.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+
+#include "host/surface/SRView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/NodeSolids.h"
+#include "plugin/guide/logic/PreviewArch.h"
+#include "plugin/guide/logic/SleeveShapes.h"
+#include "plugin/guide/logic/Sleeves.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx::guide {
 
-Preview::Preview(SRView* view) : view_(view) {}
+namespace {
 
-void Preview::generate(bool) { logNotAvailableYet("Preview::generate"); }
+MXGuideViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXGuideViewState>(); }
 
-vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool) {
-    logNotAvailableYet("Preview::archFromCurrentNodes");
-    return nullptr;
+TransverseViewDataDic records() {
+    MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
+    return hub ? hub->transverseViewDataDic() : TransverseViewDataDic();
 }
 
-void Preview::updateInfo() { logNotAvailableYet("Preview::updateInfo"); }
+bool isMaxillary(SRView* view) {
+    MXModelServices* models = MXModelServices::shared();
+    return models && models->isMaxillary(view);
+}
 
-UndercutOptions Preview::undercutOptions(SRView*) { return {}; }
+bool hasModel(SRView* view, int slot) {
+    MXModelServices* models = MXModelServices::shared();
+    return models && models->importedActorAtIndex(view, slot) != nullptr;
+}
+
+// The preview's look: red, neither pickable nor draggable.
+void previewLook(vtkActor* actor) {
+    actor->GetProperty()->SetColor(1.0, 0.0, 0.0);
+    actor->PickableOff();
+    actor->DragableOff();
+}
+
+vtkPolyDataMapper* mapperOf(vtkActor* actor) { return actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr; }
+
+double previewOpacity() { return view3d::Opacity::stored(QStringLiteral("guidePreview")); }
+
+MXVolumeContext previewContext() {
+    MXVolumeContext context;
+    context.alert = [](const std::string& title, const std::string& message) {
+        SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    return context.withoutCancelFlags();
+}
+
+void setUndoEnabled(bool enabled) {
+    MXRunServices* run = MXRunServices::shared();
+    if (!run) return;
+    if (enabled)
+        run->enableUndoManager();
+    else
+        run->disableUndoManager();
+}
+
+}  // namespace
+
+Preview::Preview(SRView* view) : view_(view) {}
+
+void Preview::generate(bool preview) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    MXGuideViewState& state = stateOf(view_);
+    const std::shared_ptr<MXDrillGuide> guide = state.drillGuide;
+    if (!guide) return;
+    // Outside the guide modes an undefined guide has nothing to show.
+    if (guide->type() == MXDrillGuideTypeUndefined && s.mode != MXSRModeToothSupportedDrillGuide &&
+        s.mode != MXSRModeBoneSupportedDrillGuide)
+        return;
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideDidChangeNotification));
+    if (guide->isDeletingDrillActors) return;
+    if (!preview) {
+        logNotAvailableYet("generateDrillGuideForPreview (build)");
+        return;
+    }
+    if (!s.actors) return;
+    const int n = guide->nodeCount();
+    const std::shared_ptr<SurfaceVolume> volume = SurfaceVolumeHost::of(view_);
+    if (!volume->volume() && n > 0) {
+        // The preview follows when the volume is ready.
+        volume->requestPreviewAfter();
+        volume->compute();
+        return;
+    }
+    SRViewMXAdd add(view_);
+    if (n < 2) {
+        if (guide->renderMode == 1) {
+            platform::log(QStringLiteral("Delete drillGuide arch : not enough points"));
+            view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
+        } else {
+            platform::log(QStringLiteral("Delete drillGuide : not enough points"));
+            Actors(view_).deleteBuiltActor();
+        }
+        add.shouldUpdateDisplayWindowController();
+    }
+    if (n == 2) add.shouldUpdateDisplayWindowController();
+    if (guide->type() == MXDrillGuideTypeUndefined) {
+        if (s.mode == MXSRModeToothSupportedDrillGuide) {
+            guide->setType(MXDrillGuideTypeToothSupported);
+        } else if (s.mode == MXSRModeBoneSupportedDrillGuide) {
+            guide->setType(MXDrillGuideTypeBoneSupported);
+        } else {
+            platform::logError(QStringLiteral("generateDrillGuide called with MXDrillGuideTypeUndefined"));
+            return;
+        }
+    }
+    if (guide->type() == MXDrillGuideTypeToothSupported && !hasModel(view_, MXImportedActorStudyModel) &&
+        !hasModel(view_, MXImportedActorWaxUp)) {
+        platform::log(QStringLiteral("generateDrillGuide : importedActor are both nil"));
+        return;
+    }
+
+    guide->renderMode = 1;
+    Actors(view_).deleteBuiltActor();
+    if (n > 1) {
+        const vtkSmartPointer<vtkPolyData> arch = archFromCurrentNodes(true);
+        if (!arch || arch->GetNumberOfPoints() == 0) return;
+        MXActorDictionary& named = s.actors->actorDictionary;
+        vtkActor* actor = named.value(QString::fromLatin1(MXSRDrillArchActor)).Get();
+        if (!actor) {
+            platform::log(QStringLiteral("Create arch actor"));
+            vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view_).actorFromOsiriX();
+            if (!made) return;
+            previewLook(made);
+            named.insert(QString::fromLatin1(MXSRDrillArchActor), made);
+            actor = made.Get();
+        }
+        vtkPolyDataMapper* mapper = mapperOf(actor);
+        if (guide->showScalarDistance) {
+            // The distance to the antagonist, shown once; the mapper keeps its colouring after.
+            guide->showScalarDistance = false;
+            if (mapper) {
+                mapper->ScalarVisibilityOn();
+                mapper->SetScalarRange(-0.2, 0.2);
+            }
+        }
+        if (mapper) {
+            mapper->SetInputData(arch);
+            mapper->Update();
+        }
+        actor->GetProperty()->SetOpacity(previewOpacity());
+    }
+    updateInfo();
+    if (!drawSleeveRings()) return;
+    if (MXGuideServices* g = MXGuideServices::shared(); g && g->hasDrillGuideWindow(view_)) Actors::updateWindowController();
+    view_->setNeedsDisplay(true);
+}
+
+bool Preview::drawSleeveRings() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    if (!s.actors) return false;
+    const SleeveSelection& sleeves = guideSleeves();
+    MXGuideServices* g = MXGuideServices::shared();
+    ActorSet& set = s.actors->part<ActorSet>();
+    setUndoEnabled(false);
+    for (const SleeveEntry& entry : sleeves.taken) {
+        // A guide window closed by the user stops the rings until it is shown again.
+        if (g && g->hasDrillGuideWindow(view_) && !g->isDrillGuideWindowVisible(view_)) {
+            setUndoEnabled(true);
+            return false;
+        }
+        if (!entry.sleeve) {
+            platform::log(QStringLiteral("***** Error: no drillSleeve in generateDrillGuideForPreview:"));
+            continue;
+        }
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double start[3], end[3];
+        sleeve.axisSegment(start, end);
+        const vtkSmartPointer<vtkPolyData> ring =
+            SleeveShapes::ring(sleeve.innerRadius() * double(sleeve.fitFactor()), sleeve.outerRadius(), start, end);
+        vtkActor* actor = set.sleeveActors.value(entry.key).Get();
+        if (!actor) {
+            vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view_).actorFromOsiriX();
+            if (!made) continue;
+            previewLook(made);
+            set.sleeveActors.insert(entry.key, made);
+            actor = made.Get();
+        }
+        if (vtkPolyDataMapper* mapper = mapperOf(actor)) {
+            mapper->SetInputData(ring);
+            mapper->Update();
+        }
+        actor->GetProperty()->SetOpacity(previewOpacity());
+        Actors(view_).renderSleeveOutline(entry.key);
+    }
+    setUndoEnabled(true);
+    return true;
+}
+
+const SleeveSelection& Preview::guideSleeves() {
+    if (!sleeves_) {
+        sleeves_ = selectSleeves(records(), false);
+        // Every preview names the implants the guide goes without.
+        stateOf(view_).sleevesLeftOut = sleeves_->leftOut;
+    }
+    return *sleeves_;
+}
+
+vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool preview) {
+    platform::log(QStringLiteral("Start _archFromCurrentNodes"));
+    const std::shared_ptr<MXDrillGuide> guide = stateOf(view_).drillGuide;
+    if (!guide) return nullptr;
+    const int n = guide->nodeCount();
+    const std::shared_ptr<SurfaceVolume> volume = SurfaceVolumeHost::of(view_);
+    ArchInput input;
+    input.surface = volume->volume();
+    if (!input.surface) {
+        if (n >= 2) {
+            volume->requestPreviewAfter();
+            platform::logError(QStringLiteral("_drillGuideSurfaceVolumeData is not ready"));
+        }
+        return nullptr;
+    }
+    const bool maxillary = isMaxillary(view_);
+    guide->getLRSpacing(input.spacing);
+    input.clipBoxes = NodeSolids::clipBoxes(guide.get(), maxillary);
+    if (stateOf(view_).palatalMucosaSupported) input.palatal = NodeSolids::palatal(guide.get(), maxillary);
+    if (preview)
+        for (const SleeveEntry& entry : guideSleeves().taken)
+            if (entry.sleeve)
+                if (vtkSmartPointer<vtkPolyData> tube = SleeveShapes::topTube(*entry.sleeve, guide->thickness(), true))
+                    input.holes.push_back(tube);
+    input.thickness = guide->thickness();
+    if (guide->showScalarDistance && hasModel(view_, MXImportedActorAntagonist))
+        input.antagonist = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(MXImportedActorAntagonist);
+    input.maxillary = maxillary;
+    MXVolumeContext context = previewContext();
+    return PreviewArch::build(input, context);
+}
+
+void Preview::updateInfo() {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    const std::shared_ptr<MXDrillGuide> guide = stateOf(view_).drillGuide;
+    if (!guide) return;
+    double archBounds[6];
+    const double* arch = nullptr;
+    if (s.actors)
+        if (vtkPolyDataMapper* mapper = mapperOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillArchActor)).Get()))
+            if (vtkPolyData* mesh = mapper->GetInput()) {
+                mesh->GetBounds(archBounds);
+                arch = archBounds;
+            }
+    // The sleeves of every implant with a valid sleeve, those left out of the guide too: the
+    // build's grid holds them all.
+    std::vector<std::array<double, 6>> tubes;
+    vtkPoints* shapePoints = nullptr;  // TUBE-SHAPE: the bundle's unit shape once it exists
+    const SleeveSelection& sleeves = guideSleeves();
+    auto addTube = [&](const MXDrillSleeve& sleeve) {
+        if (!shapePoints) return;
+        double start[3], end[3];
+        sleeve.axisSegment(start, end);
+        std::array<double, 6> bounds;
+        SleeveShapes::placedShapeBounds(shapePoints, sleeve.outerRadius(), start, end, bounds.data());
+        tubes.push_back(bounds);
+    };
+    for (const SleeveEntry& entry : sleeves.taken)
+        if (entry.sleeve) addTube(*entry.sleeve);
+    const TransverseViewDataDic all = records();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (record && record->discardFromDrillguide() && record->containsImplant() && record->drillSleeve() &&
+            record->drillSleeveIsValid())
+            addTube(*record->drillSleeve());
+    }
+    MXVolumeContext context = previewContext();
+    Info::update(*guide, arch, tubes, undercutOptions(view_), context);
+}
+
+UndercutOptions Preview::undercutOptions(SRView* view) {
+    UndercutOptions options;
+    if (MXGuideServices* g = MXGuideServices::shared()) options.removal = g->booleanOperationOnUndercuts(view);
+    return options;
+}
 
 }  // namespace mx::guide

@@ -4,10 +4,13 @@
 // nodes, and the guide information.
 //
 // Main thread only.
+#include <optional>
+
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
 #include "plugin/guide/logic/GuideInfo.h"
+#include "plugin/guide/logic/Sleeves.h"
 
 class SRView;
 
@@ -16,7 +19,9 @@ namespace mx::guide {
 class Preview {
 public:
     explicit Preview(SRView* view);
-    // The driver (preview: the arch and rings; otherwise the build, which does not exist yet).
+    // The driver (preview: the arch and rings; otherwise the build, which does not exist yet). An
+    // undefined guide outside the guide modes is left alone; a missing surface volume is computed
+    // and the preview follows when it is ready.
     void generate(bool preview);
     // The arch from the current nodes; null when there is none (a missing surface volume is
     // computed and the preview asked for again when it is ready).
@@ -27,7 +32,14 @@ public:
     static UndercutOptions undercutOptions(SRView* view);
 
 private:
+    // The sleeve rings of the implants the guide holds; false when a closed guide window stopped them.
+    bool drawSleeveRings();
+    // The implants the guide holds and those it goes without (taken once per preview; the view's
+    // guide state keeps the names of those left out).
+    const SleeveSelection& guideSleeves();
+
     SRView* view_;
+    std::optional<SleeveSelection> sleeves_;
 };
 
 }  // namespace mx::guide

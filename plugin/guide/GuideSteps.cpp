@@ -1,10 +1,13 @@
 // guide::Steps: the guide's steps of a workspace's start and end (MXSRWorkspaceSteps.h), registered
-// when the library loads: the radiographic markers, the guide's surface volume computed ahead, and
-// at the end the guide's builds stopped and its window, records, markers and meshes released.
+// when the library loads: the surface volume's flags cleared, the radiographic markers, the guide's
+// surface volume computed ahead, and at the end the guide's builds stopped and its window, records,
+// markers and meshes released.
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 
@@ -24,6 +27,12 @@ bool hasModel(MXModelServices* m, SRView* view, int slot) { return m->importedAc
 void registerSteps() {
     using view3d::Phase;
     using view3d::WorkspaceSteps;
+    // Start 1 (the state of a new workspace): the surface volume's flags and its pending preview
+    // request cleared (a volume kept from the last workspace stays until something deletes it).
+    WorkspaceSteps::add(Phase::Start, 12, QStringLiteral("surface volume flags"), [](SRView* view) {
+        if (MXGuideViewState* state = MXSRViewPlanState::forView(view).existingFeature<MXGuideViewState>())
+            if (state->surfaceVolume) state->surfaceVolume->reset();
+    });
     // Start 5c: the radiographic markers.
     WorkspaceSteps::add(Phase::Start, 53, QStringLiteral("radiographic markers"),
                         withGuides([](MXGuideServices* g, SRView* view) { g->loadMXGlassBall(view); }));

@@ -1,28 +1,123 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 
-#include "plugin/core/MXLog.h"
+#include <QPointer>
+#include <QString>
+
+#include <vtkActor.h>
+#include <vtkMapper.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPolyData.h>
+
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::guide {
 
+namespace {
+
+MXGuideViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXGuideViewState>(); }
+
+// The mapper's mesh of `actor` (shared arrays, so the worker reads it without a deep copy) and the
+// actor's matrix; false when the actor shows no mesh.
+bool takeMesh(vtkActor* actor, SurfaceSource& source) {
+    vtkMapper* mapper = actor ? actor->GetMapper() : nullptr;
+    auto* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
+    if (!mesh || mesh->GetNumberOfPoints() == 0) return false;
+    source.mesh = vtkSmartPointer<vtkPolyData>::New();
+    source.mesh->ShallowCopy(mesh);
+    vtkMatrix4x4* matrix = actor->GetMatrix();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) source.matrix[4 * i + j] = matrix->GetElement(i, j);
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::of(SRView* view) {
-    MXGuideViewState& state = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
-    if (!state.surfaceVolume) {
-        SurfaceVolume::Hooks hooks;
-        hooks.source = [view] { return sourceFor(view); };
-        hooks.context = [] { return MXVolumeContext(); };
-        state.surfaceVolume = SurfaceVolume::create(SurfaceVolume::dispatchExecutor(), std::move(hooks));
-    }
+    MXGuideViewState& state = stateOf(view);
+    if (!state.surfaceVolume) make(view, SurfaceVolume::dispatchExecutor());
     return state.surfaceVolume;
 }
 
-SurfaceSource SurfaceVolumeHost::sourceFor(SRView*) {
-    logNotAvailableYet("SurfaceVolumeHost::sourceFor");
-    return {};
+std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolume::Executor executor) {
+    SurfaceVolume::Hooks hooks;
+    QPointer<SRView> target(view);
+    hooks.source = [target] { return target ? sourceFor(target.data()) : SurfaceSource(); };
+    // The preview asked for while the volume was computed, with the guide window's refresh.
+    hooks.previewReady = [target] {
+        if (!target) return;
+        Preview(target.data()).generate(true);
+        Actors::updateWindowController();
+    };
+    hooks.context = [] {
+        MXVolumeContext context;
+        context.alert = [](const std::string& title, const std::string& message) {
+            SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
+        };
+        return context;
+    };
+    MXGuideViewState& state = stateOf(view);
+    state.surfaceVolume = SurfaceVolume::create(std::move(executor), std::move(hooks));
+    return state.surfaceVolume;
 }
 
-void SurfaceVolumeHost::refreshArchWithDelay(SRView*, bool) { logNotAvailableYet("refreshArchWithDelay"); }
+SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
+    SurfaceSource source;
+    const std::shared_ptr<MXDrillGuide> guide = stateOf(view).drillGuide;
+    MXModelServices* models = MXModelServices::shared();
+    source.maxillary = models ? models->isMaxillary(view) : true;
+    if (guide) {
+        guide->getLRSpacing(source.spacing);
+        source.topThickness = guide->topThickness();
+        source.angleX = guide->angleX();
+    }
+    if (guide && guide->type() == MXDrillGuideTypeBoneSupported) {
+        // The bone surface, reduced later to its part around the first guide node.
+        source.type = MXDrillGuideTypeBoneSupported;
+        if (guide->nodeCount() > 0) {
+            const N3Vector& first = guide->guideCurvedPath().nodes().front();
+            source.hasSeed = true;
+            source.seed[0] = first.x;
+            source.seed[1] = first.y;
+            source.seed[2] = first.z;
+        }
+        takeMesh(view->iso(0), source);
+        return source;
+    }
+    // The guide model: the working model, else the wax-up.
+    source.type = MXDrillGuideTypeToothSupported;
+    if (models) {
+        vtkActor* model = models->importedActorAtIndex(view, MXImportedActorStudyModel);
+        if (!model) model = models->importedActorAtIndex(view, MXImportedActorWaxUp);
+        takeMesh(model, source);
+    }
+    return source;
+}
 
-void SurfaceVolumeHost::endRefreshWithOpacity(SRView*, double) { logNotAvailableYet("_endRefreshWithOpacity"); }
+void SurfaceVolumeHost::refreshArchWithDelay(SRView* view, bool hide) {
+    const QString group = QStringLiteral("guide");
+    const double opacity = view3d::Opacity::get(view, group);
+    if (hide) view3d::Opacity::set(view, group, 0.0);
+    of(view)->discard();
+    Preview(view).generate(true);
+    if (hide) {
+        QPointer<SRView> target(view);
+        platform::Dispatch::after(0.3, [target, opacity] {
+            if (target) endRefreshWithOpacity(target.data(), opacity);
+        });
+    }
+}
+
+void SurfaceVolumeHost::endRefreshWithOpacity(SRView* view, double opacity) {
+    view3d::Opacity::set(view, QStringLiteral("guide"), opacity);
+}
 
 }  // namespace mx::guide

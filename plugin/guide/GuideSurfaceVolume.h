@@ -14,8 +14,10 @@ namespace mx::guide {
 
 class SurfaceVolumeHost {
 public:
-    // The view's machine, made at first use.
+    // The view's machine, made at first use on the platform's queues.
     static std::shared_ptr<SurfaceVolume> of(SRView* view);
+    // A new machine for the view on `executor` (tests step it by hand), replacing the view's.
+    static std::shared_ptr<SurfaceVolume> make(SRView* view, SurfaceVolume::Executor executor);
     // The surface the view's guide rests on, taken now.
     static SurfaceSource sourceFor(SRView* view);
     // Discards the volume and asks for a preview; with `hide`, the arch is hidden for 0.3 s.

@@ -3,9 +3,9 @@
 
 #include <QString>
 
-#include "platform/NotificationCenter.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -94,11 +94,7 @@ bool SRViewMXDrillGuide::isRenderedDrillGuide() const {
     return guide && guide->renderMode == 0;
 }
 
-void SRViewMXDrillGuide::generateDrillGuideForPreview(bool flag) {
-    (void)flag;
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideDidChangeNotification));
-    logNotAvailableYet("generateDrillGuideForPreview");
-}
+void SRViewMXDrillGuide::generateDrillGuideForPreview(bool flag) { guide::Preview(view_).generate(flag); }
 
 void SRViewMXDrillGuide::calibrationDrillGuide() { logNotAvailableYet("calibrationDrillGuide"); }
 

@@ -25,8 +25,9 @@ public:
     void setDrillGuide(std::shared_ptr<MXDrillGuide> guide);
     // Whether the view shows a built guide: a guide whose render mode is 0.
     bool isRenderedDrillGuide() const;
-    // Posts MXDrillGuideDidChangeNotification (no object) on the calling thread; the preview build
-    // itself is not available yet (logged).
+    // The guide's preview (true: the arch, the sleeve rings and the guide information; guide::Preview)
+    // or its build (false: not available yet, logged); posts MXDrillGuideDidChangeNotification (no
+    // object) unless an undefined guide is outside the guide modes.
     void generateDrillGuideForPreview(bool flag);
     // Not available yet (logged).
     void calibrationDrillGuide();

@@ -1,0 +1,106 @@
+#pragma once
+// A cylinder fitted to chosen faces of a mesh (the inner wall of a sleeve ring, for instance): the
+// axis is the direction the faces' normals leave out (the eigenvector of the smallest eigenvalue of
+// the sum of n n^T over the faces' unit normals), the axis line runs through the centroid of the
+// faces' points, and the radius is the mean distance of those points to that line. The points of a
+// faceted wall are its vertices, which lie on the wall's radius exactly (face centres lie at
+// r cos(pi / sides)).
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include <vtkCell.h>
+#include <vtkMath.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+namespace mxtest {
+
+struct CylinderFit {
+    double axis[3] = {0, 0, 1};  // unit direction (sign arbitrary)
+    double point[3] = {0, 0, 0}; // on the axis: the centroid of the faces' points
+    double radius = 0.0;
+    double spread = 0.0;  // largest deviation of a point's distance from the radius
+    int faces = 0;
+};
+
+// The unit normal of a planar polygon (Newell's method); false for a degenerate one.
+inline bool faceNormal(vtkPolyData* mesh, vtkIdType cellId, double normal[3], double centre[3]) {
+    vtkCell* cell = mesh->GetCell(cellId);
+    const vtkIdType n = cell ? cell->GetNumberOfPoints() : 0;
+    if (n < 3) return false;
+    normal[0] = normal[1] = normal[2] = 0.0;
+    centre[0] = centre[1] = centre[2] = 0.0;
+    for (vtkIdType i = 0; i < n; ++i) {
+        double a[3], b[3];
+        mesh->GetPoint(cell->GetPointId(i), a);
+        mesh->GetPoint(cell->GetPointId((i + 1) % n), b);
+        normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        for (int k = 0; k < 3; ++k) centre[k] += a[k] / double(n);
+    }
+    return vtkMath::Normalize(normal) > 0.0;
+}
+
+// Fits the cylinder to the polygons `keep` accepts (given their unit normal and centre).
+inline CylinderFit fitCylinder(vtkPolyData* mesh, const std::function<bool(const double normal[3], const double centre[3])>& keep) {
+    CylinderFit fit;
+    double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    std::set<vtkIdType> points;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        double normal[3], centre[3];
+        if (!faceNormal(mesh, c, normal, centre) || !keep(normal, centre)) continue;
+        ++fit.faces;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m[i][j] += normal[i] * normal[j];
+        vtkCell* cell = mesh->GetCell(c);
+        for (vtkIdType i = 0; i < cell->GetNumberOfPoints(); ++i) points.insert(cell->GetPointId(i));
+    }
+    if (fit.faces < 3 || points.empty()) return fit;
+    double* rows[3] = {m[0], m[1], m[2]};
+    double values[3], vectorsStore[3][3];
+    double* vectors[3] = {vectorsStore[0], vectorsStore[1], vectorsStore[2]};
+    vtkMath::Jacobi(rows, values, vectors);  // eigenvalues in decreasing order, eigenvectors as columns
+    for (int k = 0; k < 3; ++k) fit.axis[k] = vectors[k][2];
+    vtkMath::Normalize(fit.axis);
+    for (vtkIdType id : points) {
+        double p[3];
+        mesh->GetPoint(id, p);
+        for (int k = 0; k < 3; ++k) fit.point[k] += p[k] / double(points.size());
+    }
+    auto distance = [&](const double p[3]) {
+        double d[3] = {p[0] - fit.point[0], p[1] - fit.point[1], p[2] - fit.point[2]};
+        const double along = vtkMath::Dot(d, fit.axis);
+        for (int k = 0; k < 3; ++k) d[k] -= along * fit.axis[k];
+        return vtkMath::Norm(d);
+    };
+    for (vtkIdType id : points) {
+        double p[3];
+        mesh->GetPoint(id, p);
+        fit.radius += distance(p) / double(points.size());
+    }
+    for (vtkIdType id : points) {
+        double p[3];
+        mesh->GetPoint(id, p);
+        fit.spread = std::max(fit.spread, std::abs(distance(p) - fit.radius));
+    }
+    return fit;
+}
+
+// The distance of point p from the line through `a` along unit direction `u`.
+inline double distanceToLine(const double p[3], const double a[3], const double u[3]) {
+    double d[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+    const double along = vtkMath::Dot(d, u);
+    for (int k = 0; k < 3; ++k) d[k] -= along * u[k];
+    return vtkMath::Norm(d);
+}
+
+// The angle in degrees between two lines of directions a and b (their signs ignored).
+inline double lineAngleDegrees(const double a[3], const double b[3]) {
+    const double c = std::abs(vtkMath::Dot(a, b)) / (vtkMath::Norm(a) * vtkMath::Norm(b));
+    return vtkMath::DegreesFromRadians(std::acos(std::min(1.0, c)));
+}
+
+}  // namespace mxtest
