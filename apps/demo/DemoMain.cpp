@@ -10,7 +10,10 @@
 // panoramic view with the canals and implants, the workspace and the 2D viewer on the drill volume,
 // the intra-oral scan before and after its matching onto the CT's teeth surface (three landmarks on
 // each side at the crown tips of 47, 41 and 37, matched as the matching window's Match does),
-// and the drill report of the plan's implants (drill-report.pdf, with a picture of its page).
+// the drill report of the plan's implants (drill-report.pdf, with a picture of its page) and the
+// surgical guide's preview: 3D tool 102 picks a guide node on the matched scan at every present
+// tooth, the preview arch and the sleeve rings follow once the surface volume is ready
+// (guide-preview.png).
 // At the end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
 //
@@ -18,6 +21,8 @@
 // picture of the 3D planning view (--outline-screenshot FILE: and of the transverse view with the
 // contours of the section plane; --clipped-screenshot FILE: and of the bone clipped by the clipping
 // plane at the patient's middle height, capped).
+// With --guide-screenshot FILE it matches the scan, places the implants, designs the guide's preview
+// on the scan (a node on every present tooth) and saves a picture of the 3D view.
 // With --implant-screenshot FILE it only places one implant and saves a picture of the workspace;
 // --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
 // panel open on that implant and of the preferences window.
@@ -40,6 +45,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -47,7 +53,9 @@
 #include <optional>
 #include <vector>
 
+#include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkMapper.h>
 #include <vtkNew.h>
 #include <vtkPNGWriter.h>
 #include <vtkCellLocator.h>
@@ -69,12 +77,16 @@
 #include "host/surface/SRView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/cpr/ImageExportWindowController.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
@@ -87,12 +99,17 @@
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 
 namespace {
 
@@ -106,6 +123,7 @@ struct Options {
     QString plan3dScreenshot;
     QString outlineScreenshot;
     QString clippedScreenshot;
+    QString guideScreenshot;
 };
 
 struct Canal {
@@ -272,11 +290,15 @@ public:
         filter_->window()->resize(1400, 900);
         say(QStringLiteral("2b. The intra-oral scan of the phantom in the working-model slot (not matched yet)"));
         if (!options_.out.isEmpty()) QDir().mkpath(options_.out);
-        bool scanShown = options_.out.isEmpty() || importScan(QDir(options_.out).filePath(QStringLiteral("models.png")));
-        if (!options_.out.isEmpty()) {
+        // The guide rests on the matched scan: its picture needs both (without their own pictures).
+        const bool guideOnly = !options_.guideScreenshot.isEmpty();
+        const QString outPicture = options_.out.isEmpty() ? QString() : QDir(options_.out).filePath(QStringLiteral("models.png"));
+        bool scanShown = (options_.out.isEmpty() && !guideOnly) || importScan(outPicture);
+        if (!options_.out.isEmpty() || guideOnly) {
             say(QStringLiteral("2c. The scan matched onto the CT's teeth surface from three landmarks on each side"));
-            scanShown = matchScan(QDir(options_.out).filePath(QStringLiteral("matched.png"))) && scanShown;
+            scanShown = matchScan(options_.out.isEmpty() ? QString() : QDir(options_.out).filePath(QStringLiteral("matched.png"))) && scanShown;
         }
+        if (guideOnly && !scanShown) return fail(QStringLiteral("the scan was not matched"));
         // The implant tool, as the user chooses it once the curve is there.
         filter_->cprExtensions()->setMXTool(1001);
         filter_->cprExtensions()->mx_setToolIndex(5);
@@ -297,6 +319,11 @@ public:
         for (const Gap& gap : gaps_) {
             if (!place(gap)) return fail(QStringLiteral("no implant at the gap of tooth %1").arg(gap.number));
             if (!options_.implantScreenshot.isEmpty()) break;
+        }
+        if (guideOnly) {
+            const bool ok = guidePreview(options_.guideScreenshot);
+            stop();
+            return ok ? 0 : 1;
         }
         if (!options_.implantScreenshot.isEmpty()) {
             zoomTransverseViews();
@@ -356,11 +383,13 @@ public:
         ok = exportSections(out.filePath(QStringLiteral("jpeg"))) && ok;
 
         if (!options_.out.isEmpty()) ok = writeDrillReport(out) && ok;
+        if (!options_.out.isEmpty()) ok = guidePreview(out.filePath(QStringLiteral("guide-preview.png"))) && ok;
 
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
              {"the distance from the implants to the nerve canals",
-              "the surgical guide (sleeves, design, build)"})
+              "the guide's settings window and build",
+              "the radiographic markers and the calibration guide"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
@@ -392,6 +421,97 @@ private:
         return true;
     }
 
+    // The surgical guide's preview on the matched scan: the implants in the 3D view (their sleeves
+    // follow them), 3D tool 102 chosen as the user does (the tooth-supported design mode), a guide
+    // node picked on the scan at the crown tip of every present tooth along the arch; once the
+    // surface volume is ready the preview arch and the sleeve rings are there. Says what it made and
+    // saves a picture of the 3D view seen from the front and above.
+    bool guidePreview(const QString& picture) {
+        if (!filter_->getSRView()) {
+            filter_->openSRViewer();
+            settle();
+        }
+        SRView* view = filter_->getSRView();
+        if (!view || !filter_->srController()) {
+            say(QStringLiteral("  *** no 3D view for the guide"));
+            return false;
+        }
+        mx::SRViewMXAdd add(view);
+        add.renderAllImplants();
+        mx::SRControllerMXAdd(filter_->srController()).mx_selectToolsMatrixCellWithTag(int(mx::MXSRToolDrillGuide));
+        settle();
+        const long mode = add.mx_getMode();
+        const mx::view3d::ToolHandlers* tool = mx::view3d::Tools::find(mx::MXSRToolDrillGuide);
+        vtkSmartPointer<vtkPolyData> scan = mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        if (mode != mx::MXSRModeToothSupportedDrillGuide || !tool || !tool->pick || !scan) {
+            say(QStringLiteral("  *** the guide's design mode did not start (mode %1)").arg(mode));
+            return false;
+        }
+        // The picked points: where the scan's surface is nearest to the crown tips.
+        auto locator = vtkSmartPointer<vtkCellLocator>::New();
+        locator->SetDataSet(scan);
+        locator->BuildLocator();
+        for (const auto& tip : presentTips_) {
+            double x[3] = {tip.second.x, tip.second.y, tip.second.z}, closest[3];
+            vtkIdType cell = -1;
+            int sub = 0;
+            double d2 = 0;
+            locator->FindClosestPoint(x, closest, cell, sub, d2);
+            tool->pick(view, mode, closest);
+        }
+        mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
+        auto arch = [&state]() -> vtkPolyData* {
+            vtkActor* actor = state.actors ? state.actors->actorDictionary.value(QString::fromLatin1(mx::MXSRDrillArchActor)).Get() : nullptr;
+            return actor && actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        platform::Dispatch::runMainQueueUntil([&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            const auto& volume = state.feature<mx::MXGuideViewState>().surfaceVolume;
+            return arch() && volume && !volume->isComputing();
+        }, 60000);
+        const std::shared_ptr<mx::MXDrillGuide> guide = mx::MXGuideServices::shared()->getDrillGuide(view);
+        const int rings = state.actors ? int(state.actors->part<mx::guide::ActorSet>().sleeveActors.size()) : 0;
+        say(QStringLiteral("6d. The guide's preview arch: %1 nodes, %2 points, %3 sleeve rings, resolution %4, memory %5 (%6 s)")
+                .arg(guide ? guide->nodeCount() : 0)
+                .arg(arch() ? arch()->GetNumberOfPoints() : 0)
+                .arg(rings)
+                .arg(guide ? guide->resolution : 0.0, 0, 'f', 3)
+                .arg(guide ? guide->memoryUsage : 0.0, 0, 'f', 3)
+                .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
+        const QStringList leftOut = state.feature<mx::MXGuideViewState>().sleevesLeftOut;
+        if (!leftOut.isEmpty()) say(QStringLiteral("  *** implants without a sleeve: %1").arg(leftOut.join(QStringLiteral(", "))));
+        if (!arch() || arch()->GetNumberOfPoints() == 0) return false;
+        // The scan and the guide from the front and above, the bone surface faint.
+        add.setISOSurfaceOpacity(0.15);
+        add.setISO1SurfaceOpacity(0.0);
+        view->coView();
+        view->aCamera()->Elevation(50.0);
+        view->aCamera()->OrthogonalizeViewUp();
+        view->aCamera()->Zoom(1.6);
+        view->aRenderer()->ResetCameraClippingRange();
+        settle();
+        return saveViewPicture(view, picture);
+    }
+
+    // The 3D view as drawn now, as a PNG file.
+    bool saveViewPicture(SRView* view, const QString& path) {
+        view->display();
+        vtkNew<vtkWindowToImageFilter> grabber;
+        grabber->SetInput(view->renderWindow());
+        grabber->ReadFrontBufferOff();
+        grabber->Update();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        vtkNew<vtkPNGWriter> writer;
+        writer->SetFileName(path.toLocal8Bit().constData());
+        writer->SetInputConnection(grabber->GetOutputPort());
+        writer->Write();
+        const bool ok = QFileInfo::exists(path);
+        say(ok ? QStringLiteral("  picture: %1").arg(path) : QStringLiteral("  *** picture not saved: %1").arg(path));
+        return ok;
+    }
+
     // Opens the 3D window, imports the sample's scan.stl into the working-model slot and saves a
     // picture of the scan over the bone surface.
     bool importScan(const QString& picture) {
@@ -408,6 +528,7 @@ private:
         if (!mesh || !models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mesh, false, scan)) return false;
         say(QStringLiteral("  %1 triangles in the working-model slot").arg(mesh->GetNumberOfPolys()));
         settle();
+        if (picture.isEmpty()) return true;
         const bool saved = filter_->view3DWindow().save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
         return saved;
@@ -476,6 +597,7 @@ private:
         window->cancel();
         add.setOpacityPresetDefault();
         settle();
+        if (picture.isEmpty()) return mx::SRViewMXModels(view).isStudyModelLocked();
         const bool saved = filter_->view3DWindow().save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
         return saved && mx::SRViewMXModels(view).isStudyModelLocked();
@@ -728,10 +850,15 @@ private:
             const QJsonObject tooth = t.toObject();
             if (tooth.contains(QStringLiteral("crownTip")))
                 crownTips_[tooth.value(QStringLiteral("number")).toInt()] = point(tooth.value(QStringLiteral("crownTip")));
-            if (tooth.value(QStringLiteral("present")).toBool(true)) continue;
+            if (tooth.value(QStringLiteral("present")).toBool(true)) {
+                if (tooth.contains(QStringLiteral("crownTip")))
+                    presentTips_.emplace_back(tooth.value(QStringLiteral("arcPosition")).toDouble(), point(tooth.value(QStringLiteral("crownTip"))));
+                continue;
+            }
             gaps_.push_back({tooth.value(QStringLiteral("number")).toInt(), point(tooth.value(QStringLiteral("crest"))),
                              point(tooth.value(QStringLiteral("rootTip")))});
         }
+        std::sort(presentTips_.begin(), presentTips_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         say(QStringLiteral("The sample: %1 (%2 gaps, %3 canals)").arg(root.value(QStringLiteral("jaw")).toString()).arg(gaps_.size()).arg(canals_.size()));
         return arch_.size() == 9 && !gaps_.empty();
     }
@@ -792,6 +919,8 @@ private:
     std::vector<N3Vector> arch_;
     std::vector<Gap> gaps_;
     std::map<int, N3Vector> crownTips_;
+    // The crown tips of the present teeth, by their position along the arch.
+    std::vector<std::pair<double, N3Vector>> presentTips_;
     std::vector<Canal> canals_;
     QStringList keys_;
     std::unique_ptr<ViewerController> viewer_;
@@ -819,12 +948,14 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--plan3d-screenshot")) options.plan3dScreenshot = value;
         else if (name == QLatin1String("--outline-screenshot")) options.outlineScreenshot = value;
         else if (name == QLatin1String("--clipped-screenshot")) options.clippedScreenshot = value;
+        else if (name == QLatin1String("--guide-screenshot")) options.guideScreenshot = value;
     }
     if (options.sample.isEmpty() || options.database.isEmpty() ||
-        (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty())) {
+        (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty() &&
+         options.guideScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
                                " [--panel-screenshot FILE] [--preferences-screenshot FILE] | --plan3d-screenshot FILE"
-                               " [--outline-screenshot FILE] [--clipped-screenshot FILE])\n";
+                               " [--outline-screenshot FILE] [--clipped-screenshot FILE] | --guide-screenshot FILE)\n";
         return 2;
     }
     Demo demo(options);
