@@ -64,6 +64,8 @@
 #include <vtkRenderer.h>
 #include <vtkWindowToImageFilter.h>
 
+#include <QVTKOpenGLNativeWidget.h>
+
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -427,10 +429,9 @@ private:
     // surface volume is ready the preview arch and the sleeve rings are there. Says what it made and
     // saves a picture of the 3D view seen from the front and above.
     bool guidePreview(const QString& picture) {
-        if (!filter_->getSRView()) {
-            filter_->openSRViewer();
-            settle();
-        }
+        // The 3D window shown (the run may hold it hidden).
+        filter_->openSRViewer();
+        settle();
         SRView* view = filter_->getSRView();
         if (!view || !filter_->srController()) {
             say(QStringLiteral("  *** no 3D view for the guide"));
@@ -483,11 +484,15 @@ private:
         const QStringList leftOut = state.feature<mx::MXGuideViewState>().sleevesLeftOut;
         if (!leftOut.isEmpty()) say(QStringLiteral("  *** implants without a sleeve: %1").arg(leftOut.join(QStringLiteral(", "))));
         if (!arch() || arch()->GetNumberOfPoints() == 0) return false;
-        // The scan and the guide from the front and above, the bone surface faint.
+        // The scan see-through over the implants, the guide from the front and above, the bone
+        // surface faint.
         add.setISOSurfaceOpacity(0.15);
         add.setISO1SurfaceOpacity(0.0);
+        add.setOpacity(0.6, mx::MXImportedActorStudyModel);
+        add.setImplantActorsOpacity(1.0);
         view->coView();
-        view->aCamera()->Elevation(50.0);
+        view->aCamera()->Elevation(25.0);
+        view->aCamera()->Azimuth(-30.0);
         view->aCamera()->OrthogonalizeViewUp();
         view->aCamera()->Zoom(1.6);
         view->aRenderer()->ResetCameraClippingRange();
@@ -495,8 +500,12 @@ private:
         return saveViewPicture(view, picture);
     }
 
-    // The 3D view as drawn now, as a PNG file.
+    // The 3D view as drawn now, as a PNG file, once its window is laid out.
     bool saveViewPicture(SRView* view, const QString& path) {
+        platform::Dispatch::runMainQueueUntil([view] {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return view->isVisible() && view->vtkWidget()->isValid();
+        }, 5000);
         view->display();
         vtkNew<vtkWindowToImageFilter> grabber;
         grabber->SetInput(view->renderWindow());

@@ -222,7 +222,6 @@ const SleeveSelection& Preview::guideSleeves() {
 }
 
 vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool preview) {
-    platform::log(QStringLiteral("Start _archFromCurrentNodes"));
     const std::shared_ptr<MXDrillGuide> guide = stateOf(view_).drillGuide;
     if (!guide) return nullptr;
     const int n = guide->nodeCount();
@@ -230,6 +229,8 @@ vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool preview) {
     ArchInput input;
     input.surface = volume->volume();
     if (!input.surface) {
+        // (PreviewArch::build logs the start when it runs.)
+        platform::log(QStringLiteral("Start _archFromCurrentNodes"));
         if (n >= 2) {
             volume->requestPreviewAfter();
             platform::logError(QStringLiteral("_drillGuideSurfaceVolumeData is not ready"));

@@ -4,7 +4,7 @@
 // the sum of n n^T over the faces' unit normals), the axis line runs through the centroid of the
 // faces' points, and the radius is the mean distance of those points to that line. The points of a
 // faceted wall are its vertices, which lie on the wall's radius exactly (face centres lie at
-// r cos(pi / sides)).
+// r cos(pi / sides)). The faces are read as planar polygons: triangulate strips first.
 #include <algorithm>
 #include <cmath>
 #include <functional>

@@ -2,7 +2,12 @@
 // Small model meshes for tests that need a model in a slot of the 3D view.
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCleanPolyData.h>
+#include <vtkPlaneSource.h>
+#include <vtkTriangleFilter.h>
+
+#include <cmath>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -24,6 +29,42 @@ inline vtkSmartPointer<vtkPolyData> boxMesh(double x0 = 0, double x1 = 10, doubl
     clean->PointMergingOn();
     clean->Update();
     vtkSmartPointer<vtkPolyData> box = clean->GetOutput();
+    box->GetPointData()->Initialize();
+    return box;
+}
+
+// The same closed box with its faces sampled every `step` mm at most (one connected mesh of
+// triangles), for code that reads a surface by its points (the guide's surface volume).
+inline vtkSmartPointer<vtkPolyData> denseBoxMesh(double x0, double x1, double y0, double y1, double z0, double z1,
+                                                 double step = 0.4) {
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    auto face = [&](const double o[3], const double a[3], const double b[3]) {
+        auto plane = vtkSmartPointer<vtkPlaneSource>::New();
+        plane->SetOrigin(o[0], o[1], o[2]);
+        plane->SetPoint1(a[0], a[1], a[2]);
+        plane->SetPoint2(b[0], b[1], b[2]);
+        auto length = [&](const double p[3]) { return std::hypot(p[0] - o[0], p[1] - o[1], p[2] - o[2]); };
+        plane->SetResolution(int(std::ceil(length(a) / step)), int(std::ceil(length(b) / step)));
+        plane->Update();
+        append->AddInputData(plane->GetOutput());
+    };
+    const double c[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, {x1, y1, z0},
+                            {x0, y0, z1}, {x1, y0, z1}, {x0, y1, z1}, {x1, y1, z1}};
+    face(c[0], c[2], c[1]);  // bottom
+    face(c[4], c[5], c[6]);  // top
+    face(c[0], c[1], c[4]);  // front
+    face(c[2], c[6], c[3]);  // back
+    face(c[0], c[4], c[2]);  // left
+    face(c[1], c[3], c[5]);  // right
+    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    clean->SetInputConnection(append->GetOutputPort());
+    clean->PointMergingOn();
+    clean->ToleranceIsAbsoluteOn();
+    clean->SetAbsoluteTolerance(1e-6);
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(clean->GetOutputPort());
+    triangles->Update();
+    vtkSmartPointer<vtkPolyData> box = triangles->GetOutput();
     box->GetPointData()->Initialize();
     return box;
 }
