@@ -251,6 +251,8 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     // No guide yet.
     EXPECT_FALSE(c<QAbstractButton>("fitApplyButton")->isEnabled());
     auto guide = std::make_shared<mx::MXDrillGuide>();
+    // A typed guide (an undefined one outside the guide modes has no preview to announce).
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
     guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D(0, 0, 0)), QVariant::fromValue(platform::Point3D(10, 0, 0))};
     mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification));

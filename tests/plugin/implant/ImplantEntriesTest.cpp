@@ -6,10 +6,13 @@
 #include "host/cpr/CPRView.h"
 #include "host/view2d/MyPoint.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace {
 
@@ -104,10 +107,15 @@ TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) 
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("1.000000"));
     ASSERT_NE(record, nullptr);
     ASSERT_NE(filter->getSRView(), nullptr);  // the stored curve prepared the 3D window
-    platform::LogCapture log;
+    // In a guide design mode every preview of the guide is announced.
+    mx::MXSRViewPlanState::forView(filter->getSRView()).mode = 1;
+    int previews = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(),
+                                                              this, [&](const platform::Notification&) { ++previews; });
     EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("1.000000")), record);
-    EXPECT_TRUE(log.contains("generateDrillGuideForPreview"));
+    EXPECT_GE(previews, 1);
 }
 
 TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {
