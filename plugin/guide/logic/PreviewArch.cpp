@@ -47,6 +47,7 @@ float PreviewArch::contourValue(float thickness) {
 }
 
 vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput& input, MXVolumeContext& context) {
+    platform::log("Start _archFromCurrentNodes");
     if (!input.surface || input.surface->dataSize() == 0 || !input.clipBoxes) return nullptr;
     const std::shared_ptr<const MXVolumeData> surface = input.surface;  // held for the whole call
 

@@ -9,6 +9,7 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -16,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/TestSupport.h"
 
 using mx::MXVolumeContext;
 using mx::MXVolumeData;
@@ -308,6 +311,41 @@ TEST_F(SurfaceVolumeMachine, ReaderKeepsTheVolumeThroughADeletion) {
     EXPECT_EQ(machine->volume(), nullptr);
     EXPECT_GT(reader->dataSize(), 0u);
     EXPECT_NE(reader->volumeData(), nullptr);
+}
+
+TEST(SurfaceVolumeQueues, WorkerComputesAndTheMainThreadStoresAndPreviews) {
+    std::atomic<int> previews{0};
+    std::atomic<bool> previewOnMain{false}, sourceOnMain{false};
+    SurfaceVolume::Hooks hooks;
+    hooks.source = [&] {
+        sourceOnMain = platform::Dispatch::isMainThread();
+        SurfaceSource source;
+        source.mesh = box(0, 10, 0, 8, 0, 6);
+        return source;
+    };
+    hooks.previewReady = [&] {
+        previewOnMain = platform::Dispatch::isMainThread();
+        ++previews;
+    };
+    hooks.context = [] { return smallMachine(); };
+    std::shared_ptr<SurfaceVolume> machine = SurfaceVolume::create(SurfaceVolume::dispatchExecutor(), hooks);
+    machine->compute();
+    machine->requestPreviewAfter();
+    EXPECT_TRUE(sourceOnMain);
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return !machine->isComputing(); }));
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(previewOnMain);
+    ASSERT_NE(machine->volume(), nullptr);
+    EXPECT_EQ(machine->readyType(), 1);
+
+    // A closed view: the run still on its way finds nobody and drops its result.
+    machine->discard();
+    machine->compute();
+    machine->requestPreviewAfter();
+    machine.reset();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    EXPECT_EQ(previews, 1);
 }
 
 // ---- The worker's body ----
