@@ -186,32 +186,42 @@ TEST_F(PreviewArchOnBox, PalatalRegionAddsToTheClipBoxes) {
     EXPECT_GT(withPalatal->GetNumberOfPoints(), plain->GetNumberOfPoints());
 }
 
-TEST_F(PreviewArchOnBox, AntagonistGivesADistanceArray) {
-    // A plate 3 mm above the top face, facing down onto a mandibular arch.
-    const double plate[6] = {0, 30, 0, 20, 14, 15};
-    input.antagonist = denseBox(plate, 1.0);
-    input.maxillary = false;
-    platform::LogCapture log;
-    vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
-    ASSERT_NE(arch, nullptr);
-    vtkDataArray* distance = arch->GetPointData()->GetArray("Distance");
-    ASSERT_NE(distance, nullptr);
-    ASSERT_EQ(distance->GetNumberOfTuples(), arch->GetNumberOfPoints());
-    // The upper side is measured (about 3 mm away); the lower side gets the largest value, 2.
-    vtkIdType measured = 0, unmeasured = 0;
-    for (vtkIdType i = 0; i < distance->GetNumberOfTuples(); ++i) {
-        const double d = distance->GetTuple1(i);
-        if (d == 2.0) {
-            ++unmeasured;
-        } else {
+TEST_F(PreviewArchOnBox, AntagonistGivesADistanceArrayOnTheSideFacingIt) {
+    // The arch lies around z 10. The antagonist faces the side of the arch turned towards the
+    // opposite jaw: above a mandibular guide, below a maxillary one.
+    struct Row {
+        bool maxillary;
+        double plate[6];
+    };
+    for (const Row& row : {Row{false, {0, 30, 0, 20, 14, 15}}, Row{true, {0, 30, 0, 20, 5, 6}}}) {
+        input.antagonist = denseBox(row.plate, 1.0);
+        input.maxillary = row.maxillary;
+        platform::LogCapture log;
+        vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
+        ASSERT_NE(arch, nullptr);
+        vtkDataArray* distance = arch->GetPointData()->GetArray("Distance");
+        ASSERT_NE(distance, nullptr) << row.maxillary;
+        ASSERT_EQ(distance->GetNumberOfTuples(), arch->GetNumberOfPoints());
+        // The facing side is measured (about 3 mm away); the other side gets the largest value, 2.
+        vtkIdType measured = 0, unmeasured = 0, wrongSide = 0;
+        for (vtkIdType i = 0; i < distance->GetNumberOfTuples(); ++i) {
+            const double d = distance->GetTuple1(i);
+            double p[3];
+            arch->GetPoint(i, p);
+            if (d == 2.0) {
+                ++unmeasured;
+                continue;
+            }
             ++measured;
             EXPECT_GT(std::abs(d), 1.0);
             EXPECT_LT(std::abs(d), 5.0);
+            if (row.maxillary ? p[2] > 10.5 : p[2] < 9.5) ++wrongSide;  // the rim turns over the middle
         }
+        EXPECT_GT(measured, 0) << row.maxillary;
+        EXPECT_GT(unmeasured, 0) << row.maxillary;
+        EXPECT_EQ(wrongSide, 0) << row.maxillary;
+        EXPECT_TRUE(log.contains("Maxillon : *** End distanceFilter. Exec time:"));
     }
-    EXPECT_GT(measured, 0);
-    EXPECT_GT(unmeasured, 0);
-    EXPECT_TRUE(log.contains("Maxillon : *** End distanceFilter. Exec time:"));
 }
 
 TEST_F(PreviewArchOnBox, NothingToMeshGivesNoArch) {

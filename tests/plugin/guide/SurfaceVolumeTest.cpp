@@ -286,6 +286,13 @@ TEST_F(SurfaceVolumeMachine, ResetClearsEverythingAndIgnoresTheRunOnItsWay) {
     EXPECT_TRUE(queues.worker.empty()) << "its restart request went with the reset";
     EXPECT_EQ(previews, 0);
 
+    // No restart request survives the reset: a later discarded run ends the computing.
+    machine->compute();
+    machine->discard();
+    queues.runOnce();
+    expectEmpty();
+    EXPECT_TRUE(queues.worker.empty());
+
     machine->compute();
     EXPECT_EQ(queues.worker.size(), 1u);
     queues.runOnce();
