@@ -12,6 +12,7 @@
 
 #include <vtkActor.h>
 #include <vtkPlaneSource.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
@@ -383,4 +384,59 @@ TEST_F(GuideToolPicks, OtherModesTakeTheNodeOnTheBoneSurface) {
     EXPECT_EQ(markers().size(), 1);
     EXPECT_EQ(undoSteps(), 1u);
     EXPECT_EQ(mx::view3d::Opacity::stored(QStringLiteral("guidePreview")), 0.9);
+}
+
+// The surface test keeps each mesh's cell locator for the next picks: a mesh changed since (its
+// points moved, Modified) is answered from its new state, and so is another mesh, also one made
+// where a freed mesh was.
+TEST(NodePicking, AChangedOrReplacedMeshIsNotAnsweredFromAnOldLocator) {
+    using mx::view3d::Picking;
+    vtkSmartPointer<vtkPolyData> mesh = flatMesh();
+    const double atZero[3] = {2, 3, 0}, atTen[3] = {2, 3, 10};
+    EXPECT_TRUE(Picking::mx_pointOnPolyData(atZero, mesh));
+    EXPECT_FALSE(Picking::mx_pointOnPolyData(atTen, mesh));
+    vtkPoints* points = mesh->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        points->SetPoint(i, p[0], p[1], p[2] + 10.0);
+    }
+    points->Modified();
+    EXPECT_FALSE(Picking::mx_pointOnPolyData(atZero, mesh));
+    EXPECT_TRUE(Picking::mx_pointOnPolyData(atTen, mesh));
+
+    // More meshes than the locators kept, each asked twice: every answer is its own mesh's.
+    std::vector<vtkSmartPointer<vtkPolyData>> meshes;
+    for (int k = 0; k < 6; ++k) {
+        meshes.push_back(flatMesh());
+        vtkPoints* moved = meshes.back()->GetPoints();
+        for (vtkIdType i = 0; i < moved->GetNumberOfPoints(); ++i) {
+            double p[3];
+            moved->GetPoint(i, p);
+            moved->SetPoint(i, p[0], p[1], p[2] + 5.0 * k);
+        }
+        moved->Modified();
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < 6; ++k) {
+            const double on[3] = {0, 0, 5.0 * k}, off[3] = {0, 0, 5.0 * k + 2.5};
+            EXPECT_TRUE(Picking::mx_pointOnPolyData(on, meshes[size_t(k)])) << k;
+            EXPECT_FALSE(Picking::mx_pointOnPolyData(off, meshes[size_t(k)])) << k;
+        }
+
+    // Freed meshes and new ones, likely at the same addresses.
+    for (int round = 0; round < 4; ++round) {
+        const double height = round % 2 ? 20.0 : -20.0;
+        vtkSmartPointer<vtkPolyData> fresh = flatMesh();
+        vtkPoints* moved = fresh->GetPoints();
+        for (vtkIdType i = 0; i < moved->GetNumberOfPoints(); ++i) {
+            double p[3];
+            moved->GetPoint(i, p);
+            moved->SetPoint(i, p[0], p[1], height);
+        }
+        moved->Modified();
+        const double on[3] = {1, 1, height}, other[3] = {1, 1, -height};
+        EXPECT_TRUE(Picking::mx_pointOnPolyData(on, fresh)) << round;
+        EXPECT_FALSE(Picking::mx_pointOnPolyData(other, fresh)) << round;
+    }
 }
