@@ -236,3 +236,34 @@ TEST_F(GuideAttach, OnlyABuiltGuideAsksBeforeItsDeletion) {
 TEST_F(GuideAttach, TheMarkersRadiusIsTwoMillimetres) {
     EXPECT_EQ(mx::MXGuideServices::shared()->getGlassBallRadius(view), 2.0);
 }
+
+// Undoing a picked node puts back the guide as it was before the pick, attached afresh (curve,
+// elements, positions and markers in step, the view's palatal flag kept); redo brings the node back.
+TEST_F(GuideAttach, UndoAndRedoOfAPickedNodeAttachTheSavedGuide) {
+    ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel));
+    auto guide = std::make_shared<MXDrillGuide>();
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
+    guides().setDrillGuide(guide);
+    guides().setPalatalMucosaSupported(true);
+    const double first[3] = {2, 4, 6}, second[3] = {8, 4, 6};
+    pickWithTool(first);
+    mxtest::clock().drain();
+    pickWithTool(second);
+    mxtest::clock().drain();
+    expectInStep(*guide, 2);
+    guide->palatalMucosaSupported = false;
+
+    filter->undo();
+    mxtest::clock().drain();
+    std::shared_ptr<MXDrillGuide> back = guides().getDrillGuide();
+    ASSERT_NE(back, nullptr);
+    expectInStep(*back, 1);
+    EXPECT_EQ(back->point3DPositionArray[0].value<platform::Point3D>().x, 2.0);
+    EXPECT_FALSE(back->isUnarchiving);
+    EXPECT_TRUE(guides().getPalatalMucosaSupported());
+
+    filter->redo();
+    mxtest::clock().drain();
+    ASSERT_NE(guides().getDrillGuide(), nullptr);
+    expectInStep(*guides().getDrillGuide(), 2);
+}
