@@ -42,14 +42,12 @@ bool ViewPickingPort::isOnActor(vtkActor* actor, const double p[3]) {
     auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
     vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
     if (!mesh) return false;
-    // The point in the mesh's own frame: the inverse of the actor's placement.
+    // The point in the mesh's own frame: the inverse of the actor's placement (affine).
     auto inverse = vtkSmartPointer<vtkMatrix4x4>::New();
     vtkMatrix4x4::Invert(actor->GetMatrix(), inverse);
     const double world[4] = {p[0], p[1], p[2], 1.0};
     double local[4];
     inverse->MultiplyPoint(world, local);
-    if (local[3] != 0.0 && local[3] != 1.0)
-        for (int i = 0; i < 3; ++i) local[i] /= local[3];
     return view3d::Picking::mx_pointOnPolyData(local, mesh);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 #include <vtkPlaneSource.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -364,6 +365,16 @@ TEST_F(GuideToolPicks, AMovedModelIsTestedWhereItIsShown) {
     EXPECT_EQ(guide->nodeCount(), 0);
     pickWithTool(mx::MXSRModeToothSupportedDrillGuide, whereItIs);
     EXPECT_EQ(guide->nodeCount(), 1);
+    // Turned as well: the top face's centre is picked where the placement shows it.
+    model->RotateZ(90.0);
+    const double topCentre[4] = {5, 4, 6, 1};
+    double shown[4];
+    model->GetMatrix()->MultiplyPoint(topCentre, shown);
+    const double beside[3] = {shown[0] + 3.0, shown[1] + 3.0, shown[2] + 3.0};
+    pickWithTool(mx::MXSRModeToothSupportedDrillGuide, beside);
+    EXPECT_EQ(guide->nodeCount(), 1);
+    pickWithTool(mx::MXSRModeToothSupportedDrillGuide, shown);
+    EXPECT_EQ(guide->nodeCount(), 2);
 }
 
 // Any other mode takes the node on the bone surface (no jaw question, no opacity change).
