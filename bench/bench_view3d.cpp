@@ -6,7 +6,11 @@
 // - BM_Frame/1 and BM_Frame/0: one frame of that scene in a 1280 x 1024 render window, with and
 //   without the plan's actors (implants, tubes, arch curve); BM_Frame/1 reports the ratio of the
 //   two as the counter "plan_cost_ratio";
-// - BM_RebuildImplant: rebuilding one implant's actors after an edit of its angle.
+// - BM_RebuildImplant: rebuilding one implant's actors after an edit of its angle;
+// - BM_PickOnModel: the test of a picked point against a model of a million triangles (moved from
+//   where it was read), as every guide node pick makes it, with the model's cell locator kept from
+//   the first pick (goal: at most 5 ms); the first pick, which builds the locator, is printed and
+//   reported as the counter "first_pick_ms".
 // Needs an X display (`./run bench` runs under Xvfb). Dialogs are answered with their first button
 // and reported on stderr; the run's files go to a temporary folder.
 #include <benchmark/benchmark.h>
@@ -18,11 +22,17 @@
 
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkSphereSource.h>
 #include <vtkRenderWindow.h>
 
 #include <chrono>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -34,6 +44,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
+#include "plugin/guide/GuideNodePicking.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/view3d/PlanActors.h"
@@ -237,6 +248,59 @@ void BM_RebuildImplant(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RebuildImplant)->Unit(benchmark::kMillisecond);
+
+// A closed model of a million triangles: a sphere of 25 mm, moved by hand from where it was read
+// (the pick is tested in the model's own frame), with points 1 mm outside its shown surface.
+struct PickModel {
+    static constexpr double radius = 25.0;
+    vtkSmartPointer<vtkPolyData> mesh = vtkSmartPointer<vtkPolyData>::New();
+    vtkSmartPointer<vtkActor> actor = vtkSmartPointer<vtkActor>::New();
+    std::vector<std::array<double, 3>> picks;
+    double firstMs = 0.0;
+    bool firstTaken = false;
+
+    PickModel() {
+        auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+        sphere->SetRadius(radius);
+        sphere->SetThetaResolution(1000);
+        sphere->SetPhiResolution(502);
+        sphere->Update();
+        mesh->DeepCopy(sphere->GetOutput());
+        auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        mapper->SetInputData(mesh);
+        actor->SetMapper(mapper);
+        const double offset[3] = {12.0, -8.0, 30.0};
+        actor->SetPosition(offset[0], offset[1], offset[2]);
+        for (int i = 0; i < 97; ++i) {
+            const double theta = 2.0 * M_PI * i / 97.0, phi = M_PI * (0.5 + i) / 97.0, r = radius + 1.0;
+            picks.push_back({offset[0] + r * std::sin(phi) * std::cos(theta), offset[1] + r * std::sin(phi) * std::sin(theta),
+                             offset[2] + r * std::cos(phi)});
+        }
+        // The first pick builds the model's locator.
+        const auto start = std::chrono::steady_clock::now();
+        firstTaken = mx::guide::ViewPickingPort::isOnActor(actor, picks[0].data());
+        firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "BM_PickOnModel: %lld triangles, first pick (builds the locator) %.1f ms\n",
+                     static_cast<long long>(mesh->GetNumberOfCells()), firstMs);
+    }
+};
+
+void BM_PickOnModel(benchmark::State& state) {
+    static PickModel model;
+    if (!model.firstTaken) {
+        state.SkipWithError("the picked point is not on the model");
+        return;
+    }
+    size_t next = 1, taken = 0;
+    for (auto _ : state) {
+        taken += mx::guide::ViewPickingPort::isOnActor(model.actor, model.picks[next].data()) ? 1 : 0;
+        next = (next + 1) % model.picks.size();
+    }
+    state.counters["triangles"] = double(model.mesh->GetNumberOfCells());
+    state.counters["first_pick_ms"] = model.firstMs;
+    state.counters["taken"] = double(taken) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_PickOnModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

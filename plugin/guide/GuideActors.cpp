@@ -140,9 +140,14 @@ void Actors::removeNodeAndRefresh(int index) {
     MXGuideServices* g = guides();
     const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
     if (!guide || index < 0 || index >= guide->point3DPositionArray.size()) return;
+    // The curve node and the element go only with the sphere and the position, so that the four
+    // lists stay in step.
+    const qsizetype before = guide->point3DPositionArray.size();
     removeNodeAt(index);
+    if (guide->point3DPositionArray.size() == before) return;
+    guide->removeDrillGuideNodeAtIndex(index);
     g->generateDrillGuideForPreview(view_, true);
-    const int left = int(guide->point3DPositionArray.size());
+    const int left = int(guide->drillGuideElements.size());
     if (g->hasDrillGuideWindow(view_) && left > 0) {
         guide->indexOfSelectedNode = qint32(index > left - 1 ? index - 1 : index);
         selectNode();
@@ -171,6 +176,16 @@ void Actors::removeAllNodes() {
     // The guide's own nodes.
     guide->point3DPositionArray.clear();
     guide->indexOfSelectedNode = 0;
+    guide->removeAll3DPoints();
+}
+
+void Actors::deleteNodeMarkers() {
+    ActorSet* a = set();
+    if (!a) return;
+    for (const MXActorPtr& actor : a->nodeActors)
+        if (actor) SRViewMXPolydata(view_).mx_deleteActor(actor);
+    a->nodeActors.clear();
+    deleteAllNodeOutlines();
 }
 
 // ---- Selection outlines ----------------------------------------------------------------------------
@@ -215,7 +230,7 @@ void Actors::selectNode() {
         platform::logError(QStringLiteral("*** Error 1 in mx_selectDrillGuideNode"));
         return;
     }
-    if (guideNodeCount(guide) != outlines.size()) {
+    if (guide->drillGuideElements.size() != outlines.size()) {
         platform::logError(QStringLiteral("*** Error 2 in mx_selectDrillGuideNode"));
         return;
     }
@@ -330,9 +345,7 @@ void Actors::deleteAll() {
     deleteBuiltActor();
     deleteAllSleeveOutlines();
     guide->isDeletingDrillActors = false;
-    // The guide's computed information starts afresh.
-    guide->memoryUsage = 0.0;
-    guide->buildDuration = 0.0;
+    guide->resetInfos();
     SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
 }
 

@@ -47,10 +47,13 @@ public:
     void renderNodeOutline(vtkActor* nodeActor);
     // Removes the sphere, position and outline of node `index`.
     void removeNodeAt(int index);
-    // removeNodeAt, the preview refreshed, and the node before it selected while the guide window exists.
+    // removeNodeAt with the guide's curve node and element `index` (all or nothing), the preview
+    // refreshed, and the node before it selected while the guide window exists.
     void removeNodeAndRefresh(int index);
-    // Every node (spheres, positions, outlines).
+    // Every node: spheres, positions, outlines, then the guide's elements and curve nodes.
     void removeAllNodes();
+    // The node spheres and their outlines alone; the guide keeps its nodes (a guide attached again).
+    void deleteNodeMarkers();
 
     // ---- Selection outlines ----
     // In the guide modes only: shows the sleeve outline of the key, hiding the others.
@@ -73,7 +76,7 @@ public:
     void deleteLiteActors();
     // The built guide (the guide shows its preview again).
     void deleteBuiltActor();
-    // All the guide's actors and nodes; its computed information starts afresh.
+    // All the guide's actors and nodes; then the guide's resetInfos.
     void deleteAll();
     // deleteAll, then the guide is released.
     void deleteAndRelease();

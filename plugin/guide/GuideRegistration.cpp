@@ -1,11 +1,13 @@
 // guide::Registration: what the guide adds to the 3D view, registered when the library loads: the
-// guide tool (102) and the radiographic markers tool (103); the display groups of the guide (built
-// and preview), its nodes and the undercut-free model, with their rows of the opacity presets.
+// guide tool (102; its picks become guide nodes) and the radiographic markers tool (103); the
+// display groups of the guide (built and preview), its nodes and the undercut-free model, with
+// their rows of the opacity presets.
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideNodePicking.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -43,6 +45,7 @@ void openGuideDesign(SRView* view) {
 void registerTools() {
     view3d::ToolHandlers guideTool;
     guideTool.selected = openGuideDesign;
+    guideTool.pick = pickGuideNode;
     view3d::Tools::set(MXSRToolDrillGuide, std::move(guideTool));
 
     view3d::ToolHandlers markers;

@@ -3,13 +3,19 @@
 
 #include <QString>
 
+#include "platform/BoxedValues.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "host/surface/SRView.h"
 
 namespace mx {
 
@@ -83,11 +89,77 @@ SRViewMXDrillGuide::SRViewMXDrillGuide(SRView* view) : view_(view) { Q_ASSERT(vi
 
 std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::getDrillGuide() const { return guideState(view_).drillGuide; }
 
-void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
-    const bool draw = guide != nullptr;
-    guideState(view_).drillGuide = std::move(guide);
-    if (draw) logNotAvailableYet("setDrillGuide (guide drawing)");
+namespace {
+
+bool hasModel(SRView* view, int slot) {
+    MXModelServices* m = MXModelServices::shared();
+    return m && m->importedActorAtIndex(view, slot);
 }
+
+// Clears the guide's attaching mark on every way out.
+class AttachingMark {
+public:
+    explicit AttachingMark(MXDrillGuide& guide) : guide_(guide) { guide_.isUnarchiving = true; }
+    ~AttachingMark() { guide_.isUnarchiving = false; }
+    AttachingMark(const AttachingMark&) = delete;
+    AttachingMark& operator=(const AttachingMark&) = delete;
+
+private:
+    MXDrillGuide& guide_;
+};
+
+// One element per stored position: a node without its element gets a new one of the guide's width
+// and thickness (a plan written before the elements existed); elements beyond the nodes go.
+void matchElementsToPositions(MXDrillGuide& guide) {
+    const qsizetype nodes = guide.point3DPositionArray.size();
+    while (guide.drillGuideElements.size() > nodes) guide.drillGuideElements.removeLast();
+    while (guide.drillGuideElements.size() < nodes)
+        guide.drillGuideElements.append(std::make_shared<MXDrillGuideElement>(guide.width(), 0.0f, guide.thickness()));
+}
+
+}  // namespace
+
+void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
+    MXGuideViewState& state = guideState(view_);
+    if (state.drillGuide && state.drillGuide != guide) {
+        guide::Actors(view_).deleteAndRelease();
+        state.drillGuide.reset();
+    } else if (state.drillGuide) {
+        // The same guide again: only its markers go; its nodes stay.
+        guide::Actors(view_).deleteNodeMarkers();
+    }
+    if (!guide) return;
+    state.drillGuide = guide;
+    bool modelMissing = false;
+    {
+        AttachingMark attaching(*guide);
+        modelMissing = guide->type() == MXDrillGuideTypeToothSupported && !hasModel(view_, MXImportedActorStudyModel) &&
+                       !hasModel(view_, MXImportedActorWaxUp);
+        if (modelMissing) platform::logError("Error in setDrillGuide : no model");
+        matchElementsToPositions(*guide);
+        guide->restoreCurvedPath();
+        const double opacity = view3d::Opacity::get(view_, QStringLiteral("guidePoints"));
+        for (const QVariant& value : guide->point3DPositionArray) {
+            const platform::Point3D p = value.value<platform::Point3D>();
+            guide::Actors(view_).addNode(p.x, p.y, p.z, view_->point3DDefaultRadius(), 0.0f, 1.0f, 0.0f, opacity);
+        }
+    }
+    guide::Actors(view_).selectNode();
+    // Without the model the preview waits until one is there and something asks for it.
+    if (modelMissing) return;
+    guide::Preview(view_).generate(true);
+    platform::log("DrillGuide unarchived");
+}
+
+void SRViewMXDrillGuide::setPalatalMucosaSupported(bool supported) {
+    MXGuideViewState& state = guideState(view_);
+    state.palatalMucosaSupported = supported;
+    if (state.drillGuide) state.drillGuide->palatalMucosaSupported = supported;
+}
+
+bool SRViewMXDrillGuide::getPalatalMucosaSupported() const { return guideState(view_).palatalMucosaSupported; }
+
+bool SRViewMXDrillGuide::allowsBuiltDrillGuideDeletion() const { return !isRenderedDrillGuide() || guide::Alerts::builtDrillGuideDeletion(); }
 
 bool SRViewMXDrillGuide::isRenderedDrillGuide() const {
     const auto& guide = guideState(view_).drillGuide;

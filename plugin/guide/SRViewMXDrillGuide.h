@@ -2,8 +2,7 @@
 // The surgical guide of the 3D view. Made on the spot on the view: SRViewMXDrillGuide(view); the
 // guide is kept in the view's MXGuideViewState.
 //
-// Drawing the guide (curve, node markers, preview) and the calibration guide do not exist yet:
-// those entries log "Maxillon : <name> not available yet".
+// The calibration guide does not exist yet: its entry logs "Maxillon : <name> not available yet".
 //
 // Main thread only.
 #include <memory>
@@ -20,9 +19,23 @@ public:
 
     // The view's guide, null when none.
     std::shared_ptr<MXDrillGuide> getDrillGuide() const;
-    // Replaces the view's guide (null removes it). Registers no undo. Drawing the guide (curve,
-    // node markers, preview) is not available yet: logged when a guide is given.
+    // Attaches a guide read from the plan or put back by an undo step; registers no undo. The guide
+    // attached before loses its actors and is released (null: only that). The guide's curve is
+    // rebuilt from its positions in their stored order, each node without an element gets one of
+    // the guide's width and thickness (elements beyond the nodes are dropped), a green marker of
+    // the host's default radius is drawn at each position, the selected node is shown and the
+    // preview asked for ("Maxillon : DrillGuide unarchived"). A tooth-supported guide with neither
+    // the working model nor the wax-up logs "Maxillon : *** Error in setDrillGuide : no model" and
+    // gets no preview; its curve and markers are made all the same. The guide is marked as being
+    // attached (isUnarchiving) only while this runs. The view's palatal flag is not touched.
     void setDrillGuide(std::shared_ptr<MXDrillGuide> guide);
+    // The view's palatal-mucosa flag (new guides take it; the preview follows it); the setter also
+    // sets it on the attached guide. Nothing is redrawn.
+    void setPalatalMucosaSupported(bool supported);
+    bool getPalatalMucosaSupported() const;
+    // True without a built guide on screen; else asks "Built Drill Guide found" and answers true
+    // for "Yes".
+    bool allowsBuiltDrillGuideDeletion() const;
     // Whether the view shows a built guide: a guide whose render mode is 0.
     bool isRenderedDrillGuide() const;
     // The guide's preview (true: the arch, the sleeve rings and the guide information; guide::Preview)

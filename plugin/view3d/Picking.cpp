@@ -1,6 +1,7 @@
 #include "plugin/view3d/Picking.h"
 
 #include <cmath>
+#include <deque>
 
 #include <vtkActor.h>
 #include <vtkCellLocator.h>
@@ -13,6 +14,7 @@
 #include <vtkSphereSource.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
+#include <vtkWeakPointer.h>
 #include <vtkWorldPointPicker.h>
 
 #include <QVTKOpenGLNativeWidget.h>
@@ -20,6 +22,7 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
+#include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/view3d/MXSRPickTargets.h"
@@ -35,11 +38,58 @@ namespace mx::view3d {
 
 Picking::Picking(SRView* view) : view_(view) {}
 
-bool Picking::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
-    if (!mesh || mesh->GetNumberOfCells() == 0) return false;
+namespace {
+
+vtkSmartPointer<vtkCellLocator> newLocator(vtkPolyData* mesh) {
     auto locator = vtkSmartPointer<vtkCellLocator>::New();
     locator->SetDataSet(mesh);
     locator->BuildLocator();
+    return locator;
+}
+
+// The cell locators of the last few meshes picks were tested against, newest first (main thread
+// only). An entry serves only the very mesh it was built on (a weak reference: a mesh freed and
+// another made at the same address is not it) in the state it was built from (its modification
+// time); otherwise it is rebuilt.
+struct LocatorEntry {
+    vtkWeakPointer<vtkPolyData> mesh;
+    vtkMTimeType builtFrom = 0;
+    vtkSmartPointer<vtkCellLocator> locator;
+};
+constexpr size_t kCachedLocators = 4;
+std::deque<LocatorEntry>& locatorCache() {
+    static std::deque<LocatorEntry> cache;
+    return cache;
+}
+
+vtkSmartPointer<vtkCellLocator> locatorFor(vtkPolyData* mesh) {
+    if (!platform::Dispatch::isMainThread()) return newLocator(mesh);
+    std::deque<LocatorEntry>& cache = locatorCache();
+    const vtkMTimeType now = mesh->GetMTime();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->mesh.Get() != mesh) continue;
+        if (it->builtFrom == now) {
+            LocatorEntry hit = *it;
+            cache.erase(it);
+            cache.push_front(hit);
+            return hit.locator;
+        }
+        cache.erase(it);
+        break;
+    }
+    // Entries of freed meshes go first, then the oldest beyond the limit.
+    std::erase_if(cache, [](const LocatorEntry& entry) { return !entry.mesh; });
+    LocatorEntry made{mesh, now, newLocator(mesh)};
+    cache.push_front(made);
+    while (cache.size() > kCachedLocators) cache.pop_back();
+    return made.locator;
+}
+
+}  // namespace
+
+bool Picking::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return false;
+    const vtkSmartPointer<vtkCellLocator> locator = locatorFor(mesh);
     double closest[3], distance2 = 0.0;
     vtkIdType cell = -1;
     int sub = 0;

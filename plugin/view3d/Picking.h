@@ -30,6 +30,9 @@ public:
     // empty slot.
     vtkSmartPointer<vtkPolyData> polyDataFromImportedActor(int slot) const;
     // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
+    // The mesh's cell locator is built once and kept for the next picks on the same mesh (a few
+    // meshes on the main thread); a mesh changed since (a newer modification time: call Modified()
+    // after editing its points or cells in place) gets a new one.
     static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
 
 private:

@@ -1,16 +1,72 @@
 #include "plugin/guide/logic/GuideInfo.h"
 
-#include "platform/Log.h"
+#include <vtkPolyData.h>
+
+#include <cstdint>
+
+#include "plugin/volume/MXVolumeToolkit.h"
 
 namespace mx::guide {
 
-void Info::updateForBounds(MXDrillGuide&, double*, const UndercutOptions&, MXVolumeContext&) {
-    platform::log("Info::updateForBounds not available yet");
+namespace {
+
+// Build duration estimate: memory use scaled, plus the undercut removal and its tilted insertion.
+constexpr double kDurationPerMemoryUse = 0.68;
+constexpr double kUndercutRemovalDuration = 0.02;
+constexpr double kTiltedInsertionDuration = 0.3;
+
+}  // namespace
+
+void Info::updateForBounds(MXDrillGuide& guide, double bounds[6], const UndercutOptions& undercuts,
+                           MXVolumeContext& context) {
+    MXVolumeToolkit toolkit(context);
+    const double r = guide.resolution;
+    double spacing[3] = {r, r, r};
+    // The finest spacing offered: the type's default under automatic resolution, else the finest
+    // grid any guide may use.
+    const double maxRes = guide.autoResolution ? guide.defaultResolution() : MXDrillGuide::kTSMaxResolution;
+    double maxSpacing[3] = {0, 0, 0}, maxSpacingRaw[3] = {0, 0, 0};
+    const uint64_t bytes =
+        toolkit.dataSizeAndBounds(bounds, maxSpacing, nullptr, spacing, 0.0, maxRes, guide.autoResolution, maxSpacingRaw);
+    const double m = maxSpacing[2];
+    guide.resolution = guide.autoResolution ? m : spacing[2];
+    if (bytes == 0) {
+        guide.memoryUsage = 1.0;
+        return;
+    }
+    guide.maxCalcResolution = m;
+    guide.minCalcResolution = m + (guide.minResolution() - guide.maxResolution());
+    const uint64_t voxels = bytes / 4;
+    guide.memoryUsage = double(voxels) / double(toolkit.maxExtent());
+    double duration = guide.memoryUsage * kDurationPerMemoryUse;
+    if (undercuts.removal) {
+        duration += kUndercutRemovalDuration;
+        if (undercuts.coronalAngle != 0 || undercuts.sagittalAngle != 0) duration += kTiltedInsertionDuration;
+    }
+    guide.buildDuration = duration;
 }
 
-void Info::update(MXDrillGuide&, const double*, const std::vector<std::array<double, 6>>&, const UndercutOptions&,
-                  MXVolumeContext&) {
-    platform::log("Info::update not available yet");
+void Info::update(MXDrillGuide& guide, const double* archBounds, const std::vector<std::array<double, 6>>& tubeBounds,
+                  const UndercutOptions& undercuts, MXVolumeContext& context) {
+    if (!archBounds && tubeBounds.empty()) {
+        if (guide.autoResolution) guide.resolution = guide.defaultResolution();
+        return;
+    }
+    double bounds[6];
+    size_t next = 0;
+    if (archBounds) {
+        for (int i = 0; i < 6; ++i) bounds[i] = archBounds[i];
+    } else {
+        for (int i = 0; i < 6; ++i) bounds[i] = tubeBounds[0][size_t(i)];
+        next = 1;
+    }
+    for (size_t t = next; t < tubeBounds.size(); ++t) {
+        for (int a = 0; a < 3; ++a) {
+            if (tubeBounds[t][size_t(2 * a)] < bounds[2 * a]) bounds[2 * a] = tubeBounds[t][size_t(2 * a)];
+            if (tubeBounds[t][size_t(2 * a + 1)] > bounds[2 * a + 1]) bounds[2 * a + 1] = tubeBounds[t][size_t(2 * a + 1)];
+        }
+    }
+    updateForBounds(guide, bounds, undercuts, context);
 }
 
 }  // namespace mx::guide

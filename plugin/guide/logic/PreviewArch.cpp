@@ -1,17 +1,93 @@
 #include "plugin/guide/logic/PreviewArch.h"
 
-#include "platform/Log.h"
+#include <QString>
+
+#include <vtkPoints.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/QtLog.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+#include "plugin/volume/vtkMXDistancePolyDataFilter.h"
 
 namespace mx::guide {
 
-float PreviewArch::contourValue(float) {
-    platform::log("PreviewArch::contourValue not available yet");
-    return 0.0f;
+namespace {
+
+// Distance colouring: only the side of the arch turned towards the opposite jaw is measured;
+// every other point gets the largest distance.
+constexpr double kMaxDistanceValue = 2.0;
+constexpr double kMaxillaReferenceNormalZ = 1.0, kMaxillaNormalZMax = -0.2;
+constexpr double kMandibleReferenceNormalZ = -1.0, kMandibleNormalZMax = 0.2;
+
+vtkSmartPointer<vtkPolyData> withDistanceTo(vtkPolyData* arch, vtkPolyData* antagonist, bool maxillary) {
+    const auto start = std::chrono::steady_clock::now();
+    auto filter = vtkSmartPointer<vtkMXDistancePolyDataFilter>::New();
+    filter->SetInputData(0, arch);
+    filter->SetInputData(1, antagonist);
+    filter->ComputeCellCenterDistanceOff();
+    filter->CheckPointNormalsOn();
+    filter->SetReferenceNormalZ(maxillary ? kMaxillaReferenceNormalZ : kMandibleReferenceNormalZ);
+    filter->SetNormalZMax(maxillary ? kMaxillaNormalZMax : kMandibleNormalZMax);
+    filter->SetMaxDistanceValue(kMaxDistanceValue);
+    filter->Update();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    platform::logError(QString::asprintf("End distanceFilter. Exec time:%f sec", seconds));
+    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
+    return out;
 }
 
-vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput&, MXVolumeContext&) {
-    platform::log("PreviewArch::build not available yet");
-    return nullptr;
+}  // namespace
+
+float PreviewArch::contourValue(float thickness) {
+    // Thicker guides are meshed lower on the smoothed shell, which makes the shell thicker.
+    const double c = (double(thickness) - 2.0) * -368.0 + 875.0;
+    return float(c);
+}
+
+vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput& input, MXVolumeContext& context) {
+    platform::log("Start _archFromCurrentNodes");
+    if (!input.surface || input.surface->dataSize() == 0 || !input.clipBoxes) return nullptr;
+    const std::shared_ptr<const MXVolumeData> surface = input.surface;  // held for the whole call
+
+    // The preview always completes: the guide build's cancel flags do not reach it.
+    MXVolumeContext quiet = context.withoutCancelFlags();
+    MXVolumeToolkit toolkit(quiet);
+
+    // A grid of the surface volume's layout; the clip boxes write every voxel of it.
+    float* grid = static_cast<float*>(std::malloc(surface->dataSize()));
+    if (!grid) return nullptr;
+    double bounds[6];
+    surface->getBounds(bounds);
+    const double* spacing = input.spacing;
+
+    toolkit.addToBlankVolumeData(grid, input.clipBoxes, bounds, spacing);
+    if (input.palatal) toolkit.addToVolumeData(grid, input.palatal, bounds, spacing);
+    for (const auto& hole : input.holes)
+        if (hole) toolkit.substractToVolumeData(grid, hole, bounds, spacing);
+    surface->intersectionWithVolumeData(grid);
+
+    const float contour = contourValue(input.thickness);
+    platform::log(QString::asprintf("Contour:%f for thickness:%f", double(contour), double(input.thickness)));
+    // The mesher frees the grid on every path.
+    vtkSmartPointer<vtkPolyData> arch = toolkit.polydataFromVolumeDataLR(grid, bounds, spacing, contour, true);
+    if (!arch) {
+        platform::logError(" Pd is NULL");
+        return nullptr;
+    }
+    if (!arch->GetPoints()) {
+        platform::logError(" pd->GetPoints() == NULL");
+        return nullptr;
+    }
+    platform::log(QString::asprintf("_archFromCurrentNodesForPreview numberOfPoints:%llu",
+                                    static_cast<unsigned long long>(arch->GetNumberOfPoints())));
+
+    if (input.antagonist) {
+        vtkSmartPointer<vtkPolyData> coloured = withDistanceTo(arch, input.antagonist, input.maxillary);
+        if (coloured) return coloured;
+    }
+    return arch;
 }
 
 }  // namespace mx::guide

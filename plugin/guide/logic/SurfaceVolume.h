@@ -50,7 +50,9 @@ public:
 
     void compute();  // starts unless running (then a pending discard turns into a relaunch)
     void discard();  // releases the volume, or marks the running computation discarded
-    void reset();    // the view is configured: flags and pending request cleared
+    // The view is configured: flags, pending request and volume cleared; a run still on its way
+    // is ignored when it ends.
+    void reset();
     std::shared_ptr<const MXVolumeData> volume() const;
     long readyType() const;      // 0 none
     long computingType() const;  // 0 none
@@ -65,6 +67,9 @@ public:
 
 private:
     SurfaceVolume(Executor executor, Hooks hooks);
+    // The end of a run, on the main thread: stores the volume, serves or drops the pending preview,
+    // then honours a discard request (and its relaunch).
+    void finish(int generation, bool skipped, Outcome outcome, std::shared_ptr<MXVolumeData> made);
 
     Executor executor_;
     Hooks hooks_;
@@ -75,6 +80,7 @@ private:
     std::atomic<bool> discardRequested_{false};
     std::atomic<bool> relaunchRequested_{false};
     std::atomic<bool> previewAfter_{false};
+    int generation_ = 0;  // main thread; counts the resets
 };
 
 }  // namespace mx::guide

@@ -122,6 +122,9 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     single->point3DPositionArray = points({{1, 2, 3}});
     guides.setDrillGuide(single);
     EXPECT_FALSE(guide::Queries::hasGuide(view));
+    // The guide removed above went with its nodes; it comes back with two.
+    EXPECT_TRUE(guide->point3DPositionArray.isEmpty());
+    guide->point3DPositionArray = points({{1, 2, 3}, {4, 5, 6}});
     guides.setDrillGuide(guide);
     add.mx_configure();
     EXPECT_TRUE(guide::Queries::hasGuide(view));

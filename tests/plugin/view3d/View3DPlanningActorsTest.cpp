@@ -406,8 +406,9 @@ TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     ASSERT_NE(g, nullptr);
     MXActorArray& spheres = guideActors().nodeActors;
     auto addNode = [&](double x) {
-        g->point3DPositionArray.insert(std::min<qsizetype>(std::max(0, int(g->indexOfSelectedNode)), g->point3DPositionArray.size()),
-                                       platform::boxed(platform::Point3D(x, 0, 0)));
+        const qsizetype at = std::min<qsizetype>(std::max(0, int(g->indexOfSelectedNode)), g->point3DPositionArray.size());
+        g->point3DPositionArray.insert(at, platform::boxed(platform::Point3D(x, 0, 0)));
+        g->drillGuideElements.insert(at, std::make_shared<MXDrillGuideElement>(12.0f, 0.0f, 2.0f));
         guide::Actors(view).addNode(x, 0, 0, 1.0f, 0, 1, 0, 1.0);
     };
     g->isUnarchiving = true;

@@ -1,0 +1,342 @@
+// The surgical guide's preview on the jaw phantom's intra-oral scan as the working model (tooth
+// supported, 12 nodes along the arch, 6 sleeves):
+// - BM_SurfaceVolume: the worker's surface volume of the scan at the 0.5 mm preview spacing
+//   (goal: at most 1 s);
+// - BM_GuidePreview/<edit>: one preview after an edit (a node added, the thickness changed, the
+//   sleeves' fit factor changed) on one thread: clip boxes, the 6 hole tubes, the arch (grid,
+//   intersection, smoothing, iso-surface), the 6 sleeve rings and the guide information (goal: at
+//   most 150 ms per edit);
+// - BM_GuidePreviewPlainVtk: the same grid meshed with plain VTK filters (vtkImageGaussianSmooth of
+//   the same deviation + vtkMarchingCubes at the same contour value), for comparison;
+// - BM_GuideInfo: the guide information from the arch and 6 tube bounds (goal: at most 1 ms).
+// Log lines are captured (not printed) while the benchmarks run.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <vtkCylinderSource.h>
+#include <vtkImageData.h>
+#include <vtkImageGaussianSmooth.h>
+#include <vtkMarchingCubes.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/Log.h"
+#include "plugin/guide/logic/GuideInfo.h"
+#include "plugin/guide/logic/NodeSolids.h"
+#include "plugin/guide/logic/PreviewArch.h"
+#include "plugin/guide/logic/SleeveShapes.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+#include "tests/support/plugin/PhantomScanMesh.h"
+#include "tools/phantom/PhantomScan.h"
+
+namespace {
+
+using namespace mx;
+namespace mg = mx::guide;
+using mg::SurfaceSource;
+using mg::SurfaceVolume;
+
+constexpr int kNodes = 12;
+constexpr double kPreviewSpacing = 0.5;
+// Teeth that get an implant (36 and 46 are the phantom's gaps).
+constexpr int kImplantTeeth[6] = {46, 44, 42, 32, 34, 36};
+
+MXVolumeContext machine() {
+    MXVolumeContext context;
+    context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+    return context;
+}
+
+struct Scene {
+    SurfaceSource source;
+    std::shared_ptr<MXVolumeData> volume;
+    std::vector<std::array<double, 3>> nodes;  // along the arch, right to left
+    std::vector<MXDrillSleevePtr> sleeves;
+    vtkSmartPointer<vtkPoints> unitShapePoints;  // a closed unit cylinder along z
+    bool maxillary = false;
+};
+
+const Scene& scene() {
+    static const Scene s = [] {
+        Scene made;
+        phantom::Parameters parameters;
+        std::optional<phantom::Volume> volume = phantom::generate(parameters);
+        const phantom::Geometry& g = volume->geometry;
+        made.maxillary = g.jaw == phantom::Jaw::Maxilla;
+        made.source.mesh = mxtest::toPolyData(phantom::intraOralScan(g, phantom::ScanParameters{}));
+        made.source.maxillary = made.maxillary;
+        made.source.spacing[0] = made.source.spacing[1] = made.source.spacing[2] = kPreviewSpacing;
+        MXVolumeContext context = machine();
+        made.volume = SurfaceVolume::computeVolume(made.source, context, nullptr);
+
+        // Nodes on the occlusal surface, evenly along the teeth.
+        std::vector<phantom::Tooth> teeth = g.teeth;
+        std::sort(teeth.begin(), teeth.end(), [](const auto& a, const auto& b) { return a.arcPosition < b.arcPosition; });
+        const double s0 = teeth.front().arcPosition, s1 = teeth.back().arcPosition;
+        for (int i = 0; i < kNodes; ++i) {
+            const double s = s0 + (s1 - s0) * i / (kNodes - 1);
+            const phantom::Point3 p = g.archPoint(s, 0, g.occlusalZ());
+            made.nodes.push_back({p.x, p.y, p.z});
+        }
+        // Sleeves on the crest, their axes towards the root tips.
+        for (int number : kImplantTeeth) {
+            const phantom::Tooth* tooth = g.tooth(number);
+            auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+            const double collar[3] = {tooth->crest.x, tooth->crest.y, tooth->crest.z};
+            const double tangent[3] = {0, 0, -g.toothDirection};
+            sleeve->setCollarPoint(collar);
+            sleeve->setTangent(tangent);
+            made.sleeves.push_back(sleeve);
+        }
+        auto cylinder = vtkSmartPointer<vtkCylinderSource>::New();
+        cylinder->SetRadius(0.5);
+        cylinder->SetHeight(1.0);
+        cylinder->SetResolution(40);
+        auto turn = vtkSmartPointer<vtkTransform>::New();
+        turn->RotateX(90.0);
+        auto place = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        place->SetInputConnection(cylinder->GetOutputPort());
+        place->SetTransform(turn);
+        place->Update();
+        made.unitShapePoints = place->GetOutput()->GetPoints();
+        return made;
+    }();
+    return s;
+}
+
+std::unique_ptr<MXDrillGuide> guideWithNodes(int count) {
+    auto guide = std::make_unique<MXDrillGuide>();
+    guide->setType(MXDrillGuideTypeToothSupported);
+    for (int i = 0; i < count; ++i) guide->insertDrillGuideNodeAtPosition(scene().nodes[size_t(i)].data());
+    return guide;
+}
+
+// The hole above a sleeve. Until the sleeve shapes answer, a stand-in of the same size: a 40-sided
+// tube 15 mm long over the sleeve's far end, of radius outerRadius + 0.44 thickness - 1.
+vtkSmartPointer<vtkPolyData> holeTube(const MXDrillSleeve& sleeve, float thickness, int* standIns) {
+    if (vtkSmartPointer<vtkPolyData> tube = mg::SleeveShapes::topTube(sleeve, thickness, true)) return tube;
+    ++*standIns;
+    double start[3], end[3], t[3];
+    sleeve.axisSegment(start, end);
+    sleeve.getTangent(t);
+    const double n = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    const double far[3] = {end[0] - 15.0 * t[0] / n, end[1] - 15.0 * t[1] / n, end[2] - 15.0 * t[2] / n};
+    return MXMeshUtilities::tubeLight(sleeve.outerRadius() + 0.44 * thickness - 1.0, 40, end, far);
+}
+
+vtkSmartPointer<vtkPolyData> sleeveRing(const MXDrillSleeve& sleeve, int* standIns) {
+    double start[3], end[3];
+    sleeve.axisSegment(start, end);
+    if (vtkSmartPointer<vtkPolyData> ring = mg::SleeveShapes::ring(sleeve.innerRadius(), sleeve.outerRadius(), start, end))
+        return ring;
+    ++*standIns;
+    return MXMeshUtilities::tubeLight(sleeve.outerRadius(), 40, start, end);
+}
+
+std::array<double, 6> tubeBounds(const MXDrillSleeve& sleeve) {
+    double start[3], end[3];
+    sleeve.axisSegment(start, end);
+    std::array<double, 6> b{};
+    mg::SleeveShapes::placedShapeBounds(scene().unitShapePoints, sleeve.outerRadius(), start, end, b.data());
+    if (b[1] <= b[0]) {
+        // Stand-in until the sleeve shapes answer: the segment grown by the radius.
+        const double r = sleeve.outerRadius();
+        for (int a = 0; a < 3; ++a) {
+            b[size_t(2 * a)] = std::min(start[a], end[a]) - r;
+            b[size_t(2 * a + 1)] = std::max(start[a], end[a]) + r;
+        }
+    }
+    return b;
+}
+
+struct PreviewResult {
+    vtkIdType archPoints = 0;
+    int rings = 0;
+    double archMs = 0;
+};
+
+// One preview of the guide: what the driver does after an edit, on the calling thread.
+PreviewResult preview(MXDrillGuide& guide, int* standIns) {
+    const Scene& s = scene();
+    MXVolumeContext context = machine();
+    mg::ArchInput input;
+    input.surface = s.volume;
+    guide.getLRSpacing(input.spacing);
+    input.clipBoxes = mg::NodeSolids::clipBoxes(&guide, s.maxillary);
+    for (const auto& sleeve : s.sleeves) input.holes.push_back(holeTube(*sleeve, guide.thickness(), standIns));
+    input.thickness = guide.thickness();
+    input.maxillary = s.maxillary;
+    const auto t0 = std::chrono::steady_clock::now();
+    vtkSmartPointer<vtkPolyData> arch = mg::PreviewArch::build(input, context);
+    const auto t1 = std::chrono::steady_clock::now();
+    PreviewResult result;
+    result.archMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    for (const auto& sleeve : s.sleeves)
+        if (sleeveRing(*sleeve, standIns)) ++result.rings;
+    std::vector<std::array<double, 6>> tubes;
+    for (const auto& sleeve : s.sleeves) tubes.push_back(tubeBounds(*sleeve));
+    double archBounds[6];
+    if (arch) {
+        arch->GetBounds(archBounds);
+        result.archPoints = arch->GetNumberOfPoints();
+    }
+    mg::Info::update(guide, arch ? archBounds : nullptr, tubes, mg::UndercutOptions{}, context);
+    return result;
+}
+
+void BM_SurfaceVolume(benchmark::State& state) {
+    const Scene& s = scene();
+    platform::LogCapture log;
+    int64_t voxels = 0;
+    for (auto _ : state) {
+        MXVolumeContext context = machine();
+        std::shared_ptr<MXVolumeData> volume = SurfaceVolume::computeVolume(s.source, context, nullptr);
+        voxels = volume ? volume->extent() : 0;
+        log.clear();
+    }
+    state.counters["scan_points"] = double(s.source.mesh->GetNumberOfPoints());
+    state.counters["voxels"] = double(voxels);
+}
+BENCHMARK(BM_SurfaceVolume)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Edits: 0 a node added (the twelfth), 1 the thickness changed, 2 the sleeves' fit factor changed.
+void BM_GuidePreview(benchmark::State& state) {
+    const Scene& s = scene();
+    const int edit = int(state.range(0));
+    std::unique_ptr<MXDrillGuide> guide = guideWithNodes(edit == 0 ? kNodes - 1 : kNodes);
+    platform::LogCapture log;
+    int standIns = 0;
+    PreviewResult last;
+    double archMs = 0;
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (edit == 0 && guide->nodeCount() == kNodes) guide->removeDrillGuideNodeAtIndex(kNodes - 1);
+        log.clear();
+        state.ResumeTiming();
+        ++step;
+        if (edit == 0) guide->insertDrillGuideNodeAtPosition(s.nodes[kNodes - 1].data());
+        if (edit == 1) guide->setThickness(step % 2 ? 2.5f : 2.0f);
+        if (edit == 2)
+            for (const auto& sleeve : s.sleeves) sleeve->setFitFactor(step % 2 ? 1.10f : 1.05f);
+        last = preview(*guide, &standIns);
+        archMs += last.archMs;
+    }
+    for (const auto& sleeve : s.sleeves) sleeve->setFitFactor(1.05f);
+    state.counters["nodes"] = double(guide->nodeCount());
+    state.counters["arch_points"] = double(last.archPoints);
+    state.counters["rings"] = double(last.rings);
+    state.counters["arch_ms"] = archMs / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["resolution"] = guide->resolution;
+    state.counters["memory"] = guide->memoryUsage;
+    // Shapes still built by the bench's stand-ins (0 once the sleeve shapes answer).
+    state.counters["stand_ins"] = double(standIns) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_GuidePreview)->Arg(0)->Arg(1)->Arg(2)->ArgName("edit")->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The grid the preview meshes: clip boxes, holes, intersection (owned by the caller, std::free).
+float* previewGrid(const MXDrillGuide& guide, double bounds[6]) {
+    const Scene& s = scene();
+    MXVolumeContext context = machine();
+    MXVolumeToolkit toolkit(context);
+    float* grid = static_cast<float*>(std::malloc(s.volume->dataSize()));
+    s.volume->getBounds(bounds);
+    const double spacing[3] = {kPreviewSpacing, kPreviewSpacing, kPreviewSpacing};
+    toolkit.addToBlankVolumeData(grid, mg::NodeSolids::clipBoxes(&guide, s.maxillary), bounds, spacing);
+    int standIns = 0;
+    for (const auto& sleeve : s.sleeves) toolkit.substractToVolumeData(grid, holeTube(*sleeve, guide.thickness(), &standIns), bounds, spacing);
+    s.volume->intersectionWithVolumeData(grid);
+    return grid;
+}
+
+void BM_GuidePreviewPlainVtk(benchmark::State& state) {
+    std::unique_ptr<MXDrillGuide> guide = guideWithNodes(kNodes);
+    platform::LogCapture log;
+    double bounds[6];
+    float* grid = previewGrid(*guide, bounds);
+    const double spacing[3] = {kPreviewSpacing, kPreviewSpacing, kPreviewSpacing};
+    int dims[3];
+    for (int a = 0; a < 3; ++a) dims[a] = int(std::ceil((bounds[2 * a + 1] - bounds[2 * a]) / spacing[a]));
+    MXVolumeContext context = machine();
+    MXVolumeToolkit toolkit(context);
+    const double sigma = toolkit.standardDeviationFromSpacing(spacing);
+    const float contour = mg::PreviewArch::contourValue(guide->thickness());
+    vtkIdType points = 0;
+    for (auto _ : state) {
+        auto image = vtkSmartPointer<vtkImageData>::New();
+        image->SetDimensions(dims);
+        image->SetSpacing(spacing[0], spacing[1], spacing[2]);
+        image->SetOrigin(bounds[0], bounds[2], bounds[4]);
+        image->AllocateScalars(VTK_FLOAT, 1);
+        std::memcpy(image->GetScalarPointer(), grid, size_t(dims[0]) * size_t(dims[1]) * size_t(dims[2]) * sizeof(float));
+        auto smooth = vtkSmartPointer<vtkImageGaussianSmooth>::New();
+        smooth->SetInputData(image);
+        smooth->SetDimensionality(3);
+        smooth->SetStandardDeviations(sigma, sigma, sigma);
+        auto cubes = vtkSmartPointer<vtkMarchingCubes>::New();
+        cubes->SetInputConnection(smooth->GetOutputPort());
+        cubes->SetValue(0, contour);
+        cubes->ComputeNormalsOn();
+        cubes->Update();
+        points = cubes->GetOutput()->GetNumberOfPoints();
+    }
+    std::free(grid);
+    state.counters["arch_points"] = double(points);
+    state.counters["voxels"] = double(dims[0]) * dims[1] * dims[2];
+}
+BENCHMARK(BM_GuidePreviewPlainVtk)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_GuideInfo(benchmark::State& state) {
+    const Scene& s = scene();
+    std::unique_ptr<MXDrillGuide> guide = guideWithNodes(kNodes);
+    double archBounds[6];
+    s.volume->getBounds(archBounds);
+    platform::LogCapture log;
+    for (auto _ : state) {
+        MXVolumeContext context = machine();
+        std::vector<std::array<double, 6>> tubes;
+        for (const auto& sleeve : s.sleeves) tubes.push_back(tubeBounds(*sleeve));
+        mg::Info::update(*guide, archBounds, tubes, mg::UndercutOptions{}, context);
+        log.clear();
+    }
+    state.counters["resolution"] = guide->resolution;
+    state.counters["memory"] = guide->memoryUsage;
+}
+BENCHMARK(BM_GuideInfo)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    for (const char* sub : {"home", "config"}) QDir(folder.path()).mkpath(QString::fromLatin1(sub));
+    qputenv("HOME", (folder.path() + "/home").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    {
+        platform::LogCapture quiet;
+        scene();  // the phantom, its scan and the surface volume before the clocks run
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,213 @@
+// The guide information: the build's spacing within an injected memory budget, its calculated
+// range, the memory use and the build duration, from the bounds of the preview arch and the sleeve
+// tubes. Worked example: 60 x 50 x 25 mm, tooth-supported, automatic resolution.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/guide/logic/GuideInfo.h"
+#include "plugin/plan/MXDrillGuide.h"
+
+using mx::MXDrillGuide;
+using mx::MXVolumeContext;
+using mx::guide::Info;
+using mx::guide::UndercutOptions;
+
+namespace guideinfo_test {
+
+constexpr uint64_t kSmallMachine = 8000000000ULL;    // at most 16e9 bytes: budget as injected
+constexpr uint64_t kLargeMachine = 16000000001ULL;  // above: budget doubled
+constexpr double kExampleVoxels = 417752784.0;       // 1016 x 862 x 477
+
+struct Budget {
+    std::vector<std::string> alerts;
+    MXVolumeContext context;
+    explicit Budget(uint64_t memory, int64_t maxExtent = 700000000) {
+        context.maxExtent = maxExtent;
+        context.physicalMemory = [memory] { return memory; };
+        context.alert = [this](const std::string& title, const std::string&) { alerts.push_back(title); };
+    }
+};
+
+// A guide of the type with estimates set to values the update must overwrite (or keep).
+struct Guide {
+    MXDrillGuide guide;
+    explicit Guide(qint64 type, bool automatic = true, double resolution = 0) {
+        guide.setType(type);
+        guide.autoResolution = automatic;
+        if (resolution > 0) guide.resolution = resolution;
+        guide.minCalcResolution = 9.0;
+        guide.maxCalcResolution = 8.0;
+        guide.memoryUsage = 7.0;
+        guide.buildDuration = 6.0;
+    }
+};
+
+void exampleBounds(double b[6]) {
+    const double example[6] = {-30, 30, 10, 60, -5, 20};  // 60 x 50 x 25
+    for (int i = 0; i < 6; ++i) b[i] = example[i];
+}
+
+TEST(GuideInformation, WorkedExample) {
+    Budget budget(kSmallMachine);
+    Guide g(mx::MXDrillGuideTypeToothSupported);
+    double bounds[6];
+    exampleBounds(bounds);
+    Info::updateForBounds(g.guide, bounds, UndercutOptions{}, budget.context);
+    EXPECT_NEAR(g.guide.resolution, 0.065, 1e-12);
+    EXPECT_NEAR(g.guide.maxCalcResolution, 0.065, 1e-12);
+    EXPECT_NEAR(g.guide.minCalcResolution, 0.115, 1e-12);
+    EXPECT_DOUBLE_EQ(g.guide.memoryUsage, kExampleVoxels / 700000000.0);
+    EXPECT_NEAR(g.guide.memoryUsage, 0.5968, 5e-5);
+    EXPECT_NEAR(g.guide.buildDuration, 0.4058, 5e-5);
+    EXPECT_DOUBLE_EQ(g.guide.buildDuration, g.guide.memoryUsage * 0.68);
+    EXPECT_TRUE(budget.alerts.empty());
+    // The bounds serve as scratch: grown by 3 mm.
+    EXPECT_DOUBLE_EQ(bounds[0], -33.0);
+    EXPECT_DOUBLE_EQ(bounds[5], 23.0);
+}
+
+TEST(GuideInformation, LargeMachineFinerAutomaticSpacingAndHalfTheManualMemoryUse) {
+    Budget large(kLargeMachine);
+    Guide automatic(mx::MXDrillGuideTypeToothSupported);
+    double bounds[6];
+    exampleBounds(bounds);
+    Info::updateForBounds(automatic.guide, bounds, UndercutOptions{}, large.context);
+    EXPECT_NEAR(automatic.guide.resolution, 0.054, 1e-12);
+    EXPECT_NEAR(automatic.guide.maxCalcResolution, 0.054, 1e-12);
+    EXPECT_NEAR(automatic.guide.minCalcResolution, 0.104, 1e-12);
+
+    Budget small(kSmallMachine);
+    Guide onSmall(mx::MXDrillGuideTypeToothSupported, false, 0.07);
+    Guide onLarge(mx::MXDrillGuideTypeToothSupported, false, 0.07);
+    exampleBounds(bounds);
+    Info::updateForBounds(onSmall.guide, bounds, UndercutOptions{}, small.context);
+    exampleBounds(bounds);
+    Info::updateForBounds(onLarge.guide, bounds, UndercutOptions{}, large.context);
+    EXPECT_DOUBLE_EQ(onSmall.guide.resolution, 0.07);
+    EXPECT_DOUBLE_EQ(onLarge.guide.resolution, 0.07);
+    EXPECT_DOUBLE_EQ(onLarge.guide.memoryUsage * 2.0, onSmall.guide.memoryUsage);
+    // 943 x 800 x 443 voxels at 0.07 mm.
+    EXPECT_DOUBLE_EQ(onSmall.guide.memoryUsage, 943.0 * 800.0 * 443.0 / 700000000.0);
+}
+
+TEST(GuideInformation, ManualResolutionKeptWhenCoarserElseReplaced) {
+    struct Row {
+        qint64 type;
+        double manual;
+        double expected;
+        double minCalc;  // m + 0.05 for both types
+    };
+    // m = 0.065 for the example; the finest manual limit is 0.02 for both types (not 0.05).
+    const Row rows[] = {
+        {mx::MXDrillGuideTypeToothSupported, 0.07, 0.07, 0.115},
+        {mx::MXDrillGuideTypeToothSupported, 0.066, 0.066, 0.115},
+        {mx::MXDrillGuideTypeToothSupported, 0.065, 0.065, 0.115},
+        {mx::MXDrillGuideTypeToothSupported, 0.03, 0.065, 0.115},
+        {mx::MXDrillGuideTypeBoneSupported, 0.09, 0.09, 0.115},
+        {mx::MXDrillGuideTypeBoneSupported, 0.03, 0.065, 0.115},
+    };
+    for (const Row& row : rows) {
+        Budget budget(kSmallMachine);
+        Guide g(row.type, false, row.manual);
+        double bounds[6];
+        exampleBounds(bounds);
+        Info::updateForBounds(g.guide, bounds, UndercutOptions{}, budget.context);
+        EXPECT_NEAR(g.guide.resolution, row.expected, 1e-12) << row.type << " " << row.manual;
+        EXPECT_NEAR(g.guide.maxCalcResolution, 0.065, 1e-12);
+        EXPECT_NEAR(g.guide.minCalcResolution, row.minCalc, 1e-12);
+        EXPECT_FALSE(g.guide.autoResolution);
+    }
+}
+
+TEST(GuideInformation, BoneSupportedAutomaticUsesItsOwnFinestSpacing) {
+    Budget budget(kSmallMachine);
+    Guide g(mx::MXDrillGuideTypeBoneSupported);
+    double small[6] = {0, 10, 0, 10, 0, 10};  // s is tiny: the default 0.06 wins
+    Info::updateForBounds(g.guide, small, UndercutOptions{}, budget.context);
+    EXPECT_DOUBLE_EQ(g.guide.resolution, 0.06);
+    EXPECT_DOUBLE_EQ(g.guide.maxCalcResolution, 0.06);
+    EXPECT_NEAR(g.guide.minCalcResolution, 0.11, 1e-12);
+    EXPECT_DOUBLE_EQ(g.guide.memoryUsage, 267.0 * 267.0 * 267.0 / 700000000.0);
+}
+
+TEST(GuideInformation, GridTooBigForTheBudget) {
+    Budget tiny(kSmallMachine, 10);
+    Guide g(mx::MXDrillGuideTypeToothSupported);
+    double bounds[6];
+    exampleBounds(bounds);
+    Info::updateForBounds(g.guide, bounds, UndercutOptions{true, 5, 0}, tiny.context);
+    EXPECT_DOUBLE_EQ(g.guide.memoryUsage, 1.0);
+    EXPECT_GT(g.guide.resolution, 1.0) << "the resolution is written before the size is checked";
+    EXPECT_DOUBLE_EQ(g.guide.minCalcResolution, 9.0) << "the range is left as it was";
+    EXPECT_DOUBLE_EQ(g.guide.maxCalcResolution, 8.0);
+    EXPECT_DOUBLE_EQ(g.guide.buildDuration, 6.0);
+    ASSERT_EQ(tiny.alerts.size(), 1u);
+    EXPECT_EQ(tiny.alerts[0], "Data Volume Error");
+}
+
+TEST(GuideInformation, UndercutRemovalAddsToTheBuildDuration) {
+    struct Row {
+        UndercutOptions undercuts;
+        double added;
+    };
+    const Row rows[] = {
+        {{false, 0, 0}, 0.0},  {{false, 5, 3}, 0.0},   {{true, 0, 0}, 0.02},
+        {{true, 5, 0}, 0.32},  {{true, 0, -3}, 0.32},  {{true, 0.5, 0.5}, 0.32},
+    };
+    for (const Row& row : rows) {
+        Budget budget(kSmallMachine);
+        Guide g(mx::MXDrillGuideTypeToothSupported);
+        double bounds[6];
+        exampleBounds(bounds);
+        Info::updateForBounds(g.guide, bounds, row.undercuts, budget.context);
+        EXPECT_NEAR(g.guide.buildDuration - g.guide.memoryUsage * 0.68, row.added, 1e-12)
+            << row.undercuts.removal << " " << row.undercuts.coronalAngle << " " << row.undercuts.sagittalAngle;
+    }
+}
+
+TEST(GuideInformation, BoundsOfTheArchAndTheTubes) {
+    using Bounds = std::array<double, 6>;
+    struct Row {
+        const char* what;
+        bool arch;
+        Bounds archBounds;
+        std::vector<Bounds> tubes;
+    };
+    // Each union is the 60 x 50 x 25 box of the worked example.
+    const Row rows[] = {
+        {"arch alone", true, {-30, 30, 10, 60, -5, 20}, {}},
+        {"arch and a taller tube", true, {-30, 30, 10, 60, -5, 10}, {{0, 4, 20, 24, 5, 20}}},
+        {"tubes alone", false, {}, {{-30, 0, 10, 60, -5, 20}, {0, 30, 20, 21, 0, 1}}},
+        {"a tube beyond each side", false, {}, {{-30, -29, 10, 11, 0, 1}, {29, 30, 59, 60, -5, 20}}},
+    };
+    for (const Row& row : rows) {
+        Budget budget(kSmallMachine);
+        Guide g(mx::MXDrillGuideTypeToothSupported);
+        Info::update(g.guide, row.arch ? row.archBounds.data() : nullptr, row.tubes, UndercutOptions{}, budget.context);
+        EXPECT_NEAR(g.guide.resolution, 0.065, 1e-12) << row.what;
+        EXPECT_DOUBLE_EQ(g.guide.memoryUsage, kExampleVoxels / 700000000.0) << row.what;
+    }
+}
+
+TEST(GuideInformation, NeitherArchNorTubeWritesOnlyTheResolution) {
+    Budget budget(kSmallMachine);
+    Guide automatic(mx::MXDrillGuideTypeBoneSupported, true, 0.09);
+    Info::update(automatic.guide, nullptr, {}, UndercutOptions{true, 5, 5}, budget.context);
+    EXPECT_DOUBLE_EQ(automatic.guide.resolution, 0.06) << "the type's default";
+    EXPECT_DOUBLE_EQ(automatic.guide.minCalcResolution, 9.0);
+    EXPECT_DOUBLE_EQ(automatic.guide.maxCalcResolution, 8.0);
+    EXPECT_DOUBLE_EQ(automatic.guide.memoryUsage, 7.0);
+    EXPECT_DOUBLE_EQ(automatic.guide.buildDuration, 6.0);
+
+    Guide manual(mx::MXDrillGuideTypeToothSupported, false, 0.05);
+    Info::update(manual.guide, nullptr, {}, UndercutOptions{}, budget.context);
+    EXPECT_DOUBLE_EQ(manual.guide.resolution, 0.05) << "its own value";
+    EXPECT_DOUBLE_EQ(manual.guide.memoryUsage, 7.0);
+    EXPECT_TRUE(budget.alerts.empty());
+}
+
+}  // namespace guideinfo_test

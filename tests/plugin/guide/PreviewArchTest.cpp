@@ -1,0 +1,249 @@
+// The preview arch: the contour value by thickness, and a small end-to-end arch on a box "model":
+// its surface volume, a hand-made clip box, a hole tube, the palatal region and the distance
+// colouring towards an antagonist.
+#include <gtest/gtest.h>
+
+#include <vtkAppendPolyData.h>
+#include <vtkCleanPolyData.h>
+#include <vtkDataArray.h>
+#include <vtkPlaneSource.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkTriangleFilter.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/Log.h"
+#include "plugin/guide/logic/PreviewArch.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+using mx::MXMeshUtilities;
+using mx::MXVolumeContext;
+using mx::guide::ArchInput;
+using mx::guide::PreviewArch;
+using mx::guide::SurfaceSource;
+using mx::guide::SurfaceVolume;
+
+namespace previewarch_test {
+
+constexpr double kSpacing = 0.5;
+
+TEST(PreviewArchContour, ThickerGuidesAreMeshedLower) {
+    struct Row {
+        float thickness;
+        float contour;
+    };
+    for (Row row : {Row{2.0f, 875.0f}, Row{2.5f, 691.0f}, Row{3.0f, 507.0f}, Row{4.0f, 139.0f}, Row{0.0f, 1611.0f},
+                    Row{5.0f, -229.0f}}) {
+        EXPECT_EQ(PreviewArch::contourValue(row.thickness), row.contour) << row.thickness;
+    }
+    // Computed in double, handed on in single precision.
+    EXPECT_EQ(PreviewArch::contourValue(2.1f), float((double(2.1f) - 2.0) * -368.0 + 875.0));
+}
+
+// A closed box whose faces carry a vertex at least every `step` mm, as a scanned model does (the
+// surface volume marks the voxels of the vertices).
+vtkSmartPointer<vtkPolyData> denseBox(const double b[6], double step) {
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    auto face = [&](const double o[3], const double p1[3], const double p2[3]) {
+        auto plane = vtkSmartPointer<vtkPlaneSource>::New();
+        plane->SetOrigin(o[0], o[1], o[2]);
+        plane->SetPoint1(p1[0], p1[1], p1[2]);
+        plane->SetPoint2(p2[0], p2[1], p2[2]);
+        const double l1 = std::sqrt((p1[0] - o[0]) * (p1[0] - o[0]) + (p1[1] - o[1]) * (p1[1] - o[1]) +
+                                    (p1[2] - o[2]) * (p1[2] - o[2]));
+        const double l2 = std::sqrt((p2[0] - o[0]) * (p2[0] - o[0]) + (p2[1] - o[1]) * (p2[1] - o[1]) +
+                                    (p2[2] - o[2]) * (p2[2] - o[2]));
+        plane->SetResolution(int(std::ceil(l1 / step)), int(std::ceil(l2 / step)));
+        plane->Update();
+        append->AddInputData(plane->GetOutput());
+    };
+    const double x0 = b[0], x1 = b[1], y0 = b[2], y1 = b[3], z0 = b[4], z1 = b[5];
+    const double c000[3] = {x0, y0, z0}, c100[3] = {x1, y0, z0}, c010[3] = {x0, y1, z0}, c001[3] = {x0, y0, z1};
+    const double c110[3] = {x1, y1, z0}, c101[3] = {x1, y0, z1}, c011[3] = {x0, y1, z1};
+    face(c000, c010, c100);  // bottom
+    face(c001, c101, c011);  // top
+    face(c000, c100, c001);  // front
+    face(c010, c011, c110);  // back
+    face(c000, c001, c010);  // left
+    face(c100, c110, c101);  // right
+    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    clean->SetInputConnection(append->GetOutputPort());
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(clean->GetOutputPort());
+    triangles->Update();
+    vtkSmartPointer<vtkPolyData> out = triangles->GetOutput();
+    return out;
+}
+
+vtkSmartPointer<vtkPolyData> boxMesh(const double b[6]) { return mx::SRViewMXPolydata::polyDataFromBounds(b); }
+
+MXVolumeContext machine() {
+    MXVolumeContext context;
+    context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+    return context;
+}
+
+// The model: a block of 30 x 20 x 10 mm; the guide rests on its top face (z 10).
+const double kModel[6] = {0, 30, 0, 20, 0, 10};
+// The clip box over the middle of the top face.
+const double kClip[6] = {5, 25, 4, 14, 6, 14};
+// The hole: a vertical tube through the middle of the clip box.
+const double kHoleAxis[2] = {15, 9};
+constexpr double kHoleRadius = 2.5;
+
+class PreviewArchOnBox : public ::testing::Test {
+protected:
+    MXVolumeContext context = machine();
+    ArchInput input;
+
+    void SetUp() override {
+        SurfaceSource source;
+        source.mesh = denseBox(kModel, 0.5);
+        SurfaceVolume::Outcome outcome{};
+        input.surface = SurfaceVolume::computeVolume(source, context, &outcome);
+        ASSERT_EQ(outcome, SurfaceVolume::Outcome::Made);
+        input.spacing[0] = input.spacing[1] = input.spacing[2] = kSpacing;
+        input.clipBoxes = boxMesh(kClip);
+        input.thickness = 2.0f;
+    }
+
+    void addHole() {
+        const double p1[3] = {kHoleAxis[0], kHoleAxis[1], 5}, p2[3] = {kHoleAxis[0], kHoleAxis[1], 20};
+        input.holes.push_back(MXMeshUtilities::tubeLight(kHoleRadius, 40, p1, p2));
+    }
+
+    // Points of the arch nearer to the hole's axis than `radius`.
+    static vtkIdType pointsWithin(vtkPolyData* arch, double radius) {
+        vtkIdType count = 0;
+        for (vtkIdType i = 0; i < arch->GetNumberOfPoints(); ++i) {
+            double p[3];
+            arch->GetPoint(i, p);
+            if (std::hypot(p[0] - kHoleAxis[0], p[1] - kHoleAxis[1]) < radius) ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(PreviewArchOnBox, ArchLiesOnTheSurfaceInsideTheClipBox) {
+    platform::LogCapture log;
+    vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
+    ASSERT_NE(arch, nullptr);
+    ASSERT_GT(arch->GetNumberOfPoints(), 100);
+    double b[6];
+    arch->GetBounds(b);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_GE(b[2 * a], kClip[2 * a] - kSpacing) << "axis " << a;
+        EXPECT_LE(b[2 * a + 1], kClip[2 * a + 1] + kSpacing) << "axis " << a;
+    }
+    // The shell around the top face only: the clip box reaches 4 mm down into the block, the arch
+    // does not (the volume is a shell, not the solid).
+    EXPECT_GT(b[4], 7.0);
+    EXPECT_LT(b[5], 13.0);
+    EXPECT_GT(b[1] - b[0], 18.0) << "the arch spans the clip box along x";
+    EXPECT_GT(pointsWithin(arch, 1.0), 0) << "no hole without a tube";
+    EXPECT_EQ(arch->GetPointData()->GetArray("Distance"), nullptr);
+    EXPECT_TRUE(log.contains("Maxillon : Contour:875.000000 for thickness:2.000000"));
+    EXPECT_TRUE(log.contains("Maxillon : _archFromCurrentNodesForPreview numberOfPoints:"));
+}
+
+TEST_F(PreviewArchOnBox, TubeCutsAHole) {
+    addHole();
+    vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
+    ASSERT_NE(arch, nullptr);
+    ASSERT_GT(arch->GetNumberOfPoints(), 100);
+    EXPECT_EQ(pointsWithin(arch, kHoleRadius - kSpacing), 0);
+    EXPECT_GT(pointsWithin(arch, kHoleRadius + 2.0), 0) << "the arch goes on around the hole";
+}
+
+TEST_F(PreviewArchOnBox, ThickerGuideGivesAThickerShell) {
+    vtkSmartPointer<vtkPolyData> thin = PreviewArch::build(input, context);
+    input.thickness = 3.0f;
+    vtkSmartPointer<vtkPolyData> thick = PreviewArch::build(input, context);
+    ASSERT_NE(thin, nullptr);
+    ASSERT_NE(thick, nullptr);
+    double bt[6], bk[6];
+    thin->GetBounds(bt);
+    thick->GetBounds(bk);
+    EXPECT_GT(bk[5] - bk[4], bt[5] - bt[4]);
+}
+
+TEST_F(PreviewArchOnBox, PalatalRegionAddsToTheClipBoxes) {
+    vtkSmartPointer<vtkPolyData> plain = PreviewArch::build(input, context);
+    const double palatal[6] = {5, 25, 14, 19, 6, 14};  // beside the clip box, still over the block
+    input.palatal = boxMesh(palatal);
+    vtkSmartPointer<vtkPolyData> withPalatal = PreviewArch::build(input, context);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(withPalatal, nullptr);
+    double bp[6], bw[6];
+    plain->GetBounds(bp);
+    withPalatal->GetBounds(bw);
+    EXPECT_LE(bp[3], kClip[3] + kSpacing);
+    EXPECT_GT(bw[3], 18.0) << "the arch reaches over the palatal region";
+    EXPECT_GT(withPalatal->GetNumberOfPoints(), plain->GetNumberOfPoints());
+}
+
+TEST_F(PreviewArchOnBox, AntagonistGivesADistanceArrayOnTheSideFacingIt) {
+    // The arch lies around z 10. The antagonist faces the side of the arch turned towards the
+    // opposite jaw: above a mandibular guide, below a maxillary one.
+    struct Row {
+        bool maxillary;
+        double plate[6];
+    };
+    for (const Row& row : {Row{false, {0, 30, 0, 20, 14, 15}}, Row{true, {0, 30, 0, 20, 5, 6}}}) {
+        input.antagonist = denseBox(row.plate, 1.0);
+        input.maxillary = row.maxillary;
+        platform::LogCapture log;
+        vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
+        ASSERT_NE(arch, nullptr);
+        vtkDataArray* distance = arch->GetPointData()->GetArray("Distance");
+        ASSERT_NE(distance, nullptr) << row.maxillary;
+        ASSERT_EQ(distance->GetNumberOfTuples(), arch->GetNumberOfPoints());
+        // The facing side is measured (about 3 mm away); the other side gets the largest value, 2.
+        vtkIdType measured = 0, unmeasured = 0, wrongSide = 0;
+        for (vtkIdType i = 0; i < distance->GetNumberOfTuples(); ++i) {
+            const double d = distance->GetTuple1(i);
+            double p[3];
+            arch->GetPoint(i, p);
+            if (d == 2.0) {
+                ++unmeasured;
+                continue;
+            }
+            ++measured;
+            EXPECT_GT(std::abs(d), 1.0);
+            EXPECT_LT(std::abs(d), 5.0);
+            if (row.maxillary ? p[2] > 10.5 : p[2] < 9.5) ++wrongSide;  // the rim turns over the middle
+        }
+        EXPECT_GT(measured, 0) << row.maxillary;
+        EXPECT_GT(unmeasured, 0) << row.maxillary;
+        EXPECT_EQ(wrongSide, 0) << row.maxillary;
+        EXPECT_TRUE(log.contains("Maxillon : *** End distanceFilter. Exec time:"));
+    }
+}
+
+TEST_F(PreviewArchOnBox, NothingToMeshGivesNoArch) {
+    const double away[6] = {100, 110, 100, 110, 100, 110};  // outside the surface volume
+    input.clipBoxes = boxMesh(away);
+    platform::LogCapture log;
+    vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
+    EXPECT_TRUE(arch == nullptr || arch->GetNumberOfPoints() == 0);
+
+    ArchInput noSurface = input;
+    noSurface.surface = nullptr;
+    EXPECT_EQ(PreviewArch::build(noSurface, context), nullptr);
+}
+
+TEST_F(PreviewArchOnBox, BuildCancelFlagsDoNotReachThePreview) {
+    std::atomic<bool> cancelled{true};
+    MXVolumeContext cancelling = context;
+    cancelling.cancelDrillGuide = &cancelled;
+    cancelling.cancelUndercuts = &cancelled;
+    vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, cancelling);
+    ASSERT_NE(arch, nullptr);
+    EXPECT_GT(arch->GetNumberOfPoints(), 100);
+}
+
+}  // namespace previewarch_test
