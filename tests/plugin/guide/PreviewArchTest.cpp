@@ -20,14 +20,14 @@
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
+namespace previewarch_test {
+
 using mx::MXMeshUtilities;
 using mx::MXVolumeContext;
 using mx::guide::ArchInput;
 using mx::guide::PreviewArch;
 using mx::guide::SurfaceSource;
 using mx::guide::SurfaceVolume;
-
-namespace previewarch_test {
 
 constexpr double kSpacing = 0.5;
 

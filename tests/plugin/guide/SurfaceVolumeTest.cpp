@@ -24,12 +24,12 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "tests/support/TestSupport.h"
 
+namespace surfacevolume_test {
+
 using mx::MXVolumeContext;
 using mx::MXVolumeData;
 using mx::guide::SurfaceSource;
 using mx::guide::SurfaceVolume;
-
-namespace surfacevolume_test {
 
 // A closed triangulated box, its faces joined at shared corners (one connected region).
 vtkSmartPointer<vtkPolyData> box(double x0, double x1, double y0, double y1, double z0, double z1) {
