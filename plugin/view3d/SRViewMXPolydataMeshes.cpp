@@ -12,7 +12,6 @@
 #include <vtkGeometryFilter.h>
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
-#include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -23,6 +22,7 @@
 #include <vtkTriangleFilter.h>
 
 #include "platform/QtLog.h"
+#include "plugin/core/MXGeometry.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -246,29 +246,8 @@ bool SRViewMXPolydata::mx_point(const double point[3], vtkPolyData* polyData) {
 }
 
 vtkSmartPointer<vtkMatrix4x4> SRViewMXPolydata::rotationMatrixFromVector(const double a[3], const double b[3]) {
-    double axis[3];
-    vtkMath::Cross(a, b, axis);
-    const double c = vtkMath::Dot(a, b);
-    const double s = vtkMath::Norm(axis);
-    const double angle = std::atan2(s, c);
-    if (s != 0.0) {
-        for (double& v : axis) v /= s;
-    } else if (c < 0.0) {
-        // Opposite directions: any axis perpendicular to a serves; the half turn about it takes a
-        // onto b (the cross product gives no axis here).
-        int k = 0;
-        if (std::fabs(a[1]) < std::fabs(a[k])) k = 1;
-        if (std::fabs(a[2]) < std::fabs(a[k])) k = 2;
-        double helper[3] = {0.0, 0.0, 0.0};
-        helper[k] = 1.0;
-        vtkMath::Cross(a, helper, axis);
-        vtkMath::Normalize(axis);
-    }
-    const double half = angle / 2.0;
-    const double quaternion[4] = {std::cos(half), axis[0] * std::sin(half), axis[1] * std::sin(half),
-                                  axis[2] * std::sin(half)};
     double rotation[3][3];
-    vtkMath::QuaternionToMatrix3x3(quaternion, rotation);
+    MXGeometry::rotationFromVector(a, b, rotation);
     auto matrix = vtkSmartPointer<vtkMatrix4x4>::New();
     matrix->Identity();
     for (int i = 0; i < 3; ++i)
