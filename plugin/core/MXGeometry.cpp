@@ -164,6 +164,25 @@ std::vector<N3Vector> MXGeometry::expandedNodes(const std::vector<N3Vector>& nod
     return expanded;
 }
 
+void MXGeometry::rotatedNodes(std::vector<N3Vector>& nodes, double angleX, double angleY) {
+    if (nodes.empty()) return;
+    N3Vector centre{0.0, 0.0, 0.0};
+    for (const N3Vector& node : nodes) centre = N3VectorAdd(centre, node);
+    centre = N3VectorScalarMultiply(centre, 1.0 / double(nodes.size()));
+    // Row vectors: the transforms apply from left to right.
+    const double xAxis[3] = {1.0, 0.0, 0.0}, yAxis[3] = {0.0, 1.0, 0.0};
+    const double toOrigin[3] = {-centre.x, -centre.y, -centre.z}, back[3] = {centre.x, centre.y, centre.z};
+    MXTransform3D transform = makeTranslation(toOrigin);
+    transform = N3AffineTransformConcat(transform, makeRotation(xAxis, toRadians(angleX)));
+    transform = N3AffineTransformConcat(transform, makeRotation(yAxis, toRadians(angleY)));
+    transform = N3AffineTransformConcat(transform, makeTranslation(back));
+    for (N3Vector& node : nodes) {
+        double p[3] = {node.x, node.y, node.z};
+        applyTransformToVector(transform, p);
+        node = N3VectorMake(p[0], p[1], p[2]);
+    }
+}
+
 void MXGeometry::rotationFromVector(const double a[3], const double b[3], double r[3][3]) {
     double axis[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     const double c = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];

@@ -76,6 +76,11 @@ public:
     // pulls the nodes in; the nodes with the largest y keep their y. (How an arch curve is widened
     // or narrowed.)
     static std::vector<N3Vector> expandedNodes(const std::vector<N3Vector>& nodes, double offsetX, double offsetY);
+    // The nodes tilted about their centre (the unweighted mean of the nodes): by angleX degrees
+    // about the x axis, then by angleY degrees about the y axis, both right-handed (a quarter turn
+    // about x takes +y onto +z); in place, in the same order. An empty list stays empty. (How an
+    // arch curve is tilted.)
+    static void rotatedNodes(std::vector<N3Vector>& nodes, double angleX, double angleY);
 
     // The rotation taking direction a onto direction b (neither needs unit length), as a 3x3 matrix
     // acting on column vectors: r * a points along b (the upper-left block of a VTK 4x4 matrix, not

@@ -11,6 +11,7 @@
 #include <vtkGenericCell.h>
 #include <vtkGeometryFilter.h>
 #include <vtkPoints.h>
+#include <vtkCellArray.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
@@ -21,6 +22,9 @@
 #include <vtkTransformPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
 
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/imaging/N3BezierPath.h"
+#include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/services/MXModelServices.h"
@@ -253,6 +257,70 @@ vtkSmartPointer<vtkMatrix4x4> SRViewMXPolydata::rotationMatrixFromVector(const d
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) matrix->SetElement(i, j, rotation[i][j]);
     return matrix;
+}
+
+void SRViewMXPolydata::rotateCurvedPathNodes(std::vector<N3Vector>& nodes, double angleX, double angleY) {
+    MXGeometry::rotatedNodes(nodes, angleX, angleY);
+}
+
+// ---- Stripes -------------------------------------------------------------------------------------------
+
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::stripePolyDataFromPositionPoints(const QVariantList& points) {
+    std::vector<N3Vector> nodes;
+    for (const QVariant& value : points)
+        if (value.canConvert<platform::Point3D>()) {
+            const auto p = value.value<platform::Point3D>();
+            nodes.push_back(N3VectorMake(p.x, p.y, p.z));
+        }
+    if (nodes.size() < 2) return nullptr;
+    CPRCurvedPath curve;
+    for (const N3Vector& node : nodes) {
+        if (curve.nodeCount() >= 2)
+            curve.insertPatientNode(node, curve.indexForNode(node));
+        else
+            curve.addPatientNode(node);
+    }
+    vtkSmartPointer<vtkPoints> stripe = _quadrilaterePointsForCurvedPath(curve);
+    return _quadrilaterefromPoints(stripe);
+}
+
+vtkSmartPointer<vtkPoints> SRViewMXPolydata::_quadrilaterePointsForCurvedPath(const CPRCurvedPath& curve) {
+    const bool rightToLeft = curve.isRightToLeft();
+    const float a = rightToLeft ? -10.0f : 10.0f;
+    const float b = rightToLeft ? 1.0f : -1.0f;
+    const N3BezierPath& path = curve.bezierPath();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < curve.nodeCount(); ++i) {
+        const double r = float(curve.relativePositionForNodeAtIndex(i));
+        const N3Vector tangent = path.tangentAtRelativePosition(r);
+        const N3Vector lateral = N3VectorCrossProduct(tangent, N3VectorMake(0.0, 0.0, 1.0));
+        // The stored node itself, not the path's point at r.
+        const N3Vector node = curve.nodes()[size_t(i)];
+        const N3Vector nearPoint = N3VectorAdd(node, N3VectorScalarMultiply(lateral, b));
+        const N3Vector farPoint = N3VectorAdd(nearPoint, N3VectorScalarMultiply(lateral, a));
+        points->InsertNextPoint(nearPoint.x, nearPoint.y, nearPoint.z);
+        points->InsertNextPoint(farPoint.x, farPoint.y, farPoint.z);
+    }
+    return points;
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::_quadrilaterefromPoints(vtkPoints* points) {
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    if (!points) return out;
+    // The quads straight into a surface mesh on the given points: the surface the geometry filter
+    // would extract from an unstructured grid of these quads, but with the cells always in strip
+    // order (VTK's threaded geometry filter hands them back in a varying order).
+    auto quads = vtkSmartPointer<vtkCellArray>::New();
+    const int m = int(points->GetNumberOfPoints());
+    for (int c = 0; c <= m / 2 - 2; ++c) {
+        const vtkIdType ids[4] = {2 * c, 2 * c + 1, 2 * c + 3, 2 * c + 2};
+        quads->InsertNextCell(4, ids);
+    }
+    auto copy = vtkSmartPointer<vtkPoints>::New();
+    copy->DeepCopy(points);
+    out->SetPoints(copy);
+    out->SetPolys(quads);
+    return out;
 }
 
 vtkSmartPointer<vtkPolyData> SRViewMXPolydata::mxp_polyDataBooleanDifferenceBetweenPd(vtkPolyData* a, vtkPolyData* b) {

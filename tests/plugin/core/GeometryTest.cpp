@@ -346,6 +346,76 @@ TEST(GeometryTest, rotationFromVectorKnownMatrices) {
     }
 }
 
+namespace geometry_test {
+
+void expectNodes(const std::vector<N3Vector>& actual, const std::vector<N3Vector>& expected, double eps = kEps) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectVector(actual[i], {expected[i].x, expected[i].y, expected[i].z}, eps);
+    }
+}
+
+}  // namespace geometry_test
+
+// Widening an arch about (mean x, largest y, mean z): the nodes with the largest y keep it.
+TEST(GeometryTest, expandedNodesRows) {
+    using geometry_test::expectNodes;
+    const std::vector<N3Vector> arch = {{-10, 0, 0}, {0, 10, 0}, {10, 0, 0}};
+    struct Case {
+        const char* name;
+        std::vector<N3Vector> nodes;
+        double ox, oy;
+        std::vector<N3Vector> expected;
+    };
+    const Case cases[] = {
+        {"ox 0.5", arch, 0.5, 0.0, {{-15, 0, 0}, {0, 10, 0}, {15, 0, 0}}},
+        {"oy 1", arch, 0.0, 1.0, {{-10, -10, 0}, {0, 10, 0}, {10, -10, 0}}},
+        {"zero offsets", {{-10, 0, 3}, {1, 10, -2}, {12, 4, 7}}, 0.0, 0.0, {{-10, 0, 3}, {1, 10, -2}, {12, 4, 7}}},
+        {"z kept", {{-10, 0, 3}, {0, 10, -2}, {10, 0, 7}}, 1.0, 1.0, {{-20, -10, 3}, {0, 10, -2}, {20, -10, 7}}},
+        // Every y below -1000: the pivot's y is their real maximum (-1500), not a seed of -1000.
+        {"below -1000", {{-10, -2000, 0}, {0, -1500, 0}, {10, -2000, 0}}, 0.0, 1.0,
+         {{-10, -2500, 0}, {0, -1500, 0}, {10, -2500, 0}}},
+        // Nodes without extent: nothing to divide by zero, the nodes stay.
+        {"identical", {{3, 4, 5}, {3, 4, 5}, {3, 4, 5}}, 0.5, 2.0, {{3, 4, 5}, {3, 4, 5}, {3, 4, 5}}},
+        {"one node", {{3, -4, 5}}, 0.5, 2.0, {{3, -4, 5}}},
+        {"empty", {}, 0.5, 2.0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<N3Vector> out = MXGeometry::expandedNodes(c.nodes, c.ox, c.oy);
+        expectNodes(out, c.expected);
+        for (const N3Vector& n : out) EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z));
+    }
+}
+
+// Tilting a node list about its centre: x first, then y, right-handed, order kept.
+TEST(GeometryTest, rotatedNodesRows) {
+    using geometry_test::expectNodes;
+    struct Case {
+        const char* name;
+        std::vector<N3Vector> nodes;
+        double ax, ay;
+        std::vector<N3Vector> expected;
+    };
+    const Case cases[] = {
+        {"(90, 0)", {{0, 1, 0}, {0, -1, 0}}, 90, 0, {{0, 0, 1}, {0, 0, -1}}},
+        {"(0, 90)", {{0, 0, 1}, {0, 0, -1}}, 0, 90, {{1, 0, 0}, {-1, 0, 0}}},
+        {"(0, 0)", {{1, 2, 3}, {-4, 5, 6}, {7, -8, 9}}, 0, 0, {{1, 2, 3}, {-4, 5, 6}, {7, -8, 9}}},
+        // About the centre (10, 20, 30), not the origin.
+        {"centre", {{10, 21, 30}, {10, 19, 30}}, 90, 0, {{10, 20, 31}, {10, 20, 29}}},
+        // x before y: (0, 1, 0) goes to (0, 0, 1) about x, then to (1, 0, 0) about y.
+        {"order", {{0, 1, 0}, {0, -1, 0}}, 90, 90, {{1, 0, 0}, {-1, 0, 0}}},
+        {"empty", {}, 30, 40, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<N3Vector> nodes = c.nodes;
+        MXGeometry::rotatedNodes(nodes, c.ax, c.ay);
+        expectNodes(nodes, c.expected, 1e-12);
+    }
+}
+
 TEST(GeometryTest, smoothingAveragesHeightsFromBeforeThePass) {
     struct Case {
         std::initializer_list<double> heights;

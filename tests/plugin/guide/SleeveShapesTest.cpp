@@ -140,9 +140,6 @@ bool consistentlyOriented(vtkPolyData* mesh) {
     return true;
 }
 
-}  // namespace sleeveshapes_test
-
-using namespace sleeveshapes_test;
 
 TEST(SleeveTubeShape, BundleShapeIsAClosedUnitCylinder) {
     vtkPolyData* shape = SleeveTubeShape::unitShape();
@@ -339,3 +336,5 @@ TEST(SleeveShapes, PlacedShapeBoundsEqualThoseOfThePlacedShape) {
     SleeveShapes::placedShapeBounds(none, 1.0, s, e, bounds);
     EXPECT_GT(bounds[4], bounds[5]);
 }
+
+}  // namespace sleeveshapes_test
