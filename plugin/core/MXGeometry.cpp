@@ -164,4 +164,68 @@ std::vector<N3Vector> MXGeometry::expandedNodes(const std::vector<N3Vector>& nod
     return expanded;
 }
 
+void MXGeometry::rotatedNodes(std::vector<N3Vector>& nodes, double angleX, double angleY) {
+    if (nodes.empty()) return;
+    N3Vector centre{0.0, 0.0, 0.0};
+    for (const N3Vector& node : nodes) centre = N3VectorAdd(centre, node);
+    centre = N3VectorScalarMultiply(centre, 1.0 / double(nodes.size()));
+    // Row vectors: the transforms apply from left to right.
+    const double xAxis[3] = {1.0, 0.0, 0.0}, yAxis[3] = {0.0, 1.0, 0.0};
+    const double toOrigin[3] = {-centre.x, -centre.y, -centre.z}, back[3] = {centre.x, centre.y, centre.z};
+    MXTransform3D transform = makeTranslation(toOrigin);
+    transform = N3AffineTransformConcat(transform, makeRotation(xAxis, toRadians(angleX)));
+    transform = N3AffineTransformConcat(transform, makeRotation(yAxis, toRadians(angleY)));
+    transform = N3AffineTransformConcat(transform, makeTranslation(back));
+    for (N3Vector& node : nodes) {
+        double p[3] = {node.x, node.y, node.z};
+        applyTransformToVector(transform, p);
+        node = N3VectorMake(p[0], p[1], p[2]);
+    }
+}
+
+void MXGeometry::rotationFromVector(const double a[3], const double b[3], double r[3][3]) {
+    double axis[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double c = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    const double s = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const double angle = std::atan2(s, c);
+    if (s != 0.0) {
+        for (double& v : axis) v /= s;
+    } else if (c < 0.0) {
+        // Opposite directions: the cross product gives no axis, but a half turn about any axis
+        // perpendicular to a takes a onto b. Take a's cross product with the unit axis along its
+        // smallest component, which is never parallel to a.
+        int k = 0;
+        if (std::fabs(a[1]) < std::fabs(a[k])) k = 1;
+        if (std::fabs(a[2]) < std::fabs(a[k])) k = 2;
+        double helper[3] = {0.0, 0.0, 0.0};
+        helper[k] = 1.0;
+        axis[0] = a[1] * helper[2] - a[2] * helper[1];
+        axis[1] = a[2] * helper[0] - a[0] * helper[2];
+        axis[2] = a[0] * helper[1] - a[1] * helper[0];
+        const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        for (double& v : axis) v /= length;
+    }
+    // The unit quaternion (cos(angle / 2), axis sin(angle / 2)) as a matrix.
+    const double half = angle / 2.0;
+    const double w = std::cos(half);
+    const double x = axis[0] * std::sin(half);
+    const double y = axis[1] * std::sin(half);
+    const double z = axis[2] * std::sin(half);
+    const double ww = w * w, xx = x * x, yy = y * y, zz = z * z;
+    const double wx = w * x, wy = w * y, wz = w * z, xy = x * y, xz = x * z, yz = y * z;
+    const double rr = xx + yy + zz;
+    double f = 1.0 / (ww + rr);
+    const double diagonal = (ww - rr) * f;
+    f *= 2.0;
+    r[0][0] = xx * f + diagonal;
+    r[1][0] = (xy + wz) * f;
+    r[2][0] = (xz - wy) * f;
+    r[0][1] = (xy - wz) * f;
+    r[1][1] = yy * f + diagonal;
+    r[2][1] = (yz + wx) * f;
+    r[0][2] = (xz + wy) * f;
+    r[1][2] = (yz - wx) * f;
+    r[2][2] = zz * f + diagonal;
+}
+
 }  // namespace mx

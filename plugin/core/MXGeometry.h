@@ -76,6 +76,19 @@ public:
     // pulls the nodes in; the nodes with the largest y keep their y. (How an arch curve is widened
     // or narrowed.)
     static std::vector<N3Vector> expandedNodes(const std::vector<N3Vector>& nodes, double offsetX, double offsetY);
+    // The nodes tilted about their centre (the unweighted mean of the nodes): by angleX degrees
+    // about the x axis, then by angleY degrees about the y axis, both right-handed (a quarter turn
+    // about x takes +y onto +z); in place, in the same order. An empty list stays empty. (How an
+    // arch curve is tilted.)
+    static void rotatedNodes(std::vector<N3Vector>& nodes, double angleX, double angleY);
+
+    // The rotation taking direction a onto direction b (neither needs unit length), as a 3x3 matrix
+    // acting on column vectors: r * a points along b (the upper-left block of a VTK 4x4 matrix, not
+    // the row-vector convention of MXTransform3D). It turns about a x b by the angle between them.
+    // Parallel directions give the identity; opposite directions a half turn about an axis
+    // perpendicular to a, so that a shape turned from +z onto -z really faces -z. A zero vector
+    // gives the identity.
+    static void rotationFromVector(const double a[3], const double b[3], double r[3][3]);
 };
 
 }  // namespace mx

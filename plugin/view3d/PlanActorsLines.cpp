@@ -13,6 +13,7 @@
 #include <vtkFloatArray.h>
 #include <vtkLineSource.h>
 #include <vtkMath.h>
+#include <vtkMatrix4x4.h>
 #include <vtkOutlineFilter.h>
 #include <vtkParametricFunctionSource.h>
 #include <vtkParametricSpline.h>
@@ -32,6 +33,7 @@
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXGeometry.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -310,15 +312,12 @@ vtkSmartPointer<vtkPolyData> PlanActors::outlinePolyDataFromPoint(const double p
     transform->PostMultiply();
     if (length > 0.0) {
         const double z[3] = {0.0, 0.0, 1.0};
-        double u[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
-        double turn[3];
-        vtkMath::Cross(z, u, turn);
-        const double sine = vtkMath::Norm(turn), cosine = vtkMath::Dot(z, u);
-        const double angle = vtkMath::DegreesFromRadians(std::atan2(sine, cosine));
-        if (sine > 1e-12)
-            transform->RotateWXYZ(angle, turn);
-        else if (cosine < 0.0)
-            transform->RotateX(180.0);
+        double r[3][3];
+        MXGeometry::rotationFromVector(z, axis, r);
+        auto turn = vtkSmartPointer<vtkMatrix4x4>::New();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) turn->SetElement(i, j, r[i][j]);
+        transform->Concatenate(turn);
     }
     transform->Translate((p0[0] + p1[0]) / 2.0, (p0[1] + p1[1]) / 2.0, (p0[2] + p1[2]) / 2.0);
     auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();

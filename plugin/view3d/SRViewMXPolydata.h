@@ -1,12 +1,14 @@
 #pragma once
 // The 3D view's toolbox for actors and meshes: actors obtained from the host view, straight tubes
-// kept by key, actor deletion, and the point and vector arithmetic of the planning actors; and the
-// whole-curve transform of node lists (see MXGeometry::expandedNodes).
+// kept by key, actor deletion, and the point and vector arithmetic of the planning actors; the
+// whole-curve transforms of node lists (see MXGeometry::expandedNodes and rotatedNodes); and the
+// stripe along picked points.
 //
 // Points are three doubles in patient millimetres. The static members are stateless and may be
 // called from any thread; the members that work on the view are main thread only.
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <vector>
 
@@ -15,9 +17,11 @@
 #include "host/imaging/N3Geometry.h"
 #include "plugin/view3d/MXSRViewActors.h"
 
+class CPRCurvedPath;
 class SRView;
 class vtkActor;
 class vtkMatrix4x4;
+class vtkPoints;
 class vtkPolyData;
 class vtkProp3D;
 
@@ -103,6 +107,27 @@ public:
     // directions give the identity; opposite directions a half turn about an axis perpendicular
     // to a.
     static vtkSmartPointer<vtkMatrix4x4> rotationMatrixFromVector(const double a[3], const double b[3]);
+    // The node list tilted about its centre (the mean of the nodes): angleX degrees about the x
+    // axis, then angleY degrees about the y axis, both right-handed; in place, order kept. An empty
+    // list stays empty. (MXGeometry::rotatedNodes.)
+    static void rotateCurvedPathNodes(std::vector<N3Vector>& nodes, double angleX, double angleY);
+
+    // ---- The stripe along picked points (the smile line) ----
+    // The points (platform::Point3D values) go, in order, into a new curve with the node insertion
+    // rule: the first two are appended, every later one goes between the two nodes that bracket it,
+    // else before the first or after the last node, whichever is nearer. Then the stripe points of
+    // that curve and their quad strip. Null below two points; values that hold no point are skipped.
+    static vtkSmartPointer<vtkPolyData> stripePolyDataFromPositionPoints(const QVariantList& points);
+    // Two points per node, in node order: near = N + b L, far = near + a L, with N the node, L the
+    // lateral vector T x (0, 0, 1) of the curve's tangent T at the node (not normalised), and
+    // (a, b) = (-10, 1) when the curve runs right to left (first node x below the last's), else
+    // (10, -1): the stripe reaches 1 |L| to one side of the nodes and 9 |L| to the other.
+    static vtkSmartPointer<vtkPoints> _quadrilaterePointsForCurvedPath(const CPRCurvedPath& curve);
+    // One quad per pair of consecutive point pairs: quad c has the point ids (2c, 2c + 1, 2c + 3,
+    // 2c + 2), c = 0 ... m / 2 - 2 for m points, in that order, on a copy of the points; a
+    // trailing odd point belongs to no quad. Three points or fewer give a mesh without
+    // cells; null points an empty mesh.
+    static vtkSmartPointer<vtkPolyData> _quadrilaterefromPoints(vtkPoints* points);
     // VTK's mesh booleans (first minus second; union).
     static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanDifferenceBetweenPd(vtkPolyData* a, vtkPolyData* b);
     static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanUnionBetweenPd(vtkPolyData* a, vtkPolyData* b);

@@ -11,8 +11,8 @@
 #include <vtkGenericCell.h>
 #include <vtkGeometryFilter.h>
 #include <vtkPoints.h>
+#include <vtkCellArray.h>
 #include <vtkUnstructuredGrid.h>
-#include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -22,7 +22,11 @@
 #include <vtkTransformPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
 
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/imaging/N3BezierPath.h"
+#include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXGeometry.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -246,34 +250,77 @@ bool SRViewMXPolydata::mx_point(const double point[3], vtkPolyData* polyData) {
 }
 
 vtkSmartPointer<vtkMatrix4x4> SRViewMXPolydata::rotationMatrixFromVector(const double a[3], const double b[3]) {
-    double axis[3];
-    vtkMath::Cross(a, b, axis);
-    const double c = vtkMath::Dot(a, b);
-    const double s = vtkMath::Norm(axis);
-    const double angle = std::atan2(s, c);
-    if (s != 0.0) {
-        for (double& v : axis) v /= s;
-    } else if (c < 0.0) {
-        // Opposite directions: any axis perpendicular to a serves; the half turn about it takes a
-        // onto b (the cross product gives no axis here).
-        int k = 0;
-        if (std::fabs(a[1]) < std::fabs(a[k])) k = 1;
-        if (std::fabs(a[2]) < std::fabs(a[k])) k = 2;
-        double helper[3] = {0.0, 0.0, 0.0};
-        helper[k] = 1.0;
-        vtkMath::Cross(a, helper, axis);
-        vtkMath::Normalize(axis);
-    }
-    const double half = angle / 2.0;
-    const double quaternion[4] = {std::cos(half), axis[0] * std::sin(half), axis[1] * std::sin(half),
-                                  axis[2] * std::sin(half)};
     double rotation[3][3];
-    vtkMath::QuaternionToMatrix3x3(quaternion, rotation);
+    MXGeometry::rotationFromVector(a, b, rotation);
     auto matrix = vtkSmartPointer<vtkMatrix4x4>::New();
     matrix->Identity();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) matrix->SetElement(i, j, rotation[i][j]);
     return matrix;
+}
+
+void SRViewMXPolydata::rotateCurvedPathNodes(std::vector<N3Vector>& nodes, double angleX, double angleY) {
+    MXGeometry::rotatedNodes(nodes, angleX, angleY);
+}
+
+// ---- Stripes -------------------------------------------------------------------------------------------
+
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::stripePolyDataFromPositionPoints(const QVariantList& points) {
+    std::vector<N3Vector> nodes;
+    for (const QVariant& value : points)
+        if (value.canConvert<platform::Point3D>()) {
+            const auto p = value.value<platform::Point3D>();
+            nodes.push_back(N3VectorMake(p.x, p.y, p.z));
+        }
+    if (nodes.size() < 2) return nullptr;
+    CPRCurvedPath curve;
+    for (const N3Vector& node : nodes) {
+        if (curve.nodeCount() >= 2)
+            curve.insertPatientNode(node, curve.indexForNode(node));
+        else
+            curve.addPatientNode(node);
+    }
+    vtkSmartPointer<vtkPoints> stripe = _quadrilaterePointsForCurvedPath(curve);
+    return _quadrilaterefromPoints(stripe);
+}
+
+vtkSmartPointer<vtkPoints> SRViewMXPolydata::_quadrilaterePointsForCurvedPath(const CPRCurvedPath& curve) {
+    const bool rightToLeft = curve.isRightToLeft();
+    const float a = rightToLeft ? -10.0f : 10.0f;
+    const float b = rightToLeft ? 1.0f : -1.0f;
+    const N3BezierPath& path = curve.bezierPath();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < curve.nodeCount(); ++i) {
+        const double r = float(curve.relativePositionForNodeAtIndex(i));
+        const N3Vector tangent = path.tangentAtRelativePosition(r);
+        const N3Vector lateral = N3VectorCrossProduct(tangent, N3VectorMake(0.0, 0.0, 1.0));
+        // The stored node itself, not the path's point at r.
+        const N3Vector node = curve.nodes()[size_t(i)];
+        const N3Vector nearPoint = N3VectorAdd(node, N3VectorScalarMultiply(lateral, b));
+        const N3Vector farPoint = N3VectorAdd(nearPoint, N3VectorScalarMultiply(lateral, a));
+        points->InsertNextPoint(nearPoint.x, nearPoint.y, nearPoint.z);
+        points->InsertNextPoint(farPoint.x, farPoint.y, farPoint.z);
+    }
+    return points;
+}
+
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::_quadrilaterefromPoints(vtkPoints* points) {
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    if (!points) return out;
+    // The quads straight into a surface mesh on the given points: the surface the geometry filter
+    // would extract from an unstructured grid of these quads, but with the cells always in strip
+    // order (VTK's threaded geometry filter hands them back in a varying order).
+    auto quads = vtkSmartPointer<vtkCellArray>::New();
+    const int m = int(points->GetNumberOfPoints());
+    for (int c = 0; c <= m / 2 - 2; ++c) {
+        const vtkIdType ids[4] = {2 * c, 2 * c + 1, 2 * c + 3, 2 * c + 2};
+        quads->InsertNextCell(4, ids);
+    }
+    auto copy = vtkSmartPointer<vtkPoints>::New();
+    copy->DeepCopy(points);
+    out->SetPoints(copy);
+    out->SetPolys(quads);
+    return out;
 }
 
 vtkSmartPointer<vtkPolyData> SRViewMXPolydata::mxp_polyDataBooleanDifferenceBetweenPd(vtkPolyData* a, vtkPolyData* b) {

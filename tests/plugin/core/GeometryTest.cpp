@@ -263,6 +263,159 @@ TEST(GeometryTest, transformOrder) {
     expectPoint(r, {1, 3, 3});
 }
 
+namespace geometry_test {
+
+P times(const double r[3][3], const P& v) {
+    P out{0, 0, 0};
+    for (int i = 0; i < 3; ++i) out[i] = r[i][0] * v[0] + r[i][1] * v[1] + r[i][2] * v[2];
+    return out;
+}
+
+P unit(const P& v) {
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+double dot(const P& a, const P& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A proper rotation: orthonormal columns and determinant +1 (no mirror).
+void expectRotation(const double r[3][3]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double column = r[0][i] * r[0][j] + r[1][i] * r[1][j] + r[2][i] * r[2][j];
+            EXPECT_NEAR(column, i == j ? 1.0 : 0.0, kEps) << i << "," << j;
+        }
+    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                       r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                       r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    EXPECT_NEAR(det, 1.0, kEps);
+}
+
+}  // namespace geometry_test
+
+// The rotation between two directions turns a onto b, about a x b; opposite directions give a
+// half turn (never the identity, which would leave a shape on the wrong side of its axis).
+TEST(GeometryTest, rotationFromVectorTurnsAOntoB) {
+    using namespace geometry_test;
+    struct Case {
+        P a, b;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {0, 0, -1}},  {{0, 0, 1}, {0, 0, -5}},       {{1, 0, 0}, {-1, 0, 0}},
+        {{0, 1, 0}, {0, -2, 0}},  {{1, 2, 3}, {-1, -2, -3}},     {{0, 0, 1}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 1, 0}},   {{0, 0, 2}, {0.3, -0.2, -0.9}}, {{0.3, -0.2, 0.9}, {-0.5, 0.1, 0.2}},
+        {{0, 0, 1}, {1e-9, 0, -1}},  // nearly opposite: still a turn onto b
+        {{0, 0, 1}, {0, 0, 1}},   {{2, 0, 0}, {5, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "a " << c.a[0] << "," << c.a[1] << "," << c.a[2] << " b " << c.b[0] << ","
+                                        << c.b[1] << "," << c.b[2]);
+        double r[3][3];
+        MXGeometry::rotationFromVector(c.a.data(), c.b.data(), r);
+        expectRotation(r);
+        expectPoint(times(r, unit(c.a)), unit(c.b), 1e-9);
+        // The axis a x b stays where it is (for opposite and equal directions any axis is fine).
+        const P axis{c.a[1] * c.b[2] - c.a[2] * c.b[1], c.a[2] * c.b[0] - c.a[0] * c.b[2],
+                     c.a[0] * c.b[1] - c.a[1] * c.b[0]};
+        if (dot(axis, axis) > 1e-6) expectPoint(times(r, unit(axis)), unit(axis), 1e-9);
+    }
+}
+
+TEST(GeometryTest, rotationFromVectorKnownMatrices) {
+    using namespace geometry_test;
+    double r[3][3];
+    // A quarter turn about +z, right-handed: x onto y, y onto -x.
+    const P x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    MXGeometry::rotationFromVector(x.data(), y.data(), r);
+    expectPoint(times(r, x), y);
+    expectPoint(times(r, y), {-1, 0, 0});
+    expectPoint(times(r, z), z);
+    // +z onto -z: a half turn about an axis in the xy plane. A point above the origin goes below
+    // it, and turning twice gives back every vector.
+    const P minusZ{0, 0, -1};
+    MXGeometry::rotationFromVector(z.data(), minusZ.data(), r);
+    EXPECT_NEAR(times(r, {0.3, -0.4, 2.0})[2], -2.0, kEps);
+    for (const P& v : {x, y, z, P{1, 2, 3}}) expectPoint(times(r, times(r, v)), v);
+    EXPECT_NEAR(r[2][2], -1.0, kEps);
+    // Equal directions and zero vectors: the identity.
+    const P zero{0, 0, 0};
+    for (const auto& pair : {std::pair{z, z}, std::pair{zero, z}, std::pair{z, zero}}) {
+        MXGeometry::rotationFromVector(pair.first.data(), pair.second.data(), r);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_EQ(r[i][j], i == j ? 1.0 : 0.0);
+    }
+}
+
+namespace geometry_test {
+
+void expectNodes(const std::vector<N3Vector>& actual, const std::vector<N3Vector>& expected, double eps = kEps) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectVector(actual[i], {expected[i].x, expected[i].y, expected[i].z}, eps);
+    }
+}
+
+}  // namespace geometry_test
+
+// Widening an arch about (mean x, largest y, mean z): the nodes with the largest y keep it.
+TEST(GeometryTest, expandedNodesRows) {
+    using geometry_test::expectNodes;
+    const std::vector<N3Vector> arch = {{-10, 0, 0}, {0, 10, 0}, {10, 0, 0}};
+    struct Case {
+        const char* name;
+        std::vector<N3Vector> nodes;
+        double ox, oy;
+        std::vector<N3Vector> expected;
+    };
+    const Case cases[] = {
+        {"ox 0.5", arch, 0.5, 0.0, {{-15, 0, 0}, {0, 10, 0}, {15, 0, 0}}},
+        {"oy 1", arch, 0.0, 1.0, {{-10, -10, 0}, {0, 10, 0}, {10, -10, 0}}},
+        {"zero offsets", {{-10, 0, 3}, {1, 10, -2}, {12, 4, 7}}, 0.0, 0.0, {{-10, 0, 3}, {1, 10, -2}, {12, 4, 7}}},
+        {"z kept", {{-10, 0, 3}, {0, 10, -2}, {10, 0, 7}}, 1.0, 1.0, {{-20, -10, 3}, {0, 10, -2}, {20, -10, 7}}},
+        // Every y below -1000: the pivot's y is their real maximum (-1500), not a seed of -1000.
+        {"below -1000", {{-10, -2000, 0}, {0, -1500, 0}, {10, -2000, 0}}, 0.0, 1.0,
+         {{-10, -2500, 0}, {0, -1500, 0}, {10, -2500, 0}}},
+        // Nodes without extent: nothing to divide by zero, the nodes stay.
+        {"identical", {{3, 4, 5}, {3, 4, 5}, {3, 4, 5}}, 0.5, 2.0, {{3, 4, 5}, {3, 4, 5}, {3, 4, 5}}},
+        {"one node", {{3, -4, 5}}, 0.5, 2.0, {{3, -4, 5}}},
+        {"empty", {}, 0.5, 2.0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<N3Vector> out = MXGeometry::expandedNodes(c.nodes, c.ox, c.oy);
+        expectNodes(out, c.expected);
+        for (const N3Vector& n : out) EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z));
+    }
+}
+
+// Tilting a node list about its centre: x first, then y, right-handed, order kept.
+TEST(GeometryTest, rotatedNodesRows) {
+    using geometry_test::expectNodes;
+    struct Case {
+        const char* name;
+        std::vector<N3Vector> nodes;
+        double ax, ay;
+        std::vector<N3Vector> expected;
+    };
+    const Case cases[] = {
+        {"(90, 0)", {{0, 1, 0}, {0, -1, 0}}, 90, 0, {{0, 0, 1}, {0, 0, -1}}},
+        {"(0, 90)", {{0, 0, 1}, {0, 0, -1}}, 0, 90, {{1, 0, 0}, {-1, 0, 0}}},
+        {"(0, 0)", {{1, 2, 3}, {-4, 5, 6}, {7, -8, 9}}, 0, 0, {{1, 2, 3}, {-4, 5, 6}, {7, -8, 9}}},
+        // About the centre (10, 20, 30), not the origin.
+        {"centre", {{10, 21, 30}, {10, 19, 30}}, 90, 0, {{10, 20, 31}, {10, 20, 29}}},
+        // x before y: (0, 1, 0) goes to (0, 0, 1) about x, then to (1, 0, 0) about y.
+        {"order", {{0, 1, 0}, {0, -1, 0}}, 90, 90, {{1, 0, 0}, {-1, 0, 0}}},
+        {"empty", {}, 30, 40, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<N3Vector> nodes = c.nodes;
+        MXGeometry::rotatedNodes(nodes, c.ax, c.ay);
+        expectNodes(nodes, c.expected, 1e-12);
+    }
+}
+
 TEST(GeometryTest, smoothingAveragesHeightsFromBeforeThePass) {
     struct Case {
         std::initializer_list<double> heights;
