@@ -14,6 +14,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SleeveShapes.h"
@@ -269,7 +270,8 @@ void Preview::updateInfo() {
     // The sleeves of every implant with a valid sleeve, those left out of the guide too: the
     // build's grid holds them all.
     std::vector<std::array<double, 6>> tubes;
-    vtkPoints* shapePoints = nullptr;  // TUBE-SHAPE: the bundle's unit shape once it exists
+    vtkPolyData* shape = SleeveTubeShape::unitShape();
+    vtkPoints* shapePoints = shape ? shape->GetPoints() : nullptr;
     const SleeveSelection& sleeves = guideSleeves();
     auto addTube = [&](const MXDrillSleeve& sleeve) {
         if (!shapePoints) return;

@@ -1,0 +1,370 @@
+// The guide's preview driver in a planning run with its 3D view: a box as the working model, guide
+// nodes on its top and the surface volume stepped by hand. An undefined guide outside the guide
+// modes is left alone; nodes without a surface volume wait for it and the preview follows; one node
+// removes the arch and still draws the rings; a tooth-supported guide without a model only logs;
+// the distance colouring is asked for once; the refresh hides the guide for 0.3 s; implants without
+// a usable sleeve are named in the view's guide state. The volume's source is the surface the guide
+// rests on, and a new workspace clears a pending preview request.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <vtkActor.h>
+#include <vtkMapper.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRView.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace guidepreview_test {
+
+using namespace mx;
+using guide::SurfaceVolume;
+
+// The surface volume's worker and main queues, run by hand.
+struct ManualQueues {
+    std::deque<SurfaceVolume::Task> worker, main;
+    SurfaceVolume::Executor executor() {
+        return {[this](SurfaceVolume::Task task) { worker.push_back(std::move(task)); },
+                [this](SurfaceVolume::Task task) { main.push_back(std::move(task)); }};
+    }
+    // Every queued task, a worker's before the main queue's, until both are empty.
+    void runAll() {
+        for (int guard = 0; guard < 20 && (!worker.empty() || !main.empty()); ++guard) {
+            std::deque<SurfaceVolume::Task>& queue = worker.empty() ? main : worker;
+            SurfaceVolume::Task task = std::move(queue.front());
+            queue.pop_front();
+            task();
+        }
+    }
+};
+
+class GuidePreviewRun : public pluginfx::PlanRunTest {
+protected:
+    static constexpr double kTop = 10.0;  // the box's top, where the nodes lie (mandible)
+
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        storeCurve(pluginfx::archNodes(5));
+        start();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(state().actors, nullptr);
+        volume = guide::SurfaceVolumeHost::make(view, queues.executor());
+        MXModelServices::shared()->setIsMaxillary(view, false);
+        notifications = platform::NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(MXDrillGuideDidChangeNotification), nullptr, this,
+            [this](const platform::Notification&) { ++posted; });
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(notifications);
+        PlanRunTest::TearDown();
+    }
+
+    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    MXGuideViewState& guideState() const { return state().feature<MXGuideViewState>(); }
+    MXSRViewActors& actors() const { return *state().actors; }
+    guide::ActorSet& guideActors() const { return actors().part<guide::ActorSet>(); }
+    vtkActor* archActor() const { return actors().actorDictionary.value(QString::fromLatin1(MXSRDrillArchActor)).Get(); }
+    static vtkPolyData* meshOf(vtkActor* actor) {
+        auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+        return mapper ? mapper->GetInput() : nullptr;
+    }
+
+    void addBox() {
+        ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-20, 20, -8, 8, 0, kTop),
+                                                                 false, QString()));
+    }
+    // A tooth-supported guide in its design mode with nodes on the box's top at these x.
+    std::shared_ptr<MXDrillGuide> toothSupportedGuide(std::initializer_list<double> xs) {
+        std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+        g->setType(MXDrillGuideTypeToothSupported);
+        state().mode = MXSRModeToothSupportedDrillGuide;
+        for (double x : xs) {
+            const double p[3] = {x, 0.0, kTop};
+            g->insertDrillGuideNodeAtPosition(p);
+        }
+        return g;
+    }
+    // An implant record at `position` whose sleeve stands on the collar with the tangent given.
+    TransverseViewDataPtr sleeveRecord(float position, const double collar[3], const double tangent[3]) {
+        auto record = implantRecord(position, 16);
+        auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+        sleeve->setCollarPoint(collar);
+        sleeve->setTangent(tangent);
+        record->setDrillSleeve(sleeve);
+        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+        return record;
+    }
+    void preview() { guide::Preview(view).generate(true); }
+
+    SRView* view = nullptr;
+    ManualQueues queues;
+    std::shared_ptr<SurfaceVolume> volume;
+    platform::NotificationCenter::Token notifications;
+    int posted = 0;
+};
+
+TEST_F(GuidePreviewRun, AnUndefinedGuideOutsideTheGuideModesIsLeftAlone) {
+    addBox();
+    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    const double p[3] = {0.0, 0.0, kTop};
+    g->insertDrillGuideNodeAtPosition(p);
+    state().mode = MXSRModeNone;
+    preview();
+    EXPECT_EQ(posted, 0);
+    EXPECT_TRUE(queues.worker.empty());
+    EXPECT_FALSE(volume->previewAfterRequested());
+    EXPECT_EQ(g->type(), MXDrillGuideTypeUndefined);
+    // In a guide mode the same guide takes the mode's type once the volume is there.
+    state().mode = MXSRModeToothSupportedDrillGuide;
+    preview();
+    EXPECT_EQ(posted, 1);
+    queues.runAll();
+    EXPECT_EQ(g->type(), MXDrillGuideTypeToothSupported);
+}
+
+TEST_F(GuidePreviewRun, NodesWithoutAVolumeWaitForItAndThePreviewFollows) {
+    addBox();
+    toothSupportedGuide({-15.0, -5.0, 5.0, 15.0});
+    preview();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(queues.worker.size(), 1u);
+    EXPECT_TRUE(volume->previewAfterRequested());
+    EXPECT_EQ(archActor(), nullptr);
+    queues.runAll();
+    EXPECT_NE(volume->volume(), nullptr);
+    EXPECT_FALSE(volume->previewAfterRequested());
+    // The preview ran when the volume was ready: the arch, red, at the preview's opacity.
+    ASSERT_NE(archActor(), nullptr);
+    ASSERT_NE(meshOf(archActor()), nullptr);
+    EXPECT_GT(meshOf(archActor())->GetNumberOfPoints(), 100);
+    double rgb[3];
+    archActor()->GetProperty()->GetColor(rgb);
+    EXPECT_EQ(rgb[0], 1.0);
+    EXPECT_EQ(rgb[1], 0.0);
+    EXPECT_FALSE(archActor()->GetPickable());
+    EXPECT_DOUBLE_EQ(archActor()->GetProperty()->GetOpacity(), view3d::Opacity::stored(QStringLiteral("guidePreview")));
+    EXPECT_EQ(posted, 2);
+}
+
+TEST_F(GuidePreviewRun, OneNodeRemovesTheArchAndStillDrawsTheRings) {
+    addBox();
+    const double collar[3] = {0.0, 0.0, 0.0}, down[3] = {0.0, 0.0, -1.0};
+    sleeveRecord(0.5f, collar, down);
+    std::shared_ptr<MXDrillGuide> g = toothSupportedGuide({-15.0, 15.0});
+    preview();
+    queues.runAll();
+    ASSERT_NE(archActor(), nullptr);
+    const QString key = MXPluginHub::ftspKeyWithFtsp(0.5f);
+    ASSERT_TRUE(guideActors().sleeveActors.contains(key));
+    // The ring moves with its implant's sleeve, also when the arch goes.
+    g->removeDrillGuideNodeAtIndex(1);
+    const double moved[3] = {5.0, 0.0, 0.0};
+    filter->transverseViewDataDic().value(key)->drillSleeve()->setCollarPoint(moved);
+    platform::LogCapture log;
+    preview();
+    EXPECT_TRUE(log.contains("Maxillon : Delete drillGuide arch : not enough points"));
+    EXPECT_EQ(archActor(), nullptr);
+    vtkPolyData* ring = meshOf(guideActors().sleeveActors.value(key));
+    ASSERT_NE(ring, nullptr);
+    double centre[3];
+    ring->GetCenter(centre);
+    EXPECT_NEAR(centre[0], 5.0, 1e-6);
+    EXPECT_TRUE(queues.worker.empty());
+}
+
+TEST_F(GuidePreviewRun, TwoNodesMakeTheArch) {
+    addBox();
+    toothSupportedGuide({-10.0, 10.0});
+    preview();
+    queues.runAll();
+    ASSERT_NE(archActor(), nullptr);
+    double bounds[6];
+    meshOf(archActor())->GetBounds(bounds);
+    // Along the two nodes (and the boxes' distal millimetre), not beyond.
+    EXPECT_LT(bounds[0], -8.0);
+    EXPECT_GT(bounds[0], -13.0);
+    EXPECT_GT(bounds[1], 8.0);
+    EXPECT_LT(bounds[1], 13.0);
+}
+
+TEST_F(GuidePreviewRun, AToothSupportedGuideWithoutAModelOnlyLogs) {
+    const double collar[3] = {0.0, 0.0, 0.0}, down[3] = {0.0, 0.0, -1.0};
+    sleeveRecord(0.5f, collar, down);
+    toothSupportedGuide({});
+    platform::LogCapture log;
+    preview();
+    EXPECT_TRUE(log.contains("Maxillon : generateDrillGuide : importedActor are both nil"));
+    EXPECT_TRUE(guideActors().sleeveActors.isEmpty());
+    EXPECT_EQ(archActor(), nullptr);
+}
+
+TEST_F(GuidePreviewRun, TheDistanceColouringIsAskedForOnce) {
+    addBox();
+    std::shared_ptr<MXDrillGuide> g = toothSupportedGuide({-15.0, 0.0, 15.0});
+    preview();
+    queues.runAll();
+    ASSERT_NE(archActor(), nullptr);
+    vtkMapper* mapper = archActor()->GetMapper();
+    EXPECT_FALSE(mapper->GetScalarVisibility());
+    g->showScalarDistance = true;
+    preview();
+    EXPECT_FALSE(g->showScalarDistance);
+    EXPECT_TRUE(mapper->GetScalarVisibility());
+    EXPECT_DOUBLE_EQ(mapper->GetScalarRange()[0], -0.2);
+    EXPECT_DOUBLE_EQ(mapper->GetScalarRange()[1], 0.2);
+    // The next preview keeps the colouring switched on.
+    preview();
+    EXPECT_TRUE(mapper->GetScalarVisibility());
+}
+
+TEST_F(GuidePreviewRun, TheRefreshHidesTheGuideForAMoment) {
+    addBox();
+    toothSupportedGuide({-15.0, 0.0, 15.0});
+    preview();
+    queues.runAll();
+    ASSERT_NE(archActor(), nullptr);
+    const QString group = QStringLiteral("guide");
+    view3d::Opacity::set(view, group, 0.7);
+    guide::SurfaceVolumeHost::refreshArchWithDelay(view, true);
+    // The volume is computed again and the preview asked for after it.
+    EXPECT_EQ(volume->volume(), nullptr);
+    EXPECT_TRUE(volume->previewAfterRequested());
+    EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.0);
+    EXPECT_DOUBLE_EQ(archActor()->GetProperty()->GetOpacity(), 0.0);
+    queues.runAll();
+    EXPECT_NE(volume->volume(), nullptr);
+    EXPECT_DOUBLE_EQ(archActor()->GetProperty()->GetOpacity(), 0.0);
+    mxtest::clock().advance(0.29);
+    EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.0);
+    mxtest::clock().advance(0.02);
+    EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.7);
+    EXPECT_DOUBLE_EQ(archActor()->GetProperty()->GetOpacity(), 0.7);
+    // Without hiding, the opacity stays.
+    guide::SurfaceVolumeHost::refreshArchWithDelay(view, false);
+    EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.7);
+}
+
+TEST_F(GuidePreviewRun, ImplantsWithoutAUsableSleeveAreNamed) {
+    addBox();
+    const double collar[3] = {-5.0, 0.0, 0.0}, down[3] = {0.0, 0.0, -1.0}, none[3] = {0.0, 0.0, 0.0};
+    sleeveRecord(0.3f, collar, down);
+    TransverseViewDataPtr broken = sleeveRecord(0.6f, collar, none);
+    broken->setImplantNumber(QStringLiteral("36"));
+    toothSupportedGuide({-15.0, 0.0, 15.0});
+    preview();
+    queues.runAll();
+    EXPECT_TRUE(guideActors().sleeveActors.contains(MXPluginHub::ftspKeyWithFtsp(0.3f)));
+    EXPECT_FALSE(guideActors().sleeveActors.contains(MXPluginHub::ftspKeyWithFtsp(0.6f)));
+    ASSERT_EQ(guideState().sleevesLeftOut.size(), 1);
+    EXPECT_TRUE(guideState().sleevesLeftOut.first().contains(MXPluginHub::ftspKeyWithFtsp(0.6f)));
+    EXPECT_TRUE(guideState().sleevesLeftOut.first().contains(QStringLiteral("36")));
+    // Once the sleeve is placed, the next preview names nobody.
+    broken->drillSleeve()->setTangent(down);
+    preview();
+    EXPECT_TRUE(guideState().sleevesLeftOut.isEmpty());
+    EXPECT_TRUE(guideActors().sleeveActors.contains(MXPluginHub::ftspKeyWithFtsp(0.6f)));
+}
+
+TEST_F(GuidePreviewRun, TheVolumeIsMadeFromTheSurfaceTheGuideRestsOn) {
+    // No guide, no model: a tooth-supported source at 0.5 mm without a mesh.
+    {
+        const guide::SurfaceSource source = guide::SurfaceVolumeHost::sourceFor(view);
+        EXPECT_EQ(source.type, 1);
+        EXPECT_EQ(source.mesh, nullptr);
+        for (double s : source.spacing) EXPECT_EQ(s, 0.5);
+        EXPECT_FALSE(source.maxillary);
+    }
+    // Only a wax-up: its mesh, with the actor's matrix.
+    ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorWaxUp, mxtest::denseBoxMesh(0, 4, 0, 4, 0, 4), false,
+                                                             QString()));
+    vtkActor* waxUp = MXModelServices::shared()->importedActorAtIndex(view, MXImportedActorWaxUp);
+    ASSERT_NE(waxUp, nullptr);
+    waxUp->SetPosition(1.0, 2.0, 3.0);
+    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    g->setType(MXDrillGuideTypeToothSupported);
+    g->setTopThickness(4.0f);
+    g->setAngleX(-2.0f);
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    {
+        const guide::SurfaceSource source = guide::SurfaceVolumeHost::sourceFor(view);
+        EXPECT_EQ(source.type, 1);
+        ASSERT_NE(source.mesh, nullptr);
+        EXPECT_EQ(source.mesh->GetNumberOfPoints(), meshOf(waxUp)->GetNumberOfPoints());
+        EXPECT_DOUBLE_EQ(source.matrix[3], 1.0);
+        EXPECT_DOUBLE_EQ(source.matrix[7], 2.0);
+        EXPECT_DOUBLE_EQ(source.matrix[11], 3.0);
+        EXPECT_FLOAT_EQ(source.topThickness, 4.0f);
+        EXPECT_FLOAT_EQ(source.angleX, -2.0f);
+        EXPECT_TRUE(source.maxillary);
+    }
+    // With the working model too, the working model.
+    addBox();
+    EXPECT_EQ(guide::SurfaceVolumeHost::sourceFor(view).mesh->GetNumberOfPoints(),
+              meshOf(MXModelServices::shared()->importedActorAtIndex(view, MXImportedActorStudyModel))->GetNumberOfPoints());
+    // Bone-supported: the bone surface, its first node as the seed, at 0.6 mm.
+    g->setType(MXDrillGuideTypeBoneSupported);
+    {
+        const guide::SurfaceSource source = guide::SurfaceVolumeHost::sourceFor(view);
+        EXPECT_EQ(source.type, 2);
+        ASSERT_NE(source.mesh, nullptr);
+        EXPECT_EQ(source.mesh->GetNumberOfPoints(), meshOf(view->iso(0))->GetNumberOfPoints());
+        EXPECT_FALSE(source.hasSeed);
+        for (double s : source.spacing) EXPECT_DOUBLE_EQ(s, 0.6);
+    }
+    const double first[3] = {3.0, -4.0, 5.0};
+    g->insertDrillGuideNodeAtPosition(first);
+    const guide::SurfaceSource seeded = guide::SurfaceVolumeHost::sourceFor(view);
+    ASSERT_TRUE(seeded.hasSeed);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(seeded.seed[k], first[k]);
+}
+
+TEST_F(GuidePreviewRun, ANewWorkspaceClearsThePendingPreview) {
+    toothSupportedGuide({-15.0, 15.0});
+    volume->requestPreviewAfter();
+    ASSERT_TRUE(volume->previewAfterRequested());
+    SRViewMXAdd(view).mx_configure();
+    EXPECT_FALSE(volume->previewAfterRequested());
+    EXPECT_EQ(guideState().surfaceVolume, volume);
+}
+
+TEST_F(GuidePreviewRun, TheInformationCountsTheArchAndEverySleeveExcludedOnesToo) {
+    addBox();
+    std::shared_ptr<MXDrillGuide> g = toothSupportedGuide({-15.0, 15.0});
+    preview();
+    queues.runAll();
+    ASSERT_NE(archActor(), nullptr);
+    const double archOnly = g->memoryUsage;
+    EXPECT_GT(archOnly, 0.0);
+    // An implant left out of the guide, 40 mm beside the box: no ring, but the build's grid holds it.
+    const double collar[3] = {60.0, 0.0, 0.0}, down[3] = {0.0, 0.0, -1.0};
+    TransverseViewDataPtr excluded = sleeveRecord(0.7f, collar, down);
+    excluded->setDiscardFromDrillguide(true);
+    preview();
+    EXPECT_FALSE(guideActors().sleeveActors.contains(MXPluginHub::ftspKeyWithFtsp(0.7f)));
+    EXPECT_GT(g->memoryUsage, 2.0 * archOnly);
+    EXPECT_NEAR(g->minCalcResolution - g->maxCalcResolution, 0.05, 1e-9);
+}
+
+}  // namespace guidepreview_test
