@@ -163,7 +163,9 @@ TEST_F(GuidePreviewRun, NodesWithoutAVolumeWaitForItAndThePreviewFollows) {
     archActor()->GetProperty()->GetColor(rgb);
     EXPECT_EQ(rgb[0], 1.0);
     EXPECT_EQ(rgb[1], 0.0);
+    EXPECT_EQ(rgb[2], 0.0);
     EXPECT_FALSE(archActor()->GetPickable());
+    EXPECT_FALSE(archActor()->GetDragable());
     EXPECT_DOUBLE_EQ(archActor()->GetProperty()->GetOpacity(), view3d::Opacity::stored(QStringLiteral("guidePreview")));
     EXPECT_EQ(posted, 2);
 }
@@ -186,8 +188,18 @@ TEST_F(GuidePreviewRun, OneNodeRemovesTheArchAndStillDrawsTheRings) {
     preview();
     EXPECT_TRUE(log.contains("Maxillon : Delete drillGuide arch : not enough points"));
     EXPECT_EQ(archActor(), nullptr);
-    vtkPolyData* ring = meshOf(guideActors().sleeveActors.value(key));
+    vtkActor* ringActor = guideActors().sleeveActors.value(key).Get();
+    vtkPolyData* ring = meshOf(ringActor);
     ASSERT_NE(ring, nullptr);
+    // Red like the arch, neither pickable nor draggable, at the preview's opacity.
+    double rgb[3];
+    ringActor->GetProperty()->GetColor(rgb);
+    EXPECT_EQ(rgb[0], 1.0);
+    EXPECT_EQ(rgb[1], 0.0);
+    EXPECT_EQ(rgb[2], 0.0);
+    EXPECT_FALSE(ringActor->GetPickable());
+    EXPECT_FALSE(ringActor->GetDragable());
+    EXPECT_DOUBLE_EQ(ringActor->GetProperty()->GetOpacity(), view3d::Opacity::stored(QStringLiteral("guidePreview")));
     double centre[3];
     ring->GetCenter(centre);
     EXPECT_NEAR(centre[0], 5.0, 1e-6);
