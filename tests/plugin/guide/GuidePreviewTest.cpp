@@ -7,6 +7,8 @@
 // rests on, and a new workspace clears a pending preview request.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <deque>
 
 #include <vtkActor.h>
@@ -30,6 +32,7 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -206,11 +209,19 @@ TEST_F(GuidePreviewRun, OneNodeRemovesTheArchAndStillDrawsTheRings) {
     EXPECT_TRUE(queues.worker.empty());
 }
 
-TEST_F(GuidePreviewRun, TwoNodesMakeTheArch) {
+TEST_F(GuidePreviewRun, TwoNodesRefreshTheDisplayPanelAndMakeTheArch) {
     addBox();
+    SRViewMXAdd(view).showOpacityPanel();
+    MXSRDisplayWindowController* panel = SRViewMXAdd(view).displayWindowController();
+    ASSERT_NE(panel, nullptr);
+    auto nodesRowShown = [&] { return panel->radioCellForRow(13)->radio(0)->isEnabled(); };
+    ASSERT_FALSE(nodesRowShown());
+    // Nodes given to the guide directly: the panel learns of them from the preview.
     toothSupportedGuide({-10.0, 10.0});
     preview();
+    EXPECT_FALSE(nodesRowShown());
     queues.runAll();
+    EXPECT_TRUE(nodesRowShown());
     ASSERT_NE(archActor(), nullptr);
     double bounds[6];
     meshOf(archActor())->GetBounds(bounds);
@@ -219,6 +230,29 @@ TEST_F(GuidePreviewRun, TwoNodesMakeTheArch) {
     EXPECT_GT(bounds[0], -13.0);
     EXPECT_GT(bounds[1], 8.0);
     EXPECT_LT(bounds[1], 13.0);
+}
+
+TEST_F(GuidePreviewRun, NodesAwayFromTheModelLeaveTheArchAsItWas) {
+    addBox();
+    std::shared_ptr<MXDrillGuide> g = toothSupportedGuide({-15.0, 15.0});
+    preview();
+    queues.runAll();
+    ASSERT_NE(archActor(), nullptr);
+    vtkPolyData* shown = meshOf(archActor());
+    const double infoBefore = g->memoryUsage;
+    // Both nodes moved 60 mm away from the box: no arch there; nothing else is done either.
+    g->removeAll3DPoints();
+    for (double x : {75.0, 95.0}) {
+        const double p[3] = {x, 0.0, kTop};
+        g->insertDrillGuideNodeAtPosition(p);
+    }
+    const double collar[3] = {0.0, 0.0, 0.0}, down[3] = {0.0, 0.0, -1.0};
+    sleeveRecord(0.5f, collar, down);
+    platform::LogCapture log;
+    preview();
+    EXPECT_EQ(meshOf(archActor()), shown);
+    EXPECT_EQ(g->memoryUsage, infoBefore);
+    EXPECT_TRUE(guideActors().sleeveActors.isEmpty());
 }
 
 TEST_F(GuidePreviewRun, AToothSupportedGuideWithoutAModelOnlyLogs) {
