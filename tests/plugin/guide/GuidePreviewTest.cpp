@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 
 #include <deque>
 
@@ -203,6 +204,9 @@ TEST_F(GuidePreviewRun, OneNodeRemovesTheArchAndStillDrawsTheRings) {
     EXPECT_FALSE(ringActor->GetPickable());
     EXPECT_FALSE(ringActor->GetDragable());
     EXPECT_DOUBLE_EQ(ringActor->GetProperty()->GetOpacity(), view3d::Opacity::stored(QStringLiteral("guidePreview")));
+    // The undo items, held while the rings were drawn, work again.
+    mxtest::clock().drain();
+    EXPECT_EQ(filter->menu().menuItem(QStringLiteral("_undoMenuItem"))->data().toString(), QStringLiteral("undo"));
     double centre[3];
     ring->GetCenter(centre);
     EXPECT_NEAR(centre[0], 5.0, 1e-6);
