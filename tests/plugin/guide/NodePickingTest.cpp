@@ -377,6 +377,20 @@ TEST_F(GuideToolPicks, AMovedModelIsTestedWhereItIsShown) {
     EXPECT_EQ(guide->nodeCount(), 2);
 }
 
+// A model whose mesh is gone (its mapper has no input) takes no node: there is nothing to be on.
+TEST_F(GuideToolPicks, AModelWithoutAMeshTakesNoNode) {
+    ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel));
+    vtkActor* model = mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(model, nullptr);
+    auto* mapper = vtkPolyDataMapper::SafeDownCast(model->GetMapper());
+    ASSERT_NE(mapper, nullptr);
+    mapper->SetInputData(nullptr);
+    const double top[3] = {5, 4, 6};
+    pickWithTool(mx::MXSRModeToothSupportedDrillGuide, top);
+    EXPECT_EQ(guide->nodeCount(), 0);
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
 // Any other mode takes the node on the bone surface (no jaw question, no opacity change).
 TEST_F(GuideToolPicks, OtherModesTakeTheNodeOnTheBoneSurface) {
     vtkActor* bone = view->iso(0);
