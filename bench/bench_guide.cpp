@@ -8,7 +8,9 @@
 //   most 150 ms per edit);
 // - BM_GuidePreviewPlainVtk: the same grid meshed with plain VTK filters (vtkImageGaussianSmooth of
 //   the same deviation + vtkMarchingCubes at the same contour value), for comparison;
-// - BM_GuideInfo: the guide information from the arch and 6 tube bounds (goal: at most 1 ms).
+// - BM_GuideInfo: the guide information from the arch and 6 tube bounds (goal: at most 1 ms);
+// - BM_ExtendedBoundaries/<search>: the scan's open border pulled down to its lowest level, border
+//   points matched by exact-coordinate hash (0) or by comparing every pair (1).
 // Log lines are captured (not printed) while the benchmarks run.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <vtkCylinderSource.h>
+#include <vtkFeatureEdges.h>
 #include <vtkImageData.h>
 #include <vtkImageGaussianSmooth.h>
 #include <vtkMarchingCubes.h>
@@ -38,6 +41,7 @@
 #include "platform/Log.h"
 #include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/NodeSolids.h"
+#include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SleeveShapes.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
@@ -322,6 +326,51 @@ void BM_GuideInfo(benchmark::State& state) {
     state.counters["memory"] = guide->memoryUsage;
 }
 BENCHMARK(BM_GuideInfo)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+// The scan's open border pulled down to its lowest level before it goes into a grid:
+// /search:0 matches the border points through a hash of their exact coordinates (what the build
+// runs), /search:1 compares every border point with every scan point (for comparison).
+void BM_ExtendedBoundaries(benchmark::State& state) {
+    vtkPolyData* mesh = scene().source.mesh;
+    platform::LogCapture log;
+    vtkIdType borderPoints = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            vtkSmartPointer<vtkPolyData> out = mg::PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, false);
+            benchmark::DoNotOptimize(out.Get());
+        } else {
+            auto out = vtkSmartPointer<vtkPolyData>::New();
+            out->DeepCopy(mesh);
+            auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
+            edges->SetInputData(mesh);
+            edges->BoundaryEdgesOn();
+            edges->FeatureEdgesOff();
+            edges->NonManifoldEdgesOff();
+            edges->ManifoldEdgesOff();
+            edges->ColoringOff();
+            edges->Update();
+            const double zTarget = out->GetBounds()[4];
+            vtkPoints* border = edges->GetOutput()->GetPoints();
+            vtkPoints* points = out->GetPoints();
+            borderPoints = border ? border->GetNumberOfPoints() : 0;
+            for (vtkIdType b = 0; b < borderPoints; ++b) {
+                double q[3];
+                border->GetPoint(b, q);
+                for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+                    double p[3];
+                    points->GetPoint(i, p);
+                    if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) points->SetPoint(i, p[0], p[1], zTarget);
+                }
+            }
+            benchmark::DoNotOptimize(out.Get());
+        }
+        log.clear();
+    }
+    state.counters["points"] = double(mesh->GetNumberOfPoints());
+    if (borderPoints > 0) state.counters["border_points"] = double(borderPoints);
+}
+BENCHMARK(BM_ExtendedBoundaries)->Arg(0)->ArgName("search")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExtendedBoundaries)->Arg(1)->ArgName("search")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
