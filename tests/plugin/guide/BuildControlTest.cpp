@@ -9,7 +9,11 @@
 #include <vtkPolyData.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -424,6 +428,93 @@ TEST_F(BuildControlMachine, AClosedViewDropsTheResult) {
     control.reset();  // the view and its control are gone
     queues.runAllMain();
     EXPECT_EQ(events, Events({"undo off"}));
+}
+
+// A worker on a thread of its own and a main queue the test thread pumps: the edit reaches the
+// build through its cancel flag while it runs, and only the main thread sees the end.
+class ThreadedQueues {
+public:
+    ~ThreadedQueues() {
+        for (std::thread& t : threads_) t.join();
+    }
+    BuildControl::Executor executor() {
+        return BuildControl::Executor{[this](BuildControl::Task task) { threads_.emplace_back(std::move(task)); },
+                                      [this](BuildControl::Task task) {
+                                          std::lock_guard<std::mutex> lock(mutex_);
+                                          main_.push_back(std::move(task));
+                                          ready_.notify_one();
+                                      }};
+    }
+    // Runs main tasks until `done` holds (false after 10 s).
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            BuildControl::Task task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (!ready_.wait_until(lock, deadline, [this] { return !main_.empty(); })) return false;
+                task = std::move(main_.front());
+                main_.pop_front();
+            }
+            task();
+        }
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<BuildControl::Task> main_;
+    std::vector<std::thread> threads_;
+};
+
+TEST(BuildControlThreads, AnEditWhileTheWorkerRunsStopsItAndNothingIsShown) {
+    ThreadedQueues queues;
+    std::vector<std::string> events;
+    std::atomic<bool> workerSawCancel{false};
+    std::shared_ptr<BuildControl> control;
+    BuildControl::Hooks hooks;
+    hooks.prepare = [&]() -> BuildControl::Job {
+        return [&](const BuildControl::WorkerContext& context) {
+            // A long build that reports a step, then polls its cancel flag.
+            context.progress();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!context.cancelled() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            workerSawCancel = context.cancelled();
+            return BuildControl::Result{regions({600}), {}};
+        };
+    };
+    hooks.progress = [&](int step) {
+        events.push_back("progress " + std::to_string(step));
+        control->planChanged();  // the user moves an implant while the build runs
+    };
+    hooks.cancelling = [&] { events.push_back("cancelling"); };
+    hooks.show = [&](vtkSmartPointer<vtkPolyData>) { events.push_back("show"); };
+    hooks.preview = [&] { events.push_back("preview"); };
+    control = BuildControl::create(queues.executor(), hooks);
+
+    ASSERT_TRUE(control->request());
+    ASSERT_TRUE(queues.pumpUntil([&] { return !control->isRunning(); }));
+    EXPECT_TRUE(workerSawCancel);
+    EXPECT_EQ(events, std::vector<std::string>({"progress 1", "cancelling", "preview"}));
+    EXPECT_EQ(control->state(), State::Idle);
+
+    // A build that no edit meets runs to the end and is shown.
+    events.clear();
+    hooks.progress = nullptr;
+    control = BuildControl::create(queues.executor(), [&] {
+        BuildControl::Hooks h = hooks;
+        h.prepare = [] {
+            return BuildControl::Job(
+                [](const BuildControl::WorkerContext&) { return BuildControl::Result{regions({700}), {}}; });
+        };
+        return h;
+    }());
+    ASSERT_TRUE(control->request());
+    ASSERT_TRUE(queues.pumpUntil([&] { return !control->isRunning(); }));
+    EXPECT_EQ(events, std::vector<std::string>({"show"}));
+    EXPECT_EQ(control->state(), State::Shown);
 }
 
 }  // namespace buildcontrol_test
