@@ -66,6 +66,24 @@ QString SleevePanelRules::popUpTitle(int position, const QString& implantLabel, 
     return QStringLiteral("#%1: %2 (%3)").arg(position).arg(implantLabel, implantNumber);
 }
 
+int SleevePanelRules::selectedIndex(int storedIndex, int count) {
+    if (count <= 0) return -1;
+    if (storedIndex < 0 || storedIndex > count - 1) return count - 1;
+    return storedIndex;
+}
+
+void SleevePanelRules::apply(MXDrillSleeve* sleeve, SleeveField field, double value) {
+    const float typed = float(value);
+    if (!sleeve || !std::isfinite(typed)) return;
+    switch (field) {
+    case SleeveField::Thickness: sleeve->setThickness(typed); break;
+    case SleeveField::InnerDiameter: sleeve->setInnerRadius(typed / 2.0f); break;
+    case SleeveField::Length: sleeve->setLength(typed); break;
+    case SleeveField::DistanceFromCollar: sleeve->setDistanceFromCollar(typed); break;
+    case SleeveField::DrillLength: sleeve->setDrillLength(typed); break;
+    }
+}
+
 // ---- Resolution panel ----
 
 std::optional<double> ResolutionSlider::position(double resolution, double minCalcResolution,

@@ -25,6 +25,8 @@ enum class IndicatorChange { None, Dim, Restore };
 // Sleeve panel
 
 enum class SleeveKind { None, Standard, BoneScrew, AnchorPin };
+// The five sleeve fields of the panel, as the end-of-editing dispatcher reaches them.
+enum class SleeveField { Thickness, InnerDiameter, Length, DistanceFromCollar, DrillLength };
 
 struct SleevePanelControls {
     // Enabled controls.
@@ -74,6 +76,14 @@ public:
     static double snappedDrillLength(double fieldValue, double stepperValue);
     // "#1: Maker - System (16)": the 1-based position, the catalogue label and the implant number.
     static QString popUpTitle(int position, const QString& implantLabel, const QString& implantNumber);
+    // The selected sleeve's index among `count` implants: the stored index, or the last one when it
+    // lies beyond the list or is negative; -1 without implants.
+    static int selectedIndex(int storedIndex, int count);
+    // A typed or stepped value into the selected sleeve (read as a float, as the field holds it):
+    // thickness, half the inner diameter as the inner radius, length, distance from the collar,
+    // drill length; the sleeve applies its limits. Nothing without a sleeve or for a value that is
+    // not a number.
+    static void apply(MXDrillSleeve* sleeve, SleeveField field, double value);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ using mx::guide::InsertionSlider;
 using mx::guide::ResolutionSlider;
 using mx::guide::SleeveKind;
 using mx::guide::SleevePanelControls;
+using mx::guide::SleeveField;
 using mx::guide::SleevePanelRules;
 using mx::guide::SliderEvent;
 using mx::guide::UndercutPanel;
@@ -153,6 +155,47 @@ TEST(SleevePanel, PopUpTitles) {
               QStringLiteral("#1: Maker - System (16)"));
     EXPECT_EQ(SleevePanelRules::popUpTitle(3, QStringLiteral("A - B"), QStringLiteral("--")),
               QStringLiteral("#3: A - B (--)"));
+}
+
+TEST(SleevePanel, SelectedIndexIsClampedToTheLastImplant) {
+    struct Case {
+        int stored, count, expected;
+    };
+    const Case cases[] = {{5, 3, 2}, {2, 3, 2}, {3, 3, 2}, {0, 3, 0}, {-1, 3, 2}, {0, 1, 0}, {0, 0, -1}, {4, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SleevePanelRules::selectedIndex(c.stored, c.count), c.expected) << c.stored << " of " << c.count;
+}
+
+TEST(SleevePanel, FieldsReachTheirSetters) {
+    // A standard sleeve of a 15 mm implant, drill length 25.
+    MXDrillSleevePtr sleeve = sleeveOfKind(SleeveKind::Standard);
+    sleeve->setDrillLength(25.0);
+    SleevePanelRules::apply(sleeve.get(), SleeveField::Thickness, 2.5);
+    EXPECT_DOUBLE_EQ(sleeve->thickness(), 2.5);
+    SleevePanelRules::apply(sleeve.get(), SleeveField::InnerDiameter, 5.0);
+    EXPECT_DOUBLE_EQ(sleeve->innerRadius(), 2.5) << "half the diameter";
+    SleevePanelRules::apply(sleeve.get(), SleeveField::DistanceFromCollar, 3.0);
+    EXPECT_DOUBLE_EQ(sleeve->distanceFromCollar(), 3.0);
+    SleevePanelRules::apply(sleeve.get(), SleeveField::DrillLength, 24.0);
+    EXPECT_DOUBLE_EQ(sleeve->drillLength(), 24.0);
+    EXPECT_DOUBLE_EQ(sleeve->length(), 24.0 - 15.0 - 3.0) << "a standard sleeve's length is derived";
+    SleevePanelRules::apply(sleeve.get(), SleeveField::Length, 2.0);
+    EXPECT_DOUBLE_EQ(sleeve->length(), 6.0) << "a standard sleeve ignores a typed length";
+    // The sleeve's limits apply; a value read as a float.
+    SleevePanelRules::apply(sleeve.get(), SleeveField::Thickness, 9.0);
+    EXPECT_DOUBLE_EQ(sleeve->thickness(), 4.0);
+    SleevePanelRules::apply(sleeve.get(), SleeveField::DrillLength, 22.3);
+    EXPECT_DOUBLE_EQ(sleeve->drillLength(), double(22.3f));
+    // A bone screw: the length is typed and capped at 0.75 x the implant length.
+    MXDrillSleevePtr screw = sleeveOfKind(SleeveKind::BoneScrew);
+    SleevePanelRules::apply(screw.get(), SleeveField::Length, 20.0);
+    EXPECT_DOUBLE_EQ(screw->length(), 0.75 * 15.0);
+    SleevePanelRules::apply(screw.get(), SleeveField::Length, 5.0);
+    EXPECT_DOUBLE_EQ(screw->length(), 5.0);
+    // No sleeve, or no number: nothing.
+    SleevePanelRules::apply(nullptr, SleeveField::Thickness, 3.0);
+    SleevePanelRules::apply(screw.get(), SleeveField::Length, std::nan(""));
+    EXPECT_DOUBLE_EQ(screw->length(), 5.0);
 }
 
 TEST(ResolutionPanel, SliderPositionAndResolution) {
