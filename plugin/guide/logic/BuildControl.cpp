@@ -1,0 +1,179 @@
+#include "plugin/guide/logic/BuildControl.h"
+
+#include <vtkIdTypeArray.h>
+#include <vtkPolyDataConnectivityFilter.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace mx::guide {
+
+// One build: its cancel flag, the plan revision it started from, and the result the worker hands
+// over. The worker writes the result, then raises `finished` (release); the main thread reads
+// `finished` (acquire) before it reads the result.
+struct BuildControl::Run {
+    std::uint64_t revision = 0;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    bool cancellingShown = false;  // main thread
+    Result result;
+};
+
+BuildControl::BuildControl(Executor executor, Hooks hooks) : executor_(std::move(executor)), hooks_(std::move(hooks)) {}
+
+std::shared_ptr<BuildControl> BuildControl::create(Executor executor, Hooks hooks) {
+    return std::shared_ptr<BuildControl>(new BuildControl(std::move(executor), std::move(hooks)));
+}
+
+bool BuildControl::request() {
+    if (isRunning()) {
+        // Any request during a build cancels it.
+        cancel();
+        return false;
+    }
+    Job job = hooks_.prepare ? hooks_.prepare() : Job();
+    auto run = std::make_shared<Run>();
+    run->revision = planRevision();
+    run_ = run;
+    shown_.store(false, std::memory_order_release);
+    running_.store(true, std::memory_order_release);
+    if (hooks_.undoEnabled) hooks_.undoEnabled(false);
+
+    const std::weak_ptr<BuildControl> weak = weak_from_this();
+    std::function<void(Task)> main = executor_.main;
+    executor_.worker([weak, main, run, job = std::move(job)]() mutable {
+        run->started.store(true, std::memory_order_release);
+        WorkerContext context;
+        context.cancel = &run->cancel;
+        context.progress = [weak, main, run] {
+            main([weak, run] {
+                if (std::shared_ptr<BuildControl> self = weak.lock()) self->forwardProgress(run);
+            });
+        };
+        Result result;
+        // A run cancelled before its worker started does not start at all.
+        if (job && !context.cancelled()) {
+            result = job(context);
+            // The large parts only: the main thread gets what it shows.
+            if (result.mesh && !context.cancelled()) result.mesh = keepLargeRegions(result.mesh);
+        } else if (!job) {
+            result.reason = "nothing to build";
+        }
+        job = nullptr;  // the snapshot goes here, on the worker
+        run->result = std::move(result);
+        run->finished.store(true, std::memory_order_release);
+        main([weak, run] {
+            std::shared_ptr<BuildControl> self = weak.lock();
+            if (!self) return;  // the view closed meanwhile: the result is dropped here
+            self->finish(run);
+        });
+    });
+    return true;
+}
+
+void BuildControl::forwardProgress(const std::shared_ptr<Run>& run) {
+    // Progress of a dropped or cancelled run is not shown: the window says it is cancelling.
+    if (run != run_ || run->cancel.load(std::memory_order_acquire)) return;
+    if (hooks_.progress) hooks_.progress(++progressSteps_);
+}
+
+bool BuildControl::cancel() {
+    if (!run_ || !isRunning()) return false;
+    run_->cancel.store(true, std::memory_order_release);
+    if (!run_->cancellingShown) {
+        run_->cancellingShown = true;
+        if (hooks_.cancelling) hooks_.cancelling();
+    }
+    return true;
+}
+
+void BuildControl::planChanged() {
+    revision_.fetch_add(1, std::memory_order_acq_rel);
+    cancel();
+}
+
+void BuildControl::builtGuideRemoved() { shown_.store(false, std::memory_order_release); }
+
+void BuildControl::reset() {
+    if (run_) run_->cancel.store(true, std::memory_order_release);
+    const bool wasRunning = running_.exchange(false, std::memory_order_acq_rel);
+    run_.reset();
+    shown_.store(false, std::memory_order_release);
+    progressSteps_ = 0;
+    if (wasRunning && hooks_.undoEnabled) hooks_.undoEnabled(true);
+}
+
+BuildControl::State BuildControl::state() const {
+    if (run_) {
+        if (run_->finished.load(std::memory_order_acquire)) return State::Finishing;
+        if (run_->started.load(std::memory_order_acquire)) return State::Running;
+        return State::Requested;
+    }
+    return shown_.load(std::memory_order_acquire) ? State::Shown : State::Idle;
+}
+
+bool BuildControl::isCancelRequested() const { return run_ && run_->cancel.load(std::memory_order_acquire); }
+
+void BuildControl::finish(const std::shared_ptr<Run>& run) {
+    // A run dropped by reset belongs to nothing any more.
+    if (run != run_ || !run->finished.load(std::memory_order_acquire)) return;
+
+    // The hand-over: the result is the main thread's now; only then does the running flag fall.
+    Result result = std::move(run->result);
+    const bool cancelled = run->cancel.load(std::memory_order_acquire);
+    const bool outdated = run->revision != planRevision();
+    run_.reset();
+    progressSteps_ = 0;
+    running_.store(false, std::memory_order_release);
+    if (hooks_.undoEnabled) hooks_.undoEnabled(true);
+    if (hooks_.closeProgress) hooks_.closeProgress();
+
+    if (cancelled || outdated) {
+        // Built for a plan that is no longer the current one (or stopped): never shown.
+        platform::log(outdated ? "Drill guide build dropped: the plan changed during the build"
+                               : "Drill guide build cancelled");
+        if (hooks_.preview) hooks_.preview();
+        return;
+    }
+    if (!result.mesh || result.mesh->GetNumberOfCells() <= kMinRegionCells) {
+        platform::logError("_drillGuidePolyData is nil!!");
+        std::string reason = result.reason;
+        if (reason.empty())
+            reason = result.mesh ? "the built guide has no part of more than 500 cells" : "the build made no guide";
+        platform::log("Drill guide build failed: " + reason);
+        if (hooks_.failed) hooks_.failed(reason);
+        if (hooks_.preview) hooks_.preview();
+        return;
+    }
+    shown_.store(true, std::memory_order_release);
+    if (hooks_.show) hooks_.show(result.mesh);
+    if (hooks_.succeeded) hooks_.succeeded();
+}
+
+vtkSmartPointer<vtkPolyData> BuildControl::keepLargeRegions(vtkPolyData* mesh) {
+    auto empty = vtkSmartPointer<vtkPolyData>::New();
+    if (!mesh || mesh->GetNumberOfCells() == 0) return empty;
+    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    connectivity->SetInputData(mesh);
+    connectivity->SetExtractionModeToAllRegions();
+    connectivity->ColorRegionsOn();
+    connectivity->Update();
+    vtkIdTypeArray* sizes = connectivity->GetRegionSizes();
+    const int regions = connectivity->GetNumberOfExtractedRegions();
+    std::vector<int> kept;
+    for (int i = 0; i < regions && sizes; ++i)
+        if (sizes->GetValue(i) > kMinRegionCells) kept.push_back(i);
+    if (kept.empty()) return empty;
+    connectivity->SetExtractionModeToSpecifiedRegions();
+    connectivity->InitializeSpecifiedRegionList();
+    for (int i : kept) connectivity->AddSpecifiedRegion(i);
+    connectivity->Update();
+    vtkSmartPointer<vtkPolyData> out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(connectivity->GetOutput());
+    return out;
+}
+
+}  // namespace mx::guide
