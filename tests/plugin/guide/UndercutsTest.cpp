@@ -3,11 +3,14 @@
 // "mushroom" (a cap overhanging its stem) in both jaws and on both paths, cancelled at each stage.
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
+#include <vtkCleanPolyData.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSelectEnclosedPoints.h>
+#include <vtkTransform.h>
 
 #include <array>
 #include <atomic>
@@ -450,6 +453,56 @@ TEST(UndercutFreeModel, NoSurfaceOrNoGuideModeGivesNoModel) {
     request.guideType = 0;
     EXPECT_FALSE(Undercuts::computeModel(request, context, {}, &outcome));
     EXPECT_EQ(outcome, Outcome::Failed);
+}
+
+// A built bone-supported guide in high quality: the bone surface is cropped to the given box before
+// the fill; in low quality the whole surface is used.
+TEST(UndercutFreeModel, HighQualityBoneCropsToTheBuiltGuidesBox) {
+    UndercutRequest request;
+    request.guideType = 2;
+    request.mesh = mushroom(false);
+    request.cropBounds = std::array<double, 6>{-2, 2, -2, 2, 5, 11};
+    for (bool low : {false, true}) {
+        request.lowQuality = low;
+        MXVolumeContext context = machine();
+        Outcome outcome = Outcome::Failed;
+        auto result = Undercuts::computeModel(request, context, {}, &outcome);
+        ASSERT_TRUE(result) << low;
+        double b[6];
+        result->GetBounds(b);
+        if (low) {
+            EXPECT_GT(b[1] - b[0], 15.0) << "low quality: the whole cap";
+        } else {
+            EXPECT_LT(b[1] - b[0], 6.0) << "high quality: the cropped part only";
+            EXPECT_LT(b[3] - b[2], 6.0);
+        }
+    }
+}
+
+// The bone surface: the iso-surface's mesh moved by the actor's matrix, the region nearest the first
+// guide node.
+TEST(UndercutFreeModel, ConnectedIsoSurfaceKeepsTheRegionAtTheFirstNode) {
+    auto two = vtkSmartPointer<vtkAppendPolyData>::New();
+    two->AddInputData(mushroom(false));
+    auto far = vtkSmartPointer<vtkTransform>::New();
+    far->Translate(40, 0, 0);
+    two->AddInputData(mxtest::moved(mushroom(false), far));
+    two->Update();
+    // Row-major matrix: a shift of 100 along y.
+    const double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (double nodeX : {0.0, 40.0}) {
+        const double node[3] = {nodeX, 100, 10};
+        auto region = Undercuts::connectedIsoSurface(two->GetOutput(), matrix, node);
+        ASSERT_TRUE(region);
+        auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+        clean->SetInputData(region);
+        clean->Update();
+        double b[6];
+        clean->GetOutput()->GetBounds(b);
+        EXPECT_NEAR((b[0] + b[1]) / 2, nodeX, 0.5);
+        EXPECT_NEAR((b[2] + b[3]) / 2, 100.0, 0.5);
+    }
+    EXPECT_FALSE(Undercuts::connectedIsoSurface(nullptr, matrix, matrix));
 }
 
 // A late cancel of one run leaves the next run's computation whole.
