@@ -342,7 +342,7 @@ vtkSmartPointer<vtkPolyData> Undercuts::polydataWithoutUndercutsFromPolydata(vtk
     if (hooks.showProgress) hooks.showProgress(progressTitle(spacing, request.guideType));
     double working[3] = {spacing[0], spacing[1], spacing[2]};
     vtkSmartPointer<vtkPolyData> u = undercutPolyDataFromPatientSurface(inFrame, working, request.guideType,
-                                                                        request.reverseScan, context, hooks, outcome);
+                                                                        false, context, hooks, outcome);
     if (hooks.closeProgress) hooks.closeProgress();
     if (hooks.stageReached) hooks.stageReached(Stage::Returned);
     if (context.undercutsCancelled() || context.drillGuideCancelled()) {

@@ -39,9 +39,6 @@ struct UndercutRequest {
     double sagittalAngle = 0.0;         // degrees
     double coronalAngle = 0.0;          // degrees
     bool lowQuality = true;             // not the high-quality preview
-    // The guide build runs with both angles 0 on a maxilla: the fill and the rim extension work from
-    // the bottom (see Undercuts::reverseUndercutVolumeDataScan).
-    bool reverseScan = false;
     // Bone-supported, high quality, guide already built (render mode not preview only): the surface is
     // cropped to this box (the intersection of the surface's bounds and the built guide's).
     std::optional<std::array<double, 6>> cropBounds;
@@ -149,7 +146,9 @@ public:
                                                                            MXVolumeContext& context,
                                                                            const Hooks& hooks, Outcome* outcome);
     // The undercut-free form of a world mesh along the insertion direction: into the insertion frame
-    // about its centre of mass, filled, and back. Null as above.
+    // about its centre of mass, filled, and back. Null as above. In that frame the occlusal side of
+    // either jaw faces +z, so the fill always scans from the top, whatever the view's reverse-scan
+    // state (a maxilla turned over and then scanned from the bottom would be filled on the wrong side).
     static vtkSmartPointer<vtkPolyData> polydataWithoutUndercutsFromPolydata(vtkPolyData* mesh, const double spacing[3],
                                                                              const UndercutRequest& request,
                                                                              MXVolumeContext& context,

@@ -370,6 +370,9 @@ TEST(UndercutFreeModel, TheMushroomHasNoOverhangAfterTheFillInBothJaws) {
             request.guideType = path.type;
             request.maxillary = maxillary;
             MXVolumeContext context = machine();
+            // As if a build with zero angles ran meanwhile: the turned-over maxilla is still filled
+            // from its occlusal side.
+            context.reverseUndercutVolumeDataScan = maxillary;
             const double spacing[3] = {path.spacing, path.spacing, path.spacing};
             Outcome outcome = Outcome::Failed;
             int shown = 0, closed = 0;
@@ -503,6 +506,26 @@ TEST(UndercutFreeModel, ConnectedIsoSurfaceKeepsTheRegionAtTheFirstNode) {
         EXPECT_NEAR((b[2] + b[3]) / 2, 100.0, 0.5);
     }
     EXPECT_FALSE(Undercuts::connectedIsoSurface(nullptr, matrix, matrix));
+}
+
+// Tooth-supported high quality: spacing 0, the finest the (here injected) budget allows, fine path.
+TEST(UndercutFreeModel, HighQualityToothTakesTheFinestSpacingTheBudgetAllows) {
+    UndercutRequest request;
+    request.guideType = 1;
+    request.lowQuality = false;
+    request.mesh = mushroom(false);
+    MXVolumeContext context = machine();
+    context.maxExtent = 1500000;
+    std::vector<const char*> titles;
+    Undercuts::Hooks hooks;
+    hooks.showProgress = [&titles](const char* title) { titles.push_back(title); };
+    Outcome outcome = Outcome::Failed;
+    auto result = Undercuts::computeModel(request, context, hooks, &outcome);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(outcome, Outcome::Made);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_STREQ(titles[0], "Computing HQ Undercuts");
+    for (bool in : inside(result, {{6, 0, 3}, {0, 0, 8}})) EXPECT_TRUE(in);
 }
 
 // A late cancel of one run leaves the next run's computation whole.
