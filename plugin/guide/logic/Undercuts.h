@@ -27,6 +27,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 
+#include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/volume/MXVolumeContext.h"
 
 namespace mx::guide {
@@ -72,6 +73,8 @@ public:
     AngleChange setCoronalInsertionAngle(double degrees, const std::function<bool()>& confirmDeletion);
     // The grid is removed (the undercut check box is off): both angles back to 0.
     void resetInsertionAngles();
+    // What the guide information's build-time estimate reads (removal and both angles).
+    UndercutOptions infoOptions() const { return {booleanOperationOnUndercuts_, coronal_, sagittal_}; }
 
     // Whether undercut fills and rim extensions scan from the bottom: a maxillary working model, both
     // angles 0 and a guide build running.

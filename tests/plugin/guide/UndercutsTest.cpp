@@ -12,6 +12,8 @@
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkTransform.h>
 
+#include <malloc.h>
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -144,6 +146,10 @@ TEST(UndercutsSettings, AnglesAskOnlyOnAChangeAndKeepTheValueWhenDeclined) {
     EXPECT_EQ(u.setCoronalInsertionAngle(-4, yes), Undercuts::AngleChange::Changed);
     EXPECT_EQ(u.coronalInsertionAngle(), -4.0);
     EXPECT_EQ(u.sagittalInsertionAngle(), 7.5) << "the angles are stored apart";
+    const mx::guide::UndercutOptions info = u.infoOptions();
+    EXPECT_TRUE(info.removal);
+    EXPECT_EQ(info.sagittalAngle, 7.5);
+    EXPECT_EQ(info.coronalAngle, -4.0);
     u.resetInsertionAngles();
     EXPECT_EQ(u.sagittalInsertionAngle(), 0.0);
     EXPECT_EQ(u.coronalInsertionAngle(), 0.0);
@@ -396,9 +402,22 @@ TEST(UndercutFreeModel, TheMushroomHasNoOverhangAfterTheFillInBothJaws) {
     }
 }
 
+// Bytes the allocator holds for the program (heap chunks in use and mapped blocks).
+size_t bytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 TEST(UndercutFreeModel, ACancelAtEveryStageGivesNoModel) {
     vtkSmartPointer<vtkPolyData> model = mushroom(false);
     for (const Path& path : kPaths) {
+        {  // a whole run first, so that the libraries' one-time allocations are made
+            MXVolumeContext context = machine();
+            UndercutRequest request;
+            request.guideType = path.type;
+            const double spacing[3] = {path.spacing, path.spacing, path.spacing};
+            ASSERT_TRUE(Undercuts::polydataWithoutUndercutsFromPolydata(model, spacing, request, context, {}, nullptr));
+        }
         for (Stage stage : {Stage::Decimated, Stage::Filled, Stage::Meshed, Stage::Returned}) {
             for (bool buildFlag : {false, true}) {
                 SCOPED_TRACE(std::string(path.name) + " stage " + std::to_string(int(stage)) +
@@ -417,14 +436,19 @@ TEST(UndercutFreeModel, ACancelAtEveryStageGivesNoModel) {
                 request.guideType = path.type;
                 const double spacing[3] = {path.spacing, path.spacing, path.spacing};
                 Outcome outcome = Outcome::Made;
+                const size_t before = bytesInUse();
                 auto result =
                     Undercuts::polydataWithoutUndercutsFromPolydata(model, spacing, request, context, hooks, &outcome);
+                // The grid (2 MB or more on either path) is freed on every cancelled path.
+                EXPECT_LT(double(bytesInUse()) - double(before), 1.0e6) << "the grid is freed";
                 EXPECT_FALSE(result);
                 EXPECT_EQ(outcome, Outcome::Cancelled);
                 ASSERT_FALSE(reached.empty());
                 EXPECT_EQ(reached.back(), Stage::Returned) << "the cancelled run still ends through its last poll";
                 // Nothing after the cancelled stage works on: the next stage reached is the end.
-                if (stage == Stage::Decimated) EXPECT_EQ(reached.size(), 2u);
+                if (stage == Stage::Decimated) {
+                    EXPECT_EQ(reached.size(), 2u);
+                }
             }
         }
     }
