@@ -1,0 +1,412 @@
+#include "plugin/guide/logic/Undercuts.h"
+
+#include <vtkCellArray.h>
+#include <vtkCenterOfMass.h>
+#include <vtkFeatureEdges.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPoints.h>
+#include <vtkPolyDataConnectivityFilter.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Log.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+
+namespace mx::guide {
+
+namespace {
+
+vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkTransform* transform) {
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(mesh);
+    filter->SetTransform(transform);
+    filter->Update();
+    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
+    return out;
+}
+
+// Exact coordinates of a point, as a hash key.
+struct PointKey {
+    double x, y, z;
+    bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct PointKeyHash {
+    size_t operator()(const PointKey& k) const {
+        const size_t a = std::hash<double>()(k.x), b = std::hash<double>()(k.y), c = std::hash<double>()(k.z);
+        return a ^ (b * 0x9e3779b97f4a7c15ULL) ^ (c * 0xc2b2ae3d27d4eb4fULL);
+    }
+};
+
+// A copy of the mesh whose points on its open border (every point at exactly a border point's
+// coordinates) go to the mesh's lowest z, or its highest with reverse; connectivity is kept, so the
+// faces along the rim stretch to that level.
+vtkSmartPointer<vtkPolyData> extendedBoundaries(vtkPolyData* mesh, bool reverse) {
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(mesh);
+    if (!out->GetPoints() || out->GetNumberOfPoints() == 0) return out;
+    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->NonManifoldEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->ColoringOff();
+    edges->Update();
+    vtkPolyData* border = edges->GetOutput();
+    if (border->GetNumberOfPoints() == 0) return out;
+    double bounds[6];
+    out->GetBounds(bounds);
+    const double target = reverse ? bounds[5] : bounds[4];
+    std::unordered_map<PointKey, bool, PointKeyHash> rim;
+    for (vtkIdType i = 0; i < border->GetNumberOfPoints(); ++i) {
+        double p[3];
+        border->GetPoint(i, p);
+        rim.emplace(PointKey{p[0], p[1], p[2]}, true);
+    }
+    vtkPoints* points = out->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        if (rim.count(PointKey{p[0], p[1], p[2]})) points->SetPoint(i, p[0], p[1], target);
+    }
+    points->Modified();
+    return out;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+// ---- Settings ----------------------------------------------------------------------------------
+
+void Undercuts::reset() {
+    cancelRunning();
+    currentRun_ = 0;
+    currentCancel_.reset();
+    busy_.store(false, std::memory_order_release);
+    booleanOperationOnUndercuts_ = true;
+    undercutsPreviewModeHQ_ = false;
+    sagittal_ = 0.0;
+    coronal_ = 0.0;
+}
+
+void Undercuts::setBooleanOperationOnUndercuts(bool on) {
+    cancelRunning();
+    booleanOperationOnUndercuts_ = on;
+}
+
+void Undercuts::setUndercutsPreviewModeHQ(bool hq) {
+    if (hq == undercutsPreviewModeHQ_) return;
+    cancelRunning();
+    undercutsPreviewModeHQ_ = hq;
+}
+
+Undercuts::AngleChange Undercuts::setAngle(double* stored, double degrees,
+                                           const std::function<bool()>& confirmDeletion) {
+    if (degrees == *stored) return AngleChange::Unchanged;
+    if (confirmDeletion && !confirmDeletion()) return AngleChange::Declined;
+    cancelRunning();
+    *stored = degrees;
+    return AngleChange::Changed;
+}
+
+Undercuts::AngleChange Undercuts::setSagittalInsertionAngle(double degrees,
+                                                            const std::function<bool()>& confirmDeletion) {
+    return setAngle(&sagittal_, degrees, confirmDeletion);
+}
+
+Undercuts::AngleChange Undercuts::setCoronalInsertionAngle(double degrees,
+                                                           const std::function<bool()>& confirmDeletion) {
+    return setAngle(&coronal_, degrees, confirmDeletion);
+}
+
+void Undercuts::resetInsertionAngles() {
+    sagittal_ = 0.0;
+    coronal_ = 0.0;
+}
+
+bool Undercuts::reverseUndercutVolumeDataScan(bool maxillary, double sagittal, double coronal, bool buildRunning) {
+    return maxillary && sagittal == 0.0 && coronal == 0.0 && buildRunning;
+}
+
+// ---- Busy and cancel state ---------------------------------------------------------------------
+
+std::optional<Undercuts::Run> Undercuts::request() {
+    if (busy_.load(std::memory_order_acquire)) return std::nullopt;
+    busy_.store(true, std::memory_order_release);
+    currentRun_ = ++lastRun_;
+    currentCancel_ = std::make_shared<std::atomic<bool>>(false);
+    return Run{currentRun_, currentCancel_};
+}
+
+void Undercuts::cancelRunning() {
+    if (busy_.load(std::memory_order_acquire) && currentCancel_) currentCancel_->store(true, std::memory_order_release);
+}
+
+bool Undercuts::cancel() {
+    if (!busy_.load(std::memory_order_acquire) || !currentCancel_) return false;
+    currentCancel_->store(true, std::memory_order_release);
+    return true;
+}
+
+bool Undercuts::finish(int runId) {
+    if (runId == 0 || runId != currentRun_) return false;
+    currentRun_ = 0;
+    currentCancel_.reset();
+    busy_.store(false, std::memory_order_release);
+    return true;
+}
+
+bool Undercuts::cancelRequested() const {
+    return currentCancel_ && currentCancel_->load(std::memory_order_acquire);
+}
+
+// ---- Insertion grid ----------------------------------------------------------------------------
+
+vtkSmartPointer<vtkPolyData> Undercuts::insertionGridLines() {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    for (int i = 0; i < 24; ++i) {
+        const double y0 = 4.0 * i - 48.0, y1 = y0 + 4.0;
+        points->InsertNextPoint(0.0, y0, -75.0);
+        points->InsertNextPoint(0.0, y0, 75.0);
+        points->InsertNextPoint(0.0, y1, 75.0);
+        points->InsertNextPoint(0.0, y1, -75.0);
+        const vtkIdType ids[5] = {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3, 4 * i};
+        lines->InsertNextCell(5, ids);
+    }
+    auto grid = vtkSmartPointer<vtkPolyData>::New();
+    grid->SetPoints(points);
+    grid->SetLines(lines);
+    return grid;
+}
+
+vtkSmartPointer<vtkTransform> Undercuts::insertionGridTransform(const double centre[3], double sagittal,
+                                                                double coronal) {
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->PostMultiply();
+    transform->RotateX(-sagittal);
+    transform->RotateY(-coronal);
+    transform->Translate(centre[0], centre[1], centre[2]);
+    return transform;
+}
+
+// ---- Undercut-free model -----------------------------------------------------------------------
+
+double Undercuts::previewSpacing(long guideType, bool lowQuality) {
+    if (guideType == 2) return lowQuality ? 0.16 : 0.12;
+    return lowQuality ? 0.15 : 0.0;
+}
+
+bool Undercuts::isCoarse(const double spacing[3], long guideType) {
+    return spacing[2] >= (guideType == 2 ? 0.2 : 0.1);
+}
+
+int Undercuts::decimationBudget(const double spacing[3], long guideType) {
+    if (isCoarse(spacing, guideType)) return 70000;
+    return guideType == 2 ? 100000 : 200000;
+}
+
+const char* Undercuts::progressTitle(const double spacing[3], long guideType) {
+    return spacing[2] >= (guideType == 2 ? 0.15 : 0.1) ? "Computing LQ Undercuts" : "Computing HQ Undercuts";
+}
+
+void Undercuts::insertionFrameAngles(bool maxillary, double sagittal, double coronal, double* aboutX,
+                                     double* aboutY) {
+    *aboutX = maxillary ? sagittal + 180.0 : sagittal;
+    *aboutY = maxillary ? -coronal : coronal;
+}
+
+vtkSmartPointer<vtkPolyData> Undercuts::undercutPolyDataFromPatientSurface(vtkPolyData* mesh, double spacing[3],
+                                                                           long guideType, bool reverseScan,
+                                                                           MXVolumeContext& callerContext,
+                                                                           const Hooks& hooks, Outcome* outcome) {
+    platform::log("Start _undercutPolyDataFromPatientSurface");
+    auto setOutcome = [outcome](Outcome o) {
+        if (outcome) *outcome = o;
+    };
+    MXVolumeContext context = callerContext;
+    context.reverseUndercutVolumeDataScan = reverseScan;
+    context.drillGuideType = int(guideType);
+    auto cancelled = [&context] { return context.undercutsCancelled() || context.drillGuideCancelled(); };
+    auto reach = [&hooks](Stage stage) {
+        if (hooks.stageReached) hooks.stageReached(stage);
+    };
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0) {
+        setOutcome(Outcome::NoSurface);
+        return nullptr;
+    }
+    const bool coarse = isCoarse(spacing, guideType);
+
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(mesh);
+    vtkSmartPointer<vtkPolyData> decimated = MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(
+        copy, decimationBudget(spacing, guideType), true);
+    if (!decimated) decimated = copy;
+    reach(Stage::Decimated);
+    if (cancelled()) {
+        setOutcome(Outcome::Cancelled);
+        return nullptr;
+    }
+
+    MXVolumeToolkit toolkit(context);
+    double bounds[6], maxSpacing[3];
+    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, decimated, spacing, 0.0);
+    if (size == 0) {
+        if (context.alert) context.alert("Not Enough Memory", "The Model Size is out of range.");
+        platform::logError("Unable to build data volume");
+        setOutcome(Outcome::TooBig);
+        return nullptr;
+    }
+    double used[3] = {spacing[0], spacing[1], spacing[2]};
+    if (used[2] == 0.0) std::memcpy(used, maxSpacing, sizeof used);
+    float* grid = static_cast<float*>(std::calloc(size / sizeof(float), sizeof(float)));
+    if (!grid) {
+        if (context.alert) context.alert("Not Enough Memory", "The Model Size is out of range.");
+        platform::logError("Unable to build data volume");
+        setOutcome(Outcome::TooBig);
+        return nullptr;
+    }
+
+    if (coarse) {
+        toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid, decimated, bounds, used);
+    } else {
+        vtkSmartPointer<vtkPolyData> extended =
+            hooks.extendBoundaries ? hooks.extendBoundaries(decimated, reverseScan) : extendedBoundaries(decimated, reverseScan);
+        if (!cancelled() && extended) {
+            toolkit._mx_polyDataToImageDataWithData(grid, extended, bounds, used, VoxelCode::Inside);
+            if (!cancelled()) toolkit.computeUndercutsInVolumeData(grid, bounds, used, VoxelCode::Inside);
+        }
+    }
+    reach(Stage::Filled);
+    if (cancelled()) {
+        std::free(grid);
+        setOutcome(Outcome::Cancelled);
+        return nullptr;
+    }
+
+    // The mesher takes the grid and frees it on every path.
+    vtkSmartPointer<vtkPolyData> result = coarse ? toolkit.polydataFromVolumeData3(grid, bounds, used, 1000.0f, true)
+                                                 : toolkit.polydataFromVolumeData2(grid, bounds, used, 850.0f, true);
+    reach(Stage::Meshed);
+    if (cancelled()) {
+        setOutcome(Outcome::Cancelled);
+        return nullptr;
+    }
+    if (!result) {
+        setOutcome(Outcome::Failed);
+        return nullptr;
+    }
+    std::memcpy(spacing, used, sizeof used);
+    setOutcome(Outcome::Made);
+    return result;
+}
+
+vtkSmartPointer<vtkPolyData> Undercuts::polydataWithoutUndercutsFromPolydata(vtkPolyData* mesh, const double spacing[3],
+                                                                             const UndercutRequest& request,
+                                                                             MXVolumeContext& context,
+                                                                             const Hooks& hooks, Outcome* outcome) {
+    const auto start = std::chrono::steady_clock::now();
+    platform::log("-------------------");
+    platform::logError("Start _polydataWithoutUndercutsFromPolydata with spacing:" + std::to_string(spacing[2]) + " ");
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0) {
+        platform::logError("modelPolyData is nil");
+        if (outcome) *outcome = Outcome::NoSurface;
+        return nullptr;
+    }
+    double c[3];
+    auto centre = vtkSmartPointer<vtkCenterOfMass>::New();
+    centre->SetInputData(mesh);
+    centre->SetUseScalarsAsWeights(false);
+    centre->Update();
+    centre->GetCenter(c);
+    double ax, ay;
+    insertionFrameAngles(request.maxillary, request.sagittalAngle, request.coronalAngle, &ax, &ay);
+
+    auto toFrame = vtkSmartPointer<vtkTransform>::New();
+    toFrame->PostMultiply();
+    toFrame->Translate(-c[0], -c[1], -c[2]);
+    toFrame->RotateX(ax);
+    toFrame->RotateY(ay);
+    vtkSmartPointer<vtkPolyData> inFrame = transformed(mesh, toFrame);
+
+    if (hooks.showProgress) hooks.showProgress(progressTitle(spacing, request.guideType));
+    double working[3] = {spacing[0], spacing[1], spacing[2]};
+    vtkSmartPointer<vtkPolyData> u = undercutPolyDataFromPatientSurface(inFrame, working, request.guideType,
+                                                                        false, context, hooks, outcome);
+    if (hooks.closeProgress) hooks.closeProgress();
+    if (hooks.stageReached) hooks.stageReached(Stage::Returned);
+    if (context.undercutsCancelled() || context.drillGuideCancelled()) {
+        if (outcome) *outcome = Outcome::Cancelled;
+        return nullptr;
+    }
+    if (!u) return nullptr;
+
+    auto back = vtkSmartPointer<vtkTransform>::New();
+    back->PostMultiply();
+    back->RotateY(-ay);
+    back->RotateX(-ax);
+    back->Translate(c[0], c[1], c[2]);
+    vtkSmartPointer<vtkPolyData> result = transformed(u, back);
+    platform::logError("End Undercuts Surface. Exec time : " + std::to_string(seconds(start)) + " sec");
+    return result;
+}
+
+vtkSmartPointer<vtkPolyData> Undercuts::computeModel(const UndercutRequest& request, MXVolumeContext& context,
+                                                     const Hooks& hooks, Outcome* outcome) {
+    if (outcome) *outcome = Outcome::Failed;
+    if (request.guideType != 1 && request.guideType != 2) {
+        platform::logError("renderNoUndercutsActor : undefined mode ");
+        return nullptr;
+    }
+    if (!request.mesh || request.mesh->GetNumberOfPoints() == 0) {
+        platform::logError(request.guideType == 2 ? "_isoWithoutUndercutsForPreview connectedIso0 is NULL"
+                                                  : "modelPolyData is nil");
+        if (outcome) *outcome = Outcome::NoSurface;
+        return nullptr;
+    }
+    vtkSmartPointer<vtkPolyData> surface = request.mesh;
+    if (request.guideType == 2 && !request.lowQuality && request.cropBounds) {
+        surface = MXMeshUtilities::polyDataCropPolyDataWithExtension(request.mesh, request.cropBounds->data(), 0.0);
+    }
+    const double s = previewSpacing(request.guideType, request.lowQuality);
+    const double spacing[3] = {s, s, s};
+    vtkSmartPointer<vtkPolyData> result =
+        polydataWithoutUndercutsFromPolydata(surface, spacing, request, context, hooks, outcome);
+    if (!result) platform::logError("renderNoUndercutsActor : polydata is nil");
+    return result;
+}
+
+vtkSmartPointer<vtkPolyData> Undercuts::connectedIsoSurface(vtkPolyData* iso, const double matrix[16],
+                                                            const double firstNode[3]) {
+    if (!iso || iso->GetNumberOfPoints() == 0) {
+        platform::logError("iso[0] is nil!! ");
+        return nullptr;
+    }
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(iso);
+    auto m = vtkSmartPointer<vtkMatrix4x4>::New();
+    m->DeepCopy(matrix);
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->SetMatrix(m);
+    vtkSmartPointer<vtkPolyData> world = transformed(copy, transform);
+    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    connectivity->SetInputData(world);
+    connectivity->SetExtractionModeToClosestPointRegion();
+    connectivity->SetClosestPoint(firstNode[0], firstNode[1], firstNode[2]);
+    connectivity->ColorRegionsOn();
+    connectivity->Update();
+    vtkSmartPointer<vtkPolyData> out = connectivity->GetOutput();
+    return out;
+}
+
+}  // namespace mx::guide
