@@ -122,12 +122,12 @@ public:
     // lateral vector T x (0, 0, 1) of the curve's tangent T at the node (not normalised), and
     // (a, b) = (-10, 1) when the curve runs right to left (first node x below the last's), else
     // (10, -1): the stripe reaches 1 |L| to one side of the nodes and 9 |L| to the other.
-    static vtkSmartPointer<vtkPoints> _quadrilaterePointsForCurvedPath(const CPRCurvedPath& curve);
+    static vtkSmartPointer<vtkPoints> quadrilaterePointsForCurvedPath(const CPRCurvedPath& curve);
     // One quad per pair of consecutive point pairs: quad c has the point ids (2c, 2c + 1, 2c + 3,
     // 2c + 2), c = 0 ... m / 2 - 2 for m points, in that order, on a copy of the points; a
     // trailing odd point belongs to no quad. Three points or fewer give a mesh without
     // cells; null points an empty mesh.
-    static vtkSmartPointer<vtkPolyData> _quadrilaterefromPoints(vtkPoints* points);
+    static vtkSmartPointer<vtkPolyData> quadrilaterefromPoints(vtkPoints* points);
     // VTK's mesh booleans (first minus second; union).
     static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanDifferenceBetweenPd(vtkPolyData* a, vtkPolyData* b);
     static vtkSmartPointer<vtkPolyData> mxp_polyDataBooleanUnionBetweenPd(vtkPolyData* a, vtkPolyData* b);

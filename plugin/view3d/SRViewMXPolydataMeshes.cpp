@@ -280,11 +280,11 @@ vtkSmartPointer<vtkPolyData> SRViewMXPolydata::stripePolyDataFromPositionPoints(
         else
             curve.addPatientNode(node);
     }
-    vtkSmartPointer<vtkPoints> stripe = _quadrilaterePointsForCurvedPath(curve);
-    return _quadrilaterefromPoints(stripe);
+    vtkSmartPointer<vtkPoints> stripe = quadrilaterePointsForCurvedPath(curve);
+    return quadrilaterefromPoints(stripe);
 }
 
-vtkSmartPointer<vtkPoints> SRViewMXPolydata::_quadrilaterePointsForCurvedPath(const CPRCurvedPath& curve) {
+vtkSmartPointer<vtkPoints> SRViewMXPolydata::quadrilaterePointsForCurvedPath(const CPRCurvedPath& curve) {
     const bool rightToLeft = curve.isRightToLeft();
     const float a = rightToLeft ? -10.0f : 10.0f;
     const float b = rightToLeft ? 1.0f : -1.0f;
@@ -304,7 +304,7 @@ vtkSmartPointer<vtkPoints> SRViewMXPolydata::_quadrilaterePointsForCurvedPath(co
     return points;
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXPolydata::_quadrilaterefromPoints(vtkPoints* points) {
+vtkSmartPointer<vtkPolyData> SRViewMXPolydata::quadrilaterefromPoints(vtkPoints* points) {
     auto out = vtkSmartPointer<vtkPolyData>::New();
     if (!points) return out;
     // The quads straight into a surface mesh on the given points: the surface the geometry filter

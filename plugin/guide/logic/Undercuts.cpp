@@ -2,7 +2,6 @@
 
 #include <vtkCellArray.h>
 #include <vtkCenterOfMass.h>
-#include <vtkFeatureEdges.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataConnectivityFilter.h>
@@ -12,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Log.h"
+#include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
@@ -29,54 +28,6 @@ vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkTransform* transf
     filter->SetTransform(transform);
     filter->Update();
     vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
-    return out;
-}
-
-// Exact coordinates of a point, as a hash key.
-struct PointKey {
-    double x, y, z;
-    bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct PointKeyHash {
-    size_t operator()(const PointKey& k) const {
-        const size_t a = std::hash<double>()(k.x), b = std::hash<double>()(k.y), c = std::hash<double>()(k.z);
-        return a ^ (b * 0x9e3779b97f4a7c15ULL) ^ (c * 0xc2b2ae3d27d4eb4fULL);
-    }
-};
-
-// A copy of the mesh whose points on its open border (every point at exactly a border point's
-// coordinates) go to the mesh's lowest z, or its highest with reverse; connectivity is kept, so the
-// faces along the rim stretch to that level.
-vtkSmartPointer<vtkPolyData> extendedBoundaries(vtkPolyData* mesh, bool reverse) {
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(mesh);
-    if (!out->GetPoints() || out->GetNumberOfPoints() == 0) return out;
-    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->ColoringOff();
-    edges->Update();
-    vtkPolyData* border = edges->GetOutput();
-    if (border->GetNumberOfPoints() == 0) return out;
-    double bounds[6];
-    out->GetBounds(bounds);
-    const double target = reverse ? bounds[5] : bounds[4];
-    std::unordered_map<PointKey, bool, PointKeyHash> rim;
-    for (vtkIdType i = 0; i < border->GetNumberOfPoints(); ++i) {
-        double p[3];
-        border->GetPoint(i, p);
-        rim.emplace(PointKey{p[0], p[1], p[2]}, true);
-    }
-    vtkPoints* points = out->GetPoints();
-    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
-        double p[3];
-        points->GetPoint(i, p);
-        if (rim.count(PointKey{p[0], p[1], p[2]})) points->SetPoint(i, p[0], p[1], target);
-    }
-    points->Modified();
     return out;
 }
 
@@ -281,7 +232,8 @@ vtkSmartPointer<vtkPolyData> Undercuts::undercutPolyDataFromPatientSurface(vtkPo
         toolkit.addPatientSurfaceWithoutUndercutsToBlankVolumeData3(grid, decimated, bounds, used);
     } else {
         vtkSmartPointer<vtkPolyData> extended =
-            hooks.extendBoundaries ? hooks.extendBoundaries(decimated, reverseScan) : extendedBoundaries(decimated, reverseScan);
+            hooks.extendBoundaries ? hooks.extendBoundaries(decimated, reverseScan)
+                                  : PatientSurface::polydataWithExtendedBoundariesFromPolydata(decimated, reverseScan);
         if (!cancelled() && extended) {
             toolkit._mx_polyDataToImageDataWithData(grid, extended, bounds, used, VoxelCode::Inside);
             if (!cancelled()) toolkit.computeUndercutsInVolumeData(grid, bounds, used, VoxelCode::Inside);

@@ -131,8 +131,8 @@ public:
     using ExtendBoundaries = std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, bool reverse)>;
     struct Hooks {
         StageHook stageReached;  // tests cancel at an exact stage
-        // Moves the open rim of a mesh to its lowest z (highest with reverse); null: the rim points
-        // are matched and moved here.
+        // Moves the open rim of a mesh to its lowest z (highest with reverse); null: the patient
+        // surface's extended boundaries.
         ExtendBoundaries extendBoundaries;
         // The progress window: shown with its title before the grid work, closed after it.
         std::function<void(const char* title)> showProgress;

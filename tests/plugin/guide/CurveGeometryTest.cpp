@@ -83,7 +83,7 @@ TEST(CurveGeometry, StripeThroughTwoPointsFollowsTheCurveDirection) {
         CPRCurvedPath curve;
         curve.addPatientNode(N3VectorMake(c.first.x, c.first.y, c.first.z));
         curve.addPatientNode(N3VectorMake(c.second.x, c.second.y, c.second.z));
-        vtkSmartPointer<vtkPoints> points = SRViewMXPolydata::_quadrilaterePointsForCurvedPath(curve);
+        vtkSmartPointer<vtkPoints> points = SRViewMXPolydata::quadrilaterePointsForCurvedPath(curve);
         ASSERT_EQ(points->GetNumberOfPoints(), 4);
         for (int i = 0; i < 2; ++i) {
             const N3Vector node = curve.nodes()[size_t(i)];
@@ -142,7 +142,7 @@ TEST(CurveGeometry, QuadStripOverPointPairs) {
         SCOPED_TRACE(c.points);
         auto points = vtkSmartPointer<vtkPoints>::New();
         for (int i = 0; i < c.points; ++i) points->InsertNextPoint(i, i % 2 ? 5.0 : 0.0, 0.5 * i);
-        vtkSmartPointer<vtkPolyData> mesh = SRViewMXPolydata::_quadrilaterefromPoints(points);
+        vtkSmartPointer<vtkPolyData> mesh = SRViewMXPolydata::quadrilaterefromPoints(points);
         ASSERT_NE(mesh, nullptr);
         const auto cells = quads(mesh);
         ASSERT_EQ(int(cells.size()), c.quads);
@@ -153,11 +153,11 @@ TEST(CurveGeometry, QuadStripOverPointPairs) {
             for (int k = 0; k < 4; ++k) expectNear(cells[size_t(q)][size_t(k)], pointAt(points, ids[k]));
         }
     }
-    EXPECT_EQ(SRViewMXPolydata::_quadrilaterefromPoints(nullptr)->GetNumberOfCells(), 0);
+    EXPECT_EQ(SRViewMXPolydata::quadrilaterefromPoints(nullptr)->GetNumberOfCells(), 0);
     // The mesh keeps its own copy of the points.
     auto points = vtkSmartPointer<vtkPoints>::New();
     for (int i = 0; i < 4; ++i) points->InsertNextPoint(i, 0, 0);
-    vtkSmartPointer<vtkPolyData> mesh = SRViewMXPolydata::_quadrilaterefromPoints(points);
+    vtkSmartPointer<vtkPolyData> mesh = SRViewMXPolydata::quadrilaterefromPoints(points);
     points->SetPoint(0, 50, 50, 50);
     expectNear(pointAt(mesh->GetPoints(), 0), N3VectorMake(0, 0, 0));
 }
