@@ -6,14 +6,18 @@
 
 #include <atomic>
 #include <cmath>
+#include <array>
+#include <vector>
 #include <map>
 #include <string>
 
 #include <vtkCellArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdTypeArray.h>
+#include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
 #include <vtkPoints.h>
+#include <vtkPolyDataNormals.h>
 #include <vtkPolyData.h>
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkTriangleFilter.h>
@@ -37,36 +41,66 @@ using mx::guide::GridMemory;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A closed half-ring solid: radii r0..r1, angles 0..180 degrees, heights z0..z1.
-vtkSmartPointer<vtkPolyData> halfRing(double r0, double r1, double z0, double z1, int steps = 60) {
+// A closed half-ring solid: the convex (r, z) profile swept about z from 0 to 180 degrees, with
+// its two ends capped.
+vtkSmartPointer<vtkPolyData> sweep(const std::vector<std::array<double, 2>>& profile, int steps = 90) {
     auto points = vtkSmartPointer<vtkPoints>::New();
     auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType m = vtkIdType(profile.size());
+    double rc = 0, zc = 0;
+    for (const auto& q : profile) {
+        rc += q[0] / double(m);
+        zc += q[1] / double(m);
+    }
     for (int i = 0; i <= steps; ++i) {
         const double a = kPi * i / steps, c = std::cos(a), s = std::sin(a);
-        points->InsertNextPoint(r0 * c, r0 * s, z0);  // 4i
-        points->InsertNextPoint(r1 * c, r1 * s, z0);  // 4i + 1
-        points->InsertNextPoint(r1 * c, r1 * s, z1);  // 4i + 2
-        points->InsertNextPoint(r0 * c, r0 * s, z1);  // 4i + 3
+        for (const auto& q : profile) points->InsertNextPoint(q[0] * c, q[0] * s, q[1]);
     }
-    auto quad = [&](vtkIdType a, vtkIdType b, vtkIdType c, vtkIdType d) {
-        const vtkIdType ids[4] = {a, b, c, d};
-        polys->InsertNextCell(4, ids);
-    };
-    for (int i = 0; i < steps; ++i) {
-        const vtkIdType p = 4 * i, q = 4 * (i + 1);
-        for (int k = 0; k < 4; ++k) quad(p + k, p + (k + 1) % 4, q + (k + 1) % 4, q + k);
+    for (int i = 0; i < steps; ++i)
+        for (vtkIdType k = 0; k < m; ++k) {
+            const vtkIdType ids[4] = {i * m + k, i * m + (k + 1) % m, (i + 1) * m + (k + 1) % m, (i + 1) * m + k};
+            polys->InsertNextCell(4, ids);
+        }
+    for (int end : {0, steps}) {
+        const double a = kPi * end / steps;
+        const vtkIdType centre = points->InsertNextPoint(rc * std::cos(a), rc * std::sin(a), zc);
+        for (vtkIdType k = 0; k < m; ++k) {
+            const vtkIdType ids[3] = {centre, end * m + k, end * m + (k + 1) % m};
+            polys->InsertNextCell(3, ids);
+        }
     }
-    quad(0, 3, 2, 1);
-    const vtkIdType e = 4 * steps;
-    quad(e, e + 1, e + 2, e + 3);
     auto mesh = vtkSmartPointer<vtkPolyData>::New();
     mesh->SetPoints(points);
     mesh->SetPolys(polys);
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
     triangles->SetInputData(mesh);
-    triangles->Update();
-    vtkSmartPointer<vtkPolyData> out = triangles->GetOutput();
+    // Faces turned outwards, so that signed distances are negative inside.
+    auto oriented = vtkSmartPointer<vtkPolyDataNormals>::New();
+    oriented->SetInputConnection(triangles->GetOutputPort());
+    oriented->AutoOrientNormalsOn();
+    oriented->SplittingOff();
+    oriented->Update();
+    vtkSmartPointer<vtkPolyData> out = oriented->GetOutput();
     return out;
+}
+
+// A half-ring of rectangular section: radii r0..r1, heights z0..z1.
+vtkSmartPointer<vtkPolyData> halfRing(double r0, double r1, double z0, double z1) {
+    return sweep({{r0, z0}, {r1, z0}, {r1, z1}, {r0, z1}});
+}
+
+// The same with the two top edges rounded (radius `round`), as teeth are.
+vtkSmartPointer<vtkPolyData> roundedHalfRing(double r0, double r1, double z0, double z1, double round) {
+    std::vector<std::array<double, 2>> profile = {{r0, z0}, {r1, z0}};
+    for (int i = 0; i <= 8; ++i) {  // outer top edge
+        const double a = 0.5 * kPi * i / 8;
+        profile.push_back({r1 - round + round * std::cos(a), z1 - round + round * std::sin(a)});
+    }
+    for (int i = 0; i <= 8; ++i) {  // inner top edge
+        const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
+        profile.push_back({r0 + round + round * std::cos(a), z1 - round + round * std::sin(a)});
+    }
+    return sweep(profile);
 }
 
 // Teeth: radii 7..13, z -10..0 (the patient surface). The cap: radii 5..15, z -4..3 (the arch).
@@ -96,7 +130,7 @@ BuildSnapshot jaw(const std::vector<Implant>& implants, double resolution = 0.15
     s.type = 1;
     s.resolution = resolution;
     auto arch = halfRing(5, 15, -4, 3);
-    auto teeth = halfRing(7, 13, -10, 0);
+    auto teeth = roundedHalfRing(7, 13, -10, 0, 1.0);
     s.makeArch = [arch](MXVolumeContext&) { return arch; };
     s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
     // The unit sleeve shape: a closed cylinder of unit diameter and height centred on the origin.
@@ -229,8 +263,29 @@ TEST_F(BuildPipelineTest, TwoImplantsGiveOneClosedGuideDrilledAlongEachAxis) {
         axisPointAt(*entry.sleeve, 1.5, p);
         EXPECT_EQ(inside(r.mesh, p[0], p[1], p[2]), entry.discarded) << p[0] << " " << p[1];
     }
-    // No guide material inside the teeth (beyond the extrusion).
-    EXPECT_FALSE(inside(r.mesh, kMid, 0.5, -3.0));
+    // No guide vertex inside the teeth (signed distance at least -0.05 mm).
+    {
+        auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+        distance->SetInput(s.patientSurface(nullptr, ctx));
+        double deepest = 1e9;
+        for (vtkIdType i = 0; i < r.mesh->GetNumberOfPoints(); ++i)
+            deepest = std::min(deepest, distance->EvaluateFunction(r.mesh->GetPoint(i)));
+        EXPECT_GE(deepest, -0.05);
+    }
+    // A point in each taken sleeve's wall, half-way up, is guide material.
+    for (const BuildSleeve& entry : s.sleeves) {
+        if (entry.discarded) continue;
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double c[3], t[3];
+        sleeve.getCollarPoint(c);
+        sleeve.getTangent(t);
+        const double up = sleeve.distanceFromCollar() + sleeve.length() / 2;
+        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
+        double side[3] = {0, 1, 0};  // perpendicular to every tilt about y
+        const double p[3] = {c[0] - up * t[0] + wall * side[0], c[1] - up * t[1] + wall * side[1],
+                             c[2] - up * t[2] + wall * side[2]};
+        EXPECT_TRUE(inside(r.mesh, p[0], p[1], p[2]));
+    }
 
     // A cylinder fitted to each hole's wall lies on the implant's axis with the sleeve's bore.
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
