@@ -338,6 +338,33 @@ TEST_F(BuildPipelineTest, ASplintHasNoHole) {
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 
+// Without guide nodes the working model itself is the arch: written as a solid, no patient surface
+// asked for, the sleeves joined on and drilled as usual.
+TEST_F(BuildPipelineTest, ABuildFromTheModelDrillsTheModel) {
+    BuildSnapshot s = jaw({{45, 0, false}, {135, 12, true}}, 0.25);
+    s.fromModel = true;
+    s.arch = roundedHalfRing(7, 13, -10, 0, 1.0);
+    s.makeArch = nullptr;
+    bool surfaceAsked = false;
+    s.patientSurface = [&](const double*, MXVolumeContext&) {
+        surfaceAsked = true;
+        return vtkSmartPointer<vtkPolyData>();
+    };
+    for (BuildSleeve& entry : s.sleeves) entry.sleeve->setDistanceFromCollar(1.0);  // on the model's top
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s);
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    EXPECT_FALSE(surfaceAsked);
+    EXPECT_EQ(mxtest::boundaryEdgeCount(r.mesh), 0);
+    EXPECT_EQ(mxtest::shells(r.mesh), 1);
+    for (const BuildSleeve& entry : s.sleeves) {
+        double p[3];
+        axisPointAt(*entry.sleeve, -4.0, p);  // inside the model
+        EXPECT_EQ(inside(r.mesh, p[0], p[1], p[2]), entry.discarded);
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
 // A cancel raised at each stage: no guide, every grid released once.
 TEST_F(BuildPipelineTest, ACancelAtEveryStageGivesNoGuideAndFreesEveryGrid) {
     struct Case {
