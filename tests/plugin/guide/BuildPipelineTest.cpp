@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <map>
@@ -363,6 +364,42 @@ TEST_F(BuildPipelineTest, ABuildFromTheModelDrillsTheModel) {
         EXPECT_EQ(inside(r.mesh, p[0], p[1], p[2]), entry.discarded);
     }
     EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// Teeth wider at the top than at the neck: with undercut removal on (and no insertion angle) the
+// guide does not reach under the brim, scanning down for a mandible and up for a maxilla (the
+// same jaw upside down); with removal off it does.
+TEST_F(BuildPipelineTest, UndercutsUnderTheBrimAreFilledInBothJaws) {
+    struct Case {
+        bool maxilla;
+        bool removal;
+        bool underBrim;  // guide material expected under the brim
+    };
+    const Case cases[] = {{false, true, false}, {true, true, false}, {false, false, true}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.maxilla ? "maxilla" : "mandible") + (c.removal ? " removal" : " no removal"));
+        const double f = c.maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
+        std::vector<std::array<double, 2>> mushroom = {{9, -10}, {11, -10}, {11, -3}, {13, -2}, {13, 0}, {7, 0}, {7, -2}, {9, -3}};
+        std::vector<std::array<double, 2>> cap = {{5, -6}, {15, -6}, {15, 3}, {5, 3}};
+        for (auto* profile : {&mushroom, &cap}) {
+            for (auto& q : *profile) q[1] *= f;
+            if (c.maxilla) std::reverse(profile->begin(), profile->end());
+        }
+        auto teeth = sweep(mushroom), arch = sweep(cap);
+        BuildSnapshot s = jaw({}, 0.25);
+        s.makeArch = [arch](MXVolumeContext&) { return arch; };
+        s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+        s.undercutRemoval = c.removal;
+        s.reverseUndercutScan = c.maxilla;
+        CountingMemory counted;
+        BuildPipeline pipeline(ctx, counted.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        const double a = kPi / 2;
+        EXPECT_EQ(inside(r.mesh, 12 * std::cos(a), 12 * std::sin(a), -4.5 * f), c.underBrim);
+        EXPECT_TRUE(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 1.5 * f));  // the cap over the teeth
+        EXPECT_TRUE(counted.allReleasedOnce());
+    }
 }
 
 // A cancel raised at each stage: no guide, every grid released once.
