@@ -402,6 +402,35 @@ TEST_F(BuildPipelineTest, UndercutsUnderTheBrimAreFilledInBothJaws) {
     }
 }
 
+// The antagonist's sharp imprint: a splint takes it when asked to; a guide with an implant never
+// does.
+TEST_F(BuildPipelineTest, ASplintTakesTheAntagonistsImprint) {
+    struct Case {
+        const char* name;
+        bool implant;
+        bool subtract;
+        float smooth;
+        bool solidAtImprint;
+    };
+    const Case cases[] = {{"splint, sharp", false, true, 0.0f, false},
+                          {"splint, not asked", false, false, 0.0f, true},
+                          {"guide with an implant", true, true, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildSnapshot s = c.implant ? jaw({{45, 0, false}}, 0.25) : jaw({}, 0.25);
+        s.subtractAntagonist = c.subtract;
+        s.smoothAntagonist = c.smooth;
+        s.antagonist = halfRing(8, 12, 2, 8);  // bites 1 mm into the cap's top
+        BuildPipeline pipeline(ctx, memory.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        const double a = kPi / 2;
+        EXPECT_EQ(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 2.5), c.solidAtImprint);
+        EXPECT_TRUE(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 1.0));  // the cap under the imprint
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
 // A cancel raised at each stage: no guide, every grid released once.
 TEST_F(BuildPipelineTest, ACancelAtEveryStageGivesNoGuideAndFreesEveryGrid) {
     struct Case {
