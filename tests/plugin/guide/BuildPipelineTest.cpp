@@ -21,6 +21,7 @@
 #include <vtkPolyDataNormals.h>
 #include <vtkPolyData.h>
 #include <vtkSelectEnclosedPoints.h>
+#include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
 
 #include "tests/support/plugin/CylinderFit.h"
@@ -286,6 +287,11 @@ TEST_F(BuildPipelineTest, TwoImplantsGiveOneClosedGuideDrilledAlongEachAxis) {
         const double p[3] = {c[0] - up * t[0] + wall * side[0], c[1] - up * t[1] + wall * side[1],
                              c[2] - up * t[2] + wall * side[2]};
         EXPECT_TRUE(inside(r.mesh, p[0], p[1], p[2]));
+        // Above the sleeve's top the drill clearance leaves nothing of the sleeve shape's overhang.
+        const double above = sleeve.distanceFromCollar() + sleeve.length() + 0.3;
+        const double q[3] = {c[0] - above * t[0] + wall * side[0], c[1] - above * t[1] + wall * side[1],
+                             c[2] - above * t[2] + wall * side[2]};
+        EXPECT_FALSE(inside(r.mesh, q[0], q[1], q[2]));
     }
 
     // A cylinder fitted to each hole's wall lies on the implant's axis with the sleeve's bore.
@@ -428,6 +434,25 @@ TEST_F(BuildPipelineTest, ASplintTakesTheAntagonistsImprint) {
         EXPECT_EQ(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 2.5), c.solidAtImprint);
         EXPECT_TRUE(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 1.0));  // the cap under the imprint
     }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// The markers are cut out of the guide; no cancel is polled on the way.
+TEST_F(BuildPipelineTest, MarkersLeaveTheirPocket) {
+    BuildSnapshot s = jaw({}, 0.25);
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetCenter(0, 10, 1.5);
+    sphere->SetRadius(0.8);
+    sphere->SetThetaResolution(24);
+    sphere->SetPhiResolution(24);
+    sphere->Update();
+    BuildPipeline pipeline(ctx, memory.hooks());
+    EXPECT_TRUE(inside(pipeline.run(s).mesh, 0, 10, 1.5));
+    s.markers.push_back(sphere->GetOutput());
+    BuildResult r = pipeline.run(s);
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    EXPECT_FALSE(inside(r.mesh, 0, 10, 1.5));
+    EXPECT_TRUE(inside(r.mesh, 0, 12, 1.5));  // the cap beside the pocket
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 
