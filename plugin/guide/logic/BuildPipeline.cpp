@@ -1,0 +1,439 @@
+#include "plugin/guide/logic/BuildPipeline.h"
+
+#include <vtkContourFilter.h>
+#include <vtkFloatArray.h>
+#include <vtkIdTypeArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Log.h"
+#include "plugin/guide/logic/SleeveShapes.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/volume/MXVolumeGaussian.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+#include "plugin/volume/MXVoxelGrid.h"
+
+namespace mx::guide {
+
+namespace {
+
+constexpr double kUnionSpacing = 0.3;
+constexpr double kUnionSleeveExtra = 1.5 * kUnionSpacing;
+constexpr double kUnionSigma = 2.0;
+constexpr double kUnionRadiusFactor = 2.0;
+constexpr double kBoundsSleeveExtra = 2.0;
+constexpr double kBoundsMargin = 1.0;
+constexpr double kSurfaceExtrusion = 0.1;
+constexpr int kBlurRadius = 7;
+constexpr int kSmoothAntagonistBlurRadius = 18;
+constexpr double kHoleBeyondSleeve = 2.0;
+constexpr int kHoleSides = 55;
+
+std::string format(const char* pattern, double value) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+bool hasPoints(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfPoints() > 0; }
+
+void widen(double bounds[6], const double other[6]) {
+    for (int a = 0; a < 3; ++a) {
+        bounds[2 * a] = std::min(bounds[2 * a], other[2 * a]);
+        bounds[2 * a + 1] = std::max(bounds[2 * a + 1], other[2 * a + 1]);
+    }
+}
+
+// A grid owned by the pipeline's memory hooks: released once, when the scope ends or earlier.
+class Grid {
+public:
+    Grid(float* data, std::function<void(float*)> release) : data_(data), release_(std::move(release)) {}
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+    ~Grid() { reset(); }
+    float* get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+    void reset() {
+        if (data_) release_(data_);
+        data_ = nullptr;
+    }
+
+private:
+    float* data_;
+    std::function<void(float*)> release_;
+};
+
+BuildResult failed(BuildFailure failure, const std::string& reason) {
+    BuildResult result;
+    result.failure = failure;
+    result.reason = reason;
+    if (!reason.empty()) platform::logError(reason);
+    return result;
+}
+
+}  // namespace
+
+bool BuildSnapshot::containsImplant() const {
+    for (const BuildSleeve& s : sleeves)
+        if (s.sleeve && !s.discarded) return true;
+    return false;
+}
+
+BuildPipeline::BuildPipeline(MXVolumeContext& context, GridMemory memory) : context_(context), memory_(std::move(memory)) {
+    if (!memory_.allocate) memory_.allocate = [](size_t count) { return static_cast<float*>(std::calloc(count, sizeof(float))); };
+    if (!memory_.release) memory_.release = [](float* grid) { std::free(grid); };
+}
+
+bool BuildPipeline::cancelled() const { return context_.drillGuideCancelled(); }
+
+float* BuildPipeline::allocate(size_t count) { return count > 0 ? memory_.allocate(count) : nullptr; }
+
+void BuildPipeline::release(float* grid) {
+    if (grid) memory_.release(grid);
+}
+
+void BuildPipeline::guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]) {
+    platform::log("Start _boundsForDrillGuide");
+    bool started = false;
+    if (arch) {
+        arch->GetBounds(bounds);
+        started = true;
+    }
+    for (const BuildSleeve& entry : snapshot.sleeves) {
+        if (!entry.sleeve) continue;
+        double s[3], e[3];
+        entry.sleeve->axisSegment(s, e, kBoundsSleeveExtra);
+        vtkSmartPointer<vtkPolyData> tube = MXMeshUtilities::tubeLight(entry.sleeve->outerRadius(), 20, s, e);
+        if (!hasPoints(tube)) continue;
+        double tubeBounds[6];
+        tube->GetBounds(tubeBounds);
+        if (started) {
+            widen(bounds, tubeBounds);
+        } else {
+            for (int i = 0; i < 6; ++i) bounds[i] = tubeBounds[i];
+            started = true;
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        bounds[2 * a] -= kBoundsMargin;
+        bounds[2 * a + 1] += kBoundsMargin;
+    }
+    char line[256];
+    std::snprintf(line, sizeof line, "drillGuide bounds : %f %f %f %f %f %f", bounds[0], bounds[1], bounds[2],
+                  bounds[3], bounds[4], bounds[5]);
+    platform::log(line);
+}
+
+vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells) {
+    auto kept = vtkSmartPointer<vtkPolyData>::New();
+    if (!mesh || mesh->GetNumberOfCells() == 0) return kept;
+    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    connectivity->SetInputData(mesh);
+    connectivity->SetExtractionModeToAllRegions();
+    connectivity->ColorRegionsOn();
+    connectivity->Update();
+    const int regions = connectivity->GetNumberOfExtractedRegions();
+    vtkIdTypeArray* sizes = connectivity->GetRegionSizes();
+    connectivity->SetExtractionModeToSpecifiedRegions();
+    connectivity->InitializeSpecifiedRegionList();
+    int count = 0;
+    for (int r = 0; r < regions; ++r) {
+        if (sizes->GetValue(r) > minCells) {
+            connectivity->AddSpecifiedRegion(r);
+            ++count;
+        }
+    }
+    if (count == 0) return kept;
+    connectivity->ColorRegionsOff();
+    connectivity->Update();
+    kept->ShallowCopy(connectivity->GetOutput());
+    // Points of dropped regions are left behind by the filter; they carry no cell.
+    return kept;
+}
+
+bool BuildPipeline::plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6],
+                                   MXVolumeContext& context, double spacing[3]) {
+    MXVolumeContext quiet = context.withoutCancelFlags();
+    quiet.alert = nullptr;
+    MXVolumeToolkit toolkit(quiet);
+    double bounds[6], maxSpacing[3];
+    for (int i = 0; i < 6; ++i) bounds[i] = unionBounds[i];
+    spacing[0] = spacing[1] = spacing[2] = snapshot.resolution;
+    const double maxRes = snapshot.autoResolution ? snapshot.defaultResolution : MXTSDrillGuideMaxResolution;
+    return toolkit.dataSizeAndBounds(bounds, maxSpacing, nullptr, spacing, 0.0, maxRes) > 0;
+}
+
+vtkSmartPointer<vtkPolyData> BuildPipeline::unionArchAndSleeves(const BuildSnapshot& snapshot, vtkPolyData* arch,
+                                                                const double bounds[6]) {
+    platform::log("Start _polyDataVolumeBooleanOperationUnionLR");
+    const double spacing[3] = {kUnionSpacing, kUnionSpacing, kUnionSpacing};
+    const GridGeometry geometry(bounds, spacing);
+    const auto dims = geometry.dims();
+    if (dims[0] <= 0 || dims[1] <= 0 || dims[2] <= 0) return nullptr;
+    Grid grid(allocate(size_t(geometry.voxelCount())), memory_.release);
+    if (!grid) {
+        platform::logError("***  _polyDataVolumeBooleanOperationUnionLR is NULL");
+        return nullptr;
+    }
+    MXVolumeToolkit toolkit(context_);
+    vtkSmartPointer<vtkPolyData> archMesh = arch;
+    toolkit._mx_polyDataToImageDataWithData(grid.get(), archMesh, bounds, spacing, VoxelCode::Inside);
+    if (cancelled()) return nullptr;
+
+    // Each sleeve's shape joins the arch: covered voxels become solid, the others keep their value.
+    for (const BuildSleeve& entry : snapshot.sleeves) {
+        if (!entry.sleeve || entry.discarded) continue;
+        if (cancelled()) return nullptr;
+        double s[3], e[3];
+        entry.sleeve->axisSegment(s, e, kUnionSleeveExtra);
+        vtkSmartPointer<vtkPolyData> shape =
+            SleeveShapes::placeShape(snapshot.sleeveShape, entry.sleeve->outerRadius(), s, e, false);
+        if (!hasPoints(shape)) continue;  // no shape: the sleeve adds nothing
+        toolkit._mx_polyDataToImageDataWithData(grid.get(), shape, bounds, spacing, VoxelCode::Inside, 1, 0, 0, 0);
+    }
+    if (cancelled()) return nullptr;
+
+    const bool smoothed = gaussianSmoothGrid(grid.get(), grid.get(), dims[0], dims[1], dims[2], kUnionSigma,
+                                             kUnionRadiusFactor, [this] { return cancelled(); });
+    if (!smoothed || cancelled()) return nullptr;
+
+    auto scalars = vtkSmartPointer<vtkFloatArray>::New();
+    scalars->SetArray(grid.get(), geometry.voxelCount(), 1);  // the grid stays ours
+    auto image = vtkSmartPointer<vtkImageData>::New();
+    image->SetDimensions(dims[0], dims[1], dims[2]);
+    const auto origin = geometry.imageOrigin();
+    image->SetOrigin(origin[0], origin[1], origin[2]);
+    image->SetSpacing(spacing[0], spacing[1], spacing[2]);
+    image->GetPointData()->SetScalars(scalars);
+    auto contour = vtkSmartPointer<vtkContourFilter>::New();
+    contour->SetInputData(image);
+    contour->SetValue(0, VoxelCode::IsoValue);
+    contour->ComputeScalarsOff();
+    contour->Update();
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->DeepCopy(contour->GetOutput());
+    image = nullptr;
+    contour = nullptr;
+    scalars = nullptr;
+    grid.reset();
+
+    if (mesh->GetNumberOfPoints() == 0) {
+        platform::logError("*** _polyDataVolumeBooleanOperationUnionLR : No points");
+        return nullptr;
+    }
+    platform::log(format("arch1 polydata before decimation NumberOfPoints:%.0f", double(mesh->GetNumberOfPoints())));
+    return cancelled() ? nullptr : mesh;
+}
+
+bool BuildPipeline::cutClearances(const BuildSnapshot& snapshot, float* grid, const double bounds[6],
+                                  const double spacing[3]) {
+    MXVolumeToolkit toolkit(context_);
+    for (const BuildSleeve& entry : snapshot.sleeves) {
+        if (cancelled()) return false;
+        if (!entry.sleeve || entry.discarded) continue;
+        vtkSmartPointer<vtkPolyData> tube = SleeveShapes::topTube(*entry.sleeve, snapshot.thickness, false);
+        if (hasPoints(tube)) toolkit.substractToVolumeData(grid, tube, bounds, spacing);
+    }
+    return !cancelled();
+}
+
+bool BuildPipeline::cutHoles(const BuildSnapshot& snapshot, float* grid, const double bounds[6],
+                             const double spacing[3]) {
+    MXVolumeToolkit toolkit(context_);
+    for (const BuildSleeve& entry : snapshot.sleeves) {
+        if (cancelled()) return false;
+        if (!entry.sleeve || entry.discarded) continue;
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double collar[3], tangent[3], s[3], e[3];
+        sleeve.getCollarPoint(collar);
+        sleeve.getTangent(tangent);
+        const double reach = sleeve.distanceFromCollar() + sleeve.length() + kHoleBeyondSleeve;
+        MXDrillSleeve::pointsAlong(s, e, sleeve.implantLength(), -reach, collar, tangent);
+        vtkSmartPointer<vtkPolyData> tube =
+            MXMeshUtilities::tubeLight(sleeve.innerRadius() * double(sleeve.fitFactor()), kHoleSides, s, e);
+        if (hasPoints(tube)) toolkit.substractToVolumeData(grid, tube, bounds, spacing);
+    }
+    return !cancelled();
+}
+
+void BuildPipeline::cutMarkers(const BuildSnapshot& snapshot, float* grid, const double bounds[6],
+                               const double spacing[3]) {
+    MXVolumeToolkit toolkit(context_);
+    for (const vtkSmartPointer<vtkPolyData>& marker : snapshot.markers)
+        if (hasPoints(marker)) toolkit.substractToVolumeData(grid, marker, bounds, spacing);
+}
+
+BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData* unionMesh,
+                                     vtkPolyData* patientSurface, const Progress& progress) {
+    const bool implants = snapshot.containsImplant();
+    vtkSmartPointer<vtkPolyData> surface;
+    if (patientSurface) {
+        surface = vtkSmartPointer<vtkPolyData>::New();
+        surface->DeepCopy(patientSurface);
+    }
+
+    // The fine grid, at exactly the resolution that was checked.
+    double spacing[3] = {snapshot.resolution, snapshot.resolution, snapshot.resolution};
+    platform::log(format("Spacing before:%f", spacing[2]));
+    const double maxRes = snapshot.autoResolution ? snapshot.defaultResolution : MXTSDrillGuideMaxResolution;
+    MXVolumeToolkit toolkit(context_);
+    double bounds[6], maxSpacing[3];
+    vtkSmartPointer<vtkPolyData> archMesh = unionMesh;
+    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, maxRes);
+    platform::log(format("Spacing after:%f", spacing[2]));
+    if (size == 0) {
+        if (context_.alert) context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");
+        return failed(BuildFailure::TooBig, "*** Unable to build data volume");
+    }
+    if (std::fabs(spacing[2] - snapshot.resolution) > 1e-9) {
+        BuildResult result = failed(BuildFailure::ResolutionChanged,
+                                    format("*** The guide needs a resolution of %.3f mm", spacing[2]));
+        for (int a = 0; a < 3; ++a) result.spacing[a] = spacing[a];
+        return result;
+    }
+    Grid grid(allocate(size_t(size / sizeof(float))), memory_.release);
+    if (!grid) {
+        if (context_.alert) context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");
+        return failed(BuildFailure::TooBig, "*** Unable to build data volume");
+    }
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    float* data = grid.get();
+
+    // Forbidden space: the patient's surface, grown a little, with the teeth to extract cleared and
+    // the undercuts filled along z when no insertion angle is set.
+    if (surface) {
+        vtkSmartPointer<vtkPolyData> extended = surface;
+        if (snapshot.extendBoundaries) extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan);
+        if (hasPoints(extended)) {
+            vtkSmartPointer<vtkPolyData> decimated = snapshot.type == 2
+                                                         ? MXMeshUtilities::polyDataDecimateISO(extended)
+                                                         : MXMeshUtilities::polyDataDecimateModel(extended);
+            toolkit._mx_polyDataToImageDataWithData(data, decimated, bounds, spacing, VoxelCode::Forbidden, 0, 0, 0, 0);
+            if (cancelled()) return failed(BuildFailure::Cancelled, {});
+            toolkit.extrudeVolumeData(data, bounds, spacing, kSurfaceExtrusion, VoxelCode::Forbidden);
+            for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot.teethToExtract) {
+                if (cancelled()) return failed(BuildFailure::Cancelled, {});
+                if (hasPoints(tooth))
+                    toolkit._mx_polyDataToImageDataWithData(data, tooth, bounds, spacing, VoxelCode::Forbidden, 0, 1,
+                                                            0, 0);
+            }
+            if (snapshot.undercutRemoval && snapshot.sagittalAngle == 0.0f && snapshot.coronalAngle == 0.0f) {
+                MXVolumeContext scan = context_;
+                scan.reverseUndercutVolumeDataScan = snapshot.reverseUndercutScan;
+                MXVolumeToolkit(scan).computeUndercutsInVolumeData(data, bounds, spacing, VoxelCode::Forbidden);
+            }
+        }
+    }
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    if (progress) progress(2, 40);
+    int blurRadius = kBlurRadius;
+
+    // A splint takes the antagonist's imprint: sharp as forbidden space, or smoothed as solid that
+    // the arch's difference clears.
+    if (!implants && surface && snapshot.subtractAntagonist && hasPoints(snapshot.antagonist)) {
+        platform::log("Start difference DrillGuide - Antagonist");
+        vtkSmartPointer<vtkPolyData> antagonist = snapshot.antagonist;
+        if (snapshot.extendBoundaries) antagonist = snapshot.extendBoundaries(antagonist, !snapshot.reverseUndercutScan);
+        if (hasPoints(antagonist)) antagonist = MXMeshUtilities::polyDataDecimateModel(antagonist);
+        if (hasPoints(antagonist)) {
+            const bool smooth = snapshot.smoothAntagonist != 0.0f;
+            toolkit._mx_polyDataToImageDataWithData(data, antagonist, bounds, spacing,
+                                                    smooth ? VoxelCode::Inside : VoxelCode::Forbidden, 1, 0, 0, 0);
+            if (smooth) blurRadius = kSmoothAntagonistBlurRadius;
+        }
+    }
+
+    if (surface) {
+        platform::log("Start difference Arch - Undercut");
+        toolkit.substractVolumeData(data, archMesh, bounds, spacing);
+    } else {
+        platform::log("Start adding duplicate to volume");
+        toolkit.addToBlankVolumeData(data, archMesh, bounds, spacing);
+    }
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    if (progress) progress(3, 60);
+
+    if (implants) {
+        platform::log("Start  Difference Top Tubes Loop");
+        if (!cutClearances(snapshot, data, bounds, spacing)) return failed(BuildFailure::Cancelled, {});
+    }
+    toolkit.fastBlurBoxVolumeData2(data, bounds, spacing, blurRadius);
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    if (implants) {
+        platform::log("Start  Difference Inner Tubes Loop");
+        if (!cutHoles(snapshot, data, bounds, spacing)) return failed(BuildFailure::Cancelled, {});
+    }
+    if (!snapshot.markers.empty()) {
+        platform::log("Start  Difference Radio 3D Points Loop");
+        cutMarkers(snapshot, data, bounds, spacing);
+        if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    }
+    if (progress) progress(4, 80);
+
+    vtkSmartPointer<vtkPolyData> mesh =
+        toolkit.polydataFromVolumeData2(data, bounds, spacing, float(VoxelCode::IsoValue), false);
+    grid.reset();
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");
+    BuildResult result;
+    result.mesh = mesh;
+    for (int a = 0; a < 3; ++a) result.spacing[a] = spacing[a];
+    return result;
+}
+
+BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& progress) {
+    const auto start = std::chrono::steady_clock::now();
+    if (progress) progress(0, 0);
+    platform::log("------------------------------------------");
+    platform::log("*** Start _drillGuideFromCurrentPoints");
+
+    vtkSmartPointer<vtkPolyData> arch = snapshot.fromModel ? snapshot.arch
+                                        : snapshot.makeArch ? snapshot.makeArch(context_)
+                                                            : snapshot.arch;
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    if (!hasPoints(arch)) return failed(BuildFailure::NoArch, "***  archLR is NULL");
+
+    double bounds[6] = {0, 0, 0, 0, 0, 0};
+    guideBounds(snapshot, arch, bounds);
+    vtkSmartPointer<vtkPolyData> unionMesh = unionArchAndSleeves(snapshot, arch, bounds);
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    if (!hasPoints(unionMesh)) return failed(BuildFailure::NoUnion, "***  archUnionDrillSleevesLR is NULL");
+    if (progress) progress(1, 20);
+    double unionBounds[6];
+    unionMesh->GetBounds(unionBounds);
+
+    vtkSmartPointer<vtkPolyData> surface;
+    if (!snapshot.fromModel) {
+        if (snapshot.patientSurface) surface = snapshot.patientSurface(unionBounds, context_);
+        if (cancelled()) return failed(BuildFailure::Cancelled, {});
+        if (!hasPoints(surface)) return failed(BuildFailure::NoPatientSurface, "***  patientSurface is NULL");
+    }
+
+    BuildResult result = construct(snapshot, unionMesh, surface, progress);
+    for (int i = 0; i < 6; ++i) result.unionBounds[i] = unionBounds[i];
+    if (result.failure != BuildFailure::None) return result;
+
+    // Only the guide's large parts are kept; nothing left is a failure, never an empty success.
+    vtkSmartPointer<vtkPolyData> kept = keepLargeRegions(result.mesh);
+    if (kept->GetNumberOfCells() == 0) {
+        BuildResult empty = failed(BuildFailure::EmptyGuide, "*** The built guide has no part of more than 500 cells");
+        for (int a = 0; a < 3; ++a) empty.spacing[a] = result.spacing[a];
+        for (int i = 0; i < 6; ++i) empty.unionBounds[i] = unionBounds[i];
+        return empty;
+    }
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(kept);
+    result.mesh = copy;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    platform::log(format("*** End _drillGuideFromCurrentPoints : %f sec", seconds));
+    return result;
+}
+
+}  // namespace mx::guide

@@ -1,0 +1,148 @@
+#pragma once
+// The worker body of the guide build: the arch united with one sleeve shape per implant on a
+// coarse grid, then rebuilt on a fine grid in which the patient's surface is forbidden space
+// (optionally with its undercuts filled and the antagonist's imprint), cut by a drill clearance
+// above each sleeve, box-blurred, drilled along each sleeve axis and at the markers, and meshed.
+//
+// Everything the build reads comes in a snapshot taken on the main thread; the pipeline touches no
+// record, actor or window. Progress goes to a callback (called on the worker: the caller forwards
+// it to the main queue). The context's guide cancel flag is polled between stages, once per sleeve
+// and, inside the toolkit, once per plane. Every grid goes through the pipeline's memory hooks and
+// is released exactly once on every path. Widget-free.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/volume/MXVolumeContext.h"
+
+namespace mx::guide {
+
+// A sleeve as the build sees it: a copy of the record's sleeve (collar point and tangent set).
+struct BuildSleeve {
+    MXDrillSleevePtr sleeve;
+    // Left out of the guide: it widens the bounds but gets no shape, clearance or hole.
+    bool discarded = false;
+};
+
+// What the build needs, taken on the main thread before the worker starts.
+struct BuildSnapshot {
+    long type = 1;  // 1 tooth-supported, 2 bone-supported
+    // No guide node and a working model: the arch is the model itself and there is no patient
+    // surface; the grid is the model written as a solid.
+    bool fromModel = false;
+    // The arch: the working model's mesh in world coordinates when fromModel, else null and made on
+    // the worker by makeArch (the guide arch from the nodes, without the preview's clearances).
+    vtkSmartPointer<vtkPolyData> arch;
+    std::function<vtkSmartPointer<vtkPolyData>(MXVolumeContext&)> makeArch;
+    // The closed sleeve shape of unit diameter and height centred on the origin along z; null: the
+    // sleeves add nothing to the union.
+    vtkSmartPointer<vtkPolyData> sleeveShape;
+    std::vector<BuildSleeve> sleeves;
+    float thickness = 2.0f;  // the guide's thickness
+
+    // The resolution shown and checked on the main thread (mm, all three axes). The build uses
+    // exactly this spacing or fails (ResolutionChanged): see plannedSpacing.
+    double resolution = 0.2;
+    bool autoResolution = false;
+    double defaultResolution = 0.1;  // finest spacing of the automatic resolution
+
+    // The patient surface for the build, on the worker, given the union mesh's bounds (the working
+    // model or the bone surface, clipped; the undercut-free model when an insertion angle is set).
+    // Not called when fromModel. Null result: the build fails (NoPatientSurface).
+    std::function<vtkSmartPointer<vtkPolyData>(const double unionBounds[6], MXVolumeContext&)> patientSurface;
+    // Draws a surface's open rim to the far side of its bounds along z (reverse: the other way).
+    // Null: the surface is taken as it is.
+    std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, bool reverse)> extendBoundaries;
+
+    bool undercutRemoval = true;
+    float sagittalAngle = 0.0f, coronalAngle = 0.0f;
+    bool reverseUndercutScan = false;  // a maxilla: undercuts are filled from the bottom up
+
+    bool subtractAntagonist = false;
+    float smoothAntagonist = 0.0f;
+    vtkSmartPointer<vtkPolyData> antagonist;  // world coordinates; null: none
+
+    // Teeth to extract (in the shape they take for the extraction), world coordinates: the
+    // forbidden space is cleared inside them.
+    std::vector<vtkSmartPointer<vtkPolyData>> teethToExtract;
+    // The radiographic markers' meshes, world coordinates: cut out of the guide.
+    std::vector<vtkSmartPointer<vtkPolyData>> markers;
+
+    // Some sleeve not discarded: the guide is drilled; otherwise a splint is built.
+    bool containsImplant() const;
+};
+
+enum class BuildFailure {
+    None,
+    Cancelled,
+    NoArch,
+    NoUnion,
+    NoPatientSurface,
+    TooBig,             // the fine grid exceeds the memory budget
+    ResolutionChanged,  // the bounds need a coarser spacing than the one checked
+    NoGuide,            // meshing gave nothing
+    EmptyGuide,         // no region of more than 500 cells
+};
+
+struct BuildResult {
+    vtkSmartPointer<vtkPolyData> mesh;  // null unless failure is None
+    BuildFailure failure = BuildFailure::None;
+    std::string reason;                 // log line of the failure
+    double spacing[3] = {0, 0, 0};      // the fine grid's spacing (when it was sized)
+    double unionBounds[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// How grids are allocated and released (tests count them). Defaults: calloc and free.
+struct GridMemory {
+    std::function<float*(size_t count)> allocate;
+    std::function<void(float*)> release;
+};
+
+class BuildPipeline {
+public:
+    // Five steps: 0 at the start, then 20, 40, 60 and 80 percent.
+    using Progress = std::function<void(int step, int percent)>;
+    static constexpr int kSteps = 5;
+    static constexpr vtkIdType kMinRegionCells = 500;
+
+    explicit BuildPipeline(MXVolumeContext& context, GridMemory memory = {});
+
+    // The whole build; on the calling (worker) thread.
+    BuildResult run(const BuildSnapshot& snapshot, const Progress& progress = {});
+
+    // The bounds of the build: the arch's bounds (when given) widened to every sleeve's tube, the
+    // discarded ones included (2 mm beyond the sleeve, outer radius, 20 sides), then by 1 mm on
+    // every side. With neither arch nor sleeve, the bounds passed in widened by 1 mm.
+    static void guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]);
+    // The mesh's connected regions of more than minCells cells; an empty mesh when none.
+    static vtkSmartPointer<vtkPolyData> keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells = kMinRegionCells);
+    // The spacing the fine grid would use for a union mesh of these bounds (the arch's bounds from
+    // guideBounds serve on the main thread): equal to the snapshot's resolution unless the budget
+    // forces a coarser one. Returns false when no grid fits at all.
+    static bool plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6], MXVolumeContext& context,
+                               double spacing[3]);
+
+    // Stages, public for the tests.
+    vtkSmartPointer<vtkPolyData> unionArchAndSleeves(const BuildSnapshot& snapshot, vtkPolyData* arch,
+                                                     const double bounds[6]);
+    BuildResult construct(const BuildSnapshot& snapshot, vtkPolyData* unionMesh, vtkPolyData* patientSurface,
+                          const Progress& progress);
+    // Cut into the caller's grid; false when a cancel stopped the loop.
+    bool cutClearances(const BuildSnapshot& snapshot, float* grid, const double bounds[6], const double spacing[3]);
+    bool cutHoles(const BuildSnapshot& snapshot, float* grid, const double bounds[6], const double spacing[3]);
+    void cutMarkers(const BuildSnapshot& snapshot, float* grid, const double bounds[6], const double spacing[3]);
+
+private:
+    bool cancelled() const;
+    float* allocate(size_t count);
+    void release(float* grid);
+
+    MXVolumeContext& context_;
+    GridMemory memory_;
+};
+
+}  // namespace mx::guide

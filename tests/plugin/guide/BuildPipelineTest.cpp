@@ -1,0 +1,610 @@
+// The guide build's worker body on a small synthetic jaw: a half-ring of "teeth" (the patient
+// surface) under a half-ring cap (the guide arch), with implants standing in the teeth. The built
+// guide must be one closed part drilled along each taken sleeve's axis; cancels at every stage give
+// no guide and free every grid once; the fine grid uses exactly the checked resolution.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <algorithm>
+#include <array>
+#include <vector>
+#include <map>
+#include <string>
+
+#include <vtkCellArray.h>
+#include <vtkFeatureEdges.h>
+#include <vtkIdTypeArray.h>
+#include <vtkImplicitPolyDataDistance.h>
+#include <vtkMath.h>
+#include <vtkPoints.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkPolyData.h>
+#include <vtkSelectEnclosedPoints.h>
+#include <vtkSphereSource.h>
+#include <vtkTriangleFilter.h>
+
+#include "tests/support/plugin/CylinderFit.h"
+#include "tests/support/plugin/MeshChecks.h"
+#include "plugin/guide/logic/BuildPipeline.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/volume/MXVolumeContext.h"
+
+namespace buildpipeline_test {
+
+using mx::MXDrillSleeve;
+using mx::MXVolumeContext;
+using mx::guide::BuildFailure;
+using mx::guide::BuildPipeline;
+using mx::guide::BuildResult;
+using mx::guide::BuildSleeve;
+using mx::guide::BuildSnapshot;
+using mx::guide::GridMemory;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A closed half-ring solid: the convex (r, z) profile swept about z from 0 to 180 degrees, with
+// its two ends capped.
+vtkSmartPointer<vtkPolyData> sweep(const std::vector<std::array<double, 2>>& profile, int steps = 90) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType m = vtkIdType(profile.size());
+    double rc = 0, zc = 0;
+    for (const auto& q : profile) {
+        rc += q[0] / double(m);
+        zc += q[1] / double(m);
+    }
+    for (int i = 0; i <= steps; ++i) {
+        const double a = kPi * i / steps, c = std::cos(a), s = std::sin(a);
+        for (const auto& q : profile) points->InsertNextPoint(q[0] * c, q[0] * s, q[1]);
+    }
+    for (int i = 0; i < steps; ++i)
+        for (vtkIdType k = 0; k < m; ++k) {
+            const vtkIdType ids[4] = {i * m + k, i * m + (k + 1) % m, (i + 1) * m + (k + 1) % m, (i + 1) * m + k};
+            polys->InsertNextCell(4, ids);
+        }
+    for (int end : {0, steps}) {
+        const double a = kPi * end / steps;
+        const vtkIdType centre = points->InsertNextPoint(rc * std::cos(a), rc * std::sin(a), zc);
+        for (vtkIdType k = 0; k < m; ++k) {
+            const vtkIdType ids[3] = {centre, end * m + k, end * m + (k + 1) % m};
+            polys->InsertNextCell(3, ids);
+        }
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(mesh);
+    // Faces turned outwards, so that signed distances are negative inside.
+    auto oriented = vtkSmartPointer<vtkPolyDataNormals>::New();
+    oriented->SetInputConnection(triangles->GetOutputPort());
+    oriented->AutoOrientNormalsOn();
+    oriented->SplittingOff();
+    oriented->Update();
+    vtkSmartPointer<vtkPolyData> out = oriented->GetOutput();
+    return out;
+}
+
+// A half-ring of rectangular section: radii r0..r1, heights z0..z1.
+vtkSmartPointer<vtkPolyData> halfRing(double r0, double r1, double z0, double z1) {
+    return sweep({{r0, z0}, {r1, z0}, {r1, z1}, {r0, z1}});
+}
+
+// The same with the two top edges rounded (radius `round`), as teeth are.
+vtkSmartPointer<vtkPolyData> roundedHalfRing(double r0, double r1, double z0, double z1, double round) {
+    std::vector<std::array<double, 2>> profile = {{r0, z0}, {r1, z0}};
+    for (int i = 0; i <= 8; ++i) {  // outer top edge
+        const double a = 0.5 * kPi * i / 8;
+        profile.push_back({r1 - round + round * std::cos(a), z1 - round + round * std::sin(a)});
+    }
+    for (int i = 0; i <= 8; ++i) {  // inner top edge
+        const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
+        profile.push_back({r0 + round + round * std::cos(a), z1 - round + round * std::sin(a)});
+    }
+    return sweep(profile);
+}
+
+// Teeth: radii 7..13, z -10..0 (the patient surface). The cap: radii 5..15, z -4..3 (the arch).
+constexpr double kMid = 10.0;
+
+struct Implant {
+    double angleDeg;  // where on the half-ring
+    double tiltDeg;   // the axis leans this much towards +x
+    bool discarded;
+};
+
+// An implant's sleeve: collar 1 mm under the teeth's top, axis towards the apex (down).
+mx::MXDrillSleevePtr sleeveFor(const Implant& implant) {
+    auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+    const double a = implant.angleDeg * kPi / 180.0, t = implant.tiltDeg * kPi / 180.0;
+    const double collar[3] = {kMid * std::cos(a), kMid * std::sin(a), -1.0};
+    const double tangent[3] = {std::sin(t), 0.0, -std::cos(t)};
+    sleeve->setCollarPoint(collar);
+    sleeve->setTangent(tangent);
+    sleeve->setDistanceFromCollar(2.0);
+    sleeve->setLength(5.0);
+    return sleeve;
+}
+
+BuildSnapshot jaw(const std::vector<Implant>& implants, double resolution = 0.15) {
+    BuildSnapshot s;
+    s.type = 1;
+    s.resolution = resolution;
+    auto arch = halfRing(5, 15, -4, 3);
+    auto teeth = roundedHalfRing(7, 13, -10, 0, 1.0);
+    s.makeArch = [arch](MXVolumeContext&) { return arch; };
+    s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+    // The unit sleeve shape: a closed cylinder of unit diameter and height centred on the origin.
+    {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        const int n = 40;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * kPi * i / n;
+            points->InsertNextPoint(0.5 * std::cos(a), 0.5 * std::sin(a), -0.5);
+            points->InsertNextPoint(0.5 * std::cos(a), 0.5 * std::sin(a), 0.5);
+        }
+        const vtkIdType bottom = points->InsertNextPoint(0, 0, -0.5), top = points->InsertNextPoint(0, 0, 0.5);
+        for (int i = 0; i < n; ++i) {
+            const vtkIdType p = 2 * i, q = 2 * ((i + 1) % n);
+            const vtkIdType side1[3] = {p, q, q + 1}, side2[3] = {p, q + 1, p + 1};
+            const vtkIdType b[3] = {bottom, q, p}, t[3] = {top, p + 1, q + 1};
+            polys->InsertNextCell(3, side1);
+            polys->InsertNextCell(3, side2);
+            polys->InsertNextCell(3, b);
+            polys->InsertNextCell(3, t);
+        }
+        auto shape = vtkSmartPointer<vtkPolyData>::New();
+        shape->SetPoints(points);
+        shape->SetPolys(polys);
+        s.sleeveShape = shape;
+    }
+    for (const Implant& implant : implants) s.sleeves.push_back({sleeveFor(implant), implant.discarded});
+    return s;
+}
+
+// Grids handed out and taken back, with every pointer's release counted.
+struct CountingMemory {
+    std::map<float*, int> released;  // pointer -> times released
+    int allocated = 0;
+    bool twice = false, foreign = false;
+    GridMemory hooks() {
+        return {[this](size_t count) {
+                    float* p = static_cast<float*>(std::calloc(count, sizeof(float)));
+                    ++allocated;
+                    released[p] = 0;
+                    return p;
+                },
+                [this](float* p) {
+                    auto it = released.find(p);
+                    if (it == released.end()) {
+                        foreign = true;
+                        return;
+                    }
+                    if (++it->second > 1) twice = true;
+                    std::free(p);
+                }};
+    }
+    bool allReleasedOnce() const {
+        if (twice || foreign) return false;
+        for (const auto& [p, n] : released)
+            if (n != 1) return false;
+        return true;
+    }
+};
+
+MXVolumeContext context(std::atomic<bool>* cancel) {
+    MXVolumeContext c;
+    c.maxExtent = 30'000'000;  // coarse injected budget
+    c.physicalMemory = [] { return uint64_t(8) << 30; };
+    c.cancelDrillGuide = cancel;
+    return c;
+}
+
+bool inside(vtkPolyData* mesh, double x, double y, double z) {
+    auto select = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->InsertNextPoint(x, y, z);
+    auto probe = vtkSmartPointer<vtkPolyData>::New();
+    probe->SetPoints(points);
+    select->SetInputData(probe);
+    select->SetSurfaceData(mesh);
+    select->SetTolerance(1e-6);
+    select->Update();
+    return select->IsInside(0) != 0;
+}
+
+// A point on the sleeve's axis at height z.
+void axisPointAt(const MXDrillSleeve& sleeve, double z, double p[3]) {
+    double c[3], t[3];
+    sleeve.getCollarPoint(c);
+    sleeve.getTangent(t);
+    const double k = (z - c[2]) / t[2];
+    for (int i = 0; i < 3; ++i) p[i] = c[i] + k * t[i];
+}
+
+class BuildPipelineTest : public ::testing::Test {
+protected:
+    std::atomic<bool> cancel{false};
+    MXVolumeContext ctx = context(&cancel);
+    CountingMemory memory;
+};
+
+TEST_F(BuildPipelineTest, TwoImplantsGiveOneClosedGuideDrilledAlongEachAxis) {
+    BuildSnapshot s = jaw({{45, 0, false}, {135, 12, false}, {90, 0, true}}, 0.1);
+    std::vector<int> percents;
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s, [&](int step, int percent) {
+        EXPECT_EQ(step, int(percents.size()));
+        percents.push_back(percent);
+    });
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    ASSERT_TRUE(r.mesh);
+    EXPECT_EQ(percents, (std::vector<int>{0, 20, 40, 60, 80}));
+    EXPECT_DOUBLE_EQ(r.spacing[2], 0.1);  // the checked resolution, unchanged
+    EXPECT_TRUE(memory.allReleasedOnce());
+    EXPECT_GE(memory.allocated, 2);
+
+    EXPECT_EQ(mxtest::boundaryEdgeCount(r.mesh), 0);
+    EXPECT_EQ(mxtest::shells(r.mesh), 1);
+    {
+        auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
+        edges->SetInputData(r.mesh);
+        edges->BoundaryEdgesOff();
+        edges->FeatureEdgesOff();
+        edges->ManifoldEdgesOff();
+        edges->NonManifoldEdgesOn();
+        edges->Update();
+        EXPECT_EQ(edges->GetOutput()->GetNumberOfCells(), 0);
+    }
+
+    // Every taken sleeve is drilled through the cap; the discarded implant's place stays solid.
+    for (const BuildSleeve& entry : s.sleeves) {
+        double p[3];
+        axisPointAt(*entry.sleeve, 1.5, p);
+        EXPECT_EQ(inside(r.mesh, p[0], p[1], p[2]), entry.discarded) << p[0] << " " << p[1];
+    }
+    // No guide vertex inside the teeth (signed distance at least -0.05 mm).
+    {
+        auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+        distance->SetInput(s.patientSurface(nullptr, ctx));
+        double deepest = 1e9;
+        for (vtkIdType i = 0; i < r.mesh->GetNumberOfPoints(); ++i)
+            deepest = std::min(deepest, distance->EvaluateFunction(r.mesh->GetPoint(i)));
+        EXPECT_GE(deepest, -0.05);
+    }
+    // A point in each taken sleeve's wall, half-way up, is guide material.
+    for (const BuildSleeve& entry : s.sleeves) {
+        if (entry.discarded) continue;
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double c[3], t[3];
+        sleeve.getCollarPoint(c);
+        sleeve.getTangent(t);
+        const double up = sleeve.distanceFromCollar() + sleeve.length() / 2;
+        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
+        double side[3] = {0, 1, 0};  // perpendicular to every tilt about y
+        const double p[3] = {c[0] - up * t[0] + wall * side[0], c[1] - up * t[1] + wall * side[1],
+                             c[2] - up * t[2] + wall * side[2]};
+        EXPECT_TRUE(inside(r.mesh, p[0], p[1], p[2]));
+        // Above the sleeve's top the drill clearance leaves nothing of the sleeve shape's overhang.
+        const double above = sleeve.distanceFromCollar() + sleeve.length() + 0.3;
+        const double q[3] = {c[0] - above * t[0] + wall * side[0], c[1] - above * t[1] + wall * side[1],
+                             c[2] - above * t[2] + wall * side[2]};
+        EXPECT_FALSE(inside(r.mesh, q[0], q[1], q[2]));
+    }
+
+    // A cylinder fitted to each hole's wall lies on the implant's axis with the sleeve's bore.
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(r.mesh);
+    triangles->Update();
+    vtkPolyData* mesh = triangles->GetOutput();
+    for (const BuildSleeve& entry : s.sleeves) {
+        if (entry.discarded) continue;
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double c[3], t[3];
+        sleeve.getCollarPoint(c);
+        sleeve.getTangent(t);
+        const double bore = sleeve.innerRadius() * sleeve.fitFactor();
+        // The wall between the cap's underside and the sleeve's top, away from both ends.
+        const double along0 = -(0.0 - c[2]) / t[2] + 0.6;   // distance above the collar, mm
+        const double along1 = sleeve.distanceFromCollar() + sleeve.length() - 0.6;
+        mxtest::CylinderFit fit = mxtest::fitCylinder(mesh, [&](const double n[3], const double centre[3]) {
+            const double d[3] = {centre[0] - c[0], centre[1] - c[1], centre[2] - c[2]};
+            const double a = -vtkMath::Dot(d, t);  // height above the collar along the axis
+            if (a < along0 || a > along1) return false;
+            double radial[3];
+            for (int i = 0; i < 3; ++i) radial[i] = d[i] + a * t[i];
+            return vtkMath::Norm(radial) < bore + 0.3 && std::fabs(vtkMath::Dot(n, t)) < 0.3;
+        });
+        ASSERT_GT(fit.faces, 20);
+        const double angle = vtkMath::DegreesFromRadians(std::acos(std::min(1.0, std::fabs(vtkMath::Dot(fit.axis, t)))));
+        EXPECT_LT(angle, 0.5);
+        // Distance of the fitted axis point from the planned axis.
+        const double d[3] = {fit.point[0] - c[0], fit.point[1] - c[1], fit.point[2] - c[2]};
+        double cross[3];
+        vtkMath::Cross(d, t, cross);
+        EXPECT_LT(vtkMath::Norm(cross), 0.1);
+        EXPECT_NEAR(2 * fit.radius, 2 * bore, 0.05) << "fitted on " << fit.faces << " faces";
+    }
+}
+
+TEST_F(BuildPipelineTest, ASplintHasNoHole) {
+    BuildSnapshot s = jaw({{45, 0, true}, {135, 12, true}}, 0.25);
+    EXPECT_FALSE(s.containsImplant());
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s);
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    EXPECT_EQ(mxtest::boundaryEdgeCount(r.mesh), 0);
+    EXPECT_EQ(mxtest::shells(r.mesh), 1);
+    for (const BuildSleeve& entry : s.sleeves) {
+        double p[3];
+        axisPointAt(*entry.sleeve, 1.5, p);
+        EXPECT_TRUE(inside(r.mesh, p[0], p[1], p[2]));
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// Without guide nodes the working model itself is the arch: written as a solid, no patient surface
+// asked for, the sleeves joined on and drilled as usual.
+TEST_F(BuildPipelineTest, ABuildFromTheModelDrillsTheModel) {
+    BuildSnapshot s = jaw({{45, 0, false}, {135, 12, true}}, 0.25);
+    s.fromModel = true;
+    s.arch = roundedHalfRing(7, 13, -10, 0, 1.0);
+    s.makeArch = nullptr;
+    bool surfaceAsked = false;
+    s.patientSurface = [&](const double*, MXVolumeContext&) {
+        surfaceAsked = true;
+        return vtkSmartPointer<vtkPolyData>();
+    };
+    for (BuildSleeve& entry : s.sleeves) entry.sleeve->setDistanceFromCollar(1.0);  // on the model's top
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s);
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    EXPECT_FALSE(surfaceAsked);
+    EXPECT_EQ(mxtest::boundaryEdgeCount(r.mesh), 0);
+    EXPECT_EQ(mxtest::shells(r.mesh), 1);
+    for (const BuildSleeve& entry : s.sleeves) {
+        double p[3];
+        axisPointAt(*entry.sleeve, -4.0, p);  // inside the model
+        EXPECT_EQ(inside(r.mesh, p[0], p[1], p[2]), entry.discarded);
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// Teeth wider at the top than at the neck: with undercut removal on (and no insertion angle) the
+// guide does not reach under the brim, scanning down for a mandible and up for a maxilla (the
+// same jaw upside down); with removal off it does.
+TEST_F(BuildPipelineTest, UndercutsUnderTheBrimAreFilledInBothJaws) {
+    struct Case {
+        bool maxilla;
+        bool removal;
+        bool underBrim;  // guide material expected under the brim
+    };
+    const Case cases[] = {{false, true, false}, {true, true, false}, {false, false, true}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.maxilla ? "maxilla" : "mandible") + (c.removal ? " removal" : " no removal"));
+        const double f = c.maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
+        std::vector<std::array<double, 2>> mushroom = {{9, -10}, {11, -10}, {11, -3}, {13, -2}, {13, 0}, {7, 0}, {7, -2}, {9, -3}};
+        std::vector<std::array<double, 2>> cap = {{5, -6}, {15, -6}, {15, 3}, {5, 3}};
+        for (auto* profile : {&mushroom, &cap}) {
+            for (auto& q : *profile) q[1] *= f;
+            if (c.maxilla) std::reverse(profile->begin(), profile->end());
+        }
+        auto teeth = sweep(mushroom), arch = sweep(cap);
+        BuildSnapshot s = jaw({}, 0.25);
+        s.makeArch = [arch](MXVolumeContext&) { return arch; };
+        s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+        s.undercutRemoval = c.removal;
+        s.reverseUndercutScan = c.maxilla;
+        CountingMemory counted;
+        BuildPipeline pipeline(ctx, counted.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        const double a = kPi / 2;
+        EXPECT_EQ(inside(r.mesh, 12 * std::cos(a), 12 * std::sin(a), -4.5 * f), c.underBrim);
+        EXPECT_TRUE(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 1.5 * f));  // the cap over the teeth
+        EXPECT_TRUE(counted.allReleasedOnce());
+    }
+}
+
+// The antagonist's sharp imprint: a splint takes it when asked to; a guide with an implant never
+// does.
+TEST_F(BuildPipelineTest, ASplintTakesTheAntagonistsImprint) {
+    struct Case {
+        const char* name;
+        bool implant;
+        bool subtract;
+        float smooth;
+        bool solidAtImprint;
+    };
+    const Case cases[] = {{"splint, sharp", false, true, 0.0f, false},
+                          {"splint, not asked", false, false, 0.0f, true},
+                          {"guide with an implant", true, true, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildSnapshot s = c.implant ? jaw({{45, 0, false}}, 0.25) : jaw({}, 0.25);
+        s.subtractAntagonist = c.subtract;
+        s.smoothAntagonist = c.smooth;
+        s.antagonist = halfRing(8, 12, 2, 8);  // bites 1 mm into the cap's top
+        BuildPipeline pipeline(ctx, memory.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        const double a = kPi / 2;
+        EXPECT_EQ(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 2.5), c.solidAtImprint);
+        EXPECT_TRUE(inside(r.mesh, 10 * std::cos(a), 10 * std::sin(a), 1.0));  // the cap under the imprint
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// The markers are cut out of the guide; no cancel is polled on the way.
+TEST_F(BuildPipelineTest, MarkersLeaveTheirPocket) {
+    BuildSnapshot s = jaw({}, 0.25);
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetCenter(0, 10, 1.5);
+    sphere->SetRadius(0.8);
+    sphere->SetThetaResolution(24);
+    sphere->SetPhiResolution(24);
+    sphere->Update();
+    BuildPipeline pipeline(ctx, memory.hooks());
+    EXPECT_TRUE(inside(pipeline.run(s).mesh, 0, 10, 1.5));
+    s.markers.push_back(sphere->GetOutput());
+    BuildResult r = pipeline.run(s);
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    EXPECT_FALSE(inside(r.mesh, 0, 10, 1.5));
+    EXPECT_TRUE(inside(r.mesh, 0, 12, 1.5));  // the cap beside the pocket
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// A cancel raised at each stage: no guide, every grid released once.
+TEST_F(BuildPipelineTest, ACancelAtEveryStageGivesNoGuideAndFreesEveryGrid) {
+    struct Case {
+        const char* name;
+        int step;            // progress step that raises it (-1: none)
+        int hook;            // 1 arch hook, 2 patient surface hook
+    };
+    const Case cases[] = {
+        {"arch", -1, 1},      {"start", 0, 0},           {"union", 1, 0},        {"surface", -1, 2},
+        {"forbidden", 2, 0},  {"arch difference", 3, 0}, {"holes done", 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cancel = false;
+        CountingMemory counted;
+        BuildSnapshot s = jaw({{45, 0, false}, {135, 12, false}}, 0.3);
+        if (c.hook == 1) {
+            auto make = s.makeArch;
+            s.makeArch = [this, make](MXVolumeContext& x) {
+                cancel = true;
+                return make(x);
+            };
+        }
+        if (c.hook == 2) {
+            auto surface = s.patientSurface;
+            s.patientSurface = [this, surface](const double* b, MXVolumeContext& x) {
+                cancel = true;
+                return surface(b, x);
+            };
+        }
+        BuildPipeline pipeline(ctx, counted.hooks());
+        BuildResult r = pipeline.run(s, [&](int step, int) {
+            if (step == c.step) cancel = true;
+        });
+        EXPECT_FALSE(r.mesh);
+        EXPECT_EQ(r.failure, BuildFailure::Cancelled);
+        EXPECT_TRUE(counted.allReleasedOnce());
+    }
+}
+
+TEST_F(BuildPipelineTest, ACancelInTheSleeveLoopsStopsThem) {
+    BuildSnapshot s = jaw({{45, 0, false}, {135, 12, false}}, 0.3);
+    const double bounds[6] = {-22, 22, -2, 22, -12, 12}, spacing[3] = {0.5, 0.5, 0.5};
+    std::vector<float> grid(size_t(88 * 48 * 48), 2000.0f);
+    BuildPipeline pipeline(ctx, memory.hooks());
+    cancel = true;
+    EXPECT_FALSE(pipeline.cutClearances(s, grid.data(), bounds, spacing));
+    EXPECT_FALSE(pipeline.cutHoles(s, grid.data(), bounds, spacing));
+    for (float v : grid) ASSERT_EQ(v, 2000.0f);  // nothing was cut
+    cancel = false;
+    EXPECT_TRUE(pipeline.cutHoles(s, grid.data(), bounds, spacing));
+}
+
+// The fine grid uses the resolution that was checked; a budget that forces a coarser one fails the
+// build before any fine grid is made, and the main thread can see it coming.
+TEST_F(BuildPipelineTest, TheResolutionUsedIsTheOneChecked) {
+    BuildSnapshot s = jaw({{45, 0, false}}, 0.1);
+    ctx.maxExtent = 2'000'000;
+    double arch[6];
+    BuildPipeline::guideBounds(s, s.makeArch(ctx), arch);
+    double planned[3];
+    ASSERT_TRUE(BuildPipeline::plannedSpacing(s, arch, ctx, planned));
+    EXPECT_GT(planned[2], 0.1);
+
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s);
+    EXPECT_FALSE(r.mesh);
+    EXPECT_EQ(r.failure, BuildFailure::ResolutionChanged);
+    EXPECT_LE(r.spacing[2], planned[2]);  // the prediction is never finer than the build needs
+    EXPECT_FALSE(r.reason.empty());
+    EXPECT_EQ(memory.allocated, 1);  // the union grid only
+    EXPECT_TRUE(memory.allReleasedOnce());
+
+    // At the resolution the budget allows, the prediction holds and the build keeps it.
+    s.resolution = 0.3;
+    ASSERT_TRUE(BuildPipeline::plannedSpacing(s, arch, ctx, planned));
+    EXPECT_DOUBLE_EQ(planned[2], 0.3);
+    BuildResult ok = pipeline.run(s);
+    ASSERT_EQ(ok.failure, BuildFailure::None) << ok.reason;
+    EXPECT_DOUBLE_EQ(ok.spacing[2], 0.3);
+}
+
+TEST_F(BuildPipelineTest, AnEmptyGuideIsAFailureWithItsReason) {
+    // The cap lies wholly inside the teeth: nothing of the guide is left.
+    BuildSnapshot s = jaw({}, 0.3);
+    auto arch = halfRing(8, 12, -6, -2);
+    s.makeArch = [arch](MXVolumeContext&) { return arch; };
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s);
+    EXPECT_FALSE(r.mesh);
+    EXPECT_TRUE(r.failure == BuildFailure::NoGuide || r.failure == BuildFailure::EmptyGuide);
+    EXPECT_FALSE(r.reason.empty());
+    EXPECT_TRUE(memory.allReleasedOnce());
+
+    BuildSnapshot none = jaw({}, 0.3);
+    none.makeArch = [](MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>::New(); };
+    BuildResult noArch = pipeline.run(none);
+    EXPECT_EQ(noArch.failure, BuildFailure::NoArch);
+    EXPECT_EQ(noArch.reason, "***  archLR is NULL");
+
+    BuildSnapshot noSurface = jaw({}, 0.3);
+    noSurface.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
+    EXPECT_EQ(pipeline.run(noSurface).failure, BuildFailure::NoPatientSurface);
+}
+
+// Regions of more than 500 cells are kept: 501 stays, 500 and 12 go.
+vtkSmartPointer<vtkPolyData> strips(const std::vector<int>& cellCounts) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    double y = 0;
+    for (int cells : cellCounts) {
+        const vtkIdType first = points->GetNumberOfPoints();
+        for (int i = 0; i < cells + 2; ++i) points->InsertNextPoint(0.5 * i, y + (i % 2), 0);
+        for (int i = 0; i < cells; ++i) {
+            const vtkIdType ids[3] = {first + i, first + i + 1, first + i + 2};
+            polys->InsertNextCell(3, ids);
+        }
+        y += 10;
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+TEST(BuildPipelineRegions, OnlyRegionsOfMoreThanFiveHundredCellsAreKept) {
+    struct Case {
+        std::vector<int> regions;
+        vtkIdType kept;
+    };
+    const Case cases[] = {{{501, 500, 12}, 501}, {{12, 501, 500}, 501}, {{500}, 0}, {{501, 600}, 1101}, {{}, 0}};
+    for (const Case& c : cases) {
+        vtkSmartPointer<vtkPolyData> out = BuildPipeline::keepLargeRegions(strips(c.regions));
+        EXPECT_EQ(out->GetNumberOfCells(), c.kept);
+    }
+    EXPECT_EQ(BuildPipeline::keepLargeRegions(nullptr)->GetNumberOfCells(), 0);
+}
+
+// The build's bounds: both sleeve tubes (2 mm beyond each sleeve) plus 1 mm, with no arch.
+TEST(BuildPipelineBounds, SleevesWithoutArchAreCoveredWithAMillimetre) {
+    BuildSnapshot s = jaw({{0, 0, false}, {180, 0, true}});
+    double b[6] = {0, 0, 0, 0, 0, 0};
+    BuildPipeline::guideBounds(s, nullptr, b);
+    const double r = s.sleeves[0].sleeve->outerRadius();
+    EXPECT_NEAR(b[0], -kMid - r - 1, 0.05);
+    EXPECT_NEAR(b[1], kMid + r + 1, 0.05);
+    // Collar at -1; the sleeve from 2 to 7 above it, 2 mm more: top at -1 + 9 = 8.
+    EXPECT_NEAR(b[5], 8 + 1, 1e-6);
+    EXPECT_NEAR(b[4], -1 + 2 - 1, 1e-6);
+}
+
+}  // namespace buildpipeline_test
