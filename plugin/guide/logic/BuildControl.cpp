@@ -58,7 +58,7 @@ bool BuildControl::request() {
         if (job && !context.cancelled()) {
             result = job(context);
             // The large parts only: the main thread gets what it shows.
-            if (result.mesh && !context.cancelled()) result.mesh = keepLargeRegions(result.mesh);
+            if (result.mesh && !context.cancelled()) result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
         } else if (!job) {
             result.reason = "nothing to build";
         }
@@ -151,29 +151,6 @@ void BuildControl::finish(const std::shared_ptr<Run>& run) {
     shown_.store(true, std::memory_order_release);
     if (hooks_.show) hooks_.show(result.mesh);
     if (hooks_.succeeded) hooks_.succeeded();
-}
-
-vtkSmartPointer<vtkPolyData> BuildControl::keepLargeRegions(vtkPolyData* mesh) {
-    auto empty = vtkSmartPointer<vtkPolyData>::New();
-    if (!mesh || mesh->GetNumberOfCells() == 0) return empty;
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToAllRegions();
-    connectivity->ColorRegionsOn();
-    connectivity->Update();
-    vtkIdTypeArray* sizes = connectivity->GetRegionSizes();
-    const int regions = connectivity->GetNumberOfExtractedRegions();
-    std::vector<int> kept;
-    for (int i = 0; i < regions && sizes; ++i)
-        if (sizes->GetValue(i) > kMinRegionCells) kept.push_back(i);
-    if (kept.empty()) return empty;
-    connectivity->SetExtractionModeToSpecifiedRegions();
-    connectivity->InitializeSpecifiedRegionList();
-    for (int i : kept) connectivity->AddSpecifiedRegion(i);
-    connectivity->Update();
-    vtkSmartPointer<vtkPolyData> out = vtkSmartPointer<vtkPolyData>::New();
-    out->ShallowCopy(connectivity->GetOutput());
-    return out;
 }
 
 }  // namespace mx::guide

@@ -33,6 +33,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
+#include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 
 namespace mx::guide {
@@ -47,7 +48,7 @@ public:
     enum class State { Idle, Requested, Running, Finishing, Shown };
 
     // Regions of this many cells or fewer are dropped from the built mesh; a guide needs more.
-    static constexpr vtkIdType kMinRegionCells = 500;
+    static constexpr vtkIdType kMinRegionCells = BuildPipeline::kMinRegionCells;
 
     // What the job hands back: the mesh, or null with the reason it failed (empty when cancelled).
     struct Result {
@@ -106,10 +107,6 @@ public:
     bool isRunning() const { return running_.load(std::memory_order_acquire); }
     bool isCancelRequested() const;
     std::uint64_t planRevision() const { return revision_.load(std::memory_order_acquire); }
-
-    // The connected regions of the mesh of more than kMinRegionCells cells (a region of exactly
-    // kMinRegionCells is dropped); an empty mesh when there is none or no mesh.
-    static vtkSmartPointer<vtkPolyData> keepLargeRegions(vtkPolyData* mesh);
 
 private:
     struct Run;

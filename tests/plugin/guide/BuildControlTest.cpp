@@ -21,10 +21,12 @@
 
 #include "platform/Log.h"
 #include "plugin/guide/logic/BuildControl.h"
+#include "plugin/guide/logic/BuildPipeline.h"
 
 namespace buildcontrol_test {
 
 using mx::guide::BuildControl;
+using mx::guide::BuildPipeline;
 using State = BuildControl::State;
 
 // One connected strip of `cells` triangles, shifted along y by `offset` (strips apart from one
@@ -250,11 +252,11 @@ TEST(BuildControlRegions, KeepsOnlyRegionsOfMoreThan500Cells) {
         vtkIdType total = 0;
         for (int s : c.sizes) total += s;
         ASSERT_EQ(mesh->GetNumberOfCells(), total);
-        const vtkSmartPointer<vtkPolyData> kept = BuildControl::keepLargeRegions(mesh);
+        const vtkSmartPointer<vtkPolyData> kept = BuildPipeline::keepLargeRegions(mesh);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->GetNumberOfCells(), c.kept);
     }
-    EXPECT_EQ(BuildControl::keepLargeRegions(nullptr)->GetNumberOfCells(), 0);
+    EXPECT_EQ(BuildPipeline::keepLargeRegions(nullptr)->GetNumberOfCells(), 0);
 }
 
 // An edit (an implant moved, a sleeve or the guide changed) cancels the build for certain, at
