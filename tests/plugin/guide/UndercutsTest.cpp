@@ -3,6 +3,7 @@
 // "mushroom" (a cap overhanging its stem) in both jaws and on both paths, cancelled at each stage.
 #include <gtest/gtest.h>
 
+#include <vtkNew.h>
 #include <vtkAppendPolyData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkFlyingEdges3D.h>
@@ -357,9 +358,10 @@ MXVolumeContext machine() {
 struct Path {
     const char* name;
     long type;
-    double spacing;  // coarse path: tooth 0.25 mm; fine path: bone 0.19 mm
+    double spacing;    // coarse path: tooth 0.25 mm; fine path: bone 0.19 mm
+    double tolerance;  // how far the filled surface may stand from the model's (mm)
 };
-const Path kPaths[] = {{"coarse", 1, 0.25}, {"fine", 2, 0.19}};
+const Path kPaths[] = {{"coarse", 1, 0.25, 0.4}, {"fine", 2, 0.19, 0.12}};
 
 TEST(UndercutFreeModel, TheMushroomHasNoOverhangAfterTheFillInBothJaws) {
     for (const Path& path : kPaths) {
@@ -398,6 +400,13 @@ TEST(UndercutFreeModel, TheMushroomHasNoOverhangAfterTheFillInBothJaws) {
             for (bool in : inside(filled, kept)) EXPECT_TRUE(in);
             const std::vector<std::array<double, 3>> away = {{10, 0, f * 8}, {0, 0, f * 11}, {0, -10, f * 3}};
             for (bool in : inside(filled, away)) EXPECT_FALSE(in);
+            // The surface stays where the model's is: the cap's top and rim within a voxel.
+            double b[6];
+            filled->GetBounds(b);
+            const double tolerance = path.tolerance;
+            EXPECT_NEAR(b[0], -8.0, tolerance);
+            EXPECT_NEAR(b[1], 8.0, tolerance);
+            EXPECT_NEAR(maxillary ? -b[4] : b[5], 10.0, tolerance);
         }
     }
 }
@@ -480,6 +489,15 @@ TEST(UndercutFreeModel, NoSurfaceOrNoGuideModeGivesNoModel) {
     request.guideType = 0;
     EXPECT_FALSE(Undercuts::computeModel(request, context, {}, &outcome));
     EXPECT_EQ(outcome, Outcome::Failed);
+    // No mesh at all, or one without points, handed to the fill itself.
+    request.guideType = 1;
+    const double spacing[3] = {0.25, 0.25, 0.25};
+    vtkNew<vtkPolyData> empty;
+    for (vtkPolyData* none : {static_cast<vtkPolyData*>(nullptr), empty.Get()}) {
+        outcome = Outcome::Made;
+        EXPECT_FALSE(Undercuts::polydataWithoutUndercutsFromPolydata(none, spacing, request, context, {}, &outcome));
+        EXPECT_EQ(outcome, Outcome::NoSurface);
+    }
 }
 
 // A built bone-supported guide in high quality: the bone surface is cropped to the given box before
