@@ -21,6 +21,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
@@ -250,6 +251,11 @@ TEST_F(GuideUndercutsRun, TheGridStandsAtTheModelsCentreTurnedByTheAngles) {
     const guide::UndercutOptions options = undercuts.infoOptions();
     EXPECT_DOUBLE_EQ(options.sagittalAngle, -3.0);
     EXPECT_DOUBLE_EQ(options.coronalAngle, -7.0);
+    // The guide information's estimate reads the same settings.
+    const guide::UndercutOptions info = guide::Preview::undercutOptions(view);
+    EXPECT_TRUE(info.removal);
+    EXPECT_DOUBLE_EQ(info.sagittalAngle, -3.0);
+    EXPECT_DOUBLE_EQ(info.coronalAngle, -7.0);
     // The services remove the grid and both angles go back to 0.
     MXGuideServices::shared()->removeInsertionGridActor(view);
     EXPECT_EQ(grid(), nullptr);
