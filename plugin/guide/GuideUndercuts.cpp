@@ -24,6 +24,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/PlanActors.h"
@@ -87,6 +88,16 @@ MXVolumeContext platformContext() {
         SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
     };
     return context;
+}
+
+// Undo and redo are off while the computation runs.
+void setUndoEnabled(bool enabled) {
+    MXRunServices* run = MXRunServices::shared();
+    if (!run) return;
+    if (enabled)
+        run->enableUndoManager();
+    else
+        run->disableUndoManager();
 }
 
 }  // namespace
@@ -256,6 +267,7 @@ bool UndercutsView::renderNoUndercutsActor() {
     const std::function<void(UndercutsViewState::Task)> toMain = state.executor.main;
     const std::shared_ptr<std::atomic<bool>> cancelFlag = run->cancel;  // kept alive for the worker
     const int runId = run->id;
+    setUndoEnabled(false);
     state.executor.worker([snapshot, context, cancelFlag, toMain, target, runId, hq]() mutable {
         (void)cancelFlag;
         Undercuts::Outcome outcome = Undercuts::Outcome::Failed;
@@ -264,7 +276,9 @@ bool UndercutsView::renderNoUndercutsActor() {
         toMain([target, model, runId, hq] {
             if (!target) return;
             UndercutsView view(target.data());
-            if (!view.undercuts().finish(runId)) return;  // a run from before the workspace's reset
+            const bool current = view.undercuts().finish(runId);  // false: a run from before the workspace's reset
+            if (!view.undercuts().isBusy()) setUndoEnabled(true);
+            if (!current) return;
             view.closeCancelWindow();
             if (model) {
                 view.showModel(model);

@@ -6,6 +6,8 @@
 // run still going.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -150,6 +152,21 @@ TEST_F(GuideUndercutsRun, AGridOverTheBudgetIsRefusedWithItsAlertAndNoModel) {
     EXPECT_FALSE(UndercutsView(view).undercuts().isBusy());
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back(), "Not Enough Memory / The Model Size is out of range.");
+}
+
+TEST_F(GuideUndercutsRun, UndoIsOffWhileTheModelIsComputed) {
+    addBox();
+    QAction* undo = filter->menu().menuItem(QStringLiteral("_undoMenuItem"));
+    ASSERT_NE(undo, nullptr);
+    filter->enableUndoManager();
+    mxtest::clock().drain();
+    ASSERT_EQ(undo->data().toString(), QStringLiteral("undo"));
+    ASSERT_TRUE(UndercutsView(view).renderNoUndercutsActor());
+    mxtest::clock().drain();
+    EXPECT_TRUE(undo->data().toString().isEmpty());
+    runAll();
+    mxtest::clock().drain();
+    EXPECT_EQ(undo->data().toString(), QStringLiteral("undo"));
 }
 
 TEST_F(GuideUndercutsRun, ASecondRequestWhileOneRunsIsIgnored) {
