@@ -26,6 +26,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -39,6 +40,7 @@ using namespace mx;
 using guide::Undercuts;
 using guide::UndercutsView;
 using guide::UndercutsViewState;
+using guide::UndercutRequest;
 
 struct ManualQueues {
     std::deque<UndercutsViewState::Task> worker, main;
@@ -208,6 +210,31 @@ TEST_F(GuideUndercutsRun, ABoneSupportedGuideWithoutNodeAlertsAndComputesNothing
     EXPECT_FALSE(UndercutsView(view).renderNoUndercutsActor());
     EXPECT_TRUE(queues.worker.empty());
     EXPECT_FALSE(UndercutsView(view).undercuts().isBusy());
+}
+
+TEST_F(GuideUndercutsRun, ABoneSupportedGuideTakesTheBoneSurfaceAroundItsFirstNode) {
+    vtkActor* bone = view->iso(0);
+    ASSERT_NE(bone, nullptr);
+    double b[6];
+    bone->GetBounds(b);
+    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    g->setType(MXDrillGuideTypeBoneSupported);
+    const double node[3] = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), b[5]};
+    g->insertDrillGuideNodeAtPosition(node);
+    state().mode = MXSRModeBoneSupportedDrillGuide;
+    const UndercutRequest request = UndercutsView(view).request();
+    EXPECT_EQ(request.guideType, MXDrillGuideTypeBoneSupported);
+    ASSERT_NE(request.mesh, nullptr);
+    EXPECT_GT(request.mesh->GetNumberOfPoints(), 0);
+    EXPECT_FALSE(request.cropBounds.has_value());  // low quality: the whole surface
+    ASSERT_TRUE(UndercutsView(view).renderNoUndercutsActor());
+    runAll();
+    vtkActor* model = undercutModel();
+    ASSERT_NE(model, nullptr);
+    double colour[3];
+    model->GetProperty()->GetColor(colour);
+    EXPECT_DOUBLE_EQ(colour[0], 0.8);
+    EXPECT_DOUBLE_EQ(colour[1], 0.8);
 }
 
 TEST_F(GuideUndercutsRun, OutsideTheGuideModesTheRunEndsWithoutModel) {
