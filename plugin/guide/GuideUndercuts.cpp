@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <array>
+
 #include <vtkActor.h>
 #include <vtkMapper.h>
 #include <vtkMatrix4x4.h>
@@ -233,6 +236,21 @@ UndercutRequest UndercutsView::request() const {
             r.mesh = Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(mapper->GetInput()), matrix, seed);
         }
         if (!r.mesh) platform::log(QStringLiteral("*** _isoWithoutUndercutsForPreview connectedIso0 is NULL"));
+        // High quality with the guide built: only the surface within the built guide's box.
+        vtkActor* built = registered(view_, MXSRDrillGuideActor);
+        if (r.mesh && !r.lowQuality && guide && guide->renderMode == 0 && built) {
+            double surface[6], box[6];
+            r.mesh->GetBounds(surface);
+            built->GetBounds(box);
+            std::array<double, 6> crop{};
+            bool overlap = true;
+            for (int i = 0; i < 3; ++i) {
+                crop[size_t(2 * i)] = std::max(surface[2 * i], box[2 * i]);
+                crop[size_t(2 * i + 1)] = std::min(surface[2 * i + 1], box[2 * i + 1]);
+                overlap = overlap && crop[size_t(2 * i)] <= crop[size_t(2 * i + 1)];
+            }
+            if (overlap) r.cropBounds = crop;
+        }
     } else if (s.mode == MXSRModeToothSupportedDrillGuide) {
         r.guideType = MXDrillGuideTypeToothSupported;
         r.mesh = worldMesh(guideModelActor(view_));

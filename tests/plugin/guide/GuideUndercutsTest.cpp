@@ -33,6 +33,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace guideundercuts_test {
 
@@ -235,6 +236,39 @@ TEST_F(GuideUndercutsRun, ABoneSupportedGuideTakesTheBoneSurfaceAroundItsFirstNo
     model->GetProperty()->GetColor(colour);
     EXPECT_DOUBLE_EQ(colour[0], 0.8);
     EXPECT_DOUBLE_EQ(colour[1], 0.8);
+}
+
+TEST_F(GuideUndercutsRun, AHighQualityBoneModelOfABuiltGuideIsCroppedToTheGuidesBox) {
+    vtkActor* bone = view->iso(0);
+    ASSERT_NE(bone, nullptr);
+    double b[6];
+    bone->GetBounds(b);
+    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    g->setType(MXDrillGuideTypeBoneSupported);
+    const double node[3] = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), b[5]};
+    g->insertDrillGuideNodeAtPosition(node);
+    state().mode = MXSRModeBoneSupportedDrillGuide;
+    UndercutsView(view).setUndercutsPreviewModeHQ(true);
+    const UndercutRequest whole = UndercutsView(view).request();
+    ASSERT_NE(whole.mesh, nullptr);
+    double s[6];
+    whole.mesh->GetBounds(s);
+    // A built guide box reaching past the surface on the low sides only.
+    vtkActor* built = SRViewMXPolydata(view).actorFromOsirixForDictionary(
+        state().actors->actorDictionary, QString::fromLatin1(MXSRDrillGuideActor),
+        mxtest::boxMesh(s[0] - 5, 0.5 * (s[0] + s[1]), s[2] - 5, 0.5 * (s[2] + s[3]), s[4] - 5, 0.5 * (s[4] + s[5])));
+    ASSERT_NE(built, nullptr);
+    // Shown only as a preview: the whole surface.
+    g->renderMode = 1;
+    EXPECT_FALSE(UndercutsView(view).request().cropBounds.has_value());
+    g->renderMode = 0;
+    const UndercutRequest cropped = UndercutsView(view).request();
+    ASSERT_TRUE(cropped.cropBounds.has_value());
+    const std::array<double, 6> expected = {s[0], 0.5 * (s[0] + s[1]), s[2], 0.5 * (s[2] + s[3]), s[4], 0.5 * (s[4] + s[5])};
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR((*cropped.cropBounds)[i], expected[i], 1e-6) << i;
+    // Low quality: the whole surface.
+    UndercutsView(view).setUndercutsPreviewModeHQ(false);
+    EXPECT_FALSE(UndercutsView(view).request().cropBounds.has_value());
 }
 
 TEST_F(GuideUndercutsRun, OutsideTheGuideModesTheRunEndsWithoutModel) {
