@@ -22,6 +22,7 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
+#include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
@@ -170,6 +171,25 @@ TEST_F(GuideUndercutsRun, UndoIsOffWhileTheModelIsComputed) {
     runAll();
     mxtest::clock().drain();
     EXPECT_EQ(undo->data().toString(), QStringLiteral("undo"));
+}
+
+TEST_F(GuideUndercutsRun, AHighQualityModelAsksFirstAndIsAnnounced) {
+    addBox();
+    UndercutsView undercuts(view);
+    undercuts.setUndercutsPreviewModeHQ(true);
+    mxtest::expectAlert().message(QStringLiteral("HQ Undercuts Computation")).press(QStringLiteral("No"));
+    EXPECT_FALSE(undercuts.renderNoUndercutsActor());
+    EXPECT_TRUE(queues.worker.empty());
+    EXPECT_FALSE(undercuts.undercuts().isBusy());
+    // "Yes": computed at the finest spacing the injected budget allows, shown and announced.
+    budget = 2000000;
+    mxtest::expectAlert().message(QStringLiteral("HQ Undercuts Computation")).press(QStringLiteral("Yes"));
+    ASSERT_TRUE(undercuts.renderNoUndercutsActor());
+    platform::LogCapture log;
+    runAll();
+    EXPECT_NE(undercutModel(), nullptr);
+    EXPECT_TRUE(log.contains("No Undercuts Model Build Succeeded"));
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(GuideUndercutsRun, ASecondRequestWhileOneRunsIsIgnored) {
