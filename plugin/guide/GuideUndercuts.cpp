@@ -290,14 +290,27 @@ bool UndercutsView::renderNoUndercutsActor() {
         (void)cancelFlag;
         Undercuts::Outcome outcome = Undercuts::Outcome::Failed;
         vtkSmartPointer<vtkPolyData> model;
-        if (snapshot->mesh) model = Undercuts::computeModel(*snapshot, context, Undercuts::Hooks(), &outcome);
+        // The wait window of the grid work, shown and closed on the main thread.
+        Undercuts::Hooks hooks;
+        hooks.showProgress = [toMain, target](const char* title) {
+            const QString text = QString::fromLatin1(title);
+            toMain([target, text] {
+                if (target) UndercutsView(target.data()).showWaitWindow(text);
+            });
+        };
+        hooks.closeProgress = [toMain, target] {
+            toMain([target] {
+                if (target) UndercutsView(target.data()).closeWaitWindow();
+            });
+        };
+        if (snapshot->mesh) model = Undercuts::computeModel(*snapshot, context, hooks, &outcome);
         toMain([target, model, runId, hq] {
             if (!target) return;
             UndercutsView view(target.data());
             const bool current = view.undercuts().finish(runId);  // false: a run from before the workspace's reset
             if (!view.undercuts().isBusy()) setUndoEnabled(true);
             if (!current) return;
-            view.closeCancelWindow();
+            view.closeWaitWindow();
             if (model) {
                 view.showModel(model);
                 if (hq) SRViewMXAdd::postUserNotification(QStringLiteral("No Undercuts Model Build Succeeded"));
@@ -344,7 +357,14 @@ bool UndercutsView::cancel() {
 
 void UndercutsView::cancelSilently() { undercuts().cancel(); }
 
-void UndercutsView::closeCancelWindow() {
+void UndercutsView::showWaitWindow(const QString& text) {
+    UndercutsViewState& state = stateOf(view_);
+    if (state.cancelWindow) return;  // the cancel's text stays
+    state.cancelWindow = std::make_unique<WaitRendering>(MXLocalization::localizedString(text));
+    state.cancelWindow->showWindow(view_->window());
+}
+
+void UndercutsView::closeWaitWindow() {
     UndercutsViewState& state = stateOf(view_);
     if (!state.cancelWindow) return;
     state.cancelWindow->close();

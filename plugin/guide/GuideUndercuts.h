@@ -34,7 +34,8 @@ struct UndercutsViewState : MXSRViewFeatureState {
     // The volume context the computation starts from (its cancel flag is set per run); tests inject a
     // small voxel budget or scripted alerts.
     std::function<MXVolumeContext()> context;
-    // "Cancelling Undercuts Operation..." while a cancelled run winds down; closed when it ends.
+    // The wait window of a run: "Computing LQ Undercuts" / "Computing HQ Undercuts" during the grid
+    // work, "Cancelling Undercuts Operation..." once cancelled; closed when the work or the run ends.
     std::unique_ptr<WaitRendering> cancelWindow;
 };
 
@@ -78,8 +79,11 @@ public:
     // Cancels a running computation without a window (the workspace ends).
     void cancelSilently();
     void removeNoUndercutsActor();
-    // The text of the cancel window (empty when none is shown).
+    // The text of the wait window (empty when none is shown).
     QString cancelWindowText() const;
+    // The wait window with `text` unless one is shown; closed.
+    void showWaitWindow(const QString& text);
+    void closeWaitWindow();
 
     // The snapshot of the computation, taken now (exposed for tests).
     UndercutRequest request() const;
@@ -87,7 +91,6 @@ public:
 private:
     void refreshInfo();
     void showModel(vtkPolyData* mesh);
-    void closeCancelWindow();
 
     SRView* view_;
 };

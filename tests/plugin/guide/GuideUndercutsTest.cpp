@@ -115,6 +115,18 @@ TEST_F(GuideUndercutsRun, TheModelIsComputedWithinTheBudgetAndShown) {
     EXPECT_TRUE(undercuts.undercuts().isBusy());
     EXPECT_EQ(queues.worker.size(), 1u);
     EXPECT_EQ(undercutModel(), nullptr);
+    // The grid work's wait window comes and goes on the main queue before the model.
+    queues.runWorker();
+    ASSERT_EQ(queues.main.size(), 3u);
+    UndercutsViewState::Task show = std::move(queues.main.front());
+    queues.main.pop_front();
+    show();
+    EXPECT_EQ(undercuts.cancelWindowText(), QStringLiteral("Computing LQ Undercuts"));
+    UndercutsViewState::Task close = std::move(queues.main.front());
+    queues.main.pop_front();
+    close();
+    EXPECT_TRUE(undercuts.cancelWindowText().isEmpty());
+    EXPECT_EQ(undercutModel(), nullptr);
     runAll();
     EXPECT_FALSE(undercuts.undercuts().isBusy());
     vtkActor* model = undercutModel();
