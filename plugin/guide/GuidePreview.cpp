@@ -1,4 +1,5 @@
 #include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideUndercuts.h"
 
 #include <QString>
 
@@ -294,10 +295,6 @@ void Preview::updateInfo() {
     Info::update(*guide, arch, tubes, undercutOptions(view_), context);
 }
 
-UndercutOptions Preview::undercutOptions(SRView* view) {
-    UndercutOptions options;
-    if (MXGuideServices* g = MXGuideServices::shared()) options.removal = g->booleanOperationOnUndercuts(view);
-    return options;
-}
+UndercutOptions Preview::undercutOptions(SRView* view) { return UndercutsView(view).infoOptions(); }
 
 }  // namespace mx::guide

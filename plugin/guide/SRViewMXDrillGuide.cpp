@@ -10,6 +10,7 @@
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -44,6 +45,11 @@ public:
     void selectDrillGuideNode(SRView* view) override { guide::Actors(view).selectNode(); }
     void unselectAllDrillGuideNodeOutlines(SRView* view) override { guide::Actors(view).unselectAllNodeOutlines(); }
     void unselectAllDrillSleeveOutlines(SRView* view) override { guide::Actors(view).unselectAllSleeveOutlines(); }
+    bool booleanOperationOnUndercuts(SRView* view) const override { return guide::UndercutsView(view).booleanOperationOnUndercuts(); }
+    void setBooleanOperationOnUndercuts(SRView* view, bool flag) override { guide::UndercutsView(view).setBooleanOperationOnUndercuts(flag); }
+    bool undercutsPreviewModeHQ(SRView* view) const override { return guide::UndercutsView(view).undercutsPreviewHQ(); }
+    void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
+    void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
         return SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList());
     }

@@ -1,0 +1,98 @@
+#pragma once
+// guide::UndercutsView: the undercut settings, the insertion grid and the undercut-free model of one
+// 3D view. The settings and the busy/cancel machine are a guide::Undercuts kept in the view's
+// UndercutsViewState (reset when a workspace starts); the undercut-free model is computed on a worker
+// from a snapshot taken on the main thread and shown back on the main thread.
+//
+// Main thread only.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "plugin/guide/logic/Undercuts.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+class SRView;
+class WaitRendering;
+
+namespace mx::guide {
+
+// The undercut state of one view, reached with MXSRViewPlanState::feature<UndercutsViewState>().
+struct UndercutsViewState : MXSRViewFeatureState {
+    using Task = std::function<void()>;
+    struct Executor {
+        std::function<void(Task)> worker;  // runs the computation
+        std::function<void(Task)> main;    // brings its result back to the main thread
+    };
+    explicit UndercutsViewState(SRView*);
+    ~UndercutsViewState() override;
+
+    Undercuts undercuts;
+    // The queues of the computation (the platform's by default; tests run them by hand).
+    Executor executor;
+    // The volume context the computation starts from (its cancel flag is set per run); tests inject a
+    // small voxel budget or scripted alerts.
+    std::function<MXVolumeContext()> context;
+    // The wait window of a run: "Computing LQ Undercuts" / "Computing HQ Undercuts" during the grid
+    // work, "Cancelling Undercuts Operation..." once cancelled; closed when the work or the run ends.
+    std::unique_ptr<WaitRendering> cancelWindow;
+};
+
+class UndercutsView {
+public:
+    explicit UndercutsView(SRView* view);
+
+    static UndercutsViewState& stateOf(SRView* view);
+    Undercuts& undercuts() const;
+
+    // ---- Settings ----
+    bool booleanOperationOnUndercuts() const;
+    // Stores the flag, cancels a running computation, sets the undercut-free model's opacity (1 on,
+    // 0 off) and refreshes the guide information.
+    void setBooleanOperationOnUndercuts(bool on);
+    bool undercutsPreviewHQ() const;
+    void setUndercutsPreviewModeHQ(bool hq);
+    // Asks "Delete 3D Model" when a high-quality model is shown; on consent removes the model, stores
+    // the angle, refreshes the guide information and turns the grid.
+    Undercuts::AngleChange setSagittalInsertionAngle(double degrees);
+    Undercuts::AngleChange setCoronalInsertionAngle(double degrees);
+    // What the guide information's estimate reads.
+    UndercutOptions infoOptions() const;
+
+    // ---- Insertion grid ----
+    // In a guide mode, when none exists: the grid ("MXSRSagittalInsertionGridActor"), green, opacity
+    // 0.4, not pickable, placed at the centre of the patient surface's bounds and turned to the angles.
+    void renderInsertionGridActor();
+    // Both angles back to 0 and the grid removed.
+    void removeInsertionGridActor();
+    // Gives the grid the transform of the current angles (logged when there is no grid).
+    void rotateInsertionGrid();
+
+    // ---- Undercut-free model ----
+    // Starts the computation in the background; false when nothing starts (a bone-supported guide
+    // without node, a computation already running, the high-quality question declined).
+    bool renderNoUndercutsActor();
+    // Asks the running computation to stop and shows "Cancelling Undercuts Operation..."; false when
+    // none runs.
+    bool cancel();
+    // Cancels a running computation without a window (the workspace ends).
+    void cancelSilently();
+    void removeNoUndercutsActor();
+    // The text of the wait window (empty when none is shown).
+    QString cancelWindowText() const;
+    // The wait window with `text` unless one is shown; closed.
+    void showWaitWindow(const QString& text);
+    void closeWaitWindow();
+
+    // The snapshot of the computation, taken now (exposed for tests).
+    UndercutRequest request() const;
+
+private:
+    void refreshInfo();
+    void showModel(vtkPolyData* mesh);
+
+    SRView* view_;
+};
+
+}  // namespace mx::guide
