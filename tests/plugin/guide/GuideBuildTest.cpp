@@ -1,0 +1,154 @@
+// The guide's final build end to end in a planning run's 3D view: a box as the working model,
+// guide nodes along its top, the surface volume and the build on the platform's worker (the build
+// on a coarse grid). A finished build shows a closed built guide in place of the preview; a node
+// edit during the build drops it and brings the preview back.
+#include <gtest/gtest.h>
+
+#include <vtkActor.h>
+#include <vtkFeatureEdges.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+namespace guidebuild_test {
+
+using namespace mx;
+
+class GuideBuildView : public pluginfx::PlanRunTest {
+protected:
+    static constexpr double kTop = 8.0;
+
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        storeCurve(pluginfx::archNodes(5));
+        start();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        SRViewMXModels models(view);
+        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
+        MXModelServices::shared()->setIsMaxillary(view, false);
+        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+        filter->transverseViewDataDic().clear();
+        guide = MXGuideServices::shared()->createDrillGuide(view);
+        guide->setType(MXDrillGuideTypeToothSupported);
+        state().mode = MXSRModeToothSupportedDrillGuide;
+        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+        // A coarse grid: the build takes a moment, not minutes.
+        buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
+            snapshot.resolution = 0.35;
+            snapshot.autoResolution = false;
+        };
+        guide::Preview(view).generate(true);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    }
+    void TearDown() override {
+        guide::Build(view).reset();
+        PlanRunTest::TearDown();
+    }
+
+    void addNode(double x) {
+        const double p[3] = {x, 0.0, kTop};
+        guide->insertDrillGuideNodeAtPosition(p);
+    }
+    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    guide::BuildViewState& buildState() const { return state().feature<guide::BuildViewState>(); }
+    vtkPolyData* meshOf(const char* key) const {
+        vtkActor* actor = state().actors ? state().actors->actorDictionary.value(QString::fromLatin1(key)).Get() : nullptr;
+        auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+        return mapper ? mapper->GetInput() : nullptr;
+    }
+    vtkPolyData* arch() const { return meshOf(MXSRDrillArchActor); }
+    vtkPolyData* built() const { return meshOf(MXSRDrillGuideActor); }
+    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
+    bool waitForBuildEnd() {
+        return waitFor([this] { return !guide::Build(view).isRunning(); });
+    }
+
+    SRView* view = nullptr;
+    std::shared_ptr<MXDrillGuide> guide;
+};
+
+vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh) {
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOn();
+    edges->NonManifoldEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
+TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) {
+    MXGuideServices* services = MXGuideServices::shared();
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(services->isDrillGuideBackgroundOperation(view));
+    EXPECT_EQ(guide->renderMode, 0);
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_FALSE(services->isDrillGuideBackgroundOperation(view));
+
+    vtkPolyData* mesh = built();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->GetNumberOfCells(), guide::BuildControl::kMinRegionCells);
+    EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
+    // On the box's top, along the nodes.
+    double bounds[6];
+    mesh->GetBounds(bounds);
+    EXPECT_LT(bounds[0], -8.0);
+    EXPECT_GT(bounds[1], 8.0);
+    EXPECT_GT(bounds[5], kTop);
+    EXPECT_EQ(guide->renderMode, 0);
+    EXPECT_TRUE(services->isRenderedDrillGuide(view));
+    EXPECT_EQ(arch(), nullptr);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Shown);
+
+    // A preview afterwards takes the built guide away again.
+    guide::Preview(view).generate(true);
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(guide->renderMode, 1);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+}
+
+TEST_F(GuideBuildView, ANodeEditDuringTheBuildDropsItAndThePreviewComesBack) {
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    // What a node edit does: a node more, then the guide's driver.
+    addNode(12.0);
+    guide::Preview(view).generate(true);
+    EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(guide->renderMode, 1);
+    EXPECT_FALSE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+}
+
+TEST_F(GuideBuildView, ABuildPressDuringTheBuildCancelsIt) {
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    EXPECT_EQ(built(), nullptr);
+}
+
+}  // namespace guidebuild_test
