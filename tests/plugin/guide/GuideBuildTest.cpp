@@ -9,6 +9,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 
+#include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
@@ -21,6 +22,8 @@
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -149,6 +152,67 @@ TEST_F(GuideBuildView, ABuildPressDuringTheBuildCancelsIt) {
     ASSERT_TRUE(waitForBuildEnd());
     ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
     EXPECT_EQ(built(), nullptr);
+}
+
+TEST_F(GuideBuildView, TheResolutionCheckLetsTheCoarsestSpacingOfTheTypeThroughAndNothingCoarser) {
+    const struct {
+        double resolution;
+        bool starts;
+    } cases[] = {{MXTSDrillGuideMinResolution, true}, {0.08, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        guide->resolution = c.resolution;
+        if (!c.starts) mxtest::expectAlert().message("Too Low Resolution");
+        guide::Preview(view).generate(false);
+        EXPECT_EQ(guide::Build(view).isRunning(), c.starts);
+        if (!c.starts) {
+            // Back to the preview at once.
+            EXPECT_EQ(guide->renderMode, 1);
+            EXPECT_NE(arch(), nullptr);
+        }
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(built() != nullptr, c.starts);
+    }
+}
+
+TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked) {
+    const struct {
+        float position;
+        bool discarded;
+    } implants[] = {{0.25f, false}, {0.75f, true}};
+    std::vector<MXDrillSleevePtr> originals;
+    for (const auto& i : implants) {
+        auto record = implantRecord(i.position, qint64(i.position * 100));
+        auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+        const double collar[3] = {i.position * 10.0, 0.0, kTop - 4.0}, tangent[3] = {0, 0, -1};
+        sleeve->setCollarPoint(collar);
+        sleeve->setTangent(tangent);
+        record->setDrillSleeve(sleeve);
+        record->setDiscardFromDrillguide(i.discarded);
+        ASSERT_TRUE(record->drillSleeveIsValid());
+        originals.push_back(sleeve);
+        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(i.position), record);
+    }
+    MXVolumeContext context;
+    const std::shared_ptr<guide::BuildSnapshot> snapshot = guide::Build(view).snapshot(context);
+    ASSERT_NE(snapshot, nullptr);
+    ASSERT_EQ(snapshot->sleeves.size(), 2u);
+    int discarded = 0;
+    for (const guide::BuildSleeve& s : snapshot->sleeves) {
+        ASSERT_NE(s.sleeve, nullptr);
+        for (const MXDrillSleevePtr& original : originals) EXPECT_NE(s.sleeve, original);
+        double collar[3];
+        s.sleeve->getCollarPoint(collar);
+        EXPECT_EQ(s.discarded, collar[0] > 5.0);
+        discarded += s.discarded ? 1 : 0;
+    }
+    EXPECT_EQ(discarded, 1);
+    EXPECT_TRUE(snapshot->containsImplant());
+    EXPECT_FALSE(snapshot->fromModel);
+    EXPECT_TRUE(snapshot->makeArch);
+    EXPECT_TRUE(snapshot->patientSurface);
+    EXPECT_NE(snapshot->sleeveShape, nullptr);
+    EXPECT_EQ(snapshot->thickness, guide->thickness());
 }
 
 }  // namespace guidebuild_test
