@@ -257,9 +257,8 @@ BuildControl::Hooks Build::hooks() {
         SRViewMXAdd::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
         commonEnd(view);
     };
-    h.failed = [](const std::string& reason) {
-        platform::logError(QStringLiteral("Drill Guide Build failed: %1").arg(QString::fromStdString(reason)));
-    };
+    // The control logs the reason ("Drill guide build failed: ..."); the preview hook follows.
+    h.failed = [](const std::string&) {};
     h.preview = [view] {
         Actors::updateWindowController();
         Preview(view).generate(true);

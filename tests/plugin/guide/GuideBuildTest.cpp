@@ -215,4 +215,19 @@ TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked
     EXPECT_EQ(snapshot->thickness, guide->thickness());
 }
 
+TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackWithoutABuiltGuide) {
+    buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
+        snapshot.resolution = 0.35;
+        snapshot.autoResolution = false;
+        snapshot.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
+    };
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(guide->renderMode, 1);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+}
+
 }  // namespace guidebuild_test
