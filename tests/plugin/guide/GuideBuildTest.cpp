@@ -230,4 +230,24 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackWithoutABuiltGuide) {
     EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
 }
 
+TEST_F(GuideBuildView, WithoutNodesTheBuildAsksFirstAndBuildsFromTheModelOnContinue) {
+    guide::Actors(view).removeAllNodes();
+    ASSERT_EQ(guide->nodeCount(), 0);
+    const struct {
+        const char* answer;
+        bool builds;
+    } cases[] = {{"Cancel", false}, {"Continue", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        mxtest::expectAlert().message("No Drill Guide 3D Point").press(QString::fromLatin1(c.answer));
+        guide::Preview(view).generate(false);
+        EXPECT_EQ(guide::Build(view).isRunning(), c.builds);
+        ASSERT_TRUE(waitForBuildEnd());
+        vtkPolyData* mesh = built();
+        EXPECT_EQ(mesh != nullptr, c.builds);
+        EXPECT_EQ(guide->renderMode, c.builds ? 0 : 1);
+        if (mesh) EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
+    }
+}
+
 }  // namespace guidebuild_test
