@@ -123,6 +123,15 @@ void Build::generate() {
         control().request();  // cancels it
         return;
     }
+    // Nodes but no surface volume yet: it is computed, and the preview follows when it is ready.
+    if (guide->nodeCount() > 0) {
+        const std::shared_ptr<SurfaceVolume> volume = SurfaceVolumeHost::of(view_);
+        if (!volume->volume()) {
+            volume->requestPreviewAfter();
+            volume->compute();
+            return;
+        }
+    }
     if (MXRunServices* run = MXRunServices::shared()) run->archivePluginObjects();
     if (MXModelServices* models = MXModelServices::shared()) models->saveImportedActors(view_);
     guide->renderMode = 0;

@@ -250,4 +250,21 @@ TEST_F(GuideBuildView, WithoutNodesTheBuildAsksFirstAndBuildsFromTheModelOnConti
     }
 }
 
+TEST_F(GuideBuildView, WithoutTheSurfaceVolumeTheBuildWaitsForItAndThePreviewFollows) {
+    MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+    guide::Preview(view).generate(false);
+    EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_EQ(guide->renderMode, 1);
+    ASSERT_TRUE(waitFor([this] {
+        const auto& volume = state().feature<MXGuideViewState>().surfaceVolume;
+        return volume && !volume->isComputing() && volume->volume() && arch();
+    }));
+    EXPECT_EQ(built(), nullptr);
+    // Now the build runs.
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_NE(built(), nullptr);
+}
+
 }  // namespace guidebuild_test
