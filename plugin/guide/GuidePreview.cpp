@@ -13,6 +13,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SleeveTubeShape.h"
@@ -94,10 +95,12 @@ void Preview::generate(bool preview) {
     if (guide->type() == MXDrillGuideTypeUndefined && s.mode != MXSRModeToothSupportedDrillGuide &&
         s.mode != MXSRModeBoneSupportedDrillGuide)
         return;
+    // Any call during a build cancels it.
+    if (Build(view_).interceptDuringBuild()) return;
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideDidChangeNotification));
     if (guide->isDeletingDrillActors) return;
     if (!preview) {
-        logNotAvailableYet("generateDrillGuideForPreview (build)");
+        Build(view_).generate();
         return;
     }
     if (!s.actors) return;
@@ -139,6 +142,7 @@ void Preview::generate(bool preview) {
 
     guide->renderMode = 1;
     Actors(view_).deleteBuiltActor();
+    Build(view_).builtGuideRemoved();
     if (n > 1) {
         const vtkSmartPointer<vtkPolyData> arch = archFromCurrentNodes(true);
         if (!arch || arch->GetNumberOfPoints() == 0) return;

@@ -8,6 +8,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
@@ -37,6 +38,12 @@ public:
     }
     void releaseDrillGuide(SRView* view) override { guideState(view).drillGuide.reset(); }
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
+    bool isDrillGuideBackgroundOperation(SRView* view) const override { return guide::Build(view).isRunning(); }
+    void cancelDrillGuideOperation(SRView* view) override { guide::Build(view).cancel(); }
+    void cancelBackgroundOperations(SRView* view) override { guide::Build(view).cancel(); }
+    // The result is handed to the main thread and shown (or dropped) at once: a build under way
+    // is dropped with it.
+    void releaseDrillGuidePolyData(SRView* view) override { guide::Build(view).reset(); }
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
     bool palatalMucosaSupported(SRView* view) const override { return guideState(view).palatalMucosaSupported; }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }

@@ -1,0 +1,270 @@
+// The guide's final build end to end in a planning run's 3D view: a box as the working model,
+// guide nodes along its top, the surface volume and the build on the platform's worker (the build
+// on a coarse grid). A finished build shows a closed built guide in place of the preview; a node
+// edit during the build drops it and brings the preview back.
+#include <gtest/gtest.h>
+
+#include <vtkActor.h>
+#include <vtkFeatureEdges.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+
+#include "tests/support/TestSupport.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+namespace guidebuild_test {
+
+using namespace mx;
+
+class GuideBuildView : public pluginfx::PlanRunTest {
+protected:
+    static constexpr double kTop = 8.0;
+
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        storeCurve(pluginfx::archNodes(5));
+        start();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        SRViewMXModels models(view);
+        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
+        MXModelServices::shared()->setIsMaxillary(view, false);
+        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+        filter->transverseViewDataDic().clear();
+        guide = MXGuideServices::shared()->createDrillGuide(view);
+        guide->setType(MXDrillGuideTypeToothSupported);
+        state().mode = MXSRModeToothSupportedDrillGuide;
+        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+        // A coarse grid: the build takes a moment, not minutes.
+        buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
+            snapshot.resolution = 0.35;
+            snapshot.autoResolution = false;
+        };
+        guide::Preview(view).generate(true);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    }
+    void TearDown() override {
+        guide::Build(view).reset();
+        PlanRunTest::TearDown();
+    }
+
+    void addNode(double x) {
+        const double p[3] = {x, 0.0, kTop};
+        guide->insertDrillGuideNodeAtPosition(p);
+    }
+    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    guide::BuildViewState& buildState() const { return state().feature<guide::BuildViewState>(); }
+    vtkPolyData* meshOf(const char* key) const {
+        vtkActor* actor = state().actors ? state().actors->actorDictionary.value(QString::fromLatin1(key)).Get() : nullptr;
+        auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+        return mapper ? mapper->GetInput() : nullptr;
+    }
+    vtkPolyData* arch() const { return meshOf(MXSRDrillArchActor); }
+    vtkPolyData* built() const { return meshOf(MXSRDrillGuideActor); }
+    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
+    bool waitForBuildEnd() {
+        return waitFor([this] { return !guide::Build(view).isRunning(); });
+    }
+
+    SRView* view = nullptr;
+    std::shared_ptr<MXDrillGuide> guide;
+};
+
+vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh) {
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOn();
+    edges->NonManifoldEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
+TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) {
+    MXGuideServices* services = MXGuideServices::shared();
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(services->isDrillGuideBackgroundOperation(view));
+    EXPECT_EQ(guide->renderMode, 0);
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_FALSE(services->isDrillGuideBackgroundOperation(view));
+
+    vtkPolyData* mesh = built();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->GetNumberOfCells(), guide::BuildControl::kMinRegionCells);
+    EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
+    // On the box's top, along the nodes.
+    double bounds[6];
+    mesh->GetBounds(bounds);
+    EXPECT_LT(bounds[0], -8.0);
+    EXPECT_GT(bounds[1], 8.0);
+    EXPECT_GT(bounds[5], kTop);
+    EXPECT_EQ(guide->renderMode, 0);
+    EXPECT_TRUE(services->isRenderedDrillGuide(view));
+    EXPECT_EQ(arch(), nullptr);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Shown);
+
+    // A preview afterwards takes the built guide away again.
+    guide::Preview(view).generate(true);
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(guide->renderMode, 1);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+}
+
+TEST_F(GuideBuildView, ANodeEditDuringTheBuildDropsItAndThePreviewComesBack) {
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    // What a node edit does: a node more, then the guide's driver.
+    addNode(12.0);
+    guide::Preview(view).generate(true);
+    EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(guide->renderMode, 1);
+    EXPECT_FALSE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+}
+
+TEST_F(GuideBuildView, ABuildPressDuringTheBuildCancelsIt) {
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    EXPECT_EQ(built(), nullptr);
+}
+
+TEST_F(GuideBuildView, TheResolutionCheckLetsTheCoarsestSpacingOfTheTypeThroughAndNothingCoarser) {
+    const struct {
+        double resolution;
+        bool starts;
+    } cases[] = {{MXTSDrillGuideMinResolution, true}, {0.08, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        guide->resolution = c.resolution;
+        if (!c.starts) mxtest::expectAlert().message("Too Low Resolution");
+        guide::Preview(view).generate(false);
+        EXPECT_EQ(guide::Build(view).isRunning(), c.starts);
+        if (!c.starts) {
+            // Back to the preview at once.
+            EXPECT_EQ(guide->renderMode, 1);
+            EXPECT_NE(arch(), nullptr);
+        }
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(built() != nullptr, c.starts);
+    }
+}
+
+TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked) {
+    const struct {
+        float position;
+        bool discarded;
+    } implants[] = {{0.25f, false}, {0.75f, true}};
+    std::vector<MXDrillSleevePtr> originals;
+    for (const auto& i : implants) {
+        auto record = implantRecord(i.position, qint64(i.position * 100));
+        auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+        const double collar[3] = {i.position * 10.0, 0.0, kTop - 4.0}, tangent[3] = {0, 0, -1};
+        sleeve->setCollarPoint(collar);
+        sleeve->setTangent(tangent);
+        record->setDrillSleeve(sleeve);
+        record->setDiscardFromDrillguide(i.discarded);
+        ASSERT_TRUE(record->drillSleeveIsValid());
+        originals.push_back(sleeve);
+        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(i.position), record);
+    }
+    MXVolumeContext context;
+    const std::shared_ptr<guide::BuildSnapshot> snapshot = guide::Build(view).snapshot(context);
+    ASSERT_NE(snapshot, nullptr);
+    ASSERT_EQ(snapshot->sleeves.size(), 2u);
+    int discarded = 0;
+    for (const guide::BuildSleeve& s : snapshot->sleeves) {
+        ASSERT_NE(s.sleeve, nullptr);
+        for (const MXDrillSleevePtr& original : originals) EXPECT_NE(s.sleeve, original);
+        double collar[3];
+        s.sleeve->getCollarPoint(collar);
+        EXPECT_EQ(s.discarded, collar[0] > 5.0);
+        discarded += s.discarded ? 1 : 0;
+    }
+    EXPECT_EQ(discarded, 1);
+    EXPECT_TRUE(snapshot->containsImplant());
+    EXPECT_FALSE(snapshot->fromModel);
+    EXPECT_TRUE(snapshot->makeArch);
+    EXPECT_TRUE(snapshot->patientSurface);
+    EXPECT_NE(snapshot->sleeveShape, nullptr);
+    EXPECT_EQ(snapshot->thickness, guide->thickness());
+}
+
+TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackWithoutABuiltGuide) {
+    buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
+        snapshot.resolution = 0.35;
+        snapshot.autoResolution = false;
+        snapshot.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
+    };
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(guide->renderMode, 1);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+}
+
+TEST_F(GuideBuildView, WithoutNodesTheBuildAsksFirstAndBuildsFromTheModelOnContinue) {
+    guide::Actors(view).removeAllNodes();
+    ASSERT_EQ(guide->nodeCount(), 0);
+    const struct {
+        const char* answer;
+        bool builds;
+    } cases[] = {{"Cancel", false}, {"Continue", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        mxtest::expectAlert().message("No Drill Guide 3D Point").press(QString::fromLatin1(c.answer));
+        guide::Preview(view).generate(false);
+        EXPECT_EQ(guide::Build(view).isRunning(), c.builds);
+        ASSERT_TRUE(waitForBuildEnd());
+        vtkPolyData* mesh = built();
+        EXPECT_EQ(mesh != nullptr, c.builds);
+        EXPECT_EQ(guide->renderMode, c.builds ? 0 : 1);
+        if (mesh) EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
+    }
+}
+
+TEST_F(GuideBuildView, WithoutTheSurfaceVolumeTheBuildWaitsForItAndThePreviewFollows) {
+    MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+    guide::Preview(view).generate(false);
+    EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_EQ(guide->renderMode, 1);
+    ASSERT_TRUE(waitFor([this] {
+        const auto& volume = state().feature<MXGuideViewState>().surfaceVolume;
+        return volume && !volume->isComputing() && volume->volume() && arch();
+    }));
+    EXPECT_EQ(built(), nullptr);
+    // Now the build runs.
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_NE(built(), nullptr);
+}
+
+}  // namespace guidebuild_test
