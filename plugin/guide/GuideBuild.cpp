@@ -16,6 +16,7 @@
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/logic/NodeSolids.h"
@@ -119,6 +120,8 @@ bool Build::interceptDuringBuild() {
 void Build::generate() {
     const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
     if (!guide) return;
+    // No final build while the undercut-free model is computed.
+    if (UndercutsView::stateOf(view_).undercuts.isBusy()) return;
     if (isRunning()) {
         control().request();  // cancels it
         return;

@@ -18,6 +18,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -152,6 +153,20 @@ TEST_F(GuideBuildView, ABuildPressDuringTheBuildCancelsIt) {
     ASSERT_TRUE(waitForBuildEnd());
     ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
     EXPECT_EQ(built(), nullptr);
+}
+
+// While the undercut-free model is computed a Build press starts nothing; once it is done it builds.
+TEST_F(GuideBuildView, NoBuildStartsWhileTheUndercutFreeModelIsComputed) {
+    guide::Undercuts& undercuts = guide::UndercutsView::stateOf(view).undercuts;
+    const std::optional<guide::Undercuts::Run> run = undercuts.request();
+    ASSERT_TRUE(run);
+    guide::Preview(view).generate(false);
+    EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    undercuts.finish(run->id);
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
 }
 
 TEST_F(GuideBuildView, TheResolutionCheckLetsTheCoarsestSpacingOfTheTypeThroughAndNothingCoarser) {
