@@ -243,6 +243,8 @@ TEST_F(GuideUndercutsRun, ABoneSupportedGuideWithoutNodeAlertsAndComputesNothing
     EXPECT_FALSE(UndercutsView(view).renderNoUndercutsActor());
     EXPECT_TRUE(queues.worker.empty());
     EXPECT_FALSE(UndercutsView(view).undercuts().isBusy());
+    // Asked directly, with no guide at all: no surface.
+    EXPECT_EQ(UndercutsView(view).request().mesh, nullptr);
 }
 
 TEST_F(GuideUndercutsRun, ABoneSupportedGuideTakesTheBoneSurfaceAroundItsFirstNode) {
@@ -300,6 +302,12 @@ TEST_F(GuideUndercutsRun, AHighQualityBoneModelOfABuiltGuideIsCroppedToTheGuides
     for (size_t i = 0; i < 6; ++i) EXPECT_NEAR((*cropped.cropBounds)[i], expected[i], 1e-6) << i;
     // Low quality: the whole surface.
     UndercutsView(view).setUndercutsPreviewModeHQ(false);
+    EXPECT_FALSE(UndercutsView(view).request().cropBounds.has_value());
+    // A built guide beside the surface (apart along y only): nothing to crop to, the whole surface.
+    UndercutsView(view).setUndercutsPreviewModeHQ(true);
+    SRViewMXPolydata(view).actorFromOsirixForDictionary(
+        state().actors->actorDictionary, QString::fromLatin1(MXSRDrillGuideActor),
+        mxtest::boxMesh(s[0], s[1], s[3] + 1, s[3] + 5, s[4], s[5]));
     EXPECT_FALSE(UndercutsView(view).request().cropBounds.has_value());
 }
 
