@@ -247,12 +247,12 @@ BuildControl::Hooks Build::hooks() {
     h.show = [view](vtkSmartPointer<vtkPolyData> mesh) {
         MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
         const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide;
-        if (!s.actors || !guide) return;
+        if (!s.actors || !guide) return false;
         MXActorDictionary& named = s.actors->actorDictionary;
         vtkActor* actor = named.value(QString::fromLatin1(MXSRDrillGuideActor)).Get();
         if (!actor) {
             vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view).actorFromOsiriX();
-            if (!made) return;
+            if (!made) return false;
             made->GetProperty()->SetColor(1.0, 0.0, 0.0);
             named.insert(QString::fromLatin1(MXSRDrillGuideActor), made);
             actor = made.Get();
@@ -264,6 +264,7 @@ BuildControl::Hooks Build::hooks() {
         Actors(view).deleteLiteActors();
         actor->GetProperty()->SetOpacity(1.0);
         guide->renderMode = 0;
+        return true;
     };
     h.succeeded = [view] {
         SRViewMXAdd::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));

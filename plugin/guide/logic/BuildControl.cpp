@@ -149,7 +149,15 @@ void BuildControl::finish(const std::shared_ptr<Run>& run) {
         return;
     }
     shown_.store(true, std::memory_order_release);
-    if (hooks_.show) hooks_.show(result.mesh);
+    if (hooks_.show && !hooks_.show(result.mesh)) {
+        // Built, but not on screen: not a success.
+        shown_.store(false, std::memory_order_release);
+        const std::string reason = "the built guide could not be shown";
+        platform::log("Drill guide build failed: " + reason);
+        if (hooks_.failed) hooks_.failed(reason);
+        if (hooks_.preview) hooks_.preview();
+        return;
+    }
     if (hooks_.succeeded) hooks_.succeeded();
 }
 

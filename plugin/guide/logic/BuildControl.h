@@ -78,9 +78,10 @@ public:
         // Main thread, at the end of a run (the running flag is already down): the progress window
         // closes, then exactly one of show (the built guide, of more than kMinRegionCells cells;
         // followed by succeeded) or preview (nothing to show) is called; failed comes before the
-        // preview when the build failed with a reason.
+        // preview when the build failed with a reason. show answers whether the guide is on screen:
+        // when it is not, the build counts as failed and the preview comes back.
         std::function<void()> closeProgress;
-        std::function<void(vtkSmartPointer<vtkPolyData> guide)> show;
+        std::function<bool(vtkSmartPointer<vtkPolyData> guide)> show;
         std::function<void()> succeeded;  // "Drill Guide Build Succeeded"
         std::function<void(const std::string& reason)> failed;
         std::function<void()> preview;

@@ -89,6 +89,7 @@ protected:
     // What the hooks saw, in order.
     std::vector<std::string> events;
     vtkSmartPointer<vtkPolyData> shownGuide;
+    bool showWorks = true;  // what the show hook answers
     std::vector<bool> runningAtHooks;
     int jobsRun = 0;
     int snapshotsTaken = 0;
@@ -117,6 +118,7 @@ protected:
             runningAtHooks.push_back(control->isRunning());
             shownGuide = guide;
             events.push_back("show");
+            return showWorks;
         };
         h.succeeded = [this] { events.push_back("succeeded"); };
         h.failed = [this](const std::string& reason) { events.push_back("failed: " + reason); };
@@ -238,6 +240,17 @@ TEST_F(BuildControlMachine, AGuideWithoutALargePartIsAFailure) {
             EXPECT_EQ(control->state(), State::Idle);
         }
     }
+}
+
+// A guide built but not put on screen (no actor could be made) is a failure, never a success.
+TEST_F(BuildControlMachine, ABuiltGuideThatCannotBeShownIsAFailure) {
+    showWorks = false;
+    control->request();
+    queues.runWorker();
+    queues.runMain();
+    EXPECT_EQ(events, Events({"undo off", "undo on", "close", "show", "failed: the built guide could not be shown",
+                              "preview"}));
+    EXPECT_EQ(control->state(), State::Idle);
 }
 
 TEST(BuildControlRegions, KeepsOnlyRegionsOfMoreThan500Cells) {
@@ -492,7 +505,10 @@ TEST(BuildControlThreads, AnEditWhileTheWorkerRunsStopsItAndNothingIsShown) {
         control->planChanged();  // the user moves an implant while the build runs
     };
     hooks.cancelling = [&] { events.push_back("cancelling"); };
-    hooks.show = [&](vtkSmartPointer<vtkPolyData>) { events.push_back("show"); };
+    hooks.show = [&](vtkSmartPointer<vtkPolyData>) {
+        events.push_back("show");
+        return true;
+    };
     hooks.preview = [&] { events.push_back("preview"); };
     control = BuildControl::create(queues.executor(), hooks);
 
