@@ -13,6 +13,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
@@ -40,23 +41,8 @@ namespace {
 BuildViewState& buildState(SRView* view) { return MXSRViewPlanState::forView(view).feature<BuildViewState>(); }
 MXGuideViewState& guideState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXGuideViewState>(); }
 
-TransverseViewDataDic records() {
-    MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
-    return hub ? hub->transverseViewDataDic() : TransverseViewDataDic();
-}
-
-bool isMaxillary(SRView* view) {
-    MXModelServices* models = MXModelServices::shared();
-    return models && models->isMaxillary(view);
-}
-
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* models = MXModelServices::shared();
-    return models && models->importedActorAtIndex(view, slot) != nullptr;
-}
-
 vtkSmartPointer<vtkPolyData> worldModel(SRView* view, int slot) {
-    if (!hasModel(view, slot)) return nullptr;
+    if (!Queries::hasModel(view, slot)) return nullptr;
     return SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(slot);
 }
 
@@ -71,7 +57,7 @@ void setUndoEnabled(bool enabled) {
 
 // No guide node and a working model: the guide is built from the model itself.
 bool fromModel(SRView* view, const MXDrillGuide& guide) {
-    return guide.nodeCount() == 0 && hasModel(view, MXImportedActorStudyModel);
+    return guide.nodeCount() == 0 && Queries::hasModel(view, MXImportedActorStudyModel);
 }
 
 // The common end of a build's path: the guide window asked to refresh, the view redrawn.
@@ -158,7 +144,7 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
     const std::shared_ptr<MXDrillGuide> live = guideState(view_).drillGuide;
     if (!live) return nullptr;
     const std::shared_ptr<MXDrillGuide> guide = live->copyWithCurve();
-    const bool maxillary = isMaxillary(view_);
+    const bool maxillary = Queries::isMaxillary(view_);
     auto snap = std::make_shared<BuildSnapshot>();
     snap->type = long(guide->type());
     snap->thickness = guide->thickness();
@@ -197,7 +183,7 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         snap->sleeveShape = copy;
     }
     // Every implant with a valid sleeve; those left out of the guide only widen its bounds.
-    const SleeveSelection sleeves = selectSleeves(records(), true);
+    const SleeveSelection sleeves = selectSleeves(Queries::records(), true);
     for (const SleeveEntry& entry : sleeves.taken) {
         if (!entry.sleeve) continue;
         BuildSleeve sleeve;

@@ -47,11 +47,6 @@ std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
 void noModel() { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }
 void noModelInSlot(int slot) { view3d::SharedAlerts::show(QStringLiteral("noImportedObjectInSlot"), slot); }
 
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = models();
-    return m && m->importedActorAtIndex(view, slot);
-}
-
 // The matching window closes (its target goes first).
 void forceCloseMatchingWindow(SRView* view) {
     MXModelServices* m = models();
@@ -64,7 +59,7 @@ void forceCloseMatchingWindow(SRView* view) {
 
 // 6. The tooth-supported guide needs a model.
 StepAnswer needsModel(SRView* view, long, long to) {
-    if (to == MXSRModeToothSupportedDrillGuide && !hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
+    if (to == MXSRModeToothSupportedDrillGuide && !Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
         noModelInSlot(MXImportedActorStudyModel);
         return StepAnswer::Stop;
     }
@@ -117,7 +112,7 @@ void enterToothSupported(SRView* view) {
     MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
     if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
-    if (!hasModel(view, MXImportedActorStudyModel) && !hasModel(view, MXImportedActorWaxUp)) {
+    if (!Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
         noModel();
         add.mx_setMode(MXSRModeNone);
         return;

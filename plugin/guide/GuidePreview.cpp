@@ -13,6 +13,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
@@ -38,21 +39,6 @@ namespace mx::guide {
 namespace {
 
 MXGuideViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXGuideViewState>(); }
-
-TransverseViewDataDic records() {
-    MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
-    return hub ? hub->transverseViewDataDic() : TransverseViewDataDic();
-}
-
-bool isMaxillary(SRView* view) {
-    MXModelServices* models = MXModelServices::shared();
-    return models && models->isMaxillary(view);
-}
-
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* models = MXModelServices::shared();
-    return models && models->importedActorAtIndex(view, slot) != nullptr;
-}
 
 // The preview's look: red, neither pickable nor draggable.
 void previewLook(vtkActor* actor) {
@@ -134,8 +120,8 @@ void Preview::generate(bool preview) {
             return;
         }
     }
-    if (guide->type() == MXDrillGuideTypeToothSupported && !hasModel(view_, MXImportedActorStudyModel) &&
-        !hasModel(view_, MXImportedActorWaxUp)) {
+    if (guide->type() == MXDrillGuideTypeToothSupported && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
+        !Queries::hasModel(view_, MXImportedActorWaxUp)) {
         platform::log(QStringLiteral("generateDrillGuide : importedActor are both nil"));
         return;
     }
@@ -220,7 +206,7 @@ bool Preview::drawSleeveRings() {
 
 const SleeveSelection& Preview::guideSleeves() {
     if (!sleeves_) {
-        sleeves_ = selectSleeves(records(), false);
+        sleeves_ = selectSleeves(Queries::records(), false);
         // Every preview names the implants the guide goes without.
         stateOf(view_).sleevesLeftOut = sleeves_->leftOut;
     }
@@ -243,7 +229,7 @@ vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool preview) {
         }
         return nullptr;
     }
-    const bool maxillary = isMaxillary(view_);
+    const bool maxillary = Queries::isMaxillary(view_);
     guide->getLRSpacing(input.spacing);
     input.clipBoxes = NodeSolids::clipBoxes(guide.get(), maxillary);
     if (stateOf(view_).palatalMucosaSupported) input.palatal = NodeSolids::palatal(guide.get(), maxillary);
@@ -253,7 +239,7 @@ vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool preview) {
                 if (vtkSmartPointer<vtkPolyData> tube = SleeveShapes::topTube(*entry.sleeve, guide->thickness(), true))
                     input.holes.push_back(tube);
     input.thickness = guide->thickness();
-    if (guide->showScalarDistance && hasModel(view_, MXImportedActorAntagonist))
+    if (guide->showScalarDistance && Queries::hasModel(view_, MXImportedActorAntagonist))
         input.antagonist = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(MXImportedActorAntagonist);
     input.maxillary = maxillary;
     MXVolumeContext context = previewContext();
@@ -288,7 +274,7 @@ void Preview::updateInfo() {
     };
     for (const SleeveEntry& entry : sleeves.taken)
         if (entry.sleeve) addTube(*entry.sleeve);
-    const TransverseViewDataDic all = records();
+    const TransverseViewDataDic all = Queries::records();
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (record && record->discardFromDrillguide() && record->containsImplant() && record->drillSleeve() &&

@@ -6,6 +6,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
@@ -36,6 +37,21 @@ bool Queries::hasNodes(SRView* view) { return nodeCount(guideOf(view)) >= 1; }
 int Queries::modelSlot(SRView* view) {
     MXModelServices* m = MXModelServices::shared();
     return m && m->importedActorAtIndex(view, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
+}
+
+bool Queries::hasModel(SRView* view, int slot) {
+    MXModelServices* m = MXModelServices::shared();
+    return m && m->importedActorAtIndex(view, slot) != nullptr;
+}
+
+bool Queries::isMaxillary(SRView* view) {
+    MXModelServices* m = MXModelServices::shared();
+    return m && m->isMaxillary(view);
+}
+
+TransverseViewDataDic Queries::records() {
+    MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
+    return hub ? hub->transverseViewDataDic() : TransverseViewDataDic();
 }
 
 }  // namespace mx::guide

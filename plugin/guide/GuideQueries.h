@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include "plugin/plan/TransverseViewData.h"
+
 class SRView;
 
 namespace mx::guide {
@@ -17,6 +19,12 @@ public:
     // The model slot the guide rests on: the working model's when there is one, else the wax-up's
     // (it was SRViewMXAdd::indexOfImportedActorForDrillGuide).
     static int modelSlot(SRView* view);
+    // Whether model slot `slot` holds a model.
+    static bool hasModel(SRView* view, int slot);
+    // The view's jaw (false without the models' services).
+    static bool isMaxillary(SRView* view);
+    // The plan's section records (empty while the plug-in is off).
+    static TransverseViewDataDic records();
 };
 
 }  // namespace mx::guide

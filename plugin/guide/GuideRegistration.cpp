@@ -24,15 +24,10 @@ namespace mx::guide {
 
 namespace {
 
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = MXModelServices::shared();
-    return m && m->importedActorAtIndex(view, slot);
-}
-
 // The guide tool: mode 2 for a bone-supported guide or without any model, else mode 1.
 void openGuideDesign(SRView* view) {
     SRViewMXAdd add(view);
-    if (hasModel(view, MXImportedActorStudyModel) || hasModel(view, MXImportedActorWaxUp)) {
+    if (Queries::hasModel(view, MXImportedActorStudyModel) || Queries::hasModel(view, MXImportedActorWaxUp)) {
         MXGuideServices* g = MXGuideServices::shared();
         const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
         add.mx_setMode(guide && guide->type() == MXDrillGuideTypeBoneSupported ? MXSRModeBoneSupportedDrillGuide

@@ -7,6 +7,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
@@ -104,11 +105,6 @@ std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::getDrillGuide() const { return
 
 namespace {
 
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = MXModelServices::shared();
-    return m && m->importedActorAtIndex(view, slot);
-}
-
 // Clears the guide's attaching mark on every way out.
 class AttachingMark {
 public:
@@ -146,8 +142,8 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
     bool modelMissing = false;
     {
         AttachingMark attaching(*guide);
-        modelMissing = guide->type() == MXDrillGuideTypeToothSupported && !hasModel(view_, MXImportedActorStudyModel) &&
-                       !hasModel(view_, MXImportedActorWaxUp);
+        modelMissing = guide->type() == MXDrillGuideTypeToothSupported && !guide::Queries::hasModel(view_, MXImportedActorStudyModel) &&
+                       !guide::Queries::hasModel(view_, MXImportedActorWaxUp);
         if (modelMissing) platform::logError("Error in setDrillGuide : no model");
         matchElementsToPositions(*guide);
         guide->restoreCurvedPath();
