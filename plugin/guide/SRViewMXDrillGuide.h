@@ -39,7 +39,7 @@ public:
     // Whether the view shows a built guide: a guide whose render mode is 0.
     bool isRenderedDrillGuide() const;
     // The guide's preview (true: the arch, the sleeve rings and the guide information; guide::Preview)
-    // or its build (false: not available yet, logged); posts MXDrillGuideDidChangeNotification (no
+    // or its build (false: guide::Build on a worker); posts MXDrillGuideDidChangeNotification (no
     // object) unless an undefined guide is outside the guide modes.
     void generateDrillGuideForPreview(bool flag);
     // Not available yet (logged).
