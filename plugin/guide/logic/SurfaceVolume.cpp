@@ -26,15 +26,6 @@ namespace {
 constexpr double kTopThicknessGrowth = 1.666;
 constexpr double kTopThicknessMax = 10.0;
 
-vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* polyData, vtkAbstractTransform* transform) {
-    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    filter->SetInputData(polyData);
-    filter->SetTransform(transform);
-    filter->Update();
-    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
-    return out;
-}
-
 // The unweighted mean of the mesh's points.
 void centerOfMass(vtkPolyData* polyData, double center[3]) {
     center[0] = center[1] = center[2] = 0.0;
@@ -52,7 +43,7 @@ vtkSmartPointer<vtkPolyData> worldMesh(vtkPolyData* mesh, const double matrix[16
     m->DeepCopy(matrix);
     auto transform = vtkSmartPointer<vtkTransform>::New();
     transform->SetMatrix(m);
-    return transformed(mesh, transform);
+    return MXMeshUtilities::transformed(mesh, transform);
 }
 
 // Scaled per axis, then turned about x, both about the mesh's centre of mass.
@@ -64,7 +55,7 @@ vtkSmartPointer<vtkPolyData> scaledAndTurned(vtkPolyData* mesh, double scaleZ, d
     scale->Translate(-c[0], -c[1], -c[2]);
     scale->Scale(1.0, 1.0, scaleZ);
     scale->Translate(c[0], c[1], c[2]);
-    vtkSmartPointer<vtkPolyData> scaled = transformed(mesh, scale);
+    vtkSmartPointer<vtkPolyData> scaled = MXMeshUtilities::transformed(mesh, scale);
 
     centerOfMass(scaled, c);
     auto turn = vtkSmartPointer<vtkTransform>::New();
@@ -72,7 +63,7 @@ vtkSmartPointer<vtkPolyData> scaledAndTurned(vtkPolyData* mesh, double scaleZ, d
     turn->Translate(-c[0], -c[1], -c[2]);
     turn->RotateX(angleX);
     turn->Translate(c[0], c[1], c[2]);
-    return transformed(scaled, turn);
+    return MXMeshUtilities::transformed(scaled, turn);
 }
 
 // The connected region of the mesh closest to the seed.

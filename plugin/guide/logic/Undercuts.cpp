@@ -22,15 +22,6 @@ namespace mx::guide {
 
 namespace {
 
-vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkTransform* transform) {
-    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    filter->SetInputData(mesh);
-    filter->SetTransform(transform);
-    filter->Update();
-    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
-    return out;
-}
-
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -289,7 +280,7 @@ vtkSmartPointer<vtkPolyData> Undercuts::polydataWithoutUndercutsFromPolydata(vtk
     toFrame->Translate(-c[0], -c[1], -c[2]);
     toFrame->RotateX(ax);
     toFrame->RotateY(ay);
-    vtkSmartPointer<vtkPolyData> inFrame = transformed(mesh, toFrame);
+    vtkSmartPointer<vtkPolyData> inFrame = MXMeshUtilities::transformed(mesh, toFrame);
 
     if (hooks.showProgress) hooks.showProgress(progressTitle(spacing, request.guideType));
     double working[3] = {spacing[0], spacing[1], spacing[2]};
@@ -308,7 +299,7 @@ vtkSmartPointer<vtkPolyData> Undercuts::polydataWithoutUndercutsFromPolydata(vtk
     back->RotateY(-ay);
     back->RotateX(-ax);
     back->Translate(c[0], c[1], c[2]);
-    vtkSmartPointer<vtkPolyData> result = transformed(u, back);
+    vtkSmartPointer<vtkPolyData> result = MXMeshUtilities::transformed(u, back);
     platform::logError("End Undercuts Surface. Exec time : " + std::to_string(seconds(start)) + " sec");
     return result;
 }
@@ -350,7 +341,7 @@ vtkSmartPointer<vtkPolyData> Undercuts::connectedIsoSurface(vtkPolyData* iso, co
     m->DeepCopy(matrix);
     auto transform = vtkSmartPointer<vtkTransform>::New();
     transform->SetMatrix(m);
-    vtkSmartPointer<vtkPolyData> world = transformed(copy, transform);
+    vtkSmartPointer<vtkPolyData> world = MXMeshUtilities::transformed(copy, transform);
     auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
     connectivity->SetInputData(world);
     connectivity->SetExtractionModeToClosestPointRegion();

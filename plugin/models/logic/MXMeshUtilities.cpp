@@ -1,5 +1,7 @@
 #include "plugin/models/logic/MXMeshUtilities.h"
 
+#include <vtkAbstractTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -85,6 +87,15 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::polydataLargestRegionFromPolydata(
     connectivity->AddSpecifiedRegion(int(best));
     connectivity->Update();
     vtkSmartPointer<vtkPolyData> out = connectivity->GetOutput();
+    return out;
+}
+
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::transformed(vtkPolyData* polyData, vtkAbstractTransform* transform) {
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(polyData);
+    filter->SetTransform(transform);
+    filter->Update();
+    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
     return out;
 }
 

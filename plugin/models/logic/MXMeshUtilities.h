@@ -10,6 +10,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+class vtkAbstractTransform;
+
 namespace mx {
 
 class MXVolumeData;
@@ -52,6 +54,8 @@ public:
                                                                           double margin);
     // B with A's polygons appended as triangles (the first three corners of each) and coincident
     // points merged; null when the result has no points.
+    // A copy of the mesh moved by the transform.
+    static vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* polyData, vtkAbstractTransform* transform);
     static vtkSmartPointer<vtkPolyData> polyDataAppendPolyData(vtkPolyData* a, vtkPolyData* b);
     // A closed, triangulated tube of `radius` through end 1, the middle and end 2, with the whole
     // part of `sides` sides.
