@@ -179,7 +179,7 @@ ToothForm toothForm(int position, bool maxillary) {
         f.rim = 0.86;
         f.vestibularNeck = 0.85, f.vestibularPeak = 0.3, f.vestibularRim = 0.72;
         f.lingualNeck = 0.85, f.lingualPeak = 0.5, f.lingualRim = 0.72;
-        f.fossa = 1.0;
+        f.fossa = 1.3;
         break;
     case ToothClass::Molar:
         f.exponent = 3.0;
@@ -188,7 +188,7 @@ ToothForm toothForm(int position, bool maxillary) {
         f.rim = 0.87;
         f.vestibularNeck = 0.86, f.vestibularPeak = 0.3, f.vestibularRim = 0.76;
         f.lingualNeck = 0.86, f.lingualPeak = 0.5, f.lingualRim = 0.76;
-        f.fossa = 1.3;
+        f.fossa = 1.7;
         break;
     }
     if (maxillary) {
