@@ -421,7 +421,33 @@ TEST(TeethShapes, CuspsPerToothClassAndStraightIncisalEdges) {
             }
             const int expected = p == 3 ? 1 : p <= 5 ? 2 : (p == 6 && !maxillary) ? 5 : 4;
             EXPECT_EQ(ts::cuspCount(p, maxillary), expected);
-            EXPECT_EQ(int(cuspTips(field, 1.0).size()), expected);
+            const std::vector<std::array<double, 3>> tips = cuspTips(field, 1.0);
+            ASSERT_EQ(int(tips.size()), expected);
+            // Where the cusps stand: the canine's near the middle of the edge; premolars one
+            // vestibular (+y) and one lingual; molars two lingual and the rest vestibular, one of
+            // each side in the mesial and one in the distal half.
+            int vestibular = 0, lingual = 0, mesialLingual = 0;
+            const bool mesialIsNegative = q == 1 || q == 4;
+            for (const auto& tip : tips) {
+                (tip[1] > 0.0 ? vestibular : lingual)++;
+                if (tip[1] < 0.0 && (tip[0] < 0.0) == mesialIsNegative) ++mesialLingual;
+            }
+            if (p == 3) {
+                EXPECT_LT(std::fabs(tips[0][0]), 0.2 * expectedWidth(q, p));
+            } else if (p <= 5) {
+                EXPECT_EQ(vestibular, 1);
+                EXPECT_EQ(lingual, 1);
+            } else {
+                EXPECT_EQ(lingual, 2);
+                EXPECT_EQ(vestibular, expected - 2);
+                EXPECT_EQ(mesialLingual, 1);
+            }
+            if (p == 4 && !maxillary) {
+                // The lower first premolar: a tall vestibular cusp, a small lingual one.
+                const auto& high = tips[0][1] > 0.0 ? tips[0] : tips[1];
+                const auto& low = tips[0][1] > 0.0 ? tips[1] : tips[0];
+                EXPECT_GT(high[2] - low[2], 0.8);
+            }
         }
 }
 
