@@ -32,6 +32,7 @@
 #include <vtkCylinderSource.h>
 #include <vtkDecimatePro.h>
 #include <vtkFeatureEdges.h>
+#include <vtkStaticCleanPolyData.h>
 #include <vtkTriangleFilter.h>
 #include <vtkImageData.h>
 #include <vtkImageGaussianSmooth.h>
@@ -49,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
@@ -407,7 +409,11 @@ FullArch& fullArch() {
         request.missingTeeth = std::vector<int>{46, 44, 42, 32, 34, 36};
         for (int tooth : {46, 44, 42, 32, 34, 36}) request.implants.push_back({tooth, 0.0});
         request.nodes = kNodes;
-        request.distanceFromCollar = 3.0;
+        // As in the accuracy test: sleeves over the gingiva, a band down the 7 mm crowns, thick
+        // enough to stay one part.
+        request.distanceFromCollar = 3.5;
+        request.axialOffset = 8.0f;
+        request.thickness = 4.0f;
         MXVolumeContext real;
         f.scene = mxtest::makePhantomGuide(request, real);
         f.scene.guide->autoResolution = true;
@@ -444,21 +450,36 @@ void BM_FullBuild(benchmark::State& state) {
     FullArch& f = fullArch();
     platform::LogCapture log;
     mg::BuildResult result;
+    // Seconds from the start to each progress step and to the end: arch and union (step 1), the
+    // forbidden space (2), the arch's difference (3), clearances, blur and holes (4), meshing (end).
+    std::array<double, 5> at{};
+    double total = 0;
     for (auto _ : state) {
         MXVolumeContext context;  // the machine's real budget
         context.drillGuideType = 1;
         context.reverseUndercutVolumeDataScan = f.scene.maxillary;
         mg::BuildPipeline pipeline(context);
-        result = pipeline.run(f.snapshot);
+        const auto t0 = std::chrono::steady_clock::now();
+        result = pipeline.run(f.snapshot, [&](int step, int) {
+            at[size_t(step)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        });
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    for (int step = 1; step < 5; ++step)
+        state.counters["stage" + std::to_string(step) + "_s"] = at[size_t(step)] - at[size_t(step - 1)];
+    state.counters["stage5_s"] = total - at[4];
     state.counters["resolution"] = f.snapshot.resolution;
     state.counters["failure"] = double(int(result.failure));
     state.counters["peak_rss_gib"] = peakRssGiB();
     if (result.mesh) {
         state.counters["points"] = double(result.mesh->GetNumberOfPoints());
-        state.counters["open_edges"] = double(mxtest::boundaryEdgeCount(result.mesh));
-        state.counters["non_manifold_edges"] = double(nonManifoldEdges(result.mesh));
-        state.counters["shells"] = double(mxtest::shells(result.mesh));
+        // Read by coordinates, as an exported STL is (the normals duplicate points along sharp edges).
+        auto merged = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+        merged->SetInputData(result.mesh);
+        merged->Update();
+        state.counters["open_edges"] = double(mxtest::openEdges(merged->GetOutput()));
+        state.counters["non_manifold_edges"] = double(nonManifoldEdges(merged->GetOutput()));
+        state.counters["shells"] = double(mxtest::shells(merged->GetOutput()));
     }
 }
 BENCHMARK(BM_FullBuild)->Unit(benchmark::kSecond)->Iterations(1);
@@ -506,13 +527,24 @@ void BM_FullBuildVtkBoolean(benchmark::State& state) {
     }
     vtkSmartPointer<vtkPolyData> result;
     double seconds = 0;
+    int emptySteps = 0;  // operations that gave an empty mesh (their input is kept for the next)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         result = arch;
-        for (const auto& shape : shapes) result = booleanOf(result, shape, vtkBooleanOperationPolyDataFilter::VTK_UNION);
-        for (const auto& hole : holes) result = booleanOf(result, hole, vtkBooleanOperationPolyDataFilter::VTK_DIFFERENCE);
+        emptySteps = 0;
+        auto apply = [&](vtkPolyData* operand, int operation) {
+            vtkSmartPointer<vtkPolyData> next = booleanOf(result, operand, operation);
+            if (next && next->GetNumberOfCells() > 0) {
+                result = next;
+            } else {
+                ++emptySteps;
+            }
+        };
+        for (const auto& shape : shapes) apply(shape, vtkBooleanOperationPolyDataFilter::VTK_UNION);
+        for (const auto& hole : holes) apply(hole, vtkBooleanOperationPolyDataFilter::VTK_DIFFERENCE);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    state.counters["empty_steps"] = emptySteps;
     state.counters["arch_triangles"] = double(arch->GetNumberOfCells());
     state.counters["seconds"] = seconds;
     state.counters["points"] = double(result ? result->GetNumberOfPoints() : 0);
