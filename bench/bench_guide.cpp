@@ -20,7 +20,8 @@
 //   on the same meshes, for comparison: the arch (decimated to 20,000 triangles so that the run ends
 //   in minutes) united with the 6 placed sleeve shapes, then the 6 hole tubes subtracted; the patient
 //   surface is left out (an open scan is no operand of a mesh boolean). Counters: seconds, open and
-//   non-manifold edges of the result.
+//   non-manifold edges of the result, and empty_steps: operations that gave an empty mesh (the
+//   next one then starts from their input).
 // Log lines are captured (not printed) while the benchmarks run.
 #include <benchmark/benchmark.h>
 
