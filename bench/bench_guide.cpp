@@ -10,7 +10,18 @@
 //   the same deviation + vtkMarchingCubes at the same contour value), for comparison;
 // - BM_GuideInfo: the guide information from the arch and 6 tube bounds (goal: at most 1 ms);
 // - BM_ExtendedBoundaries/<search>: the scan's open border pulled down to its lowest level, border
-//   points matched by exact-coordinate hash (0) or by comparing every pair (1).
+//   points matched by exact-coordinate hash (0) or by comparing every pair (1);
+// - BM_FullBuild: the final build of a full-arch guide with 6 sleeves (in 6 gaps of the phantom's
+//   dentition, the other 8 teeth bearing it), at the automatic resolution the machine's real memory
+//   budget allows, end to end (arch from the nodes, union with the sleeves, fine grid, mesh); goals:
+//   at most 30 s and a peak resident size of at most 12 GiB, the result watertight (counters
+//   open_edges, non_manifold_edges, shells, peak_rss_gib = the process's peak so far);
+// - BM_FullBuildVtkBoolean: the same union and hole difference with vtkBooleanOperationPolyDataFilter
+//   on the same meshes, for comparison: the arch (decimated to 20,000 triangles so that the run ends
+//   in minutes) united with the 6 placed sleeve shapes, then the 6 hole tubes subtracted; the patient
+//   surface is left out (an open scan is no operand of a mesh boolean). Counters: seconds, open and
+//   non-manifold edges of the result, and empty_steps: operations that gave an empty mesh (the
+//   next one then starts from their input).
 // Log lines are captured (not printed) while the benchmarks run.
 #include <benchmark/benchmark.h>
 
@@ -18,8 +29,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <vtkBooleanOperationPolyDataFilter.h>
 #include <vtkCylinderSource.h>
+#include <vtkDecimatePro.h>
 #include <vtkFeatureEdges.h>
+#include <vtkStaticCleanPolyData.h>
+#include <vtkTriangleFilter.h>
 #include <vtkImageData.h>
 #include <vtkImageGaussianSmooth.h>
 #include <vtkMarchingCubes.h>
@@ -36,9 +51,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "platform/Log.h"
+#include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
@@ -49,6 +68,8 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeToolkit.h"
+#include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/PhantomGuide.h"
 #include "tests/support/plugin/PhantomScanMesh.h"
 #include "tools/phantom/PhantomScan.h"
 
@@ -371,6 +392,167 @@ void BM_ExtendedBoundaries(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtendedBoundaries)->Arg(0)->ArgName("search")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ExtendedBoundaries)->Arg(1)->ArgName("search")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The final build ----
+
+struct FullArch {
+    mxtest::PhantomGuide scene;
+    mg::BuildSnapshot snapshot;
+    vtkSmartPointer<vtkPolyData> arch;  // the arch from the nodes (for the VTK comparison)
+};
+
+// The full-arch guide at the automatic resolution of the real budget, as the guide information
+// sets it from the arch and sleeve bounds before a build.
+FullArch& fullArch() {
+    static FullArch made = [] {
+        FullArch f;
+        mxtest::PhantomGuideRequest request;
+        request.missingTeeth = std::vector<int>{46, 44, 42, 32, 34, 36};
+        for (int tooth : {46, 44, 42, 32, 34, 36}) request.implants.push_back({tooth, 0.0});
+        request.nodes = kNodes;
+        // As in the accuracy test: sleeves over the gingiva, a band down the 7 mm crowns, thick
+        // enough to stay one part.
+        request.distanceFromCollar = 3.5;
+        request.axialOffset = 8.0f;
+        request.thickness = 4.0f;
+        MXVolumeContext real;
+        f.scene = mxtest::makePhantomGuide(request, real);
+        f.scene.guide->autoResolution = true;
+        f.snapshot = mxtest::phantomSnapshot(f.scene);
+        f.arch = f.snapshot.makeArch(real);
+        double bounds[6];
+        mg::BuildPipeline::guideBounds(f.snapshot, f.arch, bounds);
+        mg::Info::updateForBounds(*f.scene.guide, bounds, mg::UndercutOptions{true, 0, 0}, real);
+        f.snapshot.resolution = f.scene.guide->resolution;
+        f.snapshot.autoResolution = true;
+        return f;
+    }();
+    return made;
+}
+
+double peakRssGiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0 / double(1ULL << 30);  // ru_maxrss is in KiB
+}
+
+vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
+    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOff();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->NonManifoldEdgesOn();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
+void BM_FullBuild(benchmark::State& state) {
+    FullArch& f = fullArch();
+    platform::LogCapture log;
+    mg::BuildResult result;
+    // Seconds from the start to each progress step and to the end: arch and union (step 1), the
+    // forbidden space (2), the arch's difference (3), clearances, blur and holes (4), meshing (end).
+    std::array<double, 5> at{};
+    double total = 0;
+    for (auto _ : state) {
+        MXVolumeContext context;  // the machine's real budget
+        context.drillGuideType = 1;
+        context.reverseUndercutVolumeDataScan = f.scene.maxillary;
+        mg::BuildPipeline pipeline(context);
+        const auto t0 = std::chrono::steady_clock::now();
+        result = pipeline.run(f.snapshot, [&](int step, int) {
+            at[size_t(step)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        });
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    for (int step = 1; step < 5; ++step)
+        state.counters["stage" + std::to_string(step) + "_s"] = at[size_t(step)] - at[size_t(step - 1)];
+    state.counters["stage5_s"] = total - at[4];
+    state.counters["resolution"] = f.snapshot.resolution;
+    state.counters["failure"] = double(int(result.failure));
+    state.counters["peak_rss_gib"] = peakRssGiB();
+    if (result.mesh) {
+        state.counters["points"] = double(result.mesh->GetNumberOfPoints());
+        // Read by coordinates, as an exported STL is (the normals duplicate points along sharp edges).
+        auto merged = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+        merged->SetInputData(result.mesh);
+        merged->Update();
+        state.counters["open_edges"] = double(mxtest::openEdges(merged->GetOutput()));
+        state.counters["non_manifold_edges"] = double(nonManifoldEdges(merged->GetOutput()));
+        state.counters["shells"] = double(mxtest::shells(merged->GetOutput()));
+    }
+}
+BENCHMARK(BM_FullBuild)->Unit(benchmark::kSecond)->Iterations(1);
+
+vtkSmartPointer<vtkPolyData> booleanOf(vtkPolyData* a, vtkPolyData* b, int operation) {
+    auto boolean = vtkSmartPointer<vtkBooleanOperationPolyDataFilter>::New();
+    boolean->SetOperation(operation);
+    boolean->SetInputData(0, a);
+    boolean->SetInputData(1, b);
+    boolean->Update();
+    vtkSmartPointer<vtkPolyData> out = boolean->GetOutput();
+    return out;
+}
+
+void BM_FullBuildVtkBoolean(benchmark::State& state) {
+    FullArch& f = fullArch();
+    platform::LogCapture log;
+    // The operands, made before the clock runs: triangles only, the arch decimated.
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(f.arch);
+    auto decimate = vtkSmartPointer<vtkDecimatePro>::New();
+    decimate->SetInputConnection(triangles->GetOutputPort());
+    decimate->SetTargetReduction(std::max(0.0, 1.0 - 20000.0 / double(std::max<vtkIdType>(1, f.arch->GetNumberOfCells()))));
+    decimate->PreserveTopologyOn();
+    decimate->Update();
+    vtkSmartPointer<vtkPolyData> arch = decimate->GetOutput();
+    std::vector<vtkSmartPointer<vtkPolyData>> shapes, holes;
+    for (const mg::BuildSleeve& entry : f.snapshot.sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double s[3], e[3];
+        sleeve.axisSegment(s, e, 0.45);
+        auto shape = vtkSmartPointer<vtkTriangleFilter>::New();
+        shape->SetInputData(mg::SleeveShapes::placeShape(f.snapshot.sleeveShape, sleeve.outerRadius(), s, e, false));
+        shape->Update();
+        shapes.push_back(shape->GetOutput());
+        double collar[3], tangent[3], a[3], b[3];
+        sleeve.getCollarPoint(collar);
+        sleeve.getTangent(tangent);
+        const double reach = sleeve.distanceFromCollar() + sleeve.length() + 2.0;
+        MXDrillSleeve::pointsAlong(a, b, sleeve.implantLength(), -reach, collar, tangent);
+        auto hole = vtkSmartPointer<vtkTriangleFilter>::New();
+        hole->SetInputData(MXMeshUtilities::tubeLight(sleeve.innerRadius() * double(sleeve.fitFactor()), 55, a, b));
+        hole->Update();
+        holes.push_back(hole->GetOutput());
+    }
+    vtkSmartPointer<vtkPolyData> result;
+    double seconds = 0;
+    int emptySteps = 0;  // operations that gave an empty mesh (their input is kept for the next)
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        result = arch;
+        emptySteps = 0;
+        auto apply = [&](vtkPolyData* operand, int operation) {
+            vtkSmartPointer<vtkPolyData> next = booleanOf(result, operand, operation);
+            if (next && next->GetNumberOfCells() > 0) {
+                result = next;
+            } else {
+                ++emptySteps;
+            }
+        };
+        for (const auto& shape : shapes) apply(shape, vtkBooleanOperationPolyDataFilter::VTK_UNION);
+        for (const auto& hole : holes) apply(hole, vtkBooleanOperationPolyDataFilter::VTK_DIFFERENCE);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["empty_steps"] = emptySteps;
+    state.counters["arch_triangles"] = double(arch->GetNumberOfCells());
+    state.counters["seconds"] = seconds;
+    state.counters["points"] = double(result ? result->GetNumberOfPoints() : 0);
+    state.counters["open_edges"] = double(result ? mxtest::boundaryEdgeCount(result) : -1);
+    state.counters["non_manifold_edges"] = double(result ? nonManifoldEdges(result) : -1);
+}
+BENCHMARK(BM_FullBuildVtkBoolean)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -377,8 +377,13 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     }
     if (progress) progress(4, 80);
 
+    // The grid holds whole numbers only (solid, empty and the blurs' truncated averages), so a voxel
+    // can equal the iso value exactly; the iso-surface then puts several unconnected vertices on
+    // that voxel's centre, and a mesh read by coordinates (the exported STL) is pinched there into
+    // non-manifold edges. Half a unit below the iso value no voxel lies on the surface, which moves
+    // it by a negligible fraction of a voxel.
     vtkSmartPointer<vtkPolyData> mesh =
-        toolkit.polydataFromVolumeData2(data, bounds, spacing, float(VoxelCode::IsoValue), false);
+        toolkit.polydataFromVolumeData2(data, bounds, spacing, float(VoxelCode::IsoValue) - 0.5f, false);
     grid.reset();
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");

@@ -1,0 +1,273 @@
+// The guide build's accuracy on the jaw phantom: its intra-oral scan is the working model, the
+// guide spans the left premolar and molar region (34 to 36) with implants in the gaps of 34 and 36
+// (one upright, one leaning buccally) and rests on 35, built by the worker body on a fine grid. The guide must be one closed part; each hole, measured
+// by a cylinder fitted to its wall, must lie on the planned axis with the sleeve's bore; no guide
+// vertex may lie inside the scanned surface, and each sleeve's wall is guide material.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include <vtkCellData.h>
+#include <vtkCleanPolyData.h>
+#include <vtkDataArray.h>
+#include <vtkFeatureEdges.h>
+#include <vtkIdList.h>
+#include <vtkImplicitPolyDataDistance.h>
+#include <vtkMath.h>
+#include <vtkNew.h>
+#include <vtkPointLocator.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkReverseSense.h>
+#include <vtkStaticCleanPolyData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSelectEnclosedPoints.h>
+#include <vtkTriangleFilter.h>
+
+#include "tests/support/plugin/CylinderFit.h"
+#include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/PhantomGuide.h"
+#include "plugin/guide/logic/BuildPipeline.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/volume/MXVolumeContext.h"
+
+namespace guideaccuracy_test {
+
+using mx::MXDrillSleeve;
+using mx::MXVolumeContext;
+using mx::guide::BuildFailure;
+using mx::guide::BuildPipeline;
+using mx::guide::BuildResult;
+using mx::guide::BuildSnapshot;
+
+// The fine grid's spacing. The guide's mesher box-blurs the grid over 5 voxels, which rounds the
+// crowns' sharp occlusal rims: the guide cuts into them by about 0.1 mm at 0.1 mm and 0.085 mm at
+// 0.07 mm, and by 0.02 mm at 0.05 mm, which the 0.05 mm limit below needs.
+constexpr double kSpacing = 0.05;
+
+MXVolumeContext context() {
+    MXVolumeContext c;
+    c.maxExtent = 400'000'000;  // an injected budget: the crop of the left side fits at 0.05 mm
+    c.physicalMemory = [] { return uint64_t(8) << 30; };
+    c.drillGuideType = 1;
+    return c;
+}
+
+bool inside(vtkPolyData* mesh, const double p[3]) {
+    vtkNew<vtkSelectEnclosedPoints> select;
+    vtkNew<vtkPoints> points;
+    points->InsertNextPoint(p);
+    vtkNew<vtkPolyData> probe;
+    probe->SetPoints(points);
+    select->SetInputData(probe);
+    select->SetSurfaceData(mesh);
+    select->SetTolerance(1e-6);
+    select->Update();
+    return select->IsInside(0) != 0;
+}
+
+vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOff();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->NonManifoldEdgesOn();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
+// The point at `up` mm above the collar along the sleeve's axis, moved `side` mm across it.
+void alongAxis(const MXDrillSleeve& sleeve, double up, double side, double p[3]) {
+    double c[3], t[3];
+    sleeve.getCollarPoint(c);
+    sleeve.getTangent(t);
+    vtkMath::Normalize(t);
+    double across[3] = {0, 0, 1}, n[3];
+    vtkMath::Cross(t, across, n);
+    if (vtkMath::Normalize(n) < 1e-6) n[0] = 1, n[1] = n[2] = 0;
+    for (int i = 0; i < 3; ++i) p[i] = c[i] - up * t[i] + side * n[i];
+}
+
+// The scan with its faces turned towards the occlusal side (+z on a mandible), where the guide
+// lies: the signed distance is then negative below the scanned surface.
+vtkSmartPointer<vtkPolyData> occlusalSideOut(vtkPolyData* scan, double toothDirection) {
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputData(scan);
+    normals->ComputeCellNormalsOn();
+    normals->ComputePointNormalsOff();
+    normals->SplittingOff();
+    normals->ConsistencyOn();
+    normals->AutoOrientNormalsOff();
+    normals->Update();
+    vtkSmartPointer<vtkPolyData> out = normals->GetOutput();
+    vtkDataArray* n = out->GetCellData()->GetNormals();
+    double sum = 0;
+    for (vtkIdType c = 0; c < out->GetNumberOfCells(); ++c) sum += n->GetComponent(c, 2);
+    if (sum * toothDirection < 0) {
+        vtkNew<vtkReverseSense> reverse;
+        reverse->SetInputData(out);
+        reverse->ReverseCellsOn();
+        reverse->ReverseNormalsOn();
+        reverse->Update();
+        out = reverse->GetOutput();
+    }
+    return out;
+}
+
+// The height above the collar (along the axis) where the axis leaves the scanned surface.
+double surfaceHeight(vtkPolyData* scan, double toothDirection, const MXDrillSleeve& sleeve) {
+    vtkNew<vtkImplicitPolyDataDistance> distance;
+    distance->SetInput(occlusalSideOut(scan, toothDirection));
+    double last = 0.0;
+    for (double up = -2.0; up < 15.0; up += 0.02) {
+        double p[3];
+        alongAxis(sleeve, up, 0.0, p);
+        if (distance->EvaluateFunction(p) > 0) return up;
+        last = up;
+    }
+    return last;
+}
+
+class GuideAccuracy : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mxtest::PhantomGuideRequest request;
+        request.missingTeeth = std::vector<int>{34, 36, 46};
+        request.implants = {{34, 0.0}, {36, 10.0}};
+        request.firstTooth = 34;
+        request.lastTooth = 36;
+        request.nodes = 5;
+        // The phantom's crowns stand 7 mm above the gingiva with vertical walls: the band reaches
+        // down to the gingiva, and is thick enough for its caps on the crowns to meet it there.
+        request.axialOffset = 8.0f;
+        request.thickness = 4.0f;
+        request.distanceFromCollar = 3.5;  // the gingiva lies 3 mm above the crest
+        MXVolumeContext ctx = context();
+        scene_ = new mxtest::PhantomGuide(mxtest::makePhantomGuide(request, ctx));
+        ASSERT_TRUE(scene_->guide);
+        ASSERT_TRUE(scene_->surfaceVolume);
+        scene_->guide->autoResolution = false;
+        scene_->guide->resolution = kSpacing;
+        snapshot_ = new BuildSnapshot(mxtest::phantomSnapshot(*scene_));
+        BuildPipeline pipeline(ctx);
+        result_ = new BuildResult(pipeline.run(*snapshot_));
+    }
+    static void TearDownTestSuite() {
+        delete result_;
+        delete snapshot_;
+        delete scene_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(result_->failure, BuildFailure::None) << result_->reason;
+        ASSERT_TRUE(result_->mesh);
+    }
+    static mxtest::PhantomGuide* scene_;
+    static BuildSnapshot* snapshot_;
+    static BuildResult* result_;
+};
+mxtest::PhantomGuide* GuideAccuracy::scene_ = nullptr;
+BuildSnapshot* GuideAccuracy::snapshot_ = nullptr;
+BuildResult* GuideAccuracy::result_ = nullptr;
+
+TEST_F(GuideAccuracy, TheGuideIsOneClosedPartAtTheCheckedSpacing) {
+    vtkPolyData* mesh = result_->mesh;
+    EXPECT_DOUBLE_EQ(result_->spacing[2], kSpacing);
+    EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
+    // The normals split the mesh along its sharp edges: shells and edges of the merged surface.
+    vtkNew<vtkStaticCleanPolyData> merged;
+    merged->SetInputData(mesh);
+    merged->Update();
+    EXPECT_EQ(nonManifoldEdges(merged->GetOutput()), 0);
+    EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
+}
+
+TEST_F(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputData(result_->mesh);
+    triangles->Update();
+    vtkPolyData* mesh = triangles->GetOutput();
+    for (const mx::guide::BuildSleeve& entry : snapshot_->sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double c[3], t[3];
+        sleeve.getCollarPoint(c);
+        sleeve.getTangent(t);
+        vtkMath::Normalize(t);
+        const double bore = sleeve.innerRadius() * sleeve.fitFactor();
+        // The wall between the scanned surface and the sleeve's top, away from both ends.
+        const double along0 = surfaceHeight(scene_->scan, scene_->geometry.toothDirection, sleeve) + 0.6;
+        const double along1 = sleeve.distanceFromCollar() + sleeve.length() - 0.6;
+        ASSERT_LT(along0 + 1.0, along1);
+        mxtest::CylinderFit fit = mxtest::fitCylinder(mesh, [&](const double n[3], const double centre[3]) {
+            const double d[3] = {centre[0] - c[0], centre[1] - c[1], centre[2] - c[2]};
+            const double a = -vtkMath::Dot(d, t);
+            if (a < along0 || a > along1) return false;
+            double radial[3];
+            for (int i = 0; i < 3; ++i) radial[i] = d[i] + a * t[i];
+            return vtkMath::Norm(radial) < bore + 0.3 && std::fabs(vtkMath::Dot(n, t)) < 0.3;
+        });
+        ASSERT_GT(fit.faces, 20);
+        const double angle = mxtest::lineAngleDegrees(fit.axis, t);
+        const double offset = mxtest::distanceToLine(fit.point, c, t);
+        SCOPED_TRACE(testing::Message() << "hole at " << c[0] << " " << c[1] << ": axis " << angle << " deg, offset " << offset
+                                        << " mm, diameter " << 2 * fit.radius << " for " << 2 * bore);
+        EXPECT_LT(angle, 0.5);
+        EXPECT_LT(offset, 0.1);
+        EXPECT_NEAR(2 * fit.radius, 2 * bore, 0.05) << "fitted on " << fit.faces << " faces";
+    }
+}
+
+// Signed distances to the scan, turned so that they are negative below it, for the guide vertices
+// over the scanned area (a vertex whose nearest scan point lies on the scan's open rim lies beside
+// the scan, not in it).
+TEST_F(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
+    vtkPolyData* mesh = result_->mesh;
+    vtkSmartPointer<vtkPolyData> scan = occlusalSideOut(scene_->scan, scene_->geometry.toothDirection);
+    vtkNew<vtkImplicitPolyDataDistance> distance;
+    distance->SetInput(scan);
+    vtkNew<vtkFeatureEdges> rim;
+    rim->SetInputData(scan);
+    rim->BoundaryEdgesOn();
+    rim->FeatureEdgesOff();
+    rim->ManifoldEdgesOff();
+    rim->NonManifoldEdgesOff();
+    rim->Update();
+    vtkNew<vtkPointLocator> rimPoints;
+    rimPoints->SetDataSet(rim->GetOutput());
+    rimPoints->BuildLocator();
+    double deepest = 1e9, worst[3] = {0, 0, 0};
+    vtkIdType measured = 0;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3], closest[3];
+        mesh->GetPoint(i, p);
+        const double d = distance->EvaluateFunctionAndGetClosestPoint(p, closest);
+        double q[3];
+        rim->GetOutput()->GetPoint(rimPoints->FindClosestPoint(closest), q);
+        if (std::sqrt(vtkMath::Distance2BetweenPoints(q, closest)) < 0.5) continue;
+        ++measured;
+        if (d < deepest) {
+            deepest = d;
+            for (int k = 0; k < 3; ++k) worst[k] = p[k];
+        }
+    }
+    EXPECT_GT(measured, mesh->GetNumberOfPoints() / 2);
+    EXPECT_GE(deepest, -0.05) << "at " << worst[0] << " " << worst[1] << " " << worst[2];
+}
+
+TEST_F(GuideAccuracy, EachSleevesWallIsGuideMaterial) {
+    for (const mx::guide::BuildSleeve& entry : snapshot_->sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
+        const double up = sleeve.distanceFromCollar() + 0.75 * sleeve.length();
+        for (double side : {wall, -wall}) {
+            double p[3];
+            alongAxis(sleeve, up, side, p);
+            EXPECT_TRUE(inside(result_->mesh, p)) << p[0] << " " << p[1] << " " << p[2];
+        }
+    }
+}
+
+}  // namespace guideaccuracy_test
