@@ -147,7 +147,9 @@ QDoubleSpinBox* makeStepper(QWidget* parent, const char* name, double min, doubl
     stepper->setDecimals(decimals);
     stepper->setKeyboardTracking(false);
     stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    stepper->setMaximumWidth(22);
+    // The arrows alone: the field beside it shows the value.
+    stepper->setFixedWidth(18);
+    stepper->setStyleSheet(QStringLiteral("QDoubleSpinBox { color: transparent; selection-color: transparent; }"));
     return stepper;
 }
 
@@ -244,6 +246,7 @@ QTabWidget* MXTSDrillGuideWindowController::tabView() const { return window_ ? w
 
 void MXTSDrillGuideWindowController::buildControls() {
     QWidget* w = window_.get();
+    w->setMinimumWidth(540);
     auto* layout = new QVBoxLayout(w);
 
     // Type and general buttons.
@@ -286,6 +289,7 @@ void MXTSDrillGuideWindowController::buildControls() {
     guideGrid->addWidget(makeLabel(guidePage, "numberOfNodesLabel", L("Nodes")), row, 0);
     auto* popUp = new QComboBox(guidePage);
     popUp->setObjectName(QStringLiteral("pointPopUp"));
+    popUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     guideGrid->addWidget(popUp, row, 1, 1, 3);
     guideGrid->addWidget(makeButton(guidePage, "pointDeleteButton", "Delete Point"), row++, 4);
     addRow(guideGrid, row++, guidePage, "Point Axial Offset (mm)", "pointAxOffsetTextField", "pointAxOffsetStepper", 0, 10, 0.1,
@@ -293,6 +297,7 @@ void MXTSDrillGuideWindowController::buildControls() {
     addRow(guideGrid, row++, guidePage, "Vestibular Offset (mm)", "pointVestOffsetTextField", "pointVestOffsetStepper", -10, 10, 0.1);
     addRow(guideGrid, row++, guidePage, "Lingual Offset (mm)", "pointLingOffsetTextField", "pointLingOffsetStepper", -10, 10, 0.1);
     guideGrid->setRowStretch(row, 1);
+    guideGrid->setColumnStretch(5, 1);
     tabs->addTab(guidePage, L("Guide"));
 
     // Sleeves: the sleeve panel fills the page.
@@ -329,6 +334,7 @@ void MXTSDrillGuideWindowController::buildControls() {
         resGrid->addWidget(makeIndicator(resPage, i.name), row++, 1, 1, 4);
     }
     resGrid->setRowStretch(row, 1);
+    resGrid->setColumnStretch(5, 1);
     tabs->addTab(resPage, L("Resolution"));
 
     // Undercuts.
