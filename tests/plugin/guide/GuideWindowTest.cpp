@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -462,6 +463,48 @@ TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide)
     w<QCheckBox>("smoothAntagonistButton")->click();
     EXPECT_FLOAT_EQ(guide->smoothAntagonist, 1.0f);
     EXPECT_EQ(undoSteps(), 0u);
+}
+
+TEST_F(GuideWindow, ThePalatalSupportOnlyOnAMaxillaWithItsThicknessBounds) {
+    guide->palatalDepth = 12.0f;
+    window->configure();
+    EXPECT_FALSE(on("palatalRadio"));
+    EXPECT_EQ(w<QLineEdit>("palatalDepthTextField")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(on("palatalDepthTextField"));
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    guide->setThickness(4.0f);
+    window->configure();
+    EXPECT_TRUE(on("palatalRadio"));
+    EXPECT_EQ(w<QLineEdit>("palatalDepthTextField")->text(), QStringLiteral("12"));
+    EXPECT_FALSE(on("palatalDepthTextField"));
+    w<QCheckBox>("palatalRadio")->click();
+    EXPECT_TRUE(SRViewMXDrillGuide(view).getPalatalMucosaSupported());
+    window->configure();
+    EXPECT_TRUE(w<QCheckBox>("palatalRadio")->isChecked());
+    EXPECT_TRUE(on("palatalDepthTextField"));
+    EXPECT_TRUE(on("palatalDepthStepper"));
+    EXPECT_EQ(w<QLabel>("minThickness")->text(), QStringLiteral("0"));
+    EXPECT_EQ(w<QLabel>("maxThickness")->text(), QStringLiteral("5"));
+    EXPECT_FLOAT_EQ(guide->thickness(), 4.0f);
+    // The thickness applied again with an unchanged sum: no undo step.
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
+TEST_F(GuideWindow, TheNodePopUpAndTheNodeDeletionEachRegisterOneStep) {
+    // The node markers in the view, as the picked nodes have them.
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
+    window->configure();
+    auto* popUp = w<QComboBox>("pointPopUp");
+    ASSERT_EQ(popUp->count(), 3);
+    popUp->setCurrentIndex(2);
+    window->pointPopUpAction();
+    EXPECT_EQ(guide->indexOfSelectedNode, 2);
+    EXPECT_EQ(undoSteps(), 1u);
+    w<QPushButton>("pointDeleteButton")->click();
+    EXPECT_EQ(guide->nodeCount(), 2);
+    EXPECT_EQ(int(guide->drillGuideElements.size()), 2);
+    EXPECT_EQ(undoSteps(), 2u);
+    EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), 2);
 }
 
 // ---- Services ---------------------------------------------------------------------------------------
