@@ -36,6 +36,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace guidewindow_test {
@@ -505,6 +506,33 @@ TEST_F(GuideWindow, TheNodePopUpAndTheNodeDeletionEachRegisterOneStep) {
     EXPECT_EQ(int(guide->drillGuideElements.size()), 2);
     EXPECT_EQ(undoSteps(), 2u);
     EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), 2);
+}
+
+TEST_F(GuideWindow, TopThicknessAndAngleRecomputeTheSurfaceVolumeWhileRefreshArchAlsoHidesTheArch) {
+    const QString group = QStringLiteral("guide");
+    view3d::Opacity::set(view, group, 0.7);
+    window->configure();
+    for (const char* field : {"topThicknessTextField", "angleXTextField"}) {
+        type(field, QStringLiteral("1"));
+        // The volume was discarded (to be computed again); the arch stays visible.
+        EXPECT_EQ(MXGuideServices::shared()->surfaceVolumeDataType(view), 0) << field;
+        EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.7) << field;
+    }
+    window->configure();
+    w<QPushButton>("refreshArchButton")->setEnabled(true);
+    w<QPushButton>("refreshArchButton")->click();
+    EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.0);
+}
+
+TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
+    window->configure();
+    ASSERT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+    // The bone-supported radio asks the view for mode 2, which asks before it drops the
+    // tooth-supported guide; after "No" the radios show the view's mode again.
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
+    w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
+    EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked(), state().mode == MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked(), state().mode == MXSRModeToothSupportedDrillGuide);
 }
 
 // ---- Services ---------------------------------------------------------------------------------------
