@@ -221,7 +221,9 @@ TEST_F(GuideWindow, WhileABuildRunsOnlyCancelIsEnabledAndTheTabsStay) {
         EXPECT_FALSE(on("exportButton"));
     }
     ASSERT_TRUE(waitFor([this] { return !guide::Build(view).isRunning(); }));
-    window->configure();
+    // The first refresh after the build (the view's, or ours) enables every control again.
+    platform::Dispatch::runMainQueueUntil([] { return false; }, 200);
+    if (!window->enabled()) window->configure();
     EXPECT_TRUE(window->enabled());
     EXPECT_EQ(w<QPushButton>("generateButton")->text(), QStringLiteral("Build"));
     EXPECT_TRUE(on("widthTextField"));
