@@ -22,7 +22,8 @@
 // contours of the section plane; --clipped-screenshot FILE: and of the bone clipped by the clipping
 // plane at the patient's middle height, capped).
 // With --guide-screenshot FILE it matches the scan, places the implants, designs the guide's preview
-// on the scan (a node on every present tooth) and saves a picture of the 3D view.
+// on the scan (a node on every present tooth) and saves a picture of the 3D view
+// (--guide-window-screenshot FILE: and of the guide settings window the design mode opened).
 // With --implant-screenshot FILE it only places one implant and saves a picture of the workspace;
 // --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
 // panel open on that implant and of the preferences window.
@@ -126,6 +127,7 @@ struct Options {
     QString outlineScreenshot;
     QString clippedScreenshot;
     QString guideScreenshot;
+    QString guideWindowScreenshot;
 };
 
 struct Canal {
@@ -323,7 +325,8 @@ public:
             if (!options_.implantScreenshot.isEmpty()) break;
         }
         if (guideOnly) {
-            const bool ok = guidePreview(options_.guideScreenshot);
+            bool ok = guidePreview(options_.guideScreenshot);
+            if (ok && !options_.guideWindowScreenshot.isEmpty()) ok = guideWindowPicture(options_.guideWindowScreenshot);
             stop();
             return ok ? 0 : 1;
         }
@@ -498,6 +501,20 @@ private:
         view->aRenderer()->ResetCameraClippingRange();
         settle();
         return saveViewPicture(view, picture);
+    }
+
+    // The guide settings window the design mode shows, refreshed, as a PNG file.
+    bool guideWindowPicture(const QString& path) {
+        QWidget* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("drillSleeveTab"))) window = top;
+        if (!window) {
+            say(QStringLiteral("  *** no guide settings window"));
+            return false;
+        }
+        settle();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return grab(window, path);
     }
 
     // The 3D view as drawn now, as a PNG file, once its window is laid out.
@@ -958,13 +975,14 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--outline-screenshot")) options.outlineScreenshot = value;
         else if (name == QLatin1String("--clipped-screenshot")) options.clippedScreenshot = value;
         else if (name == QLatin1String("--guide-screenshot")) options.guideScreenshot = value;
+        else if (name == QLatin1String("--guide-window-screenshot")) options.guideWindowScreenshot = value;
     }
     if (options.sample.isEmpty() || options.database.isEmpty() ||
         (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty() &&
          options.guideScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
                                " [--panel-screenshot FILE] [--preferences-screenshot FILE] | --plan3d-screenshot FILE"
-                               " [--outline-screenshot FILE] [--clipped-screenshot FILE] | --guide-screenshot FILE)\n";
+                               " [--outline-screenshot FILE] [--clipped-screenshot FILE] | --guide-screenshot FILE [--guide-window-screenshot FILE])\n";
         return 2;
     }
     Demo demo(options);

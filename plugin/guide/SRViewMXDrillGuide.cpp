@@ -14,6 +14,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -25,6 +26,23 @@ namespace mx {
 namespace {
 
 MXGuideViewState& guideState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXGuideViewState>(); }
+
+// The guide settings window of one view: made at the first use, kept for the view's lifetime,
+// released when the 3D window closes.
+struct GuideWindowState : MXSRViewFeatureState {
+    explicit GuideWindowState(SRView*) {}
+    std::unique_ptr<MXTSDrillGuideWindowController> window;
+};
+
+GuideWindowState* existingWindowState(SRView* view) {
+    MXSRViewPlanState* state = MXSRViewPlanState::existingForView(view);
+    return state ? &state->feature<GuideWindowState>() : nullptr;
+}
+
+MXTSDrillGuideWindowController* existingWindow(SRView* view) {
+    GuideWindowState* state = existingWindowState(view);
+    return state ? state->window.get() : nullptr;
+}
 
 // The guide's services for the other subsystems, registered when the library loads.
 class GuideServices final : public MXGuideServices {
@@ -77,8 +95,28 @@ public:
     void loadMXGlassBall(SRView* view) override { guideState(view).glassBallRadius = 2.0; }
     double getGlassBallRadius(SRView* view) const override { return guideState(view).glassBallRadius; }
     void showDrillGuideWindow(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("drill guide window");
+        GuideWindowState& state = MXSRViewPlanState::forView(view).feature<GuideWindowState>();
+        if (!state.window) state.window = std::make_unique<MXTSDrillGuideWindowController>(view);
+        state.window->showWindow();
+    }
+    bool hasDrillGuideWindow(SRView* view) const override { return existingWindow(view) != nullptr; }
+    bool isDrillGuideWindowVisible(SRView* view) const override {
+        const MXTSDrillGuideWindowController* window = existingWindow(view);
+        return window && window->isVisible();
+    }
+    long drillGuideWindowType(SRView* view) const override {
+        const MXTSDrillGuideWindowController* window = existingWindow(view);
+        return window ? window->guideType() : 0;
+    }
+    void forcedCloseDrillGuideWindow(SRView* view) override {
+        if (MXTSDrillGuideWindowController* window = existingWindow(view)) window->forcedClose();
+    }
+    void closeDrillGuideWindow(SRView* view) override {
+        GuideWindowState* state = existingWindowState(view);
+        if (!state || !state->window) return;
+        // The view keeps its mode: the window goes with the 3D window or the model it served.
+        state->window->forcedClose();
+        state->window.reset();
     }
     void startMXGlassBall(SRView* view) override {
         (void)view;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantEditing.h"
@@ -21,6 +22,9 @@ namespace {
 
 class ImplantServices final : public MXImplantServices {
 public:
+    void registerUndoImplantFromSender(const void* sender) const override {
+        if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) implant::Undo::registerFromSender(hub->undoManager(), sender);
+    }
     float currentImplantWidth() const override { return MXImplant::currentImplantWidth(); }
     float currentImplantLength() const override { return MXImplant::currentImplantLength(); }
     float currentMDAngle() const override { return MXImplant::currentMDAngle(); }

@@ -114,6 +114,8 @@ public:
     void deleteClippingActors(SRView* view) override { SRViewMXClipping(view).deleteClippingActors(); }
     void mx_didApplySettings(SRView* view) override { SRViewMXClipping(view).mx_didApplySettings(); }
     void closeClipPlaneWindow(SRView* view) override { SRViewMXClipping(view).closeClipPlaneWindow(); }
+    void exportSTL(SRView* view) override { SRViewMXModels(view).exportSTL(); }
+    void exportUndercutsModel(SRView* view) override { SRViewMXModels(view).exportUndercutsModel(); }
 };
 
 ModelServices modelServices;

@@ -28,6 +28,10 @@ public:
     static MXImplantServices* shared();
     static void setShared(MXImplantServices* services);
 
+    // Registers an undo snapshot of the implants with the run's undo manager; a sender (the guide
+    // window's sleeve fields) names the step "Undo Drill Sleeve Change".
+    virtual void registerUndoImplantFromSender(const void* sender) const { (void)sender; }
+
     // The current implant's width (diameter) and length in cm and its mesio-distal angle (degrees).
     virtual float currentImplantWidth() const = 0;
     virtual float currentImplantLength() const = 0;

@@ -97,6 +97,10 @@ public:
     // ---- Windows of the models ----
     virtual void closeBooleanWindow(SRView* view) { (void)view; }
     virtual void closeClipPlaneWindow(SRView* view) { (void)view; }
+    // The built guide as STL with its drill report, and the undercut-free model as STL (the guide
+    // window's export buttons).
+    virtual void exportSTL(SRView* view) { (void)view; }
+    virtual void exportUndercutsModel(SRView* view) { (void)view; }
     // The matching window: made at the first use, configured, shown above the 3D window.
     virtual void showICPWindow(SRView* view) { (void)view; }
     virtual bool isICPWindowVisible(SRView* view) const { (void)view; return false; }

@@ -1,0 +1,1102 @@
+#include "plugin/guide/MXTSDrillGuideWindowController.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "host/surface/SRView.h"
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXLog.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideModes.h"
+#include "plugin/guide/GuideQueries.h"
+#include "plugin/guide/GuideSleevePanel.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/GuideUndercuts.h"
+#include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx {
+
+namespace {
+
+using guide::SliderEvent;
+
+QString L(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
+
+// The guide's thickness bounds while it rests on the palatal mucosa.
+constexpr double kPalatalMinThickness = 0.0;
+constexpr double kPalatalMaxThickness = 5.0;
+constexpr double kMinWidth = 0.0;
+constexpr double kMaxWidth = 30.0;
+// Insertion sliders: +-30 degrees.
+constexpr int kInsertionRange = 300;
+constexpr int kIndicatorSteps = 1000;
+
+// The fields that make the change detection's sum (with the sleeve panel's seven).
+constexpr const char* kSummedFields[] = {"widthTextField",      "thicknessTextField",     "resolutionTextField",
+                                         "axOffsetTextField",   "palatalDepthTextField",  "pointAxOffsetTextField",
+                                         "topThicknessTextField", "angleXTextField"};
+
+// Stepper -> field.
+struct StepperPair {
+    const char* stepper;
+    const char* field;
+};
+constexpr StepperPair kSteppers[] = {{"thicknessStepper", "thicknessTextField"},
+                                     {"widthStepper", "widthTextField"},
+                                     {"axOffsetStepper", "axOffsetTextField"},
+                                     {"topThicknessStepper", "topThicknessTextField"},
+                                     {"angleXStepper", "angleXTextField"},
+                                     {"palatalDepthStepper", "palatalDepthTextField"},
+                                     {"pointAxOffsetStepper", "pointAxOffsetTextField"},
+                                     {"pointVestOffsetStepper", "pointVestOffsetTextField"},
+                                     {"pointLingOffsetStepper", "pointLingOffsetTextField"},
+                                     {"resolutionStepper", "resolutionTextField"}};
+
+const char* fieldOfStepper(const QString& stepper) {
+    for (const StepperPair& p : kSteppers)
+        if (stepper == QLatin1String(p.stepper)) return p.field;
+    return nullptr;
+}
+
+QString number(double value) { return QString::number(value + 0.0, 'g', 6); }
+
+void setText(QLineEdit* field, double value) {
+    if (!field) return;
+    const QSignalBlocker block(field);
+    field->setText(number(value));
+}
+
+void setStepper(QDoubleSpinBox* stepper, double value) {
+    if (!stepper) return;
+    const QSignalBlocker block(stepper);
+    stepper->setValue(value);
+}
+
+void setLabel(QLabel* label, double value) {
+    if (label) label->setText(number(value));
+}
+
+void setChecked(QAbstractButton* button, bool on) {
+    if (!button) return;
+    const QSignalBlocker block(button);
+    button->setChecked(on);
+}
+
+void setEnabled(QWidget* widget, bool on) {
+    if (widget) widget->setEnabled(on);
+}
+
+double valueOf(const QLineEdit* field) { return field ? double(field->text().toFloat()) : 0.0; }
+
+// A control the enable pass switches (containers are walked, not switched, so that a control
+// enabled inside them stays usable).
+bool isControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w);
+}
+
+QLineEdit* makeField(QWidget* parent, const char* name, bool readOnly = false) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setReadOnly(readOnly);
+    field->setMaximumWidth(80);
+    return field;
+}
+
+QDoubleSpinBox* makeStepper(QWidget* parent, const char* name, double min, double max, double step, int decimals = 2) {
+    auto* stepper = new QDoubleSpinBox(parent);
+    stepper->setObjectName(QString::fromLatin1(name));
+    stepper->setRange(min, max);
+    stepper->setSingleStep(step);
+    stepper->setDecimals(decimals);
+    stepper->setKeyboardTracking(false);
+    stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    // The arrows alone: the field beside it shows the value.
+    stepper->setFixedWidth(18);
+    stepper->setStyleSheet(QStringLiteral("QDoubleSpinBox { color: transparent; selection-color: transparent; }"));
+    return stepper;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QString()) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const char* title) {
+    auto* button = new QPushButton(L(title), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* makeCheck(QWidget* parent, const char* name, const char* title) {
+    auto* box = new QCheckBox(L(title), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QProgressBar* makeIndicator(QWidget* parent, const char* name) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setRange(0, kIndicatorSteps);
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(12);
+    return bar;
+}
+
+// One row "caption  min  field stepper  max" of a grid.
+void addRow(QGridLayout* grid, int row, QWidget* parent, const char* caption, const char* field, const char* stepper, double min,
+            double max, double step, const char* minLabel = nullptr, const char* maxLabel = nullptr, const char* captionName = nullptr) {
+    grid->addWidget(captionName ? makeLabel(parent, captionName, L(caption)) : new QLabel(L(caption), parent), row, 0);
+    if (minLabel) grid->addWidget(makeLabel(parent, minLabel), row, 1);
+    grid->addWidget(makeField(parent, field), row, 2);
+    if (stepper) grid->addWidget(makeStepper(parent, stepper, min, max, step), row, 3);
+    if (maxLabel) grid->addWidget(makeLabel(parent, maxLabel), row, 4);
+}
+
+void setIndicator(QProgressBar* bar, double value) {
+    if (!bar) return;
+    const double level = guide::ResolutionSlider::indicatorLevel(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0);
+    bar->setValue(int(std::lround(level * kIndicatorSteps)));
+}
+
+void setOpacity(QWidget* widget, double opacity) {
+    if (!widget) return;
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+}  // namespace
+
+// ---- Construction --------------------------------------------------------------------------------
+
+MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : srView_(view) {
+    QWidget* loaded = platform::Bundle::plugin().loadLayout(QStringLiteral("MXTSDrillGuideWindowController"), MXLocalization::currentLanguage());
+    window_.reset(loaded ? loaded : new QWidget);
+    window_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    if (!loaded) buildControls();
+    QWidget* sleevePage = control<QWidget>("drillSleeveTab");
+    guide::SleevePanel::Host host;
+    host.endEditing = [this](QLineEdit* field) { controlTextDidEndEditing(field); };
+    host.allowsBuiltDrillGuideDeletion = [this] { return allowsBuiltDrillGuideDeletion(); };
+    host.configure = [this] { configure(); };
+    host.registerUndoDrillGuideChange = [this] { registerUndoDrillGuideChange(); };
+    sleevePanel_ = std::make_unique<guide::SleevePanel>(view, sleevePage ? sleevePage : window_.get(), std::move(host));
+    connectControls();
+    window_->installEventFilter(this);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
+    center.addObserver(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification), QVariant(), this,
+                       [this](const platform::Notification&) { configure(); });
+    // The layout has loaded.
+    configure();
+}
+
+MXTSDrillGuideWindowController::~MXTSDrillGuideWindowController() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    srView_.clear();
+    if (window_) window_->removeEventFilter(this);
+    sleevePanel_.reset();
+    // Widgets cannot be deleted once the application object is going.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+}
+
+QTabWidget* MXTSDrillGuideWindowController::tabView() const { return window_ ? window_->findChild<QTabWidget*>() : nullptr; }
+
+void MXTSDrillGuideWindowController::buildControls() {
+    QWidget* w = window_.get();
+    w->setMinimumWidth(540);
+    auto* layout = new QVBoxLayout(w);
+
+    // Type and general buttons.
+    auto* top = new QHBoxLayout;
+    auto* tooth = new QRadioButton(L("Tooth-supported"), w);
+    tooth->setObjectName(QStringLiteral("radioDrillGuideTypeToothSupported"));
+    auto* bone = new QRadioButton(L("Bone-supported"), w);
+    bone->setObjectName(QStringLiteral("radioDrillGuideTypeBoneSupported"));
+    auto* group = new QButtonGroup(w);
+    group->addButton(tooth);
+    group->addButton(bone);
+    top->addWidget(tooth);
+    top->addWidget(bone);
+    top->addStretch();
+    layout->addLayout(top);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(makeButton(w, "generateButton", "Build"));
+    buttons->addWidget(makeButton(w, "exportButton", "Export"));
+    buttons->addWidget(makeButton(w, "deleteButton", "Delete"));
+    buttons->addWidget(makeButton(w, "refreshArchButton", "Refresh Arch"));
+    layout->addLayout(buttons);
+
+    auto* tabs = new QTabWidget(w);
+    layout->addWidget(tabs);
+
+    // Guide and nodes.
+    auto* guidePage = new QWidget;
+    auto* guideGrid = new QGridLayout(guidePage);
+    int row = 0;
+    guideGrid->addWidget(new QLabel(L("Points"), guidePage), row, 0);
+    guideGrid->addWidget(makeField(guidePage, "numberOf3DPointsTextField", true), row++, 2);
+    addRow(guideGrid, row++, guidePage, "Thickness (mm)", "thicknessTextField", "thicknessStepper", 0, 10, 0.1, "minThickness", "maxThickness");
+    addRow(guideGrid, row++, guidePage, "Width (mm)", "widthTextField", "widthStepper", 0, 30, 0.5, "minWidth", "maxWidth");
+    addRow(guideGrid, row++, guidePage, "Axial Offset (mm)", "axOffsetTextField", "axOffsetStepper", 0, 10, 0.1, "minAxOffset", "maxAxOffset");
+    addRow(guideGrid, row++, guidePage, "Top Thickness (mm)", "topThicknessTextField", "topThicknessStepper", 0, 10, 0.1);
+    addRow(guideGrid, row++, guidePage, "Angle X (deg)", "angleXTextField", "angleXStepper", -5, 5, 0.5);
+    guideGrid->addWidget(makeCheck(guidePage, "palatalRadio", "Palatal Mucosa"), row++, 0, 1, 3);
+    addRow(guideGrid, row++, guidePage, "Palatal Depth (mm)", "palatalDepthTextField", "palatalDepthStepper", 0, 50, 0.5, nullptr, nullptr,
+           "palatalDepthLabel");
+    guideGrid->addWidget(makeLabel(guidePage, "numberOfNodesLabel", L("Nodes")), row, 0);
+    auto* popUp = new QComboBox(guidePage);
+    popUp->setObjectName(QStringLiteral("pointPopUp"));
+    popUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    guideGrid->addWidget(popUp, row, 1, 1, 3);
+    guideGrid->addWidget(makeButton(guidePage, "pointDeleteButton", "Delete Point"), row++, 4);
+    addRow(guideGrid, row++, guidePage, "Point Axial Offset (mm)", "pointAxOffsetTextField", "pointAxOffsetStepper", 0, 10, 0.1,
+           "minPointAxOffset", "maxPointAxOffset");
+    addRow(guideGrid, row++, guidePage, "Vestibular Offset (mm)", "pointVestOffsetTextField", "pointVestOffsetStepper", -10, 10, 0.1);
+    addRow(guideGrid, row++, guidePage, "Lingual Offset (mm)", "pointLingOffsetTextField", "pointLingOffsetStepper", -10, 10, 0.1);
+    guideGrid->setRowStretch(row, 1);
+    guideGrid->setColumnStretch(5, 1);
+    tabs->addTab(guidePage, L("Guide"));
+
+    // Sleeves: the sleeve panel fills the page.
+    auto* sleevePage = new QWidget;
+    sleevePage->setObjectName(QStringLiteral("drillSleeveTab"));
+    tabs->addTab(sleevePage, L("Drill Sleeves"));
+
+    // Resolution and estimates.
+    auto* resPage = new QWidget;
+    auto* resGrid = new QGridLayout(resPage);
+    row = 0;
+    addRow(resGrid, row, resPage, "Resolution (mm)", "resolutionTextField", "resolutionStepper", 0.01, 0.2, 0.005);
+    if (auto* s = resPage->findChild<QDoubleSpinBox*>(QStringLiteral("resolutionStepper"))) s->setDecimals(3);
+    auto* warning = makeLabel(resPage, "warningPicture");
+    warning->setPixmap(resPage->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    warning->setToolTip(L("Low resolution"));
+    resGrid->addWidget(warning, row++, 4);
+    auto* slider = new QSlider(Qt::Horizontal, resPage);
+    slider->setObjectName(QStringLiteral("resolutionSlider"));
+    slider->setRange(0, kResolutionSliderSteps);
+    resGrid->addWidget(slider, row++, 0, 1, 5);
+    resGrid->addWidget(makeCheck(resPage, "autoResolutionCheckBox", "Automatic"), row++, 0, 1, 3);
+    const struct {
+        const char* caption;
+        const char* name;
+        const char* twin;
+    } indicators[] = {{"Precision", "precisionLevelIndicator", "backgroundPrecisionLevelIndicator"},
+                      {"Memory", "memoryLevelIndicator", "backgroundMemoryLevelIndicator"},
+                      {"Duration", "durationLevelIndicator", "backgroundDurationLevelIndicator"}};
+    for (const auto& i : indicators) {
+        resGrid->addWidget(new QLabel(L(i.caption), resPage), row, 0);
+        // The twin lies beneath the indicator in the same cell.
+        resGrid->addWidget(makeIndicator(resPage, i.twin), row, 1, 1, 4);
+        resGrid->addWidget(makeIndicator(resPage, i.name), row++, 1, 1, 4);
+    }
+    resGrid->setRowStretch(row, 1);
+    resGrid->setColumnStretch(5, 1);
+    tabs->addTab(resPage, L("Resolution"));
+
+    // Undercuts.
+    auto* ucPage = new QWidget;
+    auto* ucGrid = new QGridLayout(ucPage);
+    row = 0;
+    ucGrid->addWidget(makeCheck(ucPage, "checkUndercuts", "Remove Undercuts"), row++, 0, 1, 3);
+    ucGrid->addWidget(makeButton(ucPage, "showUndercutsButton", "Show"), row, 0);
+    ucGrid->addWidget(makeButton(ucPage, "exportUndercutsButton", "Export"), row, 1);
+    ucGrid->addWidget(makeCheck(ucPage, "undercutsPreviewModeCheckBox", "Fast Preview"), row++, 2);
+    const struct {
+        const char* caption;
+        const char* slider;
+        const char* field;
+    } insertion[] = {{"Sagittal Insertion (deg)", "insertionSlider", "insertiontextField"},
+                     {"Coronal Insertion (deg)", "coronalInsertionSlider", "coronalInsertiontextField"}};
+    for (const auto& i : insertion) {
+        ucGrid->addWidget(new QLabel(L(i.caption), ucPage), row, 0);
+        auto* s = new QSlider(Qt::Horizontal, ucPage);
+        s->setObjectName(QString::fromLatin1(i.slider));
+        s->setRange(-kInsertionRange, kInsertionRange);
+        s->setSingleStep(int(kInsertionSliderStepsPerDegree));
+        ucGrid->addWidget(s, row, 1);
+        ucGrid->addWidget(makeField(ucPage, i.field), row++, 2);
+    }
+    ucGrid->setRowStretch(row, 1);
+    tabs->addTab(ucPage, L("Undercuts"));
+
+    // Antagonist.
+    auto* antPage = new QWidget;
+    auto* antLayout = new QVBoxLayout(antPage);
+    antLayout->addWidget(makeCheck(antPage, "substractAntagonistButton", "Subtract Antagonist"));
+    antLayout->addWidget(makeCheck(antPage, "smoothAntagonistButton", "Smooth Antagonist"));
+    auto* distance = makeButton(antPage, "displayScalarDistanceButton", "Show Distance");
+    distance->setCheckable(true);
+    antLayout->addWidget(distance);
+    antLayout->addStretch();
+    tabs->addTab(antPage, L("Antagonist"));
+}
+
+void MXTSDrillGuideWindowController::connectControls() {
+    using Self = MXTSDrillGuideWindowController;
+    const struct {
+        const char* name;
+        void (Self::*action)();
+    } buttons[] = {{"radioDrillGuideTypeToothSupported", &Self::radioDrillGuideTypeDidChange},
+                   {"radioDrillGuideTypeBoneSupported", &Self::radioDrillGuideTypeDidChange},
+                   {"generateButton", &Self::generateDrillGuide},
+                   {"exportButton", &Self::exportDrillGuide},
+                   {"deleteButton", &Self::deleteDrillGuideActors},
+                   {"refreshArchButton", &Self::refreshArch},
+                   {"pointDeleteButton", &Self::delete3DPointAction},
+                   {"palatalRadio", &Self::palatalRadioDidChange},
+                   {"autoResolutionCheckBox", &Self::autoResolutionCheck},
+                   {"checkUndercuts", &Self::checkUndercutsDidChange},
+                   {"showUndercutsButton", &Self::showUndercuts},
+                   {"exportUndercutsButton", &Self::exportUndercuts},
+                   {"undercutsPreviewModeCheckBox", &Self::undercutsPreviewModeDidChange},
+                   {"substractAntagonistButton", &Self::substractAntagonistCheckBoxDidChange},
+                   {"smoothAntagonistButton", &Self::smoothAntagonistCheckBoxDidChange},
+                   {"displayScalarDistanceButton", &Self::displayDistanceScalar}};
+    for (const auto& b : buttons)
+        if (auto* button = control<QAbstractButton>(b.name))
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, action = b.action](bool) { (this->*action)(); });
+    if (auto* popUp = control<QComboBox>("pointPopUp"))
+        QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this](int) { pointPopUpAction(); });
+    for (const StepperPair& p : kSteppers)
+        if (auto* stepper = control<QDoubleSpinBox>(p.stepper))
+            QObject::connect(stepper, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, stepper](double) { stepperAction(stepper); });
+    // Every field of this window ends its editing in the dispatcher (the sleeve panel connects its own).
+    const char* fields[] = {"thicknessTextField",     "widthTextField",           "axOffsetTextField",        "topThicknessTextField",
+                            "angleXTextField",        "palatalDepthTextField",    "pointAxOffsetTextField",   "pointVestOffsetTextField",
+                            "pointLingOffsetTextField", "resolutionTextField",    "insertiontextField",       "coronalInsertiontextField"};
+    for (const char* name : fields)
+        if (auto* field = control<QLineEdit>(name))
+            QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
+    // Sliders: the press is the left mouse-down, the release the left mouse-up, moves in between
+    // are the drag; a change without the mouse (keys, a page click) counts as a release.
+    const struct {
+        const char* name;
+        void (Self::*action)(SliderEvent);
+    } sliders[] = {{"resolutionSlider", &Self::resolutionSliderDidChange},
+                   {"insertionSlider", &Self::insertionSliderAction},
+                   {"coronalInsertionSlider", &Self::coronalInsertionSliderAction}};
+    for (const auto& s : sliders) {
+        QSlider* slider = control<QSlider>(s.name);
+        if (!slider) continue;
+        auto run = [this, action = s.action](SliderEvent event) { (this->*action)(event); };
+        QObject::connect(slider, &QSlider::sliderPressed, this, [run] { run(SliderEvent::LeftMouseDown); });
+        QObject::connect(slider, &QSlider::sliderMoved, this, [run](int) { run(SliderEvent::Drag); });
+        QObject::connect(slider, &QSlider::sliderReleased, this, [run] { run(SliderEvent::LeftMouseUp); });
+        QObject::connect(slider, &QSlider::actionTriggered, this, [slider, run](int action) {
+            if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction && !slider->isSliderDown())
+                // The value changes after this signal.
+                QMetaObject::invokeMethod(slider, [run] { run(SliderEvent::LeftMouseUp); }, Qt::QueuedConnection);
+        });
+    }
+    if (QTabWidget* tabs = tabView()) {
+        currentTab_ = tabs->currentIndex();
+        QObject::connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+            if (!tabShouldSelect()) {
+                const QSignalBlocker block(tabs);
+                tabs->setCurrentIndex(currentTab_);
+                return;
+            }
+            currentTab_ = index;
+            // The node pop-up shows the guide's selected node.
+            if (!srView_) return;
+            const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+            auto* popUp = control<QComboBox>("pointPopUp");
+            if (guide && popUp && guide->indexOfSelectedNode < popUp->count()) {
+                const QSignalBlocker block(popUp);
+                popUp->setCurrentIndex(guide->indexOfSelectedNode);
+            }
+        });
+    }
+    // The undo keys reach the window whichever control has the focus.
+    for (QWidget* child : window_->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+// ---- Window ---------------------------------------------------------------------------------------
+
+bool MXTSDrillGuideWindowController::isVisible() const { return window_ && window_->isVisible(); }
+
+void MXTSDrillGuideWindowController::showWindow() {
+    window_->show();
+    window_->raise();
+}
+
+void MXTSDrillGuideWindowController::close() {
+    if (window_) window_->close();
+}
+
+void MXTSDrillGuideWindowController::forcedClose() {
+    forcedClose_ = true;
+    close();
+    // A window already hidden has no closing to clear the flag.
+    forcedClose_ = false;
+}
+
+long MXTSDrillGuideWindowController::guideType() const {
+    if (auto* r = control<QRadioButton>("radioDrillGuideTypeToothSupported"); r && r->isChecked()) return MXDrillGuideTypeToothSupported;
+    if (auto* r = control<QRadioButton>("radioDrillGuideTypeBoneSupported"); r && r->isChecked()) return MXDrillGuideTypeBoneSupported;
+    return 0;
+}
+
+void MXTSDrillGuideWindowController::windowWillClose() {
+    const bool forced = forcedClose_;
+    forcedClose_ = false;
+    if (srView_) guide::Modes::windowDidClose(srView_, forced);
+}
+
+bool MXTSDrillGuideWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get() && event->type() == QEvent::Close && window_->isVisible() && !closing_) {
+        closing_ = true;
+        windowWillClose();
+        closing_ = false;
+        return QObject::eventFilter(watched, event);
+    }
+    // The undo keys win over a field's own undo.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && watched->isWidgetType()) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+        const bool undoKey = key.key() == Qt::Key_Z && (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier));
+        if (undoKey) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            return keyDown(key);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool MXTSDrillGuideWindowController::keyDown(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Z) return false;
+    // Either Ctrl key, either Shift key; the keypad flag and Caps Lock do not count, any other
+    // modifier makes it another key.
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    MXRunServices* run = MXRunServices::shared();
+    if (mods == Qt::ControlModifier) {
+        if (run) run->undo();
+        return true;
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (run) run->redo();
+        return true;
+    }
+    return false;
+}
+
+// ---- Enable pass ----------------------------------------------------------------------------------
+
+void MXTSDrillGuideWindowController::enableSubviews(QWidget* view, bool enable) {
+    if (!view) return;
+    ++enablingDepth_;
+    isEnablingSubviews_ = true;
+    for (QObject* child : view->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w) continue;
+        if (isControl(w)) w->setEnabled(enable);
+        enableSubviews(w, enable);
+    }
+    enableLevelsIndicator(enable);
+    if (--enablingDepth_ == 0) isEnablingSubviews_ = false;
+}
+
+void MXTSDrillGuideWindowController::enableLevelsIndicator(bool enable) {
+    const guide::IndicatorOpacity opacity = guide::ResolutionSlider::indicatorOpacity(enable);
+    for (const char* name : {"precisionLevelIndicator", "memoryLevelIndicator", "durationLevelIndicator"})
+        setOpacity(control<QWidget>(name), opacity.indicators);
+    for (const char* name : {"backgroundPrecisionLevelIndicator", "backgroundMemoryLevelIndicator", "backgroundDurationLevelIndicator"})
+        setOpacity(control<QWidget>(name), opacity.twins);
+}
+
+// ---- Refresh --------------------------------------------------------------------------------------
+
+void MXTSDrillGuideWindowController::configure() {
+    if (!srView_ || !window_ || configuring_) return;
+    SRView* view = srView_;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
+    if (!guide) return;
+    configuring_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{configuring_};
+
+    // 1. Every control follows `enabled`.
+    enableSubviews(window_.get(), enabled_);
+    // 2. Build / Cancel.
+    guide::Build build(view);
+    const bool running = build.isRunning();
+    const bool cancelRequested = running && build.control().isCancelRequested();
+    auto* generate = control<QPushButton>("generateButton");
+    auto* exportButton = control<QPushButton>("exportButton");
+    if (generate) {
+        generate->setText(running ? L("Cancel") : L("Build"));
+        generate->setEnabled(true);
+    }
+    if (cancelRequested) {
+        setEnabled(generate, false);
+        setEnabled(exportButton, false);
+    }
+    // 3. A disabled window stays so while the build runs; otherwise it enables itself again.
+    if (!enabled_) {
+        if (running) return;
+        enabled_ = true;
+        configuring_ = false;
+        configure();
+        return;
+    }
+    // 4. Buttons.
+    const int elements = int(guide->drillGuideElements.size());
+    const bool volumeReady = guide::SurfaceVolumeHost::of(view)->readyType() != 0;
+    const bool fromModel = guide->nodeCount() == 0 && guide::Queries::hasModel(view, MXImportedActorStudyModel);
+    setEnabled(control<QWidget>("refreshArchButton"), guide->renderMode == 1 && elements > 1);
+    setEnabled(exportButton, guide->renderMode == 0 && !cancelRequested);
+    if (!running) setEnabled(generate, (elements > 1 || fromModel) && volumeReady);
+    setEnabled(control<QWidget>("deleteButton"), elements >= 1 || guide->renderMode == 0);
+    // 5. Title.
+    window_->setWindowTitle(
+        L("Maxillon - Drill Guide / Splint %@").replace(QStringLiteral("%@"), guide->renderMode == 0 && elements > 1 ? QString() : L("(preview)")));
+    // 6. Type radios.
+    const long mode = SRViewMXAdd(view).mx_getMode();
+    setChecked(control<QRadioButton>("radioDrillGuideTypeBoneSupported"), mode == 2);
+    setChecked(control<QRadioButton>("radioDrillGuideTypeToothSupported"), mode == 1);
+    // 7. Implant keys and the selected sleeve.
+    QStringList keys;
+    const TransverseViewDataDic records = guide::Queries::records();
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        if (it.value() && it.value()->containsImplant()) keys.append(it.key());
+    keys.sort();
+    noImplant_ = false;
+    int selected = -1;
+    if (!keys.isEmpty()) {
+        selected = guide::SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(keys.size()));
+        if (selected != guide->indexOfSelectedDrillSleeve) guide->indexOfSelectedDrillSleeve = selected;
+        guide::Actors(view).selectSleeve(keys.at(selected));
+    } else {
+        platform::log(QStringLiteral("Maxillon : *** DrillGuide Controller : sortedKeys.count == 0"));
+        noImplant_ = true;
+    }
+    // 8. Point count.
+    if (auto* count = control<QLineEdit>("numberOf3DPointsTextField")) count->setText(QString::number(guide->point3DPositionArray.size()));
+    // 9-11. Bounds and the guide's values.
+    const bool palatal = SRViewMXDrillGuide(view).getPalatalMucosaSupported();
+    setLabel(control<QLabel>("maxThickness"), palatal ? kPalatalMaxThickness : guide->maxThickness());
+    setLabel(control<QLabel>("minWidth"), kMinWidth);
+    setLabel(control<QLabel>("maxWidth"), kMaxWidth);
+    setLabel(control<QLabel>("minAxOffset"), guide->minAxialOffset());
+    setLabel(control<QLabel>("minPointAxOffset"), guide->minAxialOffset());
+    setLabel(control<QLabel>("minInnerDiameter"), guide::SleevePanelRules::kMinInnerDiameter);
+    const struct {
+        const char* field;
+        const char* stepper;
+        double value;
+    } values[] = {{"thicknessTextField", "thicknessStepper", guide->thickness()},
+                  {"widthTextField", "widthStepper", guide->width()},
+                  {"axOffsetTextField", "axOffsetStepper", guide->axialOffset()},
+                  {"topThicknessTextField", "topThicknessStepper", guide->topThickness()},
+                  {"angleXTextField", "angleXStepper", guide->angleX()}};
+    for (const auto& v : values) {
+        setText(control<QLineEdit>(v.field), v.value);
+        setStepper(control<QDoubleSpinBox>(v.stepper), v.value);
+    }
+    setLabel(control<QLabel>("minThickness"), palatal ? kPalatalMinThickness : guide->minThickness());
+    setLabel(control<QLabel>("maxAxOffset"), guide->maxAxialOffset());
+    // 12. Resolution and estimates.
+    configureResolution();
+    // 13. Sleeves.
+    if (sleevePanel_) sleevePanel_->configure(keys, selected);
+    // 14. Nodes.
+    configureNodes();
+    // 15. Undercuts.
+    configureUndercuts();
+    // 16. Palatal controls.
+    configurePalatal();
+    // 17. Antagonist.
+    configureAntagonist();
+    // 18. The sum for the change detection.
+    sumOfTextFieldsValue_ = calculateSumOfTextValue();
+}
+
+void MXTSDrillGuideWindowController::configureResolution() {
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    setIndicator(control<QProgressBar>("precisionLevelIndicator"), guide->precision());
+    setIndicator(control<QProgressBar>("memoryLevelIndicator"), guide->memoryUsage);
+    setIndicator(control<QProgressBar>("durationLevelIndicator"), guide->buildDuration);
+    setText(control<QLineEdit>("resolutionTextField"), guide->resolution);
+    setStepper(control<QDoubleSpinBox>("resolutionStepper"), guide->resolution);
+    setChecked(control<QCheckBox>("autoResolutionCheckBox"), guide->autoResolution);
+    // Equal bounds give no position: the slider stays where it is.
+    if (auto* slider = control<QSlider>("resolutionSlider"))
+        if (const auto position = guide::ResolutionSlider::position(guide->resolution, guide->minCalcResolution, guide->maxCalcResolution)) {
+            const QSignalBlocker block(slider);
+            slider->setValue(int(std::lround(std::clamp(*position, 0.0, 1.0) * kResolutionSliderSteps)));
+        }
+    if (auto* warning = control<QWidget>("warningPicture"))
+        warning->setVisible(guide::ResolutionSlider::warningShown(guide->resolution, guide->minResolution()));
+}
+
+void MXTSDrillGuideWindowController::configureNodes() {
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    auto* popUp = control<QComboBox>("pointPopUp");
+    const int elements = int(guide->drillGuideElements.size());
+    if (popUp) {
+        const QSignalBlocker block(popUp);
+        popUp->clear();
+    }
+    if (elements >= 1) {
+        const std::vector<N3Vector>& nodes = guide->guideCurvedPath().nodes();
+        if (popUp) {
+            const QSignalBlocker block(popUp);
+            for (int i = 0; i < int(nodes.size()); ++i) {
+                const N3Vector& n = nodes[size_t(i)];
+                popUp->addItem(QStringLiteral("#%1: x:%2 y:%3 z:%4")
+                                   .arg(i + 1)
+                                   .arg(MXPluginHub::formatFloat(float(n.x)), MXPluginHub::formatFloat(float(n.y)), MXPluginHub::formatFloat(float(n.z))));
+            }
+            popUp->setCurrentIndex(guide->indexOfSelectedNode);
+        }
+        int index = guide->indexOfSelectedNode;
+        if (popUp && popUp->count() > 0) index = std::min(index, popUp->count() - 1);
+        index = std::clamp(index, 0, elements - 1);
+        const MXDrillGuideElementPtr& element = guide->drillGuideElements.at(index);
+        const struct {
+            const char* field;
+            const char* stepper;
+            double value;
+        } values[] = {{"pointAxOffsetTextField", "pointAxOffsetStepper", element ? element->axialOffset : 0.0},
+                      {"pointVestOffsetTextField", "pointVestOffsetStepper", element ? element->vestOffset : 0.0},
+                      {"pointLingOffsetTextField", "pointLingOffsetStepper", element ? element->lingOffset : 0.0}};
+        for (const auto& v : values) {
+            setText(control<QLineEdit>(v.field), v.value);
+            setStepper(control<QDoubleSpinBox>(v.stepper), v.value);
+        }
+    } else {
+        setText(control<QLineEdit>("pointAxOffsetTextField"), 0.0);
+        setStepper(control<QDoubleSpinBox>("pointAxOffsetStepper"), 0.0);
+    }
+    auto* pointDelete = control<QWidget>("pointDeleteButton");
+    setEnabled(pointDelete, elements >= 1);
+    const bool on = pointDelete && pointDelete->isEnabled();
+    setEnabled(control<QWidget>("pointAxOffsetStepper"), on);
+    setEnabled(control<QWidget>("pointAxOffsetTextField"), on);
+    setEnabled(popUp, on);
+    setLabel(control<QLabel>("maxPointAxOffset"), guide->maxAxialOffset());
+}
+
+void MXTSDrillGuideWindowController::configureUndercuts() {
+    guide::UndercutsView undercuts(srView_);
+    const bool hq = undercuts.undercutsPreviewHQ();
+    const guide::UndercutPanel panel = guide::undercutPanel(int(SRViewMXAdd(srView_).mx_getMode()), undercuts.booleanOperationOnUndercuts(), hq,
+                                                            SRViewMXAdd(srView_).mx_isUndercutsModel());
+    auto* check = control<QCheckBox>("checkUndercuts");
+    setChecked(check, panel.checkOn);
+    setEnabled(check, panel.checkEnabled);
+    setEnabled(control<QWidget>("showUndercutsButton"), panel.showEnabled);
+    auto* previewMode = control<QCheckBox>("undercutsPreviewModeCheckBox");
+    setEnabled(previewMode, panel.previewModeEnabled);
+    setChecked(previewMode, panel.previewModeOn);
+    setEnabled(control<QWidget>("exportUndercutsButton"), panel.exportEnabled);
+    if (panel.insertionGridShown)
+        undercuts.renderInsertionGridActor();
+    else
+        undercuts.removeInsertionGridActor();
+    const double sagittal = undercuts.undercuts().sagittalInsertionAngle(), coronal = undercuts.undercuts().coronalInsertionAngle();
+    const struct {
+        const char* slider;
+        const char* field;
+        double angle;
+    } rows[] = {{"insertionSlider", "insertiontextField", sagittal}, {"coronalInsertionSlider", "coronalInsertiontextField", coronal}};
+    for (const auto& r : rows) {
+        if (auto* slider = control<QSlider>(r.slider)) {
+            // A slider in the user's hand keeps its place.
+            if (!slider->isSliderDown()) {
+                const QSignalBlocker block(slider);
+                slider->setValue(int(std::lround(r.angle * kInsertionSliderStepsPerDegree)));
+            }
+            slider->setEnabled(panel.insertionEnabled);
+        }
+        auto* field = control<QLineEdit>(r.field);
+        setText(field, r.angle);
+        setEnabled(field, panel.insertionEnabled);
+    }
+}
+
+void MXTSDrillGuideWindowController::configurePalatal() {
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    MXModelServices* models = MXModelServices::shared();
+    const bool maxillary = models && models->getIsMaxillary(srView_);
+    auto* radio = control<QCheckBox>("palatalRadio");
+    setEnabled(radio, maxillary);
+    const double depth = maxillary ? guide->palatalDepth : 0.0;
+    setText(control<QLineEdit>("palatalDepthTextField"), depth);
+    setStepper(control<QDoubleSpinBox>("palatalDepthStepper"), depth);
+    const bool palatal = SRViewMXDrillGuide(srView_).getPalatalMucosaSupported();
+    setEnabled(control<QWidget>("palatalDepthTextField"), palatal);
+    setEnabled(control<QWidget>("palatalDepthStepper"), palatal);
+    setChecked(radio, palatal);
+    if (auto* label = control<QLabel>("palatalDepthLabel")) {
+        const QLabel* nodes = control<QLabel>("numberOfNodesLabel");
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, palatal ? window_->palette().color(QPalette::WindowText)
+                                                       : (nodes ? nodes->palette().color(QPalette::Disabled, QPalette::WindowText)
+                                                                : window_->palette().color(QPalette::Disabled, QPalette::WindowText)));
+        label->setPalette(palette);
+    }
+}
+
+void MXTSDrillGuideWindowController::configureAntagonist() {
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    bool implantInGuide = false;
+    const TransverseViewDataDic records = guide::Queries::records();
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        if (it.value() && it.value()->containsImplant() && !it.value()->discardFromDrillguide()) implantInGuide = true;
+    const guide::AntagonistPanel panel =
+        guide::antagonistPanel(guide::Queries::hasModel(srView_, MXImportedActorAntagonist), implantInGuide, guide->substractAntagonist,
+                               guide->smoothAntagonist, guide->showScalarDistance);
+    auto* subtract = control<QAbstractButton>("substractAntagonistButton");
+    auto* smooth = control<QAbstractButton>("smoothAntagonistButton");
+    auto* distance = control<QAbstractButton>("displayScalarDistanceButton");
+    setEnabled(subtract, panel.subtractEnabled);
+    setEnabled(smooth, panel.smoothEnabled);
+    setEnabled(distance, panel.distanceEnabled);
+    setChecked(subtract, panel.subtractOn);
+    setChecked(smooth, panel.smoothOn);
+    setChecked(distance, panel.distanceOn);
+}
+
+// ---- Change detection and dispatcher ---------------------------------------------------------------
+
+double MXTSDrillGuideWindowController::calculateSumOfTextValue() const {
+    double sum = 0.0;
+    for (const char* name : kSummedFields) sum += valueOf(control<QLineEdit>(name));
+    if (sleevePanel_) sum += sleevePanel_->sumOfFields();
+    return sum;
+}
+
+bool MXTSDrillGuideWindowController::textFieldsValueDidChange() {
+    const double before = sumOfTextFieldsValue_;
+    sumOfTextFieldsValue_ = calculateSumOfTextValue();
+    return sumOfTextFieldsValue_ != before;
+}
+
+void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
+    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) guide::Undo::registerDrillGuideChange(hub->undoManager());
+}
+
+void MXTSDrillGuideWindowController::preview() {
+    if (srView_) SRViewMXDrillGuide(srView_).generateDrillGuideForPreview(true);
+}
+
+bool MXTSDrillGuideWindowController::allowsBuiltDrillGuideDeletion() {
+    return !srView_ || SRViewMXDrillGuide(srView_).allowsBuiltDrillGuideDeletion();
+}
+
+void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) {
+    if (isEnablingSubviews_ || configuring_ || !field || !srView_) return;
+    SRView* view = srView_;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
+    if (!guide) return;
+    const std::optional<guide::SleeveField> sleeveField = sleevePanel_ ? sleevePanel_->fieldOf(field) : std::nullopt;
+    const bool changed = textFieldsValueDidChange();
+    // The question first: a refused edit leaves no undo step behind.
+    if (!allowsBuiltDrillGuideDeletion()) {
+        configure();
+        return;
+    }
+    if (changed) {
+        if (sleeveField) {
+            if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(window_.get());
+        } else {
+            registerUndoDrillGuideChange();
+        }
+    }
+    const QString name = field->objectName();
+    const float value = field->text().toFloat();
+    const double exact = field->text().toDouble();
+    bool refreshArch = false;
+    if (name == QLatin1String("pointAxOffsetTextField") || name == QLatin1String("pointVestOffsetTextField") ||
+        name == QLatin1String("pointLingOffsetTextField")) {
+        if (!guide->drillGuideElements.isEmpty()) {
+            const int index = std::clamp(int(guide->indexOfSelectedNode), 0, int(guide->drillGuideElements.size()) - 1);
+            if (const MXDrillGuideElementPtr& element = guide->drillGuideElements.at(index)) {
+                element->axialOffset = guide->checked3DPointAxialOffset(float(valueOf(control<QLineEdit>("pointAxOffsetTextField"))));
+                element->vestOffset = guide->checked3DPointVestOffset(float(valueOf(control<QLineEdit>("pointVestOffsetTextField"))));
+                element->lingOffset = guide->checked3DPointLingOffset(float(valueOf(control<QLineEdit>("pointLingOffsetTextField"))));
+            }
+        }
+    } else if (name == QLatin1String("widthTextField")) {
+        guide->setWidth(value);
+    } else if (name == QLatin1String("thicknessTextField")) {
+        guide->setThickness(value);
+    } else if (name == QLatin1String("topThicknessTextField")) {
+        guide->setTopThickness(value);
+        refreshArch = true;
+    } else if (name == QLatin1String("angleXTextField")) {
+        guide->setAngleX(value);
+        refreshArch = true;
+    } else if (name == QLatin1String("palatalDepthTextField")) {
+        guide->palatalDepth = value;
+    } else if (name == QLatin1String("axOffsetTextField")) {
+        guide->setAxialOffset(value);
+    } else if (name == QLatin1String("insertiontextField")) {
+        guide::UndercutsView(view).setSagittalInsertionAngle(exact);
+    } else if (name == QLatin1String("coronalInsertiontextField")) {
+        guide::UndercutsView(view).setCoronalInsertionAngle(exact);
+    } else if (name == QLatin1String("resolutionTextField")) {
+        setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
+        guide->autoResolution = false;
+        guide->resolution = exact;
+    } else if (sleeveField) {
+        guide::SleevePanelRules::apply(sleevePanel_->selectedDrillSleeve(), *sleeveField, value);
+    }
+    if (refreshArch)
+        guide::SurfaceVolumeHost::refreshArchWithDelay(view, false);
+    else
+        preview();
+    // No field keeps its editor.
+    if (auto* radio = control<QWidget>("radioDrillGuideTypeToothSupported")) radio->setFocus();
+}
+
+// ---- Actions --------------------------------------------------------------------------------------
+
+void MXTSDrillGuideWindowController::radioDrillGuideTypeDidChange() {
+    if (!srView_) return;
+    auto* tooth = control<QRadioButton>("radioDrillGuideTypeToothSupported");
+    SRViewMXAdd(srView_).mx_setMode(tooth && tooth->isChecked() ? 1 : 2);
+    configure();
+}
+
+void MXTSDrillGuideWindowController::generateDrillGuide() {
+    if (!srView_) return;
+    setEnabled(control<QWidget>("generateButton"), false);
+    enabled_ = false;
+    // While a build runs, the preview request cancels it; otherwise the final build starts.
+    const bool running = guide::Build(srView_).isRunning();
+    SRViewMXDrillGuide(srView_).generateDrillGuideForPreview(running);
+    configure();
+}
+
+void MXTSDrillGuideWindowController::exportDrillGuide() {
+    if (MXModelServices* models = MXModelServices::shared(); models && srView_) models->exportSTL(srView_);
+}
+
+void MXTSDrillGuideWindowController::deleteDrillGuideActors() {
+    if (!srView_) return;
+    registerUndoDrillGuideChange();
+    guide::Actors(srView_).deleteAll();
+    preview();
+    configure();
+}
+
+void MXTSDrillGuideWindowController::refreshArch() {
+    if (srView_) guide::SurfaceVolumeHost::refreshArchWithDelay(srView_, true);
+}
+
+void MXTSDrillGuideWindowController::pointPopUpAction() {
+    if (!srView_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    auto* popUp = control<QComboBox>("pointPopUp");
+    if (!guide || !popUp) return;
+    registerUndoDrillGuideChange();
+    guide->indexOfSelectedNode = popUp->currentIndex();
+    guide::Actors(srView_).selectNode();
+    configure();
+}
+
+void MXTSDrillGuideWindowController::delete3DPointAction() {
+    if (!srView_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    if (!guide) return;
+    registerUndoDrillGuideChange();
+    guide::Actors(srView_).removeNodeAndRefresh(guide->indexOfSelectedNode);
+    configure();
+}
+
+void MXTSDrillGuideWindowController::palatalRadioDidChange() {
+    if (!srView_) return;
+    auto* radio = control<QCheckBox>("palatalRadio");
+    SRViewMXDrillGuide(srView_).setPalatalMucosaSupported(radio && radio->isChecked());
+    preview();
+    // The thickness again, under the new bounds.
+    controlTextDidEndEditing(control<QLineEdit>("thicknessTextField"));
+}
+
+void MXTSDrillGuideWindowController::stepperAction(QDoubleSpinBox* stepper) {
+    if (!stepper || isEnablingSubviews_ || configuring_) return;
+    const char* fieldName = fieldOfStepper(stepper->objectName());
+    auto* field = fieldName ? control<QLineEdit>(fieldName) : nullptr;
+    if (!field) return;
+    setText(field, stepper->value());
+    controlTextDidEndEditing(field);
+}
+
+void MXTSDrillGuideWindowController::resolutionSliderDidChange(SliderEvent event) {
+    if (!srView_ || configuring_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    auto* slider = control<QSlider>("resolutionSlider");
+    if (!guide || !slider) return;
+    registerUndoDrillGuideChange();
+    setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
+    const double position = double(slider->value()) / kResolutionSliderSteps;
+    const guide::ResolutionSlider::Step step = guide::ResolutionSlider::moved(position, event, guide->minCalcResolution, guide->maxCalcResolution);
+    auto* field = control<QLineEdit>("resolutionTextField");
+    setText(field, step.field);
+    if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
+    if (step.indicators == guide::IndicatorChange::Restore) enableLevelsIndicator(true);
+    if (step.apply) controlTextDidEndEditing(field);
+}
+
+void MXTSDrillGuideWindowController::autoResolutionCheck() {
+    if (!srView_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    if (!guide) return;
+    // The question first: a refused change leaves no undo step behind.
+    if (!allowsBuiltDrillGuideDeletion()) {
+        configure();
+        return;
+    }
+    registerUndoDrillGuideChange();
+    auto* box = control<QCheckBox>("autoResolutionCheckBox");
+    guide->autoResolution = box && box->isChecked();
+    preview();
+}
+
+void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
+    if (!srView_) return;
+    SRView* view = srView_;
+    if (!allowsBuiltDrillGuideDeletion()) {
+        configure();
+        return;
+    }
+    auto* box = control<QCheckBox>("checkUndercuts");
+    const bool on = box && box->isChecked();
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(on);
+    configure();
+    SRViewMXAdd add(view);
+    if (on) {
+        add.mx_hideOutlineRect();
+        view3d::Opacity::applyPreset(view, add.mx_getMode() == 1 ? 4 : 5);
+    } else {
+        add.mx_showOutlineRect();
+    }
+    preview();
+}
+
+void MXTSDrillGuideWindowController::showUndercuts() {
+    if (!srView_) return;
+    if (guide::Alerts::undercutsModelDeletion(srView_))
+        guide::UndercutsView(srView_).renderNoUndercutsActor();
+    else
+        setChecked(control<QCheckBox>("undercutsPreviewModeCheckBox"), false);
+}
+
+void MXTSDrillGuideWindowController::exportUndercuts() {
+    if (MXModelServices* models = MXModelServices::shared(); models && srView_) models->exportUndercutsModel(srView_);
+}
+
+void MXTSDrillGuideWindowController::undercutsPreviewModeDidChange() {
+    if (!srView_) return;
+    auto* box = control<QCheckBox>("undercutsPreviewModeCheckBox");
+    if (!box) return;
+    if (box->isChecked() && !guide::Alerts::undercutsModelDeletion(srView_)) {
+        setChecked(box, false);
+        return;
+    }
+    guide::UndercutsView undercuts(srView_);
+    undercuts.removeNoUndercutsActor();
+    undercuts.setUndercutsPreviewModeHQ(!box->isChecked());
+}
+
+void MXTSDrillGuideWindowController::insertionSlider(QSlider* slider, bool sagittal, SliderEvent event) {
+    if (!srView_ || !slider || configuring_) return;
+    if (!allowsBuiltDrillGuideDeletion()) {
+        configure();
+        return;
+    }
+    const guide::InsertionSlider::Step step =
+        guide::InsertionSlider::moved(float(double(slider->value()) / kInsertionSliderStepsPerDegree), event);
+    guide::UndercutsView undercuts(srView_);
+    if (sagittal)
+        undercuts.setSagittalInsertionAngle(step.angle);
+    else
+        undercuts.setCoronalInsertionAngle(step.angle);
+    if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
+    if (step.indicators == guide::IndicatorChange::Restore) enableLevelsIndicator(true);
+    if (step.preview) preview();
+    configure();
+}
+
+void MXTSDrillGuideWindowController::insertionSliderAction(SliderEvent event) { insertionSlider(control<QSlider>("insertionSlider"), true, event); }
+
+void MXTSDrillGuideWindowController::coronalInsertionSliderAction(SliderEvent event) {
+    insertionSlider(control<QSlider>("coronalInsertionSlider"), false, event);
+}
+
+void MXTSDrillGuideWindowController::substractAntagonistCheckBoxDidChange() {
+    if (!srView_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    auto* box = control<QAbstractButton>("substractAntagonistButton");
+    if (guide && box) guide->substractAntagonist = box->isChecked();
+    configure();
+}
+
+void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
+    if (!srView_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    auto* box = control<QAbstractButton>("smoothAntagonistButton");
+    if (guide && box) guide->smoothAntagonist = box->isChecked() ? 1.0f : 0.0f;
+    configure();
+}
+
+void MXTSDrillGuideWindowController::displayDistanceScalar() {
+    if (!srView_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    if (guide) guide->showScalarDistance = true;
+    preview();
+    configure();
+}
+
+}  // namespace mx

@@ -1,0 +1,153 @@
+#pragma once
+// The guide settings window: the floating window of the guide design modes of the 3D view (1
+// tooth-supported, 2 bone-supported). It mirrors the view's guide, the drill sleeve of each planned
+// implant and the view's undercut settings into its controls, writes every edit back, registers
+// undo snapshots and asks the view for a new preview, a final build or its cancel.
+//
+// Panels: guide type and buttons (Build / Cancel, Export, Delete, Refresh arch), the guide's
+// parameters and its nodes, and on a tab widget the sleeves (guide::SleevePanel), the resolution
+// with its build estimates, the undercuts and the antagonist.
+//
+// Layout "MXTSDrillGuideWindowController" of the plug-in bundle when there is one, else the
+// controls are made in code; either way they are found by their object names (see the getters).
+//
+// Every typed value and every stepper reaches the model through one end-of-editing dispatcher
+// (controlTextDidEndEditing). Ctrl+Z undoes and Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
+//
+// Main thread only.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "plugin/guide/logic/GuidePanels.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+class SRView;
+
+namespace mx {
+
+namespace guide {
+class SleevePanel;
+}
+
+class MXTSDrillGuideWindowController : public QObject {
+public:
+    // Slider steps: the resolution slider runs 0..kResolutionSliderSteps for the position 0..1; the
+    // insertion sliders count tenths of a degree.
+    static constexpr int kResolutionSliderSteps = 1000;
+    static constexpr double kInsertionSliderStepsPerDegree = 10.0;
+
+    // initWithSRView: the window for `view` (not owned), hidden, configured once; it observes
+    // "PluginOffNotification" (closes) and "drillGuideControllerShouldConfigureNotification"
+    // (configure).
+    explicit MXTSDrillGuideWindowController(SRView* view);
+    ~MXTSDrillGuideWindowController() override;
+    MXTSDrillGuideWindowController(const MXTSDrillGuideWindowController&) = delete;
+    MXTSDrillGuideWindowController& operator=(const MXTSDrillGuideWindowController&) = delete;
+
+    QWidget* window() const { return window_.get(); }
+    bool isVisible() const;
+    void showWindow();
+    // A close by the user (reported to the view as not forced).
+    void close();
+    // A close by the program: the view keeps its mode.
+    void forcedClose();
+    // The guide type the radio buttons show (1 or 2; 0 when neither is on).
+    long guideType() const;
+
+    // Rewrites every control from the guide, the sleeves and the view.
+    void configure();
+    // The end-of-editing dispatcher for `field`.
+    void controlTextDidEndEditing(QLineEdit* field);
+    // Undo / redo keys; true when the key was one of them.
+    bool keyDown(const QKeyEvent& event);
+    // Tabs can change only while the window is enabled (no build starting or running).
+    bool tabShouldSelect() const { return enabled_; }
+
+    // ---- Actions ----
+    void radioDrillGuideTypeDidChange();
+    void generateDrillGuide();
+    void exportDrillGuide();
+    void deleteDrillGuideActors();
+    void refreshArch();
+    void pointPopUpAction();
+    void delete3DPointAction();
+    void palatalRadioDidChange();
+    // A stepper's value into its field, then the dispatcher with that field.
+    void stepperAction(QDoubleSpinBox* stepper);
+    void resolutionSliderDidChange(guide::SliderEvent event);
+    void autoResolutionCheck();
+    void checkUndercutsDidChange();
+    void showUndercuts();
+    void exportUndercuts();
+    void undercutsPreviewModeDidChange();
+    void insertionSliderAction(guide::SliderEvent event);
+    void coronalInsertionSliderAction(guide::SliderEvent event);
+    void substractAntagonistCheckBoxDidChange();
+    void smoothAntagonistCheckBoxDidChange();
+    void displayDistanceScalar();
+    // The window closes: the view is told whether the program asked for it.
+    void windowWillClose();
+
+    bool enabled() const { return enabled_; }
+    bool noImplant() const { return noImplant_; }
+    double sumOfTextFieldsValue() const { return sumOfTextFieldsValue_; }
+    guide::SleevePanel* sleevePanel() const { return sleevePanel_.get(); }
+
+    // A control by its object name (null when the layout has none).
+    template <class T>
+    T* control(const char* name) const {
+        return window_ ? window_->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    QTabWidget* tabView() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+    // The enable pass over `view`'s subviews.
+    void enableSubviews(QWidget* view, bool enable);
+    void enableLevelsIndicator(bool enable);
+    double calculateSumOfTextValue() const;
+    bool textFieldsValueDidChange();
+    void registerUndoDrillGuideChange();
+    void preview();
+    bool allowsBuiltDrillGuideDeletion();
+    void insertionSlider(QSlider* slider, bool sagittal, guide::SliderEvent event);
+    void configureResolution();
+    void configureNodes();
+    void configureUndercuts();
+    void configurePalatal();
+    void configureAntagonist();
+
+    QPointer<SRView> srView_;
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<guide::SleevePanel> sleevePanel_;
+    bool enabled_ = true;
+    bool noImplant_ = false;
+    bool forcedClose_ = false;
+    bool isEnablingSubviews_ = false;
+    int enablingDepth_ = 0;
+    bool configuring_ = false;
+    bool closing_ = false;
+    int currentTab_ = 0;
+    double sumOfTextFieldsValue_ = 0.0;
+};
+
+}  // namespace mx

@@ -1,0 +1,568 @@
+// The guide settings window in a planning run's 3D view (a box as the working model, guide nodes on
+// its top, implants in the plan): the refresh's enabling table, the end-of-editing dispatcher
+// (setter, undo step, the built-guide question), the undo keys, the resolution and insertion
+// sliders, the undercut and antagonist panels, the tab lock while a build runs, and the window's
+// services.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideUndercuts.h"
+#include "plugin/guide/MXTSDrillGuideWindowController.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+namespace guidewindow_test {
+
+using namespace mx;
+using guide::SliderEvent;
+
+class GuideWindow : public pluginfx::PlanRunTest {
+protected:
+    static constexpr double kTop = 8.0;
+
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        storeCurve(pluginfx::archNodes(5));
+        start();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        SRViewMXModels models(view);
+        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
+        MXModelServices::shared()->setIsMaxillary(view, false);
+        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+        filter->transverseViewDataDic().clear();
+        guide = MXGuideServices::shared()->createDrillGuide(view);
+        guide->setType(MXDrillGuideTypeToothSupported);
+        state().mode = MXSRModeToothSupportedDrillGuide;
+        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+        state().feature<guide::BuildViewState>().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
+            snapshot.resolution = 0.35;
+            snapshot.autoResolution = false;
+        };
+        addImplant(0.25f, false);
+        guide::Preview(view).generate(true);
+        ASSERT_TRUE(waitFor([this] { return MXGuideServices::shared()->surfaceVolumeDataType(view) != 0; }));
+        window = std::make_unique<MXTSDrillGuideWindowController>(view);
+        filter->undoManager()->clearRegistrations();
+    }
+    void TearDown() override {
+        window.reset();
+        guide::Build(view).reset();
+        PlanRunTest::TearDown();
+    }
+
+    void addNode(double x) {
+        const double p[3] = {x, 0.0, kTop};
+        guide->insertDrillGuideNodeAtPosition(p);
+    }
+    void addImplant(float position, bool discarded) {
+        auto record = implantRecord(position, 16);
+        auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+        const double collar[3] = {position * 10.0, 0.0, kTop - 4.0}, tangent[3] = {0, 0, -1};
+        sleeve->setCollarPoint(collar);
+        sleeve->setTangent(tangent);
+        record->setDrillSleeve(sleeve);
+        record->setDiscardFromDrillguide(discarded);
+        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+    }
+    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
+
+    template <class T = QWidget>
+    T* w(const char* name) const {
+        T* control = window->control<T>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    bool on(const char* name) const { return w(name)->isEnabled(); }
+    // Types `text` into a field and ends the editing there.
+    void type(const char* field, const QString& text) {
+        w<QLineEdit>(field)->setText(text);
+        window->controlTextDidEndEditing(w<QLineEdit>(field));
+    }
+    size_t undoSteps() const { return filter->undoManager()->registrations().size(); }
+
+    SRView* view = nullptr;
+    std::shared_ptr<MXDrillGuide> guide;
+    std::unique_ptr<MXTSDrillGuideWindowController> window;
+};
+
+// ---- Refresh --------------------------------------------------------------------------------------
+
+TEST_F(GuideWindow, TheRefreshEnablesTheButtonsByRenderModeAndElements) {
+    const struct {
+        int elements;
+        qint64 renderMode;
+        bool build, exportOn, refreshArch, deleteOn, preview, nodes;
+    } cases[] = {
+        {3, 1, true, false, true, true, true, true},    // preview of a path
+        {3, 0, true, true, false, true, false, true},   // built guide shown
+        {1, 1, false, false, false, true, true, true},  // one node: nothing to build, no model fallback
+        {0, 1, true, false, false, false, true, false}, // no node, the working model: built from it
+        {0, 0, true, true, false, true, true, false},   // built from the model: still "(preview)" (no element)
+    };
+    for (const auto& c : cases) {
+        while (int(guide->drillGuideElements.size()) > c.elements) guide->removeDrillGuideNodeAtIndex(int(guide->drillGuideElements.size()) - 1);
+        guide->renderMode = c.renderMode;
+        window->configure();
+        const std::string at = "elements " + std::to_string(c.elements) + " mode " + std::to_string(c.renderMode);
+        EXPECT_EQ(on("generateButton"), c.build) << at;
+        EXPECT_EQ(w<QPushButton>("generateButton")->text(), QStringLiteral("Build")) << at;
+        EXPECT_EQ(on("exportButton"), c.exportOn) << at;
+        EXPECT_EQ(on("refreshArchButton"), c.refreshArch) << at;
+        EXPECT_EQ(on("deleteButton"), c.deleteOn) << at;
+        EXPECT_EQ(window->window()->windowTitle().contains(QStringLiteral("(preview)")), c.preview) << at;
+        for (const char* node : {"pointPopUp", "pointDeleteButton", "pointAxOffsetTextField", "pointAxOffsetStepper"})
+            EXPECT_EQ(on(node), c.nodes) << at << " " << node;
+        EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), c.elements) << at;
+        EXPECT_EQ(w<QLineEdit>("numberOf3DPointsTextField")->text(), QString::number(guide->point3DPositionArray.size())) << at;
+        if (c.elements == 0) EXPECT_EQ(w<QLineEdit>("pointAxOffsetTextField")->text(), QStringLiteral("0")) << at;
+    }
+}
+
+TEST_F(GuideWindow, TheRefreshShowsTheGuideTheNodesAndTheTypeOfTheMode) {
+    guide->setWidth(7.5f);
+    guide->setThickness(2.5f);
+    guide->indexOfSelectedNode = 1;
+    guide->drillGuideElements.at(1)->axialOffset = 1.25f;
+    guide->drillGuideElements.at(1)->vestOffset = -0.5f;
+    window->configure();
+    EXPECT_EQ(w<QLineEdit>("widthTextField")->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(w<QLineEdit>("thicknessTextField")->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(w<QComboBox>("pointPopUp")->currentIndex(), 1);
+    EXPECT_TRUE(w<QComboBox>("pointPopUp")->itemText(1).startsWith(QStringLiteral("#2: x:")));
+    EXPECT_EQ(w<QLineEdit>("pointAxOffsetTextField")->text(), QStringLiteral("1.25"));
+    EXPECT_EQ(w<QLineEdit>("pointVestOffsetTextField")->text(), QStringLiteral("-0.5"));
+    EXPECT_TRUE(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked());
+    EXPECT_FALSE(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked());
+    EXPECT_EQ(window->guideType(), MXDrillGuideTypeToothSupported);
+    // A node index beyond the list shows the last element.
+    guide->indexOfSelectedNode = 7;
+    guide->drillGuideElements.at(2)->axialOffset = 2.0f;
+    window->configure();
+    EXPECT_EQ(w<QLineEdit>("pointAxOffsetTextField")->text(), QStringLiteral("2"));
+}
+
+TEST_F(GuideWindow, TheSelectedSleeveIndexIsClampedAndWithoutImplantTheWindowSaysSo) {
+    addImplant(0.5f, false);
+    guide->indexOfSelectedDrillSleeve = 5;
+    window->configure();
+    EXPECT_FALSE(window->noImplant());
+    EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 1);
+    guide->indexOfSelectedDrillSleeve = -1;
+    window->configure();
+    EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 1);
+    filter->transverseViewDataDic().clear();
+    window->configure();
+    EXPECT_TRUE(window->noImplant());
+    // The other panels still work.
+    type("widthTextField", QStringLiteral("9"));
+    EXPECT_FLOAT_EQ(guide->width(), 9.0f);
+}
+
+// ---- Build cycle and tab lock -----------------------------------------------------------------------
+
+TEST_F(GuideWindow, WhileABuildRunsOnlyCancelIsEnabledAndTheTabsStay) {
+    QTabWidget* tabs = window->tabView();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(0);
+    w<QPushButton>("generateButton")->click();
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    EXPECT_FALSE(window->enabled());
+    EXPECT_EQ(w<QPushButton>("generateButton")->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(on("generateButton"));
+    for (const char* name : {"exportButton", "deleteButton", "widthTextField", "thicknessStepper", "pointPopUp", "resolutionSlider",
+                             "checkUndercuts", "radioDrillGuideTypeBoneSupported", "autoResolutionCheckBox", "insertionSlider"})
+        EXPECT_FALSE(on(name)) << name;
+    // The tabs are locked.
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(window->tabShouldSelect());
+    // The refresh the view posts keeps it so.
+    window->configure();
+    EXPECT_TRUE(on("generateButton"));
+    EXPECT_FALSE(on("widthTextField"));
+
+    // Cancel: Build and Export disabled until the build has ended.
+    w<QPushButton>("generateButton")->click();
+    if (guide::Build(view).isRunning()) {
+        EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+        EXPECT_FALSE(on("generateButton"));
+        EXPECT_FALSE(on("exportButton"));
+    }
+    ASSERT_TRUE(waitFor([this] { return !guide::Build(view).isRunning(); }));
+    // The first refresh after the build (the view's, or ours) enables every control again.
+    platform::Dispatch::runMainQueueUntil([] { return false; }, 200);
+    if (!window->enabled()) window->configure();
+    EXPECT_TRUE(window->enabled());
+    EXPECT_EQ(w<QPushButton>("generateButton")->text(), QStringLiteral("Build"));
+    EXPECT_TRUE(on("widthTextField"));
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+// ---- Dispatcher ---------------------------------------------------------------------------------------
+
+TEST_F(GuideWindow, EachFieldReachesItsSetterWithItsUndoStep) {
+    guide->indexOfSelectedNode = 0;
+    window->configure();
+    const struct {
+        const char* field;
+        QString text;
+        std::function<double()> value;
+        double expected;
+        bool undo;
+    } cases[] = {
+        {"widthTextField", "7", [this] { return guide->width(); }, 7.0, true},
+        {"thicknessTextField", "2.5", [this] { return guide->thickness(); }, 2.5, true},
+        {"axOffsetTextField", "1.5", [this] { return guide->axialOffset(); }, 1.5, true},
+        {"topThicknessTextField", "1", [this] { return guide->topThickness(); }, 1.0, true},
+        {"angleXTextField", "2", [this] { return guide->angleX(); }, 2.0, true},
+        {"palatalDepthTextField", "12", [this] { return guide->palatalDepth; }, 12.0, true},
+        {"resolutionTextField", "0.05", [this] { return guide->resolution; }, 0.05, true},
+        {"pointAxOffsetTextField", "0.5", [this] { return guide->drillGuideElements.at(0)->axialOffset; }, 0.5, true},
+        // Never an undo step: the node's side offsets and the insertion angles.
+        {"pointVestOffsetTextField", "1", [this] { return guide->drillGuideElements.at(0)->vestOffset; }, 1.0, false},
+        {"pointLingOffsetTextField", "-1", [this] { return guide->drillGuideElements.at(0)->lingOffset; }, -1.0, false},
+        {"insertiontextField", "5", [this] { return guide::UndercutsView(view).undercuts().sagittalInsertionAngle(); }, 5.0, false},
+        {"coronalInsertiontextField", "-4", [this] { return guide::UndercutsView(view).undercuts().coronalInsertionAngle(); }, -4.0, false},
+    };
+    for (const auto& c : cases) {
+        window->configure();
+        const size_t before = undoSteps();
+        type(c.field, c.text);
+        EXPECT_NEAR(c.value(), c.expected, 1e-6) << c.field;
+        ASSERT_EQ(undoSteps(), before + (c.undo ? 1 : 0)) << c.field;
+        if (c.undo) EXPECT_EQ(filter->undoManager()->registrations().back().action, QStringLiteral("registerUndoDrillGuideChange")) << c.field;
+    }
+    EXPECT_FALSE(guide->autoResolution);
+}
+
+TEST_F(GuideWindow, AnUnchangedSumRegistersNoUndoStepButStillApplies) {
+    window->configure();
+    const QString width = w<QLineEdit>("widthTextField")->text();
+    type("widthTextField", width);
+    EXPECT_EQ(undoSteps(), 0u);
+    // Width up, thickness down by as much, in one refresh: the sum stays, the values apply.
+    guide->setThickness(3.0f);
+    guide->setWidth(5.0f);
+    window->configure();
+    w<QLineEdit>("thicknessTextField")->setText(QStringLiteral("2"));
+    type("widthTextField", QStringLiteral("6"));
+    EXPECT_EQ(undoSteps(), 0u);
+    EXPECT_FLOAT_EQ(guide->width(), 6.0f);
+}
+
+TEST_F(GuideWindow, TheBuiltGuideQuestionComesBeforeTheUndoStep) {
+    guide->renderMode = 0;
+    guide->setWidth(5.0f);
+    window->configure();
+    // "No": nothing changes, not even the undo history; the field shows the guide again.
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    type("widthTextField", QStringLiteral("8"));
+    EXPECT_FLOAT_EQ(guide->width(), 5.0f);
+    EXPECT_EQ(undoSteps(), 0u);
+    EXPECT_EQ(w<QLineEdit>("widthTextField")->text(), QStringLiteral("5"));
+    // "Yes": one undo step, the value applied, the preview replaces the built guide.
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+    type("widthTextField", QStringLiteral("8"));
+    EXPECT_FLOAT_EQ(guide->width(), 8.0f);
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(guide->renderMode, 1);
+}
+
+TEST_F(GuideWindow, SteppersGoThroughTheDispatcher) {
+    window->configure();
+    auto* stepper = w<QDoubleSpinBox>("widthStepper");
+    stepper->setValue(9.0);
+    EXPECT_FLOAT_EQ(guide->width(), 9.0f);
+    EXPECT_EQ(w<QLineEdit>("widthTextField")->text(), QStringLiteral("9"));
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
+// ---- Keys -------------------------------------------------------------------------------------------
+
+TEST_F(GuideWindow, UndoAndRedoKeysWithEitherCtrlOrShiftKey) {
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const struct {
+        Qt::KeyboardModifiers mods;
+        int key;
+        int undo, redo;
+    } cases[] = {
+        {ctrl, Qt::Key_Z, 1, 0},
+        {ctrl | Qt::KeypadModifier, Qt::Key_Z, 1, 0},
+        {ctrl | shift, Qt::Key_Z, 0, 1},
+        {Qt::NoModifier, Qt::Key_Z, 0, 0},
+        {shift, Qt::Key_Z, 0, 0},
+        {ctrl | Qt::AltModifier, Qt::Key_Z, 0, 0},
+        {ctrl, Qt::Key_Y, 0, 0},
+    };
+    for (const auto& c : cases) {
+        // A change to undo, with the menu's Undo item following it.
+        type("widthTextField", QString::number(guide->width() + 1.0f));
+        QApplication::processEvents();
+        platform::Dispatch::runMainQueueUntil([] { return false; }, 50);
+        const int undos = filter->undoManager()->undoRequests(), redos = filter->undoManager()->redoRequests();
+        const QKeyEvent key(QEvent::KeyPress, c.key, c.mods, c.key == Qt::Key_Z ? QStringLiteral("z") : QStringLiteral("y"));
+        EXPECT_EQ(window->keyDown(key), c.undo + c.redo > 0) << int(c.mods);
+        EXPECT_EQ(filter->undoManager()->undoRequests() - undos, c.undo) << int(c.mods);
+        EXPECT_EQ(filter->undoManager()->redoRequests() - redos, c.redo) << int(c.mods);
+    }
+    // The key reaches the window from a field that has the focus.
+    type("widthTextField", QString::number(guide->width() + 1.0f));
+    platform::Dispatch::runMainQueueUntil([] { return false; }, 50);
+    const int undos = filter->undoManager()->undoRequests();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
+    QApplication::sendEvent(w<QLineEdit>("widthTextField"), &press);
+    EXPECT_EQ(filter->undoManager()->undoRequests() - undos, 1);
+}
+
+// ---- Resolution panel -----------------------------------------------------------------------------
+
+TEST_F(GuideWindow, TheResolutionSliderStandsBetweenTheBoundsAndAppliesOnRelease) {
+    guide->minCalcResolution = 0.07;
+    guide->maxCalcResolution = 0.02;
+    guide->resolution = 0.04;
+    guide->autoResolution = true;
+    window->configure();
+    auto* slider = w<QSlider>("resolutionSlider");
+    EXPECT_EQ(slider->value(), int(0.6 * MXTSDrillGuideWindowController::kResolutionSliderSteps));
+    EXPECT_TRUE(w<QCheckBox>("autoResolutionCheckBox")->isChecked());
+    slider->blockSignals(true);
+    slider->setValue(int(0.25 * MXTSDrillGuideWindowController::kResolutionSliderSteps));
+    slider->blockSignals(false);
+    window->resolutionSliderDidChange(SliderEvent::LeftMouseDown);
+    window->resolutionSliderDidChange(SliderEvent::Drag);
+    EXPECT_NEAR(w<QLineEdit>("resolutionTextField")->text().toDouble(), 0.0575, 1e-9);
+    EXPECT_DOUBLE_EQ(guide->resolution, 0.04);
+    EXPECT_FALSE(w<QCheckBox>("autoResolutionCheckBox")->isChecked());
+    window->resolutionSliderDidChange(SliderEvent::LeftMouseUp);
+    EXPECT_NEAR(guide->resolution, 0.0575, 1e-6);
+    EXPECT_FALSE(guide->autoResolution);
+    // Every message of the slider registered a step.
+    EXPECT_GE(undoSteps(), 3u);
+}
+
+TEST_F(GuideWindow, EqualCalculationBoundsLeaveTheSliderWhereItIs) {
+    window->configure();
+    auto* slider = w<QSlider>("resolutionSlider");
+    slider->blockSignals(true);
+    slider->setValue(300);
+    slider->blockSignals(false);
+    guide->minCalcResolution = guide->maxCalcResolution = 0.04;
+    guide->resolution = 0.05;
+    window->configure();
+    EXPECT_EQ(slider->value(), 300);
+}
+
+TEST_F(GuideWindow, TheWarningShowsForAResolutionCoarserThanTheTypeAllows) {
+    const struct {
+        double resolution;
+        bool shown;
+    } cases[] = {{0.08, true}, {0.07, false}, {0.04, false}};
+    for (const auto& c : cases) {
+        guide->resolution = c.resolution;
+        window->configure();
+        EXPECT_EQ(!w("warningPicture")->isHidden(), c.shown) << c.resolution;
+    }
+}
+
+// ---- Undercut panel ---------------------------------------------------------------------------------
+
+TEST_F(GuideWindow, InsertionSlidersRoundHalvesAwayFromZero) {
+    const struct {
+        const char* slider;
+        int value;  // tenths of a degree
+        double sagittal, coronal;
+    } cases[] = {{"insertionSlider", 125, 13, 0}, {"insertionSlider", -125, -13, 0}, {"coronalInsertionSlider", 124, -13, 12}};
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(true);
+    window->configure();
+    for (const auto& c : cases) {
+        auto* slider = w<QSlider>(c.slider);
+        slider->blockSignals(true);
+        slider->setValue(c.value);
+        slider->blockSignals(false);
+        if (QLatin1String(c.slider) == QLatin1String("insertionSlider"))
+            window->insertionSliderAction(SliderEvent::LeftMouseUp);
+        else
+            window->coronalInsertionSliderAction(SliderEvent::LeftMouseUp);
+        EXPECT_DOUBLE_EQ(guide::UndercutsView(view).undercuts().sagittalInsertionAngle(), c.sagittal) << c.value;
+        EXPECT_DOUBLE_EQ(guide::UndercutsView(view).undercuts().coronalInsertionAngle(), c.coronal) << c.value;
+    }
+    EXPECT_EQ(w<QLineEdit>("insertiontextField")->text(), QStringLiteral("-13"));
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
+TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    window->configure();
+    EXPECT_TRUE(on("checkUndercuts"));
+    EXPECT_FALSE(w<QCheckBox>("checkUndercuts")->isChecked());
+    for (const char* name : {"showUndercutsButton", "exportUndercutsButton", "undercutsPreviewModeCheckBox", "insertionSlider",
+                             "coronalInsertionSlider", "insertiontextField", "coronalInsertiontextField"})
+        EXPECT_FALSE(on(name)) << name;
+    // The switch through its box.
+    w<QCheckBox>("checkUndercuts")->click();
+    EXPECT_TRUE(guide::UndercutsView(view).booleanOperationOnUndercuts());
+    EXPECT_TRUE(on("showUndercutsButton"));
+    EXPECT_TRUE(on("insertionSlider"));
+    // Bone-supported: the box is on and cannot be switched.
+    state().mode = MXSRModeBoneSupportedDrillGuide;
+    window->configure();
+    EXPECT_FALSE(on("checkUndercuts"));
+    EXPECT_TRUE(w<QCheckBox>("checkUndercuts")->isChecked());
+    EXPECT_TRUE(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked());
+}
+
+// ---- Antagonist panel --------------------------------------------------------------------------------
+
+TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide) {
+    const char* controls[] = {"substractAntagonistButton", "smoothAntagonistButton", "displayScalarDistanceButton"};
+    window->configure();
+    for (const char* name : controls) EXPECT_FALSE(on(name)) << "no antagonist " << name;
+    ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorAntagonist, mxtest::boxMesh(-14, 14, -6, 6, 12, 16), false, QString()));
+    window->configure();
+    for (const char* name : controls) EXPECT_FALSE(on(name)) << "implant in the guide " << name;
+    // Only an implant the guide leaves out: the subtraction is offered; smoothing once it is on.
+    filter->transverseViewDataDic().clear();
+    addImplant(0.25f, true);
+    window->configure();
+    EXPECT_TRUE(on("substractAntagonistButton"));
+    EXPECT_FALSE(on("smoothAntagonistButton"));
+    EXPECT_TRUE(on("displayScalarDistanceButton"));
+    w<QCheckBox>("substractAntagonistButton")->click();
+    EXPECT_TRUE(guide->substractAntagonist);
+    EXPECT_TRUE(on("smoothAntagonistButton"));
+    w<QCheckBox>("smoothAntagonistButton")->click();
+    EXPECT_FLOAT_EQ(guide->smoothAntagonist, 1.0f);
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
+TEST_F(GuideWindow, ThePalatalSupportOnlyOnAMaxillaWithItsThicknessBounds) {
+    guide->palatalDepth = 12.0f;
+    window->configure();
+    EXPECT_FALSE(on("palatalRadio"));
+    EXPECT_EQ(w<QLineEdit>("palatalDepthTextField")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(on("palatalDepthTextField"));
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    guide->setThickness(4.0f);
+    window->configure();
+    EXPECT_TRUE(on("palatalRadio"));
+    EXPECT_EQ(w<QLineEdit>("palatalDepthTextField")->text(), QStringLiteral("12"));
+    EXPECT_FALSE(on("palatalDepthTextField"));
+    w<QCheckBox>("palatalRadio")->click();
+    EXPECT_TRUE(SRViewMXDrillGuide(view).getPalatalMucosaSupported());
+    window->configure();
+    EXPECT_TRUE(w<QCheckBox>("palatalRadio")->isChecked());
+    EXPECT_TRUE(on("palatalDepthTextField"));
+    EXPECT_TRUE(on("palatalDepthStepper"));
+    EXPECT_EQ(w<QLabel>("minThickness")->text(), QStringLiteral("0"));
+    EXPECT_EQ(w<QLabel>("maxThickness")->text(), QStringLiteral("5"));
+    EXPECT_FLOAT_EQ(guide->thickness(), 4.0f);
+    // The thickness applied again with an unchanged sum: no undo step.
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
+TEST_F(GuideWindow, TheNodePopUpAndTheNodeDeletionEachRegisterOneStep) {
+    // The node markers in the view, as the picked nodes have them.
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
+    window->configure();
+    auto* popUp = w<QComboBox>("pointPopUp");
+    ASSERT_EQ(popUp->count(), 3);
+    popUp->setCurrentIndex(2);
+    window->pointPopUpAction();
+    EXPECT_EQ(guide->indexOfSelectedNode, 2);
+    EXPECT_EQ(undoSteps(), 1u);
+    w<QPushButton>("pointDeleteButton")->click();
+    EXPECT_EQ(guide->nodeCount(), 2);
+    EXPECT_EQ(int(guide->drillGuideElements.size()), 2);
+    EXPECT_EQ(undoSteps(), 2u);
+    EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), 2);
+}
+
+TEST_F(GuideWindow, TopThicknessAndAngleRecomputeTheSurfaceVolumeWhileRefreshArchAlsoHidesTheArch) {
+    const QString group = QStringLiteral("guide");
+    view3d::Opacity::set(view, group, 0.7);
+    window->configure();
+    for (const char* field : {"topThicknessTextField", "angleXTextField"}) {
+        type(field, QStringLiteral("1"));
+        // The volume was discarded (to be computed again); the arch stays visible.
+        EXPECT_EQ(MXGuideServices::shared()->surfaceVolumeDataType(view), 0) << field;
+        EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.7) << field;
+    }
+    window->configure();
+    w<QPushButton>("refreshArchButton")->setEnabled(true);
+    w<QPushButton>("refreshArchButton")->click();
+    EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.0);
+}
+
+TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
+    window->configure();
+    ASSERT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+    // The bone-supported radio asks the view for mode 2, which asks before it drops the
+    // tooth-supported guide; after "No" the radios show the view's mode again.
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
+    w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
+    EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked(), state().mode == MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked(), state().mode == MXSRModeToothSupportedDrillGuide);
+}
+
+// ---- Services ---------------------------------------------------------------------------------------
+
+TEST_F(GuideWindow, TheViewsWindowServices) {
+    window.reset();
+    MXGuideServices* g = MXGuideServices::shared();
+    EXPECT_FALSE(g->hasDrillGuideWindow(view));
+    EXPECT_EQ(g->drillGuideWindowType(view), 0);
+    g->showDrillGuideWindow(view);
+    EXPECT_TRUE(g->hasDrillGuideWindow(view));
+    EXPECT_TRUE(g->isDrillGuideWindowVisible(view));
+    EXPECT_EQ(g->drillGuideWindowType(view), MXDrillGuideTypeToothSupported);
+    // A forced close keeps the mode.
+    g->forcedCloseDrillGuideWindow(view);
+    EXPECT_FALSE(g->isDrillGuideWindowVisible(view));
+    EXPECT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+    // The user's close leaves the guide mode.
+    g->showDrillGuideWindow(view);
+    QWidget* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("drillSleeveTab"))) shown = top;
+    ASSERT_NE(shown, nullptr);
+    shown->close();
+    EXPECT_FALSE(g->isDrillGuideWindowVisible(view));
+    EXPECT_EQ(state().mode, MXSRModeNone);
+    g->closeDrillGuideWindow(view);
+    EXPECT_FALSE(g->hasDrillGuideWindow(view));
+}
+
+}  // namespace guidewindow_test
