@@ -468,6 +468,14 @@ TEST_F(GuideSleevePanel, DraggingTheFitSliderChangesTheFactorAtEveryStepAndPrevi
     ASSERT_EQ(counting->factors.size(), 1u);
     EXPECT_EQ(counting->factors[0], 1.08f);  // the preview draws the new bore
     EXPECT_EQ(mxtest::store().floatForKey(MXDrillSleeve::kInnerFitFactorKey), 1.08f);
+
+    // A click on the track (or a key) moves the slider in one message: one preview, with the new
+    // factor.
+    slider->setValue(90);
+    EXPECT_EQ(sleeve->fitFactor(), 1.09f);
+    EXPECT_EQ(counting->previews, 2);
+    ASSERT_EQ(counting->factors.size(), 2u);
+    EXPECT_EQ(counting->factors[1], 1.09f);
     closePopover();
 }
 
