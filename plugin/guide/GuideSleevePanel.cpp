@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
-#include "plugin/implant/MXImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -25,6 +24,9 @@ namespace mx::guide {
 namespace {
 
 QString number(double value) { return QString::number(value, 'g', 6); }
+
+// The tooth number shown for an implant without one (the implant module's null number).
+const QString kImplantNumberNull = QStringLiteral("--");
 
 MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
 
@@ -284,7 +286,7 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
             const QString label = record && h->catalogue() ? h->catalogue()->stringForImplantId(record->implantId())
                                                            : QString();
             QString implantNumber = record ? record->implantNumber() : QString();
-            if (implantNumber.isEmpty()) implantNumber = QString::fromLatin1(MXImplantNumberNull);
+            if (implantNumber.isEmpty()) implantNumber = kImplantNumberNull;
             titles << SleevePanelRules::popUpTitle(i + 1, label, implantNumber);
         }
         const QSignalBlocker blocker(d.popUp);
