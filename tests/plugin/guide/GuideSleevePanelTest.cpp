@@ -203,6 +203,9 @@ TEST_F(GuideSleevePanel, PopUpListsTheImplantsInKeyOrderAndAStoredIndexBeyondThe
     EXPECT_EQ(control<QLabel>("maxDrillLength")->text(), QStringLiteral("30"));
     EXPECT_EQ(control<QLabel>("minDrillSleeveThickness")->text(), QStringLiteral("2"));
     EXPECT_EQ(control<QLabel>("maxDrillSleeveThickness")->text(), QStringLiteral("4"));
+    // The outer diameter and the implant length are shown, not typed.
+    EXPECT_TRUE(control<QLineEdit>("outerDiameterTextField")->isReadOnly());
+    EXPECT_TRUE(control<QLineEdit>("implantLengthTextField")->isReadOnly());
     EXPECT_NEAR(panel->sumOfFields(), 2.0 * s.outerRadius() + 2.0 * s.innerRadius() + 12 + 17 + 4 + 1 + 3, 1e-5);
 }
 
@@ -367,6 +370,11 @@ TEST_F(GuideSleevePanel, FieldsOfTheDispatcher) {
 }
 
 TEST_F(GuideSleevePanel, WithoutImplantThePanelIsEmptiedAndSwitchedOffUntilAnImplantComes) {
+    // A new panel starts switched off, before the window's first refresh.
+    EXPECT_EQ(panel->selectedDrillSleeve(), nullptr);
+    EXPECT_FALSE(enabled("drillSleevePopUp"));
+    EXPECT_FALSE(enabled("drillLengthTextField"));
+    EXPECT_TRUE(control("drillSleeveLengthStepper")->isHidden());
     select(0);
     panel->configure({}, -1);
     EXPECT_EQ(panel->selectedDrillSleeve(), nullptr);
