@@ -97,8 +97,9 @@ void MXDrillSleeve::setInnerRadius(double innerRadius) {
     if (radius > upper) radius = upper;
     if (radius < lower) radius = lower;
     innerRadius_ = radius;
-    // The user's request becomes the default of later sleeves, even where this sleeve limits it.
-    if (!isBoneScrewSleeve_) store().setFloat(static_cast<float>(2.0 * innerRadius), kDefaultInnerDiameterKey);
+    // The diameter the sleeve took becomes the default of later sleeves: a request beyond the
+    // limits must not make later sleeves start outside them.
+    if (!isBoneScrewSleeve_) store().setFloat(static_cast<float>(2.0 * radius), kDefaultInnerDiameterKey);
     configure();
 }
 
@@ -160,14 +161,16 @@ void MXDrillSleeve::setLength(double length) {
     length_ = length < upper ? length : upper;
 }
 
+// A bone screw or an anchor pin stands at the collar whichever flag was set last; an ordinary
+// sleeve goes back to the default distance.
 void MXDrillSleeve::setIsBoneScrewSleeve(bool isBoneScrewSleeve) {
     isBoneScrewSleeve_ = isBoneScrewSleeve;
-    distanceFromCollar_ = isBoneScrewSleeve ? 0.0 : kDefaultDistanceFromCollar;
+    distanceFromCollar_ = (isBoneScrewSleeve_ || isAnchorPinSleeve_) ? 0.0 : kDefaultDistanceFromCollar;
 }
 
 void MXDrillSleeve::setIsAnchorPinSleeve(bool isAnchorPinSleeve) {
     isAnchorPinSleeve_ = isAnchorPinSleeve;
-    distanceFromCollar_ = isAnchorPinSleeve ? 0.0 : kDefaultDistanceFromCollar;
+    distanceFromCollar_ = (isBoneScrewSleeve_ || isAnchorPinSleeve_) ? 0.0 : kDefaultDistanceFromCollar;
 }
 
 void MXDrillSleeve::setCollarPoint(const double collarPoint[3]) {

@@ -89,7 +89,7 @@ public:
     //
     // Limited from above by maxInnerRadius, then from below by the smallest inner radius (0.04 for a
     // bone-screw sleeve, else 0.75; the lower limit wins). Unless this is a bone-screw sleeve,
-    // stores 2 x the REQUESTED value as the preferred inner diameter. Then recomputes.
+    // stores 2 x the limited radius as the preferred inner diameter. Then recomputes.
     void setInnerRadius(double innerRadius);
     // Bone-screw or anchor-pin sleeve: stored as given. Otherwise limited from below by
     // minDrillLength, then from above by maxDrillLength (the upper limit wins). Then recomputes.
@@ -107,8 +107,8 @@ public:
     // Bone-screw or anchor-pin sleeve only: the smaller of the value and 0.75 x implant length.
     // An ordinary sleeve ignores it (its length is derived). No recomputation.
     void setLength(double length);
-    // Store the kind flag and set the distance from the collar to 0 when the flag is set, to 1 when
-    // it is cleared (whatever the other flag holds). No recomputation.
+    // Store the kind flag, then set the distance from the collar to 0 while either kind flag is
+    // set, to 1 when neither is. No recomputation.
     void setIsBoneScrewSleeve(bool isBoneScrewSleeve);
     void setIsAnchorPinSleeve(bool isAnchorPinSleeve);
     void setDrillLengthLocked(bool locked) { drillLengthLocked_ = locked; }

@@ -141,15 +141,24 @@ TEST_F(DrillSleeveTest, ImplantLengthPushesTheDrillLengthAndLimitsTheDistance) {
     EXPECT_DOUBLE_EQ(other.outerRadius(), 0.75 * static_cast<double>(1.05f) + 2.0);
 }
 
-TEST_F(DrillSleeveTest, InnerRadiusIsLimitedButTheRequestBecomesTheDefaultOfLaterSleeves) {
-    MXDrillSleeve sleeve(10.0f);
-    sleeve.setInnerRadius(10.0);
-    EXPECT_EQ(sleeve.innerRadius(), 4.0);
-    EXPECT_EQ(store().objectForKey(kDiameterKey), QVariant(20.0f));
-    EXPECT_EQ(MXDrillSleeve(10.0f).innerRadius(), 10.0);
-
-    sleeve.setInnerRadius(0.1);
-    EXPECT_EQ(sleeve.innerRadius(), 0.75);
+TEST_F(DrillSleeveTest, InnerRadiusIsLimitedAndTheLimitedDiameterBecomesTheDefaultOfLaterSleeves) {
+    // The stored default is the diameter the sleeve took, at each limit, just past it and inside.
+    const struct {
+        double requested, radius;
+        float storedDiameter;
+    } rows[] = {
+        {10.0, 4.0, 8.0f}, {4.0, 4.0, 8.0f}, {4.01, 4.0, 8.0f}, {2.5, 2.5, 5.0f},
+        {0.75, 0.75, 1.5f}, {0.74, 0.75, 1.5f}, {0.1, 0.75, 1.5f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.requested);
+        MXDrillSleeve sleeve(10.0f);
+        sleeve.setInnerRadius(row.requested);
+        EXPECT_EQ(sleeve.innerRadius(), row.radius);
+        EXPECT_EQ(store().objectForKey(kDiameterKey), QVariant(row.storedDiameter));
+        // A later sleeve starts inside the limits.
+        EXPECT_EQ(MXDrillSleeve(10.0f).innerRadius(), row.radius);
+    }
 }
 
 TEST_F(DrillSleeveTest, BoneScrewSleeveAcceptsSmallRadiiAndWritesNoDiameter) {
@@ -162,8 +171,33 @@ TEST_F(DrillSleeveTest, BoneScrewSleeveAcceptsSmallRadiiAndWritesNoDiameter) {
     EXPECT_EQ(sleeve.innerRadius(), static_cast<double>(0.04f));
     EXPECT_FALSE(store().objectForKey(kDiameterKey).isValid());
 
-    // Clearing the other flag sets the distance back to 1 on its own.
+    // Clearing the other flag leaves a bone screw at the collar.
     sleeve.setIsAnchorPinSleeve(false);
+    EXPECT_EQ(sleeve.distanceFromCollar(), 0.0);
+}
+
+TEST_F(DrillSleeveTest, KindFlagsSetInEitherOrderLeaveAScrewOrPinAtTheCollar) {
+    // The 3D view sets the bone-screw flag, then the anchor-pin flag, at every draw.
+    const struct {
+        bool screw, pin;
+        double distance;
+    } rows[] = {{true, false, 0.0}, {false, true, 0.0}, {true, true, 0.0}, {false, false, 1.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "screw " << row.screw << " pin " << row.pin);
+        MXDrillSleeve screwFirst(10.0f);
+        screwFirst.setIsBoneScrewSleeve(row.screw);
+        screwFirst.setIsAnchorPinSleeve(row.pin);
+        EXPECT_EQ(screwFirst.distanceFromCollar(), row.distance);
+        MXDrillSleeve pinFirst(10.0f);
+        pinFirst.setIsAnchorPinSleeve(row.pin);
+        pinFirst.setIsBoneScrewSleeve(row.screw);
+        EXPECT_EQ(pinFirst.distanceFromCollar(), row.distance);
+    }
+    // A screw that becomes an ordinary sleeve goes back to 1 mm from the collar.
+    MXDrillSleeve sleeve(10.0f);
+    sleeve.setIsBoneScrewSleeve(true);
+    sleeve.setIsAnchorPinSleeve(false);
+    sleeve.setIsBoneScrewSleeve(false);
     EXPECT_EQ(sleeve.distanceFromCollar(), 1.0);
 }
 
