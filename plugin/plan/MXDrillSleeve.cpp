@@ -161,16 +161,24 @@ void MXDrillSleeve::setLength(double length) {
     length_ = length < upper ? length : upper;
 }
 
-// A bone screw or an anchor pin stands at the collar whichever flag was set last; an ordinary
-// sleeve goes back to the default distance.
+// A sleeve that becomes a bone screw or an anchor pin stands at the collar; one that becomes an
+// ordinary sleeve goes back to the default distance. The 3D view sets both flags at every draw, so
+// a flag set again to what the sleeve already is keeps the user's distance.
 void MXDrillSleeve::setIsBoneScrewSleeve(bool isBoneScrewSleeve) {
+    const bool wasAtCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
     isBoneScrewSleeve_ = isBoneScrewSleeve;
-    distanceFromCollar_ = (isBoneScrewSleeve_ || isAnchorPinSleeve_) ? 0.0 : kDefaultDistanceFromCollar;
+    kindChanged(wasAtCollar);
 }
 
 void MXDrillSleeve::setIsAnchorPinSleeve(bool isAnchorPinSleeve) {
+    const bool wasAtCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
     isAnchorPinSleeve_ = isAnchorPinSleeve;
-    distanceFromCollar_ = (isBoneScrewSleeve_ || isAnchorPinSleeve_) ? 0.0 : kDefaultDistanceFromCollar;
+    kindChanged(wasAtCollar);
+}
+
+void MXDrillSleeve::kindChanged(bool wasAtCollar) {
+    const bool atCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
+    if (atCollar != wasAtCollar) distanceFromCollar_ = atCollar ? 0.0 : kDefaultDistanceFromCollar;
 }
 
 void MXDrillSleeve::setCollarPoint(const double collarPoint[3]) {

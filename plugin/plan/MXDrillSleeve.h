@@ -107,8 +107,9 @@ public:
     // Bone-screw or anchor-pin sleeve only: the smaller of the value and 0.75 x implant length.
     // An ordinary sleeve ignores it (its length is derived). No recomputation.
     void setLength(double length);
-    // Store the kind flag, then set the distance from the collar to 0 while either kind flag is
-    // set, to 1 when neither is. No recomputation.
+    // Store the kind flag; when the sleeve thereby becomes a bone screw or anchor pin (either flag
+    // set) its distance from the collar becomes 0, when it becomes an ordinary sleeve 1; a flag
+    // that leaves the kind as it was keeps the distance. No recomputation.
     void setIsBoneScrewSleeve(bool isBoneScrewSleeve);
     void setIsAnchorPinSleeve(bool isAnchorPinSleeve);
     void setDrillLengthLocked(bool locked) { drillLengthLocked_ = locked; }
@@ -154,6 +155,8 @@ public:
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
 
 private:
+    // Sets the distance of a sleeve whose kind (at the collar or ordinary) has just changed.
+    void kindChanged(bool wasAtCollar);
     MXDrillSleeve(const MXDrillSleeve&) = default;  // field-by-field; copy() uses it
 
     // 0.04 for a bone-screw sleeve, else 0.75.

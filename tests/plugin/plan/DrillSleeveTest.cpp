@@ -199,6 +199,22 @@ TEST_F(DrillSleeveTest, KindFlagsSetInEitherOrderLeaveAScrewOrPinAtTheCollar) {
     sleeve.setIsAnchorPinSleeve(false);
     sleeve.setIsBoneScrewSleeve(false);
     EXPECT_EQ(sleeve.distanceFromCollar(), 1.0);
+
+    // The flags set again as they are (every draw does so) keep the user's distance.
+    MXDrillSleeve ordinary(10.0f);
+    ordinary.setDrillLength(20.0);
+    ordinary.setDistanceFromCollar(3.0);
+    ASSERT_EQ(ordinary.distanceFromCollar(), 3.0);
+    ordinary.setIsBoneScrewSleeve(false);
+    ordinary.setIsAnchorPinSleeve(false);
+    EXPECT_EQ(ordinary.distanceFromCollar(), 3.0);
+    MXDrillSleeve pin(10.0f);
+    pin.setIsAnchorPinSleeve(true);
+    pin.setDistanceFromCollar(0.5);
+    ASSERT_EQ(pin.distanceFromCollar(), 0.5);
+    pin.setIsBoneScrewSleeve(false);
+    pin.setIsAnchorPinSleeve(true);
+    EXPECT_EQ(pin.distanceFromCollar(), 0.5);
 }
 
 TEST_F(DrillSleeveTest, OnlyBoneScrewAndAnchorPinSleevesTakeASetLength) {
