@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
+#include "platform/Alerts.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
@@ -60,6 +62,26 @@ bool fromModel(SRView* view, const MXDrillGuide& guide) {
     return guide.nodeCount() == 0 && Queries::hasModel(view, MXImportedActorStudyModel);
 }
 
+// Spacings closer than this are the same resolution.
+constexpr double kSpacingTolerance = 1e-6;
+
+vtkPolyData* actorMesh(SRView* view, const char* key) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    vtkActor* actor = s.actors ? s.actors->actorDictionary.value(QString::fromLatin1(key)).Get() : nullptr;
+    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+    return mapper ? mapper->GetInput() : nullptr;
+}
+
+// The guide's bounds need a coarser grid than the resolution set: build at `needed` instead?
+bool askCoarserResolution(double needed, double set) {
+    const QString message =
+        QStringLiteral("This Drill Guide is too large for a resolution of %1 mm: it needs %2 mm. Build it at %2 mm?")
+            .arg(set, 0, 'f', 3)
+            .arg(needed, 0, 'f', 3);
+    return SRViewMXAdd::askQuestion(QStringLiteral("Drill Guide Resolution"), message, QStringLiteral("No"),
+                                    QStringLiteral("Yes"), platform::AlertSecondButton);
+}
+
 // The common end of a build's path: the guide window asked to refresh, the view redrawn.
 void commonEnd(SRView* view) {
     if (MXGuideServices* g = MXGuideServices::shared(); g && g->hasDrillGuideWindow(view)) Actors::updateWindowController();
@@ -89,7 +111,10 @@ bool Build::cancel() {
 void Build::planChanged() { control().planChanged(); }
 
 void Build::reset() {
-    if (BuildViewState& state = buildState(view_); state.control) state.control->reset();
+    BuildViewState& state = buildState(view_);
+    if (state.control) state.control->reset();
+    state.progress.reset();
+    state.pending.reset();
 }
 
 void Build::builtGuideRemoved() {
@@ -136,9 +161,48 @@ void Build::generate() {
         Preview(view_).generate(true);
         return;
     }
+    // The fine grid's spacing for the guide's bounds, before anything starts: the guide is built
+    // at the resolution the window shows, or not at all.
+    auto context = std::make_shared<MXVolumeContext>();
+    const std::shared_ptr<BuildSnapshot> snap = snapshot(*context);
+    if (snap) {
+        const double needed = neededSpacing(*snap, *context);
+        const bool coarser = needed > snap->resolution + kSpacingTolerance;
+        if (needed <= 0.0 || (coarser && needed > guide->minResolution() + kSpacingTolerance)) {
+            Alerts::drillGuideVolumeTooBig();
+            Actors::updateWindowController();
+            Preview(view_).generate(true);
+            return;
+        }
+        if (coarser && !askCoarserResolution(needed, snap->resolution)) {
+            Actors::updateWindowController();
+            Preview(view_).generate(true);
+            return;
+        }
+        // Coarser on consent; finer only for the automatic resolution, which the budget chooses.
+        if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
+            guide->resolution = needed;
+            snap->resolution = needed;
+            Actors::updateWindowController();
+        }
+    }
+    buildState(view_).pending = std::make_unique<BuildViewState::Pending>(BuildViewState::Pending{snap, context});
     platform::log(QStringLiteral("Start Drill Guide Build"));
     control().request();
+    buildState(view_).pending.reset();
 }
+
+double Build::neededSpacing(const BuildSnapshot& snap, MXVolumeContext& context) {
+    vtkPolyData* arch = snap.fromModel ? snap.arch.Get() : actorMesh(view_, MXSRDrillArchActor);
+    if (!arch || arch->GetNumberOfPoints() == 0) return snap.resolution;
+    double bounds[6] = {0, 0, 0, 0, 0, 0};
+    BuildPipeline::guideBounds(snap, arch, bounds);
+    double spacing[3];
+    if (!BuildPipeline::plannedSpacing(snap, bounds, context, spacing)) return 0.0;
+    return spacing[2];
+}
+
+BuildProgress* Build::progressWindow() const { return buildState(view_).progress.get(); }
 
 std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
     const std::shared_ptr<MXDrillGuide> live = guideState(view_).drillGuide;
@@ -209,16 +273,31 @@ BuildControl::Hooks Build::hooks() {
     SRView* view = view_;
     BuildControl::Hooks h;
     h.prepare = [view]() -> BuildControl::Job {
-        auto context = std::make_shared<MXVolumeContext>();
-        const std::shared_ptr<BuildSnapshot> snap = Build(view).snapshot(*context);
+        BuildViewState& state = buildState(view);
+        std::shared_ptr<MXVolumeContext> context;
+        std::shared_ptr<BuildSnapshot> snap;
+        if (state.pending) {
+            // The snapshot the Build press has checked.
+            context = state.pending->context;
+            snap = state.pending->snapshot;
+            state.pending.reset();
+        } else {
+            context = std::make_shared<MXVolumeContext>();
+            snap = Build(view).snapshot(*context);
+        }
         if (!snap) return {};
-        return [snap, context](const BuildControl::WorkerContext& worker) {
+        state.progress = std::make_unique<BuildProgress>(BuildProgress::title(snap->containsImplant()),
+                                                         [view] { Build(view).cancel(); });
+        state.progress->show();
+        const std::function<void(int)> workerStep = state.workerStep;
+        return [snap, context, workerStep](const BuildControl::WorkerContext& worker) {
             MXVolumeContext ctx = *context;
             ctx.cancelDrillGuide = worker.cancel;
             BuildPipeline pipeline(ctx);
-            const BuildResult built = pipeline.run(*snap, [&worker](int step, int percent) {
+            const BuildResult built = pipeline.run(*snap, [&worker, &workerStep](int step, int percent) {
                 platform::log(QStringLiteral("Drill Guide Build: step %1 (%2 %)").arg(step).arg(percent));
                 if (worker.progress) worker.progress();
+                if (workerStep) workerStep(step + 1);
             });
             BuildControl::Result result;
             result.mesh = built.mesh;
@@ -227,9 +306,19 @@ BuildControl::Hooks Build::hooks() {
         };
     };
     h.undoEnabled = setUndoEnabled;
-    h.progress = [](int step) { platform::log(QStringLiteral("Drill Guide Build progress: %1").arg(step)); };
-    h.cancelling = [] { platform::log(QStringLiteral("Cancelling Drill Guide Build...")); };
-    h.closeProgress = [] {};
+    h.progress = [view](int step) {
+        if (BuildProgress* window = buildState(view).progress.get()) window->advance(step);
+    };
+    h.cancelling = [view] {
+        platform::log(QStringLiteral("Cancelling Drill Guide Build..."));
+        BuildViewState& state = buildState(view);
+        if (!state.progress) {
+            state.progress = std::make_unique<BuildProgress>(QString(), [view] { Build(view).cancel(); });
+            state.progress->show();
+        }
+        state.progress->cancelling();
+    };
+    h.closeProgress = [view] { buildState(view).progress.reset(); };
     h.show = [view](vtkSmartPointer<vtkPolyData> mesh) {
         MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
         const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide;

@@ -4,6 +4,12 @@
 // edit during the build drops it and brings the preview back.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <vtkActor.h>
 #include <vtkFeatureEdges.h>
 #include <vtkPolyData.h>
@@ -17,6 +23,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideBuildProgress.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
@@ -86,8 +93,38 @@ protected:
         return waitFor([this] { return !guide::Build(view).isRunning(); });
     }
 
+    // An implant with a sleeve standing on the box, its axis along -z at x.
+    void addImplant(double x, bool discarded = false) {
+        const float position = float(0.5 + x / 100.0);
+        auto record = implantRecord(position, qint64(position * 100));
+        auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+        const double collar[3] = {x, 0.0, kTop - 4.0}, tangent[3] = {0, 0, -1};
+        sleeve->setCollarPoint(collar);
+        sleeve->setTangent(tangent);
+        record->setDrillSleeve(sleeve);
+        record->setDiscardFromDrillguide(discarded);
+        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+    }
+    guide::BuildProgress* progress() const { return guide::Build(view).progressWindow(); }
+    QString progressText() const { return progress() ? progress()->text() : QString(); }
+
     SRView* view = nullptr;
     std::shared_ptr<MXDrillGuide> guide;
+};
+
+// Holds the build's worker after each progress step until the test lets it go on.
+struct StepGate {
+    std::atomic<int> reached{0};
+    std::atomic<int> released{0};
+    std::function<void(int)> hook() {
+        return [this](int step) {
+            reached.store(step);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (released.load() < step && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    void releaseAll() { released.store(1000); }
 };
 
 vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh) {
@@ -280,6 +317,126 @@ TEST_F(GuideBuildView, WithoutTheSurfaceVolumeTheBuildWaitsForItAndThePreviewFol
     EXPECT_TRUE(guide::Build(view).isRunning());
     ASSERT_TRUE(waitForBuildEnd());
     EXPECT_NE(built(), nullptr);
+}
+
+TEST(GuideBuildProgressText, FiveStepsFromThreeDotsToEightyPercent) {
+    const QString title = guide::BuildProgress::title(true);
+    EXPECT_EQ(title, QStringLiteral("Generating Drill Guide"));
+    EXPECT_EQ(guide::BuildProgress::title(false), QStringLiteral("Generating Splint"));
+    const char* texts[] = {"Generating Drill Guide ...", "Generating Drill Guide 20% ...",
+                           "Generating Drill Guide 40% ...", "Generating Drill Guide 60% ...",
+                           "Generating Drill Guide 80% ..."};
+    for (int counter = 0; counter < 5; ++counter)
+        EXPECT_EQ(guide::BuildProgress::stepText(title, counter), QString::fromLatin1(texts[counter])) << counter;
+    EXPECT_EQ(guide::BuildProgress::cancellingText(), QStringLiteral("Cancelling Drill Guide Build..."));
+}
+
+// A splint (no implant): the window comes with the request and shows every step in order; it
+// closes when the built guide is shown.
+TEST_F(GuideBuildView, TheProgressWindowShowsTheSplintsStepsInOrderAndClosesWithTheResult) {
+    StepGate gate;
+    buildState().workerStep = gate.hook();
+    guide::Preview(view).generate(false);
+    ASSERT_NE(progress(), nullptr);
+    EXPECT_TRUE(progress()->isVisible());
+    EXPECT_EQ(progressText(), QStringLiteral("Generating Splint ..."));
+    const char* texts[] = {"Generating Splint ...", "Generating Splint 20% ...", "Generating Splint 40% ...",
+                           "Generating Splint 60% ...", "Generating Splint 80% ..."};
+    for (int step = 1; step <= 5; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(waitFor([&] { return gate.reached.load() == step && progressText() == QString::fromLatin1(texts[step - 1]); }));
+        gate.released.store(step);
+    }
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_NE(built(), nullptr);
+}
+
+// Cancel pressed at each stage: the window says so until the worker ends, then closes; no built
+// guide, the preview is back.
+TEST_F(GuideBuildView, CancelPressedAtAnyStageEndsWithThePreviewAndNoBuiltGuide) {
+    addImplant(0.0);
+    for (int stage = 1; stage <= 5; ++stage) {
+        SCOPED_TRACE(stage);
+        StepGate gate;
+        buildState().workerStep = gate.hook();
+        guide::Preview(view).generate(false);
+        ASSERT_NE(progress(), nullptr);
+        const QString expected = guide::BuildProgress::stepText(QStringLiteral("Generating Drill Guide"), stage - 1);
+        gate.released.store(stage - 1);
+        ASSERT_TRUE(waitFor([&] { return gate.reached.load() == stage && progressText() == expected; }));
+        progress()->cancelButton()->click();
+        EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+        EXPECT_EQ(progressText(), QStringLiteral("Cancelling Drill Guide Build..."));
+        EXPECT_FALSE(progress()->cancelButton()->isEnabled());
+        gate.releaseAll();
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_EQ(built(), nullptr);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+        EXPECT_EQ(guide->renderMode, 1);
+        EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+        buildState().workerStep = nullptr;
+    }
+}
+
+// The grid the guide's bounds need, worked out before the build: coarser than the resolution set,
+// the dentist is asked; Yes builds at the needed resolution (shown in the guide), No builds nothing;
+// beyond the coarsest resolution of the type nothing can be built.
+TEST_F(GuideBuildView, ABudgetThatForcesACoarserGridIsToldBeforeTheBuild) {
+    // The budget from the preview arch's bounds as the build sees them (1 mm, then 3 mm around).
+    double b[6];
+    arch()->GetBounds(b);
+    double volume = 1.0;
+    for (int a = 0; a < 3; ++a) volume *= (b[2 * a + 1] - b[2 * a]) + 8.0;
+    const struct {
+        const char* name;
+        double edge;          // the voxel edge the budget allows
+        const char* alert;    // the alert's message
+        const char* answer;   // null: a message
+        bool builds;
+    } cases[] = {
+        {"no", 0.058, "Drill Guide Resolution", "No", false},
+        {"yes", 0.058, "Drill Guide Resolution", "Yes", true},
+        {"too big for the type", 0.2, "Not Enough Memory", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guide->resolution = 0.05;
+        guide->autoResolution = false;
+        double snapshotResolution = 0.0;
+        const int64_t budget = int64_t(volume / (c.edge * c.edge * c.edge));
+        buildState().tune = [&, budget](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+            snapshot.autoResolution = false;
+            context.maxExtent = budget;
+            snapshotResolution = snapshot.resolution;
+        };
+        StepGate gate;
+        buildState().workerStep = gate.hook();
+        auto& alert = mxtest::expectAlert().message(QString::fromLatin1(c.alert));
+        if (c.answer) alert.press(QString::fromLatin1(c.answer));
+        guide::Preview(view).generate(false);
+        EXPECT_EQ(guide::Build(view).isRunning(), c.builds);
+        if (c.builds) {
+            EXPECT_GT(guide->resolution, 0.05);
+            EXPECT_LE(guide->resolution, MXTSDrillGuideMinResolution);
+            EXPECT_EQ(snapshotResolution, 0.05);  // taken before the question
+            // Past the fine grid's sizing (a different spacing would have failed the build there).
+            gate.released.store(2);
+            ASSERT_TRUE(waitFor([&] { return gate.reached.load() >= 3 || !guide::Build(view).isRunning(); }));
+            EXPECT_EQ(gate.reached.load(), 3);
+            guide::Build(view).cancel();
+        } else {
+            EXPECT_EQ(guide->resolution, 0.05);
+            EXPECT_EQ(guide->renderMode, 1);
+            EXPECT_NE(arch(), nullptr);
+            EXPECT_EQ(progress(), nullptr);
+        }
+        gate.releaseAll();
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(built(), nullptr);
+        buildState().workerStep = nullptr;
+    }
 }
 
 }  // namespace guidebuild_test
