@@ -7,11 +7,16 @@
 #include <utility>
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+#include <vtkSphereSource.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
 #include "platform/Alerts.h"
+#include "platform/BoxedValues.h"
+#include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
@@ -26,6 +31,8 @@
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/Sleeves.h"
+#include "plugin/guide/logic/Undercuts.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
@@ -64,6 +71,8 @@ bool fromModel(SRView* view, const MXDrillGuide& guide) {
 
 // Spacings closer than this are the same resolution.
 constexpr double kSpacingTolerance = 1e-6;
+// Margin of the surface around the guide's bounds for its undercut-free form (mm).
+constexpr double kUndercutMargin = 3.0;
 
 vtkPolyData* actorMesh(SRView* view, const char* key) {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
@@ -80,6 +89,82 @@ bool askCoarserResolution(double needed, double set) {
             .arg(needed, 0, 'f', 3);
     return SRViewMXAdd::askQuestion(QStringLiteral("Drill Guide Resolution"), message, QStringLiteral("No"),
                                     QStringLiteral("Yes"), platform::AlertSecondButton);
+}
+
+// The bone iso-surface's region connected to the guide's first node, in world coordinates (a copy).
+vtkSmartPointer<vtkPolyData> boneSurface(SRView* view, const MXDrillGuide& guide) {
+    vtkActor* iso = view->iso(0);
+    if (!iso || guide.nodeCount() == 0 || !iso->GetMapper()) return nullptr;
+    const N3Vector& first = guide.guideCurvedPath().nodes().front();
+    const double seed[3] = {first.x, first.y, first.z};
+    double matrix[16];
+    vtkMatrix4x4* m = iso->GetMatrix();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) matrix[4 * i + j] = m->GetElement(i, j);
+    return Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(iso->GetMapper()->GetInput()), matrix, seed);
+}
+
+// A sphere of the markers' radius at each marker, in world coordinates.
+std::vector<vtkSmartPointer<vtkPolyData>> markerMeshes(SRView* view) {
+    std::vector<vtkSmartPointer<vtkPolyData>> meshes;
+    const MXGuideViewState& state = guideState(view);
+    for (const QVariant& value : state.glassBallPositions) {
+        if (value.userType() != qMetaTypeId<platform::Point3D>()) continue;
+        const auto p = value.value<platform::Point3D>();
+        vtkNew<vtkSphereSource> sphere;
+        sphere->SetCenter(p.x, p.y, p.z);
+        sphere->SetRadius(state.glassBallRadius);
+        sphere->SetThetaResolution(24);
+        sphere->SetPhiResolution(24);
+        sphere->Update();
+        meshes.push_back(sphere->GetOutput());
+    }
+    return meshes;
+}
+
+// The patient surface for a build, made on the worker from the surface copied on the main thread.
+// With undercut removal on and an insertion angle set, the surface near the guide is replaced by its
+// undercut-free form along the insertion axis (at the build's resolution), which the view then
+// shows; the worker never waits for that. Then clipped to the guide's bounds.
+std::function<vtkSmartPointer<vtkPolyData>(const double[6], MXVolumeContext&)> patientSurface(
+    SRView* view, vtkSmartPointer<vtkPolyData> surface, const std::shared_ptr<BuildSnapshot>& snap, bool maxillary) {
+    const std::weak_ptr<BuildSnapshot> weakSnap = snap;
+    const std::weak_ptr<BuildControl> control = Build(view).control().shared_from_this();
+    return [view, surface, weakSnap, control, maxillary](const double bounds[6], MXVolumeContext& context) {
+        const std::shared_ptr<BuildSnapshot> s = weakSnap.lock();
+        if (!s) return vtkSmartPointer<vtkPolyData>();
+        vtkSmartPointer<vtkPolyData> mesh = surface;
+        if (s->undercutRemoval && (s->sagittalAngle != 0.0f || s->coronalAngle != 0.0f)) {
+            double grown[6];
+            for (int a = 0; a < 3; ++a) {
+                grown[2 * a] = bounds[2 * a] - kUndercutMargin;
+                grown[2 * a + 1] = bounds[2 * a + 1] + kUndercutMargin;
+            }
+            mesh = PatientSurface::safeClipModel(mesh, grown, maxillary);
+            UndercutRequest request;
+            request.guideType = s->type;
+            request.maxillary = maxillary;
+            request.sagittalAngle = s->sagittalAngle;
+            request.coronalAngle = s->coronalAngle;
+            request.lowQuality = false;
+            const double spacing[3] = {s->resolution, s->resolution, s->resolution};
+            Undercuts::Hooks hooks;
+            hooks.extendBoundaries = s->extendBoundaries;
+            mesh = mesh ? Undercuts::polydataWithoutUndercutsFromPolydata(mesh, spacing, request, context, hooks, nullptr)
+                        : nullptr;
+            if (!mesh) {
+                platform::log(QStringLiteral("***  _polydataCroppedPatientSurface pd2 is NULL"));
+                return vtkSmartPointer<vtkPolyData>();
+            }
+            auto shown = vtkSmartPointer<vtkPolyData>::New();
+            shown->DeepCopy(mesh);
+            platform::Dispatch::mainAsync([view, control, shown] {
+                // Only while the view (and its build control) still exists.
+                if (control.lock()) UndercutsView(view).showUndercutFreeModel(shown);
+            });
+        }
+        return PatientSurface::safeClipModel(mesh, bounds, maxillary);
+    };
 }
 
 // The common end of a build's path: the guide window asked to refresh, the view redrawn.
@@ -230,12 +315,17 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         input.maxillary = maxillary;
         // The build's arch has no holes: the sleeves' clearances are cut in the fine grid.
         snap->makeArch = [input](MXVolumeContext& ctx) { return PreviewArch::build(input, ctx); };
-        vtkSmartPointer<vtkPolyData> model = worldModel(view_, MXImportedActorStudyModel);
-        if (!model) model = worldModel(view_, MXImportedActorWaxUp);
-        if (model)
-            snap->patientSurface = [model, maxillary](const double bounds[6], MXVolumeContext&) {
-                return PatientSurface::safeClipModel(model, bounds, maxillary);
-            };
+        // The surface the guide rests on, copied here: the working model (else the wax-up) for a
+        // tooth-supported guide, the bone for a bone-supported one.
+        vtkSmartPointer<vtkPolyData> surface;
+        if (guide->type() == MXDrillGuideTypeBoneSupported) {
+            surface = boneSurface(view_, *guide);
+        } else {
+            surface = worldModel(view_, MXImportedActorStudyModel);
+            if (!surface) surface = worldModel(view_, MXImportedActorWaxUp);
+            if (surface) surface = MXMeshUtilities::polydataLargestRegionFromPolydata(surface);
+        }
+        if (surface) snap->patientSurface = patientSurface(view_, surface, snap, maxillary);
     }
     snap->extendBoundaries = [](vtkPolyData* mesh, bool reverse) {
         return PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse);
@@ -256,6 +346,11 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         snap->sleeves.push_back(std::move(sleeve));
     }
     if (MXGuideServices* g = MXGuideServices::shared()) snap->undercutRemoval = g->booleanOperationOnUndercuts(view_);
+    const Undercuts& undercuts = UndercutsView::stateOf(view_).undercuts;
+    snap->sagittalAngle = float(undercuts.sagittalInsertionAngle());
+    snap->coronalAngle = float(undercuts.coronalInsertionAngle());
+    // The markers as spheres in world coordinates; the teeth to extract are not part of the plan yet.
+    snap->markers = markerMeshes(view_);
     snap->reverseUndercutScan = maxillary;
     snap->subtractAntagonist = guide->substractAntagonist;
     snap->smoothAntagonist = guide->smoothAntagonist;

@@ -26,6 +26,7 @@
 #include "plugin/guide/GuideBuildProgress.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
+#include "platform/BoxedValues.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -437,6 +438,106 @@ TEST_F(GuideBuildView, ABudgetThatForcesACoarserGridIsToldBeforeTheBuild) {
         EXPECT_EQ(built(), nullptr);
         buildState().workerStep = nullptr;
     }
+}
+
+// The snapshot holds what the build reads besides the sleeves: the insertion angles, the markers as
+// spheres in world coordinates, and the surface of the guide's type (the bone around the first node
+// for a bone-supported guide); the teeth to extract are not part of the plan.
+TEST_F(GuideBuildView, TheSnapshotHoldsTheAnglesTheMarkersAndTheSurfaceOfTheGuidesType) {
+    guide::UndercutsView undercuts(view);
+    ASSERT_EQ(undercuts.setSagittalInsertionAngle(10.0), guide::Undercuts::AngleChange::Changed);
+    ASSERT_EQ(undercuts.setCoronalInsertionAngle(-7.0), guide::Undercuts::AngleChange::Changed);
+    MXGuideViewState& g = state().feature<MXGuideViewState>();
+    g.glassBallPositions = {QVariant::fromValue(platform::Point3D(1, 2, 9)), QVariant::fromValue(platform::Point3D(-3, 0, 10))};
+    g.glassBallRadius = 1.5;
+    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, false);
+
+    MXVolumeContext context;
+    std::shared_ptr<guide::BuildSnapshot> snap = guide::Build(view).snapshot(context);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_FLOAT_EQ(snap->sagittalAngle, 10.0f);
+    EXPECT_FLOAT_EQ(snap->coronalAngle, -7.0f);
+    EXPECT_FALSE(snap->undercutRemoval);
+    EXPECT_TRUE(snap->teethToExtract.empty());
+    ASSERT_EQ(snap->markers.size(), 2u);
+    const double centres[2][3] = {{1, 2, 9}, {-3, 0, 10}};
+    for (int m = 0; m < 2; ++m) {
+        double b[6];
+        snap->markers[size_t(m)]->GetBounds(b);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(0.5 * (b[2 * a] + b[2 * a + 1]), centres[m][a], 1e-6);
+            EXPECT_NEAR(0.5 * (b[2 * a + 1] - b[2 * a]), 1.5, 0.02);
+        }
+    }
+    // Tooth-supported: the working model, clipped to the bounds.
+    const double wide[6] = {-30, 30, -30, 30, -30, 30};
+    ASSERT_TRUE(snap->patientSurface);
+    vtkSmartPointer<vtkPolyData> model = snap->patientSurface(wide, context);
+    ASSERT_NE(model, nullptr);
+    double mb[6];
+    model->GetBounds(mb);
+    EXPECT_NEAR(mb[0], -14.0, 1e-6);
+    EXPECT_NEAR(mb[5], kTop, 1e-6);
+
+    // Bone-supported: the bone iso-surface, not the model.
+    vtkActor* bone = view->iso(0);
+    ASSERT_NE(bone, nullptr);
+    double bb[6];
+    bone->GetBounds(bb);
+    guide->setType(MXDrillGuideTypeBoneSupported);
+    snap = guide::Build(view).snapshot(context);
+    ASSERT_NE(snap, nullptr);
+    ASSERT_TRUE(snap->patientSurface);
+    const double all[6] = {bb[0] - 1, bb[1] + 1, bb[2] - 1, bb[3] + 1, bb[4] - 1, bb[5] + 1};
+    vtkSmartPointer<vtkPolyData> surface = snap->patientSurface(all, context);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_GT(surface->GetNumberOfPoints(), 0);
+    double sb[6];
+    surface->GetBounds(sb);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_GE(sb[2 * a], bb[2 * a] - 1e-3);
+        EXPECT_LE(sb[2 * a + 1], bb[2 * a + 1] + 1e-3);
+    }
+    EXPECT_FALSE(std::fabs(sb[0] + 14.0) < 1e-6 && std::fabs(sb[5] - kTop) < 1e-6);
+}
+
+// Undercut removal with an insertion angle: the patient surface is the undercut-free model along
+// the tilted axis (the box's side shadowed beyond its wall), shown afterwards; with both angles 0
+// the model goes in as it is and nothing is shown.
+TEST_F(GuideBuildView, WithAnInsertionAngleThePatientSurfaceIsTheUndercutFreeModel) {
+    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, true);
+    const struct {
+        double sagittal;
+        bool undercutFree;
+    } cases[] = {{0.0, false}, {20.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sagittal);
+        guide::UndercutsView(view).removeNoUndercutsActor();
+        guide::UndercutsView(view).setSagittalInsertionAngle(c.sagittal);
+        MXVolumeContext context;
+        const std::shared_ptr<guide::BuildSnapshot> snap = guide::Build(view).snapshot(context);
+        ASSERT_NE(snap, nullptr);
+        EXPECT_TRUE(snap->undercutRemoval);
+        const double wide[6] = {-20, 20, -20, 20, -20, 20};
+        vtkSmartPointer<vtkPolyData> surface = snap->patientSurface(wide, context);
+        ASSERT_NE(surface, nullptr);
+        double b[6];
+        surface->GetBounds(b);
+        const double reach = std::max(-b[2], b[3]);
+        if (c.undercutFree)
+            EXPECT_GT(reach, 7.5);
+        else
+            EXPECT_LT(reach, 6.01);
+        // Shown through the main queue, after the surface was made.
+        if (c.undercutFree) {
+            EXPECT_EQ(meshOf(MXSRUndercutsActor), nullptr);
+            EXPECT_TRUE(waitFor([this] { return meshOf(MXSRUndercutsActor) != nullptr; }));
+        } else {
+            platform::Dispatch::drainMainQueue();
+            EXPECT_EQ(meshOf(MXSRUndercutsActor), nullptr);
+        }
+    }
+    guide::UndercutsView(view).removeNoUndercutsActor();
 }
 
 }  // namespace guidebuild_test
