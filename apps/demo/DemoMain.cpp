@@ -635,8 +635,9 @@ private:
 
     // What the dentist does in the sleeve panel before the build: every sleeve raised along its axis
     // so that its top is flush with the top of the preview arch around it (the drill length grows
-    // with it, the sleeve 5 mm long), so that the sleeves are part of the guide rather than rings in
-    // the gaps below it. The preview follows.
+    // with it, the sleeve 5 mm long; the preview arch's own clearance leaves a hole about the axis,
+    // so its points up to 3 mm beyond the sleeve count), so that the sleeves are part of the guide
+    // rather than rings in the gaps below it. The preview follows.
     void raiseSleevesToTheArch(SRView* view) {
         mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
         vtkActor* actor = state.actors ? state.actors->actorDictionary.value(QString::fromLatin1(mx::MXSRDrillArchActor)).Get() : nullptr;
@@ -651,7 +652,7 @@ private:
             sleeve->getTangent(t);
             // Heights above the collar (against the axis) of the arch's points near the axis.
             double top = -1.0;
-            const double reach = sleeve->outerRadius() + 1.0;
+            const double reach = sleeve->outerRadius() + 3.0;
             for (vtkIdType i = 0; i < arch->GetNumberOfPoints(); ++i) {
                 double p[3];
                 arch->GetPoint(i, p);
@@ -660,7 +661,10 @@ private:
                 const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - along * along;
                 if (r2 <= reach * reach) top = std::max(top, -along);
             }
-            if (top <= 0.0) continue;
+            if (top <= 0.0) {
+                say(QStringLiteral("  *** no arch around the sleeve of %1").arg(key));
+                continue;
+            }
             const double length = 5.0;
             sleeve->setDrillLength(sleeve->implantLength() + top);
             sleeve->setDistanceFromCollar(sleeve->drillLength() - sleeve->implantLength() - length);

@@ -7,6 +7,9 @@
 #include <utility>
 
 #include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkCleanPolyData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 #include <vtkSphereSource.h>
@@ -165,6 +168,31 @@ std::function<vtkSmartPointer<vtkPolyData>(const double[6], MXVolumeContext&)> p
         }
         return PatientSurface::safeClipModel(mesh, bounds, maxillary);
     };
+}
+
+// The guide mesh with the corners that coincide joined and the triangles left without area dropped
+// (the mesher puts several corners on a voxel whose value is exactly the iso value): an STL of it
+// reads back as the same closed surface, with no facet to remove.
+vtkSmartPointer<vtkPolyData> withoutDegenerateTriangles(vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return mesh;
+    vtkNew<vtkCleanPolyData> clean;
+    clean->SetInputData(mesh);
+    clean->PointMergingOn();
+    clean->ToleranceIsAbsoluteOn();
+    clean->SetAbsoluteTolerance(0.0);
+    clean->ConvertPolysToLinesOff();
+    clean->ConvertLinesToPointsOff();
+    clean->ConvertStripsToPolysOff();
+    clean->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(clean->GetOutput());
+    // Triangles only (the mesher makes no vertex or line cells; none is kept should one appear).
+    if (out->GetNumberOfVerts() > 0 || out->GetNumberOfLines() > 0) {
+        out->GetCellData()->Initialize();
+        out->SetVerts(vtkSmartPointer<vtkCellArray>::New());
+        out->SetLines(vtkSmartPointer<vtkCellArray>::New());
+    }
+    return out;
 }
 
 // The common end of a build's path: the guide window asked to refresh, the view redrawn.
@@ -395,7 +423,7 @@ BuildControl::Hooks Build::hooks() {
                 if (workerStep) workerStep(step + 1);
             });
             BuildControl::Result result;
-            result.mesh = built.mesh;
+            result.mesh = withoutDegenerateTriangles(built.mesh);
             if (built.failure != BuildFailure::Cancelled) result.reason = built.reason;
             return result;
         };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <vtkActor.h>
+#include <vtkCell.h>
 #include <vtkFeatureEdges.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -139,6 +140,24 @@ vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh) {
     return edges->GetOutput()->GetNumberOfCells();
 }
 
+// Triangles with two corners at the same place (an STL reader joins them and drops the facet).
+vtkIdType degenerateTriangles(vtkPolyData* mesh) {
+    vtkIdType count = 0;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        vtkCell* cell = mesh->GetCell(c);
+        const vtkIdType n = cell->GetNumberOfPoints();
+        bool degenerate = n < 3;
+        for (vtkIdType i = 0; i < n && !degenerate; ++i) {
+            double a[3], b[3];
+            mesh->GetPoint(cell->GetPointId(i), a);
+            mesh->GetPoint(cell->GetPointId((i + 1) % n), b);
+            degenerate = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+        }
+        count += degenerate ? 1 : 0;
+    }
+    return count;
+}
+
 TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) {
     MXGuideServices* services = MXGuideServices::shared();
     guide::Preview(view).generate(false);
@@ -151,6 +170,8 @@ TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) 
     ASSERT_NE(mesh, nullptr);
     EXPECT_GT(mesh->GetNumberOfCells(), guide::BuildControl::kMinRegionCells);
     EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
+    EXPECT_EQ(degenerateTriangles(mesh), 0);
+    EXPECT_EQ(mesh->GetNumberOfCells(), mesh->GetNumberOfPolys());
     // On the box's top, along the nodes.
     double bounds[6];
     mesh->GetBounds(bounds);
