@@ -525,6 +525,7 @@ private:
             say(QStringLiteral("  *** no guide to build"));
             return false;
         }
+        addNodesOverImplants(view);
         raiseSleevesToTheArch(view);
         mx::guide::Build build(view);
         // The automatic resolution: the type's default, or what the guide's size needs within the
@@ -633,11 +634,47 @@ private:
         return ok;
     }
 
-    // What the dentist does in the sleeve panel before the build: every sleeve raised along its axis
-    // so that its top is flush with the top of the preview arch around it (the drill length grows
-    // with it, the sleeve 5 mm long; the preview arch's own clearance leaves a hole about the axis,
-    // so its points up to 3 mm beyond the sleeve count), so that the sleeves are part of the guide
-    // rather than rings in the gaps below it. The preview follows.
+    // The preview's nodes stand on the present teeth only, so the arch crosses each gap on the chord
+    // between its neighbours, beside the implant. As the dentist does, a node is picked on the scan
+    // over every implant of the guide (where the scan is nearest to the implant's platform); the
+    // preview follows.
+    void addNodesOverImplants(SRView* view) {
+        const long mode = mx::SRViewMXAdd(view).mx_getMode();
+        const mx::view3d::ToolHandlers* tool = mx::view3d::Tools::find(mx::MXSRToolDrillGuide);
+        vtkSmartPointer<vtkPolyData> scan = mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        if (!tool || !tool->pick || !scan) return;
+        auto locator = vtkSmartPointer<vtkCellLocator>::New();
+        locator->SetDataSet(scan);
+        locator->BuildLocator();
+        int added = 0;
+        for (const QString& key : keys_) {
+            const mx::TransverseViewDataPtr record = filter_->transverseViewDataDic().value(key);
+            if (!record || !record->drillSleeve() || !record->drillSleeveIsValid() || record->discardFromDrillguide()) continue;
+            double c[3], closest[3];
+            record->drillSleeve()->getCollarPoint(c);
+            vtkIdType cell = -1;
+            int sub = 0;
+            double d2 = 0;
+            locator->FindClosestPoint(c, closest, cell, sub, d2);
+            tool->pick(view, mode, closest);
+            ++added;
+        }
+        mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
+        platform::Dispatch::runMainQueueUntil([&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            const auto& volume = state.feature<mx::MXGuideViewState>().surfaceVolume;
+            return volume && !volume->isComputing();
+        }, 60000);
+        mx::guide::Preview(view).generate(true);
+        settle();
+        say(QStringLiteral("  %1 guide nodes picked over the implants").arg(added));
+    }
+
+    // What the dentist does in the sleeve panel before the build: every sleeve made as thick as the
+    // panel allows and stretched along its axis over the height of the preview arch around it (the
+    // drill length grows with it), so that the sleeve joins the arch over the gap and the crowns
+    // beside it rather than standing as a ring in the gap. The preview arch's own clearance leaves
+    // a hole about the axis, so its points up to 3 mm beyond the sleeve count. The preview follows.
     void raiseSleevesToTheArch(SRView* view) {
         mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
         vtkActor* actor = state.actors ? state.actors->actorDictionary.value(QString::fromLatin1(mx::MXSRDrillArchActor)).Get() : nullptr;
@@ -647,11 +684,12 @@ private:
             const mx::TransverseViewDataPtr record = filter_->transverseViewDataDic().value(key);
             if (!record || !record->drillSleeve() || !record->drillSleeveIsValid()) continue;
             const mx::MXDrillSleevePtr& sleeve = record->drillSleeve();
+            sleeve->setThickness(sleeve->maxThickness());
             double c[3], t[3];
             sleeve->getCollarPoint(c);
             sleeve->getTangent(t);
             // Heights above the collar (against the axis) of the arch's points near the axis.
-            double top = -1.0;
+            double top = -1e9, bottom = 1e9;
             const double reach = sleeve->outerRadius() + 3.0;
             for (vtkIdType i = 0; i < arch->GetNumberOfPoints(); ++i) {
                 double p[3];
@@ -659,20 +697,22 @@ private:
                 const double d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
                 const double along = d[0] * t[0] + d[1] * t[1] + d[2] * t[2];
                 const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - along * along;
-                if (r2 <= reach * reach) top = std::max(top, -along);
+                if (r2 > reach * reach) continue;
+                top = std::max(top, -along);
+                bottom = std::min(bottom, -along);
             }
             if (top <= 0.0) {
                 say(QStringLiteral("  *** no arch around the sleeve of %1").arg(key));
                 continue;
             }
-            const double length = 5.0;
             sleeve->setDrillLength(sleeve->implantLength() + top);
-            sleeve->setDistanceFromCollar(sleeve->drillLength() - sleeve->implantLength() - length);
-            say(QStringLiteral("  sleeve of %1: drill length %2 mm, %3 mm from the collar, %4 mm long")
+            sleeve->setDistanceFromCollar(bottom + 0.5);
+            say(QStringLiteral("  sleeve of %1: drill length %2 mm, %3 mm from the collar, %4 mm long, outer diameter %5 mm")
                     .arg(key)
                     .arg(sleeve->drillLength(), 0, 'f', 1)
                     .arg(sleeve->distanceFromCollar(), 0, 'f', 1)
-                    .arg(sleeve->length(), 0, 'f', 1));
+                    .arg(sleeve->length(), 0, 'f', 1)
+                    .arg(2.0 * sleeve->outerRadius(), 0, 'f', 1));
         }
         mx::guide::Preview(view).generate(true);
         settle();

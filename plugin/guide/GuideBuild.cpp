@@ -17,11 +17,13 @@
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
 #include "platform/BoxedValues.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
@@ -153,6 +155,14 @@ std::function<vtkSmartPointer<vtkPolyData>(const double[6], MXVolumeContext&)> p
             const double spacing[3] = {s->resolution, s->resolution, s->resolution};
             Undercuts::Hooks hooks;
             hooks.extendBoundaries = s->extendBoundaries;
+            // Its own wait window ("Computing LQ/HQ Undercuts") while the grid work runs; the wait
+            // window hands itself to the main queue, so the worker never waits for it.
+            std::unique_ptr<WaitRendering> wait;
+            hooks.showProgress = [&wait](const char* title) {
+                wait = std::make_unique<WaitRendering>(MXLocalization::localizedString(QString::fromLatin1(title)));
+                wait->showWindow();
+            };
+            hooks.closeProgress = [&wait] { wait.reset(); };
             mesh = mesh ? Undercuts::polydataWithoutUndercutsFromPolydata(mesh, spacing, request, context, hooks, nullptr)
                         : nullptr;
             if (!mesh) {
