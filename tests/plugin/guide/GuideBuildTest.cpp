@@ -15,6 +15,7 @@
 #include <vtkFeatureEdges.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -172,6 +173,13 @@ TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) 
     EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
     EXPECT_EQ(degenerateTriangles(mesh), 0);
     EXPECT_EQ(mesh->GetNumberOfCells(), mesh->GetNumberOfPolys());
+    vtkActor* builtActor = state().actors->actorDictionary.value(QString::fromLatin1(MXSRDrillGuideActor)).Get();
+    double colour[3];
+    builtActor->GetProperty()->GetColor(colour);
+    EXPECT_EQ(colour[0], 1.0);
+    EXPECT_EQ(colour[1], 0.0);
+    EXPECT_EQ(colour[2], 0.0);
+    EXPECT_EQ(builtActor->GetProperty()->GetOpacity(), 1.0);
     // On the box's top, along the nodes.
     double bounds[6];
     mesh->GetBounds(bounds);
@@ -202,6 +210,23 @@ TEST_F(GuideBuildView, ANodeEditDuringTheBuildDropsItAndThePreviewComesBack) {
     EXPECT_EQ(built(), nullptr);
     EXPECT_EQ(guide->renderMode, 1);
     EXPECT_FALSE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+}
+
+// The guide is gone when its build comes back: nothing is shown and the build does not count as
+// shown.
+TEST_F(GuideBuildView, ABuildWhoseGuideIsGoneShowsNothing) {
+    StepGate gate;
+    buildState().workerStep = gate.hook();
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    state().feature<MXGuideViewState>().drillGuide = nullptr;
+    gate.releaseAll();
+    ASSERT_TRUE(waitForBuildEnd());
+    platform::Dispatch::drainMainQueue();
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    state().feature<MXGuideViewState>().drillGuide = guide;
 }
 
 TEST_F(GuideBuildView, ABuildPressDuringTheBuildCancelsIt) {
