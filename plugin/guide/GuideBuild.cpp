@@ -2,16 +2,28 @@
 
 #include <QString>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkCleanPolyData.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+#include <vtkSphereSource.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/WaitRendering.h"
+#include "platform/Alerts.h"
+#include "platform/BoxedValues.h"
+#include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
@@ -24,6 +36,8 @@
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/Sleeves.h"
+#include "plugin/guide/logic/Undercuts.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
@@ -60,6 +74,137 @@ bool fromModel(SRView* view, const MXDrillGuide& guide) {
     return guide.nodeCount() == 0 && Queries::hasModel(view, MXImportedActorStudyModel);
 }
 
+// Spacings closer than this are the same resolution.
+constexpr double kSpacingTolerance = 1e-6;
+// Margin of the surface around the guide's bounds for its undercut-free form (mm).
+constexpr double kUndercutMargin = 3.0;
+
+vtkPolyData* actorMesh(SRView* view, const char* key) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    vtkActor* actor = s.actors ? s.actors->actorDictionary.value(QString::fromLatin1(key)).Get() : nullptr;
+    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+    return mapper ? mapper->GetInput() : nullptr;
+}
+
+// The guide's bounds need a coarser grid than the resolution set: build at `needed` instead?
+bool askCoarserResolution(double needed, double set) {
+    const QString message =
+        QStringLiteral("This Drill Guide is too large for a resolution of %1 mm: it needs %2 mm. Build it at %2 mm?")
+            .arg(set, 0, 'f', 3)
+            .arg(needed, 0, 'f', 3);
+    return SRViewMXAdd::askQuestion(QStringLiteral("Drill Guide Resolution"), message, QStringLiteral("No"),
+                                    QStringLiteral("Yes"), platform::AlertSecondButton);
+}
+
+// The bone iso-surface's region connected to the guide's first node, in world coordinates (a copy).
+vtkSmartPointer<vtkPolyData> boneSurface(SRView* view, const MXDrillGuide& guide) {
+    vtkActor* iso = view->iso(0);
+    if (!iso || guide.nodeCount() == 0 || !iso->GetMapper()) return nullptr;
+    const N3Vector& first = guide.guideCurvedPath().nodes().front();
+    const double seed[3] = {first.x, first.y, first.z};
+    double matrix[16];
+    vtkMatrix4x4* m = iso->GetMatrix();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) matrix[4 * i + j] = m->GetElement(i, j);
+    return Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(iso->GetMapper()->GetInput()), matrix, seed);
+}
+
+// A sphere of the markers' radius at each marker, in world coordinates.
+std::vector<vtkSmartPointer<vtkPolyData>> markerMeshes(SRView* view) {
+    std::vector<vtkSmartPointer<vtkPolyData>> meshes;
+    const MXGuideViewState& state = guideState(view);
+    for (const QVariant& value : state.glassBallPositions) {
+        if (value.userType() != qMetaTypeId<platform::Point3D>()) continue;
+        const auto p = value.value<platform::Point3D>();
+        vtkNew<vtkSphereSource> sphere;
+        sphere->SetCenter(p.x, p.y, p.z);
+        sphere->SetRadius(state.glassBallRadius);
+        sphere->SetThetaResolution(24);
+        sphere->SetPhiResolution(24);
+        sphere->Update();
+        meshes.push_back(sphere->GetOutput());
+    }
+    return meshes;
+}
+
+// The patient surface for a build, made on the worker from the surface copied on the main thread.
+// With undercut removal on and an insertion angle set, the surface near the guide is replaced by its
+// undercut-free form along the insertion axis (at the build's resolution), which the view then
+// shows; the worker never waits for that. Then clipped to the guide's bounds.
+std::function<vtkSmartPointer<vtkPolyData>(const double[6], MXVolumeContext&)> patientSurface(
+    SRView* view, vtkSmartPointer<vtkPolyData> surface, const std::shared_ptr<BuildSnapshot>& snap, bool maxillary) {
+    const std::weak_ptr<BuildSnapshot> weakSnap = snap;
+    const std::weak_ptr<BuildControl> control = Build(view).control().shared_from_this();
+    return [view, surface, weakSnap, control, maxillary](const double bounds[6], MXVolumeContext& context) {
+        const std::shared_ptr<BuildSnapshot> s = weakSnap.lock();
+        if (!s) return vtkSmartPointer<vtkPolyData>();
+        vtkSmartPointer<vtkPolyData> mesh = surface;
+        if (s->undercutRemoval && (s->sagittalAngle != 0.0f || s->coronalAngle != 0.0f)) {
+            double grown[6];
+            for (int a = 0; a < 3; ++a) {
+                grown[2 * a] = bounds[2 * a] - kUndercutMargin;
+                grown[2 * a + 1] = bounds[2 * a + 1] + kUndercutMargin;
+            }
+            mesh = PatientSurface::safeClipModel(mesh, grown, maxillary);
+            UndercutRequest request;
+            request.guideType = s->type;
+            request.maxillary = maxillary;
+            request.sagittalAngle = s->sagittalAngle;
+            request.coronalAngle = s->coronalAngle;
+            request.lowQuality = false;
+            const double spacing[3] = {s->resolution, s->resolution, s->resolution};
+            Undercuts::Hooks hooks;
+            hooks.extendBoundaries = s->extendBoundaries;
+            // Its own wait window ("Computing LQ/HQ Undercuts") while the grid work runs; the wait
+            // window hands itself to the main queue, so the worker never waits for it.
+            std::unique_ptr<WaitRendering> wait;
+            hooks.showProgress = [&wait](const char* title) {
+                wait = std::make_unique<WaitRendering>(MXLocalization::localizedString(QString::fromLatin1(title)));
+                wait->showWindow();
+            };
+            hooks.closeProgress = [&wait] { wait.reset(); };
+            mesh = mesh ? Undercuts::polydataWithoutUndercutsFromPolydata(mesh, spacing, request, context, hooks, nullptr)
+                        : nullptr;
+            if (!mesh) {
+                platform::log(QStringLiteral("***  _polydataCroppedPatientSurface pd2 is NULL"));
+                return vtkSmartPointer<vtkPolyData>();
+            }
+            auto shown = vtkSmartPointer<vtkPolyData>::New();
+            shown->DeepCopy(mesh);
+            platform::Dispatch::mainAsync([view, control, shown] {
+                // Only while the view (and its build control) still exists.
+                if (control.lock()) UndercutsView(view).showUndercutFreeModel(shown);
+            });
+        }
+        return PatientSurface::safeClipModel(mesh, bounds, maxillary);
+    };
+}
+
+// The guide mesh with the corners that coincide joined and the triangles left without area dropped
+// (the mesher puts several corners on a voxel whose value is exactly the iso value): an STL of it
+// reads back as the same closed surface, with no facet to remove.
+vtkSmartPointer<vtkPolyData> withoutDegenerateTriangles(vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return mesh;
+    vtkNew<vtkCleanPolyData> clean;
+    clean->SetInputData(mesh);
+    clean->PointMergingOn();
+    clean->ToleranceIsAbsoluteOn();
+    clean->SetAbsoluteTolerance(0.0);
+    clean->ConvertPolysToLinesOff();
+    clean->ConvertLinesToPointsOff();
+    clean->ConvertStripsToPolysOff();
+    clean->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(clean->GetOutput());
+    // Triangles only (the mesher makes no vertex or line cells; none is kept should one appear).
+    if (out->GetNumberOfVerts() > 0 || out->GetNumberOfLines() > 0) {
+        out->GetCellData()->Initialize();
+        out->SetVerts(vtkSmartPointer<vtkCellArray>::New());
+        out->SetLines(vtkSmartPointer<vtkCellArray>::New());
+    }
+    return out;
+}
+
 // The common end of a build's path: the guide window asked to refresh, the view redrawn.
 void commonEnd(SRView* view) {
     if (MXGuideServices* g = MXGuideServices::shared(); g && g->hasDrillGuideWindow(view)) Actors::updateWindowController();
@@ -89,7 +234,10 @@ bool Build::cancel() {
 void Build::planChanged() { control().planChanged(); }
 
 void Build::reset() {
-    if (BuildViewState& state = buildState(view_); state.control) state.control->reset();
+    BuildViewState& state = buildState(view_);
+    if (state.control) state.control->reset();
+    state.progress.reset();
+    state.pending.reset();
 }
 
 void Build::builtGuideRemoved() {
@@ -136,9 +284,48 @@ void Build::generate() {
         Preview(view_).generate(true);
         return;
     }
+    // The fine grid's spacing for the guide's bounds, before anything starts: the guide is built
+    // at the resolution the window shows, or not at all.
+    auto context = std::make_shared<MXVolumeContext>();
+    const std::shared_ptr<BuildSnapshot> snap = snapshot(*context);
+    if (snap) {
+        const double needed = neededSpacing(*snap, *context);
+        const bool coarser = needed > snap->resolution + kSpacingTolerance;
+        if (needed <= 0.0 || (coarser && needed > guide->minResolution() + kSpacingTolerance)) {
+            Alerts::drillGuideVolumeTooBig();
+            Actors::updateWindowController();
+            Preview(view_).generate(true);
+            return;
+        }
+        if (coarser && !askCoarserResolution(needed, snap->resolution)) {
+            Actors::updateWindowController();
+            Preview(view_).generate(true);
+            return;
+        }
+        // Coarser on consent; finer only for the automatic resolution, which the budget chooses.
+        if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
+            guide->resolution = needed;
+            snap->resolution = needed;
+            Actors::updateWindowController();
+        }
+    }
+    buildState(view_).pending = std::make_unique<BuildViewState::Pending>(BuildViewState::Pending{snap, context});
     platform::log(QStringLiteral("Start Drill Guide Build"));
     control().request();
+    buildState(view_).pending.reset();
 }
+
+double Build::neededSpacing(const BuildSnapshot& snap, MXVolumeContext& context) {
+    vtkPolyData* arch = snap.fromModel ? snap.arch.Get() : actorMesh(view_, MXSRDrillArchActor);
+    if (!arch || arch->GetNumberOfPoints() == 0) return snap.resolution;
+    double bounds[6] = {0, 0, 0, 0, 0, 0};
+    BuildPipeline::guideBounds(snap, arch, bounds);
+    double spacing[3];
+    if (!BuildPipeline::plannedSpacing(snap, bounds, context, spacing)) return 0.0;
+    return spacing[2];
+}
+
+BuildProgress* Build::progressWindow() const { return buildState(view_).progress.get(); }
 
 std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
     const std::shared_ptr<MXDrillGuide> live = guideState(view_).drillGuide;
@@ -166,12 +353,17 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         input.maxillary = maxillary;
         // The build's arch has no holes: the sleeves' clearances are cut in the fine grid.
         snap->makeArch = [input](MXVolumeContext& ctx) { return PreviewArch::build(input, ctx); };
-        vtkSmartPointer<vtkPolyData> model = worldModel(view_, MXImportedActorStudyModel);
-        if (!model) model = worldModel(view_, MXImportedActorWaxUp);
-        if (model)
-            snap->patientSurface = [model, maxillary](const double bounds[6], MXVolumeContext&) {
-                return PatientSurface::safeClipModel(model, bounds, maxillary);
-            };
+        // The surface the guide rests on, copied here: the working model (else the wax-up) for a
+        // tooth-supported guide, the bone for a bone-supported one.
+        vtkSmartPointer<vtkPolyData> surface;
+        if (guide->type() == MXDrillGuideTypeBoneSupported) {
+            surface = boneSurface(view_, *guide);
+        } else {
+            surface = worldModel(view_, MXImportedActorStudyModel);
+            if (!surface) surface = worldModel(view_, MXImportedActorWaxUp);
+            if (surface) surface = MXMeshUtilities::polydataLargestRegionFromPolydata(surface);
+        }
+        if (surface) snap->patientSurface = patientSurface(view_, surface, snap, maxillary);
     }
     snap->extendBoundaries = [](vtkPolyData* mesh, bool reverse) {
         return PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse);
@@ -192,6 +384,11 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         snap->sleeves.push_back(std::move(sleeve));
     }
     if (MXGuideServices* g = MXGuideServices::shared()) snap->undercutRemoval = g->booleanOperationOnUndercuts(view_);
+    const Undercuts& undercuts = UndercutsView::stateOf(view_).undercuts;
+    snap->sagittalAngle = float(undercuts.sagittalInsertionAngle());
+    snap->coronalAngle = float(undercuts.coronalInsertionAngle());
+    // The markers as spheres in world coordinates; the teeth to extract are not part of the plan yet.
+    snap->markers = markerMeshes(view_);
     snap->reverseUndercutScan = maxillary;
     snap->subtractAntagonist = guide->substractAntagonist;
     snap->smoothAntagonist = guide->smoothAntagonist;
@@ -209,27 +406,52 @@ BuildControl::Hooks Build::hooks() {
     SRView* view = view_;
     BuildControl::Hooks h;
     h.prepare = [view]() -> BuildControl::Job {
-        auto context = std::make_shared<MXVolumeContext>();
-        const std::shared_ptr<BuildSnapshot> snap = Build(view).snapshot(*context);
+        BuildViewState& state = buildState(view);
+        std::shared_ptr<MXVolumeContext> context;
+        std::shared_ptr<BuildSnapshot> snap;
+        if (state.pending) {
+            // The snapshot the Build press has checked.
+            context = state.pending->context;
+            snap = state.pending->snapshot;
+            state.pending.reset();
+        } else {
+            context = std::make_shared<MXVolumeContext>();
+            snap = Build(view).snapshot(*context);
+        }
         if (!snap) return {};
-        return [snap, context](const BuildControl::WorkerContext& worker) {
+        state.progress = std::make_unique<BuildProgress>(BuildProgress::title(snap->containsImplant()),
+                                                         [view] { Build(view).cancel(); });
+        state.progress->show();
+        const std::function<void(int)> workerStep = state.workerStep;
+        return [snap, context, workerStep](const BuildControl::WorkerContext& worker) {
             MXVolumeContext ctx = *context;
             ctx.cancelDrillGuide = worker.cancel;
             BuildPipeline pipeline(ctx);
-            const BuildResult built = pipeline.run(*snap, [&worker](int step, int percent) {
+            const BuildResult built = pipeline.run(*snap, [&worker, &workerStep](int step, int percent) {
                 platform::log(QStringLiteral("Drill Guide Build: step %1 (%2 %)").arg(step).arg(percent));
                 if (worker.progress) worker.progress();
+                if (workerStep) workerStep(step + 1);
             });
             BuildControl::Result result;
-            result.mesh = built.mesh;
+            result.mesh = withoutDegenerateTriangles(built.mesh);
             if (built.failure != BuildFailure::Cancelled) result.reason = built.reason;
             return result;
         };
     };
     h.undoEnabled = setUndoEnabled;
-    h.progress = [](int step) { platform::log(QStringLiteral("Drill Guide Build progress: %1").arg(step)); };
-    h.cancelling = [] { platform::log(QStringLiteral("Cancelling Drill Guide Build...")); };
-    h.closeProgress = [] {};
+    h.progress = [view](int step) {
+        if (BuildProgress* window = buildState(view).progress.get()) window->advance(step);
+    };
+    h.cancelling = [view] {
+        platform::log(QStringLiteral("Cancelling Drill Guide Build..."));
+        BuildViewState& state = buildState(view);
+        if (!state.progress) {
+            state.progress = std::make_unique<BuildProgress>(QString(), [view] { Build(view).cancel(); });
+            state.progress->show();
+        }
+        state.progress->cancelling();
+    };
+    h.closeProgress = [view] { buildState(view).progress.reset(); };
     h.show = [view](vtkSmartPointer<vtkPolyData> mesh) {
         MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
         const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide;

@@ -79,6 +79,8 @@ public:
     // Cancels a running computation without a window (the workspace ends).
     void cancelSilently();
     void removeNoUndercutsActor();
+    // Shows `mesh` as the undercut-free model (the guide build's, made on its worker).
+    void showUndercutFreeModel(vtkPolyData* mesh) { showModel(mesh); }
     // The text of the wait window (empty when none is shown).
     QString cancelWindowText() const;
     // The wait window with `text` unless one is shown; closed.

@@ -4,10 +4,18 @@
 // edit during the build drops it and brings the preview back.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <vtkActor.h>
+#include <vtkCell.h>
 #include <vtkFeatureEdges.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -17,8 +25,10 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideBuildProgress.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
+#include "platform/BoxedValues.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -86,8 +96,38 @@ protected:
         return waitFor([this] { return !guide::Build(view).isRunning(); });
     }
 
+    // An implant with a sleeve standing on the box, its axis along -z at x.
+    void addImplant(double x, bool discarded = false) {
+        const float position = float(0.5 + x / 100.0);
+        auto record = implantRecord(position, qint64(position * 100));
+        auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+        const double collar[3] = {x, 0.0, kTop - 4.0}, tangent[3] = {0, 0, -1};
+        sleeve->setCollarPoint(collar);
+        sleeve->setTangent(tangent);
+        record->setDrillSleeve(sleeve);
+        record->setDiscardFromDrillguide(discarded);
+        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+    }
+    guide::BuildProgress* progress() const { return guide::Build(view).progressWindow(); }
+    QString progressText() const { return progress() ? progress()->text() : QString(); }
+
     SRView* view = nullptr;
     std::shared_ptr<MXDrillGuide> guide;
+};
+
+// Holds the build's worker after each progress step until the test lets it go on.
+struct StepGate {
+    std::atomic<int> reached{0};
+    std::atomic<int> released{0};
+    std::function<void(int)> hook() {
+        return [this](int step) {
+            reached.store(step);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (released.load() < step && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    void releaseAll() { released.store(1000); }
 };
 
 vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh) {
@@ -99,6 +139,24 @@ vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh) {
     edges->ManifoldEdgesOff();
     edges->Update();
     return edges->GetOutput()->GetNumberOfCells();
+}
+
+// Triangles with two corners at the same place (an STL reader joins them and drops the facet).
+vtkIdType degenerateTriangles(vtkPolyData* mesh) {
+    vtkIdType count = 0;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        vtkCell* cell = mesh->GetCell(c);
+        const vtkIdType n = cell->GetNumberOfPoints();
+        bool degenerate = n < 3;
+        for (vtkIdType i = 0; i < n && !degenerate; ++i) {
+            double a[3], b[3];
+            mesh->GetPoint(cell->GetPointId(i), a);
+            mesh->GetPoint(cell->GetPointId((i + 1) % n), b);
+            degenerate = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+        }
+        count += degenerate ? 1 : 0;
+    }
+    return count;
 }
 
 TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) {
@@ -113,6 +171,15 @@ TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) 
     ASSERT_NE(mesh, nullptr);
     EXPECT_GT(mesh->GetNumberOfCells(), guide::BuildControl::kMinRegionCells);
     EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
+    EXPECT_EQ(degenerateTriangles(mesh), 0);
+    EXPECT_EQ(mesh->GetNumberOfCells(), mesh->GetNumberOfPolys());
+    vtkActor* builtActor = state().actors->actorDictionary.value(QString::fromLatin1(MXSRDrillGuideActor)).Get();
+    double colour[3];
+    builtActor->GetProperty()->GetColor(colour);
+    EXPECT_EQ(colour[0], 1.0);
+    EXPECT_EQ(colour[1], 0.0);
+    EXPECT_EQ(colour[2], 0.0);
+    EXPECT_EQ(builtActor->GetProperty()->GetOpacity(), 1.0);
     // On the box's top, along the nodes.
     double bounds[6];
     mesh->GetBounds(bounds);
@@ -143,6 +210,23 @@ TEST_F(GuideBuildView, ANodeEditDuringTheBuildDropsItAndThePreviewComesBack) {
     EXPECT_EQ(built(), nullptr);
     EXPECT_EQ(guide->renderMode, 1);
     EXPECT_FALSE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+}
+
+// The guide is gone when its build comes back: nothing is shown and the build does not count as
+// shown.
+TEST_F(GuideBuildView, ABuildWhoseGuideIsGoneShowsNothing) {
+    StepGate gate;
+    buildState().workerStep = gate.hook();
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    state().feature<MXGuideViewState>().drillGuide = nullptr;
+    gate.releaseAll();
+    ASSERT_TRUE(waitForBuildEnd());
+    platform::Dispatch::drainMainQueue();
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    state().feature<MXGuideViewState>().drillGuide = guide;
 }
 
 TEST_F(GuideBuildView, ABuildPressDuringTheBuildCancelsIt) {
@@ -280,6 +364,226 @@ TEST_F(GuideBuildView, WithoutTheSurfaceVolumeTheBuildWaitsForItAndThePreviewFol
     EXPECT_TRUE(guide::Build(view).isRunning());
     ASSERT_TRUE(waitForBuildEnd());
     EXPECT_NE(built(), nullptr);
+}
+
+TEST(GuideBuildProgressText, FiveStepsFromThreeDotsToEightyPercent) {
+    const QString title = guide::BuildProgress::title(true);
+    EXPECT_EQ(title, QStringLiteral("Generating Drill Guide"));
+    EXPECT_EQ(guide::BuildProgress::title(false), QStringLiteral("Generating Splint"));
+    const char* texts[] = {"Generating Drill Guide ...", "Generating Drill Guide 20% ...",
+                           "Generating Drill Guide 40% ...", "Generating Drill Guide 60% ...",
+                           "Generating Drill Guide 80% ..."};
+    for (int counter = 0; counter < 5; ++counter)
+        EXPECT_EQ(guide::BuildProgress::stepText(title, counter), QString::fromLatin1(texts[counter])) << counter;
+    EXPECT_EQ(guide::BuildProgress::cancellingText(), QStringLiteral("Cancelling Drill Guide Build..."));
+}
+
+// A splint (no implant): the window comes with the request and shows every step in order; it
+// closes when the built guide is shown.
+TEST_F(GuideBuildView, TheProgressWindowShowsTheSplintsStepsInOrderAndClosesWithTheResult) {
+    StepGate gate;
+    buildState().workerStep = gate.hook();
+    guide::Preview(view).generate(false);
+    ASSERT_NE(progress(), nullptr);
+    EXPECT_TRUE(progress()->isVisible());
+    EXPECT_EQ(progressText(), QStringLiteral("Generating Splint ..."));
+    const char* texts[] = {"Generating Splint ...", "Generating Splint 20% ...", "Generating Splint 40% ...",
+                           "Generating Splint 60% ...", "Generating Splint 80% ..."};
+    for (int step = 1; step <= 5; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(waitFor([&] { return gate.reached.load() == step && progressText() == QString::fromLatin1(texts[step - 1]); }));
+        gate.released.store(step);
+    }
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_NE(built(), nullptr);
+}
+
+// Cancel pressed at each stage: the window says so until the worker ends, then closes; no built
+// guide, the preview is back.
+TEST_F(GuideBuildView, CancelPressedAtAnyStageEndsWithThePreviewAndNoBuiltGuide) {
+    addImplant(0.0);
+    for (int stage = 1; stage <= 5; ++stage) {
+        SCOPED_TRACE(stage);
+        StepGate gate;
+        buildState().workerStep = gate.hook();
+        guide::Preview(view).generate(false);
+        ASSERT_NE(progress(), nullptr);
+        const QString expected = guide::BuildProgress::stepText(QStringLiteral("Generating Drill Guide"), stage - 1);
+        gate.released.store(stage - 1);
+        ASSERT_TRUE(waitFor([&] { return gate.reached.load() == stage && progressText() == expected; }));
+        progress()->cancelButton()->click();
+        EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+        EXPECT_EQ(progressText(), QStringLiteral("Cancelling Drill Guide Build..."));
+        EXPECT_FALSE(progress()->cancelButton()->isEnabled());
+        gate.releaseAll();
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_EQ(built(), nullptr);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+        EXPECT_EQ(guide->renderMode, 1);
+        EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+        buildState().workerStep = nullptr;
+    }
+}
+
+// The grid the guide's bounds need, worked out before the build: coarser than the resolution set,
+// the dentist is asked; Yes builds at the needed resolution (shown in the guide), No builds nothing;
+// beyond the coarsest resolution of the type nothing can be built.
+TEST_F(GuideBuildView, ABudgetThatForcesACoarserGridIsToldBeforeTheBuild) {
+    // The budget from the preview arch's bounds as the build sees them (1 mm, then 3 mm around).
+    double b[6];
+    arch()->GetBounds(b);
+    double volume = 1.0;
+    for (int a = 0; a < 3; ++a) volume *= (b[2 * a + 1] - b[2 * a]) + 8.0;
+    const struct {
+        const char* name;
+        double edge;          // the voxel edge the budget allows
+        const char* alert;    // the alert's message
+        const char* answer;   // null: a message
+        bool builds;
+    } cases[] = {
+        {"no", 0.058, "Drill Guide Resolution", "No", false},
+        {"yes", 0.058, "Drill Guide Resolution", "Yes", true},
+        {"too big for the type", 0.2, "Not Enough Memory", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guide->resolution = 0.05;
+        guide->autoResolution = false;
+        double snapshotResolution = 0.0;
+        const int64_t budget = int64_t(volume / (c.edge * c.edge * c.edge));
+        buildState().tune = [&, budget](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+            snapshot.autoResolution = false;
+            context.maxExtent = budget;
+            snapshotResolution = snapshot.resolution;
+        };
+        StepGate gate;
+        buildState().workerStep = gate.hook();
+        auto& alert = mxtest::expectAlert().message(QString::fromLatin1(c.alert));
+        if (c.answer) alert.press(QString::fromLatin1(c.answer));
+        guide::Preview(view).generate(false);
+        EXPECT_EQ(guide::Build(view).isRunning(), c.builds);
+        if (c.builds) {
+            EXPECT_GT(guide->resolution, 0.05);
+            EXPECT_LE(guide->resolution, MXTSDrillGuideMinResolution);
+            EXPECT_EQ(snapshotResolution, 0.05);  // taken before the question
+            // Past the fine grid's sizing (a different spacing would have failed the build there).
+            gate.released.store(2);
+            ASSERT_TRUE(waitFor([&] { return gate.reached.load() >= 3 || !guide::Build(view).isRunning(); }));
+            EXPECT_EQ(gate.reached.load(), 3);
+            guide::Build(view).cancel();
+        } else {
+            EXPECT_EQ(guide->resolution, 0.05);
+            EXPECT_EQ(guide->renderMode, 1);
+            EXPECT_NE(arch(), nullptr);
+            EXPECT_EQ(progress(), nullptr);
+        }
+        gate.releaseAll();
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(built(), nullptr);
+        buildState().workerStep = nullptr;
+    }
+}
+
+// The snapshot holds what the build reads besides the sleeves: the insertion angles, the markers as
+// spheres in world coordinates, and the surface of the guide's type (the bone around the first node
+// for a bone-supported guide); the teeth to extract are not part of the plan.
+TEST_F(GuideBuildView, TheSnapshotHoldsTheAnglesTheMarkersAndTheSurfaceOfTheGuidesType) {
+    guide::UndercutsView undercuts(view);
+    ASSERT_EQ(undercuts.setSagittalInsertionAngle(10.0), guide::Undercuts::AngleChange::Changed);
+    ASSERT_EQ(undercuts.setCoronalInsertionAngle(-7.0), guide::Undercuts::AngleChange::Changed);
+    MXGuideViewState& g = state().feature<MXGuideViewState>();
+    g.glassBallPositions = {QVariant::fromValue(platform::Point3D(1, 2, 9)), QVariant::fromValue(platform::Point3D(-3, 0, 10))};
+    g.glassBallRadius = 1.5;
+    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, false);
+
+    MXVolumeContext context;
+    std::shared_ptr<guide::BuildSnapshot> snap = guide::Build(view).snapshot(context);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_FLOAT_EQ(snap->sagittalAngle, 10.0f);
+    EXPECT_FLOAT_EQ(snap->coronalAngle, -7.0f);
+    EXPECT_FALSE(snap->undercutRemoval);
+    EXPECT_TRUE(snap->teethToExtract.empty());
+    ASSERT_EQ(snap->markers.size(), 2u);
+    const double centres[2][3] = {{1, 2, 9}, {-3, 0, 10}};
+    for (int m = 0; m < 2; ++m) {
+        double b[6];
+        snap->markers[size_t(m)]->GetBounds(b);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(0.5 * (b[2 * a] + b[2 * a + 1]), centres[m][a], 1e-6);
+            EXPECT_NEAR(0.5 * (b[2 * a + 1] - b[2 * a]), 1.5, 0.02);
+        }
+    }
+    // Tooth-supported: the working model, clipped to the bounds.
+    const double wide[6] = {-30, 30, -30, 30, -30, 30};
+    ASSERT_TRUE(snap->patientSurface);
+    vtkSmartPointer<vtkPolyData> model = snap->patientSurface(wide, context);
+    ASSERT_NE(model, nullptr);
+    double mb[6];
+    model->GetBounds(mb);
+    EXPECT_NEAR(mb[0], -14.0, 1e-6);
+    EXPECT_NEAR(mb[5], kTop, 1e-6);
+
+    // Bone-supported: the bone iso-surface, not the model.
+    vtkActor* bone = view->iso(0);
+    ASSERT_NE(bone, nullptr);
+    double bb[6];
+    bone->GetBounds(bb);
+    guide->setType(MXDrillGuideTypeBoneSupported);
+    snap = guide::Build(view).snapshot(context);
+    ASSERT_NE(snap, nullptr);
+    ASSERT_TRUE(snap->patientSurface);
+    const double all[6] = {bb[0] - 1, bb[1] + 1, bb[2] - 1, bb[3] + 1, bb[4] - 1, bb[5] + 1};
+    vtkSmartPointer<vtkPolyData> surface = snap->patientSurface(all, context);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_GT(surface->GetNumberOfPoints(), 0);
+    double sb[6];
+    surface->GetBounds(sb);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_GE(sb[2 * a], bb[2 * a] - 1e-3);
+        EXPECT_LE(sb[2 * a + 1], bb[2 * a + 1] + 1e-3);
+    }
+    EXPECT_FALSE(std::fabs(sb[0] + 14.0) < 1e-6 && std::fabs(sb[5] - kTop) < 1e-6);
+}
+
+// Undercut removal with an insertion angle: the patient surface is the undercut-free model along
+// the tilted axis (the box's side shadowed beyond its wall), shown afterwards; with both angles 0
+// the model goes in as it is and nothing is shown.
+TEST_F(GuideBuildView, WithAnInsertionAngleThePatientSurfaceIsTheUndercutFreeModel) {
+    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, true);
+    const struct {
+        double sagittal;
+        bool undercutFree;
+    } cases[] = {{0.0, false}, {20.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sagittal);
+        guide::UndercutsView(view).removeNoUndercutsActor();
+        guide::UndercutsView(view).setSagittalInsertionAngle(c.sagittal);
+        MXVolumeContext context;
+        const std::shared_ptr<guide::BuildSnapshot> snap = guide::Build(view).snapshot(context);
+        ASSERT_NE(snap, nullptr);
+        EXPECT_TRUE(snap->undercutRemoval);
+        const double wide[6] = {-20, 20, -20, 20, -20, 20};
+        vtkSmartPointer<vtkPolyData> surface = snap->patientSurface(wide, context);
+        ASSERT_NE(surface, nullptr);
+        double b[6];
+        surface->GetBounds(b);
+        const double reach = std::max(-b[2], b[3]);
+        if (c.undercutFree)
+            EXPECT_GT(reach, 7.5);
+        else
+            EXPECT_LT(reach, 6.01);
+        // Shown through the main queue, after the surface was made.
+        if (c.undercutFree) {
+            EXPECT_EQ(meshOf(MXSRUndercutsActor), nullptr);
+            EXPECT_TRUE(waitFor([this] { return meshOf(MXSRUndercutsActor) != nullptr; }));
+        } else {
+            platform::Dispatch::drainMainQueue();
+            EXPECT_EQ(meshOf(MXSRUndercutsActor), nullptr);
+        }
+    }
+    guide::UndercutsView(view).removeNoUndercutsActor();
 }
 
 }  // namespace guidebuild_test
