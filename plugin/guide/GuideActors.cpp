@@ -342,6 +342,8 @@ void Actors::deleteAll() {
     MXGuideServices* g = guides();
     const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
     if (!guide) return;
+    // The guide a running build makes is going: the build is cancelled and its result dropped.
+    if (Build build(view_); build.isRunning()) build.planChanged();
     guide->isDeletingDrillActors = true;
     if (guide->type() == MXDrillGuideTypeBoneSupported) g->deleteSurfacesVolumeData(view_);
     removeAllNodes();

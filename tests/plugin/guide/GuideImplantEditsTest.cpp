@@ -358,4 +358,21 @@ TEST_F(GuideImplantEdits, AResultThatArrivesAfterAnImplantEditIsDropped) {
     EXPECT_EQ(guide->renderMode, 1);
 }
 
+// Deleting the guide during a build cancels it: nothing is shown when the worker ends.
+TEST_F(GuideImplantEdits, DeletingTheGuideDuringABuildCancelsIt) {
+    addImplant(0.3f, -6.0);
+    addImplant(0.7f, 6.0);
+    gate = std::make_shared<WorkerGate>();
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitFor([this] { return gate->entered.load(); }));
+    MXGuideServices::shared()->deleteDrillGuideActors(view);
+    EXPECT_TRUE(guide::Build(view).control().isCancelRequested());
+    platform::LogCapture log;
+    gate->open.store(true);
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_EQ(built(), nullptr);
+    EXPECT_FALSE(log.contains("Drill Guide Build Succeeded"));
+}
+
 }  // namespace guideimplantedits_test
