@@ -17,6 +17,9 @@
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
+#include <vtkCubeSource.h>
+#include <vtkNew.h>
+#include <vtkTriangleFilter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
@@ -345,7 +348,8 @@ TEST_F(GuideImplantEdits, AResultThatArrivesAfterAnImplantEditIsDropped) {
     for (int i = 0; i < 120000 && control.state() != guide::BuildControl::State::Finishing; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(control.state(), guide::BuildControl::State::Finishing);
-    EXPECT_TRUE(guide::Build(view).isRunning()) << "the result has not reached the main thread";
+    // Until the result has reached the main thread the build counts as running for the window.
+    EXPECT_TRUE(MXGuideServices::shared()->isDrillGuideBackgroundOperation(view));
 
     filter->transverseViewDataDic().value(keyAt(0.3f))->setImplantLength(1.4f);
     const double p0[3] = {-6.0, 0.0, kTop - 2.0}, p1[3] = {-6.0, 0.0, kTop - 16.0};
@@ -373,6 +377,47 @@ TEST_F(GuideImplantEdits, DeletingTheGuideDuringABuildCancelsIt) {
     ASSERT_TRUE(waitForBuildEnd());
     EXPECT_EQ(built(), nullptr);
     EXPECT_FALSE(log.contains("Drill Guide Build Succeeded"));
+}
+
+// "Drill Guide Build Succeeded" only with a built guide on screen; a build that leaves nothing of more than 500 cells (the arch a 1 mm cube) is a failure
+// and the preview comes back.
+TEST_F(GuideImplantEdits, OnlyABuiltGuideOnScreenIsASuccess) {
+    const struct {
+        const char* name;
+        bool tiny;
+    } cases[] = {{"the arch", false}, {"a 1 mm cube", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guide::Preview(view).generate(true);
+        if (c.tiny)
+            buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
+                snapshot.resolution = 0.35;
+                snapshot.autoResolution = false;
+                snapshot.makeArch = [](MXVolumeContext&) {
+                    vtkNew<vtkCubeSource> cube;
+                    cube->SetBounds(0.0, 1.0, 0.0, 1.0, kTop, kTop + 1.0);
+                    vtkNew<vtkTriangleFilter> triangles;
+                    triangles->SetInputConnection(cube->GetOutputPort());
+                    triangles->Update();
+                    return vtkSmartPointer<vtkPolyData>(triangles->GetOutput());
+                };
+            };
+        platform::LogCapture log;
+        guide::Preview(view).generate(false);
+        ASSERT_TRUE(guide::Build(view).isRunning());
+        ASSERT_TRUE(waitForBuildEnd());
+        const bool succeeded = log.contains("Notice : Drill Guide Build Succeeded");
+        EXPECT_EQ(succeeded, !c.tiny);
+        if (c.tiny) {
+            EXPECT_EQ(built(), nullptr);
+            EXPECT_TRUE(log.contains("Drill guide build failed"));
+            ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+            EXPECT_EQ(guide->renderMode, 1);
+        } else {
+            ASSERT_NE(built(), nullptr);
+            EXPECT_GT(built()->GetNumberOfCells(), guide::BuildControl::kMinRegionCells);
+        }
+    }
 }
 
 }  // namespace guideimplantedits_test
