@@ -3,6 +3,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
+
+#include <QHash>
 
 #include <vtkActor.h>
 #include <vtkOutlineFilter.h>
@@ -15,6 +18,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -338,6 +342,8 @@ void Actors::deleteAll() {
     MXGuideServices* g = guides();
     const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
     if (!guide) return;
+    // The guide a running build makes is going: the build is cancelled and its result dropped.
+    if (Build build(view_); build.isRunning()) build.planChanged();
     guide->isDeletingDrillActors = true;
     if (guide->type() == MXDrillGuideTypeBoneSupported) g->deleteSurfacesVolumeData(view_);
     removeAllNodes();
@@ -386,6 +392,39 @@ namespace {
 
 MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
 
+// What the guide was last told of each implant: where it stands, its size and system, whether the
+// guide holds it, and its sleeve as it stands now. A build started before any of it changed no
+// longer describes the plan.
+struct ImplantFingerprints : MXSRViewFeatureState {
+    explicit ImplantFingerprints(SRView*) {}
+    void workspaceWillStart() override { byKey.clear(); }
+    QHash<QString, std::vector<double>> byKey;
+};
+
+std::vector<double> fingerprintOf(const TransverseViewData& record, const double p0[3], const double p1[3]) {
+    std::vector<double> f = {p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], double(record.implantWidth()), double(record.implantLength()),
+                             double(record.implantId()), record.containsImplant() ? 1.0 : 0.0, record.discardFromDrillguide() ? 1.0 : 0.0};
+    if (const MXDrillSleevePtr& sleeve = record.drillSleeve()) {
+        double collar[3], tangent[3];
+        sleeve->getCollarPoint(collar);
+        sleeve->getTangent(tangent);
+        f.insert(f.end(), {collar[0], collar[1], collar[2], tangent[0], tangent[1], tangent[2], sleeve->innerRadius(),
+                           sleeve->outerRadius(), sleeve->length(), sleeve->distanceFromCollar(), sleeve->drillLength(),
+                           double(sleeve->fitFactor()), sleeve->isBoneScrewSleeve() ? 1.0 : 0.0,
+                           sleeve->isAnchorPinSleeve() ? 1.0 : 0.0});
+    }
+    return f;
+}
+
+// An implant changed (or came or went): a build under way no longer describes the plan, so it is
+// cancelled and its result dropped, whichever edit (move, turn, length, diameter, deletion, undo)
+// brought the implant here. The guide's preview does not run during a build, so this is the one
+// place an implant edit is sure to reach the build.
+void implantChanged(SRView* view) {
+    Build build(view);
+    if (build.isRunning()) build.planChanged();
+}
+
 // No implant is rendered while the guide deletes its actors.
 bool allowsRender(SRView* view) {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
@@ -431,6 +470,12 @@ void willRender(SRView* view, const QString& key, const double p0[3], const doub
         }
         sleeve->setTangent(tangent);
     }
+    std::vector<double> fingerprint = fingerprintOf(*record, p0, p1);
+    QHash<QString, std::vector<double>>& known = MXSRViewPlanState::forView(view).feature<ImplantFingerprints>().byKey;
+    if (const auto it = known.constFind(key); it == known.cend() || it.value() != fingerprint) {
+        known.insert(key, std::move(fingerprint));
+        implantChanged(view);
+    }
     if (g && g->isDrillGuideWindowVisible(view)) Actors::updateWindowController();
 }
 
@@ -447,6 +492,8 @@ void rendered(SRView* view, const QString& key, bool made) {
 
 // The implant's sleeve goes; without implants the guide has nothing to hold and goes with them.
 void deleted(SRView* view, const QString& key) {
+    MXSRViewPlanState::forView(view).feature<ImplantFingerprints>().byKey.remove(key);
+    implantChanged(view);
     MXGuideServices* g = guides();
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
     if (!g || !g->getDrillGuide(view) || !s.actors) return;

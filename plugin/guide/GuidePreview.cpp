@@ -1,6 +1,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
 
+#include <QSet>
 #include <QString>
 
 #include <vtkActor.h>
@@ -66,6 +67,25 @@ void setUndoEnabled(bool enabled) {
         run->enableUndoManager();
     else
         run->disableUndoManager();
+}
+
+void removeStaleSleeveActors(SRView* view, const QSet<QString>& drawn) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+    if (!s.actors) return;
+    // Sections that no longer qualify (the implant deleted, left out of the guide, its sleeve no
+    // longer valid): their rings and outlines go from the registry and the renderer.
+    ActorSet& set = s.actors->part<ActorSet>();
+    for (const QString& key : set.sleeveActors.keys())
+        if (!drawn.contains(key)) Actors(view).deleteSleeve(key);
+    for (const QString& key : set.sleeveOutlineActors.keys())
+        if (!drawn.contains(key)) Actors(view).deleteSleeveOutline(key);
+    // An anchor connector joins a sleeve the guide holds; one whose sleeve went goes with it.
+    MXActorDictionary& connectors = s.actors->anchorConnectorsActorDic;
+    for (const QString& key : connectors.keys()) {
+        if (drawn.contains(key)) continue;
+        if (const MXActorPtr actor = connectors.value(key)) SRViewMXPolydata(view).mx_deleteActor(actor);
+        connectors.remove(key);
+    }
 }
 
 }  // namespace
@@ -167,15 +187,12 @@ bool Preview::drawSleeveRings() {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     if (!s.actors) return false;
     const SleeveSelection& sleeves = guideSleeves();
-    MXGuideServices* g = MXGuideServices::shared();
     ActorSet& set = s.actors->part<ActorSet>();
+    // The rings follow their implants whether the guide window is shown or not: a ring left where
+    // the implant was would show a guide that is not the plan when the window opens again.
     setUndoEnabled(false);
+    QSet<QString> drawn;
     for (const SleeveEntry& entry : sleeves.taken) {
-        // A guide window closed by the user stops the rings until it is shown again.
-        if (g && g->hasDrillGuideWindow(view_) && !g->isDrillGuideWindowVisible(view_)) {
-            setUndoEnabled(true);
-            return false;
-        }
         if (!entry.sleeve) {
             platform::log(QStringLiteral("***** Error: no drillSleeve in generateDrillGuideForPreview:"));
             continue;
@@ -199,7 +216,9 @@ bool Preview::drawSleeveRings() {
         }
         actor->GetProperty()->SetOpacity(previewOpacity());
         Actors(view_).renderSleeveOutline(entry.key);
+        drawn.insert(entry.key);
     }
+    removeStaleSleeveActors(view_, drawn);
     setUndoEnabled(true);
     return true;
 }

@@ -32,7 +32,8 @@ public:
     static UndercutOptions undercutOptions(SRView* view);
 
 private:
-    // The sleeve rings of the implants the guide holds; false when a closed guide window stopped them.
+    // The sleeve rings of the implants the guide holds, the guide window shown or not (the rings of
+    // sections that no longer qualify go); false without an actor registry.
     bool drawSleeveRings();
     // The implants the guide holds and those it goes without (taken once per preview; the view's
     // guide state keeps the names of those left out).
