@@ -634,7 +634,9 @@ private:
             ok = false;
         }
 
-        // The built guide on the scan, seen from the front and above.
+        // The built guide on the scan, seen from the front and above, without the design mode's
+        // insertion grid in front of it.
+        mx::MXGuideServices::shared()->removeInsertionGridActor(view);
         mx::SRViewMXAdd add(view);
         add.setOpacity(1.0, mx::MXImportedActorStudyModel);
         view->coView();
