@@ -207,7 +207,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData(float* data
     // pieces on their own moves their shared borders apart, and joining them again afterwards
     // leaves holes and non-manifold edges. The closed surface decimated with its topology kept
     // stays closed, and the normals are those of the decimated surface.
-    return normals(polyDataDecimatePolyDataToMaxNumberOfPoints(surface, kMaxPoints, true));
+    return normals(polyDataDecimateClosedSurface(surface, kMaxPoints));
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* data, const double bounds[6],
@@ -227,7 +227,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     }
     release.release();
     if (cancelRequested()) return nullptr;
-    return polyDataDecimateDrillGuide(surface);
+    return polyDataDecimateClosedDrillGuide(surface);
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* data, const double bounds[6],
@@ -248,7 +248,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* dat
     }
     release.release();
     if (cancelRequested()) return nullptr;
-    return polyDataDecimateDrillGuide(surface);
+    return polyDataDecimateClosedDrillGuide(surface);
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeDataLR(float* data, const double bounds[6],
@@ -296,8 +296,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumbe
     return detach(decimate->GetOutput());
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateDrillGuide(vtkPolyData* polyData) {
-    if (!polyData) return nullptr;
+namespace {
+
+// min(200 points per mm^2 of the surface, 400,000).
+int drillGuideBudget(vtkPolyData* polyData) {
     double area = 0.0;
     if (polyData->GetNumberOfCells() > 0) {
         vtkNew<vtkMassProperties> mass;
@@ -310,7 +312,19 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateDrillGuide(vtkPoly
     double budget = kPointsPerMm2 * area;
     if (!(budget < kCap)) budget = kCap;
     platform::log(format("Polydata maxPoints:%f for area:%f", budget, area));
-    return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, static_cast<int>(budget), true);
+    return static_cast<int>(budget);
+}
+
+}  // namespace
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateDrillGuide(vtkPolyData* polyData) {
+    if (!polyData) return nullptr;
+    return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, drillGuideBudget(polyData), true);
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedDrillGuide(vtkPolyData* polyData) {
+    if (!polyData) return nullptr;
+    return polyDataDecimateClosedSurface(polyData, drillGuideBudget(polyData));
 }
 
 }  // namespace mx

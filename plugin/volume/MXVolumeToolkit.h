@@ -155,6 +155,15 @@ public:
                                                                                     bool preserveTopology);
     // The guide budget: min(200 points per mm^2 of surface, 400,000), topology preserved.
     static vtkSmartPointer<vtkPolyData> polyDataDecimateDrillGuide(vtkPolyData* polyData);
+    // The same decimation of a closed triangle surface (an iso-surface), in slabs along its longest
+    // axis decimated on their own threads and joined along identical seams: closed and manifold when
+    // the input is, within the same point budget. slabCount 0 picks the count (one slab, the serial
+    // decimation, below kParallelDecimationMinPoints points); a single slab gives the serial result.
+    static vtkSmartPointer<vtkPolyData> polyDataDecimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
+                                                                      int slabCount = 0);
+    // The guide budget of polyDataDecimateDrillGuide for a closed surface, decimated in slabs.
+    static vtkSmartPointer<vtkPolyData> polyDataDecimateClosedDrillGuide(vtkPolyData* polyData);
+    static constexpr vtkIdType kParallelDecimationMinPoints = 200000;
 
 private:
     MXVolumeContext& context_;
