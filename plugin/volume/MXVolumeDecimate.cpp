@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/Log.h"
@@ -114,6 +115,12 @@ SlabResult decimateSlab(vtkPolyData* input, const std::vector<vtkIdType>& cells,
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedSurface(vtkPolyData* polyData,
                                                                             int maxNumberOfPoints, int slabCount) {
+    return decimateClosedSurface(polyData, maxNumberOfPoints, slabCount, {});
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
+                                                                    int slabCount,
+                                                                    const std::function<vtkPolyData*()>& pointData) {
     if (!polyData) return nullptr;
     const vtkIdType n = polyData->GetNumberOfPoints();
     const vtkIdType cellCount = polyData->GetNumberOfCells();
@@ -122,13 +129,14 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedSurface(vtkP
     int slabs = slabCount;
     if (slabs <= 0) slabs = n < kParallelDecimationMinPoints ? 1 : std::clamp(volumeThreadCount(), 1, 8);
     // Small surfaces (automatic count), and anything but a triangle mesh, go the serial way.
-    if ((slabCount <= 0 && slabs == 1) || !trianglesOnly)
+    if (((slabCount <= 0 && slabs == 1) || !trianglesOnly) && !pointData)
         return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true);
+    if (!trianglesOnly) return nullptr;
     double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
     if (!(reduction > 0)) reduction = 0;
     platform::log(format("Polydata numberOfPoints : %lld", static_cast<long long>(n)));
     platform::log(format("Total reduction : %f", reduction));
-    if (reduction <= 0.05) return polyData;
+    if (reduction <= 0.05) return pointData ? nullptr : polyData;
 
     // Slabs along the longest axis of the bounds, cut at quantiles of the triangles' centroids.
     double b[6];
@@ -219,8 +227,13 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedSurface(vtkP
     for (const SlabResult& r : results)
         if (!r.ok) {
             platform::logError("Slab decimation failed: decimating the whole surface at once");
-            return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true);
+            return pointData ? nullptr : polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true);
         }
+    vtkPolyData* dataSource = polyData;
+    if (pointData) {
+        dataSource = pointData();
+        if (!dataSource || dataSource->GetNumberOfPoints() != n) return nullptr;
+    }
 
     // The kept points, in the input's order, and the slabs' triangles on them.
     std::vector<vtkIdType> newId(size_t(n), -1);
@@ -233,7 +246,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedSurface(vtkP
     points->SetDataType(polyData->GetPoints()->GetDataType());
     points->SetNumberOfPoints(kept);
     auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    vtkPointData* inPD = polyData->GetPointData();
+    vtkPointData* inPD = dataSource->GetPointData();
     vtkPointData* outPD = mesh->GetPointData();
     outPD->CopyAllocate(inPD, kept);
     double p[3];

@@ -14,6 +14,7 @@
 #include <vtkSmartPointer.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "plugin/volume/MXVolumeContext.h"
 #include "plugin/volume/MXVoxelGrid.h"
@@ -166,6 +167,13 @@ public:
     static constexpr vtkIdType kParallelDecimationMinPoints = 200000;
 
 private:
+    // The slab decimation of a closed surface, its result's point data taken from the mesh that
+    // pointData() gives (called once the slabs are decimated) when set: that mesh must have the
+    // surface's points, else (or when the reduction is too small to decimate) the result is null.
+    static vtkSmartPointer<vtkPolyData> decimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
+                                                              int slabCount,
+                                                              const std::function<vtkPolyData*()>& pointData);
+
     MXVolumeContext& context_;
     // Blurs, fills and extraction: either cancel flag stops them.
     bool cancelRequested() const { return context_.drillGuideCancelled() || context_.undercutsCancelled(); }

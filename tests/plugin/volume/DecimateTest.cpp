@@ -13,6 +13,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
 
 #include <cmath>
 #include <set>
@@ -215,6 +216,57 @@ TEST_F(DecimateTest, SeamsAreJoinedByPointIdentityNotByCoordinates) {
     const double serialPoints = double(
         MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(twice, int(n / 2), true)->GetNumberOfPoints());
     EXPECT_LE(double(mesh->GetNumberOfPoints()), 1.02 * serialPoints);
+}
+
+}  // namespace decimate_test
+}  // namespace mx::test
+
+namespace mx::test {
+namespace decimate_test {
+
+TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithNormals) {
+    // Above the parallel size the box-blurred extractor decimates the surface while its normals are
+    // computed: the result is the same as the surface with normals decimated afterwards.
+    platform::LogCapture log;
+    CancellableContext ctx;
+    MXVolumeToolkit toolkit{ctx.context};
+    // At 0.05 mm the surface has more points than the guide budget (200 per mm^2): it is decimated.
+    const double b[6] = {0, 16, 0, 16, 0, 16};
+    const double s[3] = {0.05, 0.05, 0.05};
+    GridBuffer grid(b, s);
+    fillBall(grid, {8.0, 8.0, 8.0}, 6.5, 2000.0f);
+    std::vector<float> blurred = grid.values();
+    toolkit.fastBlurBoxVolumeData(blurred.data(), b, s, 2);
+    const GridGeometry& g = grid.geometry();
+    vtkNew<vtkImageImport> import;
+    import->SetImportVoidPointer(blurred.data(), 1);
+    import->SetDataScalarTypeToFloat();
+    import->SetNumberOfScalarComponents(1);
+    import->SetDataExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    import->SetWholeExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    const auto origin = g.imageOrigin();
+    import->SetDataOrigin(origin[0], origin[1], origin[2]);
+    import->SetDataSpacing(g.spacing.data());
+    vtkNew<vtkFlyingEdges3D> iso;
+    iso->SetInputConnection(import->GetOutputPort());
+    iso->ComputeNormalsOn();
+    iso->ComputeScalarsOn();
+    iso->SetValue(0, 1000.0f);
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputConnection(iso->GetOutputPort());
+    normals->ComputePointNormalsOn();
+    normals->ComputeCellNormalsOn();
+    normals->SetFeatureAngle(120.0);
+    normals->FlipNormalsOff();
+    normals->Update();
+    ASSERT_GE(normals->GetOutput()->GetNumberOfPoints(), MXVolumeToolkit::kParallelDecimationMinPoints);
+    vtkSmartPointer<vtkPolyData> expected = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(normals->GetOutput());
+
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false);
+    ASSERT_TRUE(mesh);
+    EXPECT_TRUE(log.contains("slabs)"));
+    EXPECT_EQ(openEdges(mesh), 0);
+    expectSameMesh(mesh, expected);
 }
 
 }  // namespace decimate_test
