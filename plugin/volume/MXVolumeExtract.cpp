@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeCoarsen.h"
@@ -93,6 +94,9 @@ vtkSmartPointer<vtkPolyData> isoSurface(vtkAlgorithmOutput* input, float contour
     return detach(iso->GetOutput());
 }
 
+// Every mesh given here is an iso-surface (decimated or not), whose triangles the iso-surface
+// filter already orients consistently: the filter's reordering pass would reverse none of them,
+// and leaving it out saves a third of the filter's time on large surfaces.
 vtkSmartPointer<vtkPolyData> normals(vtkPolyData* mesh) {
     vtkNew<vtkPolyDataNormals> filter;
     filter->SetInputData(mesh);
@@ -100,6 +104,7 @@ vtkSmartPointer<vtkPolyData> normals(vtkPolyData* mesh) {
     filter->ComputeCellNormalsOn();
     filter->SetFeatureAngle(120.0);
     filter->FlipNormalsOff();
+    filter->ConsistencyOff();
     filter->Update();
     return detach(filter->GetOutput());
 }
@@ -109,6 +114,23 @@ std::unique_ptr<float[]> copyOf(const float* from, int64_t count) {
     std::unique_ptr<float[]> copy(new (std::nothrow) float[size_t(std::max<int64_t>(count, 1))]);
     if (copy && count > 0) std::memcpy(copy.get(), from, sizeof(float) * size_t(count));
     return copy;
+}
+
+// min(200 points per mm^2 of the surface, 400,000).
+int drillGuideBudget(vtkPolyData* polyData) {
+    double area = 0.0;
+    if (polyData->GetNumberOfCells() > 0) {
+        vtkNew<vtkMassProperties> mass;
+        mass->SetInputData(polyData);
+        mass->Update();
+        area = mass->GetSurfaceArea();
+    }
+    constexpr double kPointsPerMm2 = 200.0;
+    constexpr double kCap = 400000.0;
+    double budget = kPointsPerMm2 * area;
+    if (!(budget < kCap)) budget = kCap;
+    platform::log(format("Polydata maxPoints:%f for area:%f", budget, area));
+    return static_cast<int>(budget);
 }
 
 }  // namespace
@@ -207,7 +229,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData(float* data
     // pieces on their own moves their shared borders apart, and joining them again afterwards
     // leaves holes and non-manifold edges. The closed surface decimated with its topology kept
     // stays closed, and the normals are those of the decimated surface.
-    return normals(polyDataDecimatePolyDataToMaxNumberOfPoints(surface, kMaxPoints, true));
+    return normals(polyDataDecimateClosedSurface(surface, kMaxPoints));
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* data, const double bounds[6],
@@ -223,11 +245,39 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     vtkSmartPointer<vtkPolyData> surface;
     {
         auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
-        surface = normals(isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_));
+        surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);
     }
     release.release();
+    if (surface->GetNumberOfPoints() < kParallelDecimationMinPoints) {
+        surface = normals(surface);
+        if (cancelRequested()) return nullptr;
+        return polyDataDecimateClosedDrillGuide(surface);
+    }
+    // A large surface: its normals are computed on a thread of their own while its slabs are
+    // decimated. Decimation neither reads point data nor moves points, so when the normals split
+    // no edge (they keep every point) the decimated surface with the normals of its points is
+    // the decimation of the surface with normals; else that is decimated the usual way.
+    vtkSmartPointer<vtkPolyData> withNormals;
+    std::thread normalsThread;
+    {
+        auto view = vtkSmartPointer<vtkPolyData>::New();
+        view->ShallowCopy(surface);
+        normalsThread = std::thread([&withNormals, view] { withNormals = normals(view); });
+    }
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    } join{normalsThread};
+    vtkSmartPointer<vtkPolyData> decimated = decimateClosedSurface(surface, drillGuideBudget(surface), 0, [&] {
+        normalsThread.join();
+        return withNormals.Get();
+    });
+    if (normalsThread.joinable()) normalsThread.join();
     if (cancelRequested()) return nullptr;
-    return polyDataDecimateDrillGuide(surface);
+    if (decimated) return decimated;
+    return polyDataDecimateClosedDrillGuide(withNormals);
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* data, const double bounds[6],
@@ -248,7 +298,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* dat
     }
     release.release();
     if (cancelRequested()) return nullptr;
-    return polyDataDecimateDrillGuide(surface);
+    return polyDataDecimateClosedDrillGuide(surface);
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeDataLR(float* data, const double bounds[6],
@@ -296,21 +346,15 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumbe
     return detach(decimate->GetOutput());
 }
 
+
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateDrillGuide(vtkPolyData* polyData) {
     if (!polyData) return nullptr;
-    double area = 0.0;
-    if (polyData->GetNumberOfCells() > 0) {
-        vtkNew<vtkMassProperties> mass;
-        mass->SetInputData(polyData);
-        mass->Update();
-        area = mass->GetSurfaceArea();
-    }
-    constexpr double kPointsPerMm2 = 200.0;
-    constexpr double kCap = 400000.0;
-    double budget = kPointsPerMm2 * area;
-    if (!(budget < kCap)) budget = kCap;
-    platform::log(format("Polydata maxPoints:%f for area:%f", budget, area));
-    return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, static_cast<int>(budget), true);
+    return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, drillGuideBudget(polyData), true);
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedDrillGuide(vtkPolyData* polyData) {
+    if (!polyData) return nullptr;
+    return polyDataDecimateClosedSurface(polyData, drillGuideBudget(polyData));
 }
 
 }  // namespace mx

@@ -14,6 +14,7 @@
 #include <vtkSmartPointer.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "plugin/volume/MXVolumeContext.h"
 #include "plugin/volume/MXVoxelGrid.h"
@@ -155,8 +156,24 @@ public:
                                                                                     bool preserveTopology);
     // The guide budget: min(200 points per mm^2 of surface, 400,000), topology preserved.
     static vtkSmartPointer<vtkPolyData> polyDataDecimateDrillGuide(vtkPolyData* polyData);
+    // The same decimation of a closed triangle surface (an iso-surface), in slabs along its longest
+    // axis decimated on their own threads and joined along identical seams: closed and manifold when
+    // the input is, within the same point budget. slabCount 0 picks the count (one slab, the serial
+    // decimation, below kParallelDecimationMinPoints points); a single slab gives the serial result.
+    static vtkSmartPointer<vtkPolyData> polyDataDecimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
+                                                                      int slabCount = 0);
+    // The guide budget of polyDataDecimateDrillGuide for a closed surface, decimated in slabs.
+    static vtkSmartPointer<vtkPolyData> polyDataDecimateClosedDrillGuide(vtkPolyData* polyData);
+    static constexpr vtkIdType kParallelDecimationMinPoints = 200000;
 
 private:
+    // The slab decimation of a closed surface, its result's point data taken from the mesh that
+    // pointData() gives (called once the slabs are decimated) when set: that mesh must have the
+    // surface's points, else (or when the reduction is too small to decimate) the result is null.
+    static vtkSmartPointer<vtkPolyData> decimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
+                                                              int slabCount,
+                                                              const std::function<vtkPolyData*()>& pointData);
+
     MXVolumeContext& context_;
     // Blurs, fills and extraction: either cancel flag stops them.
     bool cancelRequested() const { return context_.drillGuideCancelled() || context_.undercutsCancelled(); }

@@ -1,0 +1,278 @@
+// Decimation of a closed surface in parallel slabs.
+//
+// vtkDecimatePro runs on one thread and takes most of the meshing time of a surface of several
+// million points. A closed surface is cut into slabs along its longest axis (each triangle goes to
+// the slab of its centroid, the cuts at quantiles of the centroids so that the slabs have about
+// the same number of triangles), each slab is decimated on its own thread with the settings and
+// target reduction of the serial decimation, and the slabs are joined again. The cuts are the only
+// boundary the slabs have; with boundary vertex deletion off every vertex on a cut is kept on both
+// sides, and so are the edges between them, so the slabs join along identical seams. vtkDecimatePro
+// with its topology preserved never moves nor creates a point: every point of the result is a point
+// of the input, and the slabs are joined by the input's point ids (never by coordinates, so that
+// distinct points that happen to coincide stay distinct). The result's points are in the input's
+// order and its triangles slab after slab; with a single slab it is the serial decimation's result.
+#include <vtkCellArray.h>
+#include <vtkDecimatePro.h>
+#include <vtkIdTypeArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/Log.h"
+#include "plugin/volume/MXVolumeFiltersInternal.h"
+#include "plugin/volume/MXVolumeParallel.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+
+namespace mx {
+
+namespace {
+
+using volume_detail::format;
+
+constexpr const char* kOriginalIds = "MXDecimateOriginalIds";
+
+// One slab's decimated triangles, with their corners as the input's point ids.
+struct SlabResult {
+    std::vector<vtkIdType> corners;  // 3 per triangle
+    bool ok = true;
+};
+
+// The slab of triangles `cells` of the input: its own points (those its triangles use, in the
+// input's order) with their input ids as point data, decimated with boundary vertex deletion off.
+SlabResult decimateSlab(vtkPolyData* input, const std::vector<vtkIdType>& cells, double reduction) {
+    SlabResult result;
+    vtkCellArray* polys = input->GetPolys();
+    std::vector<vtkIdType> used;
+    used.reserve(cells.size() * 3 / 2 + 16);
+    vtkNew<vtkIdList> cell;
+    for (const vtkIdType c : cells) {
+        polys->GetCellAtId(c, cell);
+        for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k) used.push_back(cell->GetId(k));
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    auto local = [&used](vtkIdType id) { return vtkIdType(std::lower_bound(used.begin(), used.end(), id) - used.begin()); };
+
+    vtkNew<vtkPoints> points;
+    points->SetDataType(input->GetPoints()->GetDataType());
+    points->SetNumberOfPoints(vtkIdType(used.size()));
+    vtkNew<vtkIdTypeArray> ids;
+    ids->SetName(kOriginalIds);
+    ids->SetNumberOfTuples(vtkIdType(used.size()));
+    double p[3];
+    for (size_t i = 0; i < used.size(); ++i) {
+        input->GetPoint(used[i], p);
+        points->SetPoint(vtkIdType(i), p);
+        ids->SetValue(vtkIdType(i), used[i]);
+    }
+    vtkNew<vtkCellArray> slabPolys;
+    slabPolys->AllocateExact(vtkIdType(cells.size()), vtkIdType(cells.size()) * 3);
+    std::vector<vtkIdType> corners;
+    for (const vtkIdType c : cells) {
+        polys->GetCellAtId(c, cell);
+        corners.resize(size_t(cell->GetNumberOfIds()));
+        for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k) corners[size_t(k)] = local(cell->GetId(k));
+        slabPolys->InsertNextCell(vtkIdType(corners.size()), corners.data());
+    }
+    vtkNew<vtkPolyData> slab;
+    slab->SetPoints(points);
+    slab->SetPolys(slabPolys);
+    slab->GetPointData()->AddArray(ids);
+
+    vtkNew<vtkDecimatePro> decimate;
+    decimate->SetInputData(slab);
+    decimate->SetTargetReduction(reduction);
+    decimate->SetPreserveTopology(1);
+    decimate->BoundaryVertexDeletionOff();
+    decimate->Update();
+    vtkPolyData* out = decimate->GetOutput();
+    auto* kept = vtkIdTypeArray::SafeDownCast(out->GetPointData()->GetArray(kOriginalIds));
+    if (!kept || kept->GetNumberOfTuples() != out->GetNumberOfPoints()) {
+        result.ok = false;
+        return result;
+    }
+    vtkCellArray* outPolys = out->GetPolys();
+    result.corners.reserve(size_t(outPolys->GetNumberOfCells()) * 3);
+    for (vtkIdType c = 0; c < outPolys->GetNumberOfCells(); ++c) {
+        outPolys->GetCellAtId(c, cell);
+        if (cell->GetNumberOfIds() != 3) {
+            result.ok = false;
+            return result;
+        }
+        for (vtkIdType k = 0; k < 3; ++k) result.corners.push_back(kept->GetValue(cell->GetId(k)));
+    }
+    return result;
+}
+
+}  // namespace
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedSurface(vtkPolyData* polyData,
+                                                                            int maxNumberOfPoints, int slabCount) {
+    return decimateClosedSurface(polyData, maxNumberOfPoints, slabCount, {});
+}
+
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
+                                                                    int slabCount,
+                                                                    const std::function<vtkPolyData*()>& pointData) {
+    if (!polyData) return nullptr;
+    const vtkIdType n = polyData->GetNumberOfPoints();
+    const vtkIdType cellCount = polyData->GetNumberOfCells();
+    const bool trianglesOnly = n > 0 && polyData->GetPolys() && polyData->GetPolys()->GetNumberOfCells() == cellCount &&
+                               polyData->GetPolys()->IsHomogeneous() == 3;
+    int slabs = slabCount;
+    if (slabs <= 0) slabs = n < kParallelDecimationMinPoints ? 1 : std::clamp(volumeThreadCount(), 1, 8);
+    // Small surfaces (automatic count), and anything but a triangle mesh, go the serial way.
+    if (((slabCount <= 0 && slabs == 1) || !trianglesOnly) && !pointData)
+        return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true);
+    if (!trianglesOnly) return nullptr;
+    double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
+    if (!(reduction > 0)) reduction = 0;
+    platform::log(format("Polydata numberOfPoints : %lld", static_cast<long long>(n)));
+    platform::log(format("Total reduction : %f", reduction));
+    if (reduction <= 0.05) return pointData ? nullptr : polyData;
+
+    // Slabs along the longest axis of the bounds, cut at quantiles of the triangles' centroids.
+    double b[6];
+    polyData->GetBounds(b);
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (b[2 * a + 1] - b[2 * a] > b[2 * axis + 1] - b[2 * axis]) axis = a;
+    std::vector<double> centroid(static_cast<size_t>(cellCount));
+    {
+        vtkNew<vtkIdList> cell;
+        vtkCellArray* polys = polyData->GetPolys();
+        double p[3];
+        for (vtkIdType c = 0; c < cellCount; ++c) {
+            polys->GetCellAtId(c, cell);
+            double sum = 0;
+            for (vtkIdType k = 0; k < 3; ++k) {
+                polyData->GetPoint(cell->GetId(k), p);
+                sum += p[axis];
+            }
+            centroid[size_t(c)] = sum / 3.0;
+        }
+    }
+    slabs = int(std::min<vtkIdType>(slabs, std::max<vtkIdType>(cellCount, 1)));
+    std::vector<double> cuts;
+    {
+        std::vector<double> sorted = centroid;
+        std::sort(sorted.begin(), sorted.end());
+        for (int s = 1; s < slabs; ++s) cuts.push_back(sorted[size_t(int64_t(cellCount) * s / slabs)]);
+    }
+    std::vector<std::vector<vtkIdType>> slabCells(static_cast<size_t>(slabs));
+    for (vtkIdType c = 0; c < cellCount; ++c) {
+        const size_t s = size_t(std::upper_bound(cuts.begin(), cuts.end(), centroid[size_t(c)]) - cuts.begin());
+        slabCells[s].push_back(c);
+    }
+    centroid.clear();
+    centroid.shrink_to_fit();
+
+    // Every point on a cut is kept, so the slabs' interiors take the rest of the serial result's
+    // point count, (1 - reduction) * n, in proportion to their interior points. vtkDecimatePro's
+    // reduction is one of triangles: a slab with k interior and b cut points left has about 2k + b
+    // triangles. A single slab takes the serial reduction itself.
+    std::vector<int> slabsOfPoint(size_t(n), 0);
+    std::vector<double> slabReduction(static_cast<size_t>(slabs), reduction);
+    {
+        std::vector<int> lastSlab(size_t(n), -1);
+        vtkNew<vtkIdList> cell;
+        vtkCellArray* polys = polyData->GetPolys();
+        auto forEachSlabPoint = [&](auto&& fn) {
+            std::fill(lastSlab.begin(), lastSlab.end(), -1);
+            for (int s = 0; s < slabs; ++s)
+                for (const vtkIdType c : slabCells[size_t(s)]) {
+                    polys->GetCellAtId(c, cell);
+                    for (vtkIdType k = 0; k < 3; ++k) {
+                        const vtkIdType id = cell->GetId(k);
+                        if (lastSlab[size_t(id)] != s) {
+                            lastSlab[size_t(id)] = s;
+                            fn(s, id);
+                        }
+                    }
+                }
+        };
+        forEachSlabPoint([&](int, vtkIdType id) { ++slabsOfPoint[size_t(id)]; });
+        std::vector<int64_t> interior(static_cast<size_t>(slabs), 0), cut(static_cast<size_t>(slabs), 0);
+        forEachSlabPoint([&](int s, vtkIdType id) { ++(slabsOfPoint[size_t(id)] > 1 ? cut : interior)[size_t(s)]; });
+        int64_t cutPoints = 0, interiorPoints = 0;
+        for (const int k : slabsOfPoint) {
+            cutPoints += k > 1;
+            interiorPoints += k == 1;
+        }
+        if (cutPoints > 0 && interiorPoints > 0) {
+            const double interiorBudget = std::max(0.0, (1.0 - reduction) * double(n) - double(cutPoints));
+            for (int s = 0; s < slabs; ++s) {
+                const double triangles = double(slabCells[size_t(s)].size());
+                if (triangles == 0) continue;
+                const double kept = interiorBudget * double(interior[size_t(s)]) / double(interiorPoints);
+                slabReduction[size_t(s)] = std::clamp(1.0 - (2.0 * kept + double(cut[size_t(s)])) / triangles, 0.0, 1.0);
+            }
+        }
+    }
+    slabsOfPoint.clear();
+    slabsOfPoint.shrink_to_fit();
+
+    std::vector<SlabResult> results(static_cast<size_t>(slabs));
+    volumeParallelFor(0, slabs, 1, std::min(slabs, volumeThreadCount()), [&](int64_t begin, int64_t end, int) {
+        for (int64_t s = begin; s < end; ++s)
+            if (!slabCells[size_t(s)].empty()) results[size_t(s)] = decimateSlab(polyData, slabCells[size_t(s)], slabReduction[size_t(s)]);
+    });
+    for (const SlabResult& r : results)
+        if (!r.ok) {
+            platform::logError("Slab decimation failed: decimating the whole surface at once");
+            return pointData ? nullptr : polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true);
+        }
+    vtkPolyData* dataSource = polyData;
+    if (pointData) {
+        dataSource = pointData();
+        if (!dataSource || dataSource->GetNumberOfPoints() != n) return nullptr;
+    }
+
+    // The kept points, in the input's order, and the slabs' triangles on them.
+    std::vector<vtkIdType> newId(size_t(n), -1);
+    for (const SlabResult& r : results)
+        for (const vtkIdType id : r.corners) newId[size_t(id)] = 0;
+    vtkIdType kept = 0;
+    for (vtkIdType& id : newId)
+        if (id == 0) id = kept++;
+    vtkNew<vtkPoints> points;
+    points->SetDataType(polyData->GetPoints()->GetDataType());
+    points->SetNumberOfPoints(kept);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    vtkPointData* inPD = dataSource->GetPointData();
+    vtkPointData* outPD = mesh->GetPointData();
+    outPD->CopyAllocate(inPD, kept);
+    double p[3];
+    for (vtkIdType id = 0; id < n; ++id) {
+        const vtkIdType to = newId[size_t(id)];
+        if (to < 0) continue;
+        polyData->GetPoint(id, p);
+        points->SetPoint(to, p);
+        outPD->CopyData(inPD, id, to);
+    }
+    vtkIdType triangles = 0;
+    for (const SlabResult& r : results) triangles += vtkIdType(r.corners.size() / 3);
+    vtkNew<vtkCellArray> polys;
+    polys->AllocateExact(triangles, triangles * 3);
+    for (const SlabResult& r : results)
+        for (size_t i = 0; i + 2 < r.corners.size(); i += 3) {
+            const vtkIdType tri[3] = {newId[size_t(r.corners[i])], newId[size_t(r.corners[i + 1])],
+                                      newId[size_t(r.corners[i + 2])]};
+            polys->InsertNextCell(3, tri);
+        }
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    outPD->Squeeze();
+    platform::log(format("Polydata numberOfPoints after decimate : %lld (%d slabs)", static_cast<long long>(kept),
+                         slabs));
+    return mesh;
+}
+
+}  // namespace mx

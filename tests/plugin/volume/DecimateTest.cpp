@@ -1,0 +1,273 @@
+// Decimation of a closed surface in slabs: for a closed surface with a hole through it, every slab
+// count gives a closed manifold surface of the same genus, within the point budget, of about the
+// serial result's volume; a single slab gives exactly the serial decimation's result; the slab
+// seams are joined by point identity, not by coordinates; small surfaces and small reductions take
+// the serial way.
+#include <gtest/gtest.h>
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkImageImport.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/Log.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+#include "tests/support/volume/FilterFixtures.h"
+
+namespace mx::test {
+namespace decimate_test {
+
+// Two overlapping balls with a cylindrical hole through the larger one (genus 1), as a smooth
+// field (1000 plus 400 per mm of signed distance, as a blurred grid gives) at 0.25 mm.
+vtkSmartPointer<vtkPolyData> closedSurface(GridBuffer& grid) {
+    const GridGeometry& geometry = grid.geometry();
+    for (int k = 0; k < geometry.dim(2); ++k)
+        for (int j = 0; j < geometry.dim(1); ++j)
+            for (int i = 0; i < geometry.dim(0); ++i) {
+                const double x = geometry.centre(0, i), y = geometry.centre(1, j), z = geometry.centre(2, k);
+                const double big = 8.0 - std::hypot(x - 12, y - 12, z - 12);
+                const double small = 5.0 - std::hypot(x - 20, y - 12, z - 13);
+                const double hole = std::hypot(x - 11, y - 12) - 2.0;
+                grid.at(i, j, k) = float(1000.0 + 400.0 * std::min(std::max(big, small), hole));
+            }
+    const GridGeometry& g = grid.geometry();
+    vtkNew<vtkImageImport> import;
+    import->SetImportVoidPointer(grid.data(), 1);
+    import->SetDataScalarTypeToFloat();
+    import->SetNumberOfScalarComponents(1);
+    import->SetDataExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    import->SetWholeExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    const auto origin = g.imageOrigin();
+    import->SetDataOrigin(origin[0], origin[1], origin[2]);
+    import->SetDataSpacing(g.spacing.data());
+    vtkNew<vtkFlyingEdges3D> iso;
+    iso->SetInputConnection(import->GetOutputPort());
+    iso->ComputeNormalsOn();
+    iso->SetValue(0, 1000.0f);
+    iso->Update();
+    vtkSmartPointer<vtkPolyData> mesh = iso->GetOutput();
+    return mesh;
+}
+
+// V - E + F of a triangle mesh (2 - 2 * genus for a closed connected surface).
+int64_t eulerCharacteristic(vtkPolyData* mesh) {
+    std::set<std::pair<vtkIdType, vtkIdType>> edges;
+    vtkNew<vtkIdList> cell;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        mesh->GetPolys()->GetCellAtId(c, cell);
+        for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k) {
+            const vtkIdType a = cell->GetId(k), b = cell->GetId((k + 1) % cell->GetNumberOfIds());
+            edges.insert({std::min(a, b), std::max(a, b)});
+        }
+    }
+    return int64_t(mesh->GetNumberOfPoints()) - int64_t(edges.size()) + int64_t(mesh->GetNumberOfCells());
+}
+
+// Points used by no triangle.
+int64_t unusedPoints(vtkPolyData* mesh) {
+    std::vector<bool> used(size_t(mesh->GetNumberOfPoints()), false);
+    vtkNew<vtkIdList> cell;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        mesh->GetPolys()->GetCellAtId(c, cell);
+        for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k) used[size_t(cell->GetId(k))] = true;
+    }
+    int64_t unused = 0;
+    for (const bool u : used) unused += !u;
+    return unused;
+}
+
+void expectSameMesh(vtkPolyData* a, vtkPolyData* b) {
+    ASSERT_EQ(a->GetNumberOfPoints(), b->GetNumberOfPoints());
+    ASSERT_EQ(a->GetNumberOfCells(), b->GetNumberOfCells());
+    int64_t pointMismatches = 0, cellMismatches = 0;
+    for (vtkIdType i = 0; i < a->GetNumberOfPoints(); ++i) {
+        double p[3], q[3];
+        a->GetPoint(i, p);
+        b->GetPoint(i, q);
+        pointMismatches += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    }
+    vtkNew<vtkIdList> ca, cb;
+    for (vtkIdType c = 0; c < a->GetNumberOfCells(); ++c) {
+        a->GetPolys()->GetCellAtId(c, ca);
+        b->GetPolys()->GetCellAtId(c, cb);
+        bool same = ca->GetNumberOfIds() == cb->GetNumberOfIds();
+        for (vtkIdType k = 0; same && k < ca->GetNumberOfIds(); ++k) same = ca->GetId(k) == cb->GetId(k);
+        cellMismatches += !same;
+    }
+    EXPECT_EQ(pointMismatches, 0);
+    EXPECT_EQ(cellMismatches, 0);
+    ASSERT_EQ(a->GetPointData()->GetNumberOfArrays(), b->GetPointData()->GetNumberOfArrays());
+    for (int i = 0; i < a->GetPointData()->GetNumberOfArrays(); ++i) {
+        vtkDataArray* x = a->GetPointData()->GetArray(i);
+        vtkDataArray* y = b->GetPointData()->GetArray(x->GetName());
+        ASSERT_TRUE(y) << x->GetName();
+        ASSERT_EQ(x->GetNumberOfTuples(), y->GetNumberOfTuples());
+        int64_t valueMismatches = 0;
+        for (vtkIdType t = 0; t < x->GetNumberOfTuples(); ++t)
+            for (int k = 0; k < x->GetNumberOfComponents(); ++k) valueMismatches += x->GetComponent(t, k) != y->GetComponent(t, k);
+        EXPECT_EQ(valueMismatches, 0) << x->GetName();
+    }
+    EXPECT_EQ(a->GetCellData()->GetNumberOfArrays(), b->GetCellData()->GetNumberOfArrays());
+}
+
+class DecimateTest : public ::testing::Test {
+protected:
+    DecimateTest() : grid(geometryOfDims(112, 96, 100, 0.25)), surface(closedSurface(grid)) {}
+    platform::LogCapture log;
+    GridBuffer grid;
+    vtkSmartPointer<vtkPolyData> surface;
+};
+
+TEST_F(DecimateTest, SlabsGiveAClosedManifoldSurfaceOfTheSameGenusWithinTheBudget) {
+    ASSERT_GT(surface->GetNumberOfPoints(), 20000);
+    ASSERT_EQ(openEdges(surface), 0);
+    const int64_t euler = eulerCharacteristic(surface);
+    ASSERT_EQ(euler, 0);  // one surface with one hole
+    const int budget = int(surface->GetNumberOfPoints() / 5);
+    vtkSmartPointer<vtkPolyData> serial =
+        MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(surface, budget, true);
+    // vtkDecimatePro's reduction is one of triangles, reached as near as the topology allows: the
+    // slabs keep the serial result's point count within 2 %.
+    const double serialPoints = double(serial->GetNumberOfPoints());
+    ASSERT_LT(serialPoints, 1.1 * budget);
+    const double serialVolume = meshVolume(serial);
+    for (const int slabs : {2, 3, 8, 13}) {
+        SCOPED_TRACE("slabs " + std::to_string(slabs));
+        log.clear();
+        vtkSmartPointer<vtkPolyData> mesh = MXVolumeToolkit::polyDataDecimateClosedSurface(surface, budget, slabs);
+        ASSERT_TRUE(mesh);
+        EXPECT_TRUE(log.contains("(" + std::to_string(slabs) + " slabs)"));
+        EXPECT_EQ(openEdges(mesh), 0);
+        EXPECT_EQ(eulerCharacteristic(mesh), euler);
+        EXPECT_EQ(unusedPoints(mesh), 0);
+        EXPECT_LE(double(mesh->GetNumberOfPoints()), 1.02 * serialPoints);
+        EXPECT_GE(double(mesh->GetNumberOfPoints()), 0.98 * serialPoints);
+        EXPECT_NEAR(meshVolume(mesh), serialVolume, 0.005 * serialVolume);
+        // The input's point data comes along with the kept points.
+        ASSERT_TRUE(mesh->GetPointData()->GetNormals());
+        EXPECT_EQ(mesh->GetPointData()->GetNormals()->GetNumberOfTuples(), mesh->GetNumberOfPoints());
+    }
+}
+
+TEST_F(DecimateTest, ASingleSlabIsTheSerialDecimation) {
+    const int budget = int(surface->GetNumberOfPoints() / 4);
+    vtkSmartPointer<vtkPolyData> serial =
+        MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(surface, budget, true);
+    vtkSmartPointer<vtkPolyData> slab = MXVolumeToolkit::polyDataDecimateClosedSurface(surface, budget, 1);
+    EXPECT_TRUE(log.contains("(1 slabs)"));
+    expectSameMesh(slab, serial);
+}
+
+TEST_F(DecimateTest, SmallSurfacesAndSmallReductionsTakeTheSerialWay) {
+    // Below the parallel size the automatic count decimates serially: the same result.
+    ASSERT_LT(surface->GetNumberOfPoints(), MXVolumeToolkit::kParallelDecimationMinPoints);
+    const int budget = int(surface->GetNumberOfPoints() / 3);
+    log.clear();
+    vtkSmartPointer<vtkPolyData> automatic = MXVolumeToolkit::polyDataDecimateClosedSurface(surface, budget);
+    EXPECT_FALSE(log.contains("slabs)"));
+    expectSameMesh(automatic, MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(surface, budget, true));
+    // A reduction of 5 % or less returns the input itself, with slabs as without.
+    const vtkIdType n = surface->GetNumberOfPoints();
+    for (const int slabs : {0, 4}) {
+        SCOPED_TRACE("slabs " + std::to_string(slabs));
+        EXPECT_EQ(MXVolumeToolkit::polyDataDecimateClosedSurface(surface, int(std::ceil(0.95 * double(n))), slabs),
+                  surface.Get());
+        EXPECT_NE(MXVolumeToolkit::polyDataDecimateClosedSurface(surface, int(std::floor(0.95 * double(n))) - 1, slabs),
+                  surface.Get());
+        EXPECT_EQ(MXVolumeToolkit::polyDataDecimateClosedSurface(surface, int(n) + 10, slabs), surface.Get());
+    }
+    EXPECT_FALSE(MXVolumeToolkit::polyDataDecimateClosedSurface(nullptr, 100, 4));
+}
+
+TEST_F(DecimateTest, SeamsAreJoinedByPointIdentityNotByCoordinates) {
+    // A second copy of the surface at the same place, with its own points: joining by coordinates
+    // would fuse the two copies into one non-manifold surface; the result is two closed surfaces.
+    vtkNew<vtkPoints> points;
+    const vtkIdType n = surface->GetNumberOfPoints();
+    points->SetNumberOfPoints(2 * n);
+    for (vtkIdType i = 0; i < n; ++i) {
+        points->SetPoint(i, surface->GetPoint(i));
+        points->SetPoint(n + i, surface->GetPoint(i));
+    }
+    vtkNew<vtkCellArray> polys;
+    vtkNew<vtkIdList> cell;
+    for (const vtkIdType offset : {vtkIdType(0), n})
+        for (vtkIdType c = 0; c < surface->GetNumberOfCells(); ++c) {
+            surface->GetPolys()->GetCellAtId(c, cell);
+            const vtkIdType tri[3] = {cell->GetId(0) + offset, cell->GetId(1) + offset, cell->GetId(2) + offset};
+            polys->InsertNextCell(3, tri);
+        }
+    vtkNew<vtkPolyData> twice;
+    twice->SetPoints(points);
+    twice->SetPolys(polys);
+    vtkSmartPointer<vtkPolyData> mesh = MXVolumeToolkit::polyDataDecimateClosedSurface(twice, int(n / 2), 4);
+    EXPECT_EQ(openEdges(mesh), 0);
+    EXPECT_EQ(eulerCharacteristic(mesh), 0);
+    const double serialPoints = double(
+        MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(twice, int(n / 2), true)->GetNumberOfPoints());
+    EXPECT_LE(double(mesh->GetNumberOfPoints()), 1.02 * serialPoints);
+}
+
+}  // namespace decimate_test
+}  // namespace mx::test
+
+namespace mx::test {
+namespace decimate_test {
+
+TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithNormals) {
+    // Above the parallel size the box-blurred extractor decimates the surface while its normals are
+    // computed: the result is the same as the surface with normals decimated afterwards.
+    platform::LogCapture log;
+    CancellableContext ctx;
+    MXVolumeToolkit toolkit{ctx.context};
+    // At 0.05 mm the surface has more points than the guide budget (200 per mm^2): it is decimated.
+    const double b[6] = {0, 16, 0, 16, 0, 16};
+    const double s[3] = {0.05, 0.05, 0.05};
+    GridBuffer grid(b, s);
+    fillBall(grid, {8.0, 8.0, 8.0}, 6.5, 2000.0f);
+    std::vector<float> blurred = grid.values();
+    toolkit.fastBlurBoxVolumeData(blurred.data(), b, s, 2);
+    const GridGeometry& g = grid.geometry();
+    vtkNew<vtkImageImport> import;
+    import->SetImportVoidPointer(blurred.data(), 1);
+    import->SetDataScalarTypeToFloat();
+    import->SetNumberOfScalarComponents(1);
+    import->SetDataExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    import->SetWholeExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    const auto origin = g.imageOrigin();
+    import->SetDataOrigin(origin[0], origin[1], origin[2]);
+    import->SetDataSpacing(g.spacing.data());
+    vtkNew<vtkFlyingEdges3D> iso;
+    iso->SetInputConnection(import->GetOutputPort());
+    iso->ComputeNormalsOn();
+    iso->ComputeScalarsOn();
+    iso->SetValue(0, 1000.0f);
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputConnection(iso->GetOutputPort());
+    normals->ComputePointNormalsOn();
+    normals->ComputeCellNormalsOn();
+    normals->SetFeatureAngle(120.0);
+    normals->FlipNormalsOff();
+    normals->Update();
+    ASSERT_GE(normals->GetOutput()->GetNumberOfPoints(), MXVolumeToolkit::kParallelDecimationMinPoints);
+    vtkSmartPointer<vtkPolyData> expected = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(normals->GetOutput());
+
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false);
+    ASSERT_TRUE(mesh);
+    EXPECT_TRUE(log.contains("slabs)"));
+    EXPECT_EQ(openEdges(mesh), 0);
+    expectSameMesh(mesh, expected);
+}
+
+}  // namespace decimate_test
+}  // namespace mx::test
