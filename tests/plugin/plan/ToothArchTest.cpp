@@ -1,4 +1,5 @@
-// The tooth arch record: what the planning archive keeps of it, what the next layout rebuilds, and
+// The tooth arch record: what the planning archive keeps of it and how old or damaged plans read,
+// what the next layout rebuilds, the gum lists that follow the number of teeth, reset, and
 // copies that stay independent of their source (the undo snapshots).
 #include <gtest/gtest.h>
 
