@@ -1,7 +1,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "host/cpr/CPRCurvedPath.h"
 
@@ -56,15 +56,42 @@ const ListField kGumLists[] = {
     {"_gumInterdentalHeights", &MX3DTeeth::gumInterdentalHeights},
 };
 
-// The tooth count stored as a double, truncated; a value no int can hold (damaged archive) reads 0.
+// The tooth count stored as a double, truncated. A count the arch builder cannot lay out (damaged or
+// foreign plan) reads as the default, before any loop over the teeth sees it.
 int toothCount(double stored) {
-    if (!std::isfinite(stored) || std::fabs(stored) >= double(std::numeric_limits<int>::max())) return 0;
-    return int(stored);
+    if (!std::isfinite(stored)) return MX3DTeeth::kDefaultNumberOfTeeth;
+    const double truncated = std::trunc(stored);
+    if (truncated < MX3DTeeth::kMinimumNumberOfTeeth || truncated > MX3DTeeth::kMaximumNumberOfTeeth)
+        return MX3DTeeth::kDefaultNumberOfTeeth;
+    return int(truncated);
 }
+
+// A scale stored as 0 (or not stored) reads as 1.
+double storedScale(double stored) { return stored == 0.0 ? 1.0 : stored; }
 
 }  // namespace
 
-MX3DTeeth::MX3DTeeth() { resetOffsetsDictionary(); }
+MX3DTeeth::MX3DTeeth() { reset(); }
+
+void MX3DTeeth::reset() {
+    isScaleAuto = true;
+    for (const DoubleField& f : kLayoutDoubles) this->*(f.field) = 0.0;
+    scale = 1.0;
+    autoScale = 1.0;
+    curvedPath.reset();
+    userCurvedPath.reset();
+    resetOffsetsDictionary();
+    toothExtraPropsDictionary.clear();
+    toothPropsDictionary.clear();
+    actorForToothNumber.clear();
+    widths.clear();
+    widthSum = 0.0;
+    gumDistalOffset = 2.0;
+    for (const DoubleField& f : kGumDoubles) this->*(f.field) = 0.0;
+    for (const ListField& f : kGumLists) (this->*(f.field)).clear();
+    hasAnchorPinConnectors = false;
+    anchorPinConnectorsAttached = false;
+}
 
 MX3DTeeth::~MX3DTeeth() = default;
 
@@ -73,6 +100,44 @@ void MX3DTeeth::resetOffsetsDictionary() {
     for (int quadrant = 1; quadrant <= 2; ++quadrant)
         for (int position = 1; position <= 7; ++position)
             xOffsetsDictionary.insert(QStringLiteral("%1%2").arg(quadrant).arg(position), 0);
+}
+
+void MX3DTeeth::checkGumShapeArray(QVariantList& list, int numberOfTeeth, bool interdental) {
+    // In 64 bits, so that the gap count of the largest int does not overflow.
+    const qint64 target = std::max<qint64>(0, qint64(numberOfTeeth) + (interdental ? 1 : 0));
+    bool atFront = true;
+    while (list.size() < target) {
+        if (atFront)
+            list.prepend(0.0);
+        else
+            list.append(0.0);
+        atFront = !atFront;
+    }
+    atFront = true;
+    while (list.size() > target) {
+        if (atFront)
+            list.removeFirst();
+        else
+            list.removeLast();
+        atFront = !atFront;
+    }
+}
+
+void MX3DTeeth::checkGumShapeArrays() {
+    for (QVariantList* list : gumToothShapeArrays()) checkGumShapeArray(*list, numberOfTeeth, false);
+    for (QVariantList* list : gumInterdentalShapeArrays()) checkGumShapeArray(*list, numberOfTeeth, true);
+}
+
+QList<QVariantList*> MX3DTeeth::gumShapeArrays() {
+    return gumToothShapeArrays() + gumInterdentalShapeArrays();
+}
+
+QList<QVariantList*> MX3DTeeth::gumToothShapeArrays() {
+    return {&gumToothLWidths, &gumToothVWidths, &gumToothDepths, &gumToothHeights};
+}
+
+QList<QVariantList*> MX3DTeeth::gumInterdentalShapeArrays() {
+    return {&gumInterdentalVWidths, &gumInterdentalLWidths, &gumInterdentalDepths, &gumInterdentalHeights};
 }
 
 std::shared_ptr<MX3DTeeth> MX3DTeeth::copy() const {
@@ -86,10 +151,12 @@ std::shared_ptr<MX3DTeeth> MX3DTeeth::copy() const {
     teeth->xOffsetsDictionary = xOffsetsDictionary;
     teeth->toothPropsDictionary = toothPropsDictionary;
     teeth->toothExtraPropsDictionary = toothExtraPropsDictionary;
+    teeth->actorForToothNumber = actorForToothNumber;
     teeth->widths = widths;
     teeth->widthSum = widthSum;
     teeth->showGum = showGum;
-    teeth->gumDistalOffset = gumDistalOffset;
+    // Not taken over: the user curve and the gum curves (rebuilt from the teeth path and at the next
+    // gum rendering) and gumDistalOffset (the new record's 2).
     for (const DoubleField& f : kGumDoubles) (*teeth).*(f.field) = this->*(f.field);
     for (const ListField& f : kGumLists) (*teeth).*(f.field) = this->*(f.field);
     teeth->hasAnchorPinConnectors = hasAnchorPinConnectors;
@@ -118,11 +185,15 @@ void MX3DTeeth::decode(const platform::KeyedUnarchiver& unarchiver) {
     isMaxillary = unarchiver.decodeBoolForKey(QStringLiteral("_isMaxillary"));
     isScaleAuto = unarchiver.decodeBoolForKey(QStringLiteral("_isScaleAuto"));
     for (const DoubleField& f : kLayoutDoubles) this->*(f.field) = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
+    scale = storedScale(scale);
+    autoScale = storedScale(autoScale);
     xOffsetsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_xOffsetsDictionary"));
     toothShapeNumber = unarchiver.decodeStringForKey(QStringLiteral("_toothShapeNumber"));
     if (toothShapeNumber.isNull()) toothShapeNumber = QLatin1String("");
     toothExtraPropsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_toothExtraPropsDictionary"));
-    showGum = unarchiver.decodeBoolForKey(QStringLiteral("_showGum"));
+    // Plans written before the switch was stored show the gum bar.
+    const QString showGumKey = QStringLiteral("_showGum");
+    showGum = unarchiver.containsValueForKey(showGumKey) ? unarchiver.decodeBoolForKey(showGumKey) : true;
     gumDistalOffset = unarchiver.decodeDoubleForKey(QStringLiteral("_gumDistalOffset"));
     hasAnchorPinConnectors = unarchiver.decodeBoolForKey(QStringLiteral("_hasAnchorPinConnectors"));
     anchorPinConnectorsAttached = unarchiver.decodeBoolForKey(QStringLiteral("_anchorPinConnectorsAttached"));
@@ -130,7 +201,10 @@ void MX3DTeeth::decode(const platform::KeyedUnarchiver& unarchiver) {
     for (const DoubleField& f : kGumDoubles) this->*(f.field) = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
     // Not stored: rebuilt by the next layout of the arch.
     curvedPath.reset();
+    userCurvedPath.reset();
+    for (auto* gum : {&gumCurvedPath, &gumCurvedPath2, &gumCurvedPath3, &gumCurvedPath4, &gumCurvedPath5}) gum->reset();
     toothPropsDictionary.clear();
+    actorForToothNumber.clear();
     widths.clear();
     widthSum = 0.0;
 }

@@ -6,22 +6,33 @@
 // The 3D view holds one current record (SRViewMXTooth::get3DTeeth); the planning archive stores it
 // whole (record class "MX3DTeeth") and the undo manager keeps copies of it.
 //
-// Fields (lengths in millimetres):
+// Fields (lengths in millimetres), with their values at creation and after reset():
 //
-//     jaw and shape     isMaxillary (true), numberOfTeeth (14), toothShapeNumber ("1")
+//     jaw and shape     isMaxillary (true), numberOfTeeth (14), toothShapeNumber ("1"); reset()
+//                       keeps all three
 //     layout            isScaleAuto (true), xOffset, yOffset, zOffset, midOffset, xTilt, yTilt,
 //                       interProximalOffset, size, smoothZCoefficient, speeOffset,
 //                       interIncisalZLevel, incisorsZLevel, incisorsVersionAngleLevel,
 //                       postTeethVersionAngleLevel (0); scale, autoScale (1)
-//     curve             curvedPath: the tooth-arch curve (host curve, owned; none when unset)
+//     curves            curvedPath: the 15-node tooth-arch curve; userCurvedPath: the curve through
+//                       the teeth-path points; gumCurvedPath, gumCurvedPath2 .. gumCurvedPath5: the
+//                       gum-bar curves (host curves, owned; none when unset). reset() drops the first
+//                       two and keeps the gum curves.
 //     per-tooth tables  xOffsetsDictionary (tooth number -> offset; "0", 11..17 and 21..27 at 0),
 //                       toothPropsDictionary, toothExtraPropsDictionary (tooth number -> list of
-//                       10 numbers), widths (list of numbers), widthSum (0)
-//     gum bar           showGum (false), gumDistalOffset (2), gumVWidth, gumLWidth, gumHeight,
-//                       gumDepth (0); per tooth gumToothVWidths, gumToothLWidths, gumToothDepths,
-//                       gumToothHeights; per gap gumInterdentalVWidths, gumInterdentalLWidths,
-//                       gumInterdentalDepths, gumInterdentalHeights (lists of numbers, empty)
+//                       10 numbers), actorForToothNumber (tooth number -> index of the tooth in the
+//                       3D view's arch teeth), widths (list of numbers), widthSum (0)
+//     gum bar           showGum (false; reset() keeps it), gumDistalOffset (2), gumVWidth,
+//                       gumLWidth, gumHeight, gumDepth (0); per tooth gumToothVWidths,
+//                       gumToothLWidths, gumToothDepths, gumToothHeights; per gap
+//                       gumInterdentalVWidths, gumInterdentalLWidths, gumInterdentalDepths,
+//                       gumInterdentalHeights (lists of numbers, empty)
 //     connectors        hasAnchorPinConnectors, anchorPinConnectorsAttached (false)
+//
+// A tooth number is the two-digit FDI string of an arch position (11..17, 21..27, 31..37, 41..47).
+// The record refers to the built tooth actors only by tooth number and index
+// (actorForToothNumber), never by handle: a copy kept for undo then holds nothing that a rebuild of
+// the arch can free.
 //
 // Archive keys, in the order written: "_numberOfTeeth" (double), "_isMaxillary", "_isScaleAuto",
 // "_xOffset", "_yOffset", "_zOffset", "_midOffset", "_xTilt", "_yTilt", "_size",
@@ -32,14 +43,24 @@
 // "_anchorPinConnectorsAttached", "_gumToothLWidths", "_gumToothVWidths", "_gumToothDepths",
 // "gumToothHeights" (no underscore), "_gumInterdentalVWidths", "_gumInterdentalLWidths",
 // "_gumInterdentalDepths", "_gumInterdentalHeights", "_gumVWidth", "_gumLWidth", "_gumHeight",
-// "_gumDepth". Not stored (empty or none after reading, rebuilt by the next layout): the curve,
-// toothPropsDictionary, widths and widthSum. A missing key reads as 0 / false / empty.
+// "_gumDepth". On reading:
+//   - the tooth count is truncated to an int; a count that is not finite or lies outside 2..14
+//     (the counts the arch builder lays out) reads as 14;
+//   - "_scale" and "_autoScale2" read 1 when missing or 0;
+//   - a missing "_toothShapeNumber" reads "" (the wax-up shell shapes);
+//   - "_showGum" reads as stored; a plan written without it reads true (the gum bar shown);
+//   - other missing keys read 0 / false / empty.
+// Not stored (none or empty after reading, rebuilt by the next layout): the curves,
+// toothPropsDictionary, actorForToothNumber, widths and widthSum.
 //
-// copy() gives an independent record: the same jaw, count, shape number and scalar settings, a copy
-// of the curve, and copies of every table (tables are value containers, so later changes of either
-// record do not reach the other).
+// copy() starts from a new record and takes over everything but userCurvedPath and the gum curves
+// (none in the copy, rebuilt from the teeth path and at the next gum rendering) and gumDistalOffset
+// (2 in the copy). Curves are copied; tables are value containers, so later changes of either
+// record do not reach the other.
 //
 // Main thread.
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -86,13 +107,16 @@ public:
     double incisorsVersionAngleLevel = 0.0;
     double postTeethVersionAngleLevel = 0.0;
 
-    // The tooth-arch curve (owned; none when unset).
+    // Curves (owned; none when unset).
     std::unique_ptr<CPRCurvedPath> curvedPath;
+    std::unique_ptr<CPRCurvedPath> userCurvedPath;
+    std::unique_ptr<CPRCurvedPath> gumCurvedPath, gumCurvedPath2, gumCurvedPath3, gumCurvedPath4, gumCurvedPath5;
 
     // Per-tooth tables.
     QVariantMap xOffsetsDictionary;
     QVariantMap toothPropsDictionary;
     QVariantMap toothExtraPropsDictionary;
+    QMap<QString, int> actorForToothNumber;
     QVariantList widths;
     double widthSum = 0.0;
 
@@ -105,8 +129,32 @@ public:
     bool hasAnchorPinConnectors = false;
     bool anchorPinConnectorsAttached = false;
 
+    // The tooth counts the arch builder lays out; a stored count outside them reads as the default.
+    static constexpr int kMinimumNumberOfTeeth = 2;
+    static constexpr int kMaximumNumberOfTeeth = 14;
+    static constexpr int kDefaultNumberOfTeeth = 14;
+
+    // Back to the defaults of the layout: see the field list above for what stays.
+    void reset();
+
     // Sets the keys 11 to 17, 21 to 27 and "0" of xOffsetsDictionary to 0; other keys stay.
     void resetOffsetsDictionary();
+
+    // Brings every per-tooth gum list to numberOfTeeth entries and every per-gap list to
+    // numberOfTeeth + 1 (tooth lists first), keeping the existing values centred.
+    void checkGumShapeArrays();
+
+    // The size check of one list: entries of 0.0 are added front first, then back, alternating,
+    // while it is too short; entries are removed first, then last, alternating, while it is too
+    // long. A count below zero is taken as zero. 4 -> 7 entries: 0, 0, a, b, c, d, 0; 7 -> 4: the
+    // first two and the last go.
+    static void checkGumShapeArray(QVariantList& list, int numberOfTeeth, bool interdental);
+
+    // The eight gum lists (tooth lists L, V, depth, height, then gap lists V, L, depth, height),
+    // the four tooth lists and the four gap lists: the record's own lists, not copies.
+    QList<QVariantList*> gumShapeArrays();
+    QList<QVariantList*> gumToothShapeArrays();
+    QList<QVariantList*> gumInterdentalShapeArrays();
 };
 
 using MX3DTeethPtr = std::shared_ptr<MX3DTeeth>;

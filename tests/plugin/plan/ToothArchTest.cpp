@@ -1,4 +1,5 @@
-// The tooth arch record: what the planning archive keeps of it, what the next layout rebuilds, and
+// The tooth arch record: what the planning archive keeps of it and how old or damaged plans read,
+// what the next layout rebuilds, the gum lists that follow the number of teeth, reset, and
 // copies that stay independent of their source (the undo snapshots).
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ std::shared_ptr<MX3DTeeth> roundTrip(const std::shared_ptr<MX3DTeeth>& teeth) {
         platform::KeyedUnarchiver::unarchiveObject(data).toMap().value(QStringLiteral("MXToothArchKey")));
 }
 
-// The fields that the archive and the copy both keep.
+// The fields that the archive and the copy both keep (the copy leaves gumDistalOffset at its default,
+// so that one is compared by the archive test alone).
 void expectSameSettings(const MX3DTeeth& a, const MX3DTeeth& b) {
     EXPECT_EQ(a.isMaxillary, b.isMaxillary);
     EXPECT_EQ(a.numberOfTeeth, b.numberOfTeeth);
@@ -80,7 +82,7 @@ void expectSameSettings(const MX3DTeeth& a, const MX3DTeeth& b) {
         &MX3DTeeth::interProximalOffset, &MX3DTeeth::size,         &MX3DTeeth::scale,
         &MX3DTeeth::autoScale,         &MX3DTeeth::smoothZCoefficient, &MX3DTeeth::speeOffset,
         &MX3DTeeth::interIncisalZLevel, &MX3DTeeth::incisorsZLevel, &MX3DTeeth::incisorsVersionAngleLevel,
-        &MX3DTeeth::postTeethVersionAngleLevel, &MX3DTeeth::gumDistalOffset, &MX3DTeeth::gumVWidth,
+        &MX3DTeeth::postTeethVersionAngleLevel, &MX3DTeeth::gumVWidth,
         &MX3DTeeth::gumLWidth,         &MX3DTeeth::gumHeight,      &MX3DTeeth::gumDepth};
     for (size_t i = 0; i < std::size(doubles); ++i) EXPECT_EQ(a.*doubles[i], b.*doubles[i]) << "double field " << i;
     EXPECT_EQ(a.xOffsetsDictionary, b.xOffsetsDictionary);
@@ -107,6 +109,7 @@ TEST(ToothArch, ArchiveKeepsTheSettingsAndLeavesTheLayoutToBeRebuilt) {
     const auto back = roundTrip(source);
     ASSERT_TRUE(back);
     expectSameSettings(*back, *source);
+    EXPECT_EQ(back->gumDistalOffset, 3.0);
     EXPECT_FALSE(back->curvedPath);
     EXPECT_TRUE(back->toothPropsDictionary.isEmpty());
     EXPECT_TRUE(back->widths.isEmpty());
@@ -129,24 +132,115 @@ TEST(ToothArch, ArchiveKeysFollowTheStoredLayout) {
     EXPECT_FALSE(fields->containsValueForKey(QStringLiteral("_widths")));
 }
 
-// A record that writes a damaged tooth count.
-struct DamagedCount : MX3DTeeth {
-    double count = 0;
+// A record that writes chosen values over some of its keys, or leaves keys out, as plans written by
+// other versions (or damaged ones) do.
+struct StoredAs : MX3DTeeth {
+    QVariantMap overrides;  // key -> value written instead; an invalid QVariant leaves the key out
     void encode(platform::KeyedArchiver& archiver) const override {
-        MX3DTeeth::encode(archiver);
-        archiver.encodeDouble(count, QStringLiteral("_numberOfTeeth"));
+        platform::KeyedArchiver own;
+        MX3DTeeth::encode(own);
+        const auto fields = platform::KeyedUnarchiver::open(own.encodedData());
+        for (const QString& key : fields->allKeys()) {
+            if (!overrides.contains(key))
+                archiver.encodeObject(fields->decodeObjectForKey(key), key);
+            else if (overrides.value(key).isValid())
+                archiver.encodeObject(overrides.value(key), key);
+        }
     }
 };
 
-TEST(ToothArch, DamagedToothCountReadsAsZero) {
-    for (double stored : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300, -1e300}) {
-        auto damaged = std::make_shared<DamagedCount>();
-        damaged->count = stored;
-        const auto back = platform::recordCast<MX3DTeeth>(
-            platform::KeyedUnarchiver::unarchiveObject(platform::KeyedArchiver::archivedData(platform::recordVariant(damaged))));
-        ASSERT_TRUE(back) << stored;
-        EXPECT_EQ(back->numberOfTeeth, 0) << stored;
+std::shared_ptr<MX3DTeeth> readBack(const QVariantMap& overrides, std::shared_ptr<StoredAs> record = nullptr) {
+    if (!record) record = std::make_shared<StoredAs>();
+    record->overrides = overrides;
+    return platform::recordCast<MX3DTeeth>(
+        platform::KeyedUnarchiver::unarchiveObject(platform::KeyedArchiver::archivedData(platform::recordVariant(record))));
+}
+
+const QVariant kMissing;
+
+TEST(ToothArch, StoredToothCountOutsideTheBuildersRangeReadsAsTheDefault) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        QVariant stored;
+        int expected;
+    } cases[] = {
+        {nan, 14},  {inf, 14},  {-inf, 14}, {1e300, 14}, {-1e300, 14}, {kMissing, 14}, {0.0, 14},
+        {1.0, 14},  {1.99, 14}, {-2.0, 14}, {2.0, 2},    {2.9, 2},     {7.5, 7},       {13.0, 13},
+        {14.0, 14}, {14.9, 14}, {15.0, 14}, {-1.0, 14},  {2147483648.0, 14},
+    };
+    for (const auto& c : cases) {
+        auto record = std::make_shared<StoredAs>();
+        record->numberOfTeeth = 6;
+        const auto back = readBack({{QStringLiteral("_numberOfTeeth"), c.stored}}, record);
+        ASSERT_TRUE(back) << c.stored.toDouble();
+        EXPECT_EQ(back->numberOfTeeth, c.expected) << c.stored.toDouble();
     }
+}
+
+TEST(ToothArch, GumSwitchReadsAsStoredAndOnInPlansWithoutIt) {
+    const struct {
+        QVariant stored;
+        bool expected;
+    } cases[] = {{false, false}, {true, true}, {kMissing, true}};
+    for (const auto& c : cases) {
+        const auto back = readBack({{QStringLiteral("_showGum"), c.stored}});
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->showGum, c.expected) << c.stored.toString().toStdString();
+    }
+}
+
+TEST(ToothArch, ScalesStoredAsZeroOrMissingReadAsOne) {
+    const struct {
+        QVariant stored;
+        double expected;
+    } cases[] = {{kMissing, 1.0}, {0.0, 1.0}, {-0.0, 1.0}, {0.8, 0.8}, {1.68, 1.68}, {-0.5, -0.5}};
+    for (const char* key : {"_scale", "_autoScale2"}) {
+        for (const auto& c : cases) {
+            auto record = std::make_shared<StoredAs>();
+            record->scale = 2.5;
+            record->autoScale = 2.5;
+            const auto back = readBack({{QLatin1String(key), c.stored}}, record);
+            ASSERT_TRUE(back);
+            const bool isScale = QLatin1String(key) == QLatin1String("_scale");
+            EXPECT_EQ(isScale ? back->scale : back->autoScale, c.expected) << key << " " << c.stored.toDouble();
+            EXPECT_EQ(isScale ? back->autoScale : back->scale, 2.5) << key;
+        }
+    }
+}
+
+TEST(ToothArch, MissingEntriesReadAsTheirEmptyForms) {
+    auto record = std::make_shared<StoredAs>();
+    record->toothExtraPropsDictionary.insert(QStringLiteral("11"), QVariantList{1, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    record->gumToothHeights = {1.0, 2.0};
+    record->gumInterdentalDepths = {3.0};
+    const auto back = readBack({{QStringLiteral("_toothShapeNumber"), kMissing},
+                                {QStringLiteral("_xOffsetsDictionary"), kMissing},
+                                {QStringLiteral("_toothExtraPropsDictionary"), kMissing},
+                                {QStringLiteral("gumToothHeights"), kMissing},
+                                {QStringLiteral("_gumInterdentalDepths"), kMissing}},
+                               record);
+    ASSERT_TRUE(back);
+    // No shape suffix: the arch teeth load the wax-up shell shapes.
+    EXPECT_EQ(back->toothShapeNumber, QString(""));
+    EXPECT_FALSE(back->toothShapeNumber.isNull());
+    EXPECT_TRUE(back->xOffsetsDictionary.isEmpty());
+    EXPECT_TRUE(back->toothExtraPropsDictionary.isEmpty());
+    EXPECT_TRUE(back->gumToothHeights.isEmpty());
+    EXPECT_TRUE(back->gumInterdentalDepths.isEmpty());
+}
+
+TEST(ToothArch, ArchiveLeavesTheCurvesAndTheActorTableOut) {
+    auto source = shapedArch();
+    source->userCurvedPath = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->gumCurvedPath = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->gumCurvedPath5 = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->actorForToothNumber.insert(QStringLiteral("11"), 0);
+    const auto back = roundTrip(source);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->userCurvedPath);
+    EXPECT_FALSE(back->gumCurvedPath);
+    EXPECT_FALSE(back->gumCurvedPath5);
+    EXPECT_TRUE(back->actorForToothNumber.isEmpty());
 }
 
 TEST(ToothArch, CopyIsDeepAndIndependent) {
@@ -174,6 +268,199 @@ TEST(ToothArch, CopyIsDeepAndIndependent) {
 TEST(ToothArch, CopyOfAnArchWithoutCurveHasNone) {
     MX3DTeeth teeth;
     EXPECT_FALSE(teeth.copy()->curvedPath);
+}
+
+QVariantList numbers(std::initializer_list<double> values) {
+    QVariantList list;
+    for (double v : values) list.append(v);
+    return list;
+}
+
+TEST(ToothArch, GumListResizeKeepsTheValuesCentred) {
+    const double a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, g = 7;
+    const struct {
+        const char* name;
+        QVariantList before;
+        int numberOfTeeth;
+        bool interdental;
+        QVariantList after;
+    } cases[] = {
+        {"gap 3 -> 5", numbers({a, b, c}), 4, true, numbers({0, a, b, c, 0})},
+        {"tooth 6 -> 4", numbers({a, b, c, d, e, f}), 4, false, numbers({b, c, d, e})},
+        {"tooth 4 -> 7", numbers({a, b, c, d}), 7, false, numbers({0, 0, a, b, c, d, 0})},
+        {"tooth 7 -> 4", numbers({a, b, c, d, e, f, g}), 4, false, numbers({c, d, e, f})},
+        {"gap 7 -> 5", numbers({a, b, c, d, e, f, g}), 4, true, numbers({b, c, d, e, f})},
+        {"tooth 4 -> 5", numbers({a, b, c, d}), 5, false, numbers({0, a, b, c, d})},
+        {"tooth 5 -> 4", numbers({a, b, c, d, e}), 4, false, numbers({b, c, d, e})},
+        {"tooth fits", numbers({a, b, c, d}), 4, false, numbers({a, b, c, d})},
+        {"gap fits", numbers({a, b, c, d, e}), 4, true, numbers({a, b, c, d, e})},
+        {"empty tooth -> 2", {}, 2, false, numbers({0, 0})},
+        {"empty gap -> 15", {}, 14, true, numbers({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"tooth 14 -> 2", numbers({a, b, c, d, e, f, g, a, b, c, d, e, f, g}), 2, false, numbers({g, a})},
+    };
+    for (const auto& t : cases) {
+        QVariantList list = t.before;
+        MX3DTeeth::checkGumShapeArray(list, t.numberOfTeeth, t.interdental);
+        EXPECT_EQ(list, t.after) << t.name;
+    }
+}
+
+TEST(ToothArch, GumListResizeOfANonPositiveCountEmptiesTheListAndStops) {
+    const struct {
+        QVariantList before;
+        int numberOfTeeth;
+        bool interdental;
+        qsizetype size;
+    } cases[] = {
+        {{}, 0, false, 0},           {{}, -1, false, 0},          {{}, -1, true, 0},
+        {{}, 0, true, 1},            {numbers({1, 2}), -5, false, 0}, {numbers({1, 2}), -5, true, 0},
+        {{}, std::numeric_limits<int>::min(), true, 0}, {numbers({1}), std::numeric_limits<int>::min(), false, 0},
+    };
+    for (const auto& t : cases) {
+        QVariantList list = t.before;
+        MX3DTeeth::checkGumShapeArray(list, t.numberOfTeeth, t.interdental);
+        EXPECT_EQ(list.size(), t.size) << t.numberOfTeeth << (t.interdental ? " gap" : " tooth");
+    }
+}
+
+TEST(ToothArch, GumListsFollowTheNumberOfTeeth) {
+    MX3DTeeth teeth;
+    teeth.numberOfTeeth = 4;
+    int value = 1;
+    for (QVariantList* list : teeth.gumShapeArrays()) *list = numbers({double(value++), double(value++), double(value++)});
+    teeth.checkGumShapeArrays();
+    // Tooth lists of 3 grow to 4 (one in front), gap lists of 3 to 5 (one on each side).
+    EXPECT_EQ(teeth.gumToothLWidths, numbers({0, 1, 2, 3}));
+    EXPECT_EQ(teeth.gumToothVWidths, numbers({0, 4, 5, 6}));
+    EXPECT_EQ(teeth.gumToothDepths, numbers({0, 7, 8, 9}));
+    EXPECT_EQ(teeth.gumToothHeights, numbers({0, 10, 11, 12}));
+    EXPECT_EQ(teeth.gumInterdentalVWidths, numbers({0, 13, 14, 15, 0}));
+    EXPECT_EQ(teeth.gumInterdentalLWidths, numbers({0, 16, 17, 18, 0}));
+    EXPECT_EQ(teeth.gumInterdentalDepths, numbers({0, 19, 20, 21, 0}));
+    EXPECT_EQ(teeth.gumInterdentalHeights, numbers({0, 22, 23, 24, 0}));
+
+    // The lists are the record's own: the tooth lists, then the gap lists.
+    const QList<QVariantList*> own = {&teeth.gumToothLWidths,       &teeth.gumToothVWidths,
+                                      &teeth.gumToothDepths,        &teeth.gumToothHeights,
+                                      &teeth.gumInterdentalVWidths, &teeth.gumInterdentalLWidths,
+                                      &teeth.gumInterdentalDepths,  &teeth.gumInterdentalHeights};
+    EXPECT_EQ(teeth.gumShapeArrays(), own);
+    EXPECT_EQ(teeth.gumToothShapeArrays(), own.mid(0, 4));
+    EXPECT_EQ(teeth.gumInterdentalShapeArrays(), own.mid(4, 4));
+}
+
+TEST(ToothArch, GumListsOfAStoredArchFitAfterTheCheck) {
+    // A plan whose tooth count is damaged: the check then works with the default count.
+    auto record = std::make_shared<StoredAs>();
+    record->gumToothHeights = numbers({1, 2, 3});
+    record->gumInterdentalHeights = numbers({4});
+    auto back = readBack({{QStringLiteral("_numberOfTeeth"), -7.0}}, record);
+    ASSERT_TRUE(back);
+    back->checkGumShapeArrays();
+    EXPECT_EQ(back->gumToothHeights.size(), 14);
+    EXPECT_EQ(back->gumInterdentalHeights.size(), 15);
+    EXPECT_EQ(back->gumToothHeights.mid(5, 4), numbers({0, 1, 2, 3}));
+    EXPECT_EQ(back->gumToothHeights.value(4), 0.0);
+    EXPECT_EQ(back->gumToothHeights.value(8), 3.0);
+}
+
+TEST(ToothArch, ResetRestoresTheLayoutDefaultsAndKeepsJawCountShapeAndGumSwitch) {
+    auto teeth = shapedArch();
+    teeth->userCurvedPath = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    teeth->gumCurvedPath = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    teeth->gumCurvedPath3 = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    teeth->actorForToothNumber.insert(QStringLiteral("11"), 3);
+    teeth->xOffsetsDictionary.insert(QStringLiteral("x"), 9.0);
+    teeth->reset();
+
+    const MX3DTeeth fresh;
+    // Kept.
+    EXPECT_FALSE(teeth->isMaxillary);
+    EXPECT_EQ(teeth->numberOfTeeth, 12);
+    EXPECT_EQ(teeth->toothShapeNumber, QStringLiteral("3"));
+    EXPECT_TRUE(teeth->showGum);
+    EXPECT_TRUE(teeth->gumCurvedPath);
+    EXPECT_TRUE(teeth->gumCurvedPath3);
+    // Back to the defaults.
+    const double MX3DTeeth::*doubles[] = {
+        &MX3DTeeth::xOffset,    &MX3DTeeth::yOffset,     &MX3DTeeth::zOffset,
+        &MX3DTeeth::midOffset,  &MX3DTeeth::xTilt,       &MX3DTeeth::yTilt,
+        &MX3DTeeth::interProximalOffset, &MX3DTeeth::size, &MX3DTeeth::scale,
+        &MX3DTeeth::autoScale,  &MX3DTeeth::smoothZCoefficient, &MX3DTeeth::speeOffset,
+        &MX3DTeeth::interIncisalZLevel, &MX3DTeeth::incisorsZLevel, &MX3DTeeth::incisorsVersionAngleLevel,
+        &MX3DTeeth::postTeethVersionAngleLevel, &MX3DTeeth::gumDistalOffset, &MX3DTeeth::gumVWidth,
+        &MX3DTeeth::gumLWidth,  &MX3DTeeth::gumHeight,   &MX3DTeeth::gumDepth, &MX3DTeeth::widthSum};
+    for (size_t i = 0; i < std::size(doubles); ++i) EXPECT_EQ((*teeth).*doubles[i], fresh.*doubles[i]) << "double field " << i;
+    EXPECT_EQ(teeth->scale, 1.0);
+    EXPECT_EQ(teeth->autoScale, 1.0);
+    EXPECT_EQ(teeth->gumDistalOffset, 2.0);
+    EXPECT_TRUE(teeth->isScaleAuto);
+    EXPECT_FALSE(teeth->hasAnchorPinConnectors);
+    EXPECT_FALSE(teeth->anchorPinConnectorsAttached);
+    EXPECT_FALSE(teeth->curvedPath);
+    EXPECT_FALSE(teeth->userCurvedPath);
+    // The offsets of the arch positions are 0 again; other keys stay.
+    EXPECT_EQ(teeth->xOffsetsDictionary.value(QStringLiteral("13")), 0);
+    EXPECT_EQ(teeth->xOffsetsDictionary.value(QStringLiteral("x")), 9.0);
+    EXPECT_EQ(teeth->xOffsetsDictionary.size(), 16);
+    // The custom positions of dragged teeth and the layout's tables are gone.
+    EXPECT_TRUE(teeth->toothExtraPropsDictionary.isEmpty());
+    EXPECT_TRUE(teeth->toothPropsDictionary.isEmpty());
+    EXPECT_TRUE(teeth->actorForToothNumber.isEmpty());
+    EXPECT_TRUE(teeth->widths.isEmpty());
+    for (QVariantList* list : teeth->gumShapeArrays()) EXPECT_TRUE(list->isEmpty());
+}
+
+TEST(ToothArch, NewArchHasTheDefaultsOfTheRecord) {
+    const MX3DTeeth teeth;
+    EXPECT_TRUE(teeth.isMaxillary);
+    EXPECT_EQ(teeth.numberOfTeeth, 14);
+    EXPECT_EQ(teeth.toothShapeNumber, QStringLiteral("1"));
+    EXPECT_FALSE(teeth.showGum);
+    EXPECT_TRUE(teeth.isScaleAuto);
+    EXPECT_EQ(teeth.scale, 1.0);
+    EXPECT_EQ(teeth.autoScale, 1.0);
+    EXPECT_EQ(teeth.gumDistalOffset, 2.0);
+    EXPECT_FALSE(teeth.curvedPath);
+    EXPECT_FALSE(teeth.userCurvedPath);
+    EXPECT_FALSE(teeth.gumCurvedPath2);
+    EXPECT_TRUE(teeth.actorForToothNumber.isEmpty());
+}
+
+TEST(ToothArch, CopyLeavesTheUserAndGumCurvesAndTheDistalOffsetBehind) {
+    auto source = shapedArch();
+    source->userCurvedPath = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->gumCurvedPath = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->gumCurvedPath2 = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->gumCurvedPath3 = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->gumCurvedPath4 = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    source->gumCurvedPath5 = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{-20, 0, 5}, {20, 0, 5}});
+    const auto copy = source->copy();
+    EXPECT_FALSE(copy->userCurvedPath);
+    EXPECT_FALSE(copy->gumCurvedPath);
+    EXPECT_FALSE(copy->gumCurvedPath2);
+    EXPECT_FALSE(copy->gumCurvedPath3);
+    EXPECT_FALSE(copy->gumCurvedPath4);
+    EXPECT_FALSE(copy->gumCurvedPath5);
+    EXPECT_EQ(copy->gumDistalOffset, 2.0);
+    EXPECT_EQ(source->gumDistalOffset, 3.0);
+    EXPECT_TRUE(source->userCurvedPath);
+}
+
+TEST(ToothArch, CopyRefersToTheBuiltTeethByNumberAndKeepsItsOwnTable) {
+    // An undo snapshot taken after one layout; the live record is then laid out again with fewer
+    // teeth, which replaces every built tooth.
+    auto live = std::make_shared<MX3DTeeth>();
+    for (int i = 0; i < 14; ++i) live->actorForToothNumber.insert(QStringLiteral("%1%2").arg(1 + i / 7).arg(1 + i % 7), i);
+    const auto snapshot = live->copy();
+    live->actorForToothNumber.clear();
+    live->actorForToothNumber.insert(QStringLiteral("11"), 0);
+    ASSERT_EQ(snapshot->actorForToothNumber.size(), 14);
+    EXPECT_EQ(snapshot->actorForToothNumber.value(QStringLiteral("11")), 0);
+    EXPECT_EQ(snapshot->actorForToothNumber.value(QStringLiteral("27")), 13);
+    // And the other way round: a snapshot restored and changed leaves the record it came from alone.
+    snapshot->actorForToothNumber.remove(QStringLiteral("11"));
+    EXPECT_EQ(live->actorForToothNumber.value(QStringLiteral("11"), -1), 0);
 }
 
 }  // namespace
