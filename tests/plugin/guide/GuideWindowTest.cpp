@@ -5,6 +5,8 @@
 // services.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -436,6 +438,25 @@ TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
     EXPECT_TRUE(guide::UndercutsView(view).booleanOperationOnUndercuts());
     EXPECT_TRUE(on("showUndercutsButton"));
     EXPECT_TRUE(on("insertionSlider"));
+    // Switched on in the tooth-supported mode, the box applies that mode's design opacities
+    // (preset 4, which leaves the working model otherwise than the bone-supported preset 5).
+    {
+        SRViewMXAdd add(view);
+        const auto after = [&](const std::function<void()>& change) {
+            add.setOpacity(0.33, MXImportedActorStudyModel);
+            change();
+            return add.getOpacityForImportedActorAtIndex(MXImportedActorStudyModel);
+        };
+        const double toothPreset = after([&] { view3d::Opacity::applyPreset(view, 4); });
+        const double bonePreset = after([&] { view3d::Opacity::applyPreset(view, 5); });
+        ASSERT_NE(toothPreset, bonePreset);
+        const double switchedOn = after([&] {
+            w<QCheckBox>("checkUndercuts")->click();  // off
+            w<QCheckBox>("checkUndercuts")->click();  // on again
+        });
+        EXPECT_TRUE(guide::UndercutsView(view).booleanOperationOnUndercuts());
+        EXPECT_EQ(switchedOn, toothPreset);
+    }
     // Bone-supported: the box is on and cannot be switched.
     state().mode = MXSRModeBoneSupportedDrillGuide;
     window->configure();
