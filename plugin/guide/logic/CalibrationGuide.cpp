@@ -72,10 +72,12 @@ CalibrationGeometry CalibrationGeometry::forInnerRadius(double radius, int count
     const double factor = double(MXDefaultDrillSleeveInnerFitFactor);
     g.smallPocketRadius = 2.0 * factor;
     g.largePocketRadius = 2.5 * factor;
-    const double small[3] = {0.0, g.depth / 2.0, g.height / 2.0};
-    const double large[3] = {g.length, g.depth / 2.0, g.height / 2.0};
-    std::memcpy(g.smallPocketCentre, small, sizeof small);
-    std::memcpy(g.largePocketCentre, large, sizeof large);
+    for (double* centre : {g.smallPocketCentre, g.largePocketCentre}) {
+        centre[1] = g.depth / 2.0;
+        centre[2] = g.height / 2.0;
+    }
+    g.smallPocketCentre[0] = 0.0;
+    g.largePocketCentre[0] = g.length;
     return g;
 }
 

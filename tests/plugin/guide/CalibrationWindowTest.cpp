@@ -185,4 +185,19 @@ TEST_F(CalibrationWindow, CancelButtonStopsTheBuild) {
     EXPECT_FALSE(Calibration(view).cancel());
 }
 
+// One build at a time; a new workspace drops the running one (no save panel follows).
+TEST_F(CalibrationWindow, OneBuildAtATimeAndANewWorkspaceDropsIt) {
+    Calibration calibration(view);
+    ASSERT_TRUE(calibration.start(2.5));
+    EXPECT_FALSE(calibration.start(2.5));
+    std::shared_ptr<std::atomic<bool>> flag = Calibration::stateOf(view).cancel;
+    ASSERT_NE(flag, nullptr);
+    Calibration::stateOf(view).workspaceWillStart();
+    EXPECT_TRUE(flag->load());
+    EXPECT_FALSE(calibration.isRunning());
+    EXPECT_EQ(Calibration::stateOf(view).wait, nullptr);
+    finish();
+    EXPECT_EQ(shownSavePanel(), nullptr);
+}
+
 }  // namespace calibrationwindow_test
