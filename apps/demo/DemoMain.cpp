@@ -70,6 +70,9 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkWindowToImageFilter.h>
+#include <vtkProperty.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkSTLReader.h>
 
 #include <QVTKOpenGLNativeWidget.h>
 
@@ -95,6 +98,8 @@
 #include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideCalibration.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
@@ -169,6 +174,7 @@ public:
             say(QStringLiteral("  (panel \"%1\" answered: %2)").arg(request.panel.title, answer.ok ? folder : QStringLiteral("cancel")));
             return answer;
         }
+        if (request.alert.hasTextField) answer.fieldText = fieldText;
         if (request.alert.informativeText == QLatin1String("Are you sure you want to close the Surface Rendering Window?"))
             answer.response = platform::AlertSecondButton;
         // The demo clips the surfaces itself, when it is asked to, not at the opening's offer.
@@ -180,6 +186,8 @@ public:
         return answer;
     }
     QString folder;
+    // What an alert's text field is given.
+    QString fieldText;
 };
 
 N3Vector point(const QJsonValue& value) {
@@ -402,11 +410,12 @@ public:
         if (!options_.out.isEmpty()) ok = writeDrillReport(out) && ok;
         if (!options_.out.isEmpty()) ok = guidePreview(out.filePath(QStringLiteral("guide-preview.png"))) && ok;
         if (!options_.out.isEmpty()) ok = guideBuild(out) && ok;
+        if (!options_.out.isEmpty()) ok = calibrationGuide(out) && ok;
 
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
              {"the distance from the implants to the nerve canals",
-              "the radiographic markers and the calibration guide"})
+              "the radiographic markers"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
@@ -650,6 +659,90 @@ private:
         if (!holes.empty()) ok = sectionPicture(mesh, holes.front().centre, holes.front().axis, holes.front().diameter,
                                                 out.filePath(QStringLiteral("guide-section.png"))) && ok;
         return ok;
+    }
+
+    // The calibration guide from the menu command for a 5 mm sleeve: its STL and report in `out`, a
+    // picture of the block and one of the report's page.
+    bool calibrationGuide(const QDir& out) {
+        SRView* view = filter_->getSRView();
+        if (!view) {
+            say(QStringLiteral("  *** no 3D view for the calibration guide"));
+            return false;
+        }
+        const QString stl = out.filePath(QStringLiteral("calibration.stl"));
+        const QString pdf = out.filePath(QStringLiteral("calibration.pdf"));
+        for (const QString& old : {stl, pdf}) QFile::remove(old);
+        // The requested 0.03 mm grid takes about a minute on a shared machine; the demo builds at 0.05 mm.
+        constexpr double kDemoCalibrationSpacing = 0.05;
+        mx::guide::Calibration::stateOf(view).tune = [](mx::MXVolumeContext&, double spacing[3]) {
+            spacing[0] = spacing[1] = spacing[2] = kDemoCalibrationSpacing;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        answers_.fieldText = QStringLiteral("5");
+        answers_.folder = stl;
+        mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+        const bool ended = platform::Dispatch::runMainQueueUntil([&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            return !mx::guide::Calibration(view).isRunning();
+        }, 600000);
+        settle();
+        answers_.folder.clear();
+        answers_.fieldText.clear();
+        mx::guide::Calibration::stateOf(view).tune = nullptr;
+        bool ok = ended && QFile::exists(stl) && QFile::exists(pdf);
+        say(ok ? QStringLiteral("6f. The calibration guide for a 5 mm sleeve at %1 mm (%2 s): %3, report %4")
+                     .arg(kDemoCalibrationSpacing, 0, 'f', 2)
+                     .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
+                     .arg(stl, pdf)
+               : QStringLiteral("  *** the calibration guide was not written"));
+        if (!ok) return false;
+
+        // The block in 3D, drawn off-screen.
+        vtkNew<vtkSTLReader> reader;
+        reader->SetFileName(stl.toLocal8Bit().constData());
+        reader->Update();
+        vtkNew<vtkPolyDataMapper> mapper;
+        mapper->SetInputConnection(reader->GetOutputPort());
+        vtkNew<vtkActor> actor;
+        actor->SetMapper(mapper);
+        actor->GetProperty()->SetColor(0.93, 0.87, 0.75);
+        vtkNew<vtkRenderer> renderer;
+        renderer->AddActor(actor);
+        renderer->SetBackground(1, 1, 1);
+        vtkNew<vtkRenderWindow> window;
+        window->SetOffScreenRendering(1);
+        window->SetSize(900, 500);
+        window->AddRenderer(renderer);
+        renderer->ResetCamera();
+        renderer->GetActiveCamera()->Elevation(50.0);
+        renderer->GetActiveCamera()->Azimuth(25.0);
+        renderer->GetActiveCamera()->OrthogonalizeViewUp();
+        renderer->ResetCamera();
+        renderer->GetActiveCamera()->Zoom(1.3);
+        window->Render();
+        vtkNew<vtkWindowToImageFilter> grabber;
+        grabber->SetInput(window);
+        grabber->Update();
+        const QString picture = out.filePath(QStringLiteral("calibration.png"));
+        vtkNew<vtkPNGWriter> writer;
+        writer->SetFileName(picture.toLocal8Bit().constData());
+        writer->SetInputConnection(grabber->GetOutputPort());
+        writer->Write();
+        const bool saved = QFileInfo::exists(picture);
+        say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
+        ok = saved && ok;
+
+        // The report's page, rendered by poppler.
+        const QString page = out.filePath(QStringLiteral("calibration-report.png"));
+        QFile::remove(page);
+        QProcess pdftoppm;
+        pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                    QStringLiteral("-singlefile"), pdf,
+                                                    out.filePath(QStringLiteral("calibration-report"))});
+        const bool rendered = pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0 && QFileInfo::exists(page);
+        say(rendered ? QStringLiteral("  picture: %1").arg(page) : QStringLiteral("  *** picture not saved: %1").arg(page));
+        return rendered && ok;
     }
 
     // The preview's nodes stand on the present teeth only, so the arch crosses each gap on the chord

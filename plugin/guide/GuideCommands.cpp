@@ -1,6 +1,7 @@
 // guide::Commands: the application menu's commands of the drill guide, registered when the library
-// loads: "Drill Guide..." chooses the guide tool of the 3D window (102); the calibration guide is
-// not built yet. Both items are on while the 3D window is open.
+// loads: "Drill Guide..." chooses the guide tool of the 3D window (102); "Calibration Drill Guide..."
+// asks the sleeve's inner diameter and builds the calibration guide. Both items are on while the
+// 3D window is open.
 #include "host/surface/SRController.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/services/MXCommands.h"
@@ -21,7 +22,6 @@ void registerCommands() {
     Commands::add(QStringLiteral("_drillGuide"), std::move(design));
 
     Command calibration;
-    calibration.available = false;
     calibration.run = [](CommandContext& context) { SRViewMXDrillGuide(context.view).calibrationDrillGuide(); };
     calibration.enabled = [](SRView*) { return true; };
     Commands::add(QStringLiteral("_calibrationDrillGuide"), std::move(calibration));

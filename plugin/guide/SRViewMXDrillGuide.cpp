@@ -1,4 +1,6 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
+
+#include "plugin/guide/GuideCalibration.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 
 #include <QString>
@@ -215,6 +217,6 @@ bool SRViewMXDrillGuide::isRenderedDrillGuide() const {
 
 void SRViewMXDrillGuide::generateDrillGuideForPreview(bool flag) { guide::Preview(view_).generate(flag); }
 
-void SRViewMXDrillGuide::calibrationDrillGuide() { logNotAvailableYet("calibrationDrillGuide"); }
+void SRViewMXDrillGuide::calibrationDrillGuide() { guide::Calibration(view_).ask(); }
 
 }  // namespace mx

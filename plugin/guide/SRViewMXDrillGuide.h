@@ -2,8 +2,6 @@
 // The surgical guide of the 3D view. Made on the spot on the view: SRViewMXDrillGuide(view); the
 // guide is kept in the view's MXGuideViewState.
 //
-// The calibration guide does not exist yet: its entry logs "Maxillon : <name> not available yet".
-//
 // Main thread only.
 #include <memory>
 
@@ -42,7 +40,8 @@ public:
     // or its build (false: guide::Build on a worker); posts MXDrillGuideDidChangeNotification (no
     // object) unless an undefined guide is outside the guide modes.
     void generateDrillGuideForPreview(bool flag);
-    // Not available yet (logged).
+    // The calibration guide: asks the sleeve's inner diameter, builds in the background, saves the
+    // STL and its report (guide::Calibration).
     void calibrationDrillGuide();
 
 private:

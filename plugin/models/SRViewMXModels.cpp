@@ -116,6 +116,9 @@ public:
     void closeClipPlaneWindow(SRView* view) override { SRViewMXClipping(view).closeClipPlaneWindow(); }
     void exportSTL(SRView* view) override { SRViewMXModels(view).exportSTL(); }
     void exportUndercutsModel(SRView* view) override { SRViewMXModels(view).exportUndercutsModel(); }
+    QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) override {
+        return SRViewMXModels(view).pathForExportSTLPolydata(polyData, title);
+    }
 };
 
 ModelServices modelServices;

@@ -7,6 +7,7 @@
 // "none"), so that a partial implementation, such as a test double, overrides only what it needs.
 //
 // Main thread only.
+#include <QString>
 #include <vtkSmartPointer.h>
 
 class SRView;
@@ -101,6 +102,11 @@ public:
     // window's export buttons).
     virtual void exportSTL(SRView* view) { (void)view; }
     virtual void exportUndercutsModel(SRView* view) { (void)view; }
+    // Asks for a path with the save panel (proposed name "<title>.stl") and writes the mesh there as
+    // STL; the written file's path, empty when cancelled or not written (after "Export Error").
+    virtual QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) {
+        (void)view; (void)polyData; (void)title; return QString();
+    }
     // The matching window: made at the first use, configured, shown above the 3D window.
     virtual void showICPWindow(SRView* view) { (void)view; }
     virtual bool isICPWindowVisible(SRView* view) const { (void)view; return false; }

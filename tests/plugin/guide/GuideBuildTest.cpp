@@ -33,6 +33,7 @@
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXGuideServices.h"

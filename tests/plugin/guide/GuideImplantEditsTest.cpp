@@ -36,6 +36,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"

@@ -24,6 +24,7 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/implant/ImplantUndo.h"
+#include "plugin/guide/GuideCalibration.h"
 #include "plugin/hub/MXAboutWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/models/MXBooleanWindowController.h"
@@ -338,8 +339,8 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
 // The features' commands come from the features' own registrars (linked into the plug-in with
 // their folders); the commands whose work does not exist yet are registered as not available.
 TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
-    const QStringList notAvailable = {"_changeSRSettings", "_calibrationDrillGuide", "_add3DTooth",
-                                      "_buildWaxUp",       "_buildTemporaryCrown",   "_showArticulator"};
+    const QStringList notAvailable = {"_changeSRSettings", "_add3DTooth", "_buildWaxUp", "_buildTemporaryCrown",
+                                      "_showArticulator"};
     QStringList expected = {
         // models
         "_clipIsoSurface", "_deleteClippedIsoSurface", "_exportIsoAsSTL", "_exportAsOBJ", "_importSTL0", "_importSTL1",
@@ -651,7 +652,7 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
              EXPECT_TRUE(mx::SRViewMXModels(view).booleanWindowController()->window()->isVisible());
              mx::SRViewMXModels(view).closeBooleanWindow();
          }},
-        {"_calibrationDrillGuide", [&] { logged(*log, "calibrationDrillGuide not available yet"); }},
+        {"_calibrationDrillGuide", [&] { EXPECT_FALSE(mx::guide::Calibration(view).isRunning()); }, nullptr, "Cancel"},
         {"_add3DTooth", [&] { logged(*log, "openAddToothWindowController not available yet"); }},
         {"_buildWaxUp", [&] { logged(*log, "buildWaxUpFrom3DTooth not available yet"); }},
         {"_buildTemporaryCrown", [&] { logged(*log, "loadTemporaryCrownWC not available yet"); }},

@@ -1,0 +1,197 @@
+// The calibration guide of the menu: dialog, background build with its wait window, save, report.
+#include "plugin/guide/GuideCalibration.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
+
+#include "host/surface/SRView.h"
+#include "platform/Alerts.h"
+#include "platform/Dispatch.h"
+#include "platform/Formatting.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+
+namespace mx::guide {
+
+namespace {
+
+QString L(const QString& english) { return MXLocalization::localizedString(english); }
+
+void alertExportFailure(const QString& path, const QString& why) {
+    platform::AlertSpec spec;
+    spec.messageText = L(QStringLiteral("Export Error"));
+    spec.informativeText = L(QStringLiteral("%1 could not be written (%2).")).arg(QFileInfo(path).fileName(), why);
+    spec.buttons = QStringList{QStringLiteral("OK")};
+    platform::Alert::runModal(spec);
+}
+
+}  // namespace
+
+// ---- Wait window ----
+
+// Closing the window (Escape, the title bar) asks the build to stop like the Cancel button; the
+// window itself stays until the build has ended.
+class CalibrationWait::Dialog : public QDialog {
+public:
+    explicit Dialog(std::function<void()> onCancel) : onCancel_(std::move(onCancel)) {}
+    void reject() override {
+        if (onCancel_) onCancel_();
+    }
+
+private:
+    std::function<void()> onCancel_;
+};
+
+QString CalibrationWait::text() { return L(QStringLiteral("Computing Calibration Drill Guide...")); }
+
+CalibrationWait::CalibrationWait(std::function<void()> onCancel) : dialog_(std::make_unique<Dialog>(onCancel)) {
+    dialog_->setModal(false);
+    auto* layout = new QVBoxLayout(dialog_.get());
+    label_ = new QLabel(text(), dialog_.get());
+    label_->setMinimumWidth(280);
+    layout->addWidget(label_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancel_ = new QPushButton(L(QStringLiteral("Cancel")), dialog_.get());
+    cancel_->setAutoDefault(false);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    QObject::connect(cancel_, &QPushButton::clicked, dialog_.get(), [onCancel = std::move(onCancel)] {
+        if (onCancel) onCancel();
+    });
+}
+
+CalibrationWait::~CalibrationWait() = default;
+
+void CalibrationWait::show(QWidget* over) {
+    if (over && over->window()) {
+        dialog_->adjustSize();
+        const QRect frame = over->window()->frameGeometry();
+        dialog_->move(frame.center() - QPoint(dialog_->width() / 2, dialog_->height() / 2));
+    }
+    dialog_->show();
+    dialog_->raise();
+}
+
+QString CalibrationWait::label() const { return label_->text(); }
+
+bool CalibrationWait::isVisible() const { return dialog_->isVisible(); }
+
+// ---- State ----
+
+CalibrationViewState::~CalibrationViewState() {
+    // The worker keeps its own share of the flag; a build outliving the view stops early.
+    if (cancel) cancel->store(true);
+}
+
+void CalibrationViewState::workspaceWillStart() {
+    if (cancel) cancel->store(true);
+    cancel.reset();
+    wait.reset();
+}
+
+// ---- Calibration ----
+
+Calibration::Calibration(SRView* view) : view_(view) {}
+
+CalibrationViewState& Calibration::stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<CalibrationViewState>(); }
+
+void Calibration::ask() {
+    for (;;) {
+        platform::AlertSpec spec;
+        spec.messageText = L(QStringLiteral("Calibration Drill Guide"));
+        spec.informativeText =
+            L(QStringLiteral("This will build a Calibration Drill Guide with %i Drill Holes of increasing Diameters and export it as "
+                             "STL.\n\nPlease set the Inner Diameter (in mm) of the Drill Sleeve you want to calibrate."))
+                .replace(QStringLiteral("%i"), QString::number(CalibrationGeometry::kHoles));
+        spec.buttons = QStringList{L(QStringLiteral("Continue")), L(QStringLiteral("Cancel"))};
+        spec.hasTextField = true;
+        spec.fieldSize = QSize(60, 24);
+        const platform::AlertResult answer = platform::Alert::runModal(spec);
+        if (answer.response != platform::AlertFirstButton) return;
+        if (const std::optional<double> diameter = CalibrationGuide::parseInnerDiameter(answer.fieldText)) {
+            platform::log(QStringLiteral("Start Calibration Drill Guide with innerDiameter %1").arg(platform::formatCFloat(*diameter)));
+            start(*diameter / 2.0);
+            return;
+        }
+        SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Invalid Inner Diameter"), QStringLiteral("Please set a valid numeric value."));
+    }
+}
+
+bool Calibration::isRunning() const { return stateOf(view_).cancel != nullptr; }
+
+bool Calibration::start(double radius) {
+    CalibrationViewState& state = stateOf(view_);
+    if (state.cancel) {
+        platform::log("Calibration Drill Guide already running");
+        return false;
+    }
+    auto cancelFlag = std::make_shared<std::atomic<bool>>(false);
+    state.cancel = cancelFlag;
+    auto context = std::make_shared<MXVolumeContext>();
+    context->alert = [](const std::string& title, const std::string& message) {
+        SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    auto spacing = std::make_shared<std::array<double, 3>>(
+        std::array<double, 3>{CalibrationGuide::kSpacing, CalibrationGuide::kSpacing, CalibrationGuide::kSpacing});
+    if (state.tune) state.tune(*context, spacing->data());
+    SRView* view = view_;
+    state.wait = std::make_unique<CalibrationWait>([view] { Calibration(view).cancel(); });
+    state.wait->show(view_);
+    QPointer<SRView> guard(view_);
+    platform::Dispatch::globalAsync(
+        [radius, context, spacing, cancelFlag, guard, view] {
+            MXVolumeContext ctx = *context;
+            ctx.cancelDrillGuide = cancelFlag.get();
+            const CalibrationBuild built = CalibrationGuide::build(radius, ctx, spacing->data());
+            platform::Dispatch::mainAsync([built, guard, view, cancelFlag] {
+                if (!guard) return;
+                CalibrationViewState& s = stateOf(view);
+                if (s.cancel != cancelFlag) return;  // a new workspace dropped this build
+                s.wait.reset();
+                s.cancel.reset();
+                finish(view, built);
+            });
+        },
+        platform::QueuePriority::High);
+    return true;
+}
+
+bool Calibration::cancel() {
+    CalibrationViewState& state = stateOf(view_);
+    if (!state.cancel) return false;
+    state.cancel->store(true);
+    if (state.wait) state.wait->cancelButton()->setEnabled(false);
+    platform::log("Cancelling Calibration Drill Guide");
+    return true;
+}
+
+void Calibration::finish(SRView* view, const CalibrationBuild& built) {
+    if (built.outcome != CalibrationBuild::Outcome::Made || !built.mesh) return;
+    MXModelServices* models = MXModelServices::shared();
+    const QString path = models ? models->pathForExportSTLPolydata(view, built.mesh, QStringLiteral("CalibrationDrillGuide")) : QString();
+    // Cancelled, or the STL could not be written (already told): no report, no information.
+    if (path.isEmpty()) return;
+    const QString pdfPath = CalibrationGuide::reportPath(path);
+    const QString text = CalibrationGuide::reportText(built.texts.innerDiameter, built.texts.indentedList,
+                                                      built.texts.size, platform::Dispatch::currentDateTime());
+    QString why;
+    if (!CalibrationGuide::writeReport(text, pdfPath, &why)) {
+        alertExportFailure(pdfPath, why);
+        return;
+    }
+    SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Calibration Drill Guide Information"),
+                                         CalibrationGuide::informationMessage(built.texts));
+}
+
+}  // namespace mx::guide

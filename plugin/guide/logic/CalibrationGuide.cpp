@@ -1,0 +1,304 @@
+// The calibration guide: entry reading, geometry, voxel build and report.
+#include "plugin/guide/logic/CalibrationGuide.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <vtkCellArray.h>
+#include <vtkGeometryFilter.h>
+#include <vtkHexahedron.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSphereSource.h>
+#include <vtkTriangleFilter.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/AtomicFile.h"
+#include "platform/Formatting.h"
+#include "platform/QtLog.h"
+#include "plugin/models/logic/MXDrillReport.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+
+namespace mx::guide {
+
+namespace {
+
+constexpr double pageWidth = 595.2;  // A4 portrait in points
+constexpr double pageHeight = 841.8;
+constexpr double fontSize = 11.0;
+const QString indent = QStringLiteral("       ");
+
+vtkSmartPointer<vtkPolyData> triangulated(vtkPolyData* mesh) {
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputData(mesh);
+    triangles->Update();
+    vtkSmartPointer<vtkPolyData> out = triangles->GetOutput();
+    return out;
+}
+
+}  // namespace
+
+// ---- Geometry ----
+
+CalibrationGeometry CalibrationGeometry::forInnerRadius(double radius, int count) {
+    CalibrationGeometry g;
+    g.radius = radius;
+    g.length = kWall;
+    for (int i = 0; i < count; ++i) {
+        CalibrationHole hole;
+        hole.fit = kBaseFit + kFitStep * i;
+        hole.radius = radius + radius * hole.fit;
+        hole.x = i == 0 ? kWall + hole.radius : g.holes.back().x + g.holes.back().radius + kWall + hole.radius;
+        g.length += 2.0 * hole.radius + kWall;
+        g.holes.push_back(hole);
+    }
+    // A radius one step beyond the last sets the depth.
+    const double beyond = radius + radius * (kBaseFit + kFitStep * count);
+    g.depth = 2.0 * (beyond + kWall);
+    const double factor = double(MXDefaultDrillSleeveInnerFitFactor);
+    g.smallPocketRadius = 2.0 * factor;
+    g.largePocketRadius = 2.5 * factor;
+    for (double* centre : {g.smallPocketCentre, g.largePocketCentre}) {
+        centre[1] = g.depth / 2.0;
+        centre[2] = g.height / 2.0;
+    }
+    g.smallPocketCentre[0] = 0.0;
+    g.largePocketCentre[0] = g.length;
+    return g;
+}
+
+vtkSmartPointer<vtkPolyData> CalibrationGeometry::blockMesh() const {
+    const double L = length, D = depth, H = height;
+    const double corners[8][3] = {{0, 0, 0}, {L, 0, 0}, {L, D, 0}, {0, D, 0}, {0, 0, H}, {L, 0, H}, {L, D, H}, {0, D, H}};
+    vtkNew<vtkPoints> points;
+    vtkNew<vtkHexahedron> hexahedron;
+    for (int i = 0; i < 8; ++i) {
+        points->InsertNextPoint(corners[i]);
+        hexahedron->GetPointIds()->SetId(i, i);
+    }
+    vtkNew<vtkUnstructuredGrid> grid;
+    grid->SetPoints(points);
+    grid->InsertNextCell(hexahedron->GetCellType(), hexahedron->GetPointIds());
+    vtkNew<vtkGeometryFilter> surface;
+    surface->SetInputData(grid);
+    surface->Update();
+    return triangulated(surface->GetOutput());
+}
+
+vtkSmartPointer<vtkPolyData> CalibrationGeometry::holeMesh(int i) const {
+    const CalibrationHole& hole = holes.at(size_t(i));
+    const double p1[3] = {hole.x, depth / 2.0, -1.0};
+    const double p2[3] = {hole.x, depth / 2.0, height + 1.0};
+    return MXMeshUtilities::tubeLight(hole.radius, 55, p1, p2);
+}
+
+vtkSmartPointer<vtkPolyData> CalibrationGeometry::pocketMesh(const double centre[3], double radius) {
+    vtkNew<vtkSphereSource> sphere;
+    sphere->SetCenter(centre[0], centre[1], centre[2]);
+    sphere->SetRadius(radius);
+    sphere->SetThetaResolution(45);
+    sphere->SetPhiResolution(45);
+    sphere->Update();
+    return triangulated(sphere->GetOutput());
+}
+
+// ---- Texts ----
+
+std::optional<double> CalibrationGuide::parseInnerDiameter(const QString& text) {
+    // Digits with an optional fraction after "." or ",", then blanks and a unit at most.
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d*)(?:[.,](\\d*))?\\s*(?:[A-Za-z]+\\s*)?$"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const QString whole = match.captured(1), fraction = match.captured(2);
+    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double value = ((whole.isEmpty() ? QStringLiteral("0") : whole) + QStringLiteral(".") +
+                          (fraction.isEmpty() ? QStringLiteral("0") : fraction))
+                             .toDouble(&ok);
+    if (!ok || !(value > 0.0 && value < 10.0)) return std::nullopt;
+    return value;
+}
+
+QString CalibrationGuide::twoDigits(double value) {
+    return platform::formatNumber(value, QStringLiteral("#0.00"), platform::NumberLocale::User, platform::Rounding::HalfDown);
+}
+
+QString CalibrationGuide::oneDigit(double value) {
+    return platform::formatNumber(value, QStringLiteral("#0.0"), platform::NumberLocale::User, platform::Rounding::HalfDown);
+}
+
+QString CalibrationGuide::listLine(const CalibrationHole& hole, bool indented) {
+    return (indented ? indent : QString()) +
+           QStringLiteral("%1mm - %2% \n").arg(twoDigits(2.0 * hole.radius), oneDigit(hole.fit * 100.0));
+}
+
+CalibrationTexts CalibrationGuide::texts(const CalibrationGeometry& geometry, vtkPolyData* mesh) {
+    CalibrationTexts texts;
+    texts.innerDiameter = twoDigits(2.0 * geometry.radius);
+    for (const CalibrationHole& hole : geometry.holes) {
+        texts.list += listLine(hole, false);
+        texts.indentedList += listLine(hole, true);
+    }
+    if (mesh && mesh->GetNumberOfPoints() > 0) {
+        double b[6];
+        mesh->GetBounds(b);
+        texts.size = QStringLiteral("Width:%1mm Length:%2mm Height:%3mm")
+                         .arg(oneDigit(b[1] - b[0]), oneDigit(b[3] - b[2]), oneDigit(b[5] - b[4]));
+    }
+    return texts;
+}
+
+// ---- Build ----
+
+CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context, const double* spacing) {
+    CalibrationBuild result;
+    const CalibrationGeometry geometry = CalibrationGeometry::forInnerRadius(radius);
+    const auto cancelled = [&] {
+        if (!context.drillGuideCancelled()) return false;
+        result.outcome = CalibrationBuild::Outcome::Cancelled;
+        platform::log("Calibration Drill Guide cancelled");
+        return true;
+    };
+    vtkSmartPointer<vtkPolyData> block = geometry.blockMesh();
+    MXVolumeToolkit toolkit(context);
+    double bounds[6], maxSpacing[3];
+    double used[3] = {kSpacing, kSpacing, kSpacing};
+    if (spacing) std::memcpy(used, spacing, sizeof used);
+    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, block, used, 1.0);
+    float* grid = size ? static_cast<float*>(std::calloc(size / sizeof(float), sizeof(float))) : nullptr;
+    if (!grid) {
+        if (context.alert) context.alert("Not Enough Memory", "The Model Size is out of range.");
+        platform::logError("Unable to build data volume");
+        result.outcome = CalibrationBuild::Outcome::TooBig;
+        return result;
+    }
+    std::memcpy(result.spacing, used, sizeof used);
+    toolkit.addToBlankVolumeData(grid, block, bounds, used);
+    if (context.stageReached) context.stageReached("Calibration block written");
+    for (int i = 0; i < int(geometry.holes.size()) && !context.drillGuideCancelled(); ++i) {
+        const CalibrationHole& hole = geometry.holes[size_t(i)];
+        platform::log(QStringLiteral("current fit : %1").arg(platform::formatCFloat(hole.fit)));
+        platform::log(QStringLiteral("current realInnerDiameter : %1").arg(platform::formatCFloat(2.0 * hole.radius)));
+        toolkit.substractToVolumeData(grid, geometry.holeMesh(i), bounds, used);
+    }
+    if (!context.drillGuideCancelled()) {
+        toolkit.substractToVolumeData(grid, CalibrationGeometry::pocketMesh(geometry.smallPocketCentre, geometry.smallPocketRadius),
+                                      bounds, used);
+    }
+    if (!context.drillGuideCancelled()) {
+        toolkit.substractToVolumeData(grid, CalibrationGeometry::pocketMesh(geometry.largePocketCentre, geometry.largePocketRadius),
+                                      bounds, used);
+    }
+    if (context.stageReached) context.stageReached("Calibration pockets cut");
+    if (cancelled()) {
+        std::free(grid);
+        return result;
+    }
+    // The mesher takes the grid and frees it on every path.
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid, bounds, used, 1000.0f, true);
+    if (cancelled()) return result;
+    if (!mesh || mesh->GetNumberOfPoints() == 0) {
+        platform::logError("Calibration Drill Guide : no mesh");
+        result.outcome = CalibrationBuild::Outcome::Failed;
+        return result;
+    }
+    platform::log(QStringLiteral("Calibration polydata before volume generation : Width:%1mm Length:%2mm Height:%3mm")
+                      .arg(twoDigits(geometry.length), twoDigits(geometry.depth), twoDigits(geometry.height)));
+    result.mesh = mesh;
+    result.texts = texts(geometry, mesh);
+    result.outcome = CalibrationBuild::Outcome::Made;
+    return result;
+}
+
+// ---- Report ----
+
+QString CalibrationGuide::reportTitle() { return QStringLiteral("\n\n\n\n") + indent + QStringLiteral("MAXILLON - CALIBRATION REPORT\n\n\n"); }
+
+QString CalibrationGuide::reportText(const QString& innerDiameter, const QString& indentedList, const QString& size,
+                                     const QDateTime& date) {
+    const QString body = QStringLiteral(
+                             "       Drill Sleeve Inner Diameter:\n%1mm\n\n       Generated Diameters / Engineering Fit:\n%2\n\n"
+                             "       Calibration Drill Guide Size:\n%3\n")
+                             .arg(innerDiameter, indentedList, size);
+    return QStringLiteral("%1       Date:\n%2\n\n\n%3").arg(reportTitle(), platform::localizedDateTimeString(date), body);
+}
+
+QString CalibrationGuide::reportPath(const QString& stlPath) { return MXDrillReport::pdfPathForPath(stlPath); }
+
+bool CalibrationGuide::writeReport(const QString& text, const QString& path, QString* error) {
+    const auto write = [&text](const QStringList& temporary, QString* why) {
+        QFile file(temporary.first());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *why = file.errorString();
+            return false;
+        }
+        QPdfWriter writer(&file);
+        writer.setResolution(72);  // one unit a point
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setCreator(QStringLiteral("Maxillon"));
+        writer.setTitle(QStringLiteral("Calibration Report"));
+
+        QFont regular = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        regular.setPointSizeF(fontSize);
+        QFont bold = regular;
+        bold.setBold(true);
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        document.setDocumentMargin(5);
+        document.setPageSize(QSizeF(pageWidth, pageHeight));
+        document.setDefaultFont(regular);
+        QTextCursor cursor(&document);
+        QTextCharFormat boldFormat;
+        boldFormat.setFont(bold);
+        QTextCharFormat regularFormat;
+        regularFormat.setFont(regular);
+        // The title's characters bold, the rest regular; text past the page's end is cut there.
+        const int titleEnd = qMin<int>(text.size(), reportTitle().size());
+        cursor.insertText(text.left(titleEnd), boldFormat);
+        cursor.insertText(text.mid(titleEnd), regularFormat);
+
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            *why = QStringLiteral("the PDF could not be started");
+            return false;
+        }
+        document.drawContents(&painter, QRectF(0, 0, pageWidth, pageHeight));
+        painter.end();
+        if (!file.flush() || file.error() != QFileDevice::NoError) {
+            *why = file.errorString();
+            return false;
+        }
+        return true;
+    };
+    QString why;
+    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
+        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
+        if (error) *error = why;
+        return false;
+    }
+    return true;
+}
+
+QString CalibrationGuide::informationMessage(const CalibrationTexts& texts) {
+    return QStringLiteral(
+               "Drill Sleeve Inner Diameter: \n%1mm \n\nGenerated Diameters / Engineering Fit:\n%2\nCalibration Drill Guide "
+               "Size:\n%3\n\nA pdf file with these informations has been generated.\n")
+        .arg(texts.innerDiameter, texts.list, texts.size);
+}
+
+}  // namespace mx::guide

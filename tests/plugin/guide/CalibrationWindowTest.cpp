@@ -1,0 +1,203 @@
+// The calibration guide from the menu command with scripted answers: the diameter dialog asked
+// again after an invalid entry, the build on a worker behind its wait window, the save panel, the
+// STL and its report beside it, the information alert; a cancelled save panel, a failed STL or
+// report write (told as a failure, never as generated), and the wait window's Cancel button.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "TestSupport.h"
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "platform/Formatting.h"
+#include "platform/Log.h"
+#include "plugin/guide/GuideCalibration.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "tests/support/plugin/SRViewFixture.h"
+
+namespace calibrationwindow_test {
+
+using mx::guide::Calibration;
+
+const QString kInformative = QStringLiteral(
+    "This will build a Calibration Drill Guide with 5 Drill Holes of increasing Diameters and export it as STL.\n\n"
+    "Please set the Inner Diameter (in mm) of the Drill Sleeve you want to calibrate.");
+
+QString pdfText(const QString& path) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return QString();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class CalibrationWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        controller = mxtest::blockController();
+        view = controller->view();
+        // A coarse grid keeps the build short.
+        Calibration::stateOf(view).tune = [this](mx::MXVolumeContext& context, double spacing[3]) {
+            spacing[0] = spacing[1] = spacing[2] = 0.25;
+            if (hook) context.stageReached = hook;
+        };
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override {
+        finish();
+        QLocale::setDefault(QLocale::system());
+    }
+    static void finish() {
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+    }
+    void expectDialog(const QString& typed, const QString& button = QStringLiteral("Continue")) {
+        mxtest::expectAlert()
+            .message(QStringLiteral("Calibration Drill Guide"))
+            .informative(kInformative)
+            .buttons({QStringLiteral("Continue"), QStringLiteral("Cancel")})
+            .type(typed)
+            .press(button);
+    }
+    const platform::DialogRequest* shownSavePanel() const {
+        for (const mxtest::ShownDialog& d : mxtest::responder().shown())
+            if (d.request.kind == platform::DialogKind::SavePanel) return &d.request;
+        return nullptr;
+    }
+
+    std::unique_ptr<SRController> controller;
+    SRView* view = nullptr;
+    QTemporaryDir dir;
+    std::function<void(const char*)> hook;
+};
+
+TEST_F(CalibrationWindow, InvalidEntriesAskAgainThenTheGuideAndItsReportAreWritten) {
+    const QDateTime date(QDate(2026, 5, 6), QTime(14, 30));
+    mxtest::clock().setCurrentDateTime(date);
+    for (const char* invalid : {"abc", "4.5.1", "10", "0", ""}) {
+        expectDialog(QString::fromUtf8(invalid));
+        mxtest::expectAlert().message(QStringLiteral("Invalid Inner Diameter")).informative(QStringLiteral("Please set a valid numeric value."));
+    }
+    expectDialog(QStringLiteral("5.25mm"));
+    mxtest::expectSavePanel().choose(dir.filePath(QStringLiteral("Guide")));
+    mxtest::expectAlert().message(QStringLiteral("Calibration Drill Guide Information"));
+    platform::LogCapture log;
+    mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+    EXPECT_TRUE(log.contains("Start Calibration Drill Guide with innerDiameter 5.250000"));
+    // The wait window is up while the worker builds.
+    ASSERT_NE(Calibration::stateOf(view).wait, nullptr);
+    EXPECT_EQ(Calibration::stateOf(view).wait->label(), QStringLiteral("Computing Calibration Drill Guide..."));
+    EXPECT_TRUE(Calibration(view).isRunning());
+    finish();
+    EXPECT_FALSE(Calibration(view).isRunning());
+    EXPECT_EQ(Calibration::stateOf(view).wait, nullptr);
+
+    const platform::DialogRequest* panel = shownSavePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->panel.nameFieldValue, QStringLiteral("CalibrationDrillGuide.stl"));
+    const QString stl = dir.filePath(QStringLiteral("Guide.stl")), pdf = dir.filePath(QStringLiteral("Guide.pdf"));
+    ASSERT_TRUE(QFile::exists(stl));
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(mxtest::readFile(stl).startsWith("solid"));
+
+    const mxtest::ShownDialog& info = mxtest::responder().shown().back();
+    const QString message = info.request.alert.informativeText;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Drill Sleeve Inner Diameter: \n5.25mm \n\nGenerated Diameters / Engineering Fit:\n"
+                                                  "5.46mm - 4.0% \n")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\nCalibration Drill Guide Size:\nWidth:")));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\n\nA pdf file with these informations has been generated.\n")));
+
+    const QString text = pdfText(pdf);
+    if (text.isNull()) GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text.contains(QStringLiteral("MAXILLON - CALIBRATION REPORT")));
+    EXPECT_TRUE(text.contains(platform::localizedDateTimeString(date))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("5.25mm")));
+    EXPECT_TRUE(text.contains(QStringLiteral("5.46mm - 4.0%")));
+}
+
+TEST_F(CalibrationWindow, CancelledDialogOrSavePanelWritesNothing) {
+    expectDialog(QStringLiteral("5"), QStringLiteral("Cancel"));
+    mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+    EXPECT_FALSE(Calibration(view).isRunning());
+
+    expectDialog(QStringLiteral("5"));
+    mxtest::expectSavePanel().cancel();
+    mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+    finish();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(mxtest::responder().shownMessages().contains(QStringLiteral("Calibration Drill Guide Information")));
+}
+
+// Neither a failed STL nor a failed report is told as "generated": each brings "Export Error".
+TEST_F(CalibrationWindow, FailedWritesAreReportedAsFailures) {
+    // The STL's folder does not exist: no report, no information.
+    expectDialog(QStringLiteral("5"));
+    mxtest::expectSavePanel().choose(dir.filePath(QStringLiteral("missing/Guide.stl")));
+    mxtest::expectAlert().message(QStringLiteral("Export Error"));
+    mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+    finish();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/Guide.pdf"))));
+
+    // The report's place is taken by a folder: the STL is written, the report fails.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Guide.pdf/inside")));
+    expectDialog(QStringLiteral("5"));
+    mxtest::expectSavePanel().choose(dir.filePath(QStringLiteral("Guide.stl")));
+    mxtest::expectAlert().message(QStringLiteral("Export Error"));
+    mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+    finish();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Guide.stl"))));
+    EXPECT_FALSE(mxtest::responder().shownMessages().contains(QStringLiteral("Calibration Drill Guide Information")));
+}
+
+// The wait window's Cancel button stops the grid work: no save panel, the window closed.
+TEST_F(CalibrationWindow, CancelButtonStopsTheBuild) {
+    bool pressed = false;
+    hook = [&](const char* stage) {
+        if (std::string(stage) != "Calibration block written") return;
+        platform::Dispatch::mainSync([&] {
+            mx::guide::CalibrationWait* wait = Calibration::stateOf(view).wait.get();
+            ASSERT_NE(wait, nullptr);
+            EXPECT_TRUE(wait->isVisible());
+            wait->cancelButton()->click();
+            pressed = true;
+            EXPECT_FALSE(wait->cancelButton()->isEnabled());
+        });
+    };
+    expectDialog(QStringLiteral("5"));
+    platform::LogCapture log;
+    mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+    finish();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(log.contains("Calibration Drill Guide cancelled"));
+    EXPECT_FALSE(Calibration(view).isRunning());
+    EXPECT_EQ(Calibration::stateOf(view).wait, nullptr);
+    EXPECT_EQ(shownSavePanel(), nullptr);
+    EXPECT_FALSE(Calibration(view).cancel());
+}
+
+// One build at a time; a new workspace drops the running one (no save panel follows).
+TEST_F(CalibrationWindow, OneBuildAtATimeAndANewWorkspaceDropsIt) {
+    Calibration calibration(view);
+    ASSERT_TRUE(calibration.start(2.5));
+    EXPECT_FALSE(calibration.start(2.5));
+    std::shared_ptr<std::atomic<bool>> flag = Calibration::stateOf(view).cancel;
+    ASSERT_NE(flag, nullptr);
+    Calibration::stateOf(view).workspaceWillStart();
+    EXPECT_TRUE(flag->load());
+    EXPECT_FALSE(calibration.isRunning());
+    EXPECT_EQ(Calibration::stateOf(view).wait, nullptr);
+    finish();
+    EXPECT_EQ(shownSavePanel(), nullptr);
+}
+
+}  // namespace calibrationwindow_test
