@@ -102,6 +102,8 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -409,13 +411,13 @@ public:
 
         if (!options_.out.isEmpty()) ok = writeDrillReport(out) && ok;
         if (!options_.out.isEmpty()) ok = guidePreview(out.filePath(QStringLiteral("guide-preview.png"))) && ok;
+        if (!options_.out.isEmpty()) ok = placeRadiographicMarkers() && ok;
         if (!options_.out.isEmpty()) ok = guideBuild(out) && ok;
         if (!options_.out.isEmpty()) ok = calibrationGuide(out) && ok;
 
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
-             {"the distance from the implants to the nerve canals",
-              "the radiographic markers"})
+             {"the distance from the implants to the nerve canals", "the 3D teeth, the articulator and the rulers"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
@@ -543,6 +545,49 @@ private:
     // as guide.stl through the models' export (the drill report guide.pdf beside it, the markers'
     // file when there are markers), the planned axes and hole diameters in guide-axes.json, a picture
     // of the built guide on the scan and one of a section through the first hole along its axis.
+    // Two radiographic markers (5 mm glass balls) on the preview arch, as the user places them:
+    // the markers tool, the diameter panel answered "5mm Glass Balls", a pick on the arch's
+    // occlusal face over the first and over the last present crown; then back to the guide tool.
+    // The build cuts their pockets and the export writes the model with the balls beside the guide.
+    bool placeRadiographicMarkers() {
+        SRView* view = filter_->getSRView();
+        mx::MXSRViewPlanState* state = view ? &mx::MXSRViewPlanState::forView(view) : nullptr;
+        vtkActor* actor = state && state->actors ? state->actors->actorDictionary.value(QString::fromLatin1(mx::MXSRDrillArchActor)).Get() : nullptr;
+        vtkPolyData* arch = actor && actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+        if (!arch || presentTips_.size() < 2 || !filter_->srController()) {
+            say(QStringLiteral("  *** no preview arch for the radiographic markers"));
+            return false;
+        }
+        say(QStringLiteral("6d'. Radiographic markers: tool 103, 5 mm glass balls, two picks on the preview arch"));
+        mx::SRControllerMXAdd tools(filter_->srController());
+        tools.mx_selectToolsMatrixCellWithTag(int(mx::MXSRToolGlassBall));
+        settle();
+        const mx::view3d::ToolHandlers* tool = mx::view3d::Tools::find(mx::MXSRToolGlassBall);
+        // The occlusal side: up for the mandible, down for the maxilla.
+        const double occlusal = mx::MXModelServices::shared()->getIsMaxillary(view) ? -1.0 : 1.0;
+        for (const N3Vector& tip : {presentTips_.front().second, presentTips_.back().second}) {
+            // The arch's point over the crown tip farthest on the occlusal side: its occlusal face.
+            double best[3] = {0, 0, 0}, highest = -1e9;
+            for (vtkIdType i = 0; i < arch->GetNumberOfPoints(); ++i) {
+                double p[3];
+                arch->GetPoint(i, p);
+                if (std::hypot(p[0] - tip.x, p[1] - tip.y) > 2.0 || occlusal * p[2] <= highest) continue;
+                highest = occlusal * p[2];
+                std::copy(p, p + 3, best);
+            }
+            if (highest > -1e9 && tool && tool->pick) tool->pick(view, mx::SRViewMXAdd(view).mx_getMode(), best);
+        }
+        tools.mx_selectToolsMatrixCellWithTag(int(mx::MXSRToolDrillGuide));
+        settle();
+        const int placed = int(mx::MXGuideServices::shared()->getGlassBallPoint3DPositionArray(view).size());
+        say(QStringLiteral("  %1 markers placed (balls of radius %2 mm, drawn and cut at %3 mm)")
+                .arg(placed)
+                .arg(mx::MXGuideServices::shared()->getGlassBallRadius(view), 0, 'f', 2)
+                .arg(double(mx::SRViewMXGlassBall::drawnRadius(mx::MXGuideServices::shared()->getGlassBallRadius(view))), 0, 'f', 3));
+        if (placed != 2) say(QStringLiteral("  *** the markers were not both placed"));
+        return placed == 2;
+    }
+
     bool guideBuild(const QDir& out) {
         SRView* view = filter_->getSRView();
         const std::shared_ptr<mx::MXDrillGuide> guide = view ? mx::MXGuideServices::shared()->getDrillGuide(view) : nullptr;
@@ -603,7 +648,8 @@ private:
         answers_.folder.clear();
         bool ok = QFile::exists(stl) && QFile::exists(out.filePath(QStringLiteral("guide.pdf")));
         say(ok ? QStringLiteral("  guide: %1 (drill report guide.pdf beside it)").arg(stl) : QStringLiteral("  *** the guide was not exported"));
-        if (QFile::exists(out.filePath(QStringLiteral("guide_studymodel.stl")))) say(QStringLiteral("  markers: guide_studymodel.stl"));
+        if (QFile::exists(out.filePath(QStringLiteral("guide_studymodel.stl"))))
+            say(QStringLiteral("  markers: guide_studymodel.stl (the working model with the glass balls; the guide has their pockets)"));
 
         // The planned axes, in the STL's (the world's) coordinates.
         QJsonArray implants;

@@ -15,9 +15,21 @@ void registerEntries() {
                                  return std::nullopt;
                              },
                              [](SRView* view, const ArchiveReader& reader) {
+                                 // The balls' size first, so that the markers are drawn at it; a plan
+                                 // written without it keeps the radius of a new workspace (4 mm balls).
+                                 if (const auto radius = reader.number(QStringLiteral("MXGlassBallRadiusKey")); radius && *radius > 0.0)
+                                     SRViewMXGlassBall(view).setGlassBallRadius(*radius);
                                  if (const auto balls = reader.list(QStringLiteral("MXGlassBallKey")))
                                      SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(*balls);
                              }});
+    // The balls' radius (mm) beside the markers, so that a reopened plan keeps their size (read with
+    // the markers above).
+    PlanArchiveEntries::add({QStringLiteral("MXGlassBallRadiusKey"), 51, 0,
+                             [](SRView* view) -> std::optional<QVariant> {
+                                 if (!SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray()) return std::nullopt;
+                                 return QVariant(SRViewMXGlassBall(view).getGlassBallRadius());
+                             },
+                             nullptr});
     PlanArchiveEntries::add({QStringLiteral("MXDrillGuideKey"), 90, 80,
                              [](SRView* view) -> std::optional<QVariant> {
                                  if (const auto guide = SRViewMXDrillGuide(view).getDrillGuide()) return platform::recordVariant(guide->copy());

@@ -31,6 +31,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
@@ -109,7 +110,8 @@ vtkSmartPointer<vtkPolyData> boneSurface(SRView* view, const MXDrillGuide& guide
     return Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(iso->GetMapper()->GetInput()), matrix, seed);
 }
 
-// A sphere of the markers' radius at each marker, in world coordinates.
+// At each marker the sphere drawn for it (the balls' radius widened by the sleeve fit factor, the
+// room the printed pocket leaves around a ball), in world coordinates.
 std::vector<vtkSmartPointer<vtkPolyData>> markerMeshes(SRView* view) {
     std::vector<vtkSmartPointer<vtkPolyData>> meshes;
     const MXGuideViewState& state = guideState(view);
@@ -118,7 +120,7 @@ std::vector<vtkSmartPointer<vtkPolyData>> markerMeshes(SRView* view) {
         const auto p = value.value<platform::Point3D>();
         vtkNew<vtkSphereSource> sphere;
         sphere->SetCenter(p.x, p.y, p.z);
-        sphere->SetRadius(state.glassBallRadius);
+        sphere->SetRadius(SRViewMXGlassBall::drawnRadius(state.glassBallRadius));
         sphere->SetThetaResolution(24);
         sphere->SetPhiResolution(24);
         sphere->Update();

@@ -8,6 +8,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideNodePicking.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -53,6 +54,7 @@ void registerTools() {
     markers.deleteKey = [](SRView* view) {
         if (MXGuideServices* g = MXGuideServices::shared()) g->deleteAllGlassBall(view);
     };
+    markers.pick = pickGlassBall;
     view3d::Tools::set(MXSRToolGlassBall, std::move(markers));
 }
 

@@ -93,9 +93,9 @@ public:
         const auto& volume = guideState(view).surfaceVolume;
         return volume ? volume->computingType() : 0;
     }
-    // The markers' list stays as it is; their radius is set when the workspace loads them.
-    void loadMXGlassBall(SRView* view) override { guideState(view).glassBallRadius = 2.0; }
-    double getGlassBallRadius(SRView* view) const override { return guideState(view).glassBallRadius; }
+    void loadMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).loadMXGlassBall(); }
+    void closeAndReleaseMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); }
+    double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
     void showDrillGuideWindow(SRView* view) override {
         GuideWindowState& state = MXSRViewPlanState::forView(view).feature<GuideWindowState>();
         if (!state.window) state.window = std::make_unique<MXTSDrillGuideWindowController>(view);
@@ -120,18 +120,9 @@ public:
         state->window->forcedClose();
         state->window.reset();
     }
-    void startMXGlassBall(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("startMXGlassBall");
-    }
-    void endMXGlassBall(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("endMXGlassBall");
-    }
-    void deleteAllGlassBall(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("deleteAllGlassBall");
-    }
+    void startMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).startMXGlassBall(); }
+    void endMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).endMXGlassBall(); }
+    void deleteAllGlassBall(SRView* view) override { SRViewMXGlassBall(view).deleteAllGlassBall(); }
 };
 
 GuideServices guideServices;

@@ -46,6 +46,23 @@ std::optional<bool> ArchiveReader::flag(const QString& key) const {
     return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
+std::optional<double> ArchiveReader::number(const QString& key) const {
+    if (!objects_.contains(key)) return std::nullopt;
+    const QVariant value = objects_.value(key);
+    switch (value.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    default:
+        leftOut(key);
+        return std::nullopt;
+    }
+}
+
 void PlanArchiveEntries::add(ArchiveEntry entry) {
     std::vector<ArchiveEntry>& table = entryTable();
     const auto same = std::find_if(table.begin(), table.end(), [&entry](const ArchiveEntry& e) { return e.key == entry.key; });

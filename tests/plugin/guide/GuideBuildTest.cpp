@@ -488,7 +488,7 @@ TEST_F(GuideBuildView, ABudgetThatForcesACoarserGridIsToldBeforeTheBuild) {
 }
 
 // The snapshot holds what the build reads besides the sleeves: the insertion angles, the markers as
-// spheres in world coordinates, and the surface of the guide's type (the bone around the first node
+// spheres in world coordinates (as drawn: the balls' radius widened by the sleeve fit factor), and the surface of the guide's type (the bone around the first node
 // for a bone-supported guide); the teeth to extract are not part of the plan.
 TEST_F(GuideBuildView, TheSnapshotHoldsTheAnglesTheMarkersAndTheSurfaceOfTheGuidesType) {
     guide::UndercutsView undercuts(view);
@@ -513,7 +513,7 @@ TEST_F(GuideBuildView, TheSnapshotHoldsTheAnglesTheMarkersAndTheSurfaceOfTheGuid
         snap->markers[size_t(m)]->GetBounds(b);
         for (int a = 0; a < 3; ++a) {
             EXPECT_NEAR(0.5 * (b[2 * a] + b[2 * a + 1]), centres[m][a], 1e-6);
-            EXPECT_NEAR(0.5 * (b[2 * a + 1] - b[2 * a]), 1.5, 0.02);
+            EXPECT_NEAR(0.5 * (b[2 * a + 1] - b[2 * a]), double(1.5f * MXDefaultDrillSleeveInnerFitFactor), 0.02);
         }
     }
     // Tooth-supported: the working model, clipped to the bounds.

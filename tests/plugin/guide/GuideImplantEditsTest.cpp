@@ -43,6 +43,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 

@@ -106,7 +106,7 @@ TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
 TEST(PlanArchiveEntries, EveryFeatureRegistersItsKeysInTheFilesOrder) {
     EXPECT_EQ(mx::PlanArchiveEntries::keys(),
               (QStringList{"MXAllTeethPropsKey", "MXSmileLineKey", "MXToothArchKey", "MXToothPathKey", "MXGlassBallKey",
-                           "MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key", "MXDrillGuideKey",
+                           "MXGlassBallRadiusKey", "MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key", "MXDrillGuideKey",
                            "MXLockStudyModelKey", "MXLockWaxUpKey", "MXLockAntagonistKey", "MXIsMaxillaryUndefinedKey",
                            "MXIsMaxillaryKey", "MXArticulatorKey"}));
 }
