@@ -1,0 +1,236 @@
+#include "plugin/teeth/TeethShapes.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <vtkSTLReader.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+
+namespace mx::teeth {
+
+namespace {
+
+// Standard mesio-distal widths (mm) by tooth index (position - 1), positions 1 to 7.
+constexpr std::array<double, 7> kMaxillaryWidths = {6.61, 5.91, 7.3, 6.32, 6.27, 9.67, 9.0};
+constexpr std::array<double, 7> kMandibularWidths = {4.87, 5.48, 6.48, 6.26, 6.98, 11.63, 9.33};
+
+// Binary STL: an 80-byte header, a 32-bit triangle count, then 50 bytes per triangle (normal,
+// three vertices of three 32-bit floats each, two attribute bytes).
+constexpr qint64 kHeaderBytes = 84;
+constexpr qint64 kTriangleBytes = 50;
+// Far more than any tooth shape has; a count above it is a damaged file.
+constexpr quint32 kMaximumTriangles = 1'000'000;
+
+int digitAt(const QString& text, int index) {
+    if (index >= text.size()) return -1;
+    const QChar c = text.at(index);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.digitValue() : -1;
+}
+
+std::uint32_t readUInt32(const char* bytes) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+float readFloat(const char* bytes) {
+    const std::uint32_t bits = readUInt32(bytes);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The binary file's size matches its count, the count is sane, the header cannot be taken for an
+// ASCII file and every vertex coordinate is finite.
+bool passesPreCheck(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() < kHeaderBytes) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < kHeaderBytes || bytes.startsWith("solid")) return false;
+    const quint32 count = readUInt32(bytes.constData() + 80);
+    if (count == 0 || count > kMaximumTriangles) return false;
+    if (bytes.size() != kHeaderBytes + kTriangleBytes * static_cast<qint64>(count)) return false;
+    for (quint32 t = 0; t < count; ++t) {
+        const char* record = bytes.constData() + kHeaderBytes + kTriangleBytes * t;
+        for (int v = 3; v < 12; ++v)
+            if (!std::isfinite(readFloat(record + 4 * v))) return false;
+    }
+    return true;
+}
+
+
+}  // namespace
+
+int Shapes::quadrant(const QString& shapeNumber) {
+    const int q = digitAt(shapeNumber, 0);
+    const int p = digitAt(shapeNumber, 1);
+    return (q >= 1 && q <= 4 && p >= 1 && p <= 8) ? q : 0;
+}
+
+int Shapes::position(const QString& shapeNumber) { return quadrant(shapeNumber) ? digitAt(shapeNumber, 1) : 0; }
+
+bool Shapes::isMaxillary(const QString& shapeNumber) {
+    const int q = quadrant(shapeNumber);
+    return q == 1 || q == 2;
+}
+
+bool Shapes::isValidShapeNumber(const QString& shapeNumber) {
+    return (shapeNumber.size() == 2 || shapeNumber.size() == 3) && quadrant(shapeNumber) != 0;
+}
+
+bool Shapes::isExtractorShapeNumber(const QString& shapeNumber) {
+    return shapeNumber.size() >= 3 && shapeNumber.endsWith(QLatin1Char('8'));
+}
+
+bool Shapes::isWedgeShapeNumber(const QString& shapeNumber) {
+    return shapeNumber.size() >= 3 && shapeNumber.endsWith(QLatin1Char('9'));
+}
+
+QString Shapes::fileNameForExtractor(const QString& toothNumber) {
+    if (quadrant(toothNumber) == 0) return {};
+    const QString front = position(toothNumber) <= 3 ? QStringLiteral("Ant") : QStringLiteral("Post");
+    const QString jaw = isMaxillary(toothNumber) ? QStringLiteral("Sup") : QStringLiteral("Inf");
+    return QStringLiteral("Extractor") + front + jaw;
+}
+
+QString Shapes::fileNameForWedge(const QString& toothNumber) {
+    if (quadrant(toothNumber) == 0) return {};
+    return position(toothNumber) <= 3 ? QStringLiteral("wedgeAnt") : QStringLiteral("wedge");
+}
+
+QString Shapes::fileNameForShapeNumber(const QString& shapeNumber) {
+    if (!isValidShapeNumber(shapeNumber)) return {};
+    const QString tooth = shapeNumber.left(2);
+    if (shapeNumber.size() == 2) return tooth;
+    switch (shapeNumber.at(2).unicode()) {
+        case '1': return tooth + QLatin1Char('p');
+        case '2': return tooth + QLatin1Char('b');
+        case '3': return tooth + QLatin1Char('a');
+        case '8': return fileNameForExtractor(tooth);
+        case '9': return fileNameForWedge(tooth);
+        default: return tooth;
+    }
+}
+
+double Shapes::widthForToothIndex(int index, bool maxillary) {
+    // The third molar has no standard width of its own: it takes the second molar's.
+    if (index == 7) index = 6;
+    if (index < 0 || index > 6) return 0.0;
+    return maxillary ? kMaxillaryWidths[static_cast<std::size_t>(index)]
+                     : kMandibularWidths[static_cast<std::size_t>(index)];
+}
+
+double Shapes::widthFromToothIndex(int first, int last, bool maxillary) {
+    double sum = 0.0;
+    for (int index = first; index <= last; ++index) sum += widthForToothIndex(index, maxillary);
+    return sum;
+}
+
+double Shapes::widthForToothShapeNumber(const QString& shapeNumber) {
+    const int p = position(shapeNumber);
+    return p ? widthForToothIndex(p - 1, isMaxillary(shapeNumber)) : 0.0;
+}
+
+vtkSmartPointer<vtkPolyData> Shapes::scaledToWidth(vtkPolyData* mesh, double width) {
+    if (!mesh || mesh->GetNumberOfPoints() == 0) {
+        platform::logError("no tooth mesh to scale");
+        return nullptr;
+    }
+    double bounds[6];
+    mesh->GetBounds(bounds);
+    const double extent = bounds[1] - bounds[0];
+    if (!(extent > 0.0) || !std::isfinite(extent) || !(width > 0.0) || !std::isfinite(width)) {
+        platform::logError("tooth mesh cannot be scaled to width " + std::to_string(width));
+        return nullptr;
+    }
+    const double s = width / extent;
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->Scale(s, s, s);
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(mesh);
+    filter->SetTransform(transform);
+    filter->Update();
+    auto scaled = vtkSmartPointer<vtkPolyData>::New();
+    scaled->DeepCopy(filter->GetOutput());
+    return scaled;
+}
+
+ShapeCache::ShapeCache(const platform::Bundle& bundle) : bundle_(bundle) {}
+
+ShapeCache& ShapeCache::plugin() {
+    static ShapeCache cache(platform::Bundle::plugin());
+    return cache;
+}
+
+std::size_t ShapeCache::filesRead() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return filesRead_;
+}
+
+vtkSmartPointer<vtkPolyData> ShapeCache::readShapeFile(const QString& path) {
+    if (!passesPreCheck(path)) return nullptr;
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(QFile::encodeName(path).constData());
+    reader->MergingOn();
+    reader->Update();
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->ShallowCopy(reader->GetOutput());
+    if (mesh->GetNumberOfPolys() == 0) return nullptr;
+    return mesh;
+}
+
+vtkSmartPointer<vtkPolyData> ShapeCache::shapeForShapeNumber(const QString& shapeNumber) {
+    const QString name = Shapes::fileNameForShapeNumber(shapeNumber);
+    if (name.isEmpty()) {
+        platform::logError("missing STL ressource");
+        return nullptr;
+    }
+    return shapeForResource(name);
+}
+
+vtkSmartPointer<vtkPolyData> ShapeCache::shapeForResource(const QString& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = shapes_.find(name);
+    if (found == shapes_.end()) {
+        Entry entry;
+        const QString path = bundle_.pathForResource(name, QStringLiteral("stl"), QStringLiteral("teeth"), QString());
+        if (!path.isEmpty()) {
+            ++filesRead_;
+            entry.mesh = readShapeFile(path);
+        }
+        if (!entry.mesh) {
+            entry.failure = "missing STL ressource";
+        } else {
+            double bounds[6];
+            entry.mesh->GetBounds(bounds);
+            if (!(bounds[1] - bounds[0] > 0.0)) {
+                // Scaling such a mesh to a tooth's width would divide by zero.
+                entry.mesh = nullptr;
+                entry.failure = "tooth shape " + name.toStdString() + " has no mesio-distal extent";
+            } else {
+                // Build the cell map now, on one thread, so that callers sharing the mesh on
+                // several threads never start a lazy build of their own.
+                entry.mesh->BuildCells();
+            }
+        }
+        found = shapes_.emplace(name, std::move(entry)).first;
+    }
+    if (!found->second.mesh) platform::logError(found->second.failure);
+    return found->second.mesh;
+}
+
+}  // namespace mx::teeth
