@@ -30,8 +30,6 @@ constexpr std::array<double, 7> kMandibularWidths = {4.87, 5.48, 6.48, 6.26, 6.9
 // three vertices of three 32-bit floats each, two attribute bytes).
 constexpr qint64 kHeaderBytes = 84;
 constexpr qint64 kTriangleBytes = 50;
-// Far more than any tooth shape has; a count above it is a damaged file.
-constexpr quint32 kMaximumTriangles = 1'000'000;
 
 int digitAt(const QString& text, int index) {
     if (index >= text.size()) return -1;
@@ -52,26 +50,28 @@ float readFloat(const char* bytes) {
     return value;
 }
 
-// The binary file's size matches its count, the count is sane, the header cannot be taken for an
-// ASCII file and every vertex coordinate is finite.
-bool passesPreCheck(const QString& path) {
+// The binary file's size matches its count, the count is at most `maximumTriangles`, the header
+// cannot be taken for an ASCII file and every vertex coordinate is finite. The triangles are read
+// only once the size matches the count.
+bool passesPreCheck(const QString& path, quint32 maximumTriangles) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.size() < kHeaderBytes) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < kHeaderBytes || bytes.startsWith("solid")) return false;
-    const quint32 count = readUInt32(bytes.constData() + 80);
-    if (count == 0 || count > kMaximumTriangles) return false;
-    if (bytes.size() != kHeaderBytes + kTriangleBytes * static_cast<qint64>(count)) return false;
+    const QByteArray header = file.read(kHeaderBytes);
+    if (header.size() != kHeaderBytes || header.startsWith("solid")) return false;
+    const quint32 count = readUInt32(header.constData() + 80);
+    if (count == 0 || count > maximumTriangles) return false;
+    if (info.size() != kHeaderBytes + kTriangleBytes * static_cast<qint64>(count)) return false;
+    const QByteArray triangles = file.readAll();
+    if (triangles.size() != kTriangleBytes * static_cast<qint64>(count)) return false;
     for (quint32 t = 0; t < count; ++t) {
-        const char* record = bytes.constData() + kHeaderBytes + kTriangleBytes * t;
+        const char* record = triangles.constData() + kTriangleBytes * t;
         for (int v = 3; v < 12; ++v)
             if (!std::isfinite(readFloat(record + 4 * v))) return false;
     }
     return true;
 }
-
 
 }  // namespace
 
@@ -181,8 +181,8 @@ std::size_t ShapeCache::filesRead() const {
     return filesRead_;
 }
 
-vtkSmartPointer<vtkPolyData> ShapeCache::readShapeFile(const QString& path) {
-    if (!passesPreCheck(path)) return nullptr;
+vtkSmartPointer<vtkPolyData> ShapeCache::readShapeFile(const QString& path, std::uint32_t maximumTriangles) {
+    if (!passesPreCheck(path, maximumTriangles)) return nullptr;
     auto reader = vtkSmartPointer<vtkSTLReader>::New();
     reader->SetFileName(QFile::encodeName(path).constData());
     reader->MergingOn();

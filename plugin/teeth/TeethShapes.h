@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -86,10 +87,14 @@ public:
     // How many files have been read so far.
     std::size_t filesRead() const;
 
+    // Far more triangles than any tooth shape has; a count above it is a damaged file.
+    static constexpr std::uint32_t kMaximumTriangles = 1'000'000;
+
     // Reads a binary STL tooth shape after checking its size against its triangle count: the
-    // merged mesh, or null when the file is missing, not such a file, holds no triangle or has a
-    // coordinate that is not finite. No log line.
-    static vtkSmartPointer<vtkPolyData> readShapeFile(const QString& path);
+    // merged mesh, or null when the file is missing, not such a file, holds no triangle, more than
+    // `maximumTriangles` or a coordinate that is not finite. No log line.
+    static vtkSmartPointer<vtkPolyData> readShapeFile(const QString& path,
+                                                      std::uint32_t maximumTriangles = kMaximumTriangles);
 
 private:
     const platform::Bundle& bundle_;

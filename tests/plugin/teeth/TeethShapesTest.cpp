@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
@@ -269,4 +270,26 @@ TEST(TeethShapeCache, ScalingRefusesWhatCannotBeScaled) {
     scaled->GetBounds(b);
     EXPECT_NEAR(b[1] - b[0], 5.0, 1e-6);
     EXPECT_NEAR(b[5] - b[4], 5.0, 1e-6) << "uniform scale";
+
+    // A very narrow mesh still scales.
+    auto narrow = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->InsertNextPoint(0.0, 0.0, 0.0);
+    points->InsertNextPoint(0.05, 0.0, 0.0);
+    points->InsertNextPoint(0.0, 0.05, 0.0);
+    narrow->SetPoints(points);
+    vtkSmartPointer<vtkPolyData> widened = Shapes::scaledToWidth(narrow, 5.0);
+    ASSERT_TRUE(widened);
+    EXPECT_NEAR(xExtent(widened), 5.0, 1e-6);
+}
+
+TEST(TeethShapeCache, TriangleLimitOfTheReader) {
+    TempBundle bundleDir;
+    bundleDir.write(QStringLiteral("four"), binaryStl(tetrahedron()));
+    const QString path = bundleDir.dir.path() + QStringLiteral("/teeth/four.stl");
+    vtkSmartPointer<vtkPolyData> atLimit = ShapeCache::readShapeFile(path, 4);
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->GetNumberOfPolys(), 4);
+    EXPECT_FALSE(ShapeCache::readShapeFile(path, 3));
+    EXPECT_TRUE(ShapeCache::readShapeFile(path));
 }
