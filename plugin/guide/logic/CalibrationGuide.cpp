@@ -1,16 +1,7 @@
 // The calibration guide: entry reading, geometry, voxel build and report.
 #include "plugin/guide/logic/CalibrationGuide.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QFile>
-#include <QFontDatabase>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <vtkCellArray.h>
 #include <vtkGeometryFilter.h>
@@ -37,9 +28,6 @@ namespace mx::guide {
 
 namespace {
 
-constexpr double pageWidth = 595.2;  // A4 portrait in points
-constexpr double pageHeight = 841.8;
-constexpr double fontSize = 11.0;
 const QString indent = QStringLiteral("       ");
 
 vtkSmartPointer<vtkPolyData> triangulated(vtkPolyData* mesh) {
@@ -240,58 +228,8 @@ QString CalibrationGuide::reportText(const QString& innerDiameter, const QString
 QString CalibrationGuide::reportPath(const QString& stlPath) { return MXDrillReport::pdfPathForPath(stlPath); }
 
 bool CalibrationGuide::writeReport(const QString& text, const QString& path, QString* error) {
-    const auto write = [&text](const QStringList& temporary, QString* why) {
-        QFile file(temporary.first());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *why = file.errorString();
-            return false;
-        }
-        QPdfWriter writer(&file);
-        writer.setResolution(72);  // one unit a point
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        writer.setCreator(QStringLiteral("Maxillon"));
-        writer.setTitle(QStringLiteral("Calibration Report"));
-
-        QFont regular = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        regular.setPointSizeF(fontSize);
-        QFont bold = regular;
-        bold.setBold(true);
-        QTextDocument document;
-        document.documentLayout()->setPaintDevice(&writer);
-        document.setDocumentMargin(5);
-        document.setPageSize(QSizeF(pageWidth, pageHeight));
-        document.setDefaultFont(regular);
-        QTextCursor cursor(&document);
-        QTextCharFormat boldFormat;
-        boldFormat.setFont(bold);
-        QTextCharFormat regularFormat;
-        regularFormat.setFont(regular);
-        // The title's characters bold, the rest regular; text past the page's end is cut there.
-        const int titleEnd = qMin<int>(text.size(), reportTitle().size());
-        cursor.insertText(text.left(titleEnd), boldFormat);
-        cursor.insertText(text.mid(titleEnd), regularFormat);
-
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            *why = QStringLiteral("the PDF could not be started");
-            return false;
-        }
-        document.drawContents(&painter, QRectF(0, 0, pageWidth, pageHeight));
-        painter.end();
-        if (!file.flush() || file.error() != QFileDevice::NoError) {
-            *why = file.errorString();
-            return false;
-        }
-        return true;
-    };
-    QString why;
-    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
-        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
-        if (error) *error = why;
-        return false;
-    }
-    return true;
+    // The title's characters bold, the rest regular.
+    return MXDrillReport::writePagePDF(text, int(reportTitle().size()), QStringLiteral("Calibration Report"), path, error);
 }
 
 QString CalibrationGuide::informationMessage(const CalibrationTexts& texts) {

@@ -73,8 +73,14 @@ QString MXDrillReport::text(const TransverseViewDataDic& sections, const SystemL
 }
 
 bool MXDrillReport::writePDF(const QString& text, const QString& path, QString* error) {
+    // The title, from the leading line breaks to its end, in bold.
+    return writePagePDF(text, int(titleLead.size() + title().size()), QStringLiteral("Drill Report"), path, error);
+}
+
+bool MXDrillReport::writePagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
+                                 QString* error) {
     // Written through a temporary file that replaces an older report only once it is complete.
-    const auto write = [&text](const QStringList& temporary, QString* why) {
+    const auto write = [&text, boldLength, &documentTitle](const QStringList& temporary, QString* why) {
         QFile file(temporary.first());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             *why = file.errorString();
@@ -85,7 +91,7 @@ bool MXDrillReport::writePDF(const QString& text, const QString& path, QString* 
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setCreator(QStringLiteral("Maxillon"));
-        writer.setTitle(QStringLiteral("Drill Report"));
+        writer.setTitle(documentTitle);
 
         QFont regular = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         regular.setPointSizeF(fontSize);
@@ -102,9 +108,9 @@ bool MXDrillReport::writePDF(const QString& text, const QString& path, QString* 
         boldFormat.setFont(bold);
         QTextCharFormat regularFormat;
         regularFormat.setFont(regular);
-        // The title in bold from its first line break to its end, the rest regular; text that runs
-        // past the page's end is cut there.
-        const int titleEnd = qMin<int>(text.size(), titleLead.size() + title().size());
+        // The first characters in bold, the rest regular; text that runs past the page's end is cut
+        // there.
+        const int titleEnd = qBound(0, boldLength, int(text.size()));
         cursor.insertText(text.left(titleEnd), boldFormat);
         cursor.insertText(text.mid(titleEnd), regularFormat);
 

@@ -29,6 +29,10 @@ public:
     // when the whole document was written. False on failure (logged; an older file is kept;
     // `error` says why).
     static bool writePDF(const QString& text, const QString& path, QString* error = nullptr);
+    // One A4 page of text in the system font of 11 points, its first `boldLength` characters bold,
+    // written as PDF to `path` the same way (the drill report and the calibration report use it).
+    static bool writePagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
+                             QString* error = nullptr);
     // The report's path from the guide's STL path: ".pdf" appended when there is no extension, a
     // ".pdf" path unchanged, any other extension replaced.
     static QString pdfPathForPath(const QString& path);
