@@ -3,6 +3,7 @@
 // the teeth-path point tool.
 //
 // Main thread only.
+#include <array>
 #include <memory>
 
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -22,6 +23,8 @@ struct MXTeethViewState : MXSRViewFeatureState {
     void deleteAllActors() override;
 
     std::shared_ptr<MX3DTeeth> teeth;
+    // The scale (x, y, z) given to every new tooth actor.
+    std::array<double, 3> toothScale{1.1, 1.1, 1.1};
     std::unique_ptr<MX3DPointTool> teethPathTool;
 };
 

@@ -8,6 +8,10 @@
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
+#include <vtkRenderer.h>
+
+#include "host/surface/SRView.h"
+
 namespace mx {
 
 namespace {
@@ -70,6 +74,27 @@ void SRViewMXTooth::restoreAllToothWithPropsDictionary(const std::optional<QVari
 }
 
 void SRViewMXTooth::openAddToothWindowController() { logNotAvailableYet("openAddToothWindowController"); }
+
+void SRViewMXTooth::startAddingArchPoints() { logNotAvailableYet("startAddingArchPoints"); }
+
+void SRViewMXTooth::stopAddingArchPoints() { logNotAvailableYet("stopAddingArchPoints"); }
+
+std::array<double, 3> SRViewMXTooth::getToothScale() const { return teethState(view_).toothScale; }
+
+void SRViewMXTooth::setToothScale(const std::array<double, 3>& scale) { teethState(view_).toothScale = scale; }
+
+// Every tooth actor leaves the renderer and the lists; no undo step yet.
+void SRViewMXTooth::deleteAllToothActorsAndRegisterUndo(bool registerUndo) {
+    (void)registerUndo;
+    teeth::ActorSet* set = teeth::actorsOf(view_);
+    if (!set) return;
+    for (auto it = set->toothActors.rbegin(); it != set->toothActors.rend(); ++it) view_->aRenderer()->RemoveActor(*it);
+    set->toothActors.clear();
+    set->toothActorNumbers.clear();
+    set->toothArchActors.clear();
+    set->toothActorsToExtract.clear();
+    view_->setNeedsDisplay(true);
+}
 
 void SRViewMXTooth::buildWaxUpFrom3DTooth() { logNotAvailableYet("buildWaxUpFrom3DTooth"); }
 

@@ -17,4 +17,17 @@ void SRViewMXToothPath::restoreTeethPath3DPositionArrayWithArray(const QVariantL
     teethPathPointTool()->restorePoint3DPositionArrayWithArray(points);
 }
 
+// Placeholders: the teeth path builds no arch yet.
+void SRViewMXToothPath::startMXTeethPointTool() { teethPathPointTool()->start(); }
+
+void SRViewMXToothPath::addTeethPathPoint(const double point[3]) { teethPathPointTool()->add3DPoint(point); }
+
+void SRViewMXToothPath::deleteTeethPathPoints() { teethPathPointTool()->deleteAllPoints(); }
+
+int SRViewMXToothPath::archUserNumberOfPoints() const { return static_cast<int>(teethPathPointTool()->point3DPositionArray().size()); }
+
+bool SRViewMXToothPath::allowAddTeethPathPoints() const { return archUserNumberOfPoints() < 7; }
+
+void SRViewMXToothPath::updateTeethPathRegisterUndo(bool registerUndo) { (void)registerUndo; }
+
 }  // namespace mx

@@ -24,6 +24,19 @@ public:
     void restoreTeethPath3DPositionArrayWithArray(const QVariantList& points);
     MX3DPointTool* teethPathPointTool() const;
 
+    // The tool accepts points and the teeth-path tool (106) becomes the 3D tool.
+    void startMXTeethPointTool();
+    // A picked point (patient mm): appended, the user curve dropped, the arch rebuilt from three
+    // points on; the seventh point ends the picking.
+    void addTeethPathPoint(const double point[3]);
+    // Every point goes (with a "3D Point Change" snapshot).
+    void deleteTeethPathPoints();
+    int archUserNumberOfPoints() const;
+    // Fewer than seven points are held.
+    bool allowAddTeethPathPoints() const;
+    // Rebuilds the arch from the points (three or more); with `registerUndo` an arch snapshot first.
+    void updateTeethPathRegisterUndo(bool registerUndo);
+
 private:
     SRView* view_;
 };

@@ -20,7 +20,8 @@
 
 #include "platform/Bundle.h"
 #include "platform/Log.h"
-#include "plugin/teeth/TeethShapes.h"
+#include "plugin/teeth/PluginShapes.h"
+#include "plugin/teeth/logic/TeethShapes.h"
 
 using mx::teeth::ShapeCache;
 using mx::teeth::Shapes;
@@ -151,7 +152,7 @@ TEST(TeethWidths, SumsPerJaw) {
 }
 
 TEST(TeethBundleShapes, EveryShapeNumberLoadsWithItsWidth) {
-    ShapeCache cache(platform::Bundle::plugin());
+    ShapeCache cache(mx::teeth::shapeResolver(platform::Bundle::plugin()));
     const char* digits[] = {"", "1", "2", "3", "8", "9"};
     for (int q = 1; q <= 4; ++q)
         for (int p = 1; p <= 8; ++p)
@@ -167,7 +168,7 @@ TEST(TeethBundleShapes, EveryShapeNumberLoadsWithItsWidth) {
 }
 
 TEST(TeethBundleShapes, ExtractorsScaleToTheirToothWidth) {
-    ShapeCache cache(platform::Bundle::plugin());
+    ShapeCache cache(mx::teeth::shapeResolver(platform::Bundle::plugin()));
     const struct {
         const char* number;
         double width;
@@ -186,7 +187,7 @@ TEST(TeethBundleShapes, ExtractorsScaleToTheirToothWidth) {
 }
 
 TEST(TeethShapeCache, SameMeshForOneResourceReadOnce) {
-    ShapeCache cache(platform::Bundle::plugin());
+    ShapeCache cache(mx::teeth::shapeResolver(platform::Bundle::plugin()));
     vtkSmartPointer<vtkPolyData> first = cache.shapeForShapeNumber(QStringLiteral("16"));
     ASSERT_TRUE(first);
     EXPECT_EQ(cache.filesRead(), 1u);
@@ -198,7 +199,7 @@ TEST(TeethShapeCache, SameMeshForOneResourceReadOnce) {
     ASSERT_TRUE(crown);
     EXPECT_NE(crown.Get(), first.Get());
     EXPECT_EQ(cache.filesRead(), 2u);
-    EXPECT_EQ(&ShapeCache::plugin(), &ShapeCache::plugin());
+    EXPECT_EQ(&mx::teeth::pluginShapes(), &mx::teeth::pluginShapes());
 }
 
 TEST(TeethShapeCache, RefusesMissingDamagedAndFlatShapes) {
@@ -218,7 +219,7 @@ TEST(TeethShapeCache, RefusesMissingDamagedAndFlatShapes) {
     notFinite[1][2][0] = std::numeric_limits<float>::quiet_NaN();
     bundleDir.write(QStringLiteral("nan"), binaryStl(notFinite));
     const platform::Bundle bundle(bundleDir.dir.path());
-    ShapeCache cache(bundle);
+    ShapeCache cache(mx::teeth::shapeResolver(bundle));
 
     vtkSmartPointer<vtkPolyData> good = cache.shapeForResource(QStringLiteral("good"));
     ASSERT_TRUE(good);
@@ -258,7 +259,7 @@ TEST(TeethShapeCache, ScalingRefusesWhatCannotBeScaled) {
     TempBundle bundleDir;
     bundleDir.write(QStringLiteral("good"), binaryStl(tetrahedron()));
     const platform::Bundle bundle(bundleDir.dir.path());
-    ShapeCache cache(bundle);
+    ShapeCache cache(mx::teeth::shapeResolver(bundle));
     vtkSmartPointer<vtkPolyData> good = cache.shapeForResource(QStringLiteral("good"));
     ASSERT_TRUE(good);
     EXPECT_FALSE(Shapes::scaledToWidth(good, 0.0));

@@ -20,16 +20,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
-
-namespace platform {
-class Bundle;
-}
 
 namespace mx::teeth {
 
@@ -69,12 +66,12 @@ struct Shapes {
 // every caller and never to be modified (copy or transform it into a mesh of your own). Any thread.
 class ShapeCache {
 public:
-    explicit ShapeCache(const platform::Bundle& bundle);
+    // The path of a tooth shape resource of the folder "teeth" by its name; empty when missing.
+    using Resolver = std::function<QString(const QString& name)>;
+
+    explicit ShapeCache(Resolver pathForResource);
     ShapeCache(const ShapeCache&) = delete;
     ShapeCache& operator=(const ShapeCache&) = delete;
-
-    // The cache of the plug-in's bundle, for the whole process.
-    static ShapeCache& plugin();
 
     // The shape of a shape number; null when it has none (logged as a missing resource).
     vtkSmartPointer<vtkPolyData> shapeForShapeNumber(const QString& shapeNumber);
@@ -97,7 +94,7 @@ public:
                                                       std::uint32_t maximumTriangles = kMaximumTriangles);
 
 private:
-    const platform::Bundle& bundle_;
+    const Resolver pathForResource_;
     mutable std::mutex mutex_;
     struct Entry {
         vtkSmartPointer<vtkPolyData> mesh;

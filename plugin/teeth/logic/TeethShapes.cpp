@@ -1,4 +1,4 @@
-#include "plugin/teeth/TeethShapes.h"
+#include "plugin/teeth/logic/TeethShapes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,7 +15,6 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
-#include "platform/Bundle.h"
 #include "platform/Log.h"
 
 namespace mx::teeth {
@@ -169,12 +168,7 @@ vtkSmartPointer<vtkPolyData> Shapes::scaledToWidth(vtkPolyData* mesh, double wid
     return scaled;
 }
 
-ShapeCache::ShapeCache(const platform::Bundle& bundle) : bundle_(bundle) {}
-
-ShapeCache& ShapeCache::plugin() {
-    static ShapeCache cache(platform::Bundle::plugin());
-    return cache;
-}
+ShapeCache::ShapeCache(Resolver pathForResource) : pathForResource_(std::move(pathForResource)) {}
 
 std::size_t ShapeCache::filesRead() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -207,7 +201,7 @@ vtkSmartPointer<vtkPolyData> ShapeCache::shapeForResource(const QString& name) {
     auto found = shapes_.find(name);
     if (found == shapes_.end()) {
         Entry entry;
-        const QString path = bundle_.pathForResource(name, QStringLiteral("stl"), QStringLiteral("teeth"), QString());
+        const QString path = pathForResource_ ? pathForResource_(name) : QString();
         if (!path.isEmpty()) {
             ++filesRead_;
             entry.mesh = readShapeFile(path);
