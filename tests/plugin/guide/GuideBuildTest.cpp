@@ -19,6 +19,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
@@ -45,46 +46,15 @@ namespace guidebuild_test {
 
 using namespace mx;
 
-class GuideBuildView : public pluginfx::PlanRunTest {
+class GuideBuildView : public pluginfx::GuideOnBoxTest {
 protected:
-    static constexpr double kTop = 8.0;
-
     void SetUp() override {
-        PlanRunTest::SetUp();
-        storeCurve(pluginfx::archNodes(5));
-        start();
-        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
-        view = filter->getSRView();
-        ASSERT_NE(view, nullptr);
-        SRViewMXModels models(view);
-        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
-        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
-        MXModelServices::shared()->setIsMaxillary(view, false);
-        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
-        filter->transverseViewDataDic().clear();
-        guide = MXGuideServices::shared()->createDrillGuide(view);
-        guide->setType(MXDrillGuideTypeToothSupported);
-        state().mode = MXSRModeToothSupportedDrillGuide;
-        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
-        // A coarse grid: the build takes a moment, not minutes.
-        buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
-            snapshot.resolution = 0.35;
-            snapshot.autoResolution = false;
-        };
+        GuideOnBoxTest::SetUp();
+        if (HasFatalFailure()) return;
         guide::Preview(view).generate(true);
         ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
     }
-    void TearDown() override {
-        guide::Build(view).reset();
-        PlanRunTest::TearDown();
-    }
 
-    void addNode(double x) {
-        const double p[3] = {x, 0.0, kTop};
-        guide->insertDrillGuideNodeAtPosition(p);
-    }
-    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
-    guide::BuildViewState& buildState() const { return state().feature<guide::BuildViewState>(); }
     vtkPolyData* meshOf(const char* key) const {
         vtkActor* actor = state().actors ? state().actors->actorDictionary.value(QString::fromLatin1(key)).Get() : nullptr;
         auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
@@ -92,7 +62,6 @@ protected:
     }
     vtkPolyData* arch() const { return meshOf(MXSRDrillArchActor); }
     vtkPolyData* built() const { return meshOf(MXSRDrillGuideActor); }
-    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
     bool waitForBuildEnd() {
         return waitFor([this] { return !guide::Build(view).isRunning(); });
     }
@@ -111,9 +80,6 @@ protected:
     }
     guide::BuildProgress* progress() const { return guide::Build(view).progressWindow(); }
     QString progressText() const { return progress() ? progress()->text() : QString(); }
-
-    SRView* view = nullptr;
-    std::shared_ptr<MXDrillGuide> guide;
 };
 
 // Holds the build's worker after each progress step until the test lets it go on.

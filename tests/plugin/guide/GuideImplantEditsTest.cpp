@@ -26,6 +26,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
@@ -87,44 +88,13 @@ struct WorkerGate {
     std::atomic<bool> open{false};
 };
 
-class GuideImplantEdits : public pluginfx::PlanRunTest {
+class GuideImplantEdits : public pluginfx::GuideOnBoxTest {
 protected:
-    static constexpr double kTop = 8.0;
     static constexpr qint64 kImplant = 16;
 
     void SetUp() override {
-        PlanRunTest::SetUp();
-        storeCurve(pluginfx::archNodes(5));
-        start();
-        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
-        view = filter->getSRView();
-        ASSERT_NE(view, nullptr);
-        SRViewMXModels models(view);
-        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
-        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
-        MXModelServices::shared()->setIsMaxillary(view, false);
-        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
-        filter->transverseViewDataDic().clear();
-        guide = MXGuideServices::shared()->createDrillGuide(view);
-        guide->setType(MXDrillGuideTypeToothSupported);
-        state().mode = MXSRModeToothSupportedDrillGuide;
-        for (double x : {-8.0, 0.0, 8.0}) {
-            const double p[3] = {x, 0.0, kTop};
-            guide->insertDrillGuideNodeAtPosition(p);
-        }
-        // A coarse grid: the build takes a moment, not minutes.
-        buildState().tune = [this](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
-            snapshot.resolution = 0.35;
-            snapshot.autoResolution = false;
-            if (!gate) return;
-            const std::shared_ptr<WorkerGate> held = gate;
-            auto original = snapshot.patientSurface;
-            snapshot.patientSurface = [held, original](const double bounds[6], MXVolumeContext& context) {
-                held->entered.store(true);
-                for (int i = 0; i < 60000 && !held->open.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return original(bounds, context);
-            };
-        };
+        GuideOnBoxTest::SetUp();
+        if (HasFatalFailure()) return;
         guide::Preview(view).generate(true);
         ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
     }
@@ -132,11 +102,19 @@ protected:
         if (gate) gate->open.store(true);
         if (view) guide::Build(view).reset();
         if (replaced) MXGuideServices::setShared(replaced);
-        PlanRunTest::TearDown();
+        GuideOnBoxTest::TearDown();
     }
-
-    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
-    guide::BuildViewState& buildState() const { return state().feature<guide::BuildViewState>(); }
+    // With a gate, the build's worker waits at the patient surface until the test opens it.
+    void tune(guide::BuildSnapshot& snapshot, MXVolumeContext&) override {
+        if (!gate) return;
+        const std::shared_ptr<WorkerGate> held = gate;
+        auto original = snapshot.patientSurface;
+        snapshot.patientSurface = [held, original](const double bounds[6], MXVolumeContext& context) {
+            held->entered.store(true);
+            for (int i = 0; i < 60000 && !held->open.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return original(bounds, context);
+        };
+    }
     guide::ActorSet& guideActors() const { return state().actors->part<guide::ActorSet>(); }
     static vtkPolyData* meshOf(vtkActor* actor) {
         auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
@@ -147,7 +125,6 @@ protected:
     vtkPolyData* built() const { return named(MXSRDrillGuideActor); }
     vtkActor* ring(const QString& key) const { return guideActors().sleeveActors.value(key).Get(); }
     bool inRenderer(vtkActor* actor) const { return actor && view->aRenderer()->GetActors()->IsItemPresent(actor) != 0; }
-    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
     bool waitForBuildEnd() {
         return waitFor([this] { return !guide::Build(view).isRunning(); });
     }
@@ -175,8 +152,6 @@ protected:
         MXGuideServices::setShared(closedWindow.get());
     }
 
-    SRView* view = nullptr;
-    std::shared_ptr<MXDrillGuide> guide;
     std::shared_ptr<WorkerGate> gate;
     MXGuideServices* replaced = nullptr;
     std::unique_ptr<ClosedWindowGuides> closedWindow;

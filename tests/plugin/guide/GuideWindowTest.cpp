@@ -23,6 +23,7 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
@@ -47,31 +48,11 @@ namespace guidewindow_test {
 using namespace mx;
 using guide::SliderEvent;
 
-class GuideWindow : public pluginfx::PlanRunTest {
+class GuideWindow : public pluginfx::GuideOnBoxTest {
 protected:
-    static constexpr double kTop = 8.0;
-
     void SetUp() override {
-        PlanRunTest::SetUp();
-        storeCurve(pluginfx::archNodes(5));
-        start();
-        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
-        view = filter->getSRView();
-        ASSERT_NE(view, nullptr);
-        SRViewMXModels models(view);
-        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
-        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
-        MXModelServices::shared()->setIsMaxillary(view, false);
-        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
-        filter->transverseViewDataDic().clear();
-        guide = MXGuideServices::shared()->createDrillGuide(view);
-        guide->setType(MXDrillGuideTypeToothSupported);
-        state().mode = MXSRModeToothSupportedDrillGuide;
-        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
-        state().feature<guide::BuildViewState>().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
-            snapshot.resolution = 0.35;
-            snapshot.autoResolution = false;
-        };
+        GuideOnBoxTest::SetUp();
+        if (HasFatalFailure()) return;
         addImplant(0.25f, false);
         guide::Preview(view).generate(true);
         ASSERT_TRUE(waitFor([this] { return MXGuideServices::shared()->surfaceVolumeDataType(view) != 0; }));
@@ -80,13 +61,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        guide::Build(view).reset();
-        PlanRunTest::TearDown();
-    }
-
-    void addNode(double x) {
-        const double p[3] = {x, 0.0, kTop};
-        guide->insertDrillGuideNodeAtPosition(p);
+        GuideOnBoxTest::TearDown();
     }
     void addImplant(float position, bool discarded) {
         auto record = implantRecord(position, 16);
@@ -98,9 +73,6 @@ protected:
         record->setDiscardFromDrillguide(discarded);
         filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
     }
-    MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
-    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
-
     template <class T = QWidget>
     T* w(const char* name) const {
         T* control = window->control<T>(name);
@@ -115,8 +87,6 @@ protected:
     }
     size_t undoSteps() const { return filter->undoManager()->registrations().size(); }
 
-    SRView* view = nullptr;
-    std::shared_ptr<MXDrillGuide> guide;
     std::unique_ptr<MXTSDrillGuideWindowController> window;
 };
 
