@@ -13,6 +13,8 @@
 // Main thread only.
 #include <QVariantList>
 
+#include <utility>
+
 #include "host/imaging/N3Geometry.h"
 
 class CPRCurvedPath;
@@ -25,6 +27,15 @@ namespace teeth {
 
 class ArchCurve {
 public:
+    // Length of the user curve on each side of its front node (mm): shorter sides are extended.
+    static constexpr double kHalfUserCurveLength = 65.0;
+    // Clamp of the ratio of the arc between the front node's neighbours to the standard width of
+    // the six anterior teeth.
+    static constexpr double kMinScale = 0.6;
+    static constexpr double kMaxScale = 1.6;
+    // autoScale = kAutoScaleFactor x ratio; a manual scale spaces the nodes at scale / factor.
+    static constexpr double kAutoScaleFactor = 1.05;
+
     explicit ArchCurve(CPRCurvedPath* path);
 
     CPRCurvedPath* path() const { return path_; }
@@ -59,7 +70,15 @@ public:
     void rotateCurvedPathWithAngleX(double angleX, double angleY);
     // Writes the keys "11" to "17" and "21" to "27" of teeth.xOffsetsDictionary with the offsets
     // that make the arch symmetrical; nothing unless the receiver has exactly 15 nodes.
+    // The new values are added to the offsets in force (the curve already carries them), so that
+    // each node pair ends at the same distance from the midline axis and the mirrored part of the
+    // user's offsets is kept.
     void mx_computeXOffsetsForMXTeeth(MX3DTeeth& teeth) const;
+
+    // The X offsets (key "1p", key "2p") of a tooth pair once its symmetry box is on: the mirrored
+    // part (r - l) / 2 of the pair, as (m, -m). A pair already mirrored stays as it is; the part
+    // that moves both nodes the same way (a shift of the pair across the midline) is dropped.
+    static std::pair<double, double> symmetricPair(double r, double l);
 
 private:
     CPRCurvedPath* path_;
