@@ -281,6 +281,18 @@ TEST(ToothArchCurveTest, ExtensionReachesSixtyFiveMillimetresWithClampedDirectio
     // The old nodes stay in their order between the new ends.
     expectSameNodes({curve.nodes()[1], curve.nodes()[2], curve.nodes()[3]}, {v(-20, -5, -4), v(0, -6, 0), v(20, -5, 4)}, 0.0,
                     "old nodes");
+
+    // A flared arch whose ends turn back toward the midline: the outward directions point toward
+    // the midline in x and are clamped to x = 0, straight back along +y.
+    CPRCurvedPath flared({v(-10, 20, 1), v(-20, 5, 1), v(0, 0, 1), v(20, 5, 1), v(10, 20, 1)});
+    ArchCurve(&flared).extandToothCurvedPath();
+    ASSERT_EQ(flared.nodeCount(), 7);
+    const N3Vector flaredStart = N3VectorSubtract(flared.nodes().front(), v(-10, 20, 1));
+    const N3Vector flaredEnd = N3VectorSubtract(flared.nodes().back(), v(10, 20, 1));
+    EXPECT_NEAR(flaredStart.x, 0.0, 1e-12);
+    EXPECT_NEAR(flaredEnd.x, 0.0, 1e-12);
+    EXPECT_GT(flaredStart.y, 10.0);
+    EXPECT_GT(flaredEnd.y, 10.0);
 }
 
 TEST(ToothArchCurveTest, ExtensionOnlyOnSidesShorterThanSixtyFiveMillimetres) {
