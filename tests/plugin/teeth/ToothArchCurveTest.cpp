@@ -241,6 +241,9 @@ TEST(ToothArchCurveTest, LevellingOfBothJawsAroundTheFrontNode) {
          {-5.385164807134505, -2, 0, -2, -5.546169849544819}},
         // The maxillary example: all at one height; the mean of the others is that height.
         {"maxillary, one height", true, {v(-20, 10, 4), v(-6, -2, 4), v(0, -5, 4), v(6, -2, 4), v(20, 10, 4)}, {4, 4, 4, 4, 4}},
+        // A front node at an end has one neighbour only: (9.5 + 1 - 3) / 3 = 2.5.
+        {"mandibular, front first", false, {front, neighbour(1, 9.5), v(10, 3, 1), outerHigh}, {2.5, 4.0329709716755895, 1, -2.6195702944680823}},
+        {"maxillary, front last", true, {outerLow, v(-10, 3, -1), neighbour(-1, -9.5), front}, {2, -1, -2, 0}},
     };
     for (const Case& c : cases) {
         CPRCurvedPath curve(c.nodes);
