@@ -309,6 +309,9 @@ TEST(ToothArchCurveTest, ExtensionOnlyOnSidesShorterThanSixtyFiveMillimetres) {
         {"start long", {v(-80, 10, 0), v(-40, 2, 0), v(0, 0, 0), v(20, 10, 0)}, false, true},
         {"end long", {v(-20, 10, 0), v(0, 0, 0), v(40, 2, 0), v(80, 10, 0)}, true, false},
         {"both long", {v(-80, 10, 0), v(-40, 2, 0), v(0, 0, 0), v(40, 2, 0), v(80, 10, 0)}, false, false},
+        // 64.98 mm and 65.02 mm on each side of the front node.
+        {"both just short", straightUserCurve(32.49)->nodes(), true, true},
+        {"both just long", straightUserCurve(32.51)->nodes(), false, false},
     };
     for (const Case& c : cases) {
         CPRCurvedPath curve(c.nodes);
