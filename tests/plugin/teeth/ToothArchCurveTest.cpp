@@ -547,7 +547,7 @@ TEST(ToothArchCurveTest, FifteenNodesOnRealArches) {
     }
 }
 
-TEST(ToothArchCurveTest, SecondStageOnAnEmptyCurveLeavesItEmpty) {
+TEST(ToothArchCurveTest, FifteenNodesFromEmptyOrFrontFirstCurves) {
     MX3DTeeth teeth;
     teeth.autoScale = 1.3;
     teeth.speeOffset = 2.0;
@@ -557,6 +557,16 @@ TEST(ToothArchCurveTest, SecondStageOnAnEmptyCurveLeavesItEmpty) {
     ArchCurve(&curve).mx_build15NodesToothCurvedPathWithMxTeeth(teeth);
     EXPECT_EQ(curve.nodeCount(), 0);
     EXPECT_EQ(teeth.autoScale, 1.3);
+
+    // A curve whose front node is its first node (the user curve never is one) still gives 15
+    // nodes around it, the start side running on past the curve's start.
+    CPRCurvedPath frontFirst({v(0, 0, 0), v(10, 2, 0), v(20, 6, 0), v(30, 12, 0), v(40, 20, 0)});
+    MX3DTeeth plain;
+    ArchCurve(&frontFirst).mx_build15NodesToothCurvedPathWithMxTeeth(plain);
+    ASSERT_EQ(frontFirst.nodeCount(), 15);
+    expectVector(frontFirst.nodes()[7], v(0, 0, 2), 1e-12, "front first");
+    EXPECT_LT(frontFirst.nodes()[0].x, -20.0);
+    EXPECT_GE(plain.autoScale, 0.63);
 }
 
 // ---- Shape settings ----
