@@ -159,6 +159,53 @@ void CPRCurvedPathMXAdd::mx_extandWithOffset(double offset) {
     mx_insertPatientNode(end);
 }
 
+// ---- Smoothing and extending ----
+
+void CPRCurvedPathMXAdd::mx_laplacianSmoothZWithCoefficient(double coefficient) {
+    if (coefficient == 0.0) return;
+    const std::vector<N3Vector>& nodes = path_->nodes();
+    const size_t count = nodes.size();
+    std::vector<N3Vector> smoothed = nodes;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t first = i == 0 ? 0 : i - 1;
+        const size_t last = std::min(i + 1, count - 1);
+        double sum = 0.0;
+        for (size_t j = first; j <= last; ++j) sum += nodes[j].z;
+        const double mean = sum / double(last - first + 1);
+        smoothed[i].z = nodes[i].z + coefficient * (mean - nodes[i].z);
+    }
+    rebuild(smoothed);
+}
+
+void CPRCurvedPathMXAdd::mx_laplacianSmoothWithCoefficient(double coefficient) {
+    const std::vector<N3Vector>& nodes = path_->nodes();
+    if (coefficient == 0.0 || nodes.size() <= 2) return;
+    std::vector<N3Vector> smoothed = nodes;
+    for (size_t i = 1; i + 1 < nodes.size(); ++i) {
+        const double meanX = (nodes[i - 1].x + nodes[i].x + nodes[i + 1].x) / 3.0;
+        const double meanY = (nodes[i - 1].y + nodes[i].y + nodes[i + 1].y) / 3.0;
+        smoothed[i].x = nodes[i].x + coefficient * (meanX - nodes[i].x);
+        smoothed[i].y = nodes[i].y + coefficient * (meanY - nodes[i].y);
+    }
+    rebuild(smoothed);
+}
+
+void CPRCurvedPathMXAdd::normalizeCurvedPathAtStartToLengthInMm(double length) {
+    if (!(length > 0.0) || path_->nodeCount() == 0) return;
+    const N3Vector outward = N3VectorScalarMultiply(path_->bezierPath().tangentAtRelativePosition(0.0), -1.0);
+    if (N3VectorLength(outward) == 0.0) return;
+    const N3Vector direction = N3VectorNormalize(outward);
+    mx_insertPatientNode(N3VectorAdd(path_->nodes().front(), N3VectorScalarMultiply(direction, length)));
+}
+
+void CPRCurvedPathMXAdd::normalizeCurvedPathAtEndToLengthInMm(double length) {
+    if (!(length > 0.0) || path_->nodeCount() == 0) return;
+    const N3Vector tangent = path_->bezierPath().tangentAtRelativePosition(1.0);
+    if (N3VectorLength(tangent) == 0.0) return;
+    const N3Vector direction = N3VectorNormalize(tangent);
+    path_->addPatientNode(N3VectorAdd(path_->nodes().back(), N3VectorScalarMultiply(direction, length)));
+}
+
 // ---- Inserting nodes ----
 
 int CPRCurvedPathMXAdd::mx_insertPatientNode(N3Vector node) {

@@ -82,6 +82,21 @@ public:
     // tangent. Nothing for fewer than three nodes.
     void mx_extandWithOffset(double offset);
 
+    // ---- Smoothing and extending ----
+    // One Laplacian pass on z: every node moves `coefficient` of the way from its z to the mean z
+    // of itself and its direct neighbours (two at either end), all read before the pass; x and y
+    // stay. A coefficient of 0 leaves the curve as it is, without a rebuild.
+    void mx_laplacianSmoothZWithCoefficient(double coefficient);
+    // One Laplacian pass on x and y of the inner nodes (the same rule; the end nodes and z stay).
+    // Nothing for a coefficient of 0 or a curve of at most two nodes.
+    void mx_laplacianSmoothWithCoefficient(double coefficient);
+    // Inserts one node `length` mm before the first node, against the path's start tangent.
+    // Nothing for a length of 0 or less, or a path without a tangent (fewer than two distinct nodes).
+    void normalizeCurvedPathAtStartToLengthInMm(double length);
+    // Appends one node `length` mm after the last node, along the path's end tangent. Nothing for a
+    // length of 0 or less, or a path without a tangent.
+    void normalizeCurvedPathAtEndToLengthInMm(double length);
+
     // ---- Inserting nodes ----
     // Inserts a patient point where indexForNode puts it and answers that index; with fewer than two
     // nodes the point is appended and its index answered.
