@@ -159,6 +159,12 @@ TEST(ArchLayoutNumbers, StopsAtTheFirstMissingShape) {
     EXPECT_EQ(toothNumbers(r), split("11 12 13 14 15"));
     EXPECT_EQ(asked, split("111 121 131 141 141 161"));
     EXPECT_EQ(r.widths(r.teeth.size()).size(), 5);
+    // The widths of the first three teeth (11, 12, 13 of the first side), outermost first.
+    const QVariantList three = r.widths(3);
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_DOUBLE_EQ(three[0].toDouble(), r.teeth[2].width);
+    EXPECT_DOUBLE_EQ(three[2].toDouble(), r.teeth[0].width);
+    EXPECT_TRUE(r.widths(0).isEmpty());
 }
 
 // Tooth 21 (second side, central incisor), 13 (first side, canine) and 16 (first side, first
@@ -229,26 +235,95 @@ TEST(ArchLayoutPose, OneToothOfEachKindAgainstAHandComputation) {
     EXPECT_EQ(double(incisor->rotateZ), double(float(incisor->rotateZ)));
 }
 
-TEST(ArchLayoutPose, TheMandibleTakesItsOwnTables) {
-    auto teeth = recordOn(archcurves::parabola(), false);
+// On a level, symmetric curve every reference angle is 0: each tooth shows its jaw's tables as they
+// are (the second side with its y turn negated), with the incisors' and canine's own additions.
+TEST(ArchLayoutPose, EachJawTakesItsOwnTables) {
+    const struct {
+        bool maxillary;
+        double k;
+        std::array<double, 7> O, H, X, Y, M;
+    } jaws[] = {
+        {true, 0.95, {0.35, 0.15, 0, 0.7, 1, 1, 1.3}, {-0.05, -0.05, 0, -0.2, -0.2, -0.15, 0}, {15, 14, 16, 5, 5, 5, 5}, {5, 2, 1, 1, 0, -2, -3},
+         {0.1, 0, 0.1, -0.2, -0.2, -0.2, 0}},
+        {false, 0.94, {0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0.1}, {-10, -12, -5, 0, 2, 3, 3}, {-1, -1, -2, 0, -0.5, -1, -3},
+         {-0.05, -0.05, -0.1, -0.5, 0, 0, 0.2}},
+    };
+    for (const auto& jaw : jaws) {
+        SCOPED_TRACE(jaw.maxillary ? "maxillary" : "mandibular");
+        auto teeth = recordOn(archcurves::parabola(), jaw.maxillary);
+        teeth->incisorsVersionAngleLevel = 0.1;
+        teeth->incisorsZLevel = 0.3;
+        const ArchLayoutResult r = layOut(*teeth, 14, jaw.maxillary);
+        ASSERT_EQ(r.teeth.size(), 14u);
+        const double sx = kScale[0], sy = kScale[1];
+        for (const ArchToothPose& p : r.teeth) {
+            SCOPED_TRACE(p.toothNumber.toStdString());
+            const int i = p.positionIndex;
+            const double sign = p.secondSide ? 1.0 : -1.0;
+            double x = jaw.X[i];
+            if (i < 2 && jaw.maxillary) x += -2.0;
+            if (i == 2) x += 0.1;
+            double height = jaw.H[i] * archcurves::kToothHeight;
+            if (i < 2) height += jaw.maxillary ? -0.3 : -0.75 + 0.3;
+            if (i == 0) height += -0.2;
+            EXPECT_NEAR(p.rotateX, x, 1e-9);
+            EXPECT_NEAR(p.rotateY, p.secondSide ? -jaw.Y[i] : jaw.Y[i], 1e-9);
+            EXPECT_NEAR(p.origin[0], jaw.M[i] * sign * sx, 1e-12);
+            EXPECT_NEAR(p.origin[1], (jaw.O[i] + 0.2) * sy, 1e-12);
+            EXPECT_NEAR(p.position[2] - p.curvePoint.z, height, 1e-9);
+            EXPECT_NEAR(p.width, mx::teeth::Shapes::widthForToothShapeNumber(p.shapeNumber) * sx * jaw.k, 1e-9);
+        }
+    }
+}
+
+// The incisors of the mandible lean by the side angle grown (not shrunk) by the incisors' level.
+TEST(ArchLayoutPose, MandibularIncisorsOnAnInclinedCurve) {
+    auto teeth = recordOn(archcurves::parabola(0.1, 0.002), false);
     teeth->incisorsVersionAngleLevel = 0.1;
-    teeth->incisorsZLevel = 0.3;
+    teeth->xTilt = 1.0;
     const ArchLayoutResult r = layOut(*teeth, 14, false);
-    ASSERT_EQ(r.stop, ArchLayoutStop::None);
-    // A level curve: every reference angle is 0.
-    const ArchToothPose* central = poseOf(r, QStringLiteral("41"));
-    const ArchToothPose* molar = poseOf(r, QStringLiteral("37"));
-    ASSERT_TRUE(central && molar);
-    EXPECT_NEAR(central->rotateX, -10.0, 1e-9);
-    EXPECT_NEAR(central->rotateY, -1.0, 1e-9);
-    EXPECT_NEAR(central->origin[0], -0.05 * -1 * kScale[0], 1e-12);
-    EXPECT_NEAR(central->origin[1], 0.2 * kScale[1], 1e-12);
-    EXPECT_NEAR(central->position[2] - central->curvePoint.z, -0.75 + 0.3 - 0.2, 1e-9);
-    EXPECT_NEAR(molar->rotateX, 3.0, 1e-9);
-    EXPECT_NEAR(molar->rotateY, 3.0, 1e-9);  // -3, negated on the second side
-    EXPECT_NEAR(molar->origin[0], 0.2 * kScale[0], 1e-12);
-    EXPECT_NEAR(molar->position[2] - molar->curvePoint.z, 0.1 * archcurves::kToothHeight, 1e-9);
-    EXPECT_NEAR(central->width, 4.87 * kScale[0] * 0.94, 1e-9);
+    const std::vector<N3Vector>& n = teeth->curvedPath->nodes();
+    const double F = elevation(n[4], n[10]), S1 = elevation(n[0], n[4]), S2 = elevation(n[14], n[10]);
+    const ArchToothPose* first = poseOf(r, QStringLiteral("41"));
+    const ArchToothPose* second = poseOf(r, QStringLiteral("32"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(first->rotateX, -10 + S1 * 1.1 - 1.0, 1e-6);
+    EXPECT_NEAR(first->rotateY, -1 + F, 1e-6);
+    EXPECT_NEAR(second->rotateX, -12 + S2 * 1.1 - 1.0, 1e-6);
+    EXPECT_NEAR(second->rotateY, -(-1 - F), 1e-6);
+}
+
+// The canines' line runs from the canine with the smaller x to the other, whichever way the curve
+// runs; at equal x it runs from node 10 to node 4.
+TEST(ArchLayoutPose, ReferenceAnglesOfTheCurve) {
+    const auto curveWith = [](N3Vector p4, N3Vector p10) {
+        auto curve = std::make_unique<CPRCurvedPath>();
+        for (int k = 0; k < 15; ++k) {
+            N3Vector node = N3VectorMake(-35.0 + 5.0 * k, std::fabs(-35.0 + 5.0 * k), 0);
+            if (k == 4) node = p4;
+            if (k == 10) node = p10;
+            curve->addPatientNode(node);
+        }
+        return curve;
+    };
+    const struct {
+        N3Vector p4, p10;
+        double front;
+    } cases[] = {
+        {N3VectorMake(-10, 10, 0), N3VectorMake(10, 10, 20), 45.0},
+        {N3VectorMake(10, 10, 20), N3VectorMake(-10, 10, 0), 45.0},
+        {N3VectorMake(0, 10, 0), N3VectorMake(0, 20, 10), -45.0},
+    };
+    for (const auto& c : cases) {
+        const auto curve = curveWith(c.p4, c.p10);
+        EXPECT_NEAR(mx::teeth::ArchAngles::ofCurve(*curve).front, c.front, 1e-9);
+    }
+    const auto level = archcurves::parabola();
+    const mx::teeth::ArchAngles flat = mx::teeth::ArchAngles::ofCurve(*level);
+    EXPECT_NEAR(flat.front, 0, 1e-9);
+    EXPECT_NEAR(flat.startSide, 0, 1e-9);
+    EXPECT_NEAR(flat.endSide, 0, 1e-9);
+    EXPECT_NEAR(flat.middle, 0, 1e-9);
 }
 
 // A dragged tooth 12 whose custom position adds 0.1 to its x scale takes a wider place: it moves
