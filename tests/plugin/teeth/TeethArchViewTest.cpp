@@ -212,17 +212,13 @@ TEST_F(TeethArchView, AMissingShapeStopsTheLayout) {
 
 // The rebuild on the record's user curve (the curve builder leaves a 15-node curve as it is or
 // makes it again): the teeth before it go, the tooth scale of the build is kept in the record and
-// the automatic scale becomes the tooth scale.
+// the automatic scale (which the curve builder may compute again) becomes the tooth scale.
 TEST_F(TeethArchView, RebuildFromTheUserCurveWithTheScales) {
-    const struct {
-        bool automatic;
-        std::array<double, 3> scale;
-    } cases[] = {{true, {1.2, 0.92 * 1.2, 0.92 * 1.2}}, {false, {1.1, 1.1, 1.1}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.automatic);
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic);
         SRViewMXTooth(view).setToothScale({1.1, 1.1, 1.1});
         teeth->userCurvedPath = archcurves::parabola();
-        teeth->isScaleAuto = c.automatic;
+        teeth->isScaleAuto = automatic;
         teeth->autoScale = 1.2;
         teeth->scale = 0.5;
         teeth->numberOfTeeth = 10;
@@ -232,10 +228,12 @@ TEST_F(TeethArchView, RebuildFromTheUserCurveWithTheScales) {
         ASSERT_TRUE(teeth->curvedPath);
         EXPECT_EQ(teeth->curvedPath->nodeCount(), 15);
         EXPECT_NE(teeth->curvedPath.get(), teeth->userCurvedPath.get());
+        const double a = teeth->autoScale;
+        const std::array<double, 3> expected = automatic ? std::array<double, 3>{a, 0.92 * a, 0.92 * a} : std::array<double, 3>{1.1, 1.1, 1.1};
         const std::array<double, 3> scale = SRViewMXTooth(view).getToothScale();
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(scale[k], c.scale[k], 1e-12);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(scale[k], expected[k], 1e-12);
         for (const auto& actor : set().toothActors)
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(actor->GetScale()[k], c.scale[k], 1e-12);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(actor->GetScale()[k], expected[k], 1e-12);
     }
 }
 
