@@ -19,6 +19,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
+#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -76,6 +77,38 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
     EXPECT_EQ(filter->undoManager()->registrations().front().action, QStringLiteral("registerUndoMXTeeth"));
     EXPECT_EQ(filter->undoManager()->undoManager()->undoActionName(), QStringLiteral("3D Tooth Arch Change"));
     filter->resetUndoManager();
+    mxtest::clock().drain();
+}
+
+// Deleting the arch is undone as a point change: the points come back and the arch is built again
+// from them, with the settings the deletion reset.
+TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
+    startWith3DView();
+    SRView* view = filter->getSRView();
+    ASSERT_TRUE(view);
+    auto teeth = std::make_shared<MX3DTeeth>();
+    SRViewMXTooth(view).set3DTeeth(teeth);
+    SRViewMXToothPath path(view);
+    path.startMXTeethPointTool();
+    for (int k = 0; k < 3; ++k) {
+        path.addTeethPathPoint(kArchPoints[k].data());
+        mxtest::clock().drain();
+    }
+    teeth->midOffset = 4;
+    mx::MXTeethServices::shared()->deleteToothPath(view);
+    mxtest::clock().drain();
+    EXPECT_EQ(path.archUserNumberOfPoints(), 0);
+    EXPECT_EQ(teeth->midOffset, 0.0);
+    EXPECT_EQ(filter->undoManager()->undoManager()->undoActionName(), QStringLiteral("3D Point Change"));
+
+    teeth->scale = 0.5;
+    filter->undo();
+    mxtest::clock().drain();
+    EXPECT_EQ(path.archUserNumberOfPoints(), 3);
+    EXPECT_EQ(teeth->scale, SRViewMXTooth(view).getToothScale()[0]);
+    EXPECT_EQ(teeth->midOffset, 0.0);
+    filter->resetUndoManager();
+    mxtest::clock().drain();
 }
 
 }  // namespace teethpathundotest
