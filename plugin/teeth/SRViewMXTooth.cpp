@@ -5,6 +5,7 @@
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -24,7 +25,11 @@ public:
     void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
     bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
     void load3DTooth(SRView* view) override { teethState(view); }
-    void loadMXTeethPointTool(SRView* view) override { teethState(view); }
+    void loadMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).loadMXTeethPointTool(); }
+    void closeAndReleaseMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).closeAndReleaseMXTeethPointTool(); }
+    void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) override {
+        SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool);
+    }
     void stopAddingArchPoints(SRView* view) override {
         (void)view;
         logNotAvailableYet("stopAddingArchPoints");
@@ -33,11 +38,12 @@ public:
         (void)view;
         logNotAvailableYet("stopAddingToothPoint");
     }
-    // The teeth-path points and their spheres go.
+    // The arch goes: its settings back to their defaults, the teeth-path points (with their own
+    // undo step) and every tooth.
     void deleteToothPath(SRView* view) override {
-        MX3DPointTool* tool = teethState(view).teethPathTool.get();
-        tool->deleteAll3DPointsActors();
-        tool->point3DPositionArray().clear();
+        if (const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view).get3DTeeth()) teeth->reset();
+        SRViewMXToothPath(view).deleteTeethPathPoints();
+        SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
     }
 };
 

@@ -1,9 +1,22 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 
-#include "plugin/view3d/MX3DPointTool.h"
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRView.h"
+#include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/view3d/MX3DPointTool.h"
 
 namespace mx {
+
+namespace {
+
+// The arch is built from this many points on.
+constexpr int kPointsToBuild = 3;
+// At most this many points are picked.
+constexpr int kMaximumPoints = 7;
+
+}  // namespace
 
 SRViewMXToothPath::SRViewMXToothPath(SRView* view) : view_(view) { Q_ASSERT(view); }
 
@@ -17,17 +30,52 @@ void SRViewMXToothPath::restoreTeethPath3DPositionArrayWithArray(const QVariantL
     teethPathPointTool()->restorePoint3DPositionArrayWithArray(points);
 }
 
-// Placeholders: the teeth path builds no arch yet.
-void SRViewMXToothPath::startMXTeethPointTool() { teethPathPointTool()->start(); }
+void SRViewMXToothPath::startMXTeethPointTool() {
+    teethPathPointTool()->start();
+    SRViewMXTooth(view_).startAddingArchPoints();
+}
 
-void SRViewMXToothPath::addTeethPathPoint(const double point[3]) { teethPathPointTool()->add3DPoint(point); }
+void SRViewMXToothPath::addTeethPathPoint(const double point[3]) {
+    // The tool registers its own "3D Point Change" step: no arch snapshot for a new point.
+    teethPathPointTool()->add3DPoint(point);
+    deleteUserCurvedPath();
+    checkTeethPathNumberOfNodesRegisterUndo(false);
+}
 
 void SRViewMXToothPath::deleteTeethPathPoints() { teethPathPointTool()->deleteAllPoints(); }
 
 int SRViewMXToothPath::archUserNumberOfPoints() const { return static_cast<int>(teethPathPointTool()->point3DPositionArray().size()); }
 
-bool SRViewMXToothPath::allowAddTeethPathPoints() const { return archUserNumberOfPoints() < 7; }
+bool SRViewMXToothPath::allowAddTeethPathPoints() const { return archUserNumberOfPoints() < kMaximumPoints; }
 
-void SRViewMXToothPath::updateTeethPathRegisterUndo(bool registerUndo) { (void)registerUndo; }
+void SRViewMXToothPath::updateTeethPathRegisterUndo(bool registerUndo) { checkTeethPathNumberOfNodesRegisterUndo(registerUndo); }
+
+void SRViewMXToothPath::checkTeethPathNumberOfNodesRegisterUndo(bool registerUndo) {
+    const int count = archUserNumberOfPoints();
+    if (count == 0) return;
+    if (count >= kPointsToBuild) SRViewMXTooth(view_).buildTeethCurvedPathWithPoints(teethPathPointTool()->point3DPositionArray(), registerUndo);
+    if (count >= kMaximumPoints) SRViewMXTooth(view_).stopAddingArchPoints();
+}
+
+void SRViewMXToothPath::deleteUserCurvedPath() {
+    if (const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth()) teeth->userCurvedPath.reset();
+}
+
+void SRViewMXToothPath::loadMXTeethPointTool() { closeAndReleaseMXTeethPointTool(); }
+
+void SRViewMXToothPath::closeAndReleaseMXTeethPointTool() {
+    MX3DPointTool* tool = teethPathPointTool();
+    tool->deleteAll3DPointsActors();
+    tool->point3DPositionArray().clear();
+    tool->end();
+}
+
+void SRViewMXToothPath::shouldRestoreTeethPathFromObject(MX3DPointTool* tool) {
+    if (!tool || tool != teethPathPointTool()) return;
+    if (archUserNumberOfPoints() < kPointsToBuild) return;
+    // The arch follows the restored points, not a curve made from the points before the restore.
+    deleteUserCurvedPath();
+    SRViewMXTooth(view_).buildTeethCurvedPathWithPoints(tool->point3DPositionArray(), false);
+}
 
 }  // namespace mx

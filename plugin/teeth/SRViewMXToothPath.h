@@ -37,7 +37,23 @@ public:
     // Rebuilds the arch from the points (three or more); with `registerUndo` an arch snapshot first.
     void updateTeethPathRegisterUndo(bool registerUndo);
 
+    // A workspace starts: the tool holds no point, shows no sphere and takes no point until started.
+    void loadMXTeethPointTool();
+    // The workspace ends: the points and spheres go and the tool takes no point. The tool itself
+    // lives as long as the view (undo steps of its points refer to it).
+    void closeAndReleaseMXTeethPointTool();
+    // Restored points (undo, redo, the plan read again): when `tool` is this view's teeth-path tool
+    // and holds more than two points, the arch is built again from those points (the user curve of
+    // the points before the restore is dropped first). Registers no undo.
+    void shouldRestoreTeethPathFromObject(MX3DPointTool* tool);
+
 private:
+    // No point: nothing. Three or more: the arch is rebuilt (with `registerUndo` an arch snapshot
+    // first). Seven or more: the picking of points ends.
+    void checkTeethPathNumberOfNodesRegisterUndo(bool registerUndo);
+    // Drops the arch record's user curve, so that the next rebuild makes it from the points.
+    void deleteUserCurvedPath();
+
     SRView* view_;
 };
 

@@ -1,21 +1,138 @@
 // The arch of teeth along the tooth-arch curve: the rebuild from the teeth-path points and the
 // layout of the teeth on the 15-node curve.
-#include "plugin/core/MXLog.h"
+#include <vtkActor.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRView.h"
+#include "platform/QtLog.h"
+#include "plugin/core/MXAlert.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethUndo.h"
+#include "plugin/teeth/ToothNormals.h"
+#include "plugin/teeth/logic/ArchLayout.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
 
+namespace {
+
+// The teeth path's points that a curve with more nodes than this must yield.
+constexpr int kPointsNeedingValidCurve = 4;
+// With this many teeth-path points a missing 15-node curve is reported.
+constexpr int kPointsReportingNoCurve = 7;
+// The automatic scale of y and z against x.
+constexpr double kAutoScaleYZ = 0.92;
+
+QVariantList poseList(const QList<double>& values) {
+    QVariantList list;
+    for (double v : values) list.append(v);
+    return list;
+}
+
+QList<double> numbers(const QVariant& value) {
+    QList<double> list;
+    for (const QVariant& v : value.toList()) list.append(v.toDouble());
+    return list;
+}
+
+}  // namespace
+
 void SRViewMXTooth::buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo) {
-    (void)points;
-    (void)registerUndo;
-    logNotAvailableYet("buildTeethCurvedPathWithPoints");
+    const std::shared_ptr<MX3DTeeth> teeth = get3DTeeth();
+    if (!teeth) return;
+    if (registerUndo)
+        if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON()) teeth::Undo::registerArchChange(hub->undoManager());
+    deleteAllToothActorsAndRegisterUndo(false);
+    const bool maxillary = teeth->isMaxillary;
+    teeth->curvedPath.reset();
+    teeth->scale = getToothScale()[0];
+
+    teeth->curvedPath = std::make_unique<CPRCurvedPath>();
+    if (!teeth->userCurvedPath) teeth::ArchCurve(teeth->curvedPath.get()).mx_buildUserTeethCurvedPathWithPositionArray(points, *teeth);
+    if (points.size() > kPointsNeedingValidCurve && !teeth->userCurvedPath) {
+        MXAlert::invalidToothCurvedPath();
+        return;
+    }
+
+    teeth->curvedPath = teeth->userCurvedPath ? teeth->userCurvedPath->copy() : nullptr;
+    if (teeth->curvedPath) teeth::ArchCurve(teeth->curvedPath.get()).mx_build15NodesToothCurvedPathWithMxTeeth(*teeth);
+    if (!teeth->curvedPath || teeth->curvedPath->nodeCount() == 0) {
+        if (SRViewMXToothPath(view_).archUserNumberOfPoints() >= kPointsReportingNoCurve) MXAlert::invalidToothCurvedPath();
+        return;
+    }
+
+    if (teeth->isScaleAuto) {
+        const double a = teeth->autoScale;
+        setToothScale({a, kAutoScaleYZ * a, kAutoScaleYZ * a});
+    }
+    addTeeth(teeth->numberOfTeeth, maxillary);
 }
 
 void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
-    (void)numberOfTeeth;
-    (void)maxillary;
-    logNotAvailableYet("addTeeth");
+    const std::shared_ptr<MX3DTeeth> teeth = get3DTeeth();
+    if (!teeth) return;
+    teeth->widths.clear();
+    // The record names the arch's actors by their index among the arch teeth: indices of an earlier
+    // layout would name other teeth (or none) now.
+    teeth->actorForToothNumber.clear();
+
+    teeth::ToothNormals& meshes = teeth::pluginToothNormals();
+    const teeth::ArchLayoutResult layout =
+        teeth::layOutArch(*teeth, numberOfTeeth, maxillary, getToothScale(), [&meshes](const QString& shapeNumber) {
+            std::optional<std::array<double, 6>> bounds;
+            if (const auto mesh = meshes.meshForShapeNumber(shapeNumber)) bounds = mesh->bounds;
+            return bounds;
+        });
+    if (layout.stop == teeth::ArchLayoutStop::NodeCount || layout.stop == teeth::ArchLayoutStop::NumberOfTeeth) return;
+
+    teeth::ActorSet* set = teeth::actorsOf(view_);
+    const double opacity = view3d::Opacity::get(view_, maxillary ? QStringLiteral("teethMaxillary") : QStringLiteral("teethMandibular"));
+    std::size_t placed = 0;
+    bool complete = layout.stop == teeth::ArchLayoutStop::None;
+    for (const teeth::ArchToothPose& pose : layout.teeth) {
+        vtkSmartPointer<vtkActor> actor = set ? SRViewMXPolydata(view_).actorFromOsiriX() : nullptr;
+        if (!actor) {
+            // The width of the tooth without an actor was taken before the actor was asked for.
+            ++placed;
+            complete = false;
+            break;
+        }
+        actor->SetPickable(1);
+        actor->SetDragable(1);
+        actor->SetOrigin(pose.origin[0], pose.origin[1], pose.origin[2]);
+        actor->GetProperty()->SetColor(1.0, 1.0, 1.0);
+        actor->RotateZ(pose.rotateZ);
+        actor->RotateX(pose.rotateX);
+        actor->RotateY(pose.rotateY);
+        actor->SetPosition(pose.position[0], pose.position[1], pose.position[2]);
+        actor->SetScale(pose.scale[0], pose.scale[1], pose.scale[2]);
+        actor->GetProperty()->SetOpacity(opacity);
+
+        set->toothActors.append(actor);
+        set->toothArchActors.append(actor);
+        set->toothActorNumbers.append(pose.shapeNumber);
+        if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
+            if (const auto mesh = meshes.meshForShapeNumber(pose.shapeNumber)) mapper->SetInputData(mesh->normals);
+            mapper->Update();
+        }
+
+        teeth->toothPropsDictionary.insert(pose.toothNumber, poseList(SRViewMXPolydata::ownProps3DForActor(actor, true)));
+        const auto extra = teeth->toothExtraPropsDictionary.constFind(pose.toothNumber);
+        if (extra != teeth->toothExtraPropsDictionary.constEnd()) SRViewMXPolydata::setExtraProps3D(numbers(*extra), actor);
+        teeth->actorForToothNumber.insert(pose.toothNumber, int(set->toothArchActors.size()) - 1);
+        ++placed;
+    }
+    teeth->widths = layout.widths(placed);
+    if (complete) teeth->widthSum = layout.widthSum;
+    view_->setNeedsDisplay(true);
 }
 
 }  // namespace mx

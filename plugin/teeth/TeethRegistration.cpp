@@ -8,6 +8,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -34,6 +35,7 @@ void registerTools() {
     path.deleteKey = [](SRView* view) {
         if (MXTeethServices* t = MXTeethServices::shared()) t->deleteToothPath(view);
     };
+    path.pick = [](SRView* view, long, const double point[3]) { SRViewMXToothPath(view).addTeethPathPoint(point); };
     view3d::Tools::set(MXSRToolTeethPath, std::move(path));
 }
 
