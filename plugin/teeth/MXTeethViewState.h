@@ -6,6 +6,9 @@
 #include <array>
 #include <memory>
 
+#include <vtkActor.h>
+#include <vtkWeakPointer.h>
+
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 class SRView;
@@ -23,6 +26,13 @@ struct MXTeethViewState : MXSRViewFeatureState {
     void deleteAllActors() override;
 
     std::shared_ptr<MX3DTeeth> teeth;
+    // The selected tooth, and the one that was selected when the add mode started (weak: a tooth
+    // deleted elsewhere is never reached through them).
+    vtkWeakPointer<vtkActor> selectedTooth;
+    vtkWeakPointer<vtkActor> previousSelectedTooth;
+    // Add-a-tooth mode (tool 101), and the 3D tool to return to when tooth or arch adding stops.
+    bool shouldAddTooth = false;
+    long previousToolMode = 0;
     // The scale (x, y, z) given to every new tooth actor.
     std::array<double, 3> toothScale{1.1, 1.1, 1.1};
     std::unique_ptr<MX3DPointTool> teethPathTool;
