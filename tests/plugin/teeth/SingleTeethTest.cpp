@@ -23,7 +23,13 @@
 #include "host/cpr/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
+#include "host/surface/SRController.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
@@ -390,6 +396,87 @@ TEST_F(SingleTeeth, ListsStayInStepOverRandomOperations) {
         expectListsInStep();
         if (HasFailure()) return;
     }
+}
+
+// The add mode makes tool 101 current and remembers the tool before it and the selection; placing
+// with undo (a pick) returns that tool; the teeth-path mode fades the working jaw's teeth and
+// stopping it makes every tooth opaque and returns the tool before it.
+TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
+    mx::SRControllerMXAdd controller(filter->srController());
+    controller.mx_selectToolsMatrixCellWithTag(SRToolMove);
+    vtkActor* tooth = add(QStringLiteral("11"));
+    teeth().setShouldAddTooth(true);
+    EXPECT_TRUE(teeth().shouldAddTooth());
+    EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTooth);
+    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{255, 255, 255}));
+    // The pick of tool 101 asks the view, which has no tooth window to take a shape from.
+    const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::MXSRToolTooth);
+    ASSERT_TRUE(handlers && handlers->pick);
+    const double point[3] = {1, 2, 3};
+    EXPECT_FALSE(teeth().shouldAddToothAtPoint(point));
+    handlers->pick(view, 0, point);
+    EXPECT_EQ(actors()->toothActors.size(), 1);
+
+    add(QStringLiteral("21"), 0, 0, 0, true);
+    EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
+    teeth().setShouldAddTooth(false);
+    EXPECT_FALSE(teeth().shouldAddTooth());
+
+    mx::MXModelServices::shared()->setIsMaxillary(view, false);
+    add(QStringLiteral("31"));
+    teeth().startAddingArchPoints();
+    EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
+    EXPECT_DOUBLE_EQ(actors()->toothActors[2]->GetProperty()->GetOpacity(), 0.4);
+    EXPECT_DOUBLE_EQ(actors()->toothActors[0]->GetProperty()->GetOpacity(), 1.0);
+    teeth().stopAddingArchPoints();
+    EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
+    EXPECT_DOUBLE_EQ(actors()->toothActors[2]->GetProperty()->GetOpacity(), 1.0);
+}
+
+// The tooth window's side in the view: models fixed while it shows, draggable again (unless
+// locked) when it closes, which also ends the add mode and the selection.
+TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
+    vtkActor* tooth = add(QStringLiteral("11"));
+    teeth().openAddToothWindowController();
+    EXPECT_EQ(teeth().getSelectedToothActor(), tooth);
+    EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{249, 255, 194}));
+    teeth().setShouldAddTooth(true);
+    teeth().toothWindowDidClose();
+    EXPECT_FALSE(teeth().shouldAddTooth());
+    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{255, 255, 255}));
+}
+
+// The guide build's swap: the crowns marked for extraction take their pontic mesh and get their
+// crown mesh back; numbers never change, other teeth are not touched.
+TEST_F(SingleTeeth, CrownsToExtractSwapToPonticsAndBack) {
+    auto cells = [](vtkActor* actor) { return meshOf(actor)->GetNumberOfCells(); };
+    auto shapeCells = [](const char* number) {
+        return mx::teeth::pluginShapes().shapeForShapeNumber(QString::fromLatin1(number))->GetNumberOfCells();
+    };
+    ASSERT_NE(shapeCells("161"), shapeCells("162"));
+    vtkActor* crown = add(QStringLiteral("161"));
+    vtkActor* pontic = add(QStringLiteral("262"));
+    vtkActor* kept = add(QStringLiteral("361"));
+    vtkActor* shell = add(QStringLiteral("41"));
+    vtkActor* other = add(QStringLiteral("461"));
+    for (vtkActor* actor : {crown, pontic, shell, other}) teeth().setToothActorToExtract(actor, true);
+    teeth().setToothActorToExtract(other, false);
+    teeth().setToothActorToExtract(crown, true);  // already marked: once
+    EXPECT_EQ(actors()->toothActorsToExtract.size(), 3);
+    (void)kept;
+
+    const QStringList numbers = teeth().arrayCrownNumbers();
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("161")});
+    const mx::MXActorArray swapped = teeth().arrayChangeCrownToPontic();
+    ASSERT_EQ(swapped.size(), 1);
+    EXPECT_EQ(swapped[0].GetPointer(), crown);
+    EXPECT_EQ(cells(crown), shapeCells("162"));
+    EXPECT_EQ(cells(other), shapeCells("461"));
+    EXPECT_EQ(actors()->toothActorNumbers.first(), QStringLiteral("161"));
+    teeth().changePonticToCrownWithActorArray(swapped, numbers);
+    EXPECT_EQ(cells(crown), shapeCells("161"));
 }
 
 // Single teeth are kept with the plan and placed again when it is reopened.
