@@ -37,6 +37,15 @@ public:
     void selectAllTeeth(SRView* view) override { SRViewMXTooth(view).selectAllTeeth(); }
     void unselectAllTeeth(SRView* view) override { SRViewMXTooth(view).unselectAllTeeth(); }
     void selectToothActor(SRView* view, vtkProp* prop) override { SRViewMXTooth(view).selectToothActor(prop); }
+    MXActorArray toothActorsToExtract(SRView* view) const override {
+        const teeth::ActorSet* set = teeth::actorsOf(view);
+        return set ? set->toothActorsToExtract : MXActorArray();
+    }
+    QStringList arrayCrownNumbers(SRView* view) const override { return SRViewMXTooth(view).arrayCrownNumbers(); }
+    MXActorArray arrayChangeCrownToPontic(SRView* view) override { return SRViewMXTooth(view).arrayChangeCrownToPontic(); }
+    void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
+        SRViewMXTooth(view).changePonticToCrownWithActorArray(actors, numbers);
+    }
 };
 
 TeethServices teethServices;
