@@ -74,18 +74,23 @@ long currentTool(SRView* view) {
     return controller ? SRControllerMXAdd(controller).mx_getMXCurrentTool() : 0;
 }
 
-// The models of slots 0 to 3 draggable or not; a locked model stays fixed.
+// The models of slots 0 to 3 fixed while the tooth window shows. A model's lock is its draggable
+// flag: only the models made fixed here are made draggable again.
 void setModelsDraggable(SRView* view, bool draggable) {
+    std::vector<vtkWeakPointer<vtkActor>>& fixed = stateOf(view).modelsFixedByToothWindow;
+    if (draggable) {
+        for (vtkActor* model : fixed)
+            if (model) model->SetDragable(1);
+        fixed.clear();
+        return;
+    }
     MXModelServices* models = MXModelServices::shared();
     if (!models) return;
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
         vtkActor* model = models->importedActorAtIndex(view, slot);
-        if (!model) continue;
-        bool locked = false;
-        if (slot == MXImportedActorStudyModel) locked = models->isStudyModelLocked(view);
-        if (slot == MXImportedActorWaxUp) locked = models->isWaxUpLocked(view);
-        if (slot == MXImportedActorAntagonist) locked = models->isAntagonistLocked(view);
-        model->SetDragable(draggable && !locked ? 1 : 0);
+        if (!model || !model->GetDragable()) continue;
+        model->SetDragable(0);
+        fixed.push_back(model);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "host/surface/SRController.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -34,6 +35,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/TeethShapes.h"
+#include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 
 namespace singleteeth_test {
@@ -437,12 +439,25 @@ TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
 // The tooth window's side in the view: models fixed while it shows, draggable again (unless
 // locked) when it closes, which also ends the add mode and the selection.
 TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
+    mx::SRViewMXModels models(view);
+    for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorAntagonist}) {
+        if (models.importedActorAtIndex(slot)) models.deleteImportedActorAtIndex(slot, false);
+        ASSERT_TRUE(models.addImportedActorAtIndex(slot, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, 8), false, QString()));
+    }
+    models.lockStudyModel(false);
+    models.lockAntagonist(true);
+    vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
+    vtkActor* antagonist = models.importedActorAtIndex(mx::MXImportedActorAntagonist);
     vtkActor* tooth = add(QStringLiteral("11"));
     teeth().openAddToothWindowController();
     EXPECT_EQ(teeth().getSelectedToothActor(), tooth);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{249, 255, 194}));
+    EXPECT_FALSE(study->GetDragable());
+    EXPECT_FALSE(antagonist->GetDragable());
     teeth().setShouldAddTooth(true);
     teeth().toothWindowDidClose();
+    EXPECT_TRUE(study->GetDragable());
+    EXPECT_FALSE(antagonist->GetDragable());
     EXPECT_FALSE(teeth().shouldAddTooth());
     EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{255, 255, 255}));
