@@ -26,6 +26,7 @@
 #include "host/surface/SRController.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/plan/MX3DTeeth.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -363,6 +364,34 @@ TEST_F(SingleTeeth, SelectionAndDeletion) {
     teeth().setShouldAddTooth(true);
     teeth().deleteAllToothActorsAndRegisterUndo(false);
     EXPECT_TRUE(teeth().getAllToothPropsDictionary()->isEmpty());
+}
+
+// Which operations take a "Tooth Change" snapshot: a press on a tooth only while the arch record
+// has no curve (afterwards the arch's own undo holds the teeth); a shape that does not exist none.
+TEST_F(SingleTeeth, SnapshotsOfSingleTeethChanges) {
+    vtkActor* tooth = add(QStringLiteral("11"));
+    mx::MXUndoManager* undo = filter->undoManager();
+    const auto snapshots = [&] {
+        int n = 0;
+        for (const mx::MXUndoRegistration& r : undo->registrations()) n += r.action == QLatin1String("registerUndoMXTooth") ? 1 : 0;
+        undo->clearRegistrations();
+        return n;
+    };
+    snapshots();
+    teeth().selectToothActor(tooth);
+    EXPECT_EQ(snapshots(), 1);
+    teeth().get3DTeeth()->curvedPath = std::make_unique<CPRCurvedPath>();
+    teeth().selectToothActor(tooth);
+    EXPECT_EQ(snapshots(), 0);
+    teeth().setCurrentToothActorShapeNumber(QStringLiteral("99"));
+    EXPECT_EQ(snapshots(), 0);
+    teeth().setCurrentToothActorShapeNumber(QStringLiteral("111"));
+    teeth().setScaleToAllTeeth({1, 1, 1});
+    teeth().setScale({1, 1, 1}, tooth, false);
+    EXPECT_EQ(snapshots(), 2);
+    teeth().deleteCurrentToothActor();
+    teeth().deleteAllToothActorsAndRegisterUndo(false);
+    EXPECT_EQ(snapshots(), 1);
 }
 
 // Random sequences of operations keep toothActors and toothActorNumbers the same length, and the
