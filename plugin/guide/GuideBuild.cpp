@@ -45,6 +45,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -389,8 +390,17 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
     const Undercuts& undercuts = UndercutsView::stateOf(view_).undercuts;
     snap->sagittalAngle = float(undercuts.sagittalInsertionAngle());
     snap->coronalAngle = float(undercuts.coronalInsertionAngle());
-    // The markers as spheres in world coordinates; the teeth to extract are not part of the plan yet.
+    // The markers as spheres in world coordinates.
     snap->markers = markerMeshes(view_);
+    // The teeth to extract in world coordinates, the crowns among them in their pontic shape: the
+    // crowns are swapped for the copy and given back at once.
+    if (MXTeethServices* teeth = MXTeethServices::shared()) {
+        const QStringList crowns = teeth->arrayCrownNumbers(view_);
+        const QList<vtkSmartPointer<vtkActor>> swapped = teeth->arrayChangeCrownToPontic(view_);
+        for (const vtkSmartPointer<vtkActor>& tooth : teeth->toothActorsToExtract(view_))
+            if (tooth) snap->teethToExtract.push_back(SRViewMXPolydata::polyDataFromActor(tooth));
+        teeth->changePonticToCrownWithActorArray(view_, swapped, crowns);
+    }
     snap->reverseUndercutScan = maxillary;
     snap->subtractAntagonist = guide->substractAntagonist;
     snap->smoothAntagonist = guide->smoothAntagonist;

@@ -41,6 +41,11 @@ std::optional<QVariantList> ArchiveReader::list(const QString& key) const {
     return value ? std::optional<QVariantList>(value->toList()) : std::nullopt;
 }
 
+std::optional<QVariantMap> ArchiveReader::map(const QString& key) const {
+    const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
+    return value ? std::optional<QVariantMap>(value->toMap()) : std::nullopt;
+}
+
 std::optional<bool> ArchiveReader::flag(const QString& key) const {
     const std::optional<QVariant> value = typed(key, QMetaType::Bool);
     return value ? std::optional<bool>(value->toBool()) : std::nullopt;

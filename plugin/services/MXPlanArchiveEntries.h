@@ -35,6 +35,7 @@ public:
 
     bool contains(const QString& key) const { return objects_.contains(key); }
     std::optional<QVariantList> list(const QString& key) const;
+    std::optional<QVariantMap> map(const QString& key) const;
     std::optional<bool> flag(const QString& key) const;
     // A number (stored as a double, a float or an integer).
     std::optional<double> number(const QString& key) const;

@@ -6,6 +6,12 @@
 // so that a partial implementation, such as a test double, overrides only what it needs.
 //
 // Main thread only.
+#include <QList>
+#include <QStringList>
+
+#include <vtkActor.h>
+#include <vtkSmartPointer.h>
+
 class SRView;
 class vtkProp;
 
@@ -50,6 +56,21 @@ public:
     virtual void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
     virtual void extractorToothWillMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
     virtual void extractorToothDidMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
+
+    // ---- The guide build: the crowns marked for extraction stencilled in their pontic shape ----
+    // The teeth marked for extraction, in the order of the tooth list.
+    virtual QList<vtkSmartPointer<vtkActor>> toothActorsToExtract(SRView* view) const { (void)view; return {}; }
+    // The shape numbers of the crowns marked for extraction.
+    virtual QStringList arrayCrownNumbers(SRView* view) const { (void)view; return {}; }
+    // Those crowns take their pontic mesh; their actors, in the same order.
+    virtual QList<vtkSmartPointer<vtkActor>> arrayChangeCrownToPontic(SRView* view) { (void)view; return {}; }
+    // Each actor takes back the mesh of the shape number at the same index.
+    virtual void changePonticToCrownWithActorArray(SRView* view, const QList<vtkSmartPointer<vtkActor>>& actors,
+                                                   const QStringList& numbers) {
+        (void)view;
+        (void)actors;
+        (void)numbers;
+    }
 };
 
 }  // namespace mx

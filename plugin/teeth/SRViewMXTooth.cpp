@@ -24,26 +24,33 @@ class TeethServices final : public MXTeethServices {
 public:
     void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
     bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
-    void load3DTooth(SRView* view) override { teethState(view); }
+    void load3DTooth(SRView* view) override { SRViewMXTooth(view).load3DTooth(); }
+    void closeAndRelease3DTooth(SRView* view) override { SRViewMXTooth(view).closeAndRelease3DTooth(); }
     void loadMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).loadMXTeethPointTool(); }
     void closeAndReleaseMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).closeAndReleaseMXTeethPointTool(); }
     void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) override {
         SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool);
     }
-    void stopAddingArchPoints(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("stopAddingArchPoints");
-    }
-    void stopAddingToothPoint(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("stopAddingToothPoint");
-    }
+    void stopAddingArchPoints(SRView* view) override { SRViewMXTooth(view).stopAddingArchPoints(); }
+    void stopAddingToothPoint(SRView* view) override { SRViewMXTooth(view).stopAddingToothPoint(); }
     // The arch goes: its settings back to their defaults, the teeth-path points (with their own
     // undo step) and every tooth.
     void deleteToothPath(SRView* view) override {
         if (const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view).get3DTeeth()) teeth->reset();
         SRViewMXToothPath(view).deleteTeethPathPoints();
         SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+    }
+    void selectAllTeeth(SRView* view) override { SRViewMXTooth(view).selectAllTeeth(); }
+    void unselectAllTeeth(SRView* view) override { SRViewMXTooth(view).unselectAllTeeth(); }
+    void selectToothActor(SRView* view, vtkProp* prop) override { SRViewMXTooth(view).selectToothActor(prop); }
+    MXActorArray toothActorsToExtract(SRView* view) const override {
+        const teeth::ActorSet* set = teeth::actorsOf(view);
+        return set ? set->toothActorsToExtract : MXActorArray();
+    }
+    QStringList arrayCrownNumbers(SRView* view) const override { return SRViewMXTooth(view).arrayCrownNumbers(); }
+    MXActorArray arrayChangeCrownToPontic(SRView* view) override { return SRViewMXTooth(view).arrayChangeCrownToPontic(); }
+    void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
+        SRViewMXTooth(view).changePonticToCrownWithActorArray(actors, numbers);
     }
 };
 
@@ -68,39 +75,13 @@ void MXTeethViewState::deleteAllActors() { teethPathTool->deleteAll3DPointsActor
 
 SRViewMXTooth::SRViewMXTooth(SRView* view) : view_(view) { Q_ASSERT(view); }
 
-std::optional<QVariantMap> SRViewMXTooth::getAllToothPropsDictionary() const { return std::nullopt; }
-
 std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return teethState(view_).teeth; }
 
 void SRViewMXTooth::set3DTeeth(std::shared_ptr<MX3DTeeth> teeth) { teethState(view_).teeth = std::move(teeth); }
 
-void SRViewMXTooth::restoreAllToothWithPropsDictionary(const std::optional<QVariantMap>& props) {
-    if (!props || props->isEmpty()) return;
-    logNotAvailableYet("restoreAllToothWithPropsDictionary");
-}
-
-void SRViewMXTooth::openAddToothWindowController() { logNotAvailableYet("openAddToothWindowController"); }
-
-void SRViewMXTooth::startAddingArchPoints() { logNotAvailableYet("startAddingArchPoints"); }
-
-void SRViewMXTooth::stopAddingArchPoints() { logNotAvailableYet("stopAddingArchPoints"); }
-
 std::array<double, 3> SRViewMXTooth::getToothScale() const { return teethState(view_).toothScale; }
 
 void SRViewMXTooth::setToothScale(const std::array<double, 3>& scale) { teethState(view_).toothScale = scale; }
-
-// Every tooth actor leaves the renderer and the lists; no undo step yet.
-void SRViewMXTooth::deleteAllToothActorsAndRegisterUndo(bool registerUndo) {
-    (void)registerUndo;
-    teeth::ActorSet* set = teeth::actorsOf(view_);
-    if (!set) return;
-    for (auto it = set->toothActors.rbegin(); it != set->toothActors.rend(); ++it) view_->aRenderer()->RemoveActor(*it);
-    set->toothActors.clear();
-    set->toothActorNumbers.clear();
-    set->toothArchActors.clear();
-    set->toothActorsToExtract.clear();
-    view_->setNeedsDisplay(true);
-}
 
 void SRViewMXTooth::buildWaxUpFrom3DTooth() { logNotAvailableYet("buildWaxUpFrom3DTooth"); }
 

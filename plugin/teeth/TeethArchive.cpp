@@ -1,5 +1,6 @@
-// The teeth's entries of the objects file: the single teeth's properties (written only), the tooth
-// arch and the teeth path.
+// The teeth's entries of the objects file: the single teeth's properties, the tooth arch and the
+// teeth path. The single teeth are read first: a plan with an arch has none, and restoring them
+// would delete the arch's teeth.
 #include <QVariantMap>
 
 #include "plugin/plan/MX3DTeeth.h"
@@ -12,12 +13,15 @@ namespace mx::teeth {
 namespace {
 
 void registerEntries() {
-    PlanArchiveEntries::add({QStringLiteral("MXAllTeethPropsKey"), 10, 0,
+    PlanArchiveEntries::add({QStringLiteral("MXAllTeethPropsKey"), 10, 15,
                              [](SRView* view) -> std::optional<QVariant> {
                                  if (const auto teeth = SRViewMXTooth(view).getAllToothPropsDictionary()) return QVariant(*teeth);
                                  return std::nullopt;
                              },
-                             nullptr});
+                             [](SRView* view, const ArchiveReader& reader) {
+                                 const auto teeth = reader.map(QStringLiteral("MXAllTeethPropsKey"));
+                                 if (teeth && !teeth->isEmpty()) SRViewMXTooth(view).restoreAllToothWithPropsDictionary(teeth);
+                             }});
     PlanArchiveEntries::add({QStringLiteral("MXToothArchKey"), 30, 20,
                              [](SRView* view) -> std::optional<QVariant> {
                                  if (const auto arch = SRViewMXTooth(view).get3DTeeth()) return platform::recordVariant(arch->copy());

@@ -8,6 +8,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -26,6 +27,8 @@ void registerTools() {
     tooth.ended = [](SRView* view) {
         if (MXTeethServices* t = MXTeethServices::shared()) t->stopAddingToothPoint(view);
     };
+    // A picked surface point places a tooth while the add mode is on.
+    tooth.pick = [](SRView* view, long, const double point[3]) { SRViewMXTooth(view).shouldAddToothAtPoint(point); };
     view3d::Tools::set(MXSRToolTooth, std::move(tooth));
 
     view3d::ToolHandlers path;
@@ -46,8 +49,8 @@ void setOpacityOf(vtkActor* actor, double opacity) {
 }
 
 // Tooth numbers: the FDI number, then an optional shape digit (9 wedge, 8 extractor).
-bool isWedgeShapeNumber(const QString& number) { return number.size() >= 3 && number.endsWith(QLatin1Char('9')); }
-bool isExtractorShapeNumber(const QString& number) { return number.size() >= 3 && number.endsWith(QLatin1Char('8')); }
+bool isWedgeShapeNumber(const QString& number) { return SRViewMXTooth::isWedgeShapeNumber(number); }
+bool isExtractorShapeNumber(const QString& number) { return SRViewMXTooth::isExtractorShapeNumber(number); }
 bool isMaxillaryTooth(const QString& number) { return number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2')); }
 
 QString jawGroup(bool maxillary) { return maxillary ? QStringLiteral("teethMaxillary") : QStringLiteral("teethMandibular"); }

@@ -653,7 +653,7 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
              mx::SRViewMXModels(view).closeBooleanWindow();
          }},
         {"_calibrationDrillGuide", [&] { EXPECT_FALSE(mx::guide::Calibration(view).isRunning()); }, nullptr, "Cancel"},
-        {"_add3DTooth", [&] { logged(*log, "openAddToothWindowController not available yet"); }},
+        {"_add3DTooth", [&] { logged(*log, "tooth window : show"); }},
         {"_buildWaxUp", [&] { logged(*log, "buildWaxUpFrom3DTooth not available yet"); }},
         {"_buildTemporaryCrown", [&] { logged(*log, "loadTemporaryCrownWC not available yet"); }},
         {"_showOpacityPanel", [&] {
