@@ -605,8 +605,8 @@ private:
                 .arg(numbers.isEmpty() ? QString() : QStringLiteral(", shape numbers: ") + numbers.join(QLatin1Char(' '))));
         if (numbers.isEmpty()) say(QStringLiteral("  *** the step failed: no tooth was laid"));
 
-        // The working model with the teeth and the path's spheres alone (the other actors hidden for
-        // the picture), from the occlusal side and a little from the front.
+        // The working model, see-through, with the teeth and the path's spheres alone (the other
+        // actors hidden for the picture), from the occlusal side and a little from the front.
         std::vector<std::pair<vtkProp*, int>> hidden;
         std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel)};
         if (set) shown.insert(shown.end(), set->toothActors.begin(), set->toothActors.end());
@@ -619,6 +619,9 @@ private:
             hidden.emplace_back(prop, prop->GetVisibility());
             prop->VisibilityOff();
         }
+        mx::SRViewMXAdd add(view);
+        const double modelOpacity = add.getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel);
+        add.setOpacity(0.6, mx::MXImportedActorStudyModel);
         const double occlusal = maxillary ? -1.0 : 1.0;
         double bounds[6];
         model->GetBounds(bounds);
@@ -635,6 +638,7 @@ private:
         settle();
         const bool saved = saveViewPicture(view, picture);
         for (const auto& [prop, visibility] : hidden) prop->SetVisibility(visibility);
+        add.setOpacity(modelOpacity, mx::MXImportedActorStudyModel);
         view->setNeedsDisplay(true);
         return saved;
     }
