@@ -13,6 +13,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "apps/demo/TeethPathPoints.h"
@@ -78,6 +79,8 @@ struct Case {
     int count;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class TeethPathPoints : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TeethPathPoints, RunFromSecondMolarToSecondMolarOverPresentCrownsWithTheMiddleOnTheMidline) {
@@ -117,7 +120,9 @@ TEST_P(TeethPathPoints, RunFromSecondMolarToSecondMolarOverPresentCrownsWithTheM
         EXPECT_LE(std::abs(u), nearest->buccoLingual / 2.0 + 0.5);
         EXPECT_GT(g.toothDirection * (p[2] - g.crestZ), 0.5 * g.crownHeight);
         // The ends on the second molars.
-        if (i == 0 || i + 1 == points.size()) EXPECT_EQ(nearest->number % 10, 7) << "end on " << nearest->number;
+        if (i == 0 || i + 1 == points.size()) {
+            EXPECT_EQ(nearest->number % 10, 7) << "end on " << nearest->number;
+        }
     }
     // In order along the arch, either way round.
     const double direction = arcs.back() > arcs.front() ? 1.0 : -1.0;
