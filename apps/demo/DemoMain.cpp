@@ -13,7 +13,9 @@
 // the drill report of the plan's implants (drill-report.pdf, with a picture of its page) and the
 // surgical guide's preview: 3D tool 102 picks a guide node on the matched scan at every present
 // tooth, the preview arch and the sleeve rings follow once the surface volume is ready
-// (guide-preview.png).
+// (guide-preview.png); an arch of 14 teeth on the matched scan: the teeth-path tool and seven points
+// picked on the scan along its arch, from the second molar region of one side through the midline to
+// the other (teeth.png).
 // At the end it says which steps of the case are not there yet, and stops the run (which puts the
 // voxels back and saves the plan again).
 //
@@ -24,6 +26,8 @@
 // With --guide-screenshot FILE it matches the scan, places the implants, designs the guide's preview
 // on the scan (a node on every present tooth) and saves a picture of the 3D view
 // (--guide-window-screenshot FILE: and of the guide settings window the design mode opened).
+// With --teeth-screenshot FILE it matches the scan, lays the arch of teeth on it along a teeth path
+// picked on the scan and saves a picture of the 3D view from the occlusal side.
 // With --implant-screenshot FILE it only places one implant and saves a picture of the workspace;
 // --panel-screenshot FILE and --preferences-screenshot FILE add pictures of the implant information
 // panel open on that implant and of the preferences window.
@@ -67,6 +71,8 @@
 #include <vtkPlane.h>
 #include <vtkStripper.h>
 #include <vtkPolyData.h>
+#include <vtkProp.h>
+#include <vtkPropCollection.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkWindowToImageFilter.h>
@@ -120,15 +126,22 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+
+#include "apps/demo/TeethPathPoints.h"
 
 namespace {
 
@@ -144,6 +157,7 @@ struct Options {
     QString clippedScreenshot;
     QString guideScreenshot;
     QString guideWindowScreenshot;
+    QString teethScreenshot;
 };
 
 struct Canal {
@@ -318,13 +332,15 @@ public:
         if (!options_.out.isEmpty()) QDir().mkpath(options_.out);
         // The guide rests on the matched scan: its picture needs both (without their own pictures).
         const bool guideOnly = !options_.guideScreenshot.isEmpty();
+        // So do the teeth: their picture needs the matched scan too.
+        const bool teethOnly = !options_.teethScreenshot.isEmpty();
         const QString outPicture = options_.out.isEmpty() ? QString() : QDir(options_.out).filePath(QStringLiteral("models.png"));
-        bool scanShown = (options_.out.isEmpty() && !guideOnly) || importScan(outPicture);
-        if (!options_.out.isEmpty() || guideOnly) {
+        bool scanShown = (options_.out.isEmpty() && !guideOnly && !teethOnly) || importScan(outPicture);
+        if (!options_.out.isEmpty() || guideOnly || teethOnly) {
             say(QStringLiteral("2c. The scan matched onto the CT's teeth surface from three landmarks on each side"));
             scanShown = matchScan(options_.out.isEmpty() ? QString() : QDir(options_.out).filePath(QStringLiteral("matched.png"))) && scanShown;
         }
-        if (guideOnly && !scanShown) return fail(QStringLiteral("the scan was not matched"));
+        if ((guideOnly || teethOnly) && !scanShown) return fail(QStringLiteral("the scan was not matched"));
         // The implant tool, as the user chooses it once the curve is there.
         filter_->cprExtensions()->setMXTool(1001);
         filter_->cprExtensions()->mx_setToolIndex(5);
@@ -340,6 +356,12 @@ public:
         settle();
 
         if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
+        if (teethOnly) {
+            say(QStringLiteral("3. The arch of teeth on the matched scan"));
+            const bool ok = teethArch(options_.teethScreenshot);
+            stop();
+            return ok ? 0 : 1;
+        }
 
         say(QStringLiteral("3. An implant at each gap of the phantom, drawn with the implant tool"));
         for (const Gap& gap : gaps_) {
@@ -414,10 +436,14 @@ public:
         if (!options_.out.isEmpty()) ok = placeRadiographicMarkers() && ok;
         if (!options_.out.isEmpty()) ok = guideBuild(out) && ok;
         if (!options_.out.isEmpty()) ok = calibrationGuide(out) && ok;
+        if (!options_.out.isEmpty()) {
+            say(QStringLiteral("6g. The arch of 14 teeth on the matched scan, along a teeth path picked on it"));
+            ok = teethArch(out.filePath(QStringLiteral("teeth.png"))) && ok;
+        }
 
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
-             {"the distance from the implants to the nerve canals", "the 3D teeth, the articulator and the rulers"})
+             {"the distance from the implants to the nerve canals", "the articulator and the rulers"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
@@ -524,6 +550,97 @@ private:
         view->aRenderer()->ResetCameraClippingRange();
         settle();
         return saveViewPicture(view, picture);
+    }
+
+    // The arch of 14 teeth on the working model, as the user lays it: the arch's jaw is the working
+    // model's, the teeth-path tool starts (what the tooth window's add-arch button does) and seven
+    // points are picked on the model along its arch, from the second molar region of one side
+    // through the midline to the other, on the crowns' occlusal faces (found from the model's shape,
+    // wherever it lies); the arch is laid out along them. Says how many teeth were laid and their
+    // shape numbers, and saves a picture of the model and the teeth from the occlusal side. The
+    // step fails (the demo goes on) when no tooth is laid; false only when there is no picture.
+    bool teethArch(const QString& picture) {
+        filter_->openSRViewer();
+        settle();
+        SRView* view = filter_->getSRView();
+        mx::SRViewMXModels models(view);
+        vtkSmartPointer<vtkPolyData> model = view ? models.worldMeshAtIndex(mx::MXImportedActorStudyModel) : nullptr;
+        if (!model) {
+            say(QStringLiteral("  *** no working model for the teeth"));
+            return false;
+        }
+        const bool maxillary = mx::MXModelServices::shared()->getIsMaxillary(view);
+        mx::SRViewMXTooth tooth(view);
+        std::shared_ptr<mx::MX3DTeeth> arch = tooth.get3DTeeth();
+        if (!arch) {
+            arch = std::make_shared<mx::MX3DTeeth>();
+            tooth.set3DTeeth(arch);
+        }
+        arch->isMaxillary = maxillary;
+        arch->numberOfTeeth = 14;
+        QElapsedTimer clock;
+        clock.start();
+        const std::vector<mxdemo::Point> points = mxdemo::teethPathPoints(model, maxillary, 7);
+        mx::SRViewMXToothPath path(view);
+        path.startMXTeethPointTool();
+        for (const mxdemo::Point& p : points) path.addTeethPathPoint(p.data());
+        settle();
+        QStringList picked;
+        for (const mxdemo::Point& p : points) picked << QStringLiteral("(%1, %2, %3)").arg(p[0], 0, 'f', 1).arg(p[1], 0, 'f', 1).arg(p[2], 0, 'f', 1);
+        say(QStringLiteral("  %1 jaw; %2 teeth-path points on the scan: %3")
+                .arg(maxillary ? QStringLiteral("maxillary") : QStringLiteral("mandibular"))
+                .arg(points.size())
+                .arg(picked.join(QStringLiteral(" "))));
+        // The teeth laid, in the order of the arch's actors.
+        QStringList numbers;
+        const mx::teeth::ActorSet* set = mx::teeth::actorsOf(view);
+        if (set)
+            for (const mx::MXActorPtr& actor : set->toothArchActors) {
+                const qsizetype index = set->toothActors.indexOf(actor);
+                if (index >= 0 && index < set->toothActorNumbers.size()) numbers << set->toothActorNumbers[index];
+            }
+        say(QStringLiteral("  %1 teeth laid (%2 s)%3")
+                .arg(numbers.size())
+                .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2)
+                .arg(numbers.isEmpty() ? QString() : QStringLiteral(", shape numbers: ") + numbers.join(QLatin1Char(' '))));
+        if (numbers.isEmpty()) say(QStringLiteral("  *** the step failed: no tooth was laid"));
+
+        // The working model, see-through, with the teeth and the path's spheres alone (the other
+        // actors hidden for the picture), from the occlusal side and a little from the front.
+        std::vector<std::pair<vtkProp*, int>> hidden;
+        std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel)};
+        if (set) shown.insert(shown.end(), set->toothActors.begin(), set->toothActors.end());
+        if (mx::MX3DPointTool* tool = path.teethPathPointTool())
+            shown.insert(shown.end(), tool->point3DActorArray().begin(), tool->point3DActorArray().end());
+        vtkPropCollection* props = view->aRenderer()->GetViewProps();
+        props->InitTraversal();
+        for (vtkProp* prop = props->GetNextProp(); prop; prop = props->GetNextProp()) {
+            if (std::find(shown.begin(), shown.end(), prop) != shown.end() || !prop->GetVisibility()) continue;
+            hidden.emplace_back(prop, prop->GetVisibility());
+            prop->VisibilityOff();
+        }
+        mx::SRViewMXAdd add(view);
+        const double modelOpacity = add.getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel);
+        add.setOpacity(0.6, mx::MXImportedActorStudyModel);
+        const double occlusal = maxillary ? -1.0 : 1.0;
+        double bounds[6];
+        model->GetBounds(bounds);
+        const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2};
+        vtkCamera* camera = view->aCamera();
+        camera->SetFocalPoint(centre);
+        // 35 degrees from the occlusal axis towards the front (-y).
+        camera->SetPosition(centre[0], centre[1] - 300.0 * std::sin(0.61), centre[2] + occlusal * 300.0 * std::cos(0.61));
+        camera->SetViewUp(0.0, std::cos(0.61), occlusal * std::sin(0.61));
+        camera->OrthogonalizeViewUp();
+        view->aRenderer()->ResetCamera();
+        camera->Zoom(1.4);
+        view->aRenderer()->ResetCameraClippingRange();
+        settle();
+        const bool saved = saveViewPicture(view, picture);
+        for (const auto& [prop, visibility] : hidden) prop->SetVisibility(visibility);
+        add.setOpacity(modelOpacity, mx::MXImportedActorStudyModel);
+        view->setNeedsDisplay(true);
+        return saved;
     }
 
     // The guide settings window the design mode shows, refreshed, as a PNG file.
@@ -1406,13 +1523,15 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--clipped-screenshot")) options.clippedScreenshot = value;
         else if (name == QLatin1String("--guide-screenshot")) options.guideScreenshot = value;
         else if (name == QLatin1String("--guide-window-screenshot")) options.guideWindowScreenshot = value;
+        else if (name == QLatin1String("--teeth-screenshot")) options.teethScreenshot = value;
     }
     if (options.sample.isEmpty() || options.database.isEmpty() ||
         (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty() &&
-         options.guideScreenshot.isEmpty())) {
+         options.guideScreenshot.isEmpty() && options.teethScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
                                " [--panel-screenshot FILE] [--preferences-screenshot FILE] | --plan3d-screenshot FILE"
-                               " [--outline-screenshot FILE] [--clipped-screenshot FILE] | --guide-screenshot FILE [--guide-window-screenshot FILE])\n";
+                               " [--outline-screenshot FILE] [--clipped-screenshot FILE] | --guide-screenshot FILE [--guide-window-screenshot FILE]"
+                               " | --teeth-screenshot FILE)\n";
         return 2;
     }
     Demo demo(options);
