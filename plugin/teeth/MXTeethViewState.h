@@ -5,7 +5,6 @@
 // Main thread only.
 #include <array>
 #include <memory>
-#include <vector>
 
 #include <vtkActor.h>
 #include <vtkWeakPointer.h>
@@ -34,9 +33,6 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // Add-a-tooth mode (tool 101), and the 3D tool to return to when tooth or arch adding stops.
     bool shouldAddTooth = false;
     long previousToolMode = 0;
-    // The models the tooth window made fixed while it shows (a model's lock is its draggable
-    // flag: only these are made draggable again).
-    std::vector<vtkWeakPointer<vtkActor>> modelsFixedByToothWindow;
     // The scale (x, y, z) given to every new tooth actor.
     std::array<double, 3> toothScale{1.1, 1.1, 1.1};
     std::unique_ptr<MX3DPointTool> teethPathTool;

@@ -74,26 +74,6 @@ long currentTool(SRView* view) {
     return controller ? SRControllerMXAdd(controller).mx_getMXCurrentTool() : 0;
 }
 
-// The models of slots 0 to 3 fixed while the tooth window shows. A model's lock is its draggable
-// flag: only the models made fixed here are made draggable again.
-void setModelsDraggable(SRView* view, bool draggable) {
-    std::vector<vtkWeakPointer<vtkActor>>& fixed = stateOf(view).modelsFixedByToothWindow;
-    if (draggable) {
-        for (vtkActor* model : fixed)
-            if (model) model->SetDragable(1);
-        fixed.clear();
-        return;
-    }
-    MXModelServices* models = MXModelServices::shared();
-    if (!models) return;
-    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
-        vtkActor* model = models->importedActorAtIndex(view, slot);
-        if (!model || !model->GetDragable()) continue;
-        model->SetDragable(0);
-        fixed.push_back(model);
-    }
-}
-
 // The tooth window is not part of the plug-in yet: the requests it would get are logged.
 void toothWindowLog(const char* request) {
     platform::log(QStringLiteral("tooth window : %1 (no tooth window)").arg(QLatin1String(request)));
@@ -173,17 +153,15 @@ void SRViewMXTooth::openAddToothWindowController() {
     configureToothWindowController();
 }
 
-void SRViewMXTooth::showToothWindow() {
-    setModelsDraggable(view_, false);
-    toothWindowLog("show");
-}
+// The models keep their dragging: fixing them belongs to a tooth window, whose closing frees them
+// again; with no window nothing would, and a saved plan would keep them locked.
+void SRViewMXTooth::showToothWindow() { toothWindowLog("show"); }
 
 void SRViewMXTooth::toothWindowDidClose() {
     stateOf(view_).selectedTooth = nullptr;
     unselectAllTeeth();
     setShouldAddTooth(false);
     if (SRController* controller = view_->controller()) SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarTranspItemStateOff();
-    setModelsDraggable(view_, true);
 }
 
 void SRViewMXTooth::configureToothWindowController() { toothWindowLog("configure"); }

@@ -465,9 +465,10 @@ TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
     EXPECT_DOUBLE_EQ(actors()->toothActors[2]->GetProperty()->GetOpacity(), 1.0);
 }
 
-// The tooth window's side in the view: models fixed while it shows, draggable again (unless
-// locked) when it closes, which also ends the add mode and the selection.
-TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
+// The tooth window's side in the view: without a window the models keep their dragging (nothing
+// would free them; a saved plan would keep them locked); closing ends the add mode and the
+// selection.
+TEST_F(SingleTeeth, ToothWindowLeavesTheModelsDraggableAndItsCloseEndsTheAddMode) {
     mx::SRViewMXModels models(view);
     for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorAntagonist}) {
         if (models.importedActorAtIndex(slot)) models.deleteImportedActorAtIndex(slot, false);
@@ -481,8 +482,10 @@ TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
     teeth().openAddToothWindowController();
     EXPECT_EQ(teeth().getSelectedToothActor(), tooth);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{249, 255, 194}));
-    EXPECT_FALSE(study->GetDragable());
+    EXPECT_TRUE(study->GetDragable());
     EXPECT_FALSE(antagonist->GetDragable());
+    teeth().selectToothActor(tooth);
+    EXPECT_TRUE(study->GetDragable());
     teeth().setShouldAddTooth(true);
     teeth().toothWindowDidClose();
     EXPECT_TRUE(study->GetDragable());
