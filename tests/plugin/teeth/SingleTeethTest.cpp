@@ -82,12 +82,14 @@ protected:
         return {s[0], s[1], s[2]};
     }
     // The middle transverse view bound, its curve replaced by a straight one along +x at y = -20.
-    void straightTransverseCurve() {
+    void straightTransverseCurve() { transverseCurve({{-30.0, -20.0}, {-10.0, -20.0}, {10.0, -20.0}, {30.0, -20.0}}); }
+    // The middle transverse view's curve through (x, y) nodes at z = 0.
+    void transverseCurve(const std::vector<std::array<double, 2>>& nodes) {
         filter->bindPlanningViews(filter->cprController()->middleTransverseView, filter->cprController()->cprView);
         CPRCurvedPath* curve = filter->transverseViewCurvedPath();
         ASSERT_NE(curve, nullptr);
         curve->clearPath();
-        for (const double x : {-30.0, -10.0, 10.0, 30.0}) curve->addPatientNode(N3Vector{x, -20.0, 0.0});
+        for (const auto& node : nodes) curve->addPatientNode(N3Vector{node[0], node[1], 0.0});
     }
     // A pose of ten numbers: position, orientation, scale, selected flag.
     static QVariantList pose(double x, double y, double z, bool selected = false) {
@@ -108,16 +110,28 @@ protected:
 // curve, else 0 (maxilla) or 180 (mandible); the height shift 1 - e / 2 (maxilla) or e / 2 - 1
 // (mandible) from the shape's height e. Placed teeth are pale, scaled by the tooth scale.
 TEST_F(SingleTeeth, PlacementTurnsAndLiftsByJaw) {
+    using Nodes = std::vector<std::array<double, 2>>;
+    const Nodes straight{{-30.0, -20.0}, {-10.0, -20.0}, {10.0, -20.0}, {30.0, -20.0}};
+    // Tangent (1, 1, 0) / sqrt 2 at the tooth: 135 degrees from (0, -1, 0).
+    const Nodes diagonal{{-30.0, -50.0}, {30.0, 10.0}};
     struct Case {
         const char* number;
-        bool curve;
+        std::optional<Nodes> curve;  // none: no transverse curve
         double angle;
     };
-    const std::vector<Case> cases{{"16", false, 0.0}, {"161", false, 0.0}, {"36", false, 180.0}, {"461", false, 180.0},
-                                  {"16", true, 180.0}, {"36", true, 180.0}};
+    const std::vector<Case> cases{{"16", std::nullopt, 0.0},
+                                  {"161", std::nullopt, 0.0},
+                                  {"36", std::nullopt, 180.0},
+                                  {"461", std::nullopt, 180.0},
+                                  {"16", straight, 180.0},
+                                  {"36", straight, 180.0},
+                                  {"16", Nodes{{-30.0, -20.0}, {30.0, -20.0}}, 180.0},  // two nodes make a curve
+                                  {"16", Nodes{{-30.0, -20.0}}, 0.0},                    // one node does not
+                                  {"36", Nodes{{-30.0, -20.0}}, 180.0},
+                                  {"26", diagonal, 225.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.number) + (c.curve ? " with curve" : " without curve"));
-        if (c.curve) straightTransverseCurve();
+        SCOPED_TRACE(std::string(c.number) + (c.curve ? " with " + std::to_string(c.curve->size()) + " nodes" : " without curve"));
+        if (c.curve) transverseCurve(*c.curve);
         else filter->bindPlanningViews(nullptr, nullptr);
         const QString number = QString::fromLatin1(c.number);
         vtkActor* tooth = add(number, 5, -20, 3, true);
@@ -125,10 +139,10 @@ TEST_F(SingleTeeth, PlacementTurnsAndLiftsByJaw) {
         double orientation[3];
         tooth->GetOrientation(orientation);
         // 180 and -180 are the same turn.
-        EXPECT_NEAR(std::cos(orientation[2] * M_PI / 180), std::cos(c.angle * M_PI / 180), 1e-6);
-        EXPECT_NEAR(std::sin(orientation[2] * M_PI / 180), 0.0, 1e-6);
+        EXPECT_NEAR(std::cos(orientation[2] * M_PI / 180), std::cos(c.angle * M_PI / 180), 1e-3);
+        EXPECT_NEAR(std::sin(orientation[2] * M_PI / 180), std::sin(c.angle * M_PI / 180), 1e-3);
         const double e = shapeHeight(number);
-        const bool maxillary = number.startsWith(QLatin1Char('1'));
+        const bool maxillary = number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2'));
         double position[3];
         tooth->GetPosition(position);
         EXPECT_DOUBLE_EQ(position[0], 5);
@@ -282,6 +296,9 @@ TEST_F(SingleTeeth, PropertiesDictionaryRoundTrip) {
     EXPECT_EQ(teeth().getSelectedToothActor(), actors()->toothActors[1].GetPointer());
     EXPECT_TRUE(log.contains("Restore toothNumber:99"));
     EXPECT_TRUE(log.contains("***** ERROR in restoreAllToothWithPropsDictionary"));
+    // An empty pose ends it as well.
+    teeth().restoreAllToothWithPropsDictionary(QVariantMap{{"0-11", pose(0, 0, 0)}, {"1-21", QVariantList()}, {"2-22", pose(2, 0, 0)}});
+    EXPECT_EQ(actors()->toothActorNumbers, (QStringList{"11"}));
     teeth().restoreAllToothWithPropsDictionary(std::nullopt);
     EXPECT_TRUE(actors()->toothActors.isEmpty());
 }

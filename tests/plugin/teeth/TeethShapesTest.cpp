@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <vtkCellArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -256,6 +257,18 @@ TEST(TeethShapeCache, ScalingRefusesWhatCannotBeScaled) {
     EXPECT_FALSE(Shapes::scaledToWidth(nullptr, 5.0));
     auto empty = vtkSmartPointer<vtkPolyData>::New();
     EXPECT_FALSE(Shapes::scaledToWidth(empty, 5.0));
+    // A triangle standing in the y-z plane: no mesio-distal extent to scale.
+    auto flat = vtkSmartPointer<vtkPolyData>::New();
+    auto flatPoints = vtkSmartPointer<vtkPoints>::New();
+    flatPoints->InsertNextPoint(0, 0, 0);
+    flatPoints->InsertNextPoint(0, 1, 0);
+    flatPoints->InsertNextPoint(0, 0, 1);
+    flat->SetPoints(flatPoints);
+    auto flatCells = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType triangle[3] = {0, 1, 2};
+    flatCells->InsertNextCell(3, triangle);
+    flat->SetPolys(flatCells);
+    EXPECT_FALSE(Shapes::scaledToWidth(flat, 5.0));
     TempBundle bundleDir;
     bundleDir.write(QStringLiteral("good"), binaryStl(tetrahedron()));
     const platform::Bundle bundle(bundleDir.dir.path());
@@ -264,7 +277,7 @@ TEST(TeethShapeCache, ScalingRefusesWhatCannotBeScaled) {
     ASSERT_TRUE(good);
     EXPECT_FALSE(Shapes::scaledToWidth(good, 0.0));
     EXPECT_FALSE(Shapes::scaledToWidth(good, -1.0));
-    EXPECT_EQ(log.errorCount(), 4u);
+    EXPECT_EQ(log.errorCount(), 5u);
     vtkSmartPointer<vtkPolyData> scaled = Shapes::scaledToWidth(good, 5.0);
     ASSERT_TRUE(scaled);
     double b[6];
