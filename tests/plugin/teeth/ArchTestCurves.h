@@ -1,6 +1,7 @@
 #pragma once
-// Hand-made 15-node tooth-arch curves for the arch layout's tests, and the standard bounds of a
-// tooth shape (its standard width in x, 8 mm deep, 10 mm high).
+// Hand-made 15-node tooth-arch curves for the arch layout's tests, the standard bounds of a tooth
+// shape (its standard width in x, 8 mm deep, 10 mm high), node comparison, and a 3D view of its own
+// with the actor registry and an arch record (ArchViewTest).
 #include <QString>
 
 #include <array>
@@ -9,9 +10,18 @@
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/plugin/SRViewFixture.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/imaging/N3Geometry.h"
+#include "host/surface/SRController.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/TeethShapes.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace archcurves {
 
@@ -46,5 +56,30 @@ inline std::optional<std::array<double, 6>> standardBounds(const QString& shapeN
     if (w <= 0.0) return std::nullopt;
     return std::array<double, 6>{-w / 2, w / 2, -4.0, 4.0, 0.0, kToothHeight};
 }
+
+// Both curves have the same nodes (within 1e-9 mm); false when `a` is null.
+inline bool sameNodes(const CPRCurvedPath* a, const CPRCurvedPath& b) {
+    if (!a || a->nodeCount() != b.nodeCount()) return false;
+    for (int k = 0; k < b.nodeCount(); ++k)
+        if (N3VectorDistance(a->nodes()[k], b.nodes()[k]) > 1e-9) return false;
+    return true;
+}
+
+// A 3D view of its own (no run) with the view's actor registry and a new arch record.
+class ArchViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = mxtest::blockController();
+        view = controller->view();
+        mx::MXSRViewPlanState::forView(view).actors = std::make_unique<mx::MXSRViewActors>();
+        teeth = std::make_shared<mx::MX3DTeeth>();
+        mx::SRViewMXTooth(view).set3DTeeth(teeth);
+    }
+    mx::teeth::ActorSet& set() { return *mx::teeth::actorsOf(view); }
+
+    std::unique_ptr<SRController> controller;
+    SRView* view = nullptr;
+    std::shared_ptr<mx::MX3DTeeth> teeth;
+};
 
 }  // namespace archcurves

@@ -64,21 +64,7 @@ QVariantList pointsWithoutArch(int count) {
     return points(list);
 }
 
-class TeethArchView : public ::testing::Test {
-protected:
-    void SetUp() override {
-        controller = mxtest::blockController();
-        view = controller->view();
-        mx::MXSRViewPlanState::forView(view).actors = std::make_unique<mx::MXSRViewActors>();
-        teeth = std::make_shared<MX3DTeeth>();
-        SRViewMXTooth(view).set3DTeeth(teeth);
-    }
-    mx::teeth::ActorSet& set() { return *mx::teeth::actorsOf(view); }
-
-    std::unique_ptr<SRController> controller;
-    SRView* view = nullptr;
-    std::shared_ptr<MX3DTeeth> teeth;
-};
+class TeethArchView : public archcurves::ArchViewTest {};
 
 TEST_F(TeethArchView, ActorsTakeTheLayoutsPoseMeshAndPlaceInTheLists) {
     teeth->curvedPath = archcurves::parabola(0.1, 0.002);

@@ -48,27 +48,15 @@ std::array<double, 3> linePoint(int k) { return {10.0 * k, 5.0 * k, 0.0}; }
 // Points roughly along the crests of an upper arch.
 const std::vector<std::array<double, 3>> kArchPoints{{-22, 18, 5}, {-15, 3, 5}, {0, -4, 5}, {15, 3, 5}, {22, 18, 5}};
 
-bool sameNodes(const CPRCurvedPath* a, const CPRCurvedPath& b) {
-    if (!a || a->nodeCount() != b.nodeCount()) return false;
-    for (int k = 0; k < b.nodeCount(); ++k)
-        if (N3VectorDistance(a->nodes()[k], b.nodes()[k]) > 1e-9) return false;
-    return true;
-}
-
-class TeethPathTool : public ::testing::Test {
+class TeethPathTool : public archcurves::ArchViewTest {
 protected:
     void SetUp() override {
-        controller = mxtest::blockController();
-        view = controller->view();
-        mx::MXSRViewPlanState::forView(view).actors = std::make_unique<mx::MXSRViewActors>();
-        teeth = std::make_shared<MX3DTeeth>();
-        SRViewMXTooth(view).set3DTeeth(teeth);
+        ArchViewTest::SetUp();
         SRViewMXTooth(view).setToothScale({1.1, 1.1, 1.1});
         teeth->isScaleAuto = false;
     }
     SRViewMXToothPath path() const { return SRViewMXToothPath(view); }
     mx::MX3DPointTool* tool() const { return path().teethPathPointTool(); }
-    mx::teeth::ActorSet& set() { return *mx::teeth::actorsOf(view); }
     // A rebuild stores the tooth scale in the record: a record scale of 0.5 means no rebuild since.
     void markUnbuilt() { teeth->scale = 0.5; }
     bool rebuilt() const { return teeth->scale == 1.1; }
@@ -78,10 +66,6 @@ protected:
         SRViewMXTooth(view).buildTeethCurvedPathWithPoints(points(kArchPoints), false);
         ASSERT_EQ(set().toothActors.size(), 14);
     }
-
-    std::unique_ptr<SRController> controller;
-    SRView* view = nullptr;
-    std::shared_ptr<MX3DTeeth> teeth;
 };
 
 TEST_F(TeethPathTool, PointsAreTakenOnlyOnceStartedAndTheThirdBuilds) {
@@ -99,7 +83,7 @@ TEST_F(TeethPathTool, PointsAreTakenOnlyOnceStartedAndTheThirdBuilds) {
         path().addTeethPathPoint(kArchPoints[k].data());
         EXPECT_EQ(path().archUserNumberOfPoints(), k + 1);
         EXPECT_EQ(tool()->point3DActorArray().size(), k + 1);
-        EXPECT_FALSE(sameNodes(teeth->userCurvedPath.get(), *archcurves::parabola()));
+        EXPECT_FALSE(archcurves::sameNodes(teeth->userCurvedPath.get(), *archcurves::parabola()));
         EXPECT_EQ(rebuilt(), k == 2);
         EXPECT_TRUE(path().allowAddTeethPathPoints());
     }
@@ -158,7 +142,7 @@ TEST_F(TeethPathTool, RestoredPointsOfItsOwnToolRebuildFromThreeOn) {
     teeth->userCurvedPath = archcurves::parabola();
     path().restoreTeethPath3DPositionArrayWithArray(points({kArchPoints[0], kArchPoints[2], kArchPoints[4]}));
     EXPECT_TRUE(rebuilt());
-    EXPECT_FALSE(sameNodes(teeth->userCurvedPath.get(), *archcurves::parabola()));
+    EXPECT_FALSE(archcurves::sameNodes(teeth->userCurvedPath.get(), *archcurves::parabola()));
 }
 
 // Deleting the arch: its settings back to the defaults (custom positions gone), no point, no tooth;

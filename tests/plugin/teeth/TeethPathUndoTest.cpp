@@ -34,29 +34,32 @@ using mx::SRViewMXToothPath;
 // Points roughly along the crests of an upper arch.
 const std::vector<std::array<double, 3>> kArchPoints{{-22, 18, 5}, {-15, 3, 5}, {0, -4, 5}, {15, 3, 5}, {22, 18, 5}};
 
-bool sameNodes(const CPRCurvedPath* a, const CPRCurvedPath& b) {
-    if (!a || a->nodeCount() != b.nodeCount()) return false;
-    for (int k = 0; k < b.nodeCount(); ++k)
-        if (N3VectorDistance(a->nodes()[k], b.nodes()[k]) > 1e-9) return false;
-    return true;
-}
-
 // Undo of a picked point ("3D Point Change") gives back the points before it and an arch made from
 // those points, not from the curve of the points it had with the undone point.
-class TeethPathUndo : public pluginfx::PlanRunTest {};
+class TeethPathUndo : public pluginfx::PlanRunTest {
+protected:
+    // The plan's 3D view with a new arch record and the first three points picked (an arch).
+    void startWithThreePoints() {
+        startWith3DView();
+        view = filter->getSRView();
+        ASSERT_TRUE(view);
+        teeth = std::make_shared<MX3DTeeth>();
+        SRViewMXTooth(view).set3DTeeth(teeth);
+        SRViewMXToothPath(view).startMXTeethPointTool();
+        for (int k = 0; k < 3; ++k) {
+            SRViewMXToothPath(view).addTeethPathPoint(kArchPoints[k].data());
+            mxtest::clock().drain();
+        }
+    }
+
+    SRView* view = nullptr;
+    std::shared_ptr<MX3DTeeth> teeth;
+};
 
 TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
-    startWith3DView();
-    SRView* view = filter->getSRView();
-    ASSERT_TRUE(view);
-    auto teeth = std::make_shared<MX3DTeeth>();
-    SRViewMXTooth(view).set3DTeeth(teeth);
+    startWithThreePoints();
+    if (HasFatalFailure()) return;
     SRViewMXToothPath path(view);
-    path.startMXTeethPointTool();
-    for (int k = 0; k < 3; ++k) {
-        path.addTeethPathPoint(kArchPoints[k].data());
-        mxtest::clock().drain();
-    }
     path.addTeethPathPoint(kArchPoints[3].data());
     mxtest::clock().drain();
     // The curve of the four points lies far above them (a stand-in for any curve of other points).
@@ -67,7 +70,7 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
     filter->undo();
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 3);
-    EXPECT_FALSE(sameNodes(teeth->userCurvedPath.get(), *far));
+    EXPECT_FALSE(archcurves::sameNodes(teeth->userCurvedPath.get(), *far));
     for (const auto& actor : mx::teeth::actorsOf(view)->toothArchActors) EXPECT_LT(std::fabs(actor->GetPosition()[2] - 5.0), 30.0);
 
     filter->undoManager()->clearRegistrations();
@@ -83,17 +86,9 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
 // Deleting the arch is undone as a point change: the points come back and the arch is built again
 // from them, with the settings the deletion reset.
 TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
-    startWith3DView();
-    SRView* view = filter->getSRView();
-    ASSERT_TRUE(view);
-    auto teeth = std::make_shared<MX3DTeeth>();
-    SRViewMXTooth(view).set3DTeeth(teeth);
+    startWithThreePoints();
+    if (HasFatalFailure()) return;
     SRViewMXToothPath path(view);
-    path.startMXTeethPointTool();
-    for (int k = 0; k < 3; ++k) {
-        path.addTeethPathPoint(kArchPoints[k].data());
-        mxtest::clock().drain();
-    }
     teeth->midOffset = 4;
     mx::MXTeethServices::shared()->deleteToothPath(view);
     mxtest::clock().drain();
