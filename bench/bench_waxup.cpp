@@ -9,6 +9,10 @@
 // resident memory of the process so far (GiB). Not run by the tests.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <sys/resource.h>
 
 #include <vtkPolyData.h>
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/Log.h"
 #include "plugin/teeth/logic/TeethShapes.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -111,3 +116,20 @@ void BM_WaxUpMeshBoolean(benchmark::State& state) {
 BENCHMARK(BM_WaxUpMeshBoolean)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // The plug-in's log and preferences go to a folder of the run's own.
+    QTemporaryDir folder;
+    for (const char* sub : {"home", "config"}) QDir(folder.path()).mkpath(QString::fromLatin1(sub));
+    qputenv("HOME", (folder.path() + "/home").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    {
+        platform::LogCapture quiet;
+        scene();  // the phantom, its scan and the teeth before the clocks run
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
