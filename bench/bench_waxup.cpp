@@ -5,7 +5,7 @@
 //   at most 30 s, peak resident memory at most 10 GiB, 0 boundary edges);
 // - BM_WaxUpMeshBoolean: the mesh mode on the same meshes (the teeth chained through VTK's
 //   vtkBooleanOperationPolyDataFilter), for comparison: time and open edges.
-// Counters: the result's triangles, boundary edges and shells, the grid spacing (mm), the peak
+// Counters: the result's triangles, boundary edges and shells (and the scan's own pieces), the grid spacing (mm), the peak
 // resident memory of the process so far (GiB). Not run by the tests.
 #include <benchmark/benchmark.h>
 
@@ -88,6 +88,9 @@ const teeth::WaxUpSnapshot& scene() {
 void report(benchmark::State& state, const teeth::WaxUpResult& result) {
     vtkPolyData* mesh = result.mesh;
     state.counters["teeth"] = double(scene().teeth.size());
+    // The scan's own pieces, beside the result's shells.
+    static const double scanShells = double(mxtest::shells(scene().workingModel));
+    state.counters["scanShells"] = scanShells;
     state.counters["triangles"] = mesh ? double(mesh->GetNumberOfCells()) : 0.0;
     state.counters["boundaryEdges"] = mesh ? double(mxtest::boundaryEdgeCount(mesh)) : -1.0;
     state.counters["shells"] = mesh ? double(mxtest::shells(mesh)) : 0.0;
