@@ -89,6 +89,10 @@ public:
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
         SRViewMXModels(view).deleteImportedActorAtIndex(slot, userDeletion);
     }
+    bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
+                                 bool askReplacement) override {
+        return SRViewMXModels(view).addImportedActorAtIndex(slot, polyData, resetPosition, pathName, askReplacement);
+    }
     void selectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view).selectImportedActorAtIndex(slot); }
     void unselectImportedActorAtIndex(SRView* view, int slot) override { SRViewMXModels(view).unselectImportedActorAtIndex(slot); }
     void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) override {

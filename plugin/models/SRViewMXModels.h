@@ -103,6 +103,10 @@ public:
     // antagonist arrives locked), and with a path (or for a wax-up from the teeth) assigns and
     // writes the model file and archives the plan. True when the mesh is in the slot.
     bool addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName);
+    // The same; without `askReplacement` an occupied slot is replaced without asking (the caller
+    // has asked already).
+    bool addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
+                                 bool askReplacement);
     // Whether the slot's model may change: a slot carrying a guide of two or more nodes asks to
     // delete the guide first ("Drill Guide Found"); Yes deletes it and clears the undo history.
     bool allowsChangeForImportedActorAtIndex(int index);

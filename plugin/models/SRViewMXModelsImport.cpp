@@ -196,6 +196,11 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
 // ---- Insertion ----------------------------------------------------------------------------------
 
 bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName) {
+    return addImportedActorAtIndex(index, polyData, resetPosition, pathName, true);
+}
+
+bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
+                                             bool askReplacement) {
     if (index < 0 || index >= MXImportedActorSlotCount) return false;
     // 1. Polygons.
     if (!polyData || polyData->GetNumberOfPolys() == 0) {
@@ -226,7 +231,7 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     //    actor exists, so a failure below keeps it.
     const bool occupied = importedActorAtIndex(index) != nullptr;
     SRViewMXAdd add(view_);
-    if (occupied && !models::Alerts::modelDeletion()) return false;
+    if (occupied && askReplacement && !models::Alerts::modelDeletion()) return false;
     // The model gets a file of its own (with a path, or a wax-up built from teeth).
     const bool writesFile = !pathName.isEmpty() || index == MXImportedActorWaxUp;
     // 5, 6. The new actor.

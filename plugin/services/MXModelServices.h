@@ -59,6 +59,14 @@ public:
     virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) {
         (void)view; (void)slot; (void)userDeletion;
     }
+    // Puts `polyData` into the slot (refused without polygons or when too big, with an alert). An
+    // occupied slot's model goes only once the new one exists; with `askReplacement` the user is
+    // asked first, without it the caller has asked already. True when the mesh is in the slot.
+    virtual bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition,
+                                         const QString& pathName, bool askReplacement) {
+        (void)view; (void)slot; (void)polyData; (void)resetPosition; (void)pathName; (void)askReplacement;
+        return false;
+    }
     // The selection colour of a slot's model on and off.
     virtual void selectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
     virtual void unselectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }

@@ -17,6 +17,7 @@ namespace mx {
 
 class MX3DPointTool;
 class MX3DTeeth;
+class MXToothExportOperation;
 
 struct MXTeethViewState : MXSRViewFeatureState {
     explicit MXTeethViewState(SRView* view);
@@ -36,6 +37,9 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // The scale (x, y, z) given to every new tooth actor.
     std::array<double, 3> toothScale{1.1, 1.1, 1.1};
     std::unique_ptr<MX3DPointTool> teethPathTool;
+    // The options of the temporary crown and wax-up build: made when the temporary crown window
+    // first opens, released with the view; null before.
+    std::unique_ptr<MXToothExportOperation> exportSettings;
 };
 
 // The teeth's state that lives for the whole plug-in process (one 3D window at a time): the

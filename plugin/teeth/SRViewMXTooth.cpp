@@ -2,6 +2,7 @@
 
 #include "plugin/core/MXLog.h"
 #include "plugin/plan/MX3DTeeth.h"
+#include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -82,8 +83,6 @@ void SRViewMXTooth::set3DTeeth(std::shared_ptr<MX3DTeeth> teeth) { teethState(vi
 std::array<double, 3> SRViewMXTooth::getToothScale() const { return teethState(view_).toothScale; }
 
 void SRViewMXTooth::setToothScale(const std::array<double, 3>& scale) { teethState(view_).toothScale = scale; }
-
-void SRViewMXTooth::buildWaxUpFrom3DTooth() { logNotAvailableYet("buildWaxUpFrom3DTooth"); }
 
 void SRViewMXTooth::loadTemporaryCrownWC() { logNotAvailableYet("loadTemporaryCrownWC"); }
 

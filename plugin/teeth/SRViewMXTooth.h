@@ -20,6 +20,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,11 @@ class vtkProp;
 namespace mx {
 
 class MX3DTeeth;
+class MXToothExportOperation;
+struct MXVolumeContext;
+namespace teeth {
+struct WaxUpSnapshot;
+}
 
 // Tooth colours (0 to 255): a tooth just added or the selection after unselectAllTeeth, the
 // selection after selectAllTeeth, every other tooth.
@@ -67,9 +73,29 @@ public:
     void showToothWindow();
     void toothWindowDidClose();
     void configureToothWindowController();
-    // The wax-up built from the 3D teeth and the temporary crown window: not available yet (logged).
-    void buildWaxUpFrom3DTooth();
+    // The temporary crown window: not available yet (logged).
     void loadTemporaryCrownWC();
+
+    // ---- Wax-up (TeethWaxUp.cpp) ----
+    // The menu's wax-up: the teeth of the working model's jaw united with the working model on a
+    // worker, over a snapshot of the view taken here; the result goes to model slot 1. Without a
+    // tooth the "No 3D Tooth" alert; a wax-up in slot 1 is replaced only when the user agrees, and
+    // only once the new one exists; a build without result says why and keeps the old wax-up; one
+    // build at a time. A wait window shows while the worker runs; "Wax-up Build Succeeded" is
+    // posted when the new wax-up is in place.
+    void buildWaxUpFrom3DTooth();
+    // A wax-up build is running (started and its result not yet handed over).
+    static bool isWaxUpBuildRunning();
+    // The snapshot of the build: the tooth meshes in world pose with their numbers and extraction
+    // marks, the models of slots 0 and 1, the gum bar, the connectors, the implants and screw
+    // holes, the working model's jaw (asked while undefined) and the options. Main thread.
+    teeth::WaxUpSnapshot waxUpSnapshot(bool forWaxUp);
+    // The options record of the temporary crown and wax-up build, null before the temporary crown
+    // window first opened.
+    MXToothExportOperation* mxte_getSettings() const;
+    // Tests: called on the main thread with every new snapshot and the build's volume context
+    // before the worker starts (a small voxel budget, a gate in the context). Empty by default.
+    static std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& waxUpTune();
 
     // ---- Tool modes ----
     // The teeth-path tool (106) starts: the host tool is remembered, the working jaw's teeth fade.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/Alerts.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::teeth {
@@ -28,6 +29,16 @@ void Alerts::errorNoToothInComputationalGeometryMode() {
 void Alerts::toothShell() {
     message(QStringLiteral("Invalid 3D Tooth Shape"), QStringLiteral("Some of the 3D teeth have a 'Wax-up shell' shape. Please convert the "
                                                                      "tooth shape to 'Crown' or 'Pontic' shape."));
+}
+
+bool Alerts::waxUpDeletion() {
+    return SRViewMXAdd::askQuestion(QStringLiteral("Delete 3D Model"), QStringLiteral("This will delete the current Wax-up. Continue?"),
+                                    QStringLiteral("Yes"), QStringLiteral("No"), platform::AlertFirstButton);
+}
+
+void Alerts::waxUpEmpty() {
+    message(QStringLiteral("Wax-up Error"),
+            QStringLiteral("The wax-up is empty: there is no 3D tooth of the working model's jaw and no working model."));
 }
 
 void Alerts::need3DTooth() {

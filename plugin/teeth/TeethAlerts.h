@@ -13,6 +13,10 @@ public:
     static void errorNoToothInComputationalGeometryMode();
     static void toothShell();
     static void need3DTooth();
+    // "Delete 3D Model": true for Yes.
+    static bool waxUpDeletion();
+    // A wax-up build without result (the old wax-up stays).
+    static void waxUpEmpty();
 };
 
 }  // namespace mx::teeth

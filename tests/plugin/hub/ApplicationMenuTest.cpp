@@ -33,6 +33,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -339,8 +340,7 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
 // The features' commands come from the features' own registrars (linked into the plug-in with
 // their folders); the commands whose work does not exist yet are registered as not available.
 TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
-    const QStringList notAvailable = {"_changeSRSettings", "_add3DTooth", "_buildWaxUp", "_buildTemporaryCrown",
-                                      "_showArticulator"};
+    const QStringList notAvailable = {"_changeSRSettings", "_add3DTooth", "_buildTemporaryCrown", "_showArticulator"};
     QStringList expected = {
         // models
         "_clipIsoSurface", "_deleteClippedIsoSurface", "_exportIsoAsSTL", "_exportAsOBJ", "_importSTL0", "_importSTL1",
@@ -654,7 +654,8 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
          }},
         {"_calibrationDrillGuide", [&] { EXPECT_FALSE(mx::guide::Calibration(view).isRunning()); }, nullptr, "Cancel"},
         {"_add3DTooth", [&] { logged(*log, "tooth window : show"); }},
-        {"_buildWaxUp", [&] { logged(*log, "buildWaxUpFrom3DTooth not available yet"); }},
+        // Without a tooth the wax-up says so and builds nothing.
+        {"_buildWaxUp", [&] { EXPECT_FALSE(mx::SRViewMXTooth::isWaxUpBuildRunning()); }, "No 3D Tooth"},
         {"_buildTemporaryCrown", [&] { logged(*log, "loadTemporaryCrownWC not available yet"); }},
         {"_showOpacityPanel", [&] {
              ASSERT_NE(mx::SRViewMXAdd(view).displayWindowController(), nullptr);

@@ -1,0 +1,160 @@
+// The menu's wax-up in a real run's 3D view: the snapshot the worker builds from, the result in
+// model slot 1 before the wait window closes and the notice is posted, the old wax-up replaced
+// only once the new one exists and kept when the build fails or the user declines, no notice
+// without a result.
+#include <gtest/gtest.h>
+
+#include <vtkActor.h>
+#include <vtkMapper.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "platform/Log.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXToothExportOperation.h"
+#include "plugin/services/MXCommands.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/logic/WaxUp.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/volume/MXVolumeContext.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+
+namespace waxupview_test {
+
+using mx::SRViewMXTooth;
+
+class WaxUpView : public pluginfx::PlanRunTest {
+protected:
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        startWith3DView();
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        // A coarse grid keeps the build short.
+        SRViewMXTooth::waxUpTune() = [](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+            context.maxExtent = 300000;
+            context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+        };
+        mx::MXModelServices::shared()->setIsMaxillary(view, true);
+    }
+    void TearDown() override {
+        SRViewMXTooth::waxUpTune() = nullptr;
+        PlanRunTest::TearDown();
+    }
+
+    mx::SRViewMXModels models() const { return mx::SRViewMXModels(view); }
+    vtkActor* slot(int index) const { return models().importedActorAtIndex(index); }
+    void addWorkingModel() {
+        ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0),
+                                                     false, QString()));
+    }
+    void addOldWaxUp() {
+        ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(20, 30, 20, 30, 0, 5), false,
+                                                     QString()));
+    }
+    vtkActor* addTooth(const char* number, double x = 0) {
+        const double at[3] = {x, 0, 2};
+        return SRViewMXTooth(view).addToothAtPoint(at, QString::fromLatin1(number), false);
+    }
+    bool waitForBuild() {
+        return mxtest::clock().runUntil([] { return !SRViewMXTooth::isWaxUpBuildRunning(); }, 60000);
+    }
+
+    SRView* view = nullptr;
+};
+
+// The snapshot holds what the worker needs, copied: teeth in world pose with numbers and marks,
+// both models, the jaw, and the options (none before the crown window, the record's after).
+TEST_F(WaxUpView, SnapshotCopiesTheViewsMeshesAndOptions) {
+    addWorkingModel();
+    vtkActor* crown = addTooth("111", 5);
+    addTooth("361", -5);
+    SRViewMXTooth(view).setToothActorToExtract(crown, true);
+    mx::teeth::WaxUpSnapshot s = SRViewMXTooth(view).waxUpSnapshot(true);
+    ASSERT_EQ(s.teeth.size(), 2u);
+    EXPECT_EQ(s.teeth[0].number, QStringLiteral("111"));
+    EXPECT_TRUE(s.teeth[0].toExtract);
+    EXPECT_FALSE(s.teeth[1].toExtract);
+    EXPECT_TRUE(s.maxillary);
+    ASSERT_NE(s.workingModel, nullptr);
+    EXPECT_EQ(s.waxUpModel, nullptr);
+    EXPECT_EQ(s.gum, nullptr);
+    // A copy: changing it leaves the tooth on screen alone.
+    double bounds[6];
+    s.teeth[0].mesh->GetBounds(bounds);
+    EXPECT_GT(bounds[1], 0.0);  // world pose: placed at x = 5
+    EXPECT_NE(s.teeth[0].mesh.Get(), crown->GetMapper()->GetInput());
+    EXPECT_FALSE(s.options.subtractModel);
+    EXPECT_FALSE(s.options.subtractScrewAccessHole);
+    ASSERT_EQ(SRViewMXTooth(view).mxte_getSettings(), nullptr);
+
+    mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().exportSettings =
+        std::make_unique<mx::MXToothExportOperation>();
+    s = SRViewMXTooth(view).waxUpSnapshot(true);
+    EXPECT_TRUE(s.options.subtractModel);
+    EXPECT_TRUE(s.options.subtractScrewAccessHole);
+}
+
+// The menu's command is available and builds: the new wax-up replaces the old one (asked once),
+// and the notice follows the result.
+TEST_F(WaxUpView, ReplacesTheOldWaxUpOnlyOnceTheNewOneExists) {
+    addWorkingModel();
+    addOldWaxUp();
+    vtkSmartPointer<vtkActor> old = slot(mx::MXImportedActorWaxUp);
+    addTooth("111");
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    platform::LogCapture log;
+    const mx::services::Command* command = mx::services::Commands::find(QStringLiteral("_buildWaxUp"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->available);
+    SRViewMXTooth(view).buildWaxUpFrom3DTooth();
+    // While the worker runs the old wax-up stays.
+    EXPECT_TRUE(SRViewMXTooth::isWaxUpBuildRunning());
+    EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
+    ASSERT_TRUE(waitForBuild());
+    vtkActor* made = slot(mx::MXImportedActorWaxUp);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, old.Get());
+    EXPECT_TRUE(log.contains("Wax-up Build Succeeded"));
+    // The working model is part of the wax-up.
+    double bounds[6];
+    vtkPolyData::SafeDownCast(made->GetMapper()->GetInput())->GetBounds(bounds);
+    EXPECT_LT(bounds[0], -13.0);
+    EXPECT_GT(bounds[1], 13.0);
+}
+
+// A build without result says why and keeps the old wax-up, without a notice; declining the
+// replacement builds nothing.
+TEST_F(WaxUpView, AFailedOrDeclinedBuildKeepsTheOldWaxUp) {
+    addOldWaxUp();
+    vtkSmartPointer<vtkActor> old = slot(mx::MXImportedActorWaxUp);
+    addTooth("361");  // the other jaw, and no working model: nothing to build
+    {
+        mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+        mxtest::expectAlert().message(QStringLiteral("Wax-up Error"));
+        platform::LogCapture log;
+        SRViewMXTooth(view).buildWaxUpFrom3DTooth();
+        ASSERT_TRUE(waitForBuild());
+        EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
+        EXPECT_FALSE(log.contains("Wax-up Build Succeeded"));
+    }
+    {
+        mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("No"));
+        SRViewMXTooth(view).buildWaxUpFrom3DTooth();
+        EXPECT_FALSE(SRViewMXTooth::isWaxUpBuildRunning());
+        EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
+    }
+}
+
+TEST_F(WaxUpView, WithoutToothTheAlertOnly) {
+    mxtest::expectAlert().message(QStringLiteral("No 3D Tooth"));
+    SRViewMXTooth(view).buildWaxUpFrom3DTooth();
+    EXPECT_FALSE(SRViewMXTooth::isWaxUpBuildRunning());
+    EXPECT_EQ(slot(mx::MXImportedActorWaxUp), nullptr);
+}
+
+}  // namespace waxupview_test
