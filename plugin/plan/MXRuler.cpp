@@ -1,6 +1,7 @@
 #include "plugin/plan/MXRuler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"
@@ -157,6 +158,17 @@ void MXRuler::alignArchAlongContacts(const std::vector<N3Vector>& contacts) {
     // The orthodontic arch alignment (curve, aligned contact points, discrepancy) is not part of
     // the ruler yet: the measured teeth's contacts stop here and no curve is made.
     (void)contacts;
+}
+
+double MXRuler::archTargetLength(double summedWidths, double straightSpan) {
+    // W + W · ((W − D) / W) / 3 without the division by W, which is 0 before any tooth is measured.
+    return summedWidths + (summedWidths - straightSpan) / 3.0;
+}
+
+double MXRuler::expansionOffset(double expansion, double extent) {
+    // (2e + X) / X − 1 is 2e / X; a flat arch (X = 0) cannot be scaled.
+    if (extent == 0.0 || !std::isfinite(extent)) return 0.0;
+    return 2.0 * expansion / extent;
 }
 
 std::optional<QVariantList> MXRuler::curvePoints() const {

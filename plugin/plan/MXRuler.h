@@ -95,6 +95,13 @@ public:
     // an empty range.
     std::optional<std::pair<qsizetype, qsizetype>> archPointRange() const;
 
+    // The arch length the teeth need: the summed widths W plus a third of how much they exceed the
+    // straight span D, W + (W − D) / 3 (finite also when W is 0).
+    static double archTargetLength(double summedWidths, double straightSpan);
+    // The relative scale that grows an extent by 2 × expansion: 2 × expansion / extent, and 0 for
+    // an extent of 0 (nothing to scale).
+    static double expansionOffset(double expansion, double extent);
+
     // The arch curve's nodes, none while there is no curve.
     std::optional<QVariantList> curvePoints() const;
     bool hasCurve() const { return curve_.has_value(); }

@@ -212,6 +212,25 @@ TEST(RulerModel, ArchPointRangeNeverPassesTheLastPoint) {
     }
 }
 
+TEST(RulerModel, ArchLengthAndExpansionStayFiniteAtZero) {
+    const struct {
+        double widths, span, target;
+    } lengths[] = {{30, 24, 32}, {30, 30, 30}, {24, 30, 22}, {0, 0, 0}, {0, 6, -2}};
+    for (const auto& c : lengths) {
+        const double target = MXRuler::archTargetLength(c.widths, c.span);
+        EXPECT_TRUE(std::isfinite(target)) << c.widths << "," << c.span;
+        EXPECT_NEAR(target, c.target, 1e-12) << c.widths << "," << c.span;
+    }
+    const struct {
+        double expansion, extent, offset;
+    } offsets[] = {{1, 40, 0.05}, {-2, 40, -0.1}, {0, 40, 0}, {1, 0, 0}, {0, 0, 0}, {1, -20, -0.1}};
+    for (const auto& c : offsets) {
+        const double offset = MXRuler::expansionOffset(c.expansion, c.extent);
+        EXPECT_TRUE(std::isfinite(offset)) << c.expansion << "," << c.extent;
+        EXPECT_NEAR(offset, c.offset, 1e-12) << c.expansion << "," << c.extent;
+    }
+}
+
 TEST(RulerModel, NoViewIsLoggedAtReset) {
     MXRuler ruler;
     EXPECT_FALSE(ruler.hasSRView());
