@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/BoxedValues.h"
+#include "platform/Log.h"
 #include "plugin/plan/MXRuler.h"
 
 namespace ruler_model_test {
@@ -235,8 +236,16 @@ TEST(RulerModel, NoViewIsLoggedAtReset) {
     MXRuler ruler;
     EXPECT_FALSE(ruler.hasSRView());
     putPoints(ruler, {0, 1});
-    ruler.reset();
+    {
+        platform::LogCapture log;
+        ruler.reset();
+        EXPECT_TRUE(log.contains("Maxillon : *** ERROR : _srView is nil"));
+    }
     EXPECT_EQ(ruler.pointCount(), 0);
+    MXRuler withView(&kView);
+    platform::LogCapture log;
+    withView.reset();
+    EXPECT_EQ(log.errorCount(), 0u);
 }
 
 }  // namespace ruler_model_test
