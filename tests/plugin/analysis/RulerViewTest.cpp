@@ -117,6 +117,37 @@ TEST_F(RulerView, ToolOpensTheWindowAndPicksGoToTheActiveRuler) {
     EXPECT_EQ(rulers().getRuler0()->pointCount(), 3);
 }
 
+TEST_F(RulerView, CurrentAndActiveRulers) {
+    EXPECT_EQ(rulers().currentRulerIndex(), 0);
+    EXPECT_EQ(rulers().getRuler1()->mode, MXRuler::Paired);
+    EXPECT_EQ(rulers().getRuler2()->mode, MXRuler::Paired);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        int current;
+        bool active1, active2;
+    } steps[] = {
+        {"orthodontic tool", [&] { rulers().openOrthoRulerController(); }, 1, true, false},
+        {"maxillary", [&] { rulers().setRuler2IsCurrent(); }, 2, false, true},
+        {"mandibular", [&] { rulers().setRuler1IsCurrent(); }, 1, true, false},
+        {"orthodontic window closed", [&] { rulers().orthoRulerDidClose(); }, 1, false, false},
+    };
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(rulers().currentRulerIndex(), s.current) << s.step;
+        EXPECT_EQ(rulers().getRuler1()->isActive, s.active1) << s.step;
+        EXPECT_EQ(rulers().getRuler2()->isActive, s.active2) << s.step;
+    }
+    // Picks under the orthodontic tool go nowhere while no ruler is active.
+    pick(MXSRToolOrthodonticRuler, 1);
+    EXPECT_EQ(rulers().getRuler1()->pointCount(), 0);
+
+    // The reference tooth goes to both orthodontic rulers and the current one.
+    rulers().openRulerController();
+    rulers().setIndexOfReferenceTooth(0);
+    for (MXRuler* ruler : {rulers().getRuler0(), rulers().getRuler1(), rulers().getRuler2()}) EXPECT_EQ(ruler->indexOfReferenceTooth, 0);
+}
+
 TEST_F(RulerView, SelectionFollowsTheNewestMeasure) {
     rulers().openRulerController();
     MXRuler* ruler = rulers().getRuler0();
