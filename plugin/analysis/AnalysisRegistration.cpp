@@ -1,6 +1,8 @@
 // analysis::Registration: what the measurement tools add to the 3D view, registered when the library
 // loads: the ruler (100), the orthodontic ruler (107), the smile line (104) and the occlusal
 // points (105).
+#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -16,15 +18,23 @@ std::function<void(SRView*)> call(void (MXAnalysisServices::*member)(SRView*)) {
     };
 }
 
+// A picked surface point becomes a point of the current ruler while that ruler is active.
+void pickMeasurePoint(SRView* view, long, const double point[3]) {
+    SRViewMXRuler rulers(view);
+    if (MXRuler* ruler = rulers.getRuler(); ruler && ruler->isActive) rulers.addMeasure3DPoint(point);
+}
+
 void registerTools() {
     view3d::ToolHandlers ruler;
     ruler.selected = call(&MXAnalysisServices::openRulerController);
     ruler.deleteKey = call(&MXAnalysisServices::deleteLastMeasure);
+    ruler.pick = pickMeasurePoint;
     view3d::Tools::set(MXSRToolRuler, std::move(ruler));
 
     view3d::ToolHandlers orthodontic;
     orthodontic.selected = call(&MXAnalysisServices::openOrthoRulerController);
     orthodontic.deleteKey = call(&MXAnalysisServices::deleteLastMeasure);
+    orthodontic.pick = pickMeasurePoint;
     view3d::Tools::set(MXSRToolOrthodonticRuler, std::move(orthodontic));
 
     view3d::ToolHandlers smileLine;

@@ -1,6 +1,8 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 
 #include "plugin/plan/MXArticulator.h"
+#include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -8,7 +10,7 @@
 
 namespace mx {
 
-MXAnalysisViewState::MXAnalysisViewState(SRView* view) : smileLineTool(std::make_unique<MX3DPointTool>(view)) {
+MXAnalysisViewState::MXAnalysisViewState(SRView* view) : view(view), smileLineTool(std::make_unique<MX3DPointTool>(view)) {
     // Sphere look of the smile-line points: radius 0.4 mm, pink.
     smileLineTool->setRadius(0.4);
     smileLineTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
@@ -16,7 +18,7 @@ MXAnalysisViewState::MXAnalysisViewState(SRView* view) : smileLineTool(std::make
     smileLineTool->setRestoreCallback([view](MX3DPointTool* tool) {
         if (MXAnalysisServices* a = MXAnalysisServices::shared()) a->shouldRestoreSmileLineFromObject(view, tool);
     });
-    for (auto& ruler : rulers) ruler = std::make_unique<MXRuler>();
+    for (auto& ruler : rulers) ruler = std::make_unique<MXRuler>(view);
 }
 
 MXAnalysisViewState::~MXAnalysisViewState() {
@@ -25,6 +27,10 @@ MXAnalysisViewState::~MXAnalysisViewState() {
             if (hub->articulator() == articulator.get()) hub->setArticulator(nullptr);
 }
 
-void MXAnalysisViewState::deleteAllActors() { smileLineTool->deleteAll3DPointsActors(); }
+void MXAnalysisViewState::deleteAllActors() {
+    smileLineTool->deleteAll3DPointsActors();
+    // The rulers' actors go; their points stay and are drawn again at the next redraw.
+    SRViewMXRuler(view).deleteAllRulerActors();
+}
 
 }  // namespace mx

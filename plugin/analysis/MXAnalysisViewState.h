@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 class SRView;
@@ -15,6 +16,15 @@ namespace mx {
 class MX3DPointTool;
 class MXArticulator;
 class MXRuler;
+class MXRulerWindowController;
+
+// The actors a ruler is drawn with (made, added and removed by SRViewMXRuler).
+struct MXRulerActorLists {
+    MXActorArray measurePoint3DActorArray;       // point markers, one per point while shown
+    MXActorArray measureAlignPoint3DActorArray;  // aligned contact points
+    MXActorArray rulerLineActors;                // tubes between measured points
+    MXActorArray rulerLineAlignActors;           // tubes between aligned contact points
+};
 
 struct MXAnalysisViewState : MXSRViewFeatureState {
     explicit MXAnalysisViewState(SRView* view);
@@ -24,6 +34,7 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     // Removes the smile-line spheres (the points stay).
     void deleteAllActors() override;
 
+    SRView* const view;
     std::unique_ptr<MX3DPointTool> smileLineTool;
     std::array<std::unique_ptr<MXRuler>, 3> rulers;
     int currentRulerIndex = 0;
@@ -33,6 +44,12 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     // given a reference to it.
     std::unique_ptr<MXArticulator> articulator;
     bool articulatorGivenToPlugin = false;
+    // The actors of rulers 0, 1 and 2.
+    std::array<MXRulerActorLists, 3> rulerActors;
+    // The ruler window (made at its first opening, kept until the view goes) and the host tool
+    // that was current when a ruler window opened.
+    std::unique_ptr<MXRulerWindowController> rulerWindowController;
+    long previousToolMode = 0;
 };
 
 }  // namespace mx

@@ -4,6 +4,7 @@
 
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
+#include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -17,25 +18,17 @@ MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(v
 // The measurement tools' services for the other subsystems, registered when the library loads.
 class AnalysisServices final : public MXAnalysisServices {
 public:
-    void loadRuler(SRView* view) override { stateOf(view); }
+    void loadRuler(SRView* view) override { SRViewMXRuler(view).loadRuler(); }
+    void closeAndReleaseRuler(SRView* view) override { SRViewMXRuler(view).closeAndReleaseRuler(); }
     void loadMXSmileLine(SRView* view) override { stateOf(view); }
     void loadMXArticulator(SRView* view) override { SRViewMXArticulator(view).loadMXArticulator(); }
-    void openRulerController(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("openRulerController");
-    }
-    void openOrthoRulerController(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("openOrthoRulerController");
-    }
+    void openRulerController(SRView* view) override { SRViewMXRuler(view).openRulerController(); }
+    void openOrthoRulerController(SRView* view) override { SRViewMXRuler(view).openOrthoRulerController(); }
     void startMXSmileLine(SRView* view) override {
         (void)view;
         logNotAvailableYet("startMXSmileLine");
     }
-    void deleteLastMeasure(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("deleteLastMeasure");
-    }
+    void deleteLastMeasure(SRView* view) override { SRViewMXRuler(view).deleteLastMeasure(); }
     void deleteSmileLine(SRView* view) override {
         (void)view;
         logNotAvailableYet("deleteSmileLine");

@@ -21,6 +21,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
+#include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/implant/ImplantUndo.h"
@@ -624,7 +625,14 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
     platform::LogCapture* log = nullptr;
     const std::vector<Case> cases = {
         {"_drillGuide", [] {}, "Implant Not Found"},
-        {"_loadRuler", [&] { EXPECT_TRUE(mx::SRViewMXRuler(view).isForceOpenRuler()); EXPECT_EQ(state.mxCurrentTool, 100); }},
+        // The forced opening is used up by the ruler tool, which shows the ruler window on ruler 0.
+        {"_loadRuler", [&] {
+             EXPECT_FALSE(mx::SRViewMXRuler(view).isForceOpenRuler());
+             EXPECT_EQ(state.mxCurrentTool, 100);
+             ASSERT_NE(mx::SRViewMXRuler(view).rulerWindowController(), nullptr);
+             EXPECT_TRUE(mx::SRViewMXRuler(view).rulerWindowController()->isVisible());
+             EXPECT_EQ(mx::SRViewMXRuler(view).currentRulerIndex(), 0);
+         }},
         {"_loadOrthoRuler", [&] { EXPECT_EQ(state.mxCurrentTool, 107); }},
         {"_srBoneSurfacePreset", [&] { EXPECT_FLOAT_EQ(filter->srController()->firstSurface(), 450.0f); }},
         {"_matchBiteOnStudyModel", [&] { EXPECT_EQ(mx::SRViewMXModels(view).icpMode(), 2); }, "Model Not Found"},

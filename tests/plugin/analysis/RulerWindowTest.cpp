@@ -1,0 +1,160 @@
+// The ruler window of a planning run's 3D view: its rows per mode, the "#0.0 mm" lengths and total,
+// the row buttons, delete all, the mode radios, the selection and the undo keys by their exact
+// modifier flags.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "tests/support/plugin/PluginFixture.h"
+#include "host/surface/SRView.h"
+#include "platform/BoxedValues.h"
+#include "platform/Events.h"
+#include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/SRViewMXRuler.h"
+#include "platform/UndoManager.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/plan/MXRuler.h"
+#include "plugin/services/MXPluginHub.h"
+
+namespace ruler_window_test {
+
+using namespace mx;
+
+TEST(RulerWindowFormat, LengthsHaveOneDecimal) {
+    const struct {
+        double length;
+        const char* text;
+    } cases[] = {{0.0, "0.0 mm"},    {0.04, "0.0 mm"},    {0.05, "0.1 mm"},   {0.96, "1.0 mm"},   {5.0, "5.0 mm"},
+                 {12.345, "12.3 mm"}, {12.35, "12.4 mm"}, {123.46, "123.5 mm"}, {1234.5, "1234.5 mm"}, {-0.01, "0.0 mm"},
+                 {0.25, "0.2 mm"},    {0.75, "0.8 mm"},    {2.45, "2.5 mm"},   {1234567.0, "1234567.0 mm"}};
+    // The single-precision value is the one formatted: 12.35 is 12.3500004 and 2.45 is 2.4500000477
+    // as floats; exact halves (0.25, 0.75) go to the even tenth.
+    for (const auto& c : cases) EXPECT_EQ(MXRulerWindowController::formatLength(c.length), QString::fromLatin1(c.text)) << c.length;
+}
+
+class RulerWindow : public pluginfx::PlanRunTest {
+protected:
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        storeCurve(pluginfx::archNodes(5));
+        start();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        SRViewMXRuler(view).openRulerController();
+        window = SRViewMXRuler(view).rulerWindowController();
+        ASSERT_NE(window, nullptr);
+        ruler = SRViewMXRuler(view).getRuler0();
+    }
+    // Points on the x axis with gaps 1.26, 2.5, 5.
+    void addPoints(int count) {
+        const double xs[] = {0, 1.26, 3.76, 8.76};
+        for (int i = 0; i < count; ++i) {
+            const double p[3] = {xs[i], 0, 0};
+            SRViewMXRuler(view).addMeasure3DPoint(p);
+            filter->undoManager()->undoManager()->endGrouping();
+        }
+    }
+
+    SRView* view = nullptr;
+    MXRulerWindowController* window = nullptr;
+    MXRuler* ruler = nullptr;
+};
+
+TEST_F(RulerWindow, RowsLengthsAndTotalByMode) {
+    addPoints(3);
+    ASSERT_NE(window->continuousRadio(), nullptr);
+    ASSERT_NE(window->discontinuousRadio(), nullptr);
+    EXPECT_TRUE(window->discontinuousRadio()->isChecked());
+    EXPECT_EQ(window->tableView1()->rowCount(), 1);
+    EXPECT_EQ(window->cellText(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(window->cellText(0, 1), QStringLiteral("1.3 mm"));
+    EXPECT_EQ(window->sumTextField1()->text(), QStringLiteral("1.3 mm"));
+    EXPECT_NE(window->deleteButtonAtRow(0), nullptr);
+
+    // Continuous: two rows at once, renumbered, selection cleared.
+    window->continuousRadio()->setChecked(true);
+    EXPECT_EQ(ruler->mode, MXRuler::Continuous);
+    EXPECT_EQ(ruler->indexOfSelectedMeasure, -1);
+    EXPECT_EQ(window->tableView1()->rowCount(), 2);
+    EXPECT_EQ(window->cellText(1, 0), QStringLiteral("2"));
+    EXPECT_EQ(window->cellText(1, 1), QStringLiteral("2.5 mm"));
+    EXPECT_EQ(window->sumTextField1()->text(), QStringLiteral("3.8 mm"));
+    EXPECT_TRUE(window->tableView1()->selectedRanges().isEmpty());
+
+    window->discontinuousRadio()->setChecked(true);
+    EXPECT_EQ(ruler->mode, MXRuler::Paired);
+    EXPECT_EQ(window->tableView1()->rowCount(), 1);
+}
+
+TEST_F(RulerWindow, SelectionDeleteButtonsAndDeleteAll) {
+    addPoints(4);
+    // The newest measure is selected in the table.
+    ASSERT_EQ(window->tableView1()->rowCount(), 2);
+    ASSERT_FALSE(window->tableView1()->selectedRanges().isEmpty());
+    EXPECT_EQ(window->tableView1()->selectedRanges().first().topRow(), 1);
+    // Choosing a row selects its measure.
+    window->tableView1()->selectRow(0);
+    EXPECT_EQ(ruler->indexOfSelectedMeasure, 0);
+
+    // A row's delete button deletes that measure.
+    const QVariantList points = ruler->point3DPositionArray();
+    window->deleteButtonAtRow(0)->click();
+    filter->undoManager()->undoManager()->endGrouping();
+    EXPECT_EQ(ruler->point3DPositionArray(), points.mid(2, 2));
+    EXPECT_EQ(window->tableView1()->rowCount(), 1);
+    EXPECT_EQ(window->cellText(0, 1), QStringLiteral("5.0 mm"));
+
+    window->deleteButton1()->click();
+    filter->undoManager()->undoManager()->endGrouping();
+    EXPECT_EQ(ruler->pointCount(), 0);
+    EXPECT_EQ(window->tableView1()->rowCount(), 0);
+    EXPECT_EQ(window->sumTextField1()->text(), QStringLiteral("0.0 mm"));
+    filter->undoManager()->undo();
+    EXPECT_EQ(ruler->pointCount(), 2);
+}
+
+TEST_F(RulerWindow, UndoKeysByExactModifierFlags) {
+    addPoints(2);
+    const struct {
+        const char* characters;
+        quint64 flags;
+        int undos, redos;
+    } cases[] = {
+        {"z", 0x100108, 1, 0},   // Cmd-Z, left Command
+        {"Z", 0x100108, 1, 0},
+        {"Z", 0x12010A, 0, 1},   // Cmd-Shift-Z, left keys
+        {"z", 0x12010A, 0, 1},
+        {"z", 0x100110, 0, 0},   // right Command
+        {"Z", 0x120114, 0, 0},   // right Shift and right Command
+        {"z", 0x100000, 0, 0},   // no device bits
+        {"z", 0x140109, 0, 0},   // Command and Control
+        {"y", 0x100108, 0, 0},
+        {"zz", 0x100108, 0, 0},
+    };
+    MXUndoManager* undo = filter->undoManager();
+    for (const auto& c : cases) {
+        const int undos = undo->undoRequests(), redos = undo->redoRequests();
+        const auto event = platform::Event::keyEvent(platform::EventType::KeyDown, c.flags, QString::fromLatin1(c.characters),
+                                                     QString::fromLatin1(c.characters), platform::KeyCode::Z);
+        EXPECT_EQ(window->keyDown(event), c.undos + c.redos > 0) << c.characters << " " << std::hex << c.flags;
+        EXPECT_EQ(undo->undoRequests() - undos, c.undos) << c.characters << " " << std::hex << c.flags;
+        EXPECT_EQ(undo->redoRequests() - redos, c.redos) << c.characters << " " << std::hex << c.flags;
+    }
+}
+
+TEST_F(RulerWindow, ClosingDeactivatesAndReopeningKeepsTheWindow) {
+    EXPECT_TRUE(ruler->isActive);
+    window->window()->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(ruler->isActive);
+    SRViewMXRuler(view).openRulerController();
+    EXPECT_EQ(SRViewMXRuler(view).rulerWindowController(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ruler->isActive);
+}
+
+}  // namespace ruler_window_test
