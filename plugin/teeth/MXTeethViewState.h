@@ -5,6 +5,7 @@
 // Main thread only.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <vtkActor.h>
 #include <vtkWeakPointer.h>
@@ -17,6 +18,7 @@ namespace mx {
 
 class MX3DPointTool;
 class MX3DTeeth;
+class MXToothWindowController;
 
 struct MXTeethViewState : MXSRViewFeatureState {
     explicit MXTeethViewState(SRView* view);
@@ -36,6 +38,11 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // The scale (x, y, z) given to every new tooth actor.
     std::array<double, 3> toothScale{1.1, 1.1, 1.1};
     std::unique_ptr<MX3DPointTool> teethPathTool;
+    // The tooth window, made the first time it is wanted (shared: the state does not need its type).
+    std::shared_ptr<MXToothWindowController> toothWindow;
+    // The models the tooth window made fixed while it shows (a model's lock is its draggable flag:
+    // only these are made draggable again).
+    std::vector<vtkWeakPointer<vtkActor>> modelsFixedByToothWindow;
 };
 
 // The teeth's state that lives for the whole plug-in process (one 3D window at a time): the

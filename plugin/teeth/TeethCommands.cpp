@@ -1,6 +1,7 @@
 // teeth::Commands: the application menu's commands of the 3D teeth, registered when the library
-// loads: add a tooth, convert the teeth to a wax-up, export a temporary crown. None is built yet:
-// their items stay without an action; reached by action, each says so in the log.
+// loads: add a tooth (opens the tooth window), convert the teeth to a wax-up, export a temporary
+// crown. The last two are not built yet: their items stay without an action; reached by action,
+// each says so in the log.
 #include "plugin/services/MXCommands.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 
@@ -12,9 +13,9 @@ using services::Command;
 using services::CommandContext;
 using services::Commands;
 
-void add(const char* action, void (SRViewMXTooth::*request)()) {
+void add(const char* action, void (SRViewMXTooth::*request)(), bool available = false) {
     Command command;
-    command.available = false;
+    command.available = available;
     command.run = [request](CommandContext& context) {
         SRViewMXTooth tooth(context.view);
         (tooth.*request)();
@@ -24,7 +25,7 @@ void add(const char* action, void (SRViewMXTooth::*request)()) {
 }
 
 void registerCommands() {
-    add("_add3DTooth", &SRViewMXTooth::openAddToothWindowController);
+    add("_add3DTooth", &SRViewMXTooth::openAddToothWindowController, true);
     add("_buildWaxUp", &SRViewMXTooth::buildWaxUpFrom3DTooth);
     add("_buildTemporaryCrown", &SRViewMXTooth::loadTemporaryCrownWC);
 }

@@ -3,6 +3,7 @@
 // Undo and Redo items, and the commands its items run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -339,7 +340,7 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
 // The features' commands come from the features' own registrars (linked into the plug-in with
 // their folders); the commands whose work does not exist yet are registered as not available.
 TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
-    const QStringList notAvailable = {"_changeSRSettings", "_add3DTooth", "_buildWaxUp", "_buildTemporaryCrown",
+    const QStringList notAvailable = {"_changeSRSettings", "_buildWaxUp", "_buildTemporaryCrown",
                                       "_showArticulator"};
     QStringList expected = {
         // models
@@ -653,7 +654,12 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
              mx::SRViewMXModels(view).closeBooleanWindow();
          }},
         {"_calibrationDrillGuide", [&] { EXPECT_FALSE(mx::guide::Calibration(view).isRunning()); }, nullptr, "Cancel"},
-        {"_add3DTooth", [&] { logged(*log, "tooth window : show"); }},
+        {"_add3DTooth", [&] {
+             bool shown = false;
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (w->objectName() == QLatin1String("MXToothWindowController") && w->isVisible()) shown = true;
+             EXPECT_TRUE(shown);
+         }},
         {"_buildWaxUp", [&] { logged(*log, "buildWaxUpFrom3DTooth not available yet"); }},
         {"_buildTemporaryCrown", [&] { logged(*log, "loadTemporaryCrownWC not available yet"); }},
         {"_showOpacityPanel", [&] {
