@@ -62,6 +62,11 @@ constexpr double kDefaultScaleSlider = 11.0;
 // The axis value that leaves each tooth's own factor on that axis.
 constexpr double kKeepOwnScale = -999.0;
 
+// The opacity presets of the extraction preview: the working model and wax-up hidden, the teeth
+// to extract shown (on), and everything back (off).
+constexpr int kExtractorModeOnPreset = 12;
+constexpr int kExtractorModeOffPreset = 13;
+
 // Modifier flags of the undo keys: Command (left key), and Shift with Command (left keys).
 constexpr quint64 kUndoFlags = 0x100108;
 constexpr quint64 kRedoFlags = 0x12010A;
@@ -272,7 +277,8 @@ void MXToothWindowController::close() {
 }
 
 bool MXToothWindowController::windowShouldClose() {
-    // The extraction preview is the extraction's; leaving the window switches it off.
+    // Leaving the window leaves the extraction preview: the models get their opacities back.
+    if (isChecked(control<QCheckBox>("extractPreviewSwitch")) && srView_) view3d::Opacity::applyPreset(srView_, kExtractorModeOffPreset);
     setChecked(control<QCheckBox>("extractPreviewSwitch"), false);
     if (srView_) SRViewMXTooth(srView_).toothWindowDidClose();
     configure();
@@ -424,6 +430,8 @@ void MXToothWindowController::configure() {
     }
     if (auto* preview = control<QCheckBox>("extractPreviewSwitch")) {
         preview->setEnabled(marked);
+        // A switch turned off here also leaves the preview: the models would stay hidden otherwise.
+        if (!marked && preview->isChecked()) view3d::Opacity::applyPreset(srView_, kExtractorModeOffPreset);
         if (!marked) setChecked(preview, false);
     }
     setEnabled(control<QWidget>("extractButton"), false);
@@ -773,7 +781,9 @@ void MXToothWindowController::exportTooth() {
 }
 
 void MXToothWindowController::showTeethCheckBoxesDidChange(QObject* sender) {
-    (void)sender;
+    auto* preview = control<QCheckBox>("extractPreviewSwitch");
+    if (sender && sender == preview && srView_)
+        view3d::Opacity::applyPreset(srView_, preview->isChecked() ? kExtractorModeOnPreset : kExtractorModeOffPreset);
     configure();
 }
 

@@ -561,15 +561,35 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     EXPECT_TRUE(actors().toothActors.isEmpty());
     EXPECT_FALSE(c("archDeleteButton")->isEnabled());
 
+    // The extraction preview needs a tooth marked for extraction; closing the window leaves it.
     vtkActor* tooth = addTooth(QStringLiteral("11"));
     teeth().selectToothActor(tooth, false);
-    teeth().setShouldAddTooth(true);
-    c<QCheckBox>("extractPreviewSwitch")->setChecked(true);
+    EXPECT_FALSE(c("extractPreviewSwitch")->isEnabled());
+    c<QCheckBox>("extractCheckBox")->click();
+    EXPECT_TRUE(teeth().isToothActorToExtract(tooth));
+    ASSERT_TRUE(c("extractPreviewSwitch")->isEnabled());
+    c<QCheckBox>("extractPreviewSwitch")->click();
+    EXPECT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
     w.window()->close();
     EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
     EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
     EXPECT_FALSE(teeth().shouldAddTooth());
     EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+    teeth().selectToothActor(tooth, false);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+
+    // The switch goes off when its tooth is no longer selected (the add mode clears the
+    // selection): the preview ends with it.
+    c<QCheckBox>("extractPreviewSwitch")->click();
+    ASSERT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
+    c<QPushButton>("addToothButton")->click();
+    EXPECT_TRUE(teeth().shouldAddTooth());
+    EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+    EXPECT_FALSE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
+    w.window()->close();
+    EXPECT_FALSE(teeth().shouldAddTooth());
 }
 
 }  // namespace toothwindow_test
