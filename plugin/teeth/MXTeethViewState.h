@@ -5,6 +5,7 @@
 // Main thread only.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <vtkActor.h>
 #include <vtkWeakPointer.h>
@@ -18,6 +19,7 @@ namespace mx {
 class MX3DPointTool;
 class MX3DTeeth;
 class MXToothExportOperation;
+class MXToothWindowController;
 
 struct MXTeethViewState : MXSRViewFeatureState {
     explicit MXTeethViewState(SRView* view);
@@ -40,6 +42,11 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // The options of the temporary crown and wax-up build: made when the temporary crown window
     // first opens, released with the view; null before.
     std::unique_ptr<MXToothExportOperation> exportSettings;
+    // The tooth window, made the first time it is wanted (shared: the state does not need its type).
+    std::shared_ptr<MXToothWindowController> toothWindow;
+    // The models the tooth window made fixed while it shows (a model's lock is its draggable flag:
+    // only these are made draggable again).
+    std::vector<vtkWeakPointer<vtkActor>> modelsFixedByToothWindow;
 };
 
 // The teeth's state that lives for the whole plug-in process (one 3D window at a time): the

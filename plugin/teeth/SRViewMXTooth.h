@@ -7,7 +7,8 @@
 // modified) is copied through surface normals into a mesh of its own, turned along the middle
 // transverse view's curve and lifted by half its height. toothActors and toothActorNumbers always
 // have the same length; toothArchActors and toothActorsToExtract hold only teeth of toothActors.
-// The tooth window does not exist yet: where it would be asked, a log line stands.
+// The tooth window (MXToothWindowController) is made the first time it is wanted, floats at level
+// 25 and is told of the view's tooth changes.
 //
 // Main thread only, except arrayCrownNumbers, arrayChangeCrownToPontic and
 // changePonticToCrownWithActorArray (the guide build's snapshot).
@@ -115,8 +116,8 @@ public:
     // True when every tooth is an arch tooth; else asks "Delete all teeth" and on OK deletes them
     // (with a "Tooth Change" snapshot) and answers true.
     bool addTeethArchAllowed();
-    // Tool 101's pick: with the add mode on and a tooth window, places the window's shape. There is
-    // no tooth window yet: always false.
+    // Tool 101's pick: with the add mode on and a tooth window, places the window's shape and
+    // answers true; otherwise false.
     bool shouldAddToothAtPoint(const double point[3]);
     // Places one tooth of `shapeNumber` at `point` (patient mm); with `registerUndo` it is turned
     // along the transverse curve, a "Tooth Change" snapshot taken first and the add tool ended

@@ -1,6 +1,7 @@
 // teeth::Commands: the application menu's commands of the 3D teeth, registered when the library
-// loads: add a tooth, convert the teeth to a wax-up, export a temporary crown. The wax-up is built;
-// the other two items stay without an action and, reached by action, say so in the log.
+// loads: add a tooth (opens the tooth window), convert the teeth to a wax-up, export a temporary
+// crown. The temporary crown is not built yet: its item stays without an action and, reached by
+// action, says so in the log.
 #include "plugin/services/MXCommands.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 
@@ -24,7 +25,7 @@ void add(const char* action, void (SRViewMXTooth::*request)(), bool available = 
 }
 
 void registerCommands() {
-    add("_add3DTooth", &SRViewMXTooth::openAddToothWindowController);
+    add("_add3DTooth", &SRViewMXTooth::openAddToothWindowController, true);
     add("_buildWaxUp", &SRViewMXTooth::buildWaxUpFrom3DTooth, true);
     add("_buildTemporaryCrown", &SRViewMXTooth::loadTemporaryCrownWC);
 }

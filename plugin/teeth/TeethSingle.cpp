@@ -26,6 +26,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
@@ -74,9 +75,27 @@ long currentTool(SRView* view) {
     return controller ? SRControllerMXAdd(controller).mx_getMXCurrentTool() : 0;
 }
 
-// The tooth window is not part of the plug-in yet: the requests it would get are logged.
-void toothWindowLog(const char* request) {
-    platform::log(QStringLiteral("tooth window : %1 (no tooth window)").arg(QLatin1String(request)));
+// The view's tooth window, null until it is first wanted.
+MXToothWindowController* toothWindow(SRView* view) { return stateOf(view).toothWindow.get(); }
+
+// The models of slots 0 to 3 fixed while the tooth window shows. A model's lock is its draggable
+// flag: only the models made fixed here are made draggable again.
+void setModelsDraggable(SRView* view, bool draggable) {
+    std::vector<vtkWeakPointer<vtkActor>>& fixed = stateOf(view).modelsFixedByToothWindow;
+    if (draggable) {
+        for (vtkActor* model : fixed)
+            if (model) model->SetDragable(1);
+        fixed.clear();
+        return;
+    }
+    MXModelServices* models = MXModelServices::shared();
+    if (!models) return;
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
+        vtkActor* model = models->importedActorAtIndex(view, slot);
+        if (!model || !model->GetDragable()) continue;
+        model->SetDragable(0);
+        fixed.push_back(model);
+    }
 }
 
 QString jawGroup(bool maxillary) { return maxillary ? QStringLiteral("teethMaxillary") : QStringLiteral("teethMandibular"); }
@@ -136,8 +155,13 @@ void SRViewMXTooth::load3DTooth() {
 }
 
 void SRViewMXTooth::closeAndRelease3DTooth() {
-    toothWindowLog("close");
     MXTeethViewState& s = stateOf(view_);
+    if (s.toothWindow) {
+        s.toothWindow->close();
+        s.toothWindow.reset();
+    }
+    // A plain close does not tell the view: the models it fixed are freed here.
+    setModelsDraggable(view_, true);
     s.selectedTooth = nullptr;
     s.previousSelectedTooth = nullptr;
     s.shouldAddTooth = false;
@@ -153,18 +177,27 @@ void SRViewMXTooth::openAddToothWindowController() {
     configureToothWindowController();
 }
 
-// The models keep their dragging: fixing them belongs to a tooth window, whose closing frees them
-// again; with no window nothing would, and a saved plan would keep them locked.
-void SRViewMXTooth::showToothWindow() { toothWindowLog("show"); }
+void SRViewMXTooth::showToothWindow() {
+    setModelsDraggable(view_, false);
+    MXTeethViewState& s = stateOf(view_);
+    if (!s.toothWindow) {
+        s.toothWindow = std::make_shared<MXToothWindowController>(view_);
+        s.toothWindow->setWindowLevel(25);
+    }
+    if (!s.toothWindow->isVisible()) s.toothWindow->showWindow();
+}
 
 void SRViewMXTooth::toothWindowDidClose() {
     stateOf(view_).selectedTooth = nullptr;
     unselectAllTeeth();
     setShouldAddTooth(false);
     if (SRController* controller = view_->controller()) SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarTranspItemStateOff();
+    setModelsDraggable(view_, true);
 }
 
-void SRViewMXTooth::configureToothWindowController() { toothWindowLog("configure"); }
+void SRViewMXTooth::configureToothWindowController() {
+    if (MXToothWindowController* window = toothWindow(view_)) window->configure();
+}
 
 void SRViewMXTooth::setShouldAddTooth(bool add) {
     MXTeethViewState& s = stateOf(view_);
@@ -184,7 +217,7 @@ bool SRViewMXTooth::shouldAddTooth() const { return stateOf(view_).shouldAddToot
 void SRViewMXTooth::stopAddingToothPoint() {
     selectToolCell(view_, stateOf(view_).previousToolMode);
     refreshPanel(view_);
-    toothWindowLog("stopAddingToothPoint");
+    if (MXToothWindowController* window = toothWindow(view_)) window->stopAddingToothPoint();
 }
 
 void SRViewMXTooth::startAddingArchPoints() {
@@ -201,7 +234,7 @@ void SRViewMXTooth::stopAddingArchPoints() {
     view3d::Opacity::set(view_, jawGroup(false), 1.0);
     refreshPanel(view_);
     selectToolCell(view_, stateOf(view_).previousToolMode);
-    toothWindowLog("stopAddingArchPoints");
+    if (MXToothWindowController* window = toothWindow(view_)) window->stopAddingArchPoints();
 }
 
 // ---- Adding and shapes ---------------------------------------------------------------------------
@@ -228,9 +261,10 @@ bool SRViewMXTooth::addTeethArchAllowed() {
 }
 
 bool SRViewMXTooth::shouldAddToothAtPoint(const double point[3]) {
-    (void)point;
-    // Placing needs the tooth window's shape number; without the window nothing is placed.
-    return false;
+    MXToothWindowController* window = toothWindow(view_);
+    if (!stateOf(view_).shouldAddTooth || !window) return false;
+    addToothAtPoint(point, window->toothShapeNumber());
+    return true;
 }
 
 bool SRViewMXTooth::isExtractorShapeNumber(const QString& shapeNumber) { return teeth::Shapes::isExtractorShapeNumber(shapeNumber); }
@@ -329,7 +363,7 @@ void SRViewMXTooth::selectToothActor(vtkProp* prop, bool registerUndo) {
     stateOf(view_).selectedTooth = set->toothActors[index];
     selectAllTeeth();
     showToothWindow();
-    toothWindowLog("selectToothWithShapeNumber");
+    if (MXToothWindowController* window = toothWindow(view_)) window->selectToothWithShapeNumber(set->toothActorNumbers.value(index));
     configureToothWindowController();
 }
 
@@ -465,7 +499,7 @@ void SRViewMXTooth::restoreAllToothWithPropsDictionary(const std::optional<QVari
         SRViewMXPolydata::setProps3D(pose, actor);
         if (SRViewMXPolydata::isActorSelectedWithProps3D(pose)) {
             flagged = actor;
-            toothWindowLog("selectToothWithShapeNumber");
+            if (MXToothWindowController* window = toothWindow(view_)) window->selectToothWithShapeNumber(number);
         }
     }
     s.selectedTooth = flagged ? flagged : last;

@@ -3,6 +3,7 @@
 // Undo and Redo items, and the commands its items run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -341,7 +342,7 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
 // The features' commands come from the features' own registrars (linked into the plug-in with
 // their folders); the commands whose work does not exist yet are registered as not available.
 TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
-    const QStringList notAvailable = {"_changeSRSettings", "_add3DTooth", "_buildTemporaryCrown", "_showArticulator"};
+    const QStringList notAvailable = {"_changeSRSettings", "_buildTemporaryCrown", "_showArticulator"};
     QStringList expected = {
         // models
         "_clipIsoSurface", "_deleteClippedIsoSurface", "_exportIsoAsSTL", "_exportAsOBJ", "_importSTL0", "_importSTL1",
@@ -661,7 +662,12 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
              mx::SRViewMXModels(view).closeBooleanWindow();
          }},
         {"_calibrationDrillGuide", [&] { EXPECT_FALSE(mx::guide::Calibration(view).isRunning()); }, nullptr, "Cancel"},
-        {"_add3DTooth", [&] { logged(*log, "tooth window : show"); }},
+        {"_add3DTooth", [&] {
+             bool shown = false;
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (w->objectName() == QLatin1String("MXToothWindowController") && w->isVisible()) shown = true;
+             EXPECT_TRUE(shown);
+         }},
         // Without a tooth the wax-up says so and builds nothing.
         {"_buildWaxUp", [&] { EXPECT_FALSE(mx::SRViewMXTooth::isWaxUpBuildRunning()); }, "No 3D Tooth"},
         {"_buildTemporaryCrown", [&] { logged(*log, "loadTemporaryCrownWC not available yet"); }},

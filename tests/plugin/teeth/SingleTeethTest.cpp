@@ -33,6 +33,8 @@
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/teeth/PluginShapes.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/TeethShapes.h"
@@ -458,13 +460,21 @@ TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
     EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTooth);
     EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{255, 255, 255}));
-    // The pick of tool 101 asks the view, which has no tooth window to take a shape from.
+    // The pick of tool 101 places the tooth window's shape (first the sixth tooth of the working
+    // jaw as a crown) and returns the tool before the add mode.
     const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::MXSRToolTooth);
     ASSERT_TRUE(handlers && handlers->pick);
     const double point[3] = {1, 2, 3};
-    EXPECT_FALSE(teeth().shouldAddToothAtPoint(point));
     handlers->pick(view, 0, point);
-    EXPECT_EQ(actors()->toothActors.size(), 1);
+    ASSERT_EQ(actors()->toothActors.size(), 2);
+    const mx::MXToothWindowController* window = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.get();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(actors()->toothActorNumbers.last(), window->toothShapeNumber());
+    EXPECT_TRUE(window->toothShapeNumber() == QLatin1String("161") || window->toothShapeNumber() == QLatin1String("461"));
+    EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
+    teeth().setShouldAddTooth(false);
+    EXPECT_FALSE(teeth().shouldAddToothAtPoint(point));
+    EXPECT_EQ(actors()->toothActors.size(), 2);
 
     add(QStringLiteral("21"), 0, 0, 0, true);
     EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
@@ -475,17 +485,17 @@ TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
     add(QStringLiteral("31"));
     teeth().startAddingArchPoints();
     EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
-    EXPECT_DOUBLE_EQ(actors()->toothActors[2]->GetProperty()->GetOpacity(), 0.4);
+    EXPECT_DOUBLE_EQ(actors()->toothActors[3]->GetProperty()->GetOpacity(), 0.4);
     EXPECT_DOUBLE_EQ(actors()->toothActors[0]->GetProperty()->GetOpacity(), 1.0);
     teeth().stopAddingArchPoints();
     EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
-    EXPECT_DOUBLE_EQ(actors()->toothActors[2]->GetProperty()->GetOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(actors()->toothActors[3]->GetProperty()->GetOpacity(), 1.0);
 }
 
-// The tooth window's side in the view: without a window the models keep their dragging (nothing
-// would free them; a saved plan would keep them locked); closing ends the add mode and the
-// selection.
-TEST_F(SingleTeeth, ToothWindowLeavesTheModelsDraggableAndItsCloseEndsTheAddMode) {
+// The tooth window's side in the view: the models that can be dragged are fixed while it shows and
+// exactly those are freed at its close (a locked model stays locked), which also ends the add mode
+// and the selection; releasing the view's teeth frees them as well.
+TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
     mx::SRViewMXModels models(view);
     for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorAntagonist}) {
         if (models.importedActorAtIndex(slot)) models.deleteImportedActorAtIndex(slot, false);
@@ -499,10 +509,8 @@ TEST_F(SingleTeeth, ToothWindowLeavesTheModelsDraggableAndItsCloseEndsTheAddMode
     teeth().openAddToothWindowController();
     EXPECT_EQ(teeth().getSelectedToothActor(), tooth);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{249, 255, 194}));
-    EXPECT_TRUE(study->GetDragable());
+    EXPECT_FALSE(study->GetDragable());
     EXPECT_FALSE(antagonist->GetDragable());
-    teeth().selectToothActor(tooth);
-    EXPECT_TRUE(study->GetDragable());
     teeth().setShouldAddTooth(true);
     teeth().toothWindowDidClose();
     EXPECT_TRUE(study->GetDragable());
@@ -510,6 +518,13 @@ TEST_F(SingleTeeth, ToothWindowLeavesTheModelsDraggableAndItsCloseEndsTheAddMode
     EXPECT_FALSE(teeth().shouldAddTooth());
     EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{255, 255, 255}));
+
+    teeth().openAddToothWindowController();
+    EXPECT_FALSE(study->GetDragable());
+    teeth().closeAndRelease3DTooth();
+    EXPECT_TRUE(study->GetDragable());
+    EXPECT_FALSE(antagonist->GetDragable());
+    teeth().load3DTooth();
 }
 
 // The guide build's swap: the crowns marked for extraction take their pontic mesh and get their

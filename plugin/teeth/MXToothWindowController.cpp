@@ -1,0 +1,1026 @@
+#include "plugin/teeth/MXToothWindowController.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
+#include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRView.h"
+#include "platform/Bundle.h"
+#include "platform/Events.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethUndo.h"
+#include "plugin/teeth/logic/ToothArchCurve.h"
+#include "plugin/view3d/Input.h"
+#include "plugin/view3d/MXSROpacity.h"
+
+namespace mx {
+
+namespace {
+
+QString L(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
+
+// The tooth pop-up's lists (16 items each).
+const QStringList& toothList(bool maxillary) {
+    static const QStringList upper = QStringLiteral("18 17 16 15 14 13 12 11 21 22 23 24 25 26 27 28").split(QLatin1Char(' '));
+    static const QStringList lower = QStringLiteral("48 47 46 45 44 43 42 41 31 32 33 34 35 36 37 38").split(QLatin1Char(' '));
+    return maxillary ? upper : lower;
+}
+
+// The axis sliders' limits under the master adjustment, and the reset value (factors x 10).
+constexpr double kMinScaleSlider = 6.0;
+constexpr double kMaxScaleSlider = 16.0;
+constexpr double kDefaultScaleSlider = 11.0;
+// The axis value that leaves each tooth's own factor on that axis.
+constexpr double kKeepOwnScale = -999.0;
+
+// The opacity presets of the extraction preview: the working model and wax-up hidden, the teeth
+// to extract shown (on), and everything back (off).
+constexpr int kExtractorModeOnPreset = 12;
+constexpr int kExtractorModeOffPreset = 13;
+
+// Modifier flags of the undo keys: Command (left key), and Shift with Command (left keys).
+constexpr quint64 kUndoFlags = 0x100108;
+constexpr quint64 kRedoFlags = 0x12010A;
+
+platform::EventType currentEventType() {
+    const platform::Event* event = platform::Event::current();
+    return event ? event->type() : platform::EventType::None;
+}
+bool isLeftMouseDown() { return currentEventType() == platform::EventType::LeftMouseDown; }
+bool isLeftMouseUp() { return currentEventType() == platform::EventType::LeftMouseUp; }
+
+void setChecked(QAbstractButton* button, bool on) {
+    if (!button) return;
+    const QSignalBlocker block(button);
+    button->setChecked(on);
+}
+bool isChecked(const QAbstractButton* button) { return button && button->isChecked(); }
+void setEnabled(QWidget* widget, bool on) {
+    if (widget) widget->setEnabled(on);
+}
+void setShown(QWidget* widget, bool on) {
+    if (widget) widget->setVisible(on);
+}
+// An indeterminate progress bar animates while it shows; hidden it is stopped.
+void setAnimated(QProgressBar* bar, bool on) {
+    if (!bar) return;
+    bar->setRange(0, on ? 0 : 1);
+    bar->setVisible(on);
+}
+int tagOf(const QObject* object) { return object ? object->property("tag").toInt() : 0; }
+
+// The view's tooth visibility: the teeth of both jaws at `opacity` (the jaws' opacity groups),
+// then wedge-shaped teeth at 0.2 when `hideWedges` and extractor-shaped teeth at `extractorOpacity`.
+void applyToothVisibility(SRView* view, double opacity, bool hideWedges, double extractorOpacity) {
+    view3d::Opacity::set(view, QStringLiteral("teethMaxillary"), opacity);
+    view3d::Opacity::set(view, QStringLiteral("teethMandibular"), opacity);
+    const teeth::ActorSet* set = teeth::actorsOf(view);
+    if (!set) return;
+    for (int i = 0; i < set->toothActors.size() && i < set->toothActorNumbers.size(); ++i) {
+        const QString& number = set->toothActorNumbers[i];
+        vtkActor* actor = set->toothActors[i];
+        if (!actor) continue;
+        if (SRViewMXTooth::isExtractorShapeNumber(number))
+            actor->GetProperty()->SetOpacity(extractorOpacity);
+        else if (hideWedges && SRViewMXTooth::isWedgeShapeNumber(number))
+            actor->GetProperty()->SetOpacity(std::min(opacity, 0.2));
+    }
+    view->setNeedsDisplay(true);
+}
+
+}  // namespace
+
+// ---- Creation and window handling ------------------------------------------------------------------
+
+MXToothWindowController::MXToothWindowController(SRView* view) : srView_(view) {
+    QWidget* loaded = platform::Bundle::plugin().loadLayout(QStringLiteral("MXToothWindowController"), MXLocalization::currentLanguage());
+    window_.reset(loaded ? loaded : new QWidget);
+    window_->setWindowFlags(Qt::Tool);
+    window_->setWindowTitle(L("3D Teeth"));
+    window_->installEventFilter(this);
+    connectControls();
+    awakeFromNib();
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
+                                                              [this](const platform::Notification&) { close(); });
+}
+
+MXToothWindowController::~MXToothWindowController() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    if (window_) window_->removeEventFilter(this);
+    if (helpPopover_) delete helpPopover_.data();
+    // Widgets cannot be deleted once the application object is going.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+}
+
+void MXToothWindowController::awakeFromNib() {
+    MXModelServices* models = MXModelServices::shared();
+    isMaxillary_ = models && srView_ ? models->getIsMaxillary(srView_) : true;
+    for (const char* name : {"globalCheckBox", "globalXCheckBox", "globalYCheckBox", "globalZCheckBox"}) setChecked(control<QCheckBox>(name), false);
+    for (const char* name : {"showWedgesCheckBox", "showTeethCheckBox", "showExtractorsCheckBox"}) setChecked(control<QCheckBox>(name), true);
+    addingToothPoint_ = false;
+    addingArchPoints_ = false;
+    setChecked(control<QRadioButton>("crownRadioButton"), true);
+    configure();
+    if (auto* popUp = control<QComboBox>("toothPopUp")) {
+        const QSignalBlocker block(popUp);
+        popUp->setCurrentIndex(2);
+    }
+    offsetCheckBoxArray_.clear();
+    for (int p = 1; p <= 7; ++p) offsetCheckBoxArray_.append(control<QCheckBox>(QStringLiteral("arch%1OffsetCheckBox").arg(p).toLatin1().constData()));
+    offsetSliderDictionary_.clear();
+    offsetSliderDictionary_.insert(QStringLiteral("0"), control<QSlider>("arch0OffsetSlider"));
+    for (int p = 1; p <= 7; ++p) {
+        offsetSliderDictionary_.insert(QStringLiteral("1%1").arg(p), control<QSlider>(QStringLiteral("arch%1ROffsetSlider").arg(p).toLatin1().constData()));
+        offsetSliderDictionary_.insert(QStringLiteral("2%1").arg(p), control<QSlider>(QStringLiteral("arch%1LOffsetSlider").arg(p).toLatin1().constData()));
+    }
+    // The X-offset sliders take their values now that they are listed.
+    configure();
+}
+
+void MXToothWindowController::connectControls() {
+    using Action = void (MXToothWindowController::*)(QObject*);
+    using Plain = void (MXToothWindowController::*)();
+    const auto slider = [this](const char* name, Action action) {
+        QSlider* s = control<QSlider>(name);
+        if (!s) return;
+        // Continuous: the action with the left-mouse-down, each drag step and the left-mouse-up.
+        const auto send = [this, s, action](platform::EventType type) {
+            const platform::CurrentEventScope scope(platform::Event::mouseEvent(type, {}, platform::ModifierFlag::DeviceBase, 1, 0, window_.get()));
+            (this->*action)(s);
+        };
+        connect(s, &QSlider::sliderPressed, this, [send] { send(platform::EventType::LeftMouseDown); });
+        connect(s, &QSlider::sliderReleased, this, [send] { send(platform::EventType::LeftMouseUp); });
+        connect(s, &QSlider::valueChanged, this, [this, s, send, action](int) {
+            if (s->isSliderDown())
+                send(platform::EventType::LeftMouseDragged);
+            else
+                (this->*action)(s);
+        });
+    };
+    const auto button = [this](const char* name, Action action) {
+        if (QAbstractButton* b = control<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, [this, b, action] { (this->*action)(b); });
+    };
+    const auto plain = [this](const char* name, Plain action) {
+        if (QAbstractButton* b = control<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
+    };
+
+    if (auto* popUp = control<QComboBox>("toothPopUp")) connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this](int) { setToothNumber(); });
+    if (auto* popUp = control<QComboBox>("archNumberOfTeethPopUpButton"))
+        connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this, popUp](int) { archNumberOfTeethDidChange(popUp); });
+    for (const char* name : {"maxillaryRadioButton", "mandibularRadioButton"}) plain(name, &MXToothWindowController::locationRadioDidChange);
+    for (const char* name : {"waxUpShellRadioButton", "crownRadioButton", "ponticRadioButton", "dentureRadioButton", "wedgeRadioButton", "extractorRadioButton"})
+        plain(name, &MXToothWindowController::shapeRadioDidChange);
+    slider("scaleSlider", &MXToothWindowController::setScale);
+    slider("scaleXSlider", &MXToothWindowController::setScaleX);
+    slider("scaleYSlider", &MXToothWindowController::setScaleY);
+    slider("scaleZSlider", &MXToothWindowController::setScaleZ);
+    button("resetScaleSLiderButton", &MXToothWindowController::resetSliderScale);
+    button("resetScaleXSliderButton", &MXToothWindowController::resetSliderScaleX);
+    button("resetScaleYSliderButton", &MXToothWindowController::resetSliderScaleY);
+    button("resetScaleZSliderButton", &MXToothWindowController::resetSliderScaleZ);
+    for (const char* name : {"globalCheckBox", "globalXCheckBox", "globalYCheckBox", "globalZCheckBox"}) button(name, &MXToothWindowController::globalCheckBoxDidChange);
+    plain("addToothButton", &MXToothWindowController::addTooth);
+    plain("deleteButton", &MXToothWindowController::deleteTooth);
+    plain("deleteAllButton", &MXToothWindowController::deleteAllTeeth);
+    plain("customPositionButton", &MXToothWindowController::removeCustomPosition);
+    plain("exportButton1", &MXToothWindowController::exportTooth);
+    plain("exportButton2", &MXToothWindowController::exportTooth);
+    for (const char* name : {"showTeethCheckBox", "showWedgesCheckBox", "showExtractorsCheckBox", "extractPreviewSwitch"})
+        button(name, &MXToothWindowController::showTeethCheckBoxesDidChange);
+    plain("extractCheckBox", &MXToothWindowController::extractCheckBoxDidChange);
+    plain("extractButton", &MXToothWindowController::extractButtonAction);
+
+    plain("archAddStopButton", &MXToothWindowController::archAddStopButtonAction);
+    plain("archDeleteButton", &MXToothWindowController::archDelete);
+    for (const char* name : {"archWaxUpShellRadioButton", "archCrownRadioButton", "archDentureRadioButton"}) button(name, &MXToothWindowController::archToothShapeDidChange);
+    slider("archSize", &MXToothWindowController::archSizeDidChange);
+    button("archAutoScaleCheckBox", &MXToothWindowController::archAutoScaleCheckBoxDidChange);
+    slider("archX", &MXToothWindowController::translateX);
+    slider("archY", &MXToothWindowController::translateY);
+    slider("archZ", &MXToothWindowController::translateZ);
+    slider("midPosition", &MXToothWindowController::changeMidPosition);
+    slider("archXTiltSlider", &MXToothWindowController::changeXTilt);
+    slider("archYTiltSlider", &MXToothWindowController::changeYTilt);
+    slider("archInterProximalOffsetSlider", &MXToothWindowController::changeInterProximalOffset);
+    slider("arch0OffsetSlider", &MXToothWindowController::archPointOffsetSliderDidChange);
+    for (int p = 1; p <= 7; ++p) {
+        for (const char side : {'R', 'L'})
+            slider(QStringLiteral("arch%1%2OffsetSlider").arg(p).arg(QLatin1Char(side)).toLatin1().constData(),
+                   &MXToothWindowController::archPointOffsetSliderDidChange);
+        button(QStringLiteral("arch%1OffsetCheckBox").arg(p).toLatin1().constData(), &MXToothWindowController::archPointOffsetCheckBoxDidChange);
+    }
+    button("archMakeXOffsetsSymmetricalButton", &MXToothWindowController::archMakeXOffsetsSymmetrical);
+    button("archResetAllXOffsetButton", &MXToothWindowController::archResetAllXOffsetSlider);
+    slider("archIncisorsVersionAngleSlider", &MXToothWindowController::archIncisorsVersionAngleSliderDidChange);
+    slider("archIncisorsLevelSlider", &MXToothWindowController::archIncisorsLevelSlider);
+    slider("archPostTeethVersionAngleSlider", &MXToothWindowController::archPostTeethVersionAngleSliderDidChange);
+    slider("archSpeeOffsetSlider", &MXToothWindowController::archSpeeOfssetSliderDidChange);
+    slider("archInterIncisalZLevelOffsetSlider", &MXToothWindowController::archInterIncisalZLevelOffsetSliderDidChange);
+    slider("archZSmoothSlider", &MXToothWindowController::archZSmoothSliderDidChange);
+    button("resetAllPositionSlidersButton", &MXToothWindowController::resetAllPositionSliders);
+    button("resetAllShape2SlidersButton", &MXToothWindowController::resetAllShape2Sliders);
+    button("archHelpButton", &MXToothWindowController::archHelpButtonAction);
+}
+
+bool MXToothWindowController::isVisible() const { return window_ && window_->isVisible(); }
+
+void MXToothWindowController::showWindow() {
+    if (!window_) return;
+    window_->show();
+    window_->raise();
+}
+
+void MXToothWindowController::setWindowLevel(int level) {
+    windowLevel_ = level;
+    if (!window_) return;
+    const bool shown = window_->isVisible();
+    Qt::WindowFlags flags = Qt::Tool;
+    if (level >= 25) flags |= Qt::WindowStaysOnTopHint;
+    window_->setWindowFlags(flags);
+    if (shown) window_->show();
+}
+
+void MXToothWindowController::close() {
+    if (!window_) return;
+    closing_ = true;
+    window_->close();
+    closing_ = false;
+}
+
+bool MXToothWindowController::windowShouldClose() {
+    // Leaving the window leaves the extraction preview: the models get their opacities back.
+    if (isChecked(control<QCheckBox>("extractPreviewSwitch")) && srView_) view3d::Opacity::applyPreset(srView_, kExtractorModeOffPreset);
+    setChecked(control<QCheckBox>("extractPreviewSwitch"), false);
+    if (srView_) SRViewMXTooth(srView_).toothWindowDidClose();
+    configure();
+    if (srView_) applyToothVisibility(srView_, isChecked(control<QCheckBox>("showTeethCheckBox")) ? 1.0 : 0.0,
+                                      !isChecked(control<QCheckBox>("showWedgesCheckBox")), 0.0);
+    return true;
+}
+
+bool MXToothWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get()) {
+        if (event->type() == QEvent::Close && window_->isVisible() && !closing_) {
+            closing_ = true;
+            windowShouldClose();
+            closing_ = false;
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const platform::Event e = platform::Event::fromQKeyEvent(*key, window_.get());
+            if (event->type() == QEvent::KeyPress)
+                keyDown(e);
+            else
+                keyUp(e);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MXToothWindowController::keyDown(const platform::Event& event) {
+    const QString c = event.characters();
+    if (c == QLatin1String("a") || c == QLatin1String("A")) {
+        if (srView_) view3d::Input(srView_).keyAKeyDown();
+        return;
+    }
+    if (c != QLatin1String("z") && c != QLatin1String("Z")) return;
+    MXRunServices* run = MXRunServices::shared();
+    if (!run) return;
+    if (event.modifierFlags() == kUndoFlags)
+        run->undo();
+    else if (event.modifierFlags() == kRedoFlags)
+        run->redo();
+}
+
+void MXToothWindowController::keyUp(const platform::Event& event) {
+    const QString c = event.characters();
+    if ((c == QLatin1String("a") || c == QLatin1String("A")) && srView_) view3d::Input(srView_).keyAKeyUp();
+}
+
+// ---- Helpers --------------------------------------------------------------------------------------
+
+double MXToothWindowController::sliderValue(const QSlider* slider) {
+    if (!slider) return 0.0;
+    const QVariant step = slider->property("mxStep");
+    return slider->value() * (step.isValid() ? step.toDouble() : 1.0);
+}
+
+void MXToothWindowController::setSliderValue(QSlider* slider, double value) {
+    if (!slider) return;
+    const QVariant step = slider->property("mxStep");
+    const double s = step.isValid() && step.toDouble() > 0 ? step.toDouble() : 1.0;
+    const QSignalBlocker block(slider);
+    slider->setValue(int(std::lround(value / s)));
+}
+
+double MXToothWindowController::value(const char* slider) const { return sliderValue(control<QSlider>(slider)); }
+
+std::shared_ptr<MX3DTeeth> MXToothWindowController::arch() const {
+    // The view may have replaced the arch since the last configure (undo, a restored plan).
+    if (srView_) return SRViewMXTooth(srView_).get3DTeeth();
+    return mxTeeth_;
+}
+
+bool MXToothWindowController::archHasCurve() const {
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    return teeth && teeth->curvedPath;
+}
+
+QString MXToothWindowController::shapeSuffix() const {
+    if (isChecked(control<QRadioButton>("crownRadioButton"))) return QStringLiteral("1");
+    if (isChecked(control<QRadioButton>("ponticRadioButton"))) return QStringLiteral("2");
+    if (isChecked(control<QRadioButton>("dentureRadioButton"))) return QStringLiteral("3");
+    if (isChecked(control<QRadioButton>("extractorRadioButton"))) return QStringLiteral("8");
+    if (isChecked(control<QRadioButton>("wedgeRadioButton"))) return QStringLiteral("9");
+    return QString();
+}
+
+QString MXToothWindowController::toothShapeNumber() const {
+    const QComboBox* popUp = control<QComboBox>("toothPopUp");
+    return (popUp ? popUp->currentText() : QString()) + shapeSuffix();
+}
+
+void MXToothWindowController::setSelectedToothShapeNumber() {
+    if (srView_) SRViewMXTooth(srView_).setCurrentToothActorShapeNumber(toothShapeNumber());
+}
+
+// ---- configure ------------------------------------------------------------------------------------
+
+void MXToothWindowController::configure() {
+    if (!srView_ || !window_) return;
+    SRViewMXTooth tooth(srView_);
+    mxTeeth_ = tooth.get3DTeeth();
+    vtkActor* selected = tooth.getSelectedToothActor();
+    const bool hasCurve = mxTeeth_ && mxTeeth_->curvedPath;
+    const teeth::ActorSet* set = teeth::actorsOf(srView_);
+    const bool extractorOn = isChecked(control<QRadioButton>("extractorRadioButton"));
+
+    // 2-3. The tooth list of the jaw and the jaw radios.
+    if (auto* popUp = control<QComboBox>("toothPopUp")) {
+        const QSignalBlocker block(popUp);
+        const int index = popUp->currentIndex();
+        popUp->setEnabled(true);
+        popUp->clear();
+        popUp->addItems(toothList(isMaxillary_));
+        popUp->setCurrentIndex(index < 0 ? 0 : index);
+    }
+    setChecked(control<QRadioButton>("maxillaryRadioButton"), isMaxillary_);
+    setChecked(control<QRadioButton>("mandibularRadioButton"), !isMaxillary_);
+
+    // 4. Scale availability: a selected tooth, or the arch's teeth all together.
+    bool scaleAvailable = selected != nullptr;
+    const char* const globals[] = {"globalCheckBox", "globalXCheckBox", "globalYCheckBox", "globalZCheckBox"};
+    if (hasCurve && !selected) {
+        scaleAvailable = true;
+        for (const char* name : globals) setChecked(control<QCheckBox>(name), true);
+    }
+    for (const char* name : globals) setEnabled(control<QCheckBox>(name), scaleAvailable && !extractorOn);
+    for (const char* name : {"scaleSlider", "scaleXSlider", "scaleYSlider", "scaleZSlider", "resetScaleSLiderButton", "resetScaleXSliderButton",
+                             "resetScaleYSliderButton", "resetScaleZSliderButton"})
+        setEnabled(control<QWidget>(name), scaleAvailable);
+
+    // 5. No custom tooth positions are kept by this view: the button stays off.
+    setEnabled(control<QWidget>("customPositionButton"), false);
+
+    // 6.
+    const bool hasTeeth = set && !set->toothActors.isEmpty();
+    setEnabled(control<QWidget>("addToothButton"), true);
+    setEnabled(control<QWidget>("deleteAllButton"), hasTeeth);
+    setEnabled(control<QWidget>("exportButton1"), hasTeeth);
+
+    // 7. The add mode's display.
+    if (auto* add = control<QPushButton>("addToothButton")) add->setText(addingToothPoint_ ? QStringLiteral("Stop") : L("Add a Tooth"));
+    setAnimated(control<QProgressBar>("progressIndicator"), addingToothPoint_);
+    setShown(control<QWidget>("waitingLabel"), addingToothPoint_);
+    setShown(control<QWidget>("infoLabel"), selected != nullptr);
+
+    // 8. Extraction: marking is for single teeth; the extraction itself is not offered by this view.
+    const bool marked = selected && tooth.isToothActorToExtract(selected);
+    if (auto* box = control<QCheckBox>("extractCheckBox")) {
+        box->setEnabled(selected && !hasCurve && !extractorOn);
+        setChecked(box, marked);
+    }
+    if (auto* preview = control<QCheckBox>("extractPreviewSwitch")) {
+        preview->setEnabled(marked);
+        // A switch turned off here also leaves the preview: the models would stay hidden otherwise.
+        if (!marked && preview->isChecked()) view3d::Opacity::applyPreset(srView_, kExtractorModeOffPreset);
+        if (!marked) setChecked(preview, false);
+    }
+    setEnabled(control<QWidget>("extractButton"), false);
+
+    // 9. Scale values: the selected tooth's own, else the scale of new teeth.
+    std::array<double, 3> s = tooth.getToothScale();
+    if (selected) {
+        double own[3];
+        selected->GetScale(own);
+        s = {own[0], own[1], own[2]};
+    }
+    setSliderValue(control<QSlider>("scaleXSlider"), 10.0 * s[0]);
+    setSliderValue(control<QSlider>("scaleYSlider"), 10.0 * s[1]);
+    setSliderValue(control<QSlider>("scaleZSlider"), 10.0 * s[2]);
+    setSliderValue(control<QSlider>("scaleSlider"), 10.0 * (s[0] + s[1] + s[2]) / 3.0);
+    previousScale_ = value("scaleSlider");
+
+    // 10-11. The arch's jaw and count; the arch buttons.
+    if (mxTeeth_) mxTeeth_->isMaxillary = isMaxillary_;
+    if (auto* count = control<QComboBox>("archNumberOfTeethPopUpButton")) {
+        const QSignalBlocker block(count);
+        const int index = count->findText(QString::asprintf("%i", mxTeeth_ ? mxTeeth_->numberOfTeeth : MX3DTeeth::kDefaultNumberOfTeeth));
+        if (index >= 0) count->setCurrentIndex(index);
+    }
+    setEnabled(control<QWidget>("archAddStopButton"), SRViewMXToothPath(srView_).allowAddTeethPathPoints());
+    setEnabled(control<QWidget>("archDeleteButton"), hasCurve);
+    setEnabled(control<QWidget>("exportButton2"), hasCurve);
+
+    // 12. An arch tooth keeps its number and shape; without a selection the arch has no single number.
+    for (const char* name : {"showWedgesCheckBox", "showExtractorsCheckBox", "deleteButton"}) setEnabled(control<QWidget>(name), selected != nullptr);
+    const char* const shapeRadios[] = {"waxUpShellRadioButton", "crownRadioButton", "ponticRadioButton", "dentureRadioButton", "wedgeRadioButton", "extractorRadioButton"};
+    setEnabled(control<QWidget>("toothPopUp"), true);
+    for (const char* name : shapeRadios) setEnabled(control<QWidget>(name), true);
+    if (selected && hasCurve) {
+        setEnabled(control<QWidget>("deleteButton"), false);
+        setEnabled(control<QWidget>("toothPopUp"), false);
+        for (const char* name : shapeRadios) setEnabled(control<QWidget>(name), false);
+    } else if (!selected && hasCurve) {
+        setEnabled(control<QWidget>("toothPopUp"), false);
+    }
+
+    // 13. Visibility.
+    applyVisibility();
+
+    // 14. No extraction preview is computed by this view: the indicator stays hidden.
+    setAnimated(control<QProgressBar>("extractPreviewIndicator"), false);
+
+    // 15. The arch-point entry's display.
+    if (auto* add = control<QPushButton>("archAddStopButton")) add->setText(addingArchPoints_ ? QStringLiteral("Stop") : L("Add arch points"));
+    setAnimated(control<QProgressBar>("archProgressIndicator"), addingArchPoints_);
+
+    // 16. The arch's fields.
+    if (mxTeeth_) {
+        const MX3DTeeth& t = *mxTeeth_;
+        setChecked(control<QCheckBox>("archAutoScaleCheckBox"), t.isScaleAuto);
+        setChecked(control<QRadioButton>("archWaxUpShellRadioButton"), t.toothShapeNumber.isEmpty());
+        setChecked(control<QRadioButton>("archCrownRadioButton"), t.toothShapeNumber == QLatin1String("1"));
+        setChecked(control<QRadioButton>("archDentureRadioButton"), t.toothShapeNumber == QLatin1String("3"));
+        const std::array<double, 3> viewScale = tooth.getToothScale();
+        setSliderValue(control<QSlider>("archSize"), 10.0 * (viewScale[0] + viewScale[1] + viewScale[2]) / 3.0);
+        const struct {
+            const char* slider;
+            double value;
+        } fields[] = {{"archX", t.xOffset},
+                      {"archY", t.yOffset},
+                      {"archZ", t.zOffset},
+                      {"archXTiltSlider", t.xTilt},
+                      {"archYTiltSlider", t.yTilt},
+                      {"midPosition", t.midOffset},
+                      {"archInterProximalOffsetSlider", t.interProximalOffset},
+                      {"archSpeeOffsetSlider", t.speeOffset},
+                      {"archInterIncisalZLevelOffsetSlider", t.interIncisalZLevel},
+                      {"archIncisorsLevelSlider", t.incisorsZLevel},
+                      {"archIncisorsVersionAngleSlider", t.incisorsVersionAngleLevel},
+                      {"archPostTeethVersionAngleSlider", t.postTeethVersionAngleLevel},
+                      {"archZSmoothSlider", t.smoothZCoefficient}};
+        for (const auto& f : fields) setSliderValue(control<QSlider>(f.slider), f.value);
+        for (auto it = offsetSliderDictionary_.cbegin(); it != offsetSliderDictionary_.cend(); ++it)
+            setSliderValue(it.value(), t.xOffsetsDictionary.value(it.key()).toDouble());
+
+        // 17. X offsets of the positions the count of teeth reaches.
+        const int n = t.numberOfTeeth;
+        const std::pair<int, int> reach[] = {{7, 14}, {6, 12}, {5, 10}};
+        for (const auto& [position, minimum] : reach) {
+            const bool on = n >= minimum;
+            setEnabled(offsetSliderDictionary_.value(QStringLiteral("1%1").arg(position)), on);
+            setEnabled(offsetSliderDictionary_.value(QStringLiteral("2%1").arg(position)), on);
+            if (position - 1 < offsetCheckBoxArray_.size()) setEnabled(offsetCheckBoxArray_[position - 1], on);
+        }
+    }
+}
+
+void MXToothWindowController::applyVisibility() {
+    if (!srView_) return;
+    applyToothVisibility(srView_, isChecked(control<QCheckBox>("showTeethCheckBox")) ? 1.0 : 0.0, !isChecked(control<QCheckBox>("showWedgesCheckBox")),
+                         isChecked(control<QCheckBox>("showExtractorsCheckBox")) ? 0.5 : 0.0);
+}
+
+// ---- Called by the view ---------------------------------------------------------------------------
+
+void MXToothWindowController::selectToothWithShapeNumber(const QString& shapeNumber) {
+    for (const char* name : {"globalCheckBox", "globalXCheckBox", "globalYCheckBox", "globalZCheckBox"}) setChecked(control<QCheckBox>(name), false);
+    const char* radio = "waxUpShellRadioButton";
+    if (shapeNumber.size() != 2) {
+        switch (shapeNumber.isEmpty() ? u'\0' : shapeNumber.back().unicode()) {
+        case '1': radio = "crownRadioButton"; break;
+        case '2': radio = "ponticRadioButton"; break;
+        case '3': radio = "dentureRadioButton"; break;
+        case '8': radio = "extractorRadioButton"; break;
+        case '9': radio = "wedgeRadioButton"; break;
+        default: break;
+        }
+    }
+    setChecked(control<QRadioButton>(radio), true);
+    const QString number = shapeNumber.left(2);
+    auto* popUp = control<QComboBox>("toothPopUp");
+    if (!popUp) return;
+    if (popUp->findText(number) < 0) {
+        isMaxillary_ = !isMaxillary_;
+        configure();
+    }
+    const QSignalBlocker block(popUp);
+    const int index = popUp->findText(number);
+    if (index >= 0) popUp->setCurrentIndex(index);
+}
+
+void MXToothWindowController::stopAddingToothPoint() {
+    addingToothPoint_ = false;
+    configure();
+}
+
+void MXToothWindowController::stopAddingArchPoints() {
+    addingArchPoints_ = false;
+    configure();
+}
+
+// ---- The update path and the scale ----------------------------------------------------------------
+
+void MXToothWindowController::hideGum() {
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    if (!teeth) return;
+    if (isLeftMouseDown()) {
+        currentShowGum_ = teeth->showGum;
+        teeth->showGum = false;
+    } else if (isLeftMouseUp() && currentShowGum_) {
+        teeth->showGum = true;
+        currentShowGum_ = false;
+    }
+}
+
+void MXToothWindowController::updateTeethPathFromSender(QObject* sender) {
+    (void)sender;
+    if (!srView_) return;
+    hideGum();
+    SRViewMXToothPath(srView_).updateTeethPathRegisterUndo(isLeftMouseDown());
+}
+
+void MXToothWindowController::updateScaleFromSender(QObject* sender) {
+    if (!srView_) return;
+    SRViewMXTooth tooth(srView_);
+    vtkActor* selected = tooth.getSelectedToothActor();
+    if (!selected) return;
+    const std::array<double, 3> s{value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0};
+    const bool down = isLeftMouseDown();
+    tooth.setToothScale(s);
+    const auto box = [this](const char* name) { return isChecked(control<QCheckBox>(name)); };
+    const auto is = [this, sender](const char* name) { return sender && sender == control<QObject>(name); };
+    const bool x = box("globalXCheckBox"), y = box("globalYCheckBox"), z = box("globalZCheckBox");
+    if (box("globalCheckBox")) {
+        tooth.setScaleToAllTeeth(s);
+    } else if (((is("globalXCheckBox") || is("scaleXSlider")) && x) || ((is("globalYCheckBox") || is("scaleYSlider")) && y) ||
+               ((is("globalZCheckBox") || is("scaleZSlider")) && z)) {
+        tooth.setScaleToAllTeeth({x ? s[0] : kKeepOwnScale, y ? s[1] : kKeepOwnScale, z ? s[2] : kKeepOwnScale});
+        if (const std::shared_ptr<MX3DTeeth> teeth = arch(); teeth && teeth->curvedPath) {
+            setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
+            teeth->isScaleAuto = false;
+        }
+    } else {
+        tooth.setScale(s, selected, down);
+        if (MXTeethServices* services = MXTeethServices::shared()) services->updateExtraPropsForToothActor(srView_, selected);
+        if (is("scaleXSlider") && archHasCurve() && isLeftMouseUp()) updateTeethPathFromSender(sender);
+    }
+    srView_->setNeedsDisplay(true);
+    if (!is("scaleSlider")) configure();
+}
+
+void MXToothWindowController::updateArchScaleFromSender(QObject* sender) {
+    if (!srView_) return;
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
+    if (teeth) teeth->isScaleAuto = false;
+    SRViewMXTooth tooth(srView_);
+    std::array<double, 3> s = tooth.getToothScale();
+    const double v = sliderValue(qobject_cast<QSlider*>(sender)) / 10.0;
+    if (sender && sender == control<QObject>("scaleXSlider"))
+        s[0] = v;
+    else if (sender && sender == control<QObject>("scaleYSlider"))
+        s[1] = v;
+    else
+        s[2] = v;
+    tooth.setToothScale(s);
+    updateTeethPathFromSender(sender);
+}
+
+void MXToothWindowController::updateScaleCheckBox(QObject* sender) {
+    QCheckBox* all = control<QCheckBox>("globalCheckBox");
+    QCheckBox* axes[] = {control<QCheckBox>("globalXCheckBox"), control<QCheckBox>("globalYCheckBox"), control<QCheckBox>("globalZCheckBox")};
+    if (sender && sender == all) {
+        for (QCheckBox* box : axes) setChecked(box, isChecked(all));
+    } else {
+        setChecked(all, isChecked(axes[0]) && isChecked(axes[1]) && isChecked(axes[2]));
+    }
+}
+
+// ---- Single-teeth actions -------------------------------------------------------------------------
+
+void MXToothWindowController::setToothNumber() { setSelectedToothShapeNumber(); }
+
+void MXToothWindowController::locationRadioDidChange() {
+    isMaxillary_ = isChecked(control<QRadioButton>("maxillaryRadioButton"));
+    configure();
+    setSelectedToothShapeNumber();
+    if (archHasCurve()) updateTeethPathFromSender(control<QObject>("maxillaryRadioButton"));
+}
+
+void MXToothWindowController::shapeRadioDidChange() {
+    checkToothTypeRadioButton();
+    setSelectedToothShapeNumber();
+    configure();
+}
+
+void MXToothWindowController::setScale(QObject* sender) {
+    QSlider* master = control<QSlider>("scaleSlider");
+    const double d = sliderValue(master) - previousScale_;
+    previousScale_ = sliderValue(master);
+    for (const char* name : {"scaleXSlider", "scaleYSlider", "scaleZSlider"}) {
+        QSlider* axis = control<QSlider>(name);
+        const double v = sliderValue(axis) + d;
+        setSliderValue(axis, v >= kMaxScaleSlider ? kMaxScaleSlider : (v <= kMinScaleSlider ? kMinScaleSlider : v));
+    }
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    if (teeth && teeth->curvedPath && isChecked(control<QCheckBox>("globalCheckBox"))) {
+        setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
+        teeth->isScaleAuto = false;
+        if (srView_) SRViewMXTooth(srView_).setToothScale({value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0});
+        updateTeethPathFromSender(sender);
+    } else {
+        updateScaleFromSender(master);
+    }
+}
+
+void MXToothWindowController::setScaleX(QObject* sender) {
+    if (archHasCurve() && isChecked(control<QCheckBox>("globalXCheckBox")))
+        updateArchScaleFromSender(sender);
+    else
+        updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::setScaleY(QObject* sender) {
+    if (archHasCurve() && isChecked(control<QCheckBox>("globalYCheckBox")))
+        updateArchScaleFromSender(sender);
+    else
+        updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::setScaleZ(QObject* sender) {
+    if (archHasCurve() && isChecked(control<QCheckBox>("globalZCheckBox")))
+        updateArchScaleFromSender(sender);
+    else
+        updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::resetSliderScale(QObject* sender) {
+    for (const char* name : {"scaleXSlider", "scaleYSlider", "scaleZSlider", "scaleSlider"}) setSliderValue(control<QSlider>(name), kDefaultScaleSlider);
+    updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::resetSliderScaleX(QObject* sender) {
+    setSliderValue(control<QSlider>("scaleXSlider"), kDefaultScaleSlider);
+    updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::resetSliderScaleY(QObject* sender) {
+    setSliderValue(control<QSlider>("scaleYSlider"), kDefaultScaleSlider);
+    updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::resetSliderScaleZ(QObject* sender) {
+    setSliderValue(control<QSlider>("scaleZSlider"), kDefaultScaleSlider);
+    updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::globalCheckBoxDidChange(QObject* sender) {
+    updateScaleCheckBox(sender);
+    updateScaleFromSender(sender);
+}
+
+void MXToothWindowController::addTooth() {
+    if (!srView_) return;
+    SRViewMXTooth tooth(srView_);
+    addingToothPoint_ = !addingToothPoint_;
+    if (addingToothPoint_) {
+        if (tooth.addToothAllowed()) {
+            checkToothTypeRadioButton();
+            tooth.setShouldAddTooth(true);
+        } else {
+            addingToothPoint_ = false;
+            configure();
+        }
+    } else {
+        tooth.setShouldAddTooth(false);
+        tooth.stopAddingToothPoint();
+        tooth.selectLastToothActor();
+    }
+}
+
+void MXToothWindowController::checkToothTypeRadioButton() {
+    if (!addingToothPoint_) return;
+    const auto on = [this](const char* name) { return isChecked(control<QRadioButton>(name)); };
+    if (on("crownRadioButton") || on("ponticRadioButton") || on("dentureRadioButton") || on("waxUpShellRadioButton"))
+        setChecked(control<QCheckBox>("showTeethCheckBox"), true);
+    if (on("wedgeRadioButton")) setChecked(control<QCheckBox>("showWedgesCheckBox"), true);
+    if (on("extractorRadioButton")) setChecked(control<QCheckBox>("showExtractorsCheckBox"), true);
+    configure();
+}
+
+void MXToothWindowController::deleteTooth() {
+    if (srView_) SRViewMXTooth(srView_).deleteCurrentToothActor();
+    configure();
+}
+
+void MXToothWindowController::deleteAllTeeth() {
+    if (!srView_) return;
+    SRViewMXTooth tooth(srView_);
+    tooth.deleteAllToothActorsAndRegisterUndo(true);
+    tooth.setShouldAddTooth(false);
+    archDelete();
+    configure();
+}
+
+void MXToothWindowController::removeCustomPosition() {
+    // This view keeps no custom tooth positions: nothing to remove.
+}
+
+void MXToothWindowController::exportTooth() {
+    if (srView_) SRViewMXTooth(srView_).loadTemporaryCrownWC();
+}
+
+void MXToothWindowController::showTeethCheckBoxesDidChange(QObject* sender) {
+    auto* preview = control<QCheckBox>("extractPreviewSwitch");
+    if (sender && sender == preview && srView_)
+        view3d::Opacity::applyPreset(srView_, preview->isChecked() ? kExtractorModeOnPreset : kExtractorModeOffPreset);
+    configure();
+}
+
+void MXToothWindowController::extractCheckBoxDidChange() {
+    if (!srView_) return;
+    SRViewMXTooth tooth(srView_);
+    if (vtkActor* selected = tooth.getSelectedToothActor()) tooth.setToothActorToExtract(selected, isChecked(control<QCheckBox>("extractCheckBox")));
+    configure();
+}
+
+void MXToothWindowController::extractButtonAction() { setEnabled(control<QWidget>("extractButton"), false); }
+
+// ---- Arch actions ---------------------------------------------------------------------------------
+
+void MXToothWindowController::archAddStopButtonAction() {
+    if (!srView_) return;
+    addingArchPoints_ = !addingArchPoints_;
+    if (addingArchPoints_) {
+        if (SRViewMXTooth(srView_).addTeethArchAllowed())
+            SRViewMXToothPath(srView_).startMXTeethPointTool();
+        else
+            addingArchPoints_ = false;
+    } else {
+        SRViewMXTooth(srView_).stopAddingArchPoints();
+        stopAddingArchPoints();
+    }
+    configure();
+}
+
+void MXToothWindowController::archDelete() {
+    if (!srView_) return;
+    if (MXTeethServices* services = MXTeethServices::shared()) services->deleteToothPath(srView_);
+    stopAddingArchPoints();
+}
+
+void MXToothWindowController::archNumberOfTeethDidChange(QObject* sender) {
+    const auto* popUp = qobject_cast<const QComboBox*>(sender);
+    if (const std::shared_ptr<MX3DTeeth> teeth = arch(); teeth && popUp) teeth->numberOfTeeth = popUp->currentText().toInt();
+    updateTeethPathFromSender(sender);
+    configure();
+}
+
+void MXToothWindowController::archToothShapeDidChange(QObject* sender) {
+    const int tag = tagOf(sender);
+    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->toothShapeNumber = tag == 1 ? QStringLiteral("1") : (tag == 3 ? QStringLiteral("3") : QString());
+    updateTeethPathFromSender(sender);
+    configure();
+}
+
+void MXToothWindowController::archSizeDidChange(QObject* sender) {
+    (void)sender;
+    setChecked(control<QCheckBox>("globalCheckBox"), true);
+    setSliderValue(control<QSlider>("scaleSlider"), value("archSize"));
+    setScale(control<QSlider>("scaleSlider"));
+}
+
+void MXToothWindowController::archAutoScaleCheckBoxDidChange(QObject* sender) {
+    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->isScaleAuto = isChecked(qobject_cast<QAbstractButton*>(sender));
+    updateTeethPathFromSender(sender);
+}
+
+namespace {
+// One arch field from its slider, then the update path.
+template <class F>
+void setArchField(MXToothWindowController& window, const std::shared_ptr<MX3DTeeth>& teeth, QObject* sender, F&& set) {
+    if (teeth) set(*teeth, MXToothWindowController::sliderValue(qobject_cast<QSlider*>(sender)));
+    (void)window;
+}
+}  // namespace
+
+void MXToothWindowController::translateX(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.xOffset = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::translateY(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.yOffset = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::translateZ(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.zOffset = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::changeMidPosition(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.midOffset = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::changeXTilt(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.xTilt = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::changeYTilt(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.yTilt = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::changeInterProximalOffset(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.interProximalOffset = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::archIncisorsVersionAngleSliderDidChange(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.incisorsVersionAngleLevel = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::archIncisorsLevelSlider(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.incisorsZLevel = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::archPostTeethVersionAngleSliderDidChange(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.postTeethVersionAngleLevel = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::archSpeeOfssetSliderDidChange(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.speeOffset = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::archInterIncisalZLevelOffsetSliderDidChange(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.interIncisalZLevel = v; });
+    updateTeethPathFromSender(sender);
+}
+void MXToothWindowController::archZSmoothSliderDidChange(QObject* sender) {
+    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.smoothZCoefficient = v; });
+    updateTeethPathFromSender(sender);
+    configure();
+}
+
+void MXToothWindowController::archPointOffsetSliderDidChange(QObject* sender) {
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    auto* slider = qobject_cast<QSlider*>(sender);
+    if (!slider) return;
+    if (slider == offsetSliderDictionary_.value(QStringLiteral("0"))) {
+        if (teeth) teeth->xOffsetsDictionary.insert(QStringLiteral("0"), sliderValue(slider));
+        updateTeethPathFromSender(sender);
+        return;
+    }
+    const int n = tagOf(slider) % 10;
+    QSlider* right = offsetSliderDictionary_.value(QStringLiteral("1%1").arg(n));
+    QSlider* left = offsetSliderDictionary_.value(QStringLiteral("2%1").arg(n));
+    QCheckBox* box = n >= 1 && n <= offsetCheckBoxArray_.size() ? offsetCheckBoxArray_[n - 1] : nullptr;
+    if (isChecked(box)) {
+        if (slider == left)
+            setSliderValue(right, -sliderValue(left));
+        else if (slider == right)
+            setSliderValue(left, -sliderValue(right));
+    }
+    if (teeth) {
+        teeth->xOffsetsDictionary.insert(QStringLiteral("2%1").arg(n), sliderValue(left));
+        teeth->xOffsetsDictionary.insert(QStringLiteral("1%1").arg(n), sliderValue(right));
+    }
+    updateTeethPathFromSender(sender);
+}
+
+void MXToothWindowController::archPointOffsetCheckBoxDidChange(QObject* sender) {
+    auto* box = qobject_cast<QCheckBox*>(sender);
+    if (!box || !box->isChecked()) return;
+    const int n = tagOf(box);
+    QSlider* right = offsetSliderDictionary_.value(QStringLiteral("1%1").arg(n));
+    QSlider* left = offsetSliderDictionary_.value(QStringLiteral("2%1").arg(n));
+    if (!right || !left) return;
+    // The pair keeps its mirrored part: a shift of both nodes across the midline is dropped.
+    const auto [r, l] = teeth::ArchCurve::symmetricPair(sliderValue(right), sliderValue(left));
+    setSliderValue(right, r);
+    setSliderValue(left, l);
+    archPointOffsetSliderDidChange(right);
+}
+
+void MXToothWindowController::archMakeXOffsetsSymmetrical(QObject* sender) {
+    for (QCheckBox* box : offsetCheckBoxArray_) setChecked(box, false);
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    if (teeth && teeth->curvedPath) teeth::ArchCurve(teeth->curvedPath.get()).mx_computeXOffsetsForMXTeeth(*teeth);
+    updateTeethPathFromSender(sender);
+    configure();
+}
+
+void MXToothWindowController::archResetAllXOffsetSlider(QObject* sender) {
+    for (QCheckBox* box : offsetCheckBoxArray_) setChecked(box, true);
+    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->resetOffsetsDictionary();
+    updateTeethPathFromSender(sender);
+    configure();
+}
+
+namespace {
+// A reset of several sliders is one edit of the arch: its snapshot is taken before the fields
+// change, whatever event sent the button's action.
+void snapshotArch() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    teeth::Undo::registerArchChange(hub ? hub->undoManager() : nullptr);
+}
+}  // namespace
+
+void MXToothWindowController::resetAllPositionSliders(QObject* sender) {
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    // A mouse-down would have the update path take the snapshot; any other event takes it here.
+    if (teeth && teeth->curvedPath && !isLeftMouseDown()) snapshotArch();
+    if (teeth) {
+        teeth->xOffset = teeth->yOffset = teeth->zOffset = 0.0;
+        teeth->xTilt = teeth->yTilt = 0.0;
+        teeth->interProximalOffset = 0.0;
+        teeth->midOffset = 0.0;
+        teeth->smoothZCoefficient = 0.0;
+    }
+    updateTeethPathFromSender(sender);
+    configure();
+}
+
+void MXToothWindowController::resetAllShape2Sliders(QObject* sender) {
+    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    if (teeth && teeth->curvedPath && !isLeftMouseDown()) snapshotArch();
+    if (teeth) {
+        teeth->speeOffset = 0.0;
+        teeth->interIncisalZLevel = 0.0;
+        teeth->incisorsVersionAngleLevel = 0.0;
+        teeth->postTeethVersionAngleLevel = 0.0;
+    }
+    updateTeethPathFromSender(sender);
+    configure();
+}
+
+void MXToothWindowController::archHelpButtonAction(QObject* sender) {
+    auto* anchor = qobject_cast<QWidget*>(sender);
+    if (!helpPopover_) {
+        // A transient pop-up: it closes when the user clicks elsewhere, and is made anew next time.
+        auto* popover = new QFrame(window_.get(), Qt::Popup);
+        popover->setObjectName(QStringLiteral("MXTeethArchHelpPopoverViewController"));
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        popover->setFrameShape(QFrame::StyledPanel);
+        auto* layout = new QVBoxLayout(popover);
+        auto* text = new QLabel(L("Add arch points: pick three to seven points along the crests of the arch, from one side to the "
+                                  "other. The arch of teeth is laid out along the curve through them.\n"
+                                  "The sliders move, tilt and shape the arch; each X offset moves one contact point along the arch, "
+                                  "and a symmetry box keeps the two sides mirrored."),
+                                popover);
+        text->setWordWrap(true);
+        text->setMaximumWidth(320);
+        layout->addWidget(text);
+        helpPopover_ = popover;
+    }
+    if (anchor) helpPopover_->move(anchor->mapToGlobal(QPoint(anchor->width(), 0)));
+    helpPopover_->show();
+}
+
+}  // namespace mx

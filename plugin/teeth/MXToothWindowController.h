@@ -1,0 +1,179 @@
+#pragma once
+// The tooth window: the floating panel of the 3D view in which the user edits the 3D teeth. Its
+// single-teeth side adds teeth of a chosen FDI number and shape at picked points and scales,
+// reshapes, deletes, extracts and shows or hides them; its arch side builds the arch of teeth along
+// the tooth-arch curve and edits it (points, count, shape, size, position, tilts, the 15 X offsets
+// with their symmetry boxes, the curve's shape parameters, resets). The third tab (gum bar) is
+// left empty here.
+//
+// The window holds no planning data: every control writes a field of the view's tooth arch
+// (MX3DTeeth) and has the view rebuild the arch (the update path), or calls a tooth operation of the
+// view. configure() reads the whole state back into the controls.
+//
+// Sliders act continuously: on the left-mouse-down, while dragging and on the left-mouse-up (each
+// action sees that event as platform::Event::current()). A slider that edits the arch asks for an
+// undo snapshot only on its left-mouse-down and hides the gum bar from the down to the up. Sliders
+// carry their value as position x the layout's "mxStep" property; the scale sliders show the
+// factor times 10.
+//
+// Layout "MXToothWindowController" of the plug-in bundle; controls are found by object name.
+//
+// Main thread only.
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+class QAbstractButton;
+class QCheckBox;
+class QSlider;
+class SRView;
+
+namespace platform {
+class Event;
+}
+
+namespace mx {
+
+class MX3DTeeth;
+
+class MXToothWindowController : public QObject {
+public:
+    // initWithSRView: the window for `view` (not owned), hidden; "PluginOffNotification" closes it.
+    explicit MXToothWindowController(SRView* view);
+    ~MXToothWindowController() override;
+    MXToothWindowController(const MXToothWindowController&) = delete;
+    MXToothWindowController& operator=(const MXToothWindowController&) = delete;
+
+    QWidget* window() const { return window_.get(); }
+    bool isVisible() const;
+    void showWindow();
+    // The window level: 25 and above floats over the 3D window.
+    int windowLevel() const { return windowLevel_; }
+    void setWindowLevel(int level);
+    // A plain close (the program's): the view is not told.
+    void close();
+    // The user's close: leaves the extraction preview, tells the view, hides the extractor teeth.
+    // Answers true (the window closes).
+    bool windowShouldClose();
+
+    // ---- Called by the 3D view ----
+    void configure();
+    // The shape number of the next tooth to add: the pop-up's number and the shape radio's suffix.
+    QString toothShapeNumber() const;
+    void selectToothWithShapeNumber(const QString& shapeNumber);
+    void stopAddingToothPoint();
+    void stopAddingArchPoints();
+
+    // ---- Keys (the window's controls did not take them) ----
+    // "z"/"Z" with exactly 0x100108: undo; exactly 0x12010A: redo; "a"/"A": actor dragging.
+    void keyDown(const platform::Event& event);
+    void keyUp(const platform::Event& event);
+
+    // ---- Single-teeth actions ----
+    void setToothNumber();
+    void locationRadioDidChange();
+    void shapeRadioDidChange();
+    void setScale(QObject* sender);
+    void setScaleX(QObject* sender);
+    void setScaleY(QObject* sender);
+    void setScaleZ(QObject* sender);
+    void resetSliderScale(QObject* sender);
+    void resetSliderScaleX(QObject* sender);
+    void resetSliderScaleY(QObject* sender);
+    void resetSliderScaleZ(QObject* sender);
+    void globalCheckBoxDidChange(QObject* sender);
+    void addTooth();
+    void deleteTooth();
+    void deleteAllTeeth();
+    void removeCustomPosition();
+    void exportTooth();
+    void showTeethCheckBoxesDidChange(QObject* sender);
+    void extractCheckBoxDidChange();
+    void extractButtonAction();
+    void checkToothTypeRadioButton();
+
+    // ---- Arch actions ----
+    void archAddStopButtonAction();
+    void archDelete();
+    void archNumberOfTeethDidChange(QObject* sender);
+    void archToothShapeDidChange(QObject* sender);
+    void archSizeDidChange(QObject* sender);
+    void archAutoScaleCheckBoxDidChange(QObject* sender);
+    void translateX(QObject* sender);
+    void translateY(QObject* sender);
+    void translateZ(QObject* sender);
+    void changeMidPosition(QObject* sender);
+    void changeXTilt(QObject* sender);
+    void changeYTilt(QObject* sender);
+    void changeInterProximalOffset(QObject* sender);
+    void archPointOffsetSliderDidChange(QObject* sender);
+    void archPointOffsetCheckBoxDidChange(QObject* sender);
+    void archMakeXOffsetsSymmetrical(QObject* sender);
+    void archResetAllXOffsetSlider(QObject* sender);
+    void archIncisorsVersionAngleSliderDidChange(QObject* sender);
+    void archIncisorsLevelSlider(QObject* sender);
+    void archPostTeethVersionAngleSliderDidChange(QObject* sender);
+    void archSpeeOfssetSliderDidChange(QObject* sender);
+    void archInterIncisalZLevelOffsetSliderDidChange(QObject* sender);
+    void archZSmoothSliderDidChange(QObject* sender);
+    void resetAllPositionSliders(QObject* sender);
+    void resetAllShape2Sliders(QObject* sender);
+    void archHelpButtonAction(QObject* sender);
+
+    // ---- State ----
+    bool isMaxillary() const { return isMaxillary_; }
+    bool addingToothPoint() const { return addingToothPoint_; }
+    bool addingArchPoints() const { return addingArchPoints_; }
+    double previousScale() const { return previousScale_; }
+    QWidget* helpPopover() const { return helpPopover_.data(); }
+
+    // A control by its object name (null when the layout has none).
+    template <class T>
+    T* control(const char* name) const {
+        return window_ ? window_->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    // A slider's value (position x its step) and its setter (no action is sent).
+    static double sliderValue(const QSlider* slider);
+    static void setSliderValue(QSlider* slider, double value);
+    // The X-offset slider under an arch key ("0", "11".."17", "21".."27").
+    QSlider* offsetSlider(const QString& key) const { return offsetSliderDictionary_.value(key); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void awakeFromNib();
+    void connectControls();
+    std::shared_ptr<MX3DTeeth> arch() const;
+    bool archHasCurve() const;
+    QString shapeSuffix() const;
+    void setSelectedToothShapeNumber();
+    void updateTeethPathFromSender(QObject* sender);
+    void hideGum();
+    void updateScaleFromSender(QObject* sender);
+    void updateArchScaleFromSender(QObject* sender);
+    void updateScaleCheckBox(QObject* sender);
+    void applyVisibility();
+    double value(const char* slider) const;
+
+    QPointer<SRView> srView_;
+    std::unique_ptr<QWidget> window_;
+    int windowLevel_ = 0;
+    bool isMaxillary_ = true;
+    double previousScale_ = 11.0;
+    bool addingToothPoint_ = false;
+    bool addingArchPoints_ = false;
+    std::shared_ptr<MX3DTeeth> mxTeeth_;
+    QVector<QCheckBox*> offsetCheckBoxArray_;
+    QMap<QString, QSlider*> offsetSliderDictionary_;
+    bool currentShowGum_ = false;
+    QPointer<QWidget> helpPopover_;
+    bool closing_ = false;
+};
+
+}  // namespace mx

@@ -1,0 +1,595 @@
+// The tooth window in a planning run's 3D view: what configure shows for each state of the arch and
+// the selection, the master scale slider's limits, a picked tooth of the other jaw, the X-offset
+// sliders by count of teeth and their symmetry boxes, the undo rule of the sliders with the gum bar
+// hidden during a drag, the undo keys, the resets, and adding a tooth through the window.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVariantList>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vtkActor.h>
+
+#include "TestSupport.h"
+#include "host/surface/SRView.h"
+#include "platform/BoxedValues.h"
+#include "platform/Events.h"
+#include "platform/UndoManager.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUndoManager.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothWindowController.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
+#include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/plugin/PluginFixture.h"
+
+namespace toothwindow_test {
+
+using mx::MX3DTeeth;
+using mx::MXToothWindowController;
+using mx::SRViewMXTooth;
+using mx::SRViewMXToothPath;
+using Window = MXToothWindowController;
+
+// Points roughly along the crests of an upper arch.
+const std::vector<std::array<double, 3>> kArchPoints{{-22, 18, 5}, {-15, 3, 5}, {0, -4, 5}, {15, 3, 5}, {22, 18, 5}};
+
+class ToothWindow : public pluginfx::PlanRunTest {
+protected:
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        startWith3DView();
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        mx::MXModelServices::shared()->setIsMaxillary(view, true);
+    }
+    void TearDown() override {
+        if (view) {
+            auto& state = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>();
+            if (state.toothWindow) state.toothWindow->close();
+        }
+        PlanRunTest::TearDown();
+    }
+    SRViewMXTooth teeth() const { return SRViewMXTooth(view); }
+    mx::teeth::ActorSet& actors() const { return *mx::teeth::actorsOf(view); }
+    std::shared_ptr<MX3DTeeth> arch() const { return teeth().get3DTeeth(); }
+    // The view's tooth window, opened for adding a tooth.
+    Window& open() {
+        teeth().openAddToothWindowController();
+        Window* w = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.get();
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+    // The window as it is (opened first when there is none).
+    Window& win() {
+        Window* w = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.get();
+        return w ? *w : open();
+    }
+    template <class T = QWidget>
+    T* c(const char* name) {
+        T* control = win().control<T>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    double value(const char* slider) { return Window::sliderValue(c<QSlider>(slider)); }
+    // An arch of `count` teeth built from the teeth-path points.
+    void buildArch(int count = 14) {
+        arch()->numberOfTeeth = count;
+        SRViewMXToothPath path(view);
+        path.startMXTeethPointTool();
+        for (const auto& p : kArchPoints) {
+            path.addTeethPathPoint(p.data());
+            mxtest::clock().drain();
+        }
+        ASSERT_TRUE(arch()->curvedPath);
+        ASSERT_FALSE(actors().toothArchActors.isEmpty());
+        teeth().stopAddingArchPoints();
+        endStep();
+    }
+    vtkActor* addTooth(const QString& number, double x = 0) {
+        const double point[3] = {x, 0, 0};
+        return teeth().addToothAtPoint(point, number, false);
+    }
+    // The user's drag of a slider: the press, moves to each value, the release.
+    static void drag(QSlider* slider, const std::vector<double>& values) {
+        slider->setSliderDown(true);
+        for (const double v : values) {
+            const QVariant step = slider->property("mxStep");
+            slider->setValue(int(std::lround(v / (step.isValid() ? step.toDouble() : 1.0))));
+        }
+        slider->setSliderDown(false);
+    }
+    void endStep() {
+        filter->undoManager()->undoManager()->endGrouping();
+        mxtest::clock().drain();
+        filter->undoManager()->clearRegistrations();
+    }
+    QStringList registrations() const {
+        QStringList names;
+        for (const auto& r : filter->undoManager()->registrations()) names << r.action;
+        return names;
+    }
+    static std::array<double, 3> scaleOf(vtkActor* actor) {
+        double s[3];
+        actor->GetScale(s);
+        return {s[0], s[1], s[2]};
+    }
+
+    SRView* view = nullptr;
+};
+
+// First opening, per jaw, on a plan without an arch: "16" or "46", crown and the three show boxes
+// on, the all-teeth boxes off; with nothing to scale the scale controls are off.
+TEST_F(ToothWindow, OpensOnTheSixthToothOfTheWorkingJaw) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        mx::MXModelServices::shared()->setIsMaxillary(view, maxillary);
+        auto& state = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>();
+        state.toothWindow.reset();
+        Window& w = open();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.windowLevel(), 25);
+        EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), maxillary ? "16" : "46");
+        EXPECT_EQ(c<QComboBox>("toothPopUp")->count(), 16);
+        EXPECT_EQ(w.toothShapeNumber(), maxillary ? "161" : "461");
+        EXPECT_TRUE(c<QRadioButton>(maxillary ? "maxillaryRadioButton" : "mandibularRadioButton")->isChecked());
+        for (const char* name : {"crownRadioButton", "showTeethCheckBox", "showWedgesCheckBox", "showExtractorsCheckBox"})
+            EXPECT_TRUE(c<QAbstractButton>(name)->isChecked()) << name;
+        for (const char* name : {"globalCheckBox", "globalXCheckBox", "globalYCheckBox", "globalZCheckBox"}) {
+            EXPECT_FALSE(c<QCheckBox>(name)->isChecked()) << name;
+            EXPECT_FALSE(c<QCheckBox>(name)->isEnabled()) << name;
+        }
+        for (const char* name : {"scaleSlider", "scaleXSlider", "resetScaleSLiderButton", "resetScaleZSliderButton", "deleteButton",
+                                 "archDeleteButton", "deleteAllButton"})
+            EXPECT_FALSE(c(name)->isEnabled()) << name;
+        EXPECT_TRUE(c("archAddStopButton")->isEnabled());
+    }
+}
+
+// configure by arch and selection: the scale acts on the selected tooth or, with an arch and no
+// selection, on all the arch's teeth; an arch tooth keeps its number and shape.
+TEST_F(ToothWindow, ConfigureFollowsTheArchAndTheSelection) {
+    struct Case {
+        bool arch;
+        bool selected;
+        bool scale, globalsOn, popUp, shapes, del, extract;
+    };
+    const Case cases[] = {{false, false, false, false, true, true, false, false},
+                          {false, true, true, false, true, true, true, true},
+                          {true, false, true, true, false, true, false, false},
+                          {true, true, true, false, false, false, false, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.arch ? "arch" : "no arch") + (k.selected ? ", selected" : ", none selected"));
+        teeth().deleteAllToothActorsAndRegisterUndo(false);
+        mx::MXTeethServices::shared()->deleteToothPath(view);
+        Window& w = open();
+        if (k.arch)
+            buildArch();
+        else
+            addTooth(QStringLiteral("14"));
+        vtkActor* pick = k.arch ? actors().toothArchActors.first().GetPointer() : actors().toothActors.first().GetPointer();
+        // A selection comes from a pick in the view.
+        if (k.selected)
+            teeth().selectToothActor(pick, false);
+        else
+            mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().selectedTooth = nullptr;
+        w.configure();
+        EXPECT_EQ(c("scaleSlider")->isEnabled(), k.scale);
+        EXPECT_EQ(c("resetScaleYSliderButton")->isEnabled(), k.scale);
+        EXPECT_EQ(c<QCheckBox>("globalCheckBox")->isChecked(), k.globalsOn);
+        EXPECT_EQ(c<QCheckBox>("globalZCheckBox")->isChecked(), k.globalsOn);
+        EXPECT_EQ(c("globalXCheckBox")->isEnabled(), k.scale);
+        EXPECT_EQ(c("toothPopUp")->isEnabled(), k.popUp);
+        EXPECT_EQ(c("ponticRadioButton")->isEnabled(), k.shapes);
+        EXPECT_EQ(c("deleteButton")->isEnabled(), k.del);
+        EXPECT_EQ(c("extractCheckBox")->isEnabled(), k.extract);
+        EXPECT_EQ(c("archDeleteButton")->isEnabled(), k.arch);
+        EXPECT_EQ(c("exportButton2")->isEnabled(), k.arch);
+        EXPECT_TRUE(c("deleteAllButton")->isEnabled());
+        EXPECT_EQ(c("infoLabel")->isVisibleTo(w.window()), k.selected);
+    }
+}
+
+// The master slider moves the three axis sliders by its own change, each kept within 6 to 16; a
+// selected single tooth takes the result.
+TEST_F(ToothWindow, MasterSliderKeepsTheAxesWithinSixToSixteen) {
+    struct Case {
+        double x, y, z, move;
+        double ex, ey, ez;
+    };
+    const Case cases[] = {{15, 7, 11, 3, 16, 10, 14},   // at or above 16 gives 16
+                          {15, 7, 11, -3, 12, 6, 8},    // not above 6 gives 6
+                          {13, 9, 16, 3, 16, 12, 16},   // exactly 16
+                          {12.9, 9, 9.1, -3, 9.9, 6, 6.1}};  // exactly 6, and just above it
+    vtkActor* tooth = addTooth(QStringLiteral("14"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.move);
+        Window& w = open();
+        teeth().selectToothActor(tooth, false);
+        tooth->SetScale(k.x / 10, k.y / 10, k.z / 10);
+        w.configure();
+        QSlider* master = c<QSlider>("scaleSlider");
+        const double start = value("scaleSlider");
+        EXPECT_DOUBLE_EQ(w.previousScale(), start);
+        drag(master, {start + k.move});
+        EXPECT_NEAR(value("scaleXSlider"), k.ex, 1e-9);
+        EXPECT_NEAR(value("scaleYSlider"), k.ey, 1e-9);
+        EXPECT_NEAR(value("scaleZSlider"), k.ez, 1e-9);
+        const auto s = scaleOf(tooth);
+        EXPECT_NEAR(s[0], k.ex / 10, 1e-9);
+        EXPECT_NEAR(s[1], k.ey / 10, 1e-9);
+        EXPECT_NEAR(s[2], k.ez / 10, 1e-9);
+    }
+    // The reset buttons give 1.1.
+    Window& w = open();
+    teeth().selectToothActor(tooth, false);
+    w.configure();
+    c<QPushButton>("resetScaleYSliderButton")->click();
+    EXPECT_NEAR(scaleOf(tooth)[1], 1.1, 1e-9);
+    c<QPushButton>("resetScaleSLiderButton")->click();
+    EXPECT_NEAR(scaleOf(tooth)[0], 1.1, 1e-9);
+    EXPECT_NEAR(value("scaleSlider"), 11, 1e-9);
+}
+
+// Scaling one selected tooth by dragging takes one "Tooth Change" snapshot; checking the X box
+// gives every tooth the X factor while each keeps its own Y and Z.
+TEST_F(ToothWindow, ScaleDragAndTheAllTeethBoxes) {
+    vtkActor* other = addTooth(QStringLiteral("21"), 10);
+    other->SetScale(0.9, 0.8, 0.7);
+    vtkActor* tooth = addTooth(QStringLiteral("11"));
+    Window& w = open();
+    teeth().selectToothActor(tooth, false);
+    w.configure();
+    endStep();
+    drag(c<QSlider>("scaleZSlider"), {12, 13, 14});
+    EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTooth")});
+    EXPECT_NEAR(scaleOf(tooth)[2], 1.4, 1e-9);
+    EXPECT_EQ(scaleOf(other), (std::array<double, 3>{0.9, 0.8, 0.7}));
+
+    Window::setSliderValue(c<QSlider>("scaleXSlider"), 15);
+    c<QCheckBox>("globalXCheckBox")->click();
+    EXPECT_NEAR(scaleOf(other)[0], 1.5, 1e-9);
+    EXPECT_NEAR(scaleOf(other)[1], 0.8, 1e-9);
+    EXPECT_NEAR(scaleOf(other)[2], 0.7, 1e-9);
+    EXPECT_FALSE(c<QCheckBox>("globalCheckBox")->isChecked());
+    c<QCheckBox>("globalYCheckBox")->click();
+    c<QCheckBox>("globalZCheckBox")->click();
+    EXPECT_TRUE(c<QCheckBox>("globalCheckBox")->isChecked());
+    EXPECT_EQ(scaleOf(other), scaleOf(tooth));
+}
+
+// A picked tooth shows its number and shape; one of the other jaw switches the list.
+TEST_F(ToothWindow, PickedToothSelectsItsJawNumberAndShape) {
+    struct Case {
+        const char* number;
+        bool maxillaStart;
+        bool maxillaAfter;
+        const char* item;
+        const char* radio;
+    };
+    const Case cases[] = {{"361", true, false, "36", "crownRadioButton"},   {"169", true, true, "16", "wedgeRadioButton"},
+                          {"27", true, true, "27", "waxUpShellRadioButton"}, {"468", true, false, "46", "extractorRadioButton"},
+                          {"112", false, true, "11", "ponticRadioButton"},   {"453", false, false, "45", "dentureRadioButton"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.number);
+        Window& w = open();
+        c<QRadioButton>(k.maxillaStart ? "maxillaryRadioButton" : "mandibularRadioButton")->click();
+        ASSERT_EQ(w.isMaxillary(), k.maxillaStart);
+        w.selectToothWithShapeNumber(QString::fromLatin1(k.number));
+        EXPECT_EQ(w.isMaxillary(), k.maxillaAfter);
+        EXPECT_EQ(c<QRadioButton>("maxillaryRadioButton")->isChecked(), k.maxillaAfter);
+        EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), k.item);
+        EXPECT_EQ(c<QComboBox>("toothPopUp")->itemText(0), k.maxillaAfter ? "18" : "48");
+        EXPECT_TRUE(c<QRadioButton>(k.radio)->isChecked());
+        EXPECT_EQ(w.toothShapeNumber(), QString::fromLatin1(k.number));
+    }
+    // Through the view: picking a tooth of the mandible while the maxilla is listed.
+    Window& w = open();
+    c<QRadioButton>("maxillaryRadioButton")->click();
+    vtkActor* lower = addTooth(QStringLiteral("361"));
+    teeth().selectToothActor(lower, false);
+    EXPECT_FALSE(w.isMaxillary());
+    EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), "36");
+}
+
+// The X-offset sliders of positions 5 to 7 follow the count of teeth.
+TEST_F(ToothWindow, XOffsetSlidersFollowTheCountOfTeeth) {
+    const struct {
+        int count;
+        bool p5, p6, p7;
+    } cases[] = {{9, false, false, false}, {10, true, false, false}, {11, true, false, false},
+                 {12, true, true, false},  {13, true, true, false},  {14, true, true, true}};
+    buildArch();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.count);
+        QComboBox* count = c<QComboBox>("archNumberOfTeethPopUpButton");
+        count->setCurrentIndex(count->findText(QString::number(k.count)));
+        emit count->activated(count->currentIndex());
+        EXPECT_EQ(arch()->numberOfTeeth, k.count);
+        EXPECT_EQ(actors().toothArchActors.size(), k.count);
+        for (const auto& [p, on] : {std::pair{5, k.p5}, std::pair{6, k.p6}, std::pair{7, k.p7}}) {
+            EXPECT_EQ(c(QStringLiteral("arch%1ROffsetSlider").arg(p).toLatin1().constData())->isEnabled(), on) << p;
+            EXPECT_EQ(c(QStringLiteral("arch%1LOffsetSlider").arg(p).toLatin1().constData())->isEnabled(), on) << p;
+            EXPECT_EQ(c(QStringLiteral("arch%1OffsetCheckBox").arg(p).toLatin1().constData())->isEnabled(), on) << p;
+        }
+        for (const char* name : {"arch0OffsetSlider", "arch1ROffsetSlider", "arch4LOffsetSlider", "arch4OffsetCheckBox"})
+            EXPECT_TRUE(c(name)->isEnabled()) << name;
+    }
+}
+
+// Symmetry boxes: with box 3 on, a drag of "13" mirrors into "23" and both are stored; a box
+// switched on keeps the pair's mirrored part; "Make symmetrical" and the reset work on all pairs.
+TEST_F(ToothWindow, SymmetryBoxesMirrorThePairs) {
+    buildArch();
+    Window& w = open();
+    c<QCheckBox>("arch3OffsetCheckBox")->setChecked(true);
+    drag(w.offsetSlider(QStringLiteral("13")), {0.5, 1.5});
+    EXPECT_NEAR(Window::sliderValue(w.offsetSlider(QStringLiteral("23"))), -1.5, 1e-9);
+    EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("13")).toDouble(), 1.5, 1e-9);
+    EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("23")).toDouble(), -1.5, 1e-9);
+    // The other side drives the pair too; a pair without its box moves alone.
+    drag(w.offsetSlider(QStringLiteral("23")), {-0.8});
+    EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("13")).toDouble(), 0.8, 1e-9);
+    drag(w.offsetSlider(QStringLiteral("12")), {1.0});
+    EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("12")).toDouble(), 1.0, 1e-9);
+    EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("22")).toDouble(), 0.0, 1e-9);
+    drag(w.offsetSlider(QStringLiteral("0")), {0.7});
+    EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("0")).toDouble(), 0.7, 1e-9);
+
+    // Switching a box on: a mirrored pair stays, a pair shifted across the midline keeps only its
+    // mirrored part; switching it off changes nothing.
+    const struct {
+        double r, l, er, el;
+    } boxCases[] = {{2.0, -2.0, 2.0, -2.0}, {1.0, 1.0, 0.0, 0.0}, {1.0, 3.0, -1.0, 1.0}};
+    for (const auto& k : boxCases) {
+        SCOPED_TRACE(k.r);
+        QCheckBox* box = c<QCheckBox>("arch4OffsetCheckBox");
+        box->setChecked(false);
+        Window::setSliderValue(w.offsetSlider(QStringLiteral("14")), k.r);
+        Window::setSliderValue(w.offsetSlider(QStringLiteral("24")), k.l);
+        box->click();
+        EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("14")).toDouble(), k.er, 1e-9);
+        EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("24")).toDouble(), k.el, 1e-9);
+        box->click();
+        EXPECT_NEAR(arch()->xOffsetsDictionary.value(QStringLiteral("14")).toDouble(), k.er, 1e-9);
+    }
+
+    c<QPushButton>("archMakeXOffsetsSymmetricalButton")->click();
+    for (int p = 1; p <= 7; ++p) EXPECT_FALSE(c<QCheckBox>(QStringLiteral("arch%1OffsetCheckBox").arg(p).toLatin1().constData())->isChecked());
+    c<QPushButton>("archResetAllXOffsetButton")->click();
+    for (int p = 1; p <= 7; ++p) {
+        EXPECT_TRUE(c<QCheckBox>(QStringLiteral("arch%1OffsetCheckBox").arg(p).toLatin1().constData())->isChecked());
+        EXPECT_DOUBLE_EQ(arch()->xOffsetsDictionary.value(QStringLiteral("1%1").arg(p)).toDouble(), 0.0);
+        EXPECT_DOUBLE_EQ(Window::sliderValue(w.offsetSlider(QStringLiteral("2%1").arg(p))), 0.0);
+    }
+}
+
+// A slider drag takes one arch snapshot, at the press, and hides the gum bar from the press to the
+// release; a drag that starts with the bar hidden leaves it hidden.
+TEST_F(ToothWindow, SliderDragTakesOneSnapshotAndHidesTheGumUntilTheRelease) {
+    buildArch();
+    Window& w = open();
+    (void)w;
+    for (const bool gum : {true, false}) {
+        SCOPED_TRACE(gum);
+        arch()->showGum = gum;
+        endStep();
+        QSlider* slider = c<QSlider>("archX");
+        const double start = value("archX");
+        slider->setSliderDown(true);
+        EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTeeth")});
+        EXPECT_FALSE(arch()->showGum);
+        for (const double v : {start + 1.0, start + 2.0}) {
+            slider->setValue(int(std::lround(v / 0.1)));
+            EXPECT_FALSE(arch()->showGum);
+            EXPECT_NEAR(arch()->xOffset, v, 1e-9);
+        }
+        slider->setSliderDown(false);
+        EXPECT_EQ(registrations().size(), 1);
+        EXPECT_EQ(arch()->showGum, gum);
+        // A change sent by the keyboard takes no snapshot and leaves the gum as it is.
+        slider->setValue(slider->value() + 1);
+        EXPECT_EQ(registrations().size(), 1);
+        EXPECT_EQ(arch()->showGum, gum);
+    }
+    // Each arch slider writes its own field.
+    const struct {
+        const char* slider;
+        double MX3DTeeth::*field;
+    } fields[] = {{"archY", &MX3DTeeth::yOffset},
+                  {"archZ", &MX3DTeeth::zOffset},
+                  {"midPosition", &MX3DTeeth::midOffset},
+                  {"archXTiltSlider", &MX3DTeeth::xTilt},
+                  {"archYTiltSlider", &MX3DTeeth::yTilt},
+                  {"archInterProximalOffsetSlider", &MX3DTeeth::interProximalOffset},
+                  {"archIncisorsVersionAngleSlider", &MX3DTeeth::incisorsVersionAngleLevel},
+                  {"archIncisorsLevelSlider", &MX3DTeeth::incisorsZLevel},
+                  {"archPostTeethVersionAngleSlider", &MX3DTeeth::postTeethVersionAngleLevel},
+                  {"archSpeeOffsetSlider", &MX3DTeeth::speeOffset},
+                  {"archInterIncisalZLevelOffsetSlider", &MX3DTeeth::interIncisalZLevel},
+                  {"archZSmoothSlider", &MX3DTeeth::smoothZCoefficient}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.slider);
+        drag(c<QSlider>(f.slider), {0.3});
+        EXPECT_NEAR((*arch()).*f.field, 0.3, 1e-9);
+    }
+}
+
+// The undo keys: "z" or "Z" with exactly the left Command flags undoes, with exactly Shift and
+// Command redoes; the right Command key or Caps Lock do nothing.
+TEST_F(ToothWindow, UndoKeysNeedTheExactModifierFlags) {
+    buildArch();
+    Window& w = open();
+    drag(c<QSlider>("archX"), {2.0});
+    endStep();
+    ASSERT_NEAR(arch()->xOffset, 2.0, 1e-9);
+    const auto key = [&](const char* characters, quint64 flags) {
+        w.keyDown(platform::Event::keyEvent(platform::EventType::KeyDown, flags, QString::fromLatin1(characters), QStringLiteral("z"),
+                                            platform::KeyCode::Z));
+        mxtest::clock().drain();
+    };
+    for (const quint64 flags : {quint64(0x100110), quint64(0x110108), quint64(0x100100), quint64(0x120108)}) {
+        SCOPED_TRACE(flags);
+        key("z", flags);
+        EXPECT_NEAR(arch()->xOffset, 2.0, 1e-9);
+    }
+    key("x", 0x100108);
+    EXPECT_NEAR(arch()->xOffset, 2.0, 1e-9);
+    key("z", 0x100108);
+    EXPECT_NEAR(arch()->xOffset, 0.0, 1e-9);
+    key("Z", 0x12010A);
+    EXPECT_NEAR(arch()->xOffset, 2.0, 1e-9);
+    key("Z", 0x100108);
+    EXPECT_NEAR(arch()->xOffset, 0.0, 1e-9);
+}
+
+// The reset buttons are undoable: one arch snapshot before the fields go back to 0, even when the
+// button acts on its release; the shape reset leaves the incisors level.
+TEST_F(ToothWindow, ResetsOfAllSlidersCanBeUndone) {
+    buildArch();
+    open();
+    arch()->xOffset = 3.0;
+    arch()->xTilt = 4.0;
+    arch()->smoothZCoefficient = 0.5;
+    arch()->speeOffset = 1.5;
+    arch()->incisorsZLevel = 2.5;
+    for (const platform::EventType type : {platform::EventType::None, platform::EventType::LeftMouseUp}) {
+        SCOPED_TRACE(int(type));
+        const platform::CurrentEventScope scope(platform::Event::mouseEvent(type, {}));
+        c<QPushButton>("resetAllPositionSlidersButton")->click();
+        EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTeeth")});
+        EXPECT_DOUBLE_EQ(arch()->xOffset, 0.0);
+        EXPECT_DOUBLE_EQ(arch()->xTilt, 0.0);
+        EXPECT_DOUBLE_EQ(arch()->smoothZCoefficient, 0.0);
+        endStep();
+        filter->undo();
+        mxtest::clock().drain();
+        EXPECT_DOUBLE_EQ(arch()->xOffset, 3.0);
+        EXPECT_DOUBLE_EQ(arch()->xTilt, 4.0);
+        endStep();
+    }
+    c<QPushButton>("resetAllShape2SlidersButton")->click();
+    EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTeeth")});
+    EXPECT_DOUBLE_EQ(arch()->speeOffset, 0.0);
+    EXPECT_DOUBLE_EQ(arch()->incisorsZLevel, 2.5);
+    endStep();
+    filter->undo();
+    mxtest::clock().drain();
+    EXPECT_DOUBLE_EQ(arch()->speeOffset, 1.5);
+}
+
+// Adding a tooth through the window: the add button starts tool 101, the pick places the chosen
+// number and shape, the mode ends and the window shows the idle state; beside an arch the view
+// refuses and the window stays idle.
+TEST_F(ToothWindow, AddsAToothWithToolOneHundredAndOne) {
+    Window& w = open();
+    QComboBox* popUp = c<QComboBox>("toothPopUp");
+    popUp->setCurrentIndex(popUp->findText(QStringLiteral("14")));
+    c<QRadioButton>("ponticRadioButton")->click();
+    c<QCheckBox>("showTeethCheckBox")->setChecked(false);
+    c<QPushButton>("addToothButton")->click();
+    EXPECT_TRUE(w.addingToothPoint());
+    EXPECT_TRUE(c<QCheckBox>("showTeethCheckBox")->isChecked());
+    EXPECT_EQ(c<QPushButton>("addToothButton")->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(c("progressIndicator")->isVisibleTo(w.window()));
+    mx::SRControllerMXAdd controller(filter->srController());
+    ASSERT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTooth);
+    const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::MXSRToolTooth);
+    ASSERT_TRUE(handlers && handlers->pick);
+    const double point[3] = {4, -10, 2};
+    handlers->pick(view, 0, point);
+    ASSERT_EQ(actors().toothActors.size(), 1);
+    EXPECT_EQ(actors().toothActorNumbers.first(), QStringLiteral("142"));
+    EXPECT_DOUBLE_EQ(actors().toothActors.first()->GetPosition()[0], 4);
+    EXPECT_FALSE(w.addingToothPoint());
+    EXPECT_NE(c<QPushButton>("addToothButton")->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(c("progressIndicator")->isVisibleTo(w.window()));
+    EXPECT_TRUE(c("deleteButton")->isEnabled());
+
+    // The selected tooth takes another number and shape from the window.
+    popUp->setCurrentIndex(popUp->findText(QStringLiteral("15")));
+    emit popUp->activated(popUp->currentIndex());
+    EXPECT_EQ(actors().toothActorNumbers.first(), QStringLiteral("152"));
+    c<QPushButton>("deleteButton")->click();
+    EXPECT_TRUE(actors().toothActors.isEmpty());
+
+    buildArch();
+    mxtest::expectAlert().message(QStringLiteral("Operation not allowed")).press(QStringLiteral("OK"));
+    c<QPushButton>("addToothButton")->click();
+    EXPECT_FALSE(w.addingToothPoint());
+    EXPECT_FALSE(teeth().shouldAddTooth());
+}
+
+// The arch buttons: the point entry starts the teeth-path tool and stops with its button; the
+// delete removes the arch and its teeth; the user's close ends the selection and the add mode.
+TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
+    Window& w = open();
+    mx::SRControllerMXAdd controller(filter->srController());
+    c<QPushButton>("archAddStopButton")->click();
+    EXPECT_TRUE(w.addingArchPoints());
+    EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
+    EXPECT_EQ(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
+    c<QPushButton>("archAddStopButton")->click();
+    EXPECT_FALSE(w.addingArchPoints());
+    EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
+
+    buildArch();
+    w.configure();
+    EXPECT_TRUE(c("archDeleteButton")->isEnabled());
+    c<QPushButton>("archDeleteButton")->click();
+    EXPECT_FALSE(arch()->curvedPath);
+    EXPECT_TRUE(actors().toothActors.isEmpty());
+    EXPECT_FALSE(c("archDeleteButton")->isEnabled());
+
+    // The extraction preview needs a tooth marked for extraction; closing the window leaves it.
+    vtkActor* tooth = addTooth(QStringLiteral("11"));
+    teeth().selectToothActor(tooth, false);
+    EXPECT_FALSE(c("extractPreviewSwitch")->isEnabled());
+    c<QCheckBox>("extractCheckBox")->click();
+    EXPECT_TRUE(teeth().isToothActorToExtract(tooth));
+    ASSERT_TRUE(c("extractPreviewSwitch")->isEnabled());
+    c<QCheckBox>("extractPreviewSwitch")->click();
+    EXPECT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
+    w.window()->close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
+    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_FALSE(teeth().shouldAddTooth());
+    EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+    teeth().selectToothActor(tooth, false);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+
+    // The switch goes off when its tooth is no longer selected (the add mode clears the
+    // selection): the preview ends with it.
+    c<QCheckBox>("extractPreviewSwitch")->click();
+    ASSERT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
+    c<QPushButton>("addToothButton")->click();
+    EXPECT_TRUE(teeth().shouldAddTooth());
+    EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+    EXPECT_FALSE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
+    w.window()->close();
+    EXPECT_FALSE(teeth().shouldAddTooth());
+}
+
+}  // namespace toothwindow_test
