@@ -8,7 +8,7 @@ namespace mx::analysis {
 namespace {
 
 void registerSteps() {
-    view3d::WorkspaceSteps::add(view3d::Phase::End, 174, QStringLiteral("articulator window"),
+    view3d::WorkspaceSteps::add(view3d::Phase::End, 175, QStringLiteral("articulator window"),
                                 [](SRView* view) { SRViewMXArticulator(view).closeArticulatorWindow(); });
 }
 

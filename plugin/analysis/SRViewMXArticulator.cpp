@@ -109,7 +109,8 @@ void SRViewMXArticulator::endMXArticulator() {
 }
 
 void SRViewMXArticulator::closeArticulatorWindow() {
-    MXArticulatorViewState* a = MXSRViewPlanState::forView(view_).existingFeature<MXArticulatorViewState>();
+    MXSRViewPlanState* plan = MXSRViewPlanState::existingForView(view_);
+    MXArticulatorViewState* a = plan ? plan->existingFeature<MXArticulatorViewState>() : nullptr;
     if (!a || !a->window) return;
     a->window->close();
     a->window->detach();
