@@ -15,6 +15,7 @@
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
+#include <vtkProperty.h>
 
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
@@ -282,6 +283,58 @@ TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
     EXPECT_EQ(model()->getArticulatorProperties(), values);
     EXPECT_EQ(Point3D::fromArray(kept->GetPosition()), Point3D(0, 0, 0));
     EXPECT_FALSE(articulator().isAddingOcclusalPoints());
+}
+
+// The twelve actors: spheres of the points (cyan) and of the moved points (yellow), the two
+// Bonwill triangles as wireframes, the upright rectangle and the occlusal plane half transparent.
+TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
+    start();
+    ASSERT_TRUE(model()->setBiteOpening(10));
+    articulator().displayArticulatorActors();
+    const mx::MXActorArray& actors = articulator().articulatorActors();
+    ASSERT_EQ(actors.size(), 12);
+    const Point3D cyan{0, 1, 1}, yellow{1, 1, 0};
+    const struct {
+        const char* name;
+        Point3D colour;
+        double opacity;
+        bool wireframe;
+        double radius;  // spheres only
+        Point3D centre;
+    } expected[] = {
+        {"Bonwill point", cyan, 1, false, 1.0, model()->bonwillPoint()},
+        {"left condyle", cyan, 1, false, 1.5, model()->leftCondylarPoint()},
+        {"right condyle", cyan, 1, false, 1.5, model()->rightCondylarPoint()},
+        {"occlusal point 1", cyan, 1, false, 1.0, model()->occlusalPoint1()},
+        {"occlusal point 2", cyan, 1, false, 1.0, model()->occlusalPoint2()},
+        {"moved left condyle", yellow, 1, false, 1.0, model()->dynLeft()},
+        {"moved right condyle", yellow, 1, false, 1.0, model()->dynRight()},
+        {"moved Bonwill point", yellow, 1, false, 1.0, model()->dynBonwillPoint()},
+        {"Bonwill triangle", cyan, 1, true, 0, {}},
+        {"moved Bonwill triangle", yellow, 1, true, 0, {}},
+        {"upright rectangle", cyan, 0.5, false, 0, {}},
+        {"occlusal plane", cyan, 0.5, false, 0, {}},
+    };
+    for (int i = 0; i < 12; ++i) {
+        const auto& e = expected[i];
+        vtkProperty* property = actors.at(i)->GetProperty();
+        const double* colour = property->GetColor();
+        EXPECT_EQ(Point3D::fromArray(colour), e.colour) << e.name;
+        EXPECT_DOUBLE_EQ(property->GetOpacity(), e.opacity) << e.name;
+        EXPECT_EQ(property->GetRepresentation() == VTK_WIREFRAME, e.wireframe) << e.name;
+        if (e.radius > 0) {
+            double b[6];
+            actors.at(i)->GetBounds(b);
+            EXPECT_NEAR((b[0] + b[1]) / 2, e.centre.x, 0.05) << e.name;
+            EXPECT_NEAR((b[2] + b[3]) / 2, e.centre.y, 0.05) << e.name;
+            EXPECT_NEAR((b[4] + b[5]) / 2, e.centre.z, 0.05) << e.name;
+            EXPECT_NEAR((b[1] - b[0]) / 2, e.radius, 0.05) << e.name;
+        }
+    }
+    // While points are picked nothing is drawn.
+    articulator().startAddingPoints();
+    articulator().displayArticulatorActors();
+    EXPECT_TRUE(articulator().articulatorActors().isEmpty());
 }
 
 }  // namespace articulator_view_test
