@@ -1,4 +1,6 @@
 // The analysis entries of the objects file: the smile line, the three rulers and the articulator.
+#include "plugin/analysis/MXArticulatorWindowController.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXArticulator.h"
@@ -46,10 +48,17 @@ void registerEntries() {
                                      return QVariant(articulator->getArticulatorProperties());
                                  return std::nullopt;
                              },
-                             [](SRView*, const ArchiveReader& reader) {
+                             [](SRView* view, const ArchiveReader& reader) {
                                  const auto properties = reader.list(QStringLiteral("MXArticulatorKey"));
                                  MXPluginHub* hub = MXPluginHub::plugin();
-                                 if (properties && hub && hub->articulator()) hub->articulator()->setArticulatorPropertiesWithArray(*properties);
+                                 if (!properties || !hub || !hub->articulator()) return;
+                                 // A list the articulator refuses changes nothing, the antagonist included.
+                                 if (!hub->articulator()->setArticulatorPropertiesWithArray(*properties)) return;
+                                 if (view && hub->articulator() == SRViewMXArticulator(view).getArticulator()) {
+                                     if (MXArticulatorWindowController* window = SRViewMXArticulator(view).articulatorWindowController())
+                                         window->configure();
+                                     SRViewMXArticulator(view).applyJawMovements();
+                                 }
                              }});
 }
 

@@ -1,7 +1,7 @@
 // analysis::Commands: the application menu's commands of the measurements and the articulator,
 // registered when the library loads: the 3D measurement tool (forced open, then tool 100), the
 // orthodontic measurement tool (107) and the articulator (a notice first when a model it needs is
-// missing; it is not built yet). The items are on while the 3D window is open.
+// missing, then its window). The items are on while the 3D window is open.
 #include "host/surface/SRController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
@@ -36,7 +36,6 @@ void registerCommands() {
     Commands::add(QStringLiteral("_loadOrthoRuler"), std::move(ortho));
 
     Command articulator;
-    articulator.available = false;
     articulator.run = [](CommandContext& context) {
         // The models of the slots, through the model services (analysis does not reach the models).
         MXModelServices* models = MXModelServices::shared();

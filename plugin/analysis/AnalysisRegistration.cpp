@@ -1,6 +1,7 @@
 // analysis::Registration: what the measurement tools add to the 3D view, registered when the library
 // loads: the ruler (100), the orthodontic ruler (107), the smile line (104) and the occlusal
 // points (105).
+#include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -44,6 +45,7 @@ void registerTools() {
 
     view3d::ToolHandlers occlusal;
     occlusal.deleteKey = call(&MXAnalysisServices::deleteAllOcclusalPoints);
+    occlusal.pick = [](SRView* view, long, const double point[3]) { SRViewMXArticulator(view).addOcclusalPoint(point); };
     view3d::Tools::set(MXSRToolOcclusalPoint, std::move(occlusal));
 }
 

@@ -7,6 +7,50 @@ namespace mx {
 
 namespace {
 
+using platform::Point3D;
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+Point3D operator+(const Point3D& a, const Point3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3D operator-(const Point3D& a, const Point3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3D operator*(const Point3D& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+Point3D operator-(const Point3D& a) { return {-a.x, -a.y, -a.z}; }
+double dot(const Point3D& a, const Point3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point3D cross(const Point3D& a, const Point3D& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double length(const Point3D& a) { return std::sqrt(dot(a, a)); }
+Point3D unit(const Point3D& a) { return a * (1.0 / length(a)); }
+Point3D midpoint(const Point3D& a, const Point3D& b) { return (a + b) * 0.5; }
+bool isFinite(const Point3D& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+// The right-handed rotation of p by `angle` about the unit axis u through the origin.
+Point3D rotated(const Point3D& p, const Point3D& u, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return p * c + cross(u, p) * s + u * (dot(u, p) * (1.0 - c));
+}
+
+// The same about the axis u through `centre`.
+Point3D rotatedAbout(const Point3D& p, const Point3D& centre, const Point3D& u, double angle) {
+    return rotated(p - centre, u, angle) + centre;
+}
+
+// The unit normal of the plane through o, p1, p2, turned so that its z is not negative.
+Point3D upwardPlaneNormal(const Point3D& o, const Point3D& p1, const Point3D& p2) {
+    Point3D n = unit(cross(p1 - o, p2 - o));
+    if (n.z < 0.0) n = -n;
+    return n;
+}
+
+// The unsigned angle (degrees) between two vectors.
+double angleBetween(const Point3D& a, const Point3D& b) { return std::atan2(length(cross(a, b)), dot(a, b)) / kDegree; }
+
+// Three points span a plane when the cross product of two sides is not negligible against the
+// sides' own lengths.
+bool spanPlane(const Point3D& a, const Point3D& b, const Point3D& c) {
+    const Point3D u = b - a, v = c - a;
+    const double area = length(cross(u, v));
+    return area > 1e-9 * length(u) * length(v) && area > 0.0;
+}
+
 bool isNumber(const QVariant& value) {
     switch (value.userType()) {
     case QMetaType::Bool:
@@ -31,36 +75,241 @@ bool isNumber(const QVariant& value) {
 MXArticulator::MXArticulator() {
     // The posterior occlusal points of a new articulator: 20 mm to each side of the incisal point,
     // 45 mm behind it, on an occlusal plane tilted by 10 degrees.
-    const double rise = 45.0 / std::tan(std::numbers::pi / 2.0 - 10.0 * std::numbers::pi / 180.0);
-    occPoint1 = {bonwillPoint.x - 20.0, bonwillPoint.y + 45.0, bonwillPoint.z + rise};
-    occPoint2 = {bonwillPoint.x + 20.0, bonwillPoint.y + 45.0, bonwillPoint.z + rise};
+    const double rise = 45.0 / std::tan(std::numbers::pi / 2.0 - 0.17453292519943295);
+    occPoint1_ = bonwillPoint_ + Point3D(-20.0, 45.0, rise);
+    occPoint2_ = bonwillPoint_ + Point3D(20.0, 45.0, rise);
+    recompute();
+}
+
+template <class Change>
+bool MXArticulator::tryChange(Change change) {
+    MXArticulator candidate = *this;
+    change(candidate);
+    if (!candidate.isInDomain()) return false;
+    *this = candidate;
+    return true;
+}
+
+bool MXArticulator::isInDomain() const {
+    for (double value : {interCondylarDistance_, bonwillSideDistance_, condylarAngle_, balkwillAngle_, sideShift_, angleZ_,
+                         biteOpening_, biteProtrusion_, biteLaterotrusion_})
+        if (!std::isfinite(value)) return false;
+    if (!isFinite(bonwillPoint_) || !isFinite(occPoint1_) || !isFinite(occPoint2_)) return false;
+    if (!spanPlane(bonwillPoint_, occPoint1_, occPoint2_)) return false;
+    // A triangle of positive height with the condyles apart.
+    if (!(interCondylarDistance_ > 0.0) || !(interCondylarDistance_ < 2.0 * bonwillSideDistance_)) return false;
+    const double height = std::sqrt(bonwillSideDistance_ * bonwillSideDistance_ - interCondylarDistance_ * interCondylarDistance_ / 4.0);
+    if (!(height > 0.0)) return false;
+    // Movements with an angle.
+    if (std::abs(biteOpening_) > 2.0 * height) return false;
+    if (std::abs(biteLaterotrusion_) > 2.0 * bonwillSideDistance_) return false;
+    // Whatever slipped through the checks above still has to give finite points.
+    for (const Point3D& p : {occNormal_, protrusionVector_, protrusionNormal_, bonwillTriangleVector_, dynBonwillTriangleVector_, occP1_,
+                             occP2_, occP3_, occP4_, leftCondylar_, rightCondylar_, rotationCenter_, dynRotationCenter_, dynLeft_,
+                             dynRight_, dynBonwillPoint_})
+        if (!isFinite(p)) return false;
+    return std::isfinite(bonwillTriangleHeight_) && std::isfinite(biteOpeningAngleInRad_) &&
+           std::isfinite(biteLaterotrusionAngleInRad_);
+}
+
+void MXArticulator::recompute() {
+    const Point3D& B = bonwillPoint_;
+    occNormal_ = upwardPlaneNormal(B, occPoint1_, occPoint2_);
+    // Tilt of the occlusal plane, then the Bonwill triangle's inclination below the horizontal.
+    const double theta = std::numbers::pi / 2.0 - std::atan2(std::abs(occNormal_.z), std::abs(occNormal_.y));
+    const double phi = theta + balkwillAngle_ * kDegree;
+    const double halfDistance = interCondylarDistance_ / 2.0;
+    bonwillTriangleHeight_ = std::sqrt(bonwillSideDistance_ * bonwillSideDistance_ - halfDistance * halfDistance);
+    const double H = bonwillTriangleHeight_;
+    const double a = H * std::sin(std::numbers::pi / 2.0 - phi);
+    const double b = std::sqrt(std::max(0.0, H * H - a * a));
+    const double zeta = angleZ_ * kDegree;
+    const double c = a * std::cos(std::numbers::pi / 2.0 - zeta);
+    const double d = a * std::sin(std::numbers::pi / 2.0 - zeta);
+    const double e = halfDistance * std::cos(std::numbers::pi / 2.0 - zeta);
+    const double f = halfDistance * std::sin(std::numbers::pi / 2.0 - zeta);
+    leftCondylar_ = B + Point3D(c + f, d - e, b);
+    rightCondylar_ = B + Point3D(c - f, d + e, b);
+    rotationCenter_ = {(leftCondylar_.x + rightCondylar_.x) / 2.0, (leftCondylar_.y + rightCondylar_.y) / 2.0, rightCondylar_.z};
+    bonwillTriangleVector_ = unit(B - rotationCenter_);
+    protrusionVector_ = rotated(bonwillTriangleVector_, unit(leftCondylar_ - rightCondylar_), condylarAngle_ * kDegree - phi);
+    protrusionNormal_ = upwardPlaneNormal(leftCondylar_, rightCondylar_, rotationCenter_ + protrusionVector_ * 30.0);
+    // The occlusal plane shown in the view.
+    const Point3D M = midpoint(occPoint1_, occPoint2_);
+    const Point3D u = occPoint2_.x > occPoint1_.x ? unit(occPoint1_ - occPoint2_) : unit(occPoint2_ - occPoint1_);
+    const Point3D w = unit(M - B);
+    occP1_ = M + u * 30.0 + w * 10.0;
+    occP4_ = M - u * 30.0 + w * 10.0;
+    occP2_ = B + u * 21.0;
+    occP3_ = B - u * 21.0;
+    updateOpeningAngle();
+    updateLaterotrusionAngle();
+    updateDynRotationCenter();
+}
+
+void MXArticulator::updateOpeningAngle() { biteOpeningAngleInRad_ = 2.0 * std::asin(biteOpening_ / 2.0 / bonwillTriangleHeight_); }
+
+void MXArticulator::updateLaterotrusionAngle() {
+    biteLaterotrusionAngleInRad_ = 2.0 * std::asin(biteLaterotrusion_ / 2.0 / bonwillSideDistance_);
+}
+
+void MXArticulator::updateDynRotationCenter() {
+    // Protrusion along the condylar path.
+    Point3D t = protrusionVector_ * biteProtrusion_;
+    if (!isMaxillary_) t = -t;
+    dynLeft_ = leftCondylar_ + t;
+    dynRight_ = rightCondylar_ + t;
+    dynBonwillPoint_ = bonwillPoint_ + t;
+    // Side shift towards the working side, at most sideShift.
+    const bool toTheRight = biteLaterotrusion_ < 0.0;
+    Point3D s = unit(leftCondylar_ - rightCondylar_);
+    if (toTheRight) s = -s;
+    const double angleInDegrees = std::abs(biteLaterotrusionAngleInRad_ / kDegree);
+    const double shift = angleInDegrees < sideShift_ ? angleInDegrees : sideShift_;
+    Point3D shiftVector = s * shift;
+    if (isMaxillary_) shiftVector = -shiftVector;
+    dynLeft_ = dynLeft_ + shiftVector;
+    dynRight_ = dynRight_ + shiftVector;
+    dynBonwillPoint_ = dynBonwillPoint_ + shiftVector;
+    // Laterotrusion about the working condyle.
+    const double lateroAngle = isMaxillary_ ? -biteLaterotrusionAngleInRad_ : biteLaterotrusionAngleInRad_;
+    if (toTheRight) {
+        dynLeft_ = rotatedAbout(dynLeft_, dynRight_, protrusionNormal_, lateroAngle);
+        dynBonwillPoint_ = rotatedAbout(dynBonwillPoint_, dynRight_, protrusionNormal_, lateroAngle);
+    } else {
+        dynRight_ = rotatedAbout(dynRight_, dynLeft_, protrusionNormal_, lateroAngle);
+        dynBonwillPoint_ = rotatedAbout(dynBonwillPoint_, dynLeft_, protrusionNormal_, lateroAngle);
+    }
+    dynRotationCenter_ = midpoint(dynLeft_, dynRight_);
+    // Opening about the hinge axis.
+    double openingAngle = biteOpeningAngleInRad_;
+    if (toTheRight) openingAngle = -openingAngle;
+    if (!isMaxillary_) openingAngle = -openingAngle;
+    dynBonwillPoint_ = rotatedAbout(dynBonwillPoint_, dynRotationCenter_, s, openingAngle);
+    dynBonwillTriangleVector_ = unit(dynBonwillPoint_ - dynRotationCenter_);
+}
+
+bool MXArticulator::setOcclusalPoint1(const Point3D& a, const Point3D& b, const Point3D& c) {
+    return tryChange([&](MXArticulator& m) {
+        // The most anterior point; of equal ones the earliest, never a more posterior one.
+        if (a.y <= b.y && a.y <= c.y) {
+            m.bonwillPoint_ = a;
+            m.occPoint1_ = b;
+            m.occPoint2_ = c;
+        } else if (b.y <= c.y) {
+            m.bonwillPoint_ = b;
+            m.occPoint1_ = a;
+            m.occPoint2_ = c;
+        } else {
+            m.bonwillPoint_ = c;
+            m.occPoint1_ = a;
+            m.occPoint2_ = b;
+        }
+        m.recompute();
+    });
+}
+
+bool MXArticulator::setInterCondylarDistance(double value) {
+    return tryChange([value](MXArticulator& m) { m.interCondylarDistance_ = value; m.recompute(); });
+}
+bool MXArticulator::setBonwillSideDistance(double value) {
+    return tryChange([value](MXArticulator& m) { m.bonwillSideDistance_ = value; m.recompute(); });
+}
+bool MXArticulator::setCondylarAngle(double degrees) {
+    return tryChange([degrees](MXArticulator& m) { m.condylarAngle_ = degrees; m.recompute(); });
+}
+bool MXArticulator::setBalkwillAngle(double degrees) {
+    return tryChange([degrees](MXArticulator& m) { m.balkwillAngle_ = degrees; m.recompute(); });
+}
+bool MXArticulator::setSideShift(double value) {
+    return tryChange([value](MXArticulator& m) { m.sideShift_ = value; m.recompute(); });
+}
+bool MXArticulator::setAngleZ(double degrees) {
+    return tryChange([degrees](MXArticulator& m) { m.angleZ_ = degrees; m.recompute(); });
+}
+void MXArticulator::setIsMaxillary(bool maxillary) {
+    isMaxillary_ = maxillary;
+    recompute();
+}
+
+bool MXArticulator::setBiteOpening(double value) {
+    return tryChange([value](MXArticulator& m) {
+        m.biteOpening_ = value;
+        m.updateOpeningAngle();
+        m.updateDynRotationCenter();
+    });
+}
+bool MXArticulator::setBiteProtrusion(double value) {
+    return tryChange([value](MXArticulator& m) {
+        m.biteProtrusion_ = value;
+        m.updateDynRotationCenter();
+    });
+}
+bool MXArticulator::setBiteLaterotrusion(double value) {
+    return tryChange([value](MXArticulator& m) {
+        m.biteLaterotrusion_ = value;
+        m.updateLaterotrusionAngle();
+        m.updateDynRotationCenter();
+    });
+}
+
+void MXArticulator::getOcclusalP1(Point3D& p1, Point3D& p2, Point3D& p3, Point3D& p4) const {
+    p1 = occP1_;
+    p2 = occP2_;
+    p3 = occP3_;
+    p4 = occP4_;
+}
+
+Point3D MXArticulator::getTranslationVector() const { return dynBonwillPoint_ - bonwillPoint_; }
+
+Point3D MXArticulator::getOrientation() const {
+    const Point3D& v = bonwillTriangleVector_;
+    const Point3D& w = dynBonwillTriangleVector_;
+    double x = angleBetween({0.0, v.y, v.z}, {0.0, w.y, w.z});
+    if (!(biteOpening_ > 0.0)) x = -x;
+    if (!isMaxillary_) x = -x;
+    double y = angleBetween({v.x, 0.0, v.z}, {w.x, 0.0, w.z});
+    if (biteLaterotrusion_ < 0.0) y = -y;
+    double z = angleBetween({v.x, v.y, 0.0}, {w.x, w.y, 0.0});
+    if (!(biteLaterotrusion_ < 0.0)) z = -z;
+    return {x, y, z};
 }
 
 QVariantList MXArticulator::getArticulatorProperties() const {
-    return {interCondylarDistance, bonwillSideDistance, condylarAngle, balkwillAngle, sideShift, angleZ,
-            biteOpening,           biteProtrusion,      biteLaterotrusion, bonwillPoint.x, bonwillPoint.y,
-            bonwillPoint.z,        occPoint1.x,         occPoint1.y,    occPoint1.z,     occPoint2.x,
-            occPoint2.y,           occPoint2.z,         QVariant(isMaxillary)};
+    return {interCondylarDistance_, bonwillSideDistance_, condylarAngle_, balkwillAngle_, sideShift_, angleZ_,
+            biteOpening_,           biteProtrusion_,      biteLaterotrusion_, bonwillPoint_.x, bonwillPoint_.y,
+            bonwillPoint_.z,        occPoint1_.x,         occPoint1_.y,    occPoint1_.z,     occPoint2_.x,
+            occPoint2_.y,           occPoint2_.z,         QVariant(isMaxillary_)};
 }
 
-void MXArticulator::setArticulatorPropertiesWithArray(const QVariantList& properties) {
-    if (properties.size() != kNumberOfProperties) return;
+bool MXArticulator::setArticulatorPropertiesWithArray(const QVariantList& properties) {
+    if (properties.size() != kNumberOfProperties) return false;
     for (const QVariant& value : properties)
-        if (!isNumber(value)) return;
+        if (!isNumber(value)) return false;
     auto at = [&properties](int index) { return properties.at(index).toDouble(); };
-    interCondylarDistance = at(0);
-    bonwillSideDistance = at(1);
-    condylarAngle = at(2);
-    balkwillAngle = at(3);
-    sideShift = at(4);
-    angleZ = at(5);
-    biteOpening = at(6);
-    biteProtrusion = at(7);
-    biteLaterotrusion = at(8);
-    bonwillPoint = {at(9), at(10), at(11)};
-    occPoint1 = {at(12), at(13), at(14)};
-    occPoint2 = {at(15), at(16), at(17)};
-    isMaxillary = at(18) != 0.0;
+    // Every step on a copy: the list is taken whole or not at all.
+    MXArticulator m = *this;
+    m.interCondylarDistance_ = at(0);
+    m.bonwillSideDistance_ = at(1);
+    m.condylarAngle_ = at(2);
+    m.balkwillAngle_ = at(3);
+    m.sideShift_ = at(4);
+    m.angleZ_ = at(5);
+    m.isMaxillary_ = at(18) != 0.0;
+    // The movements come after the points: at rest meanwhile.
+    m.biteOpening_ = m.biteProtrusion_ = m.biteLaterotrusion_ = 0.0;
+    m.recompute();
+    if (!m.isInDomain()) return false;
+    if (!m.setOcclusalPoint1({at(9), at(10), at(11)}, {at(12), at(13), at(14)}, {at(15), at(16), at(17)})) return false;
+    m.biteOpening_ = at(6);
+    m.updateOpeningAngle();
+    m.biteProtrusion_ = at(7);
+    m.biteLaterotrusion_ = at(8);
+    m.updateLaterotrusionAngle();
+    m.updateDynRotationCenter();
+    if (!m.isInDomain()) return false;
+    *this = m;
+    return true;
 }
 
 }  // namespace mx

@@ -22,7 +22,9 @@
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
+#include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/implant/ImplantUndo.h"
@@ -342,7 +344,7 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
 // The features' commands come from the features' own registrars (linked into the plug-in with
 // their folders); the commands whose work does not exist yet are registered as not available.
 TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
-    const QStringList notAvailable = {"_changeSRSettings", "_buildTemporaryCrown", "_showArticulator"};
+    const QStringList notAvailable = {"_changeSRSettings", "_buildTemporaryCrown"};
     QStringList expected = {
         // models
         "_clipIsoSurface", "_deleteClippedIsoSurface", "_exportIsoAsSTL", "_exportAsOBJ", "_importSTL0", "_importSTL1",
@@ -704,12 +706,15 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
         EXPECT_TRUE(mxtest::responder().problems().isEmpty());
     }
 
-    // The articulator without both models: the notice, then the articulator all the same.
+    // The articulator without both models: the notice, then the articulator's window all the same.
     {
-        platform::LogCapture capture;
+        mx::SRViewMXModels(view).setIsMaxillary(false);
         mxtest::expectAlert().message(QStringLiteral("Model required")).press(QStringLiteral("OK"));
         filter->menu().runCommand(QStringLiteral("_showArticulator"));
-        EXPECT_TRUE(capture.contains("startMXArticulator not available yet"));
+        mx::MXArticulatorWindowController* window = mx::SRViewMXArticulator(view).articulatorWindowController();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        window->close();
     }
 }
 

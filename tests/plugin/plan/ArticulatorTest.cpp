@@ -31,8 +31,8 @@ TEST(Articulator, ExactlyNineteenNumbersAreApplied) {
     MXArticulator articulator;
     articulator.setArticulatorPropertiesWithArray(storedList());
     EXPECT_EQ(articulator.getArticulatorProperties(), storedList());
-    EXPECT_TRUE(articulator.isMaxillary);
-    EXPECT_EQ(articulator.occPoint2, platform::Point3D(19.0, 13.0, 9.0));
+    EXPECT_TRUE(articulator.isMaxillary());
+    EXPECT_EQ(articulator.occlusalPoint2(), platform::Point3D(19.0, 13.0, 9.0));
 }
 
 TEST(Articulator, OtherListsChangeNothing) {

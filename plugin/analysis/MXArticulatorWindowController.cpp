@@ -1,0 +1,299 @@
+#include "plugin/analysis/MXArticulatorWindowController.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "host/surface/SRView.h"
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/plan/MXArticulator.h"
+
+namespace mx {
+
+namespace {
+
+QString localized(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
+
+// The jaw movements: slider and field, range in millimetres.
+struct Movement {
+    const char* title;
+    const char* slider;
+    const char* field;
+    double minimum, maximum;
+    double (MXArticulator::*getter)() const;
+    bool (MXArticulator::*setter)(double);
+};
+const Movement kMovements[] = {
+    {"Opening (mm)", "openingSlider", "openingTextField", 0.0, 40.0, &MXArticulator::biteOpening, &MXArticulator::setBiteOpening},
+    {"Protrusion (mm)", "protrusionSlider", "protrusionTextField", 0.0, 10.0, &MXArticulator::biteProtrusion,
+     &MXArticulator::setBiteProtrusion},
+    {"Laterotrusion (mm)", "laterotrusionSlider", "laterotrusionTextField", -10.0, 10.0, &MXArticulator::biteLaterotrusion,
+     &MXArticulator::setBiteLaterotrusion},
+};
+
+// The settings: field and stepper, the stepper's range and increment.
+struct Setting {
+    const char* title;
+    const char* field;
+    const char* stepper;
+    double minimum, maximum, step;
+    double (MXArticulator::*getter)() const;
+    bool (MXArticulator::*setter)(double);
+};
+const Setting kSettings[] = {
+    {"Intercondylar distance (mm)", "intercondylarDistanceTextField", "intercondylarDistanceStepper", 10.0, 300.0, 1.0,
+     &MXArticulator::interCondylarDistance, &MXArticulator::setInterCondylarDistance},
+    {"Bonwill side distance (mm)", "bonwillSideDistanceTextField", "bonwillSideDistanceStepper", 10.0, 300.0, 1.0,
+     &MXArticulator::bonwillSideDistance, &MXArticulator::setBonwillSideDistance},
+    {"Condylar angle (°)", "condylarAngleTextField", "condylarAngleStepper", -90.0, 90.0, 1.0, &MXArticulator::condylarAngle,
+     &MXArticulator::setCondylarAngle},
+    {"Balkwill angle (°)", "balkwillAngleTextField", "balkwillAngleStepper", -90.0, 90.0, 1.0, &MXArticulator::balkwillAngle,
+     &MXArticulator::setBalkwillAngle},
+    {"Side shift (mm)", "sideShiftTextField", "sideShiftStepper", 0.0, 20.0, 0.5, &MXArticulator::sideShift, &MXArticulator::setSideShift},
+    {"Sagittal angle (°)", "sagittalAngleTextField", "sagittalAngleStepper", -90.0, 90.0, 1.0, &MXArticulator::angleZ,
+     &MXArticulator::setAngleZ},
+};
+
+int sliderSteps(double millimetres) { return int(std::lround(millimetres * MXArticulatorWindowController::kSliderStepsPerUnit)); }
+
+}  // namespace
+
+MXArticulatorWindowController::MXArticulatorWindowController(SRView* view, MXArticulator* articulator)
+    : srView_(view), articu_(articulator) {
+    QWidget* loaded = platform::Bundle::plugin().loadLayout(QStringLiteral("MXArticulatorWindowController"), MXLocalization::currentLanguage());
+    window_.reset(loaded ? loaded : new QWidget);
+    // A tool window floating above the 3D window.
+    window_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    window_->setWindowTitle(localized("Articulator"));
+    if (!loaded) buildControls();
+    openingSlider_ = window_->findChild<QSlider*>(QStringLiteral("openingSlider"));
+    protrusionSlider_ = window_->findChild<QSlider*>(QStringLiteral("protrusionSlider"));
+    laterotrusionSlider_ = window_->findChild<QSlider*>(QStringLiteral("laterotrusionSlider"));
+    for (const Movement& m : kMovements)
+        if (QSlider* slider = window_->findChild<QSlider*>(QString::fromLatin1(m.slider))) slider->setRange(sliderSteps(m.minimum), sliderSteps(m.maximum));
+    for (const Setting& s : kSettings)
+        if (QDoubleSpinBox* box = stepper(s.stepper)) {
+            box->setRange(s.minimum, s.maximum);
+            box->setSingleStep(s.step);
+            box->setDecimals(1);
+        }
+    connectControls();
+    window_->installEventFilter(this);
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
+                                                              [this](const platform::Notification&) { close(); });
+}
+
+MXArticulatorWindowController::~MXArticulatorWindowController() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    if (window_) window_->removeEventFilter(this);
+    // Widgets cannot be deleted once the application object is going.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) (void)window_.release();
+}
+
+void MXArticulatorWindowController::buildControls() {
+    QWidget* w = window_.get();
+    auto* layout = new QVBoxLayout(w);
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (const Movement& m : kMovements) {
+        grid->addWidget(new QLabel(localized(m.title), w), row, 0);
+        auto* slider = new QSlider(Qt::Horizontal, w);
+        slider->setObjectName(QString::fromLatin1(m.slider));
+        grid->addWidget(slider, row, 1);
+        auto* field = new QLineEdit(w);
+        field->setObjectName(QString::fromLatin1(m.field));
+        grid->addWidget(field, row, 2);
+        ++row;
+    }
+    for (const Setting& s : kSettings) {
+        grid->addWidget(new QLabel(localized(s.title), w), row, 0);
+        auto* field = new QLineEdit(w);
+        field->setObjectName(QString::fromLatin1(s.field));
+        grid->addWidget(field, row, 1);
+        auto* box = new QDoubleSpinBox(w);
+        box->setObjectName(QString::fromLatin1(s.stepper));
+        grid->addWidget(box, row, 2);
+        ++row;
+    }
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    auto* pick = new QPushButton(localized("Add Occlusal Points"), w);
+    pick->setObjectName(QStringLiteral("addOcclusalPointsButton"));
+    pick->setAutoDefault(false);
+    buttons->addWidget(pick);
+    auto* reset = new QPushButton(localized("Reset"), w);
+    reset->setObjectName(QStringLiteral("resetButton"));
+    reset->setAutoDefault(false);
+    buttons->addWidget(reset);
+    layout->addLayout(buttons);
+}
+
+void MXArticulatorWindowController::connectControls() {
+    if (openingSlider_) QObject::connect(openingSlider_, &QSlider::valueChanged, this, [this] { sliderOpeningAction(); });
+    if (protrusionSlider_) QObject::connect(protrusionSlider_, &QSlider::valueChanged, this, [this] { sliderProtrusionAction(); });
+    if (laterotrusionSlider_) QObject::connect(laterotrusionSlider_, &QSlider::valueChanged, this, [this] { sliderLaterotrusionAction(); });
+    for (const Movement& m : kMovements)
+        if (QLineEdit* f = field(m.field)) QObject::connect(f, &QLineEdit::editingFinished, this, [this, f] { controlTextDidEndEditing(f); });
+    for (const Setting& s : kSettings) {
+        QLineEdit* f = field(s.field);
+        QDoubleSpinBox* box = stepper(s.stepper);
+        if (f) QObject::connect(f, &QLineEdit::editingFinished, this, [this, f] { controlTextDidEndEditing(f); });
+        if (box && f) QObject::connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this, box, f] { stepperAction(box, f); });
+    }
+    if (auto* pick = window_->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton")))
+        QObject::connect(pick, &QPushButton::clicked, this, [this] { addOcclusalPoints(); });
+    if (auto* reset = window_->findChild<QPushButton*>(QStringLiteral("resetButton")))
+        QObject::connect(reset, &QPushButton::clicked, this, [this] { this->reset(); });
+}
+
+QLineEdit* MXArticulatorWindowController::field(const char* name) const {
+    return window_ ? window_->findChild<QLineEdit*>(QString::fromLatin1(name)) : nullptr;
+}
+
+QDoubleSpinBox* MXArticulatorWindowController::stepper(const char* name) const {
+    return window_ ? window_->findChild<QDoubleSpinBox*>(QString::fromLatin1(name)) : nullptr;
+}
+
+QString MXArticulatorWindowController::numberText(double value) { return QString::number(value, 'g', 6); }
+
+bool MXArticulatorWindowController::isVisible() const { return window_ && window_->isVisible(); }
+
+void MXArticulatorWindowController::showWindow() {
+    configure();
+    afterChange(true);
+    window_->show();
+    window_->raise();
+}
+
+void MXArticulatorWindowController::close() {
+    if (window_) window_->close();
+}
+
+void MXArticulatorWindowController::detach() {
+    srView_ = nullptr;
+    articu_ = nullptr;
+}
+
+void MXArticulatorWindowController::setArticulator(MXArticulator* articulator) {
+    articu_ = articulator;
+    configure();
+}
+
+void MXArticulatorWindowController::configure() {
+    if (!articu_) return;
+    for (const Movement& m : kMovements) {
+        const double value = (articu_->*m.getter)();
+        if (auto* slider = window_->findChild<QSlider*>(QString::fromLatin1(m.slider))) {
+            const QSignalBlocker block(slider);
+            slider->setValue(sliderSteps(value));
+        }
+        if (QLineEdit* f = field(m.field)) f->setText(numberText(value));
+    }
+    for (const Setting& s : kSettings) {
+        const double value = (articu_->*s.getter)();
+        if (QDoubleSpinBox* box = stepper(s.stepper)) {
+            const QSignalBlocker block(box);
+            box->setValue(value);
+        }
+        if (QLineEdit* f = field(s.field)) f->setText(numberText(value));
+    }
+}
+
+void MXArticulatorWindowController::afterChange(bool moveAntagonist) {
+    if (srView_ && articu_) {
+        SRViewMXArticulator articulator(srView_);
+        articulator.displayArticulatorActors();
+        if (moveAntagonist) articulator.applyJawMovements();
+    }
+    configure();
+}
+
+void MXArticulatorWindowController::sliderAction(QSlider* slider, bool (MXArticulator::*setter)(double)) {
+    if (!articu_ || !slider) return;
+    // A value the articulator refuses leaves it, and the antagonist, as they were.
+    const bool accepted = (articu_->*setter)(slider->value() / kSliderStepsPerUnit);
+    afterChange(accepted);
+}
+
+void MXArticulatorWindowController::sliderOpeningAction() { sliderAction(openingSlider_, &MXArticulator::setBiteOpening); }
+void MXArticulatorWindowController::sliderProtrusionAction() { sliderAction(protrusionSlider_, &MXArticulator::setBiteProtrusion); }
+void MXArticulatorWindowController::sliderLaterotrusionAction() {
+    sliderAction(laterotrusionSlider_, &MXArticulator::setBiteLaterotrusion);
+}
+
+void MXArticulatorWindowController::controlTextDidEndEditing(QLineEdit* edited) {
+    if (!articu_ || !edited) return;
+    bool (MXArticulator::*setter)(double) = nullptr;
+    for (const Movement& m : kMovements)
+        if (edited == field(m.field)) setter = m.setter;
+    for (const Setting& s : kSettings)
+        if (edited == field(s.field)) setter = s.setter;
+    bool accepted = false;
+    if (setter) {
+        bool isNumber = false;
+        const double value = edited->text().trimmed().toDouble(&isNumber);
+        if (isNumber) accepted = (articu_->*setter)(value);
+    }
+    // A typed value moves the antagonist as the sliders do; a refused one leaves everything.
+    afterChange(accepted);
+}
+
+void MXArticulatorWindowController::stepperAction(QDoubleSpinBox* box, QLineEdit* edited) {
+    edited->setText(numberText(box->value()));
+    controlTextDidEndEditing(edited);
+}
+
+void MXArticulatorWindowController::sagittalAngleStepperAction() {
+    stepperAction(stepper("sagittalAngleStepper"), field("sagittalAngleTextField"));
+}
+void MXArticulatorWindowController::sideShiftStepperAction() { stepperAction(stepper("sideShiftStepper"), field("sideShiftTextField")); }
+void MXArticulatorWindowController::balwillAngleStepperAction() {
+    stepperAction(stepper("balkwillAngleStepper"), field("balkwillAngleTextField"));
+}
+void MXArticulatorWindowController::condylarAngleStepperAction() {
+    stepperAction(stepper("condylarAngleStepper"), field("condylarAngleTextField"));
+}
+void MXArticulatorWindowController::bonwillSideDistanceStepperAction() {
+    stepperAction(stepper("bonwillSideDistanceStepper"), field("bonwillSideDistanceTextField"));
+}
+void MXArticulatorWindowController::intercondylarDistanceStepperAction() {
+    stepperAction(stepper("intercondylarDistanceStepper"), field("intercondylarDistanceTextField"));
+}
+
+void MXArticulatorWindowController::addOcclusalPoints() {
+    if (srView_) SRViewMXArticulator(srView_).startAddingPoints();
+}
+
+void MXArticulatorWindowController::reset() {
+    if (!articu_) return;
+    articu_->setBiteOpening(0.0);
+    articu_->setBiteProtrusion(0.0);
+    articu_->setBiteLaterotrusion(0.0);
+    afterChange(true);
+}
+
+void MXArticulatorWindowController::windowShouldClose() {
+    if (srView_) SRViewMXArticulator(srView_).endMXArticulator();
+}
+
+bool MXArticulatorWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get() && event->type() == QEvent::Close && window_->isVisible() && !closing_) {
+        closing_ = true;
+        windowShouldClose();
+        closing_ = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace mx

@@ -1,0 +1,115 @@
+#pragma once
+// The articulator window: the floating panel of the 3D view's articulator. Three sliders with
+// their text fields move the jaw (opening, protrusion, laterotrusion, in tenths of a millimetre,
+// kSliderStepsPerUnit), six settings have a text field and a stepper (intercondylar distance,
+// Bonwill side distance, condylar angle, Balkwill angle, side shift, sagittal angle = the
+// articulator's angle Z), a button picks the occlusal points and Reset brings the jaw back to rest.
+//
+// A slider, a stepper or a field ending its editing gives its value to the articulator, which
+// refuses a value it has no geometry for; then the actors are drawn, the antagonist follows the
+// articulator and the controls show the articulator's values again (so a refused value goes away
+// and the antagonist stays where it was).
+//
+// Layout "MXArticulatorWindowController" of the plug-in bundle when there is one, else the
+// controls are made in code; either way they are found by their object names (openingSlider,
+// protrusionSlider, laterotrusionSlider, the fields openingTextField, protrusionTextField,
+// laterotrusionTextField, intercondylarDistanceTextField, bonwillSideDistanceTextField,
+// condylarAngleTextField, balkwillAngleTextField, sideShiftTextField, sagittalAngleTextField, the
+// steppers with the same names ending in "Stepper", addOcclusalPointsButton, resetButton).
+//
+// The window refers to the view and the articulator without owning them. Once the 3D window
+// closes (detach), it acts on neither.
+//
+// Main thread only.
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QSlider>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class SRView;
+
+namespace mx {
+
+class MXArticulator;
+
+class MXArticulatorWindowController : public QObject {
+public:
+    // Slider steps per millimetre of movement.
+    static constexpr double kSliderStepsPerUnit = 10.0;
+
+    // initWithArticulator: the window (hidden) for `view`'s articulator; it closes on
+    // "PluginOffNotification".
+    MXArticulatorWindowController(SRView* view, MXArticulator* articulator);
+    ~MXArticulatorWindowController() override;
+    MXArticulatorWindowController(const MXArticulatorWindowController&) = delete;
+    MXArticulatorWindowController& operator=(const MXArticulatorWindowController&) = delete;
+
+    QWidget* window() const { return window_.get(); }
+    bool isVisible() const;
+    // Shows the window (window level 25: above the 3D window): controls filled, actors drawn,
+    // antagonist moved (awakeFromNib at each showing).
+    void showWindow();
+    void close();
+    // The 3D window is gone: the window no longer refers to the view or the articulator.
+    void detach();
+    // The articulator the controls show (the view's, after it replaced it).
+    void setArticulator(MXArticulator* articulator);
+    MXArticulator* articulator() const { return articu_; }
+
+    // The articulator's values into the controls.
+    void configure();
+
+    // ---- Actions ----
+    void sliderOpeningAction();
+    void sliderProtrusionAction();
+    void sliderLaterotrusionAction();
+    // A field ended its editing: its number to the articulator.
+    void controlTextDidEndEditing(QLineEdit* field);
+    void sagittalAngleStepperAction();
+    void sideShiftStepperAction();
+    void balwillAngleStepperAction();
+    void condylarAngleStepperAction();
+    void bonwillSideDistanceStepperAction();
+    void intercondylarDistanceStepperAction();
+    void addOcclusalPoints();
+    // The jaw back to rest.
+    void reset();
+    // The window closes: the articulator ends in the view.
+    void windowShouldClose();
+
+    // The controls.
+    QSlider* openingSlider() const { return openingSlider_; }
+    QSlider* protrusionSlider() const { return protrusionSlider_; }
+    QSlider* laterotrusionSlider() const { return laterotrusionSlider_; }
+    QLineEdit* field(const char* name) const;
+    QDoubleSpinBox* stepper(const char* name) const;
+
+    // A field's text for a value ("12.5").
+    static QString numberText(double value);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+    // Draws the actors, moves the antagonist, refills the controls.
+    void afterChange(bool moveAntagonist);
+    void sliderAction(QSlider* slider, bool (MXArticulator::*setter)(double));
+    void stepperAction(QDoubleSpinBox* stepper, QLineEdit* field);
+
+    QPointer<SRView> srView_;
+    MXArticulator* articu_ = nullptr;
+    std::unique_ptr<QWidget> window_;
+    bool closing_ = false;
+    QPointer<QSlider> openingSlider_;
+    QPointer<QSlider> protrusionSlider_;
+    QPointer<QSlider> laterotrusionSlider_;
+};
+
+}  // namespace mx

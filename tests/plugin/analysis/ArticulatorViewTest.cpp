@@ -1,0 +1,340 @@
+// The articulator in a 3D view: three occlusal picks with tool 105 set it up and end the picking,
+// its window's sliders, fields and steppers move the antagonist (model slot 2) to the articulator's
+// pose, refused values leave the antagonist where it was, the antagonist is written at rest while
+// the view keeps the opening, and the window goes with the 3D window.
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <memory>
+#include <thread>
+
+#include <vtkActor.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+#include <vtkProperty.h>
+
+#include "host/surface/SRController.h"
+#include "host/surface/SRView.h"
+#include "platform/BoxedValues.h"
+#include "plugin/analysis/MXArticulatorWindowController.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/logic/MXModelFiles.h"
+#include "plugin/plan/MXArticulator.h"
+#include "plugin/view3d/MX3DPointTool.h"
+#include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/SRViewFixture.h"
+
+namespace articulator_view_test {
+
+using mx::MXArticulator;
+using mx::MXArticulatorWindowController;
+using mx::SRViewMXArticulator;
+using platform::Point3D;
+
+class ArticulatorView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = mxtest::blockController();
+        view = controller->view();
+        mx::SRViewMXModels(view).setIsMaxillary(false);
+        ASSERT_TRUE(mxtest::putModel(view, 2));
+        articulator().loadMXArticulator();
+        ASSERT_NE(model(), nullptr);
+    }
+    void TearDown() override {
+        if (view) articulator().closeArticulatorWindow();
+        mxtest::clock().drain();
+    }
+    SRViewMXArticulator articulator() const { return SRViewMXArticulator(view); }
+    MXArticulator* model() const { return articulator().getArticulator(); }
+    vtkActor* antagonist() const { return mx::SRViewMXModels(view).importedActorAtIndex(2); }
+    MXArticulatorWindowController* start() {
+        articulator().startMXArticulator();
+        mxtest::clock().drain();
+        return articulator().articulatorWindowController();
+    }
+    Point3D antagonistPosition() const {
+        double p[3];
+        antagonist()->GetPosition(p);
+        return Point3D::fromArray(p);
+    }
+    // The antagonist stands where the articulator's movement puts it.
+    void expectAntagonistFollows(const char* what) const {
+        const Point3D t = model()->getTranslationVector();
+        const Point3D o = model()->getOrientation();
+        const Point3D p = antagonistPosition();
+        EXPECT_NEAR(p.x, t.x, 1e-9) << what;
+        EXPECT_NEAR(p.y, t.y, 1e-9) << what;
+        EXPECT_NEAR(p.z, t.z, 1e-9) << what;
+        double orientation[3];
+        antagonist()->GetOrientation(orientation);
+        EXPECT_NEAR(orientation[0], o.x, 1e-6) << what;
+        EXPECT_NEAR(orientation[1], o.y, 1e-6) << what;
+        EXPECT_NEAR(orientation[2], o.z, 1e-6) << what;
+    }
+    void pick(const Point3D& point) const {
+        const mx::view3d::ToolHandlers* tool = mx::view3d::Tools::find(mx::MXSRToolOcclusalPoint);
+        ASSERT_TRUE(tool && tool->pick);
+        const double xyz[3] = {point.x, point.y, point.z};
+        tool->pick(view, 0, xyz);
+    }
+
+    std::unique_ptr<SRController> controller;
+    SRView* view = nullptr;
+};
+
+TEST_F(ArticulatorView, ThreePicksSetTheArticulatorAndEndThePicking) {
+    MXArticulatorWindowController* window = start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(articulator().articulatorActors().size(), 12);
+    mx::SRControllerMXAdd tools(controller.get());
+    tools.mx_selectToolsMatrixCellWithTag(int(mx::MXSRToolSmileLine));
+    const long before = tools.mx_getMXCurrentTool();
+    ASSERT_EQ(before, mx::MXSRToolSmileLine);
+
+    window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+    EXPECT_TRUE(articulator().isAddingOcclusalPoints());
+    EXPECT_EQ(tools.mx_getMXCurrentTool(), mx::MXSRToolOcclusalPoint);
+    EXPECT_TRUE(articulator().articulatorActors().isEmpty());
+
+    const Point3D left{-22, 12, 8}, front{1, -30, 2}, right{21, 14, 9};
+    pick(left);
+    pick(front);
+    EXPECT_TRUE(articulator().isAddingOcclusalPoints());
+    EXPECT_EQ(articulator().occlusalPointTool()->point3DPositionArray().size(), 2);
+    EXPECT_TRUE(articulator().articulatorActors().isEmpty());
+    pick(right);
+    mxtest::clock().drain();
+    EXPECT_FALSE(articulator().isAddingOcclusalPoints());
+    EXPECT_EQ(tools.mx_getMXCurrentTool(), before);
+    EXPECT_TRUE(articulator().occlusalPointTool()->point3DPositionArray().isEmpty());
+    EXPECT_EQ(articulator().articulatorActors().size(), 12);
+    EXPECT_EQ(model()->bonwillPoint(), front);
+    EXPECT_EQ(model()->occlusalPoint1(), left);
+    EXPECT_EQ(model()->occlusalPoint2(), right);
+    // The picks do not move the antagonist.
+    EXPECT_EQ(antagonistPosition(), Point3D(0, 0, 0));
+}
+
+TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
+    MXArticulatorWindowController* window = start();
+    ASSERT_TRUE(model()->setAngleZ(7));
+    window->configure();
+    articulator().startAddingPoints();
+    pick({-22, 12, 8});
+    pick({1, -30, 2});
+    mx::view3d::Tools::find(mx::MXSRToolOcclusalPoint)->deleteKey(view);
+    EXPECT_TRUE(articulator().occlusalPointTool()->point3DPositionArray().isEmpty());
+    EXPECT_EQ(model()->getArticulatorProperties(), MXArticulator().getArticulatorProperties());
+    EXPECT_EQ(window->field("sagittalAngleTextField")->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->articulator(), model());
+    // The window's sliders still move the articulator drawn in the view.
+    articulator().endAddingPoints();
+    window->openingSlider()->setValue(50);
+    EXPECT_DOUBLE_EQ(model()->biteOpening(), 5.0);
+    expectAntagonistFollows("slider after backspace");
+}
+
+// Every control of the window gives its value to the articulator; accepted values move the
+// antagonist to the articulator's pose, refused ones leave articulator, antagonist and control.
+TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry) {
+    MXArticulatorWindowController* window = start();
+    ASSERT_NE(window, nullptr);
+    window->openingSlider()->setValue(100);
+    EXPECT_DOUBLE_EQ(model()->biteOpening(), 10.0);
+    expectAntagonistFollows("opening slider");
+    EXPECT_NEAR(antagonistPosition().y, -4.825, 1e-3);
+    EXPECT_EQ(window->field("openingTextField")->text(), QStringLiteral("10"));
+
+    window->protrusionSlider()->setValue(15);
+    EXPECT_DOUBLE_EQ(model()->biteProtrusion(), 1.5);
+    expectAntagonistFollows("protrusion slider");
+    window->laterotrusionSlider()->setValue(-30);
+    EXPECT_DOUBLE_EQ(model()->biteLaterotrusion(), -3.0);
+    expectAntagonistFollows("laterotrusion slider");
+
+    const struct {
+        const char* field;
+        const char* text;
+        double (MXArticulator::*getter)() const;
+        double expected;  // the articulator's value afterwards
+        QString shown;    // the field's text afterwards
+        bool refused;
+    } typed[] = {
+        {"openingTextField", "12.5", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), false},
+        {"openingTextField", "abc", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true},
+        {"openingTextField", "500", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true},
+        {"openingTextField", "nan", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true},
+        {"protrusionTextField", "2", &MXArticulator::biteProtrusion, 2.0, QStringLiteral("2"), false},
+        {"laterotrusionTextField", "-211", &MXArticulator::biteLaterotrusion, -3.0, QStringLiteral("-3"), true},
+        {"laterotrusionTextField", "4", &MXArticulator::biteLaterotrusion, 4.0, QStringLiteral("4"), false},
+        {"intercondylarDistanceTextField", "210", &MXArticulator::interCondylarDistance, 105.0, QStringLiteral("105"), true},
+        {"intercondylarDistanceTextField", "100", &MXArticulator::interCondylarDistance, 100.0, QStringLiteral("100"), false},
+        {"bonwillSideDistanceTextField", "110", &MXArticulator::bonwillSideDistance, 110.0, QStringLiteral("110"), false},
+        {"condylarAngleTextField", "40", &MXArticulator::condylarAngle, 40.0, QStringLiteral("40"), false},
+        {"balkwillAngleTextField", "inf", &MXArticulator::balkwillAngle, 22.0, QStringLiteral("22"), true},
+        {"sideShiftTextField", "1", &MXArticulator::sideShift, 1.0, QStringLiteral("1"), false},
+        {"sagittalAngleTextField", "-4", &MXArticulator::angleZ, -4.0, QStringLiteral("-4"), false},
+    };
+    for (const auto& c : typed) {
+        QLineEdit* field = window->field(c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        const Point3D before = antagonistPosition();
+        field->setText(QString::fromLatin1(c.text));
+        window->controlTextDidEndEditing(field);
+        mxtest::clock().drain();
+        EXPECT_DOUBLE_EQ((model()->*c.getter)(), c.expected) << c.field << " " << c.text;
+        EXPECT_EQ(field->text(), c.shown) << c.field << " " << c.text;
+        // Typed values move the antagonist as the sliders do; the view and the model agree.
+        expectAntagonistFollows(c.text);
+        if (c.refused) {
+            EXPECT_EQ(antagonistPosition(), before) << c.text;
+        } else {
+            EXPECT_NE(antagonistPosition(), before) << c.text;
+        }
+    }
+    // The sliders follow typed movements.
+    EXPECT_EQ(window->openingSlider()->value(), 125);
+
+    // Steppers: their value into the field, then as typed; a refused step springs back.
+    window->stepper("sideShiftStepper")->setValue(4.5);
+    EXPECT_DOUBLE_EQ(model()->sideShift(), 4.5);
+    EXPECT_EQ(window->field("sideShiftTextField")->text(), QStringLiteral("4.5"));
+    expectAntagonistFollows("side shift stepper");
+    const Point3D before = antagonistPosition();
+    // A side of 50.2 (condyles 100 apart) leaves the triangle too low for an opening of 12.5.
+    window->stepper("bonwillSideDistanceStepper")->setValue(50.2);
+    EXPECT_DOUBLE_EQ(model()->bonwillSideDistance(), 110.0);
+    EXPECT_EQ(window->field("bonwillSideDistanceTextField")->text(), QStringLiteral("110"));
+    EXPECT_DOUBLE_EQ(window->stepper("bonwillSideDistanceStepper")->value(), 110.0);
+    EXPECT_EQ(antagonistPosition(), before);
+
+    // Reset brings the jaw back to rest.
+    window->window()->findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
+    EXPECT_EQ(model()->biteOpening(), 0.0);
+    EXPECT_EQ(model()->biteProtrusion(), 0.0);
+    EXPECT_EQ(model()->biteLaterotrusion(), 0.0);
+    EXPECT_EQ(window->openingSlider()->value(), 0);
+    expectAntagonistFollows("reset");
+}
+
+TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
+    MXArticulatorWindowController* window = start();
+    window->openingSlider()->setValue(100);
+    window->laterotrusionSlider()->setValue(20);
+    const QVariantList open = model()->getArticulatorProperties();
+    vtkNew<vtkMatrix4x4> openMatrix;
+    openMatrix->DeepCopy(antagonist()->GetMatrix());
+
+    const mx::MXModelFileSnapshot snapshot = mx::SRViewMXModels(view).modelFileSnapshot(2);
+    ASSERT_TRUE(snapshot.matrix);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(snapshot.matrix->GetElement(i, j), i == j ? 1.0 : 0.0, 1e-12) << i << "," << j;
+    mxtest::clock().drain();
+    EXPECT_EQ(model()->getArticulatorProperties(), open);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(antagonist()->GetMatrix()->GetElement(i, j), openMatrix->GetElement(i, j));
+
+    // Off the main thread neither the movements nor the pose change.
+    std::thread worker([this] {
+        articulator().resetOpeningForArchive();
+        articulator().applyJawMovementsToActor(antagonist());
+    });
+    worker.join();
+    EXPECT_EQ(model()->getArticulatorProperties(), open);
+    expectAntagonistFollows("after the worker");
+    // A restore without a reset keeps the movements.
+    articulator().restoreOpeningForArchive();
+    EXPECT_EQ(model()->getArticulatorProperties(), open);
+}
+
+TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
+    MXArticulatorWindowController* window = start();
+    EXPECT_EQ(start(), window);
+    // Closing the window ends the articulator in the view.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(articulator().articulatorActors().isEmpty());
+    EXPECT_FALSE(articulator().occlusalPointTool()->isActive());
+    EXPECT_EQ(start(), window);
+    EXPECT_TRUE(window->isVisible());
+
+    // The 3D window closes (its models go with it).
+    const vtkSmartPointer<vtkActor> kept = antagonist();
+    const QVariantList values = model()->getArticulatorProperties();
+    mx::view3d::WorkspaceSteps::run(mx::view3d::Phase::End, view);
+    mxtest::clock().drain();
+    EXPECT_FALSE(window->isVisible());
+    // Once the 3D window is gone its controls act on nothing.
+    window->openingSlider()->setValue(200);
+    window->addOcclusalPoints();
+    window->reset();
+    mxtest::clock().drain();
+    EXPECT_EQ(model()->getArticulatorProperties(), values);
+    EXPECT_EQ(Point3D::fromArray(kept->GetPosition()), Point3D(0, 0, 0));
+    EXPECT_FALSE(articulator().isAddingOcclusalPoints());
+}
+
+// The twelve actors: spheres of the points (cyan) and of the moved points (yellow), the two
+// Bonwill triangles as wireframes, the upright rectangle and the occlusal plane half transparent.
+TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
+    start();
+    ASSERT_TRUE(model()->setBiteOpening(10));
+    articulator().displayArticulatorActors();
+    const mx::MXActorArray& actors = articulator().articulatorActors();
+    ASSERT_EQ(actors.size(), 12);
+    const Point3D cyan{0, 1, 1}, yellow{1, 1, 0};
+    const struct {
+        const char* name;
+        Point3D colour;
+        double opacity;
+        bool wireframe;
+        double radius;  // spheres only
+        Point3D centre;
+    } expected[] = {
+        {"Bonwill point", cyan, 1, false, 1.0, model()->bonwillPoint()},
+        {"left condyle", cyan, 1, false, 1.5, model()->leftCondylarPoint()},
+        {"right condyle", cyan, 1, false, 1.5, model()->rightCondylarPoint()},
+        {"occlusal point 1", cyan, 1, false, 1.0, model()->occlusalPoint1()},
+        {"occlusal point 2", cyan, 1, false, 1.0, model()->occlusalPoint2()},
+        {"moved left condyle", yellow, 1, false, 1.0, model()->dynLeft()},
+        {"moved right condyle", yellow, 1, false, 1.0, model()->dynRight()},
+        {"moved Bonwill point", yellow, 1, false, 1.0, model()->dynBonwillPoint()},
+        {"Bonwill triangle", cyan, 1, true, 0, {}},
+        {"moved Bonwill triangle", yellow, 1, true, 0, {}},
+        {"upright rectangle", cyan, 0.5, false, 0, {}},
+        {"occlusal plane", cyan, 0.5, false, 0, {}},
+    };
+    for (int i = 0; i < 12; ++i) {
+        const auto& e = expected[i];
+        vtkProperty* property = actors.at(i)->GetProperty();
+        const double* colour = property->GetColor();
+        EXPECT_EQ(Point3D::fromArray(colour), e.colour) << e.name;
+        EXPECT_DOUBLE_EQ(property->GetOpacity(), e.opacity) << e.name;
+        EXPECT_EQ(property->GetRepresentation() == VTK_WIREFRAME, e.wireframe) << e.name;
+        if (e.radius > 0) {
+            double b[6];
+            actors.at(i)->GetBounds(b);
+            EXPECT_NEAR((b[0] + b[1]) / 2, e.centre.x, 0.05) << e.name;
+            EXPECT_NEAR((b[2] + b[3]) / 2, e.centre.y, 0.05) << e.name;
+            EXPECT_NEAR((b[4] + b[5]) / 2, e.centre.z, 0.05) << e.name;
+            EXPECT_NEAR((b[1] - b[0]) / 2, e.radius, 0.05) << e.name;
+        }
+    }
+    // While points are picked nothing is drawn.
+    articulator().startAddingPoints();
+    articulator().displayArticulatorActors();
+    EXPECT_TRUE(articulator().articulatorActors().isEmpty());
+}
+
+}  // namespace articulator_view_test
