@@ -2,6 +2,7 @@
 // per jaw), the custom positions of dragged arch teeth, and the deletion of the arch with its undo.
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <QVariantList>
 
 #include <array>
@@ -247,6 +248,22 @@ TEST_F(TeethGum, OnlyArchTeethHaveCustomPositions) {
     EXPECT_FALSE(teeth->toothExtraPropsDictionary.contains(QStringLiteral("23")));
     EXPECT_FALSE(teeth->toothPropsDictionary.contains(QStringLiteral("23")));
     EXPECT_EQ(teeth->toothPropsDictionary.size(), 13);
+}
+
+// After an arch tooth is deleted, every other arch tooth is still found under its own number.
+TEST_F(TeethGum, ArchTeethKeepTheirNumbersWhenOneIsDeleted) {
+    layOut(14, true);
+    SRViewMXTooth tooth(view);
+    vtkActor* next = archTooth(QStringLiteral("14"));
+    vtkActor* last = archTooth(QStringLiteral("27"));
+    tooth.deleteToothActor(archTooth(QStringLiteral("13")));
+    EXPECT_EQ(tooth.realToothNumberForToothActor(next), std::optional<QString>(QStringLiteral("14")));
+    EXPECT_EQ(tooth.realToothNumberForToothActor(last), std::optional<QString>(QStringLiteral("27")));
+    EXPECT_FALSE(teeth->actorForToothNumber.contains(QStringLiteral("13")));
+    // A drag of the neighbour is stored under its own number.
+    next->AddPosition(0.5, 0, 0);
+    tooth.updateExtraPropsForToothActor(next);
+    EXPECT_EQ(teeth->toothExtraPropsDictionary.keys(), QStringList{QStringLiteral("14")});
 }
 
 // Points roughly along the crests of an upper arch.
