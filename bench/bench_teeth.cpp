@@ -5,6 +5,8 @@
 //   and every tooth actor is deleted and laid out again (goal: at most 15 ms);
 // - BM_ArchFromPoints: the whole arch from five teeth-path points: the user curve through the
 //   points, the 15-node curve and the 14 teeth (goal: at most 30 ms).
+// - BM_GumBar: one rebuild of the gum bar under a laid-out 14-tooth arch: its five curves through
+//   the teeth, the prism chain along them, the smoothing and the new actor (goal: at most 50 ms).
 // The counter "teeth" is the number of teeth standing after the last iteration: 0 means the curve
 // could not be made from the points and nothing was laid out ("alerts" then counts the reports).
 // The shapes are read (and their normals computed) once before the timing, as after the first arch.
@@ -23,6 +25,7 @@
 #include "platform/Alerts.h"
 #include "platform/BoxedValues.h"
 #include "plugin/plan/MX3DTeeth.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -117,6 +120,23 @@ void BM_ArchFromPoints(benchmark::State& state) {
     state.counters["alerts"] = responder().alerts;
 }
 BENCHMARK(BM_ArchFromPoints)->Unit(benchmark::kMillisecond);
+
+void BM_GumBar(benchmark::State& state) {
+    Scene& s = scene();
+    mx::SRViewMXTooth tooth(s.view);
+    // The working model's jaw is known: the bar does not ask for it.
+    mx::MXModelServices::shared()->setIsMaxillary(s.view, true);
+    const QVariantList points = pathPoints();
+    s.teeth->userCurvedPath.reset();
+    s.teeth->showGum = false;
+    tooth.buildTeethCurvedPathWithPoints(points, false);
+    if (!s.teeth->userCurvedPath) s.teeth->userCurvedPath = handMadeArch();
+    tooth.buildTeethCurvedPathWithPoints(points, false);
+    for (auto _ : state) tooth.renderGum();
+    state.counters["teeth"] = teethStanding(s.view);
+    state.counters["gumNodes"] = s.teeth->gumCurvedPath ? s.teeth->gumCurvedPath->nodeCount() : 0;
+}
+BENCHMARK(BM_GumBar)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

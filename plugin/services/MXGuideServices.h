@@ -37,6 +37,9 @@ public:
 
     // The guide of the 3D view, null when none.
     virtual std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const = 0;
+    // Rebuilds the anchor-pin connectors along the tooth arch's gum curves (the gum bar asks for it
+    // whenever it is drawn again).
+    virtual void renderAnchorConnections(SRView* view) { (void)view; }
 
     // ---- The guide ----
     // Gives the view this guide (an undo puts a snapshot's guide back).

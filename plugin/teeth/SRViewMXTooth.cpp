@@ -10,6 +10,7 @@
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
+#include <vtkActor.h>
 #include <vtkRenderer.h>
 
 #include "host/surface/SRView.h"
@@ -34,12 +35,9 @@ public:
     }
     void stopAddingArchPoints(SRView* view) override { SRViewMXTooth(view).stopAddingArchPoints(); }
     void stopAddingToothPoint(SRView* view) override { SRViewMXTooth(view).stopAddingToothPoint(); }
-    // The arch goes: its settings back to their defaults, the teeth-path points (with their own
-    // undo step) and every tooth.
-    void deleteToothPath(SRView* view) override {
-        if (const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view).get3DTeeth()) teeth->reset();
-        SRViewMXToothPath(view).deleteTeethPathPoints();
-        SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+    void deleteToothPath(SRView* view) override { SRViewMXTooth(view).deleteToothPath(); }
+    void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) override {
+        SRViewMXTooth(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
     }
     void selectAllTeeth(SRView* view) override { SRViewMXTooth(view).selectAllTeeth(); }
     void unselectAllTeeth(SRView* view) override { SRViewMXTooth(view).unselectAllTeeth(); }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class CPRCurvedPath;
 class SRView;
 class vtkActor;
 class vtkProp;
@@ -43,6 +44,9 @@ struct WaxUpSnapshot;
 inline constexpr double kToothPaleColor[3] = {249, 255, 194};
 inline constexpr double kToothSelectedColor[3] = {253, 243, 104};
 inline constexpr double kToothOtherColor[3] = {255, 255, 255};
+// The gum bar's key in the view's actor dictionary and its colour (0 to 255).
+inline constexpr char kArchGumActorKey[] = "MXArchGumActor";
+inline constexpr double kGumColor[3] = {240, 168, 204};
 
 class SRViewMXTooth {
 public:
@@ -174,6 +178,35 @@ public:
     void buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo);
     // Lays out `numberOfTeeth` teeth of one jaw along the arch record's 15-node curve.
     void addTeeth(int numberOfTeeth, bool maxillary);
+
+    // ---- The gum bar and custom tooth positions (TeethGum.cpp) ----
+    // The gum curves, the record's gum lists fitted to its tooth count, the anchor-pin connectors,
+    // and the smoothed gum bar shown under "MXArchGumActor" (pink, the gum's opacity, neither
+    // pickable nor draggable) in place of the previous one. Without a gum bar mesh (fewer than two
+    // arch teeth) only the previous actor goes.
+    void renderGum();
+    // Removes the gum bar actor (when there is one) and redraws.
+    void deleteGumActor();
+    // The record's five gum curves, through the arch teeth (teeth::GumCurves).
+    void buildGumCurvedPaths();
+    // The curve through the point (0, side, z) of every arch tooth's own frame, the side taken
+    // 0.3 mm beyond the tooth's mesh on the side of y's sign (0 for y = 0).
+    std::unique_ptr<CPRCurvedPath> curvedPathFromTeethAtZDistance(double z, double y);
+    // Deletes the arch: a "3D Tooth Arch Change" snapshot, the record's settings back to their
+    // defaults (custom positions cleared), the teeth-path points (with their own undo step), every
+    // tooth and the gum bar. Undo restores the points first (the arch made again from them with the
+    // default settings), then the record as it was.
+    void deleteToothPath();
+    // The tooth number of an arch tooth (the first key of the record whose arch tooth it is).
+    std::optional<QString> realToothNumberForToothActor(vtkActor* actor) const;
+    // The actor is an arch tooth with a custom position.
+    bool isExtraPropsForToothActor(vtkActor* actor) const;
+    // Stores how far a dragged arch tooth stands from its built pose as its custom position; a
+    // tooth that stands on its built pose (no difference above 0.001) loses its custom position.
+    // Nothing for a tooth that is not in the arch.
+    void updateExtraPropsForToothActor(vtkActor* actor);
+    // The arch tooth's built pose and custom position are forgotten (nothing for other actors).
+    void removeCustomPositionForToothActor(vtkActor* actor);
 
 private:
     SRView* view_;

@@ -131,7 +131,14 @@ void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
         ++placed;
     }
     teeth->widths = layout.widths(placed);
-    if (complete) teeth->widthSum = layout.widthSum;
+    if (complete) {
+        teeth->widthSum = layout.widthSum;
+        // The gum bar follows a complete layout; a layout cut short leaves it as it was.
+        if (teeth->showGum)
+            renderGum();
+        else
+            deleteGumActor();
+    }
     view_->setNeedsDisplay(true);
 }
 

@@ -428,7 +428,21 @@ void SRViewMXTooth::deleteToothActor(vtkActor* actor) {
         if (s.previousSelectedTooth == actor) s.previousSelectedTooth = nullptr;
         setToothActorToExtract(actor, false);
         const int arch = indexOf(set->toothArchActors, actor);
-        if (arch >= 0) set->toothArchActors.removeAt(arch);
+        if (arch >= 0) {
+            set->toothArchActors.removeAt(arch);
+            // The arch record names its teeth by their index among the arch teeth: the deleted
+            // tooth's number goes and the later teeth move down one place.
+            if (const std::shared_ptr<MX3DTeeth> teeth = get3DTeeth()) {
+                for (auto it = teeth->actorForToothNumber.begin(); it != teeth->actorForToothNumber.end();) {
+                    if (it.value() == arch) {
+                        it = teeth->actorForToothNumber.erase(it);
+                        continue;
+                    }
+                    if (it.value() > arch) --it.value();
+                    ++it;
+                }
+            }
+        }
         view_->aRenderer()->RemoveActor(keep);
         set->toothActors.removeAt(index);
         if (index < set->toothActorNumbers.size()) set->toothActorNumbers.removeAt(index);
