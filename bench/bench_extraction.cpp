@@ -111,6 +111,20 @@ void BM_ExtractionPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractionPreview)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The two steps alone: the clip, and the cut from a clip made once.
+void BM_ExtractionClip(benchmark::State& state) {
+    scan();
+    tooth();
+    for (auto _ : state) benchmark::DoNotOptimize(mx::teeth::ExtractionMeshes::clipAroundTooth(scan(), tooth()).GetPointer());
+}
+BENCHMARK(BM_ExtractionClip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExtractionCut(benchmark::State& state) {
+    vtkSmartPointer<vtkPolyData> clip = mx::teeth::ExtractionMeshes::clipAroundTooth(scan(), tooth());
+    for (auto _ : state) benchmark::DoNotOptimize(mx::teeth::ExtractionMeshes::cutTooth(clip, tooth()).GetPointer());
+}
+BENCHMARK(BM_ExtractionCut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,11 +1,13 @@
 #include "plugin/teeth/logic/ExtractionMeshes.h"
 
+#include <vtkAppendPolyData.h>
 #include <vtkBooleanOperationPolyDataFilter.h>
 #include <vtkBox.h>
-#include <vtkCubeSource.h>
+#include <vtkCleanPolyData.h>
+#include <vtkClipPolyData.h>
 #include <vtkDecimatePro.h>
 #include <vtkExtractPolyDataGeometry.h>
-#include <vtkLinearSubdivisionFilter.h>
+#include <vtkImplicitPolyDataDistance.h>
 #include <vtkTriangleFilter.h>
 
 namespace mx::teeth {
@@ -20,9 +22,8 @@ vtkSmartPointer<vtkPolyData> deepCopy(vtkPolyData* mesh) {
     return copy;
 }
 
-// The cells of `mesh` with a point inside `bounds`: the boolean then works on the few cells near
-// the box instead of the whole scan. The boolean classifies each piece by the surface nearest to
-// it, and the margin keeps every cell that can be nearest to a piece of the box.
+// The cells of `mesh` with a point inside `bounds` (the few cells that the clip to the box needs to
+// look at).
 vtkSmartPointer<vtkPolyData> cellsNear(vtkPolyData* mesh, const double bounds[6]) {
     auto box = vtkSmartPointer<vtkBox>::New();
     box->SetBounds(bounds);
@@ -33,6 +34,26 @@ vtkSmartPointer<vtkPolyData> cellsNear(vtkPolyData* mesh, const double bounds[6]
     extract->ExtractBoundaryCellsOn();
     extract->Update();
     return deepCopy(extract->GetOutput());
+}
+
+vtkSmartPointer<vtkPolyData> triangles(vtkPolyData* mesh) {
+    auto filter = vtkSmartPointer<vtkTriangleFilter>::New();
+    filter->SetInputData(mesh);
+    filter->Update();
+    return deepCopy(filter->GetOutput());
+}
+
+// The part of `mesh` on one side of `surface` (signed by the surface's normals): behind it with
+// `inside`, in front of it otherwise.
+vtkSmartPointer<vtkPolyData> clipBySurface(vtkPolyData* mesh, vtkPolyData* surface, bool inside) {
+    auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+    distance->SetInput(surface);
+    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+    clip->SetInputData(mesh);
+    clip->SetClipFunction(distance);
+    clip->SetInsideOut(inside);
+    clip->Update();
+    return triangles(clip->GetOutput());
 }
 
 vtkSmartPointer<vtkPolyData> boolean(vtkPolyData* a, vtkPolyData* b, int operation) {
@@ -58,30 +79,18 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::clipAroundTooth(vtkPolyData* mode
     model->GetBounds(m);
     for (int axis = 0; axis < 3; ++axis)
         if (m[2 * axis] > b[2 * axis + 1] || m[2 * axis + 1] < b[2 * axis]) return empty();
-
-    auto cube = vtkSmartPointer<vtkCubeSource>::New();
-    cube->SetBounds(b);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(cube->GetOutputPort());
-    auto subdivide = vtkSmartPointer<vtkLinearSubdivisionFilter>::New();
-    subdivide->SetInputConnection(triangles->GetOutputPort());
-    subdivide->SetNumberOfSubdivisions(3);
-    subdivide->Update();
-    vtkSmartPointer<vtkPolyData> box = deepCopy(subdivide->GetOutput());
-
-    // Cells up to one box size around the box decide inside and outside as the whole model would.
-    double near[6];
-    for (int axis = 0; axis < 3; ++axis) {
-        const double size = b[2 * axis + 1] - b[2 * axis];
-        near[2 * axis] = b[2 * axis] - size;
-        near[2 * axis + 1] = b[2 * axis + 1] + size;
-    }
-    vtkSmartPointer<vtkPolyData> piece = cellsNear(model, near);
+    // The model's surface inside the box, cut exactly along the box's faces.
+    auto box = vtkSmartPointer<vtkBox>::New();
+    box->SetBounds(b);
+    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+    clip->SetInputData(cellsNear(model, b));
+    clip->SetClipFunction(box);
+    clip->InsideOutOn();
+    clip->Update();
+    vtkSmartPointer<vtkPolyData> piece = triangles(clip->GetOutput());
     if (isEmpty(piece)) return empty();
-    vtkSmartPointer<vtkPolyData> clip = boolean(box, piece, vtkBooleanOperationPolyDataFilter::VTK_INTERSECTION);
-    if (isEmpty(clip)) return empty();
     auto decimate = vtkSmartPointer<vtkDecimatePro>::New();
-    decimate->SetInputData(clip);
+    decimate->SetInputData(piece);
     decimate->SetTargetReduction(0.4);
     decimate->PreserveTopologyOn();
     decimate->Update();
@@ -90,8 +99,19 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::clipAroundTooth(vtkPolyData* mode
 
 vtkSmartPointer<vtkPolyData> ExtractionMeshes::cutTooth(vtkPolyData* clip, vtkPolyData* tooth) {
     if (isEmpty(clip) || isEmpty(tooth)) return empty();
-    vtkSmartPointer<vtkPolyData> input = deepCopy(clip);
-    return boolean(input, tooth, vtkBooleanOperationPolyDataFilter::VTK_DIFFERENCE);
+    vtkSmartPointer<vtkPolyData> toothCopy = deepCopy(tooth);
+    vtkSmartPointer<vtkPolyData> clipCopy = deepCopy(clip);
+    // The clip's surface outside the tooth, and the tooth's surface under the clip's surface (the
+    // socket's walls), each cut along the other surface.
+    vtkSmartPointer<vtkPolyData> outside = clipBySurface(clipCopy, toothCopy, false);
+    vtkSmartPointer<vtkPolyData> socket = clipBySurface(toothCopy, clipCopy, true);
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(outside);
+    append->AddInputData(socket);
+    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    clean->SetInputConnection(append->GetOutputPort());
+    clean->Update();
+    return deepCopy(clean->GetOutput());
 }
 
 vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth) {

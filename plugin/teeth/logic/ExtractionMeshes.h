@@ -16,11 +16,13 @@ public:
     // Margin (mm) around the tooth's bounds of the piece cut from the working model.
     static constexpr double kClipMargin = 1.0;
 
-    // The working model inside the tooth's bounds grown by kClipMargin: the intersection of the
-    // box (refined by three linear subdivisions) with the model, decimated by 0.4 with its topology
-    // kept. Empty when the box does not meet the model or either mesh is empty.
+    // The working model's surface inside the tooth's bounds grown by kClipMargin, cut along the
+    // box's faces and decimated by 0.4 with its topology kept. Empty when the box does not meet the
+    // model or either mesh is empty.
     static vtkSmartPointer<vtkPolyData> clipAroundTooth(vtkPolyData* model, vtkPolyData* tooth);
-    // The clip minus the tooth; empty when either mesh is empty.
+    // The clip without the tooth's volume: the clip's surface outside the tooth and the tooth's
+    // surface behind the clip's surface (the socket), each cut along the other surface (sides by
+    // the surfaces' normals). Empty when either mesh is empty.
     static vtkSmartPointer<vtkPolyData> cutTooth(vtkPolyData* clip, vtkPolyData* tooth);
     // The working model minus the tooth; empty when either mesh is empty or nothing remains.
     static vtkSmartPointer<vtkPolyData> modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth);

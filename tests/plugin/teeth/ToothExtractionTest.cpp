@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/logic/ExtractionMeshes.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -335,3 +337,44 @@ TEST_F(ToothExtraction, DeletedWorkingModelDropsItsCopy) {
 }
 
 }  // namespace toothextraction_test
+
+namespace toothextraction_meshes_test {
+
+using mx::teeth::ExtractionMeshes;
+
+// The preview's meshes on a slab (top face at z = 5) with a box tooth sunk 3 mm into it: the clip is
+// the slab's surface within the tooth's bounds grown by 1 mm; the cut keeps the surface outside the
+// tooth and adds the socket (tooth surface below the top face), nothing inside the tooth.
+TEST(ExtractionMeshes, ClipAndCutAroundASunkTooth) {
+    vtkSmartPointer<vtkPolyData> slab = mxtest::denseBoxMesh(-40, 40, -15, 15, -5, 5, 0.5);
+    vtkSmartPointer<vtkPolyData> tooth = mxtest::denseBoxMesh(-4, 4, -4, 4, 2, 10, 0.5);
+    vtkSmartPointer<vtkPolyData> clip = ExtractionMeshes::clipAroundTooth(slab, tooth);
+    ASSERT_GT(clip->GetNumberOfPolys(), 0);
+    double b[6];
+    clip->GetBounds(b);
+    const double expected[6] = {-5, 5, -5, 5, 5, 5};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 1e-6) << i;
+
+    vtkSmartPointer<vtkPolyData> cut = ExtractionMeshes::cutTooth(clip, tooth);
+    ASSERT_GT(cut->GetNumberOfPolys(), 0);
+    cut->GetBounds(b);
+    EXPECT_NEAR(b[4], 2.0, 1e-6);  // the socket's floor
+    EXPECT_NEAR(b[5], 5.0, 1e-6);  // nothing of the tooth above the surface
+    for (vtkIdType i = 0; i < cut->GetNumberOfPoints(); ++i) {
+        double p[3];
+        cut->GetPoint(i, p);
+        // The cut along the tooth follows a linear distance over the decimated triangles: within
+        // a quarter millimetre.
+        const bool strictlyInside = std::abs(p[0]) < 3.75 && std::abs(p[1]) < 3.75 && p[2] > 2.25;
+        ASSERT_FALSE(strictlyInside) << p[0] << " " << p[1] << " " << p[2];
+    }
+
+    // Away from the model, or with an empty mesh: empty results.
+    vtkSmartPointer<vtkPolyData> away = mxtest::denseBoxMesh(-4, 4, -4, 4, 20, 28, 0.5);
+    EXPECT_EQ(ExtractionMeshes::clipAroundTooth(slab, away)->GetNumberOfPoints(), 0);
+    auto none = vtkSmartPointer<vtkPolyData>::New();
+    EXPECT_EQ(ExtractionMeshes::cutTooth(none, tooth)->GetNumberOfPoints(), 0);
+    EXPECT_EQ(ExtractionMeshes::modelWithoutTooth(slab, none)->GetNumberOfPoints(), 0);
+}
+
+}  // namespace toothextraction_meshes_test
