@@ -3,8 +3,11 @@
 #include "plugin/teeth/TeethExtraction.h"
 
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,11 @@ using Mesh = vtkSmartPointer<vtkPolyData>;
 constexpr double kPreviewColor[3] = {1.0, 0.7, 0.7};
 constexpr double kDisabledColor[3] = {0.7, 0.7, 0.7};
 
+quint64 nextGeneration() {
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
 // The extraction's state of one 3D view. Changed on the main thread only.
 struct ExtractionState : MXSRViewFeatureState {
     explicit ExtractionState(SRView*) {}
@@ -46,8 +54,11 @@ struct ExtractionState : MXSRViewFeatureState {
     QList<Mesh> cuts;
     QList<vtkSmartPointer<vtkActor>> previews;
     Mesh modelCopy;
-    // Bumped by every clearing: a worker result of an older generation is dropped.
-    quint64 generation = 0;
+    // Changed by every clearing: a worker result of another generation is dropped. Drawn from one
+    // counter for the process, so that a later workspace's state never meets an old result's value.
+    quint64 generation = nextGeneration();
+    // Expires with the state: a result arriving after the workspace closed finds no state.
+    std::shared_ptr<char> alive = std::make_shared<char>();
     bool bufferBusy = false;   // a full or clip rebuild runs
     bool reloadPending = false;
     bool cutBusy = false;      // a cut rebuild runs
@@ -58,6 +69,16 @@ struct ExtractionState : MXSRViewFeatureState {
 };
 
 ExtractionState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<ExtractionState>(); }
+
+// What a worker's result checks on the main thread before it touches the state: the view and the
+// state it was asked for still exist.
+struct Origin {
+    QPointer<SRView> view;
+    std::weak_ptr<char> state;
+    bool gone() const { return !view || state.expired(); }
+};
+
+Origin originOf(SRView* view) { return {QPointer<SRView>(view), stateOf(view).alive}; }
 
 int indexIn(const MXActorArray& actors, const vtkProp* prop) {
     if (!prop) return -1;
@@ -136,10 +157,12 @@ void rebuildCut(SRView* view, const MXActorPtr& actor, bool show) {
     const quint64 generation = s.generation;
     Mesh clip = s.clips[k];
     Mesh tooth = worldMesh(actor);
+    const Origin origin = originOf(view);
     platform::Dispatch::globalAsync(
-        [view, generation, actor, clip, tooth, show] {
+        [origin, view, generation, actor, clip, tooth, show] {
             Mesh cut = ExtractionMeshes::cutTooth(clip, tooth);
-            platform::Dispatch::mainAsync([view, generation, actor, cut, show] {
+            platform::Dispatch::mainAsync([origin, view, generation, actor, cut, show] {
+                if (origin.gone()) return;
                 ExtractionState& st = stateOf(view);
                 st.cutBusy = false;
                 const int i = indexIn(st.extractors, actor);
@@ -185,8 +208,8 @@ void Extraction::loadExtractPreviews() {
         }
     }
     s.modelCopy = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(MXImportedActorStudyModel);
-    if (!s.modelCopy) {
-        // No working model: no clips, hence no previews.
+    if (!s.modelCopy || work.empty()) {
+        // No working model: no clips, hence no previews. No extractor: nothing to compute.
         configureWindow(view_);
         return;
     }
@@ -194,13 +217,15 @@ void Extraction::loadExtractPreviews() {
     const quint64 generation = s.generation;
     SRView* view = view_;
     Mesh model = s.modelCopy;
+    const Origin origin = originOf(view);
     platform::Dispatch::globalAsync(
-        [view, generation, model, work = std::move(work)]() mutable {
+        [origin, view, generation, model, work = std::move(work)]() mutable {
             for (ToothWork& w : work) {
                 w.clip = ExtractionMeshes::clipAroundTooth(model, w.tooth);
                 w.cut = ExtractionMeshes::cutTooth(w.clip, w.tooth);
             }
-            platform::Dispatch::mainAsync([view, generation, work = std::move(work)] {
+            platform::Dispatch::mainAsync([origin, view, generation, work = std::move(work)] {
+                if (origin.gone()) return;
                 ExtractionState& st = stateOf(view);
                 st.bufferBusy = false;
                 if (generation == st.generation) {
@@ -247,10 +272,12 @@ void Extraction::reloadSelectedExtractToothActorRender(bool show) {
     MXActorPtr actor = s.extractors[k];
     Mesh model = s.modelCopy;
     Mesh tooth = worldMesh(actor);
+    const Origin origin = originOf(view);
     platform::Dispatch::globalAsync(
-        [view, generation, actor, model, tooth, show] {
+        [origin, view, generation, actor, model, tooth, show] {
             Mesh clip = ExtractionMeshes::clipAroundTooth(model, tooth);
-            platform::Dispatch::mainAsync([view, generation, actor, clip, show] {
+            platform::Dispatch::mainAsync([origin, view, generation, actor, clip, show] {
+                if (origin.gone()) return;
                 ExtractionState& st = stateOf(view);
                 st.bufferBusy = false;
                 const int i = indexIn(st.extractors, actor);
@@ -309,7 +336,7 @@ void Extraction::extractorActorWillBeDeletedWithValue(vtkActor* actor) {
 
 void Extraction::deleteAllExtractObjects() {
     ExtractionState& s = stateOf(view_);
-    ++s.generation;
+    s.generation = nextGeneration();
     s.clips.clear();
     s.cuts.clear();
     s.pendingCuts.clear();
@@ -321,7 +348,7 @@ void Extraction::deleteExtractorActors() { stateOf(view_).extractors.clear(); }
 
 void Extraction::dropWorkingModelCopy() {
     ExtractionState& s = stateOf(view_);
-    ++s.generation;
+    s.generation = nextGeneration();
     s.modelCopy = nullptr;
 }
 
