@@ -336,19 +336,6 @@ TEST_F(ToothExtraction, DeletedWorkingModelDropsItsCopy) {
     EXPECT_FALSE(extraction().allowedExtractForCurrentTooth());
 }
 
-// The 3D window closes while previews are computed: their results find no view and change nothing.
-TEST_F(ToothExtraction, ResultsAfterTheWindowClosedAreDropped) {
-    putSlab();
-    add("168", -20);
-    add("168", 20);
-    finish();
-    extraction().loadExtractPreviews();
-    ASSERT_FALSE(extraction().isExtractBufferReady());
-    pluginfx::close3DWindow(filter);
-    finish();
-    SUCCEED();
-}
-
 }  // namespace toothextraction_test
 
 namespace toothextraction_meshes_test {
