@@ -308,7 +308,6 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
         }
         view3d::Input(add.view()).keyAKeyUp();
     }
-    (void)MXTeethServices::shared();  // slot 0: the tooth-extraction objects have no service yet
     return allowed;
 }
 
@@ -333,6 +332,10 @@ void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
             if (guides->hasDrillGuideWindow(view_)) guides->closeDrillGuideWindow(view_);
         }
     }
+    // The extraction previews are cut from the working model: they go with any model, and the
+    // working model's copy goes with the working model.
+    if (MXTeethServices* teeth = MXTeethServices::shared())
+        teeth->deleteAllExtractObjects(view_, index == MXImportedActorStudyModel);
     SRViewMXPolydata(view_).mx_deleteActor(importedActorAtIndex(index));
     setSlot(index, nullptr);
     if (index < 4) view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);

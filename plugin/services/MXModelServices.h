@@ -55,6 +55,11 @@ public:
     // Loads the saved model files of the series into slots 0 to 3; writes them.
     virtual void restoreImportedActors(SRView* view) { (void)view; }
     virtual void saveImportedActors(SRView* view) { (void)view; }
+    // Puts `polyData` into the slot (SRViewMXModels::addImportedActorAtIndex); true when it is there.
+    virtual bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition,
+                                         const QString& pathName) {
+        (void)view; (void)slot; (void)polyData; (void)resetPosition; (void)pathName; return false;
+    }
     // Removes a slot's model from the view (false: without asking and keeping its file).
     virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) {
         (void)view; (void)slot; (void)userDeletion;

@@ -37,6 +37,9 @@ public:
     virtual void closeAndReleaseMXTeethPointTool(SRView* view) { (void)view; }
     // Rebuilds the tooth-extraction previews.
     virtual void loadExtractPreviews(SRView* view) { (void)view; }
+    // Clears the extraction previews' meshes and actors (a model slot is being deleted); with
+    // `workingModel` also drops the working-model copy they are cut from (slot 0 goes).
+    virtual void deleteAllExtractObjects(SRView* view, bool workingModel) { (void)view; (void)workingModel; }
     // Releases the tooth-export settings and window.
     virtual void releaseToothExport(SRView* view) { (void)view; }
 

@@ -5,6 +5,7 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/view3d/MX3DPointTool.h"
@@ -32,6 +33,18 @@ public:
     void closeAndReleaseMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).closeAndReleaseMXTeethPointTool(); }
     void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) override {
         SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool);
+    }
+    void loadExtractPreviews(SRView* view) override { teeth::Extraction(view).loadExtractPreviews(); }
+    void deleteAllExtractObjects(SRView* view, bool workingModel) override {
+        teeth::Extraction extraction(view);
+        extraction.deleteAllExtractObjects();
+        if (workingModel) extraction.dropWorkingModelCopy();
+    }
+    void extractorToothWillMoveForActor(SRView* view, vtkProp* prop) override {
+        teeth::Extraction(view).extractorToothWillMoveForActor(prop);
+    }
+    void extractorToothDidMoveForActor(SRView* view, vtkProp* prop) override {
+        teeth::Extraction(view).extractorToothDidMoveForActor(prop);
     }
     void stopAddingArchPoints(SRView* view) override { SRViewMXTooth(view).stopAddingArchPoints(); }
     void stopAddingToothPoint(SRView* view) override { SRViewMXTooth(view).stopAddingToothPoint(); }

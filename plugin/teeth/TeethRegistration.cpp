@@ -8,6 +8,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -120,6 +121,7 @@ void extractionPreviewOn(SRView* view) {
     add.setOpacity(0.0, MXImportedActorStudyModel);
     add.setOpacity(0.0, MXImportedActorWaxUp);
     setToothActorsToExtractOpacity(view, 0.5);
+    teeth::Extraction(view).setExtractViewsOpacity(0.0);
 }
 
 void extractionPreviewOff(SRView* view) {
@@ -128,6 +130,7 @@ void extractionPreviewOff(SRView* view) {
     add.setOpacity(p.studyModelOpacityBeforeExtractorMode, MXImportedActorStudyModel);
     add.setOpacity(p.waxUpModelOpacityBeforeExtractorMode, MXImportedActorWaxUp);
     p.extractPreviewModeOn = false;
+    teeth::Extraction(view).setExtractViewsOpacity(0.0);
 }
 
 void registerGroups() {

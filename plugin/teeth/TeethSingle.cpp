@@ -30,6 +30,7 @@
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/logic/TeethShapes.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -301,7 +302,7 @@ vtkActor* SRViewMXTooth::addToothAtPoint(const double point[3], const QString& s
     s.selectedTooth = actor;
     set->toothActors.append(actor);
     set->toothActorNumbers.append(shapeNumber);
-    if (extractor) setToothActorToExtract(actor, true);
+    if (extractor) teeth::Extraction(view_).didAddExtractorToothActorValue(actor);
 
     if (registerUndo) stopAddingToothPoint();
     refreshPanel(view_);
@@ -325,11 +326,12 @@ void SRViewMXTooth::setCurrentToothActorShapeNumber(const QString& shapeNumber) 
     set->toothActorNumbers[index] = shapeNumber;
     if (isExtractorShapeNumber(shapeNumber)) {
         selected->GetProperty()->SetOpacity(0.5);
-        setToothActorToExtract(selected, true);
+        setMesh(selected, mesh);
+        teeth::Extraction(view_).didAddExtractorToothActorValue(selected);
     } else {
-        setToothActorToExtract(selected, false);
+        teeth::Extraction(view_).extractorActorWillBeDeletedWithValue(selected);
+        setMesh(selected, mesh);
     }
-    setMesh(selected, mesh);
     redraw(view_);
 }
 
@@ -363,6 +365,7 @@ void SRViewMXTooth::selectToothActor(vtkProp* prop, bool registerUndo) {
     stateOf(view_).selectedTooth = set->toothActors[index];
     selectAllTeeth();
     showToothWindow();
+    teeth::Extraction(view_).selectExtractActorForSelectedTooth();
     if (MXToothWindowController* window = toothWindow(view_)) window->selectToothWithShapeNumber(set->toothActorNumbers.value(index));
     configureToothWindowController();
 }
@@ -426,7 +429,7 @@ void SRViewMXTooth::deleteToothActor(vtkActor* actor) {
     if (index >= 0) {
         const MXActorPtr keep = set->toothActors[index];
         if (s.previousSelectedTooth == actor) s.previousSelectedTooth = nullptr;
-        setToothActorToExtract(actor, false);
+        teeth::Extraction(view_).extractorActorWillBeDeletedWithValue(actor);
         const int arch = indexOf(set->toothArchActors, actor);
         if (arch >= 0) {
             set->toothArchActors.removeAt(arch);
@@ -457,6 +460,9 @@ void SRViewMXTooth::deleteAllToothActorsAndRegisterUndo(bool registerUndo) {
     if (!set) return;
     if (registerUndo) registerToothChange();
     MXTeethViewState& s = stateOf(view_);
+    teeth::Extraction extraction(view_);
+    extraction.deleteAllExtractObjects();
+    extraction.deleteExtractorActors();
     set->toothActorsToExtract.clear();
     for (auto it = set->toothActors.rbegin(); it != set->toothActors.rend(); ++it) {
         if (s.previousSelectedTooth == it->GetPointer()) s.previousSelectedTooth = nullptr;

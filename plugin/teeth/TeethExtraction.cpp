@@ -1,0 +1,483 @@
+// Tooth extraction: the previews (worker over copies, lists changed on the main thread only), their
+// display, and the extraction of the selected extractor tooth from the working model.
+#include "plugin/teeth/TeethExtraction.h"
+
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+
+#include "host/surface/SRView.h"
+#include "host/widgets/WaitRendering.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "plugin/core/MXAlert.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/logic/ExtractionMeshes.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx::teeth {
+
+namespace {
+
+using Mesh = vtkSmartPointer<vtkPolyData>;
+
+// The working model's colour.
+constexpr double kPreviewColor[3] = {1.0, 0.7, 0.7};
+constexpr double kDisabledColor[3] = {0.7, 0.7, 0.7};
+
+quint64 nextGeneration() {
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
+// The extraction's state of one 3D view. Changed on the main thread only.
+struct ExtractionState : MXSRViewFeatureState {
+    explicit ExtractionState(SRView*) {}
+
+    MXActorArray extractors;
+    QList<Mesh> clips;
+    QList<Mesh> cuts;
+    QList<vtkSmartPointer<vtkActor>> previews;
+    Mesh modelCopy;
+    // Changed by every clearing: a worker result of another generation is dropped. Drawn from one
+    // counter for the process, so that a later workspace's state never meets an old result's value.
+    quint64 generation = nextGeneration();
+    // Expires with the state: a result arriving after the workspace closed finds no state.
+    std::shared_ptr<char> alive = std::make_shared<char>();
+    bool bufferBusy = false;   // a full or clip rebuild runs
+    bool reloadPending = false;
+    bool cutBusy = false;      // a cut rebuild runs
+    // Cut rebuilds asked for while one runs (tooth, show), run in turn afterwards.
+    QList<QPair<MXActorPtr, bool>> pendingCuts;
+    bool extracting = false;
+    bool dragging = false;
+};
+
+ExtractionState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<ExtractionState>(); }
+
+// What a worker's result checks on the main thread before it touches the state: the view and the
+// state it was asked for still exist.
+struct Origin {
+    QPointer<SRView> view;
+    std::weak_ptr<char> state;
+    bool gone() const { return !view || state.expired(); }
+};
+
+Origin originOf(SRView* view) { return {QPointer<SRView>(view), stateOf(view).alive}; }
+
+int indexIn(const MXActorArray& actors, const vtkProp* prop) {
+    if (!prop) return -1;
+    for (int i = 0; i < actors.size(); ++i)
+        if (actors[i].GetPointer() == prop) return i;
+    return -1;
+}
+
+Mesh worldMesh(vtkActor* actor) { return actor ? SRViewMXPolydata::polyDataFromActor(actor) : Mesh(); }
+
+void redraw(SRView* view) { view->setNeedsDisplay(true); }
+
+void configureWindow(SRView* view) { SRViewMXTooth(view).configureToothWindowController(); }
+
+// The entry at `i` of a list replaced by `value` (the list padded with empty entries up to i, so
+// that it keeps the extractor list's indices).
+template <class T>
+void putAt(QList<T>& list, int i, T value, const T& filler) {
+    while (list.size() < i) list.append(filler);
+    if (i < list.size())
+        list[i] = std::move(value);
+    else
+        list.append(std::move(value));
+}
+
+void deletePreviewAt(SRView* view, ExtractionState& s, int i) {
+    if (i < 0 || i >= s.previews.size() || !s.previews[i]) return;
+    SRViewMXPolydata(view).mx_deleteActor(s.previews[i]);
+    s.previews[i] = nullptr;
+}
+
+// The preview actor of cut mesh i (none for a mesh without polygons) at `opacity`.
+void makePreviewAt(SRView* view, ExtractionState& s, int i, double opacity) {
+    if (i < 0 || i >= s.cuts.size()) return;
+    deletePreviewAt(view, s, i);
+    const Mesh& cut = s.cuts[i];
+    vtkSmartPointer<vtkActor> actor;
+    if (cut && cut->GetNumberOfPolys() > 0) {
+        actor = SRViewMXPolydata(view).renderActorFromPolyData(cut, kPreviewColor, opacity, false);
+        if (actor) actor->PickableOff();
+    }
+    putAt(s.previews, i, actor, vtkSmartPointer<vtkActor>());
+    redraw(view);
+}
+
+void rebuildCut(SRView* view, const MXActorPtr& actor, bool show);
+
+// The next waiting cut rebuild, if any.
+void runPendingCut(SRView* view) {
+    ExtractionState& s = stateOf(view);
+    if (s.cutBusy || s.pendingCuts.isEmpty()) return;
+    const QPair<MXActorPtr, bool> next = s.pendingCuts.takeFirst();
+    rebuildCut(view, next.first, next.second);
+}
+
+// The cut and preview of one extractor, from its clip; asked for while another runs, it waits.
+void rebuildCut(SRView* view, const MXActorPtr& actor, bool show) {
+    ExtractionState& s = stateOf(view);
+    const int k = indexIn(s.extractors, actor);
+    if (k < 0) return;
+    if (s.clips.isEmpty()) {
+        platform::log("Maxillon : *** Error in _generateExtractToothBooleanPolydataAtIndex: _mxex_extractClipModelPolydatas is empty.");
+        return;
+    }
+    if (k >= s.clips.size()) return;
+    if (s.cutBusy) {
+        for (auto& pending : s.pendingCuts)
+            if (pending.first == actor) {
+                pending.second = show;
+                return;
+            }
+        s.pendingCuts.append({actor, show});
+        return;
+    }
+    s.cutBusy = true;
+    const quint64 generation = s.generation;
+    Mesh clip = s.clips[k];
+    Mesh tooth = worldMesh(actor);
+    const Origin origin = originOf(view);
+    platform::Dispatch::globalAsync(
+        [origin, view, generation, actor, clip, tooth, show] {
+            Mesh cut = ExtractionMeshes::cutTooth(clip, tooth);
+            platform::Dispatch::mainAsync([origin, view, generation, actor, cut, show] {
+                if (origin.gone()) return;
+                ExtractionState& st = stateOf(view);
+                st.cutBusy = false;
+                const int i = indexIn(st.extractors, actor);
+                if (generation == st.generation && i >= 0 && i < st.clips.size()) {
+                    putAt(st.cuts, i, cut, Mesh::New());
+                    makePreviewAt(view, st, i, show ? 1.0 : 0.0);
+                }
+                configureWindow(view);
+                runPendingCut(view);
+            });
+        },
+        platform::QueuePriority::High);
+}
+
+struct ToothWork {
+    MXActorPtr actor;
+    Mesh tooth;
+    Mesh clip;
+    Mesh cut;
+};
+
+}  // namespace
+
+Extraction::Extraction(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+// ---- Full rebuild --------------------------------------------------------------------------------
+
+void Extraction::loadExtractPreviews() {
+    ExtractionState& s = stateOf(view_);
+    if (s.bufferBusy || s.extracting) return;
+    deleteAllExtractObjects();
+    configureWindow(view_);
+    // The extractor list: the marked extractor-shaped teeth in the tooth list's order.
+    s.extractors.clear();
+    std::vector<ToothWork> work;
+    if (const ActorSet* set = actorsOf(view_)) {
+        for (int i = 0; i < set->toothActors.size() && i < set->toothActorNumbers.size(); ++i) {
+            const MXActorPtr& actor = set->toothActors[i];
+            if (!SRViewMXTooth::isExtractorShapeNumber(set->toothActorNumbers[i])) continue;
+            if (indexIn(set->toothActorsToExtract, actor) < 0) continue;
+            s.extractors.append(actor);
+            work.push_back({actor, worldMesh(actor), nullptr, nullptr});
+        }
+    }
+    s.modelCopy = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(MXImportedActorStudyModel);
+    if (!s.modelCopy || work.empty()) {
+        // No working model: no clips, hence no previews. No extractor: nothing to compute.
+        configureWindow(view_);
+        return;
+    }
+    s.bufferBusy = true;
+    const quint64 generation = s.generation;
+    SRView* view = view_;
+    Mesh model = s.modelCopy;
+    const Origin origin = originOf(view);
+    platform::Dispatch::globalAsync(
+        [origin, view, generation, model, work = std::move(work)]() mutable {
+            for (ToothWork& w : work) {
+                w.clip = ExtractionMeshes::clipAroundTooth(model, w.tooth);
+                w.cut = ExtractionMeshes::cutTooth(w.clip, w.tooth);
+            }
+            platform::Dispatch::mainAsync([origin, view, generation, work = std::move(work)] {
+                if (origin.gone()) return;
+                ExtractionState& st = stateOf(view);
+                st.bufferBusy = false;
+                if (generation == st.generation) {
+                    st.clips.clear();
+                    st.cuts.clear();
+                    for (int i = 0; i < st.extractors.size(); ++i) {
+                        Mesh clip = Mesh::New(), cut = Mesh::New();
+                        for (const ToothWork& w : work)
+                            if (w.actor == st.extractors[i]) clip = w.clip, cut = w.cut;
+                        st.clips.append(clip);
+                        st.cuts.append(cut);
+                    }
+                    for (int i = 0; i < st.cuts.size(); ++i) makePreviewAt(view, st, i, 0.0);
+                }
+                configureWindow(view);
+                // A tooth added or moved meanwhile has its own reload now.
+                if (st.reloadPending) {
+                    st.reloadPending = false;
+                    Extraction(view).reloadSelectedExtractToothActorRender(Extraction(view).isExtractPreviewModeOn());
+                }
+            });
+        },
+        platform::QueuePriority::High);
+}
+
+// ---- Selected tooth -------------------------------------------------------------------------------
+
+void Extraction::reloadSelectedExtractToothActorRender(bool show) {
+    ExtractionState& s = stateOf(view_);
+    if (s.bufferBusy) {
+        s.reloadPending = true;
+        return;
+    }
+    vtkActor* selected = SRViewMXTooth(view_).getSelectedToothActor();
+    const int k = extractorIndexForToothActor(selected);
+    if (k < 0 || !s.modelCopy) {
+        configureWindow(view_);
+        return;
+    }
+    s.bufferBusy = true;
+    configureWindow(view_);
+    const quint64 generation = s.generation;
+    SRView* view = view_;
+    MXActorPtr actor = s.extractors[k];
+    Mesh model = s.modelCopy;
+    Mesh tooth = worldMesh(actor);
+    const Origin origin = originOf(view);
+    platform::Dispatch::globalAsync(
+        [origin, view, generation, actor, model, tooth, show] {
+            Mesh clip = ExtractionMeshes::clipAroundTooth(model, tooth);
+            platform::Dispatch::mainAsync([origin, view, generation, actor, clip, show] {
+                if (origin.gone()) return;
+                ExtractionState& st = stateOf(view);
+                st.bufferBusy = false;
+                const int i = indexIn(st.extractors, actor);
+                if (generation == st.generation && i >= 0) {
+                    putAt(st.clips, i, clip, Mesh::New());
+                    rebuildCut(view, actor, show);
+                }
+                Extraction extraction(view);
+                configureWindow(view);
+                if (show) SRViewMXAdd(view).setOpacity(0.0, MXImportedActorStudyModel);
+                if (st.reloadPending) {
+                    st.reloadPending = false;
+                    extraction.reloadSelectedExtractToothActorRender(show);
+                }
+            });
+        },
+        platform::QueuePriority::High);
+}
+
+void Extraction::generateSelectedExtractToothActorRender(bool show) {
+    const ExtractionState& s = stateOf(view_);
+    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    if (k >= 0) rebuildCut(view_, s.extractors[k], show);
+}
+
+// ---- Extractors coming and going --------------------------------------------------------------------
+
+void Extraction::didAddExtractorToothActorValue(vtkActor* actor) {
+    ExtractionState& s = stateOf(view_);
+    if (!actor || indexIn(s.extractors, actor) >= 0) return;
+    SRViewMXTooth(view_).setToothActorToExtract(actor, true);
+    s.extractors.append(MXActorPtr(actor));
+    reloadSelectedExtractToothActorRender(isExtractPreviewModeOn());
+}
+
+void Extraction::extractorActorWillBeDeletedWithValue(vtkActor* actor) {
+    ExtractionState& s = stateOf(view_);
+    SRViewMXTooth(view_).setToothActorToExtract(actor, false);
+    const int k = indexIn(s.extractors, actor);
+    if (k < 0) return;
+    s.extractors.removeAt(k);
+    auto fits = [k](const auto& list) { return list.isEmpty() || k < list.size(); };
+    if (!fits(s.clips) || !fits(s.cuts) || !fits(s.previews)) {
+        platform::log("Maxillon : *** Error in extractorActorWillBeDeletedWithValue");
+        // The lists no longer follow the extractors: they are rebuilt from nothing.
+        deleteAllExtractObjects();
+        return;
+    }
+    if (!s.clips.isEmpty()) s.clips.removeAt(k);
+    if (!s.cuts.isEmpty()) s.cuts.removeAt(k);
+    if (!s.previews.isEmpty()) {
+        deletePreviewAt(view_, s, k);
+        s.previews.removeAt(k);
+    }
+}
+
+void Extraction::deleteAllExtractObjects() {
+    ExtractionState& s = stateOf(view_);
+    s.generation = nextGeneration();
+    s.clips.clear();
+    s.cuts.clear();
+    s.pendingCuts.clear();
+    for (int i = int(s.previews.size()) - 1; i >= 0; --i) deletePreviewAt(view_, s, i);
+    s.previews.clear();
+}
+
+void Extraction::deleteExtractorActors() { stateOf(view_).extractors.clear(); }
+
+void Extraction::dropWorkingModelCopy() {
+    ExtractionState& s = stateOf(view_);
+    s.generation = nextGeneration();
+    s.modelCopy = nullptr;
+}
+
+void Extraction::extractorToothWillMoveForActor(vtkProp* prop) {
+    ExtractionState& s = stateOf(view_);
+    if (s.dragging || !MXSRViewPlanState::forView(view_).mouseDownDidOccured || extractorIndexForToothActor(prop) < 0) return;
+    s.dragging = true;
+    SRViewMXAdd(view_).setOpacity(1.0, MXImportedActorStudyModel);
+    setExtractViewsOpacity(0.0);
+    redraw(view_);
+}
+
+void Extraction::extractorToothDidMoveForActor(vtkProp* prop) {
+    ExtractionState& s = stateOf(view_);
+    if (!s.dragging || extractorIndexForToothActor(prop) < 0) return;
+    s.dragging = false;
+    reloadSelectedExtractToothActorRender(isExtractPreviewModeOn());
+}
+
+// ---- Display ------------------------------------------------------------------------------------------
+
+void Extraction::selectExtractActorForSelectedTooth() {
+    setExtractViewsOpacity(0.0);
+    setSelectedExtractToothOpacity(1.0);
+}
+
+void Extraction::setExtractViewsOpacity(double opacity) {
+    for (const vtkSmartPointer<vtkActor>& actor : stateOf(view_).previews) {
+        if (!actor) continue;
+        actor->GetProperty()->SetOpacity(opacity);
+    }
+    redraw(view_);
+}
+
+void Extraction::setSelectedExtractToothOpacity(double opacity) {
+    const ExtractionState& s = stateOf(view_);
+    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    if (k < 0 || k >= s.previews.size() || !s.previews[k]) return;
+    s.previews[k]->GetProperty()->SetOpacity(opacity);
+    redraw(view_);
+}
+
+void Extraction::setExtractorPreviewDisableForSelectedTooth() {
+    const ExtractionState& s = stateOf(view_);
+    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    if (k < 0 || k >= s.previews.size() || !s.previews[k]) return;
+    s.previews[k]->GetProperty()->SetColor(kDisabledColor[0], kDisabledColor[1], kDisabledColor[2]);
+    redraw(view_);
+}
+
+// ---- State ----------------------------------------------------------------------------------------------
+
+bool Extraction::isExtractBufferReady() const { return !stateOf(view_).bufferBusy; }
+
+bool Extraction::isExtractPreviewModeOn() const { return MXTeethProcessState::shared().extractPreviewModeOn; }
+
+bool Extraction::allowedExtractForCurrentTooth() const {
+    const ExtractionState& s = stateOf(view_);
+    if (s.cutBusy || s.bufferBusy || s.extracting || s.previews.isEmpty()) return false;
+    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    return k >= 0 && k < s.previews.size() && s.previews[k];
+}
+
+int Extraction::extractorIndexForToothActor(const vtkProp* prop) const { return indexIn(stateOf(view_).extractors, prop); }
+
+MXActorArray Extraction::extractorActors() const { return stateOf(view_).extractors; }
+QList<Mesh> Extraction::clipMeshes() const { return stateOf(view_).clips; }
+QList<Mesh> Extraction::cutMeshes() const { return stateOf(view_).cuts; }
+QList<vtkSmartPointer<vtkActor>> Extraction::previewActors() const { return stateOf(view_).previews; }
+vtkPolyData* Extraction::workingModelCopy() const { return stateOf(view_).modelCopy; }
+
+// ---- The extraction ---------------------------------------------------------------------------------------
+
+bool Extraction::extractCurrentTooth() {
+    ExtractionState& s = stateOf(view_);
+    MXModelServices* models = MXModelServices::shared();
+    if (!models || s.extracting) return false;
+    Mesh model = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(MXImportedActorStudyModel);
+    if (!model) return false;
+    vtkActor* selected = SRViewMXTooth(view_).getSelectedToothActor();
+    Mesh tooth = worldMesh(selected);
+    if (!tooth) return false;
+    const bool waxUpEmpty = models->importedActorAtIndex(view_, MXImportedActorWaxUp) == nullptr;
+    // The original working model must stay recoverable: into the empty wax-up slot, or saved as
+    // STL; going on without a backup takes a second, explicit answer.
+    if (!waxUpEmpty) {
+        bool saved = false;
+        if (MXAlert::alertExtractSaveYes())
+            saved = !models->pathForExportSTLPolydata(view_, model, QStringLiteral("StudyModel")).isEmpty();
+        if (!saved && !MXAlert::isAlertOkWithLocalizedTitle(
+                          QStringLiteral("Extraction without backup"),
+                          QStringLiteral("The working model has not been saved. After the extraction the original "
+                                         "working model cannot be recovered. Extract anyway?")))
+            return false;
+    }
+
+    WaitRendering wait(QStringLiteral("Extraction..."));
+    wait.showWindow(view_->window());
+    s.extracting = true;
+    auto finish = [&] {
+        s.extracting = false;
+        wait.close();
+    };
+    Mesh result = ExtractionMeshes::modelWithoutTooth(model, tooth);
+    if (ExtractionMeshes::isEmpty(result)) {
+        platform::log("Maxillon : extraction gave an empty model, the working model is kept");
+        finish();
+        return false;
+    }
+    if (waxUpEmpty) {
+        if (!models->addImportedActorAtIndex(view_, MXImportedActorWaxUp, model, false, QString())) {
+            // Without its copy in the wax-up slot the working model is not touched.
+            finish();
+            return false;
+        }
+        SRViewMXAdd(view_).setOpacity(0.0, MXImportedActorWaxUp);
+    }
+    models->deleteImportedActorAtIndex(view_, MXImportedActorStudyModel, false);
+    if (!models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, result, false, QString())) {
+        // The result was refused: the original goes back.
+        models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, model, false, QString());
+        finish();
+        return false;
+    }
+    wait.close();
+    if (waxUpEmpty) MXAlert::alertExtractWaxUpCreated();
+    SRViewMXTooth(view_).deleteCurrentToothActor();
+    s.extracting = false;
+    return true;
+}
+
+}  // namespace mx::teeth

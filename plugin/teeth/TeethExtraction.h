@@ -1,0 +1,88 @@
+#pragma once
+// teeth::Extraction: tooth extraction from the working model (model slot 0). Every extractor-shaped
+// tooth marked for extraction has a preview: the piece of the working model around the tooth with
+// the tooth cut out, shown as its own actor in place of the working model while the extraction
+// preview is on. The extraction itself replaces the working model by the working model minus the
+// selected tooth.
+//
+// The extractor list and, at the same indices, the clip meshes, the cut meshes and the preview
+// actors are owned by the main thread: the previews are computed on a worker over copies (the
+// working model's mesh taken at the last full rebuild, the teeth's world meshes) and the results
+// are handed back to the main thread, which finds each result's index by its tooth and alone
+// changes the lists. A result that a clearing (deleted model, full rebuild) made stale is dropped.
+//
+// The original working model stays recoverable: before the extraction it goes into the wax-up slot
+// when that slot is empty; otherwise the user is offered an STL backup, and extracting without one
+// needs a second, explicit confirmation.
+//
+// Main thread only. Made on the spot on the view: teeth::Extraction(view).
+#include <QList>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "plugin/view3d/MXSRViewActors.h"
+
+class SRView;
+class vtkProp;
+
+namespace mx::teeth {
+
+class Extraction {
+public:
+    explicit Extraction(SRView* view);
+
+    // ---- Rebuilds ----
+    // Full rebuild (view configured, working model imported or dragged): the extractor list from the
+    // tooth list, the working-model copy, every clip and cut on a worker, then the preview actors
+    // (opacity 0). Nothing while a rebuild or an extraction runs.
+    void loadExtractPreviews();
+    // The selected extractor's clip (from the stored copy), cut and preview; a request made while a
+    // rebuild runs is kept and runs once afterwards. With `show` the preview shows at 1.0 and the
+    // working model is hidden.
+    void reloadSelectedExtractToothActorRender(bool show);
+    // The selected extractor's cut and preview only.
+    void generateSelectedExtractToothActorRender(bool show);
+
+    // ---- Extractor teeth coming and going ----
+    void didAddExtractorToothActorValue(vtkActor* actor);
+    void extractorActorWillBeDeletedWithValue(vtkActor* actor);
+    // Clears the clip and cut meshes and the preview actors (the extractor list stays).
+    void deleteAllExtractObjects();
+    // Clears the extractor list.
+    void deleteExtractorActors();
+    // Forgets the working-model copy (the working model is deleted or replaced).
+    void dropWorkingModelCopy();
+    // Drag of an extractor tooth: the working model shows during it, the preview is rebuilt after.
+    void extractorToothWillMoveForActor(vtkProp* prop);
+    void extractorToothDidMoveForActor(vtkProp* prop);
+
+    // ---- Display ----
+    void selectExtractActorForSelectedTooth();
+    void setExtractViewsOpacity(double opacity);
+    void setSelectedExtractToothOpacity(double opacity);
+    void setExtractorPreviewDisableForSelectedTooth();
+
+    // ---- State ----
+    bool isExtractBufferReady() const;
+    bool isExtractPreviewModeOn() const;
+    bool allowedExtractForCurrentTooth() const;
+    // The index of a tooth in the extractor list, -1 when it is none.
+    int extractorIndexForToothActor(const vtkProp* prop) const;
+    MXActorArray extractorActors() const;
+    QList<vtkSmartPointer<vtkPolyData>> clipMeshes() const;
+    QList<vtkSmartPointer<vtkPolyData>> cutMeshes() const;
+    QList<vtkSmartPointer<vtkActor>> previewActors() const;
+    vtkPolyData* workingModelCopy() const;
+
+    // ---- The extraction ----
+    // Replaces the working model by the working model minus the selected tooth, then deletes the
+    // tooth. True when the working model was replaced.
+    bool extractCurrentTooth();
+
+private:
+    SRView* view_;
+};
+
+}  // namespace mx::teeth

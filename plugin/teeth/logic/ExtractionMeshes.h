@@ -1,0 +1,33 @@
+#pragma once
+// The meshes of a tooth extraction, free of views and actors so that they can be computed on a
+// worker over copies: the piece of the working model around a tooth, that piece with the tooth cut
+// out (the preview), and the working model with the tooth cut out (the extraction itself).
+//
+// Every mesh is in world coordinates. The inputs are only read; every result is a new mesh, an
+// empty one (no points) when there is nothing, never null. Safe on any thread as long as no other
+// thread uses the same inputs at the same time.
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+namespace mx::teeth {
+
+class ExtractionMeshes {
+public:
+    // Margin (mm) around the tooth's bounds of the piece cut from the working model.
+    static constexpr double kClipMargin = 1.0;
+
+    // The working model's surface inside the tooth's bounds grown by kClipMargin, cut along the
+    // box's faces and decimated by 0.4 with its topology kept. Empty when the box does not meet the
+    // model or either mesh is empty.
+    static vtkSmartPointer<vtkPolyData> clipAroundTooth(vtkPolyData* model, vtkPolyData* tooth);
+    // The clip without the tooth's volume: the clip's surface outside the tooth and the tooth's
+    // surface behind the clip's surface (the socket), each cut along the other surface (sides by
+    // the surfaces' normals). Empty when either mesh is empty.
+    static vtkSmartPointer<vtkPolyData> cutTooth(vtkPolyData* clip, vtkPolyData* tooth);
+    // The working model minus the tooth; empty when either mesh is empty or nothing remains.
+    static vtkSmartPointer<vtkPolyData> modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth);
+
+    static bool isEmpty(vtkPolyData* mesh) { return !mesh || mesh->GetNumberOfPoints() == 0; }
+};
+
+}  // namespace mx::teeth

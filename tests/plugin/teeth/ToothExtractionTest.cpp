@@ -1,0 +1,380 @@
+// Tooth extraction in a real run's 3D view with a slab as working model: the extractor list and the
+// clip, cut and preview lists in step through additions, deletions, reshaping and full rebuilds;
+// a tooth away from the model; a clip reload asked for while one runs; the extraction with an
+// empty and an occupied wax-up slot, its backup questions, and an empty result; the working-model
+// copy dropped with the working model.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkProperty.h>
+
+#include "plugin/core/MXConstants.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/logic/ExtractionMeshes.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PluginFixture.h"
+
+namespace toothextraction_test {
+
+using mx::SRViewMXTooth;
+using mx::teeth::Extraction;
+
+class ToothExtraction : public pluginfx::PlanRunTest {
+protected:
+    void SetUp() override {
+        PlanRunTest::SetUp();
+        startWith3DView();
+        view = filter->getSRView();
+        ASSERT_NE(mx::teeth::actorsOf(view), nullptr);
+    }
+    void TearDown() override {
+        finish();
+        PlanRunTest::TearDown();
+    }
+
+    SRViewMXTooth teeth() const { return SRViewMXTooth(view); }
+    Extraction extraction() const { return Extraction(view); }
+    mx::MXModelServices& models() const { return *mx::MXModelServices::shared(); }
+    // A slab of 80 x 30 x 10 mm around the origin as working model.
+    void putSlab() {
+        slab = mxtest::denseBoxMesh(-40, 40, -15, 15, -5, 5, 1.0);
+        ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, slab));
+        finish();
+    }
+    vtkActor* add(const QString& number, double x, double y = 0, double z = 0) {
+        const double point[3] = {x, y, z};
+        return teeth().addToothAtPoint(point, number, false);
+    }
+    // The workers' results handed to the main thread, until nothing is left running.
+    static void finish() {
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_TRUE(mxtest::clock().waitForWorkers());
+            if (mxtest::clock().drain() == 0) break;
+        }
+    }
+    static double centreX(vtkPolyData* mesh) {
+        double b[6];
+        mesh->GetBounds(b);
+        return (b[0] + b[1]) / 2;
+    }
+    static double centreX(vtkActor* actor) {
+        double b[6];
+        actor->GetBounds(b);
+        return (b[0] + b[1]) / 2;
+    }
+    // The lists share their indices: each clip lies around the tooth of its index, each preview
+    // shows the cut of its index.
+    void expectAligned() const {
+        const Extraction e = extraction();
+        const mx::MXActorArray extractors = e.extractorActors();
+        const auto clips = e.clipMeshes();
+        const auto cuts = e.cutMeshes();
+        const auto previews = e.previewActors();
+        ASSERT_EQ(clips.size(), extractors.size());
+        ASSERT_EQ(cuts.size(), extractors.size());
+        ASSERT_EQ(previews.size(), extractors.size());
+        for (int i = 0; i < extractors.size(); ++i) {
+            SCOPED_TRACE("index " + std::to_string(i));
+            ASSERT_GT(clips[i]->GetNumberOfPoints(), 0);
+            EXPECT_NEAR(centreX(clips[i]), centreX(extractors[i]), 1.5);
+            ASSERT_NE(previews[i], nullptr);
+            EXPECT_NEAR(centreX(previews[i]), centreX(extractors[i]), 1.5);
+        }
+    }
+    std::vector<vtkActor*> marked() const {
+        std::vector<vtkActor*> out;
+        for (const mx::MXActorPtr& a : mx::teeth::actorsOf(view)->toothActorsToExtract) out.push_back(a);
+        return out;
+    }
+    std::vector<vtkActor*> extractors() const {
+        std::vector<vtkActor*> out;
+        for (const mx::MXActorPtr& a : extraction().extractorActors()) out.push_back(a);
+        return out;
+    }
+
+    SRView* view = nullptr;
+    vtkSmartPointer<vtkPolyData> slab;
+};
+
+// Additions (each rebuilds its own entry), a crown among them (no entry), deletion of a middle one,
+// reshaping one into a crown and back, a full rebuild (tooth-list order), delete-all.
+TEST_F(ToothExtraction, ListsStayAlignedThroughAddDeleteAndRebuild) {
+    putSlab();
+    vtkActor* a = add("168", -20);
+    finish();
+    vtkActor* crown = add("161", -5);
+    vtkActor* b = add("268", 10);
+    finish();
+    vtkActor* c = add("168", 25);
+    finish();
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, b, c}));
+    EXPECT_EQ(marked(), (std::vector<vtkActor*>{a, b, c}));
+    expectAligned();
+
+    teeth().selectToothActor(b, false);
+    teeth().deleteCurrentToothActor();
+    finish();
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, c}));
+    expectAligned();
+
+    teeth().selectToothActor(a, false);
+    teeth().setCurrentToothActorShapeNumber("161");
+    finish();
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{c}));
+    EXPECT_EQ(marked(), (std::vector<vtkActor*>{c}));
+    expectAligned();
+    teeth().setCurrentToothActorShapeNumber("168");
+    finish();
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{c, a}));
+    expectAligned();
+
+    // The full rebuild takes the tooth list's order.
+    extraction().loadExtractPreviews();
+    EXPECT_FALSE(extraction().isExtractBufferReady());
+    finish();
+    EXPECT_TRUE(extraction().isExtractBufferReady());
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, c}));
+    expectAligned();
+    EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 3);
+    (void)crown;
+
+    teeth().deleteAllToothActorsAndRegisterUndo(false);
+    EXPECT_TRUE(extractors().empty());
+    EXPECT_TRUE(extraction().previewActors().empty());
+}
+
+// A deletion while the full rebuild runs: the rebuild's results land at the teeth still there.
+TEST_F(ToothExtraction, DeletionDuringFullRebuildKeepsListsAligned) {
+    putSlab();
+    vtkActor* a = add("168", -20);
+    vtkActor* b = add("168", 0);
+    vtkActor* c = add("168", 20);
+    finish();
+    extraction().loadExtractPreviews();
+    teeth().deleteToothActor(b);
+    finish();
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, c}));
+    expectAligned();
+}
+
+// A tooth away from the model keeps an entry with empty meshes and no preview; the others are built.
+TEST_F(ToothExtraction, ToothOutsideTheModelHoldsAnEmptyEntry) {
+    putSlab();
+    vtkActor* inside = add("168", 0);
+    vtkActor* outside = add("168", 0, 0, 60);
+    extraction().loadExtractPreviews();
+    finish();
+    ASSERT_EQ(extractors(), (std::vector<vtkActor*>{inside, outside}));
+    const auto clips = extraction().clipMeshes();
+    const auto cuts = extraction().cutMeshes();
+    const auto previews = extraction().previewActors();
+    ASSERT_EQ(clips.size(), 2);
+    ASSERT_EQ(cuts.size(), 2);
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_GT(clips[0]->GetNumberOfPoints(), 0);
+    EXPECT_GT(cuts[0]->GetNumberOfPolys(), 0);
+    EXPECT_NE(previews[0], nullptr);
+    EXPECT_EQ(clips[1]->GetNumberOfPoints(), 0);
+    EXPECT_EQ(cuts[1]->GetNumberOfPoints(), 0);
+    EXPECT_EQ(previews[1], nullptr);
+    // Not extractable: no preview to extract from.
+    teeth().selectToothActor(outside, false);
+    EXPECT_FALSE(extraction().allowedExtractForCurrentTooth());
+    teeth().selectToothActor(inside, false);
+    EXPECT_TRUE(extraction().allowedExtractForCurrentTooth());
+}
+
+// Reloads asked for while one runs wait; one runs afterwards, from where the tooth is by then.
+// The preview mode shows the rebuilt preview and hides the working model.
+TEST_F(ToothExtraction, SecondReloadWaitsAndRunsOnceAfterwards) {
+    putSlab();
+    vtkActor* tooth = add("168", -20);
+    extraction().loadExtractPreviews();
+    finish();
+    teeth().selectToothActor(tooth, false);
+    mx::MXTeethProcessState::shared().extractPreviewModeOn = true;
+
+    extraction().reloadSelectedExtractToothActorRender(true);
+    EXPECT_FALSE(extraction().isExtractBufferReady());
+    EXPECT_FALSE(extraction().allowedExtractForCurrentTooth());
+    tooth->AddPosition(15, 0, 0);
+    extraction().reloadSelectedExtractToothActorRender(true);
+    tooth->AddPosition(10, 0, 0);
+    extraction().reloadSelectedExtractToothActorRender(true);
+    finish();
+    mx::MXTeethProcessState::shared().extractPreviewModeOn = false;
+    EXPECT_TRUE(extraction().isExtractBufferReady());
+    ASSERT_EQ(extraction().clipMeshes().size(), 1);
+    EXPECT_NEAR(centreX(extraction().clipMeshes()[0]), centreX(tooth), 1.5);
+    ASSERT_NE(extraction().previewActors()[0], nullptr);
+    EXPECT_DOUBLE_EQ(extraction().previewActors()[0]->GetProperty()->GetOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel), 0.0);
+    EXPECT_TRUE(extraction().allowedExtractForCurrentTooth());
+}
+
+// With an empty wax-up slot the untouched working model goes there (hidden), the working model
+// loses the tooth's volume and the tooth goes.
+TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
+    putSlab();
+    vtkActor* tooth = add("168", 0);
+    finish();
+    teeth().selectToothActor(tooth, false);
+    const vtkIdType before = slab->GetNumberOfPoints();
+    mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+    EXPECT_TRUE(extraction().extractCurrentTooth());
+    finish();
+    vtkActor* waxUp = models().importedActorAtIndex(view, mx::MXImportedActorWaxUp);
+    ASSERT_NE(waxUp, nullptr);
+    EXPECT_EQ(mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorWaxUp)->GetNumberOfPoints(),
+              before);
+    EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorWaxUp), 0.0);
+    vtkSmartPointer<vtkPolyData> model = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(model, nullptr);
+    EXPECT_NE(model->GetNumberOfPoints(), before);
+    EXPECT_TRUE(mx::teeth::actorsOf(view)->toothActors.isEmpty());
+    EXPECT_TRUE(extractors().empty());
+}
+
+// A result without points changes nothing: the working model inside the tooth.
+TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
+    vtkActor* tooth = add("168", 0);
+    double b[6];
+    tooth->GetBounds(b);
+    const double cx = (b[0] + b[1]) / 2, cy = (b[2] + b[3]) / 2, cz = (b[4] + b[5]) / 2;
+    vtkSmartPointer<vtkPolyData> small = mxtest::boxMesh(cx - 0.5, cx + 0.5, cy - 0.5, cy + 0.5, cz - 0.5, cz + 0.5);
+    ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, small));
+    finish();
+    vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
+    teeth().selectToothActor(tooth, false);
+    EXPECT_FALSE(extraction().extractCurrentTooth());
+    EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel), original);
+    EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+}
+
+// With a wax-up present the original is saved, or the user says twice that it may go.
+TEST_F(ToothExtraction, OccupiedWaxUpSlotNeedsABackupOrASecondAnswer) {
+    struct Case {
+        const char* name;
+        bool save;        // "Saving recommended": YES
+        bool choosePath;  // the save panel gets a path
+        const char* secondAnswer;  // nullptr: no second question
+        bool extracted;
+    };
+    const std::vector<Case> cases{
+        {"saved", true, true, nullptr, true},
+        {"save cancelled, then cancel", true, false, "Cancel", false},
+        {"no save, then cancel", false, false, "Cancel", false},
+        {"no save, then OK", false, false, "OK", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        teeth().deleteAllToothActorsAndRegisterUndo(false);
+        for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
+            models().deleteImportedActorAtIndex(view, slot, false);
+        putSlab();
+        ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(-40, 40, -15, 15, 20, 25)));
+        finish();
+        vtkActor* waxUp = models().importedActorAtIndex(view, mx::MXImportedActorWaxUp);
+        vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
+        vtkActor* tooth = add("168", 0);
+        finish();
+        teeth().selectToothActor(tooth, false);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("backup"));
+        mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QString::fromLatin1(c.save ? "Yes" : "No"));
+        if (c.save) {
+            if (c.choosePath)
+                mxtest::expectSavePanel().choose(path);
+            else
+                mxtest::expectSavePanel();
+        }
+        if (c.secondAnswer)
+            mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QString::fromLatin1(c.secondAnswer));
+        EXPECT_EQ(extraction().extractCurrentTooth(), c.extracted);
+        finish();
+        EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), waxUp);
+        EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel) == original, !c.extracted);
+        EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), c.extracted ? 0 : 1);
+        if (c.choosePath) EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".stl")));
+    }
+}
+
+// The working model deleted: the previews and the copy they are cut from go, the extractors stay;
+// a later reload of the selected tooth builds nothing from the old model.
+TEST_F(ToothExtraction, DeletedWorkingModelDropsItsCopy) {
+    putSlab();
+    vtkActor* tooth = add("168", 0);
+    extraction().loadExtractPreviews();
+    finish();
+    ASSERT_NE(extraction().workingModelCopy(), nullptr);
+    models().deleteImportedActorAtIndex(view, mx::MXImportedActorStudyModel, false);
+    EXPECT_EQ(extraction().workingModelCopy(), nullptr);
+    EXPECT_TRUE(extraction().clipMeshes().isEmpty());
+    EXPECT_TRUE(extraction().previewActors().isEmpty());
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{tooth}));
+    teeth().selectToothActor(tooth, false);
+    extraction().reloadSelectedExtractToothActorRender(false);
+    finish();
+    EXPECT_TRUE(extraction().clipMeshes().isEmpty());
+    EXPECT_FALSE(extraction().allowedExtractForCurrentTooth());
+}
+
+}  // namespace toothextraction_test
+
+namespace toothextraction_meshes_test {
+
+using mx::teeth::ExtractionMeshes;
+
+// The preview's meshes on a slab (top face at z = 5) with a box tooth sunk 3 mm into it: the clip is
+// the slab's surface within the tooth's bounds grown by 1 mm; the cut keeps the surface outside the
+// tooth and adds the socket (tooth surface below the top face), nothing inside the tooth.
+TEST(ExtractionMeshes, ClipAndCutAroundASunkTooth) {
+    vtkSmartPointer<vtkPolyData> slab = mxtest::denseBoxMesh(-40, 40, -15, 15, -5, 5, 0.5);
+    vtkSmartPointer<vtkPolyData> tooth = mxtest::denseBoxMesh(-4, 4, -4, 4, 2, 10, 0.5);
+    vtkSmartPointer<vtkPolyData> clip = ExtractionMeshes::clipAroundTooth(slab, tooth);
+    ASSERT_GT(clip->GetNumberOfPolys(), 0);
+    double b[6];
+    clip->GetBounds(b);
+    const double expected[6] = {-5, 5, -5, 5, 5, 5};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 1e-6) << i;
+
+    vtkSmartPointer<vtkPolyData> cut = ExtractionMeshes::cutTooth(clip, tooth);
+    ASSERT_GT(cut->GetNumberOfPolys(), 0);
+    cut->GetBounds(b);
+    EXPECT_NEAR(b[4], 2.0, 1e-6);  // the socket's floor
+    EXPECT_NEAR(b[5], 5.0, 1e-6);  // nothing of the tooth above the surface
+    for (vtkIdType i = 0; i < cut->GetNumberOfPoints(); ++i) {
+        double p[3];
+        cut->GetPoint(i, p);
+        // The cut along the tooth follows a linear distance over the decimated triangles: within
+        // a quarter millimetre.
+        const bool strictlyInside = std::abs(p[0]) < 3.75 && std::abs(p[1]) < 3.75 && p[2] > 2.25;
+        ASSERT_FALSE(strictlyInside) << p[0] << " " << p[1] << " " << p[2];
+    }
+
+    // Away from the model, or with an empty mesh: empty results.
+    vtkSmartPointer<vtkPolyData> away = mxtest::denseBoxMesh(-4, 4, -4, 4, 20, 28, 0.5);
+    EXPECT_EQ(ExtractionMeshes::clipAroundTooth(slab, away)->GetNumberOfPoints(), 0);
+    auto none = vtkSmartPointer<vtkPolyData>::New();
+    EXPECT_EQ(ExtractionMeshes::cutTooth(none, tooth)->GetNumberOfPoints(), 0);
+    EXPECT_EQ(ExtractionMeshes::modelWithoutTooth(slab, none)->GetNumberOfPoints(), 0);
+}
+
+}  // namespace toothextraction_meshes_test
