@@ -86,10 +86,6 @@ public:
         if (MXSRViewPlanState::forView(view).windowIsClosing) models.cancelAutosave();
         models.saveImportedActors();
     }
-    bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition,
-                                 const QString& pathName) override {
-        return SRViewMXModels(view).addImportedActorAtIndex(slot, polyData, resetPosition, pathName);
-    }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
         SRViewMXModels(view).deleteImportedActorAtIndex(slot, userDeletion);
     }

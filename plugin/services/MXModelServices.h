@@ -55,20 +55,16 @@ public:
     // Loads the saved model files of the series into slots 0 to 3; writes them.
     virtual void restoreImportedActors(SRView* view) { (void)view; }
     virtual void saveImportedActors(SRView* view) { (void)view; }
-    // Puts `polyData` into the slot (SRViewMXModels::addImportedActorAtIndex); true when it is there.
-    virtual bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition,
-                                         const QString& pathName) {
-        (void)view; (void)slot; (void)polyData; (void)resetPosition; (void)pathName; return false;
-    }
     // Removes a slot's model from the view (false: without asking and keeping its file).
     virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) {
         (void)view; (void)slot; (void)userDeletion;
     }
     // Puts `polyData` into the slot (refused without polygons or when too big, with an alert). An
     // occupied slot's model goes only once the new one exists; with `askReplacement` the user is
-    // asked first, without it the caller has asked already. True when the mesh is in the slot.
+    // asked first, without it the caller has asked already. True when the mesh is in the slot
+    // (SRViewMXModels::addImportedActorAtIndex).
     virtual bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition,
-                                         const QString& pathName, bool askReplacement) {
+                                         const QString& pathName, bool askReplacement = true) {
         (void)view; (void)slot; (void)polyData; (void)resetPosition; (void)pathName; (void)askReplacement;
         return false;
     }
