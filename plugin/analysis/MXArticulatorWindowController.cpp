@@ -132,10 +132,6 @@ void MXArticulatorWindowController::buildControls() {
     pick->setObjectName(QStringLiteral("addOcclusalPointsButton"));
     pick->setAutoDefault(false);
     buttons->addWidget(pick);
-    auto* reset = new QPushButton(localized("Reset"), w);
-    reset->setObjectName(QStringLiteral("resetButton"));
-    reset->setAutoDefault(false);
-    buttons->addWidget(reset);
     layout->addLayout(buttons);
 }
 
@@ -153,8 +149,6 @@ void MXArticulatorWindowController::connectControls() {
     }
     if (auto* pick = window_->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton")))
         QObject::connect(pick, &QPushButton::clicked, this, [this] { addOcclusalPoints(); });
-    if (auto* reset = window_->findChild<QPushButton*>(QStringLiteral("resetButton")))
-        QObject::connect(reset, &QPushButton::clicked, this, [this] { this->reset(); });
 }
 
 QLineEdit* MXArticulatorWindowController::field(const char* name) const {
@@ -273,14 +267,6 @@ void MXArticulatorWindowController::intercondylarDistanceStepperAction() {
 
 void MXArticulatorWindowController::addOcclusalPoints() {
     if (srView_) SRViewMXArticulator(srView_).startAddingPoints();
-}
-
-void MXArticulatorWindowController::reset() {
-    if (!articu_) return;
-    articu_->setBiteOpening(0.0);
-    articu_->setBiteProtrusion(0.0);
-    articu_->setBiteLaterotrusion(0.0);
-    afterChange(true);
 }
 
 void MXArticulatorWindowController::windowShouldClose() {

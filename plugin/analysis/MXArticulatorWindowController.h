@@ -3,7 +3,7 @@
 // their text fields move the jaw (opening, protrusion, laterotrusion, in tenths of a millimetre,
 // kSliderStepsPerUnit), six settings have a text field and a stepper (intercondylar distance,
 // Bonwill side distance, condylar angle, Balkwill angle, side shift, sagittal angle = the
-// articulator's angle Z), a button picks the occlusal points and Reset brings the jaw back to rest.
+// articulator's angle Z) and a button picks the occlusal points.
 //
 // A slider, a stepper or a field ending its editing gives its value to the articulator, which
 // refuses a value it has no geometry for; then the actors are drawn, the antagonist follows the
@@ -15,7 +15,7 @@
 // protrusionSlider, laterotrusionSlider, the fields openingTextField, protrusionTextField,
 // laterotrusionTextField, intercondylarDistanceTextField, bonwillSideDistanceTextField,
 // condylarAngleTextField, balkwillAngleTextField, sideShiftTextField, sagittalAngleTextField, the
-// steppers with the same names ending in "Stepper", addOcclusalPointsButton, resetButton).
+// steppers with the same names ending in "Stepper", addOcclusalPointsButton).
 //
 // The window refers to the view and the articulator without owning them. Once the 3D window
 // closes (detach), it acts on neither.
@@ -77,8 +77,6 @@ public:
     void bonwillSideDistanceStepperAction();
     void intercondylarDistanceStepperAction();
     void addOcclusalPoints();
-    // The jaw back to rest.
-    void reset();
     // The window closes: the articulator ends in the view.
     void windowShouldClose();
 

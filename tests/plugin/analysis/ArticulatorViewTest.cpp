@@ -218,14 +218,6 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     EXPECT_EQ(window->field("bonwillSideDistanceTextField")->text(), QStringLiteral("110"));
     EXPECT_DOUBLE_EQ(window->stepper("bonwillSideDistanceStepper")->value(), 110.0);
     EXPECT_EQ(antagonistPosition(), before);
-
-    // Reset brings the jaw back to rest.
-    window->window()->findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
-    EXPECT_EQ(model()->biteOpening(), 0.0);
-    EXPECT_EQ(model()->biteProtrusion(), 0.0);
-    EXPECT_EQ(model()->biteLaterotrusion(), 0.0);
-    EXPECT_EQ(window->openingSlider()->value(), 0);
-    expectAntagonistFollows("reset");
 }
 
 TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
@@ -278,7 +270,6 @@ TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
     // Once the 3D window is gone its controls act on nothing.
     window->openingSlider()->setValue(200);
     window->addOcclusalPoints();
-    window->reset();
     mxtest::clock().drain();
     EXPECT_EQ(model()->getArticulatorProperties(), values);
     EXPECT_EQ(Point3D::fromArray(kept->GetPosition()), Point3D(0, 0, 0));
