@@ -443,7 +443,7 @@ public:
 
         say(QStringLiteral("7. Not there yet in this case:"));
         for (const char* missing :
-             {"the distance from the implants to the nerve canals", "the articulator and the rulers"})
+             {"the distance from the implants to the nerve canals", "the temporary crown, the orthodontic analysis and the smile line"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
