@@ -112,6 +112,25 @@ protected:
     vtkSmartPointer<vtkPolyData> slab;
 };
 
+// The selected tooth's preview alone takes an opacity, the first extractor's as any other's.
+TEST_F(ToothExtraction, SelectedToothsPreviewAloneChanges) {
+    putSlab();
+    vtkActor* first = add("168", -20);
+    vtkActor* second = add("268", 10);
+    finish();
+    const auto previews = extraction().previewActors();
+    ASSERT_EQ(previews.size(), 2);
+    ASSERT_TRUE(previews[0] && previews[1]);
+    for (int k : {0, 1}) {
+        SCOPED_TRACE("extractor " + std::to_string(k));
+        teeth().selectToothActor(k == 0 ? first : second, false);
+        for (vtkActor* preview : {previews[0].GetPointer(), previews[1].GetPointer()}) preview->GetProperty()->SetOpacity(1.0);
+        extraction().setSelectedExtractToothOpacity(0.25);
+        EXPECT_DOUBLE_EQ(previews[k]->GetProperty()->GetOpacity(), 0.25);
+        EXPECT_DOUBLE_EQ(previews[1 - k]->GetProperty()->GetOpacity(), 1.0);
+    }
+}
+
 // Additions (each rebuilds its own entry), a crown among them (no entry), deletion of a middle one,
 // reshaping one into a crown and back, a full rebuild (tooth-list order), delete-all.
 TEST_F(ToothExtraction, ListsStayAlignedThroughAddDeleteAndRebuild) {
