@@ -219,8 +219,11 @@ WaxUpResult WaxUp::build(const WaxUpSnapshot& snapshot, const MXVolumeContext& c
     }
     if (!hasPolygons(surface)) return failed(result, WaxUpFailure::EmptyResult);
 
+    // Normals without splitting at sharp edges: a split duplicates the points along every crease of
+    // the teeth, and the model would no longer be one closed piece for the operations that follow.
     auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
     normals->SetInputData(surface);
+    normals->SplittingOff();
     normals->Update();
     result.mesh = normals->GetOutput();
     if (!hasPolygons(result.mesh)) return failed(result, WaxUpFailure::EmptyResult);

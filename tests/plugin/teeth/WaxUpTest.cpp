@@ -7,6 +7,7 @@
 #include <vtkCleanPolyData.h>
 #include <vtkCubeSource.h>
 #include <vtkPoints.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkSphereSource.h>
@@ -135,6 +136,13 @@ TEST(WaxUp, UnitesTheWorkingJawsTeethWithTheModel) {
                          {{0, 0, -3}, true}});    // the working model
         EXPECT_GT(r.spacing, 0.0);
         EXPECT_EQ(mxtest::boundaryEdgeCount(r.mesh), 0);
+        // No corner stands twice (normals split along the cubes' edges would double them and cut
+        // the mesh into pieces).
+        vtkNew<vtkCleanPolyData> merged;
+        merged->SetInputData(r.mesh);
+        merged->Update();
+        EXPECT_EQ(merged->GetOutput()->GetNumberOfPoints(), r.mesh->GetNumberOfPoints());
+        EXPECT_EQ(mxtest::shells(r.mesh), mxtest::shells(merged->GetOutput()));
     }
 }
 
