@@ -4,7 +4,9 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCleanPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkPlaneSource.h>
+#include <vtkPoints.h>
 #include <vtkTriangleFilter.h>
 
 #include <cmath>
@@ -67,6 +69,55 @@ inline vtkSmartPointer<vtkPolyData> denseBoxMesh(double x0, double x1, double y0
     vtkSmartPointer<vtkPolyData> box = triangles->GetOutput();
     box->GetPointData()->Initialize();
     return box;
+}
+
+// A full-arch scan: samples along the arch (a half ellipse of 25 x 42 mm radii) and across its
+// crown profile (steep walls from the base at z = 0 up to 16..21 mm with a bump per tooth).
+inline vtkSmartPointer<vtkPolyData> archScan(int along = 900, int across = 130) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto triangles = vtkSmartPointer<vtkCellArray>::New();
+    const double rx = 25.0, ry = 42.0, halfWidth = 5.0;
+    for (int i = 0; i < along; ++i) {
+        const double s = double(i) / (along - 1);
+        const double theta = M_PI * s;
+        const double cx = rx * std::cos(theta), cy = ry * std::sin(theta);
+        // The outward normal of the arch in the xy plane.
+        double nx = std::cos(theta) / rx, ny = std::sin(theta) / ry;
+        const double nl = std::hypot(nx, ny);
+        nx /= nl;
+        ny /= nl;
+        const double height = 16.0 + 5.0 * std::pow(std::fabs(std::sin(7.0 * M_PI * s)), 2.0);
+        for (int j = 0; j < across; ++j) {
+            const double u = M_PI * double(j) / (across - 1);  // 0 outer base .. pi inner base
+            const double c = std::cos(u), sn = std::sin(u);
+            const double lateral = halfWidth * (c >= 0 ? 1 : -1) * std::pow(std::fabs(c), 0.6);
+            const double z = height * std::pow(sn, 0.25);
+            points->InsertNextPoint(cx + lateral * nx, cy + lateral * ny, z);
+        }
+    }
+    auto id = [across](int i, int j) { return vtkIdType(i) * across + j; };
+    for (int i = 0; i + 1 < along; ++i)
+        for (int j = 0; j + 1 < across; ++j) {
+            const vtkIdType t1[3] = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
+            const vtkIdType t2[3] = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
+            triangles->InsertNextCell(3, t1);
+            triangles->InsertNextCell(3, t2);
+        }
+    // The arch ends closed by fans to the middle of their base.
+    for (int end : {0, along - 1}) {
+        double a[3], b[3];
+        points->GetPoint(id(end, 0), a);
+        points->GetPoint(id(end, across - 1), b);
+        const vtkIdType centre = points->InsertNextPoint((a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 0.0);
+        for (int j = 0; j + 1 < across; ++j) {
+            const vtkIdType t[3] = {centre, id(end, end == 0 ? j + 1 : j), id(end, end == 0 ? j : j + 1)};
+            triangles->InsertNextCell(3, t);
+        }
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(triangles);
+    return mesh;
 }
 
 // Puts a box into the slot (no model file); true when it is there.
