@@ -35,7 +35,6 @@ namespace {
 
 using mxtest::shells;
 
-
 vtkSmartPointer<vtkPolyData> moved(vtkPolyData* mesh, double dx, double dy, double dz) {
     auto transform = vtkSmartPointer<vtkTransform>::New();
     transform->Translate(dx, dy, dz);
