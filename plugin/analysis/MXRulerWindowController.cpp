@@ -22,6 +22,7 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXUndoShortcut.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -31,9 +32,6 @@ namespace mx {
 namespace {
 
 QString L(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
-
-constexpr quint64 kUndoFlags = 0x100108;
-constexpr quint64 kRedoFlags = 0x12010A;
 
 }  // namespace
 
@@ -204,18 +202,10 @@ void MXRulerWindowController::radioModeDidChange() {
 }
 
 bool MXRulerWindowController::keyDown(const platform::Event& event) {
-    const QString characters = event.characters();
-    if (characters != QLatin1String("z") && characters != QLatin1String("Z")) return false;
-    MXRunServices* run = MXRunServices::shared();
-    if (event.modifierFlags() == kUndoFlags) {
-        if (run) run->undo();
-        return true;
-    }
-    if (event.modifierFlags() == kRedoFlags) {
-        if (run) run->redo();
-        return true;
-    }
-    return false;
+    const int shortcut = panelUndoShortcutForEvent(event);
+    if (shortcut == 0) return false;
+    if (MXRunServices* run = MXRunServices::shared()) shortcut == 1 ? run->undo() : run->redo();
+    return true;
 }
 
 void MXRulerWindowController::windowWillClose() {

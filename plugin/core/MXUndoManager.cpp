@@ -28,6 +28,14 @@ int undoShortcutForEvent(const platform::Event& event) {
     return 0;
 }
 
+int panelUndoShortcutForEvent(const platform::Event& event) {
+    const QString characters = event.characters();
+    if (characters != QLatin1String("z") && characters != QLatin1String("Z")) return 0;
+    if (event.modifierFlags() == 0x100108) return 1;
+    if (event.modifierFlags() == 0x12010A) return 2;
+    return 0;
+}
+
 MXUndoManager::MXUndoManager() : undoManager_(std::make_unique<platform::UndoManager>()) {}
 
 MXUndoManager::~MXUndoManager() = default;

@@ -10,5 +10,9 @@ namespace mx {
 // Command and Shift keys count alike; Caps Lock is ignored; any other modifier (Option, Control)
 // makes the key no shortcut.
 int undoShortcutForEvent(const platform::Event& event);
+// The same for the 3D workspace's panels (tooth window, ruler windows), which take only the keys of
+// the left hand: Z with raw modifier flags exactly 0x100108 undoes, exactly 0x12010A redoes; any
+// other combination is no shortcut.
+int panelUndoShortcutForEvent(const platform::Event& event);
 
 }  // namespace mx

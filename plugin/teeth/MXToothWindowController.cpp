@@ -29,6 +29,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXUndoShortcut.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -68,8 +69,6 @@ constexpr int kExtractorModeOnPreset = 12;
 constexpr int kExtractorModeOffPreset = 13;
 
 // Modifier flags of the undo keys: Command (left key), and Shift with Command (left keys).
-constexpr quint64 kUndoFlags = 0x100108;
-constexpr quint64 kRedoFlags = 0x12010A;
 
 platform::EventType currentEventType() {
     const platform::Event* event = platform::Event::current();
@@ -311,13 +310,10 @@ void MXToothWindowController::keyDown(const platform::Event& event) {
         if (srView_) view3d::Input(srView_).keyAKeyDown();
         return;
     }
-    if (c != QLatin1String("z") && c != QLatin1String("Z")) return;
+    const int shortcut = panelUndoShortcutForEvent(event);
     MXRunServices* run = MXRunServices::shared();
-    if (!run) return;
-    if (event.modifierFlags() == kUndoFlags)
-        run->undo();
-    else if (event.modifierFlags() == kRedoFlags)
-        run->redo();
+    if (shortcut == 0 || !run) return;
+    shortcut == 1 ? run->undo() : run->redo();
 }
 
 void MXToothWindowController::keyUp(const platform::Event& event) {
