@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <cmath>
 #include <utility>
@@ -17,9 +18,8 @@ namespace {
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 }  // namespace
 
-// Closing the window (Escape, the title bar) asks the build to stop like the Cancel button; the
-// window itself stays until the build has ended.
-class BuildProgress::Dialog : public QDialog {
+// Closing the window (Escape, the title bar) runs onCancel like the Cancel button.
+class CancelWindow::Dialog : public QDialog {
 public:
     explicit Dialog(std::function<void()> onCancel) : onCancel_(std::move(onCancel)) {}
     void reject() override {
@@ -29,6 +29,40 @@ public:
 private:
     std::function<void()> onCancel_;
 };
+
+CancelWindow::CancelWindow(const QString& text, std::function<void()> onCancel)
+    : dialog_(std::make_unique<Dialog>(onCancel)) {
+    dialog_->setModal(false);
+    auto* layout = new QVBoxLayout(dialog_.get());
+    label_ = new QLabel(text, dialog_.get());
+    label_->setMinimumWidth(280);
+    layout->addWidget(label_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancel_ = new QPushButton(L(QStringLiteral("Cancel")), dialog_.get());
+    cancel_->setAutoDefault(false);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    QObject::connect(cancel_, &QPushButton::clicked, dialog_.get(), [onCancel = std::move(onCancel)] {
+        if (onCancel) onCancel();
+    });
+}
+
+CancelWindow::~CancelWindow() = default;
+
+void CancelWindow::show(QWidget* over) {
+    if (over && over->window()) {
+        dialog_->adjustSize();
+        const QRect frame = over->window()->frameGeometry();
+        dialog_->move(frame.center() - QPoint(dialog_->width() / 2, dialog_->height() / 2));
+    }
+    dialog_->show();
+    dialog_->raise();
+}
+
+bool CancelWindow::isVisible() const { return dialog_->isVisible(); }
+
+QDialog* CancelWindow::dialog() const { return dialog_.get(); }
 
 QString BuildProgress::title(bool implants) {
     return L(implants ? QStringLiteral("Generating Drill Guide") : QStringLiteral("Generating Splint"));
@@ -44,44 +78,27 @@ QString BuildProgress::stepText(const QString& title, int counter) {
 QString BuildProgress::cancellingText() { return L(QStringLiteral("Cancelling Drill Guide Build...")); }
 
 BuildProgress::BuildProgress(const QString& title, std::function<void()> onCancel)
-    : dialog_(std::make_unique<Dialog>(onCancel)), title_(title) {
-    dialog_->setModal(false);
-    dialog_->setWindowTitle(title);
-    auto* layout = new QVBoxLayout(dialog_.get());
-    label_ = new QLabel(stepText(title, 0), dialog_.get());
-    label_->setMinimumWidth(280);
-    layout->addWidget(label_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cancel_ = new QPushButton(L(QStringLiteral("Cancel")), dialog_.get());
-    cancel_->setAutoDefault(false);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
-    QObject::connect(cancel_, &QPushButton::clicked, dialog_.get(), [onCancel = std::move(onCancel)] {
-        if (onCancel) onCancel();
-    });
+    : window_(std::make_unique<CancelWindow>(stepText(title, 0), std::move(onCancel))), title_(title) {
+    window_->dialog()->setWindowTitle(title);
 }
 
 BuildProgress::~BuildProgress() = default;
 
-void BuildProgress::show() {
-    dialog_->show();
-    dialog_->raise();
-}
+void BuildProgress::show() { window_->show(); }
 
 void BuildProgress::advance(int step) {
     if (cancelling_) return;
-    label_->setText(stepText(title_, step - 1));
+    window_->label()->setText(stepText(title_, step - 1));
 }
 
 void BuildProgress::cancelling() {
     cancelling_ = true;
-    label_->setText(cancellingText());
-    cancel_->setEnabled(false);
+    window_->label()->setText(cancellingText());
+    window_->cancelButton()->setEnabled(false);
 }
 
-QString BuildProgress::text() const { return label_->text(); }
+QString BuildProgress::text() const { return window_->label()->text(); }
 
-bool BuildProgress::isVisible() const { return dialog_->isVisible(); }
+bool BuildProgress::isVisible() const { return window_->isVisible(); }
 
 }  // namespace mx::guide

@@ -4,6 +4,8 @@
 // button that asks the build to stop; once asked, it reads "Cancelling Drill Guide Build..." until
 // the worker ends and the window is closed.
 //
+// CancelWindow is the window itself, shared with the calibration guide's wait window.
+//
 // Main thread only: the build's progress reaches it through the main queue.
 #include <QString>
 
@@ -13,8 +15,32 @@
 class QDialog;
 class QLabel;
 class QPushButton;
+class QWidget;
 
 namespace mx::guide {
+
+// A small window that is not modal: a line of text and a Cancel button. Cancel, and closing the
+// window (Escape, the title bar), run onCancel; the window itself stays until its owner drops it.
+class CancelWindow {
+public:
+    CancelWindow(const QString& text, std::function<void()> onCancel);
+    ~CancelWindow();
+    CancelWindow(const CancelWindow&) = delete;
+    CancelWindow& operator=(const CancelWindow&) = delete;
+
+    // Shows the window, centred over `over`'s window when there is one.
+    void show(QWidget* over = nullptr);
+    bool isVisible() const;
+    QDialog* dialog() const;
+    QLabel* label() const { return label_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private:
+    class Dialog;
+    std::unique_ptr<Dialog> dialog_;
+    QLabel* label_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
 
 class BuildProgress {
 public:
@@ -43,13 +69,10 @@ public:
 
     QString text() const;
     bool isVisible() const;
-    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* cancelButton() const { return window_->cancelButton(); }
 
 private:
-    class Dialog;
-    std::unique_ptr<Dialog> dialog_;
-    QLabel* label_ = nullptr;
-    QPushButton* cancel_ = nullptr;
+    std::unique_ptr<CancelWindow> window_;
     QString title_;
     bool cancelling_ = false;
 };

@@ -1,13 +1,12 @@
 // The calibration guide of the menu: dialog, background build with its wait window, save, report.
 #include "plugin/guide/GuideCalibration.h"
 
-#include <QDialog>
+#include "plugin/guide/GuideBuildProgress.h"
+
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <array>
 #include <utility>
@@ -39,53 +38,20 @@ void alertExportFailure(const QString& path, const QString& why) {
 
 // ---- Wait window ----
 
-// Closing the window (Escape, the title bar) asks the build to stop like the Cancel button; the
-// window itself stays until the build has ended.
-class CalibrationWait::Dialog : public QDialog {
-public:
-    explicit Dialog(std::function<void()> onCancel) : onCancel_(std::move(onCancel)) {}
-    void reject() override {
-        if (onCancel_) onCancel_();
-    }
-
-private:
-    std::function<void()> onCancel_;
-};
-
 QString CalibrationWait::text() { return L(QStringLiteral("Computing Calibration Drill Guide...")); }
 
-CalibrationWait::CalibrationWait(std::function<void()> onCancel) : dialog_(std::make_unique<Dialog>(onCancel)) {
-    dialog_->setModal(false);
-    auto* layout = new QVBoxLayout(dialog_.get());
-    label_ = new QLabel(text(), dialog_.get());
-    label_->setMinimumWidth(280);
-    layout->addWidget(label_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cancel_ = new QPushButton(L(QStringLiteral("Cancel")), dialog_.get());
-    cancel_->setAutoDefault(false);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
-    QObject::connect(cancel_, &QPushButton::clicked, dialog_.get(), [onCancel = std::move(onCancel)] {
-        if (onCancel) onCancel();
-    });
-}
+CalibrationWait::CalibrationWait(std::function<void()> onCancel)
+    : window_(std::make_unique<CancelWindow>(text(), std::move(onCancel))) {}
 
 CalibrationWait::~CalibrationWait() = default;
 
-void CalibrationWait::show(QWidget* over) {
-    if (over && over->window()) {
-        dialog_->adjustSize();
-        const QRect frame = over->window()->frameGeometry();
-        dialog_->move(frame.center() - QPoint(dialog_->width() / 2, dialog_->height() / 2));
-    }
-    dialog_->show();
-    dialog_->raise();
-}
+void CalibrationWait::show(QWidget* over) { window_->show(over); }
 
-QString CalibrationWait::label() const { return label_->text(); }
+QString CalibrationWait::label() const { return window_->label()->text(); }
 
-bool CalibrationWait::isVisible() const { return dialog_->isVisible(); }
+bool CalibrationWait::isVisible() const { return window_->isVisible(); }
+
+QPushButton* CalibrationWait::cancelButton() const { return window_->cancelButton(); }
 
 // ---- State ----
 

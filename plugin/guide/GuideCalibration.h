@@ -15,12 +15,12 @@
 #include "plugin/guide/logic/CalibrationGuide.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
-class QDialog;
-class QLabel;
 class QPushButton;
 class SRView;
 
 namespace mx::guide {
+
+class CancelWindow;
 
 // The wait window of a calibration build: "Computing Calibration Drill Guide..." and a Cancel
 // button that asks the build to stop.
@@ -34,13 +34,10 @@ public:
     void show(QWidget* over);
     QString label() const;
     bool isVisible() const;
-    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* cancelButton() const;
 
 private:
-    class Dialog;
-    std::unique_ptr<Dialog> dialog_;
-    QLabel* label_ = nullptr;
-    QPushButton* cancel_ = nullptr;
+    std::unique_ptr<CancelWindow> window_;
 };
 
 // The calibration state of one view.
