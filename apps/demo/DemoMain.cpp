@@ -130,6 +130,10 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethExtraction.h"
+#include "plugin/analysis/MXArticulatorWindowController.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/plan/MXArticulator.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGuideServices.h"
@@ -439,6 +443,9 @@ public:
         if (!options_.out.isEmpty()) {
             say(QStringLiteral("6g. The arch of 14 teeth on the matched scan, along a teeth path picked on it"));
             ok = teethArch(out.filePath(QStringLiteral("teeth.png"))) && ok;
+            ok = waxUp(out) && ok;
+            ok = extraction(out) && ok;
+            ok = articulator(out) && ok;
         }
 
         say(QStringLiteral("7. Not there yet in this case:"));
@@ -605,13 +612,25 @@ private:
                 .arg(numbers.isEmpty() ? QString() : QStringLiteral(", shape numbers: ") + numbers.join(QLatin1Char(' '))));
         if (numbers.isEmpty()) say(QStringLiteral("  *** the step failed: no tooth was laid"));
 
-        // The working model, see-through, with the teeth and the path's spheres alone (the other
-        // actors hidden for the picture), from the occlusal side and a little from the front.
-        std::vector<std::pair<vtkProp*, int>> hidden;
+        // The working model, see-through, with the teeth and the path's spheres alone, from the
+        // occlusal side and a little from the front.
         std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel)};
         if (set) shown.insert(shown.end(), set->toothActors.begin(), set->toothActors.end());
         if (mx::MX3DPointTool* tool = path.teethPathPointTool())
             shown.insert(shown.end(), tool->point3DActorArray().begin(), tool->point3DActorArray().end());
+        mx::SRViewMXAdd add(view);
+        const double modelOpacity = add.getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel);
+        add.setOpacity(0.6, mx::MXImportedActorStudyModel);
+        const bool saved = occlusalPictureOf(view, shown, model, maxillary, picture);
+        add.setOpacity(modelOpacity, mx::MXImportedActorStudyModel);
+        return saved;
+    }
+
+    // A picture of `shown` alone (every other visible prop hidden while it is taken), seen from
+    // `towards` (a unit direction from the centre of `frame` to the camera) with `up` upwards.
+    bool pictureOf(SRView* view, const std::vector<vtkProp*>& shown, vtkPolyData* frame, const double towards[3], const double up[3],
+                   const QString& picture, double zoom = 1.4) {
+        std::vector<std::pair<vtkProp*, int>> hidden;
         vtkPropCollection* props = view->aRenderer()->GetViewProps();
         props->InitTraversal();
         for (vtkProp* prop = props->GetNextProp(); prop; prop = props->GetNextProp()) {
@@ -619,28 +638,229 @@ private:
             hidden.emplace_back(prop, prop->GetVisibility());
             prop->VisibilityOff();
         }
-        mx::SRViewMXAdd add(view);
-        const double modelOpacity = add.getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel);
-        add.setOpacity(0.6, mx::MXImportedActorStudyModel);
-        const double occlusal = maxillary ? -1.0 : 1.0;
         double bounds[6];
-        model->GetBounds(bounds);
+        frame->GetBounds(bounds);
         const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2};
         vtkCamera* camera = view->aCamera();
         camera->SetFocalPoint(centre);
-        // 35 degrees from the occlusal axis towards the front (-y).
-        camera->SetPosition(centre[0], centre[1] - 300.0 * std::sin(0.61), centre[2] + occlusal * 300.0 * std::cos(0.61));
-        camera->SetViewUp(0.0, std::cos(0.61), occlusal * std::sin(0.61));
+        camera->SetPosition(centre[0] + 300.0 * towards[0], centre[1] + 300.0 * towards[1], centre[2] + 300.0 * towards[2]);
+        camera->SetViewUp(up[0], up[1], up[2]);
         camera->OrthogonalizeViewUp();
         view->aRenderer()->ResetCamera();
-        camera->Zoom(1.4);
+        camera->Zoom(zoom);
         view->aRenderer()->ResetCameraClippingRange();
         settle();
         const bool saved = saveViewPicture(view, picture);
         for (const auto& [prop, visibility] : hidden) prop->SetVisibility(visibility);
-        add.setOpacity(modelOpacity, mx::MXImportedActorStudyModel);
         view->setNeedsDisplay(true);
         return saved;
+    }
+
+    // The same from the occlusal side of the jaw, 35 degrees towards the front (-y).
+    bool occlusalPictureOf(SRView* view, const std::vector<vtkProp*>& shown, vtkPolyData* frame, bool maxillary, const QString& picture) {
+        const double occlusal = maxillary ? -1.0 : 1.0;
+        const double towards[3] = {0.0, -std::sin(0.61), occlusal * std::cos(0.61)};
+        const double up[3] = {0.0, std::cos(0.61), occlusal * std::sin(0.61)};
+        return pictureOf(view, shown, frame, towards, up, picture);
+    }
+
+    // Runs the main queue until `done` or `milliseconds`; false on the time-out.
+    template <class Done>
+    static bool waitFor(Done done, int milliseconds) {
+        return platform::Dispatch::runMainQueueUntil([&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            return done();
+        }, milliseconds);
+    }
+
+    // An STL file written through the models' export, its save panel answered with `path`.
+    bool exportMesh(SRView* view, vtkPolyData* mesh, const QString& title, const QString& path) {
+        QFile::remove(path);
+        answers_.folder = path;
+        mx::SRViewMXModels(view).exportSTLPolydata(mesh, title);
+        answers_.folder.clear();
+        const bool ok = QFile::exists(path);
+        say(ok ? QStringLiteral("  STL: %1").arg(path) : QStringLiteral("  *** not exported: %1").arg(path));
+        return ok;
+    }
+
+    // The wax-up as the menu's command builds it: the arch's teeth of the working model's jaw united
+    // with the working model on the grid, in the background, into model slot 1; exported as
+    // waxup.stl and pictured alone from the occlusal side (waxup.png).
+    bool waxUp(const QDir& out) {
+        say(QStringLiteral("6h. The wax-up: the arch's teeth united with the working model, into model slot 1"));
+        SRView* view = filter_->getSRView();
+        if (!view) return false;
+        QElapsedTimer clock;
+        clock.start();
+        filter_->menu().runCommand(QStringLiteral("_buildWaxUp"));
+        settle();
+        const bool ended = waitFor([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); }, 600000);
+        settle();
+        mx::SRViewMXModels models(view);
+        vtkSmartPointer<vtkPolyData> mesh = models.worldMeshAtIndex(mx::MXImportedActorWaxUp);
+        say(QStringLiteral("  wax-up: %1 triangles (%2 s)").arg(mesh ? mesh->GetNumberOfCells() : 0).arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
+        if (!ended || !mesh || mesh->GetNumberOfCells() == 0) {
+            say(QStringLiteral("  *** no wax-up in slot 1"));
+            return false;
+        }
+        bool ok = exportMesh(view, mesh, QStringLiteral("waxup"), out.filePath(QStringLiteral("waxup.stl")));
+        const bool maxillary = mx::MXModelServices::shared()->getIsMaxillary(view);
+        ok = occlusalPictureOf(view, {models.importedActorAtIndex(mx::MXImportedActorWaxUp)}, mesh, maxillary,
+                               out.filePath(QStringLiteral("waxup.png"))) && ok;
+        return ok;
+    }
+
+    // The point of `mesh` nearest `p`.
+    static N3Vector nearestOn(vtkPolyData* mesh, const N3Vector& p) {
+        auto locator = vtkSmartPointer<vtkCellLocator>::New();
+        locator->SetDataSet(mesh);
+        locator->BuildLocator();
+        double x[3] = {p.x, p.y, p.z}, closest[3];
+        vtkIdType cell = -1;
+        int sub = 0;
+        double d2 = 0;
+        locator->FindClosestPoint(x, closest, cell, sub, d2);
+        return N3VectorMake(closest[0], closest[1], closest[2]);
+    }
+
+    // One tooth extracted from the working model as the tooth window does it: an extractor placed
+    // on the scan's first premolar (picked where its axis meets the ridge), its preview computed in
+    // the background, then Extract. Slot 1 holds the wax-up, so the original working model is kept
+    // as an STL backup (the save panel answered with out/scan-before-extraction.stl). Picture: the
+    // working model after the extraction from the occlusal side (extraction.png).
+    bool extraction(const QDir& out) {
+        say(QStringLiteral("6j. One tooth extracted from the working model"));
+        SRView* view = filter_->getSRView();
+        if (!view) return false;
+        int number = 0;
+        for (int candidate : {44, 34, 45, 35, 14, 24, 15, 25})
+            if (crests_.count(candidate)) {
+                number = candidate;
+                break;
+            }
+        if (number == 0) {
+            say(QStringLiteral("  *** no premolar on the scan"));
+            return false;
+        }
+        const N3Vector crest = crests_[number];
+        mx::SRViewMXTooth tooth(view);
+        const double at[3] = {crest.x, crest.y, crest.z};
+        vtkActor* extractor = tooth.addToothAtPoint(at, QString::number(number) + QLatin1Char('8'), true);
+        if (!extractor) {
+            say(QStringLiteral("  *** no extractor placed"));
+            return false;
+        }
+        tooth.selectToothActor(extractor);
+        mx::teeth::Extraction extraction(view);
+        QElapsedTimer clock;
+        clock.start();
+        extraction.loadExtractPreviews();
+        const bool ready = waitFor([&] { return extraction.isExtractBufferReady(); }, 120000);
+        extraction.selectExtractActorForSelectedTooth();
+        settle();
+        say(QStringLiteral("  extractor %1 on tooth %2; preview %3 (%4 s)")
+                .arg(QString::number(number) + QLatin1Char('8'))
+                .arg(number)
+                .arg(ready ? QStringLiteral("ready") : QStringLiteral("*** not ready"))
+                .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
+        mx::SRViewMXModels models(view);
+        vtkSmartPointer<vtkPolyData> before = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        const vtkIdType cellsBefore = before ? before->GetNumberOfCells() : 0;
+        if (!extraction.allowedExtractForCurrentTooth()) {
+            say(QStringLiteral("  *** the extraction is not allowed for this tooth"));
+            return false;
+        }
+        const QString backup = out.filePath(QStringLiteral("scan-before-extraction.stl"));
+        QFile::remove(backup);
+        answers_.folder = backup;
+        const bool extracted = extraction.extractCurrentTooth();
+        answers_.folder.clear();
+        settle();
+        vtkSmartPointer<vtkPolyData> after = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        say(QStringLiteral("  %1: working model %2 -> %3 triangles%4")
+                .arg(extracted ? QStringLiteral("extracted") : QStringLiteral("*** not extracted"))
+                .arg(cellsBefore)
+                .arg(after ? after->GetNumberOfCells() : 0)
+                .arg(QFile::exists(backup) ? QStringLiteral("; the original kept as ") + backup : QString()));
+        if (!extracted || !after) return false;
+        const bool maxillary = mx::MXModelServices::shared()->getIsMaxillary(view);
+        const double opacity = mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel);
+        mx::SRViewMXAdd(view).setOpacity(1.0, mx::MXImportedActorStudyModel);
+        const bool saved = occlusalPictureOf(view, {models.importedActorAtIndex(mx::MXImportedActorStudyModel)}, after, maxillary,
+                                             out.filePath(QStringLiteral("extraction.png")));
+        mx::SRViewMXAdd(view).setOpacity(opacity, mx::MXImportedActorStudyModel);
+        return saved;
+    }
+
+    // The articulator: the antagonist scan (the opposite jaw's crowns, meeting the working model's)
+    // in model slot 2; the articulator's three occlusal points picked on the working model with its
+    // window's button (between the central incisors' tips and on the two second molars); then the
+    // jaw opened by 10 degrees through the window's opening field. Picture from the patient's right
+    // (articulator.png).
+    bool articulator(const QDir& out) {
+        say(QStringLiteral("6k. The articulator: three occlusal points, the jaw opened by 10 degrees"));
+        SRView* view = filter_->getSRView();
+        if (!view) return false;
+        const QString file = QDir(options_.sample).filePath(QStringLiteral("antagonist.stl"));
+        mx::SRViewMXModels models(view);
+        vtkSmartPointer<vtkPolyData> antagonist = QFile::exists(file) ? models.readSTLFile(file) : nullptr;
+        if (!antagonist || !models.addImportedActorAtIndex(mx::MXImportedActorAntagonist, antagonist, false, file)) {
+            say(QStringLiteral("  *** no antagonist scan (%1)").arg(file));
+            return false;
+        }
+        say(QStringLiteral("  antagonist: %1 triangles in model slot 2").arg(antagonist->GetNumberOfPolys()));
+        vtkSmartPointer<vtkPolyData> model = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        const auto tip = [this](int a) { return crownTips_.count(a) ? std::optional<N3Vector>(crownTips_[a]) : std::nullopt; };
+        const auto t41 = tip(41), t31 = tip(31), t11 = tip(11), t21 = tip(21);
+        const auto incisorA = t41 ? t41 : t11, incisorB = t31 ? t31 : t21;
+        const auto molarR = tip(47) ? tip(47) : tip(17), molarL = tip(37) ? tip(37) : tip(27);
+        if (!model || !incisorA || !incisorB || !molarR || !molarL) {
+            say(QStringLiteral("  *** no working model or no landmarks"));
+            return false;
+        }
+        filter_->menu().runCommand(QStringLiteral("_showArticulator"));
+        settle();
+        mx::SRViewMXArticulator articulator(view);
+        mx::MXArticulatorWindowController* window = articulator.articulatorWindowController();
+        if (!window) {
+            say(QStringLiteral("  *** no articulator window"));
+            return false;
+        }
+        window->addOcclusalPoints();
+        const N3Vector incisal = N3VectorScalarMultiply(N3VectorAdd(*incisorA, *incisorB), 0.5);
+        for (const N3Vector& p : {incisal, *molarR, *molarL}) {
+            const N3Vector s = nearestOn(model, p);
+            const double picked[3] = {s.x, s.y, s.z};
+            articulator.addOcclusalPoint(picked);
+        }
+        settle();
+        mx::MXArticulator* a = articulator.getArticulator();
+        const double opening = 2.0 * a->bonwillTriangleHeight() * std::sin(5.0 * M_PI / 180.0);
+        QLineEdit* field = window->field("openingTextField");
+        if (!field) return false;
+        field->setText(mx::MXArticulatorWindowController::numberText(opening));
+        window->controlTextDidEndEditing(field);
+        settle();
+        const platform::Point3D b = a->bonwillPoint();
+        say(QStringLiteral("  Bonwill point (%1, %2, %3), triangle height %4 mm; opening %5 mm of incisal travel = %6 degrees")
+                .arg(b.x, 0, 'f', 1).arg(b.y, 0, 'f', 1).arg(b.z, 0, 'f', 1)
+                .arg(a->bonwillTriangleHeight(), 0, 'f', 1)
+                .arg(a->biteOpening(), 0, 'f', 2)
+                .arg(a->biteOpeningAngleInRad() * 180.0 / M_PI, 0, 'f', 1));
+        std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel), models.importedActorAtIndex(mx::MXImportedActorAntagonist)};
+        for (const auto& actor : articulator.articulatorActors()) shown.push_back(actor);
+        const double fromRight[3] = {-1.0, 0.0, 0.0}, up[3] = {0.0, 0.0, 1.0};
+        vtkSmartPointer<vtkPolyData> moved = models.worldMeshAtIndex(mx::MXImportedActorAntagonist);
+        double bm[6], ba[6];
+        model->GetBounds(bm);
+        moved->GetBounds(ba);
+        auto corners = vtkSmartPointer<vtkPoints>::New();
+        corners->InsertNextPoint(std::min(bm[0], ba[0]), std::min(bm[2], ba[2]), std::min(bm[4], ba[4]));
+        corners->InsertNextPoint(std::max(bm[1], ba[1]), std::max(bm[3], ba[3]), std::max(bm[5], ba[5]));
+        auto frame = vtkSmartPointer<vtkPolyData>::New();
+        frame->SetPoints(corners);
+        return pictureOf(view, shown, frame, fromRight, up, out.filePath(QStringLiteral("articulator.png")), 1.2);
     }
 
     // The guide settings window the design mode shows, refreshed, as a PNG file.
@@ -1424,6 +1644,7 @@ private:
             if (tooth.contains(QStringLiteral("crownTip")))
                 crownTips_[tooth.value(QStringLiteral("number")).toInt()] = point(tooth.value(QStringLiteral("crownTip")));
             if (tooth.value(QStringLiteral("present")).toBool(true)) {
+                if (tooth.contains(QStringLiteral("crest"))) crests_[tooth.value(QStringLiteral("number")).toInt()] = point(tooth.value(QStringLiteral("crest")));
                 if (tooth.contains(QStringLiteral("crownTip")))
                     presentTips_.emplace_back(tooth.value(QStringLiteral("arcPosition")).toDouble(), point(tooth.value(QStringLiteral("crownTip"))));
                 continue;
@@ -1492,6 +1713,8 @@ private:
     std::vector<N3Vector> arch_;
     std::vector<Gap> gaps_;
     std::map<int, N3Vector> crownTips_;
+    // Where the axes of the present teeth cross the ridge.
+    std::map<int, N3Vector> crests_;
     // The crown tips of the present teeth, by their position along the arch.
     std::vector<std::pair<double, N3Vector>> presentTips_;
     std::vector<Canal> canals_;
