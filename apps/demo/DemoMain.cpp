@@ -300,6 +300,12 @@ bool grab(QWidget* widget, const QString& path) {
     return ok;
 }
 
+// A present tooth's crown tip and mesio-distal width.
+struct CrownTooth {
+    N3Vector tip;
+    double width = 0.0;
+};
+
 class Demo {
 public:
     explicit Demo(Options options) : options_(std::move(options)) {}
@@ -793,6 +799,50 @@ private:
         return saved;
     }
 
+    // The two contact points of each tooth of `order` (FDI numbers, from the patient's right distal
+    // tooth over the midline to the left distal one) as the user picks them on `surface`: the crown
+    // tip moved half the tooth's width back and forth along the arch (the direction between its
+    // neighbours' tips) and 1.5 mm towards the ridge (`ridge`: -1 down, +1 up), then the nearest
+    // point of the surface. Empty when a tooth of the order is not there.
+    static std::vector<N3Vector> contactPoints(const std::map<int, CrownTooth>& teeth, const std::vector<int>& order, vtkPolyData* surface,
+                                               double ridge) {
+        std::vector<N3Vector> points;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const auto tooth = teeth.find(order[i]);
+            if (tooth == teeth.end()) return {};
+            const N3Vector before = i > 0 ? teeth.at(order[i - 1]).tip : tooth->second.tip;
+            const N3Vector after = i + 1 < order.size() ? teeth.at(order[i + 1]).tip : tooth->second.tip;
+            const N3Vector along = N3VectorNormalize(N3VectorSubtract(after, before));
+            const N3Vector base = N3VectorAdd(tooth->second.tip, N3VectorMake(0.0, 0.0, 1.5 * ridge));
+            for (double side : {-0.5, 0.5})
+                points.push_back(nearestOn(surface, N3VectorAdd(base, N3VectorScalarMultiply(along, side * tooth->second.width))));
+        }
+        return points;
+    }
+
+    // The antagonist scan (the opposite jaw's crowns, meeting the working model's) in model slot 2,
+    // once, and its teeth from antagonist.json.
+    bool importAntagonist(SRView* view) {
+        mx::SRViewMXModels models(view);
+        if (models.importedActorAtIndex(mx::MXImportedActorAntagonist)) return true;
+        const QDir sample(options_.sample);
+        const QString file = sample.filePath(QStringLiteral("antagonist.stl"));
+        vtkSmartPointer<vtkPolyData> antagonist = QFile::exists(file) ? models.readSTLFile(file) : nullptr;
+        if (!antagonist || !models.addImportedActorAtIndex(mx::MXImportedActorAntagonist, antagonist, false, file)) {
+            say(QStringLiteral("  *** no antagonist scan (%1)").arg(file));
+            return false;
+        }
+        QFile teeth(sample.filePath(QStringLiteral("antagonist.json")));
+        if (teeth.open(QIODevice::ReadOnly))
+            for (const QJsonValue& t : QJsonDocument::fromJson(teeth.readAll()).object().value(QStringLiteral("teeth")).toArray()) {
+                const QJsonObject tooth = t.toObject();
+                antagonistTeeth_[tooth.value(QStringLiteral("number")).toInt()] = {point(tooth.value(QStringLiteral("crownTip"))),
+                                                                                   tooth.value(QStringLiteral("mesioDistal")).toDouble()};
+            }
+        say(QStringLiteral("  antagonist: %1 triangles in model slot 2, %2 teeth").arg(antagonist->GetNumberOfPolys()).arg(antagonistTeeth_.size()));
+        return true;
+    }
+
     // The articulator: the antagonist scan (the opposite jaw's crowns, meeting the working model's)
     // in model slot 2; the articulator's three occlusal points picked on the working model with its
     // window's button (between the central incisors' tips and on the two second molars); then the
@@ -802,14 +852,8 @@ private:
         say(QStringLiteral("6k. The articulator: three occlusal points, the jaw opened by 10 degrees"));
         SRView* view = filter_->getSRView();
         if (!view) return false;
-        const QString file = QDir(options_.sample).filePath(QStringLiteral("antagonist.stl"));
+        if (!importAntagonist(view)) return false;
         mx::SRViewMXModels models(view);
-        vtkSmartPointer<vtkPolyData> antagonist = QFile::exists(file) ? models.readSTLFile(file) : nullptr;
-        if (!antagonist || !models.addImportedActorAtIndex(mx::MXImportedActorAntagonist, antagonist, false, file)) {
-            say(QStringLiteral("  *** no antagonist scan (%1)").arg(file));
-            return false;
-        }
-        say(QStringLiteral("  antagonist: %1 triangles in model slot 2").arg(antagonist->GetNumberOfPolys()));
         vtkSmartPointer<vtkPolyData> model = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
         const auto tip = [this](int a) { return crownTips_.count(a) ? std::optional<N3Vector>(crownTips_[a]) : std::nullopt; };
         const auto t41 = tip(41), t31 = tip(31), t11 = tip(11), t21 = tip(21);
@@ -1644,6 +1688,9 @@ private:
             if (tooth.contains(QStringLiteral("crownTip")))
                 crownTips_[tooth.value(QStringLiteral("number")).toInt()] = point(tooth.value(QStringLiteral("crownTip")));
             if (tooth.value(QStringLiteral("present")).toBool(true)) {
+                if (tooth.contains(QStringLiteral("crownTip")))
+                    jawTeeth_[tooth.value(QStringLiteral("number")).toInt()] = {point(tooth.value(QStringLiteral("crownTip"))),
+                                                                               tooth.value(QStringLiteral("mesioDistal")).toDouble()};
                 if (tooth.contains(QStringLiteral("crest"))) crests_[tooth.value(QStringLiteral("number")).toInt()] = point(tooth.value(QStringLiteral("crest")));
                 if (tooth.contains(QStringLiteral("crownTip")))
                     presentTips_.emplace_back(tooth.value(QStringLiteral("arcPosition")).toDouble(), point(tooth.value(QStringLiteral("crownTip"))));
@@ -1715,6 +1762,8 @@ private:
     std::map<int, N3Vector> crownTips_;
     // Where the axes of the present teeth cross the ridge.
     std::map<int, N3Vector> crests_;
+    // The present teeth of the jaw and of the antagonist.
+    std::map<int, CrownTooth> jawTeeth_, antagonistTeeth_;
     // The crown tips of the present teeth, by their position along the arch.
     std::vector<std::pair<double, N3Vector>> presentTips_;
     std::vector<Canal> canals_;
