@@ -16,20 +16,44 @@ using C = ArchConstants;
 
 double distance(N3Vector a, N3Vector b) { return MXGeometry::lengthFromN3Vector(a, b); }
 
-// The curve through the first contact, the midpoints of neighbouring teeth's touching contacts and
-// the last contact.
-void buildContactCurve(CPRCurvedPathMXAdd& curve, const std::vector<N3Vector>& s) {
+// The nodes of the curve through the first contact, the midpoints of neighbouring teeth's touching
+// contacts and the last contact, each inserted where it belongs.
+std::vector<N3Vector> contactCurveNodes(const std::vector<N3Vector>& s) {
+    CPRCurvedPath path;
+    CPRCurvedPathMXAdd curve(&path);
     curve.mx_insertPatientNode(s.front());
     for (size_t i = 1; i + 2 < s.size(); i += 2) curve.mx_insertPatientNode(MXGeometry::vectorBetween(s[i], s[i + 1]));
     curve.mx_insertPatientNode(s.back());
+    return path.nodes();
 }
 
-void shapeCurve(CPRCurvedPathMXAdd& curve, const ArchSettings& settings) {
-    for (double c : smoothingPasses(settings.aligning)) curve.mx_laplacianSmoothWithCoefficient(c);
-    curve.mx_expandWithOffsetX(0.0, settings.aligning / C::kAligningFrontDivisor);
-    for (double c : smoothingPasses(settings.leveling)) curve.mx_laplacianSmoothZWithCoefficient(c);
-    curve.mx_expandWithOffsetX(MXRuler::expansionOffset(settings.expansionX, curve.mx_xSize()),
-                               MXRuler::expansionOffset(settings.expansionY, curve.mx_ySize()));
+// One Laplacian pass on x and y of the inner nodes, the rule of the curve's horizontal smoothing
+// (end nodes and heights stay).
+void smoothInPlane(std::vector<N3Vector>& nodes, double coefficient) {
+    if (coefficient == 0.0 || nodes.size() <= 2) return;
+    const std::vector<N3Vector> before = nodes;
+    for (size_t i = 1; i + 1 < before.size(); ++i) {
+        nodes[i].x += coefficient * ((before[i - 1].x + before[i].x + before[i + 1].x) / 3.0 - before[i].x);
+        nodes[i].y += coefficient * ((before[i - 1].y + before[i].y + before[i + 1].y) / 3.0 - before[i].y);
+    }
+}
+
+double extent(const std::vector<N3Vector>& nodes, double N3Vector::*axis) {
+    if (nodes.empty()) return 0.0;
+    const auto [low, high] = std::minmax_element(nodes.begin(), nodes.end(),
+                                                 [axis](const N3Vector& a, const N3Vector& b) { return a.*axis < b.*axis; });
+    return (*high).*axis - (*low).*axis;
+}
+
+// Aligning, levelling and expansion. The steps move nodes only, so they work on the node list and
+// the curve's path is built once from the result (rebuilding it node by node after every pass
+// would cost most of the arch update).
+std::vector<N3Vector> shapedNodes(std::vector<N3Vector> nodes, const ArchSettings& settings) {
+    for (double c : smoothingPasses(settings.aligning)) smoothInPlane(nodes, c);
+    nodes = MXGeometry::expandedNodes(nodes, 0.0, settings.aligning / C::kAligningFrontDivisor);
+    for (double c : smoothingPasses(settings.leveling)) MXGeometry::laplacianSmoothZ3DPoints(nodes, c);
+    return MXGeometry::expandedNodes(nodes, MXRuler::expansionOffset(settings.expansionX, extent(nodes, &N3Vector::x)),
+                                     MXRuler::expansionOffset(settings.expansionY, extent(nodes, &N3Vector::y)));
 }
 
 // Lengthens the curve at both ends to the length the teeth need.
@@ -84,10 +108,8 @@ MXRuler::ArchAlignment alignArch(const std::vector<N3Vector>& allContacts, const
     double summedWidths = 0.0;
     for (size_t t = 0; t < n; ++t) summedWidths += widths[t] = distance(s[2 * t], s[2 * t + 1]);
 
-    CPRCurvedPath path;
+    CPRCurvedPath path(shapedNodes(contactCurveNodes(s), settings));
     CPRCurvedPathMXAdd curve(&path);
-    buildContactCurve(curve, s);
-    shapeCurve(curve, settings);
     extendToTargetLength(curve, s, summedWidths, settings.positionOfMidline);
 
     MXRuler::ArchAlignment arch;
