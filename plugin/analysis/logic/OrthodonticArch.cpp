@@ -1,7 +1,6 @@
 #include "plugin/analysis/logic/OrthodonticArch.h"
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 
 #include "host/cpr/CPRCurvedPath.h"
