@@ -1,8 +1,9 @@
 // analysis::Registration: what the measurement tools add to the 3D view, registered when the library
 // loads: the ruler (100), the orthodontic ruler (107), the smile line (104) and the occlusal
-// points (105).
+// points (105), and the rulers' orthodontic arch alignment.
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/logic/OrthodonticArch.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -49,7 +50,7 @@ void registerTools() {
     view3d::Tools::set(MXSRToolOcclusalPoint, std::move(occlusal));
 }
 
-const bool registered = (registerTools(), true);
+const bool registered = (registerTools(), installArchAligner(), true);
 
 }  // namespace
 

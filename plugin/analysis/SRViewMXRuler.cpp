@@ -23,6 +23,7 @@
 #include "plugin/analysis/AnalysisUndo.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/logic/BoltonAnalysis.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/plan/MXRuler.h"
@@ -535,11 +536,13 @@ void SRViewMXRuler::deleteAllRulerActors() {
     for (int i = 0; i < 3; ++i) deleteActorsOfRuler(i, true, true, true, true);
 }
 
-// ---- Orthodontic steps not built yet --------------------------------------------------------------
+// ---- Orthodontic analysis ------------------------------------------------------------------------
 
 void SRViewMXRuler::updateBolton() {
-    // The Bolton analysis of rulers 1 and 2 is not part of the rulers yet.
+    analysis::updateBolton(*getRuler1(), *getRuler2(), getRuler()->indexOfReferenceTooth);
 }
+
+// ---- Orthodontic steps not built yet --------------------------------------------------------------
 
 void SRViewMXRuler::configureOrthoRulerWindow() {
     // The orthodontic window does not exist yet.

@@ -105,8 +105,9 @@ private:
     void deleteActorsOfRuler(int rulerIndex, bool markers, bool lines, bool alignLines, bool alignPoints);
     void deleteCurveActor();
     void deleteAllOrthoActor(int rulerIndex);
-    // The orthodontic steps that are not part of the rulers yet.
+    // The Bolton analysis of rulers 1 and 2, scaled by the current ruler's reference tooth.
     void updateBolton();
+    // The orthodontic window is not part of the rulers yet.
     void configureOrthoRulerWindow();
 
     SRView* view_;

@@ -10,7 +10,20 @@
 
 namespace mx {
 
+namespace {
+
+MXRuler::ArchAligner& installedArchAligner() {
+    static MXRuler::ArchAligner aligner;
+    return aligner;
+}
+
+}  // namespace
+
 MXRuler::MXRuler(const void* srView) : srView_(srView) {}
+
+void MXRuler::setArchAligner(ArchAligner aligner) { installedArchAligner() = std::move(aligner); }
+
+bool MXRuler::hasArchAligner() { return bool(installedArchAligner()); }
 
 int MXRuler::orthodonticRangeForNumberOfPoints(qsizetype count) {
     switch (count) {
@@ -155,9 +168,16 @@ void MXRuler::updateCurve() {
 }
 
 void MXRuler::alignArchAlongContacts(const std::vector<N3Vector>& contacts) {
-    // The orthodontic arch alignment (curve, aligned contact points, discrepancy) is not part of
-    // the ruler yet: the measured teeth's contacts stop here and no curve is made.
-    (void)contacts;
+    const ArchAligner& aligner = installedArchAligner();
+    if (!aligner) return;
+    ArchAlignment arch = aligner(*this, contacts);
+    if (arch.curveNodes.empty()) return;
+    curve_ = std::move(arch.curveNodes);
+    alignCurvePoint3DPositionArray.clear();
+    for (const N3Vector& p : arch.alignedPoints)
+        alignCurvePoint3DPositionArray.append(platform::boxed(platform::Point3D(p.x, p.y, p.z)));
+    indexOfMidlineAlignPoint = arch.indexOfMidlineAlignPoint;
+    lengthDiscrepancy = arch.lengthDiscrepancy;
 }
 
 double MXRuler::archTargetLength(double summedWidths, double straightSpan) {

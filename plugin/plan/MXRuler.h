@@ -19,6 +19,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,23 @@ namespace mx {
 class MXRuler {
 public:
     enum Mode : int64_t { Continuous = 0, Paired = 1 };
+
+    // What the arch alignment makes of the measured teeth: the arch curve's nodes, the aligned
+    // contact points (one more than the measured teeth), the index of the midline point among them
+    // and the arch-length discrepancy (negative: the teeth need more room than the arch offers).
+    struct ArchAlignment {
+        std::vector<N3Vector> curveNodes;
+        std::vector<N3Vector> alignedPoints;
+        int64_t indexOfMidlineAlignPoint = 0;
+        double lengthDiscrepancy = 0.0;
+    };
+    // The arch alignment of a ruler from its measured teeth's contacts (two per tooth, in picking
+    // order, at least four). The orthodontic analysis installs it when it registers; without one, or
+    // when it answers no curve nodes, the arch update makes no curve and leaves the aligned points
+    // and the discrepancy as they are.
+    using ArchAligner = std::function<ArchAlignment(const MXRuler& ruler, const std::vector<N3Vector>& contacts)>;
+    static void setArchAligner(ArchAligner aligner);
+    static bool hasArchAligner();
 
     // `srView` is the view that made the ruler; only its presence is checked (reset logs without
     // one).
@@ -86,7 +104,9 @@ public:
     double positionOfMidline() const { return positionOfMidline_; }
 
     // The arch update: clamps the measure range, drops the curve, then (with at least four points
-    // of a paired ruler) hands the measured teeth's contact points to the arch alignment.
+    // of a paired ruler) hands the measured teeth's contact points to the arch alignment, whose
+    // result becomes the curve, the aligned contact points, the midline index and the discrepancy.
+    // With fewer points the aligned points and the discrepancy keep their values.
     void updateCurve();
     // The measure range clamp (run at the start of every arch update).
     void updateOrthoLimitMeasure();
