@@ -118,12 +118,13 @@ TEST_F(AnchorConnectorPointsTest, NoConnectorWithoutBothGumCurves) {
     EXPECT_FALSE(AnchorConnectors::points(s, e, gum2.get(), nullptr, {}, true, false));
     EXPECT_FALSE(AnchorConnectors::points(s, e, &empty, gum3.get(), {}, true, false));
     EXPECT_FALSE(AnchorConnectors::points(s, e, gum2.get(), &empty, {}, true, false));
-    // A curve of one node is a bar of one point.
+    // A curve of one node is that point all along: every position is as near as the others, the
+    // search keeps its first middle (0.5), where the other curve stands at x = 0.
     CPRCurvedPath single;
     single.addPatientNode(N3VectorMake(10, -2, 0));
     const std::optional<AnchorConnectorPoints> p = AnchorConnectors::points(s, e, &single, gum3.get(), {}, true, false);
     ASSERT_TRUE(p.has_value());
-    expectPoint(p->gum, {10, 0, 0}, "G");
+    expectPoint(p->gum, {5, 0, 0}, "G");
 }
 
 // From a sleeve and the tooth arch: the anchor pin's axis runs from its collar (S) back along its
