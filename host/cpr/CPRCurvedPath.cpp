@@ -102,7 +102,7 @@ void CPRCurvedPath::declareProperties() {
     declareProperty("transverseSectionSpacing", &CPRCurvedPath::transverseSectionSpacing);
 }
 
-void CPRCurvedPath::rebuildPath() { bezierPath_ = N3BezierPath(nodes_); }
+void CPRCurvedPath::rebuildPath() { bezierPath_.setNodes(nodes_); }
 
 // ---- Node editing ----
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -62,9 +64,19 @@ int N3BezierPath::elementCount() const { return nodes_.size() < 2 ? 0 : int(node
 
 double N3BezierPath::length() const { return length_; }
 
-void N3BezierPath::rebuild() {
+void N3BezierPath::setNodes(const std::vector<N3Vector>& nodes) {
+    N3BezierPath previous;
+    std::swap(previous, *this);
+    nodes_ = nodes;
+    rebuild(&previous);
+}
+
+void N3BezierPath::rebuild() { rebuild(nullptr); }
+
+void N3BezierPath::rebuild(const N3BezierPath* previous) {
     controls_.clear();
     sampleLength_.clear();
+    sampleStep_.clear();
     sampleSegment_.clear();
     sampleT_.clear();
     samplePoints_.clear();
@@ -73,6 +85,7 @@ void N3BezierPath::rebuild() {
     if (n == 0) return;
     if (n == 1) {
         sampleLength_.push_back(0);
+        sampleStep_.push_back(0);
         sampleSegment_.push_back(0);
         sampleT_.push_back(0);
         samplePoints_.push_back(nodes_[0]);
@@ -94,27 +107,65 @@ void N3BezierPath::rebuild() {
 
     const size_t samples = (n - 1) * kSamplesPerSegment + 1;
     sampleLength_.reserve(samples);
+    sampleStep_.reserve(samples);
     sampleSegment_.reserve(samples);
     sampleT_.reserve(samples);
     samplePoints_.reserve(samples);
-    sampleLength_.push_back(0);
+    sampleStep_.push_back(0);
     sampleSegment_.push_back(0);
     sampleT_.push_back(0);
     samplePoints_.push_back(nodes_[0]);
-    double total = 0;
     for (int segment = 0; segment < elementCount(); ++segment) {
+        if (!previous || !reuseSegment(*previous, segment)) sampleSegment(segment);
         for (int j = 1; j <= kSamplesPerSegment; ++j) {
-            const double t0 = double(j - 1) / kSamplesPerSegment;
-            const double t1 = j == kSamplesPerSegment ? 1.0 : double(j) / kSamplesPerSegment;
-            total += segmentLength(segment, t0, t1);
-            sampleLength_.push_back(total);
             sampleSegment_.push_back(segment);
-            sampleT_.push_back(t1);
-            // The segment ends exactly on its node (no rounding of the cubic at t = 1).
-            samplePoints_.push_back(j == kSamplesPerSegment ? nodes_[size_t(segment) + 1] : pointOnSegment(segment, t1));
+            sampleT_.push_back(j == kSamplesPerSegment ? 1.0 : double(j) / kSamplesPerSegment);
         }
     }
+    // The running sum in sample order, however the steps were obtained.
+    double total = 0;
+    for (const double step : sampleStep_) {
+        total += step;
+        sampleLength_.push_back(total);
+    }
     length_ = total;
+}
+
+namespace {
+
+bool sameBits(const N3Vector& a, const N3Vector& b) { return std::memcmp(&a, &b, sizeof(N3Vector)) == 0; }
+
+}  // namespace
+
+bool N3BezierPath::reuseSegment(const N3BezierPath& previous, int segment) {
+    N3Vector mine[4];
+    controlPoints(segment, mine);
+    // A node inserted or removed before the segment shifts it by one.
+    for (const int candidate : {segment, segment - 1, segment + 1}) {
+        if (candidate < 0 || candidate >= previous.elementCount()) continue;
+        N3Vector theirs[4];
+        previous.controlPoints(candidate, theirs);
+        bool same = true;
+        for (int k = 0; k < 4 && same; ++k) same = sameBits(mine[k], theirs[k]);
+        if (!same) continue;
+        const auto first = std::ptrdiff_t(candidate) * kSamplesPerSegment + 1;
+        sampleStep_.insert(sampleStep_.end(), previous.sampleStep_.begin() + first,
+                           previous.sampleStep_.begin() + first + kSamplesPerSegment);
+        samplePoints_.insert(samplePoints_.end(), previous.samplePoints_.begin() + first,
+                             previous.samplePoints_.begin() + first + kSamplesPerSegment);
+        return true;
+    }
+    return false;
+}
+
+void N3BezierPath::sampleSegment(int segment) {
+    for (int j = 1; j <= kSamplesPerSegment; ++j) {
+        const double t0 = double(j - 1) / kSamplesPerSegment;
+        const double t1 = j == kSamplesPerSegment ? 1.0 : double(j) / kSamplesPerSegment;
+        sampleStep_.push_back(segmentLength(segment, t0, t1));
+        // The segment ends exactly on its node (no rounding of the cubic at t = 1).
+        samplePoints_.push_back(j == kSamplesPerSegment ? nodes_[size_t(segment) + 1] : pointOnSegment(segment, t1));
+    }
 }
 
 N3Vector N3BezierPath::pointOnSegment(int segment, double t) const {

@@ -32,6 +32,12 @@ public:
     N3BezierPath() = default;
     explicit N3BezierPath(const std::vector<N3Vector>& nodes);
 
+    // The path through new nodes, equal in every value to N3BezierPath(nodes). The arc-length
+    // sampling of a segment whose four control points are unchanged is taken over instead of being
+    // computed again: a node inserted, removed or moved changes only the segments beside it, so a
+    // curve edited node by node rebuilds a few segments rather than the whole path.
+    void setNodes(const std::vector<N3Vector>& nodes);
+
     const std::vector<N3Vector>& nodes() const { return nodes_; }
     bool isEmpty() const { return nodes_.empty(); }
     int elementCount() const;  // segments (nodes - 1, or 0)
@@ -65,6 +71,13 @@ public:
 
 private:
     void rebuild();
+    // The same, taking over unchanged segments of `previous` (may be null).
+    void rebuild(const N3BezierPath* previous);
+    // Takes over segment `segment`'s samples from `previous` when one of its segments near that
+    // index has the same control points; false when none has.
+    bool reuseSegment(const N3BezierPath& previous, int segment);
+    // The samples of one segment computed.
+    void sampleSegment(int segment);
     N3Vector pointOnSegment(int segment, double t) const;
     N3Vector derivativeOnSegment(int segment, double t) const;
     // Segment and local parameter of relative position s in [0, 1].
@@ -77,6 +90,7 @@ private:
     std::vector<N3Vector> nodes_;
     std::vector<N3Vector> controls_;     // two per segment
     std::vector<double> sampleLength_;   // cumulative arc length at each sample
+    std::vector<double> sampleStep_;     // arc length from the previous sample (0 for the first)
     std::vector<int> sampleSegment_;
     std::vector<double> sampleT_;
     std::vector<N3Vector> samplePoints_;

@@ -9,6 +9,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideAnchorConnections.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
@@ -50,6 +51,7 @@ MXTSDrillGuideWindowController* existingWindow(SRView* view) {
 class GuideServices final : public MXGuideServices {
 public:
     std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).getDrillGuide(); }
+    void renderAnchorConnections(SRView* view) override { guide::AnchorConnections(view).render(); }
     void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) override { SRViewMXDrillGuide(view).setDrillGuide(std::move(guide)); }
     std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) override {
         MXGuideViewState& state = guideState(view);

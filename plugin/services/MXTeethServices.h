@@ -18,6 +18,7 @@ class vtkProp;
 namespace mx {
 
 class MX3DPointTool;
+class MX3DTeeth;
 
 class MXTeethServices {
 public:
@@ -42,6 +43,10 @@ public:
     virtual void deleteAllExtractObjects(SRView* view, bool workingModel) { (void)view; (void)workingModel; }
     // Releases the tooth-export settings and window.
     virtual void releaseToothExport(SRView* view) { (void)view; }
+
+    // ---- The tooth arch ----
+    // The view's tooth arch record (its gum curves, its anchor-pin connector flags), null when none.
+    virtual MX3DTeeth* get3DTeeth(SRView* view) const { (void)view; return nullptr; }
 
     // ---- Tools ----
     virtual void stopAddingArchPoints(SRView* view) { (void)view; }

@@ -27,6 +27,7 @@ class TeethServices final : public MXTeethServices {
 public:
     void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
     bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
+    MX3DTeeth* get3DTeeth(SRView* view) const override { return teethState(view).teeth.get(); }
     void load3DTooth(SRView* view) override { SRViewMXTooth(view).load3DTooth(); }
     void closeAndRelease3DTooth(SRView* view) override { SRViewMXTooth(view).closeAndRelease3DTooth(); }
     void loadMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).loadMXTeethPointTool(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -311,3 +312,65 @@ TEST(BezierPath, AffineTransformMovesTheWholePath) {
     expectVector(scaled.vectorAtRelativePosition(0.4), N3VectorScalarMultiply(original.vectorAtRelativePosition(0.4), 2),
                  1e-9, "scaled");
 }
+
+namespace bezierpath_edits {
+
+// The same path, value for value (bit for bit), whether it was made anew from its nodes or edited
+// from an earlier path: the segments taken over from the earlier path are exactly the ones that
+// would be computed again.
+void expectIdenticalPaths(const N3BezierPath& edited, const N3BezierPath& fresh, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(edited.nodes().size(), fresh.nodes().size());
+    EXPECT_EQ(edited.length(), fresh.length());
+    ASSERT_EQ(edited.samplePoints().size(), fresh.samplePoints().size());
+    for (size_t i = 0; i < fresh.samplePoints().size(); ++i) {
+        EXPECT_EQ(edited.samplePoints()[i].x, fresh.samplePoints()[i].x) << "sample " << i;
+        EXPECT_EQ(edited.samplePoints()[i].y, fresh.samplePoints()[i].y) << "sample " << i;
+        EXPECT_EQ(edited.samplePoints()[i].z, fresh.samplePoints()[i].z) << "sample " << i;
+    }
+    for (int i = 0; i < int(fresh.nodes().size()); ++i)
+        EXPECT_EQ(edited.relativePositionForNodeAtIndex(i), fresh.relativePositionForNodeAtIndex(i)) << "node " << i;
+    for (int k = -5; k <= 102; ++k) {
+        const double s = k / 97.0;
+        const N3Vector a = edited.vectorAtRelativePosition(s), b = fresh.vectorAtRelativePosition(s);
+        const N3Vector ta = edited.tangentAtRelativePosition(s), tb = fresh.tangentAtRelativePosition(s);
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "point at " << s;
+        EXPECT_TRUE(ta.x == tb.x && ta.y == tb.y && ta.z == tb.z) << "tangent at " << s;
+    }
+    const N3Vector probe{3, -12, 1};
+    EXPECT_EQ(edited.relativePositionClosestToVector(probe), fresh.relativePositionClosestToVector(probe));
+}
+
+TEST(BezierPath, ANodeEditGivesThePathMadeAnew) {
+    std::vector<N3Vector> nodes = unevenArch();
+    N3BezierPath path(nodes);
+    const auto edit = [&](const std::string& what, const std::function<void()>& change) {
+        change();
+        path.setNodes(nodes);
+        expectIdenticalPaths(path, N3BezierPath(nodes), what);
+    };
+    edit("inserted inside", [&] { nodes.insert(nodes.begin() + 3, N3Vector{-12, -24, 2.2}); });
+    edit("inserted first", [&] { nodes.insert(nodes.begin(), N3Vector{-31, 20, 0}); });
+    edit("appended", [&] { nodes.push_back(N3Vector{30, 22, -1}); });
+    edit("removed inside", [&] { nodes.erase(nodes.begin() + 4); });
+    edit("removed first", [&] { nodes.erase(nodes.begin()); });
+    edit("removed last", [&] { nodes.pop_back(); });
+    edit("moved", [&] { nodes[2].z += 0.75; });
+    edit("unchanged", [] {});
+    edit("all moved", [&] {
+        for (N3Vector& n : nodes) n.x += 1.5;
+    });
+    edit("a node repeated", [&] { nodes.insert(nodes.begin() + 2, nodes[2]); });
+    edit("down to two", [&] { nodes.resize(2); });
+    edit("one", [&] { nodes.resize(1); });
+    edit("none", [&] { nodes.clear(); });
+    edit("again", [&] { nodes = unevenArch(); });
+    // Many single insertions in a row, as the gum curves are made.
+    for (int k = 0; k < 12; ++k)
+        edit("insertion " + std::to_string(k), [&] {
+            const size_t at = 1 + size_t(k * 5) % (nodes.size() - 1);
+            nodes.insert(nodes.begin() + long(at), N3VectorAdd(nodes[at - 1], N3VectorScalarMultiply(N3VectorSubtract(nodes[at], nodes[at - 1]), 0.4)));
+        });
+}
+
+}  // namespace bezierpath_edits

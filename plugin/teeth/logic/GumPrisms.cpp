@@ -10,7 +10,6 @@
 #include <vtkHexagonalPrism.h>
 #include <vtkIdList.h>
 #include <vtkLinearSubdivisionFilter.h>
-#include <vtkSmoothPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
 #include <vtkUnstructuredGrid.h>
 
@@ -18,6 +17,7 @@
 #include "host/imaging/N3BezierPath.h"
 #include "host/imaging/N3Geometry.h"
 #include "plugin/plan/MX3DTeeth.h"
+#include "plugin/teeth/logic/GumSmoothing.h"
 
 namespace mx::teeth {
 
@@ -175,28 +175,17 @@ vtkSmartPointer<vtkPolyData> GumPrisms::smoothedGumBar(vtkPolyData* prisms) {
     if (!prisms) return nullptr;
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
     triangles->SetInputData(prisms);
-    vtkAlgorithmOutput* port = triangles->GetOutputPort();
-    // Every stage is held until the last one has run.
-    std::vector<vtkSmartPointer<vtkAlgorithm>> stages{triangles};
-    vtkSmartPointer<vtkSmoothPolyDataFilter> last;
+    triangles->Update();
+    vtkSmartPointer<vtkPolyData> mesh = triangles->GetOutput();
     for (const int iterations : {14, 15, 15}) {
         auto subdivision = vtkSmartPointer<vtkLinearSubdivisionFilter>::New();
         subdivision->SetNumberOfSubdivisions(1);
-        subdivision->SetInputConnection(port);
-        auto smoothing = vtkSmartPointer<vtkSmoothPolyDataFilter>::New();
-        smoothing->SetInputConnection(subdivision->GetOutputPort());
-        smoothing->SetNumberOfIterations(iterations);
-        smoothing->SetRelaxationFactor(0.1);
-        smoothing->FeatureEdgeSmoothingOff();
-        smoothing->BoundarySmoothingOff();
-        port = smoothing->GetOutputPort();
-        stages.push_back(subdivision);
-        stages.push_back(smoothing);
-        last = smoothing;
+        subdivision->SetInputData(mesh);
+        subdivision->Update();
+        // The VTK smoothing filter's result (GumSmoothing), without its time.
+        mesh = GumSmoothing::laplacian(subdivision->GetOutput(), iterations, 0.1);
     }
-    last->Update();
-    vtkSmartPointer<vtkPolyData> result = last->GetOutput();
-    return result;
+    return mesh;
 }
 
 }  // namespace mx::teeth
