@@ -12,7 +12,9 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 
 namespace toothwindowgumbar_test {
 
+using mx::MX3DTeeth;
 using toothwindowfx::Window;
 
 // The guide as far as the tooth window needs it: it counts the connector rebuilds.
