@@ -23,6 +23,7 @@
 
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXCatalogue.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
@@ -74,9 +75,19 @@ protected:
         box->setCurrentIndex(index);
         emit box->activated(index);
     }
-    // A section record with an implant of catalogue system `implantId` and tooth number `number`,
-    // on an anchor-pin sleeve or an ordinary one, put into the plan under `key`.
-    mx::TransverseViewDataPtr addImplant(const char* key, qint64 implantId, const char* number, bool anchorPin) {
+    // The first implant system of the catalogue that is an anchor pin, and one that is not.
+    qint64 anchorPinId() const {
+        for (qint64 id = 0; id < 100; ++id)
+            if (filter->catalogue()->isAnchorPinForImplantId(id)) return id;
+        ADD_FAILURE() << "no anchor pin in the catalogue";
+        return 0;
+    }
+    static constexpr qint64 kImplantId = 1;
+    // A section record with an implant and tooth number `number` on an anchor-pin sleeve (an
+    // anchor pin of the catalogue) or an ordinary one, put into the plan under `key`. The view
+    // takes the sleeve's kind from the catalogue whenever it draws the implant.
+    mx::TransverseViewDataPtr addImplant(const char* key, const char* number, bool anchorPin) {
+        const qint64 implantId = anchorPin ? anchorPinId() : kImplantId;
         mx::TransverseViewDataPtr record = implantRecord(QString::fromLatin1(key).toFloat(), implantId);
         record->setImplantNumber(QString::fromLatin1(number));
         record->drillSleeve()->setIsAnchorPinSleeve(anchorPin);
@@ -289,7 +300,7 @@ TEST_F(ToothWindowGumBar, ConnectorsNeedAnAnchorPin) {
         SCOPED_TRACE(k.name);
         filter->transverseViewDataDic().clear();
         if (k.implant || k.anchorPin) {
-            mx::TransverseViewDataPtr record = addImplant("0.500000", 1, "24", k.anchorPin);
+            mx::TransverseViewDataPtr record = addImplant("0.500000", "24", k.anchorPin);
             if (!k.implant) record->removeImplantData();
         }
         w.configure();
@@ -301,7 +312,7 @@ TEST_F(ToothWindowGumBar, ConnectorsNeedAnAnchorPin) {
         EXPECT_TRUE(w.sortedAnchorKeys().isEmpty());
     }
     // A pin placed since the last refresh is found.
-    addImplant("0.250000", 1, "14", true);
+    addImplant("0.250000", "14", true);
     c<QCheckBox>("apcShowCheckBox")->click();
     EXPECT_TRUE(arch()->hasAnchorPinConnectors);
     EXPECT_EQ(guide->connections, 1);
@@ -310,16 +321,15 @@ TEST_F(ToothWindowGumBar, ConnectorsNeedAnAnchorPin) {
 // The pins are listed by section key, whatever order the plan holds them in; the selected pin's
 // offsets show on the sliders.
 TEST_F(ToothWindowGumBar, AnchorPinsAreListedAlongTheArch) {
-    mx::TransverseViewDataPtr far = addImplant("0.700000", 2, "24", true);
-    addImplant("0.500000", 3, "21", false);
-    mx::TransverseViewDataPtr near = addImplant("0.250000", 16, "16", true);
+    mx::TransverseViewDataPtr far = addImplant("0.700000", "24", true);
+    addImplant("0.500000", "21", false);
+    mx::TransverseViewDataPtr near = addImplant("0.250000", "16", true);
     far->setApcGumVerticalOffset(1.5);
     near->setApcGumVerticalOffset(-0.5);
     Window& w = open();
-    const auto title = [](int n, qint64 id, const char* number) {
-        return QStringLiteral("#%1: %2 (%3)").arg(n).arg(mx::MXCatalogue::implantShortNameForImplantIdEnum(id), QString::fromLatin1(number));
-    };
-    EXPECT_EQ(items("apcAnchorPinPopUp"), (QStringList{title(1, 16, "16"), title(2, 2, "24")}));
+    const QString system = mx::MXCatalogue::implantShortNameForImplantIdEnum(anchorPinId());
+    ASSERT_FALSE(system.isEmpty());
+    EXPECT_EQ(items("apcAnchorPinPopUp"), (QStringList{QStringLiteral("#1: %1 (16)").arg(system), QStringLiteral("#2: %1 (24)").arg(system)}));
     EXPECT_EQ(w.sortedAnchorKeys(), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.700000")}));
     EXPECT_EQ(c<QComboBox>("apcAnchorPinPopUp")->currentIndex(), 0);
     EXPECT_NEAR(value("apcGumVerticalOffsetSlider"), -0.5, 1e-9);
@@ -334,7 +344,7 @@ TEST_F(ToothWindowGumBar, ConnectorControlsFollowTheSwitchAndTheDiscard) {
         bool connectors, discarded;
         bool controls, offsets;
     } cases[] = {{false, false, false, false}, {false, true, false, true}, {true, false, true, true}, {true, true, true, true}};
-    mx::TransverseViewDataPtr pin = addImplant("0.250000", 1, "14", true);
+    mx::TransverseViewDataPtr pin = addImplant("0.250000", "14", true);
     Window& w = open();
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "connectors " << k.connectors << ", discarded " << k.discarded);
@@ -370,8 +380,8 @@ TEST_F(ToothWindowGumBar, PinValuesGoToTheSelectedPinOnly) {
                    {"apcGumMDOffsetSlider", &mx::TransverseViewData::apcGumMDOffset},
                    {"apcGumVerticalOffsetSlider", &mx::TransverseViewData::apcGumVerticalOffset},
                    {"apcGumVestibularOffsetSlider", &mx::TransverseViewData::apcGumVestibularOffset}};
-    mx::TransverseViewDataPtr first = addImplant("0.250000", 1, "14", true);
-    mx::TransverseViewDataPtr second = addImplant("0.700000", 1, "24", true);
+    mx::TransverseViewDataPtr first = addImplant("0.250000", "14", true);
+    mx::TransverseViewDataPtr second = addImplant("0.700000", "24", true);
     Window& w = open();
     c<QCheckBox>("apcShowCheckBox")->click();
     ASSERT_TRUE(arch()->hasAnchorPinConnectors);
@@ -496,7 +506,7 @@ TEST_F(ToothWindowButtons, ExtractButtonExtractsTheSelectedTooth) {
     }
 
     // With a wax-up in its slot the user is asked for a backup; refusing both questions keeps the
-    // tooth and the button.
+    // tooth, and the button comes back.
     ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp));
     finishWorkers();
     teeth().selectToothActor(extractor, false);
@@ -508,12 +518,9 @@ TEST_F(ToothWindowButtons, ExtractButtonExtractsTheSelectedTooth) {
     EXPECT_EQ(actors().toothActors.size(), 2);
     EXPECT_TRUE(c("extractButton")->isEnabled());
 
-    mx::SRViewMXModels(view).deleteImportedActorAtIndex(mx::MXImportedActorWaxUp, false);
-    finishWorkers();
-    teeth().selectToothActor(extractor, false);
-    w.configure();
-    ASSERT_TRUE(c("extractButton")->isEnabled());
-    mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+    // Going on without a backup extracts the tooth.
+    mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(1001);
+    mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(1000);
     c<QPushButton>("extractButton")->click();
     finishWorkers();
     EXPECT_EQ(actors().toothActors.size(), 1);
