@@ -38,7 +38,9 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
+#include "plugin/teeth/ToothWindowControls.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
 #include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -77,15 +79,9 @@ platform::EventType currentEventType() {
 bool isLeftMouseDown() { return currentEventType() == platform::EventType::LeftMouseDown; }
 bool isLeftMouseUp() { return currentEventType() == platform::EventType::LeftMouseUp; }
 
-void setChecked(QAbstractButton* button, bool on) {
-    if (!button) return;
-    const QSignalBlocker block(button);
-    button->setChecked(on);
-}
-bool isChecked(const QAbstractButton* button) { return button && button->isChecked(); }
-void setEnabled(QWidget* widget, bool on) {
-    if (widget) widget->setEnabled(on);
-}
+using toothwindow::isChecked;
+using toothwindow::setChecked;
+using toothwindow::setEnabled;
 void setShown(QWidget* widget, bool on) {
     if (widget) widget->setVisible(on);
 }
@@ -96,6 +92,13 @@ void setAnimated(QProgressBar* bar, bool on) {
     bar->setVisible(on);
 }
 int tagOf(const QObject* object) { return object ? object->property("tag").toInt() : 0; }
+
+// An edit of the arch by a button (a reset of several sliders, a removed custom position): its
+// snapshot is taken before the fields change, whatever event sent the button's action.
+void snapshotArch() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    teeth::Undo::registerArchChange(hub ? hub->undoManager() : nullptr);
+}
 
 // The view's tooth visibility: the teeth of both jaws at `opacity` (the jaws' opacity groups),
 // then wedge-shaped teeth at 0.2 when `hideWedges` and extractor-shaped teeth at `extractorOpacity`.
@@ -168,26 +171,8 @@ void MXToothWindowController::awakeFromNib() {
 void MXToothWindowController::connectControls() {
     using Action = void (MXToothWindowController::*)(QObject*);
     using Plain = void (MXToothWindowController::*)();
-    const auto slider = [this](const char* name, Action action) {
-        QSlider* s = control<QSlider>(name);
-        if (!s) return;
-        // Continuous: the action with the left-mouse-down, each drag step and the left-mouse-up.
-        const auto send = [this, s, action](platform::EventType type) {
-            const platform::CurrentEventScope scope(platform::Event::mouseEvent(type, {}, platform::ModifierFlag::DeviceBase, 1, 0, window_.get()));
-            (this->*action)(s);
-        };
-        connect(s, &QSlider::sliderPressed, this, [send] { send(platform::EventType::LeftMouseDown); });
-        connect(s, &QSlider::sliderReleased, this, [send] { send(platform::EventType::LeftMouseUp); });
-        connect(s, &QSlider::valueChanged, this, [this, s, send, action](int) {
-            if (s->isSliderDown())
-                send(platform::EventType::LeftMouseDragged);
-            else
-                (this->*action)(s);
-        });
-    };
-    const auto button = [this](const char* name, Action action) {
-        if (QAbstractButton* b = control<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, [this, b, action] { (this->*action)(b); });
-    };
+    const auto slider = [this](const char* name, Action action) { connectSlider(name, action); };
+    const auto button = [this](const char* name, Action action) { connectButton(name, action); };
     const auto plain = [this](const char* name, Plain action) {
         if (QAbstractButton* b = control<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
     };
@@ -248,6 +233,33 @@ void MXToothWindowController::connectControls() {
     button("resetAllPositionSlidersButton", &MXToothWindowController::resetAllPositionSliders);
     button("resetAllShape2SlidersButton", &MXToothWindowController::resetAllShape2Sliders);
     button("archHelpButton", &MXToothWindowController::archHelpButtonAction);
+    connectGumBarControls();
+}
+
+void MXToothWindowController::connectSlider(const char* name, SenderAction action) {
+    QSlider* s = control<QSlider>(name);
+    if (!s) return;
+    // Continuous: the action with the left-mouse-down, each drag step and the left-mouse-up.
+    const auto send = [this, s, action](platform::EventType type) {
+        const platform::CurrentEventScope scope(platform::Event::mouseEvent(type, {}, platform::ModifierFlag::DeviceBase, 1, 0, window_.get()));
+        (this->*action)(s);
+    };
+    connect(s, &QSlider::sliderPressed, this, [send] { send(platform::EventType::LeftMouseDown); });
+    connect(s, &QSlider::sliderReleased, this, [send] { send(platform::EventType::LeftMouseUp); });
+    connect(s, &QSlider::valueChanged, this, [this, s, send, action](int) {
+        if (s->isSliderDown())
+            send(platform::EventType::LeftMouseDragged);
+        else
+            (this->*action)(s);
+    });
+}
+
+void MXToothWindowController::connectButton(const char* name, SenderAction action) {
+    if (QAbstractButton* b = control<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, [this, b, action] { (this->*action)(b); });
+}
+
+void MXToothWindowController::connectPopUp(const char* name, SenderAction action) {
+    if (auto* popUp = control<QComboBox>(name)) connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this, popUp, action](int) { (this->*action)(popUp); });
 }
 
 bool MXToothWindowController::isVisible() const { return window_ && window_->isVisible(); }
@@ -403,8 +415,8 @@ void MXToothWindowController::configure() {
                              "resetScaleYSliderButton", "resetScaleZSliderButton"})
         setEnabled(control<QWidget>(name), scaleAvailable);
 
-    // 5. No custom tooth positions are kept by this view: the button stays off.
-    setEnabled(control<QWidget>("customPositionButton"), false);
+    // 5. A dragged arch tooth's custom position can be removed.
+    setEnabled(control<QWidget>("customPositionButton"), selected && tooth.isExtraPropsForToothActor(selected));
 
     // 6.
     const bool hasTeeth = set && !set->toothActors.isEmpty();
@@ -418,7 +430,7 @@ void MXToothWindowController::configure() {
     setShown(control<QWidget>("waitingLabel"), addingToothPoint_);
     setShown(control<QWidget>("infoLabel"), selected != nullptr);
 
-    // 8. Extraction: marking is for single teeth; the extraction itself is not offered by this view.
+    // 8. Extraction: marking is for single teeth; the extraction needs the selected tooth's preview.
     const bool marked = selected && tooth.isToothActorToExtract(selected);
     if (auto* box = control<QCheckBox>("extractCheckBox")) {
         box->setEnabled(selected && !hasCurve && !extractorOn);
@@ -430,7 +442,7 @@ void MXToothWindowController::configure() {
         if (!marked && preview->isChecked()) view3d::Opacity::applyPreset(srView_, kExtractorModeOffPreset);
         if (!marked) setChecked(preview, false);
     }
-    setEnabled(control<QWidget>("extractButton"), false);
+    setEnabled(control<QWidget>("extractButton"), teeth::Extraction(srView_).allowedExtractForCurrentTooth());
 
     // 9. Scale values: the selected tooth's own, else the scale of new teeth.
     std::array<double, 3> s = tooth.getToothScale();
@@ -518,6 +530,9 @@ void MXToothWindowController::configure() {
             if (position - 1 < offsetCheckBoxArray_.size()) setEnabled(offsetCheckBoxArray_[position - 1], on);
         }
     }
+
+    // 18. The gum bar and the anchor-pin connectors.
+    configureGumBar();
 }
 
 void MXToothWindowController::applyVisibility() {
@@ -769,7 +784,15 @@ void MXToothWindowController::deleteAllTeeth() {
 }
 
 void MXToothWindowController::removeCustomPosition() {
-    // This view keeps no custom tooth positions: nothing to remove.
+    if (!srView_) return;
+    SRViewMXTooth tooth(srView_);
+    vtkActor* selected = tooth.getSelectedToothActor();
+    if (!selected) return;
+    // The tooth goes back to its place in the arch; the position the user dragged it to can be
+    // brought back with undo (a mouse-down has the update path take the snapshot).
+    if (tooth.isExtraPropsForToothActor(selected) && !isLeftMouseDown()) snapshotArch();
+    tooth.removeCustomPositionForToothActor(selected);
+    updateTeethPathFromSender(control<QObject>("customPositionButton"));
 }
 
 void MXToothWindowController::exportTooth() {
@@ -790,7 +813,13 @@ void MXToothWindowController::extractCheckBoxDidChange() {
     configure();
 }
 
-void MXToothWindowController::extractButtonAction() { setEnabled(control<QWidget>("extractButton"), false); }
+void MXToothWindowController::extractButtonAction() {
+    setEnabled(control<QWidget>("extractButton"), false);
+    if (!srView_) return;
+    teeth::Extraction(srView_).extractCurrentTooth();
+    // A refused or failed extraction leaves the tooth: the button comes back.
+    configure();
+}
 
 // ---- Arch actions ---------------------------------------------------------------------------------
 
@@ -958,15 +987,6 @@ void MXToothWindowController::archResetAllXOffsetSlider(QObject* sender) {
     updateTeethPathFromSender(sender);
     configure();
 }
-
-namespace {
-// A reset of several sliders is one edit of the arch: its snapshot is taken before the fields
-// change, whatever event sent the button's action.
-void snapshotArch() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    teeth::Undo::registerArchChange(hub ? hub->undoManager() : nullptr);
-}
-}  // namespace
 
 void MXToothWindowController::resetAllPositionSliders(QObject* sender) {
     const std::shared_ptr<MX3DTeeth> teeth = arch();

@@ -3,8 +3,11 @@
 // single-teeth side adds teeth of a chosen FDI number and shape at picked points and scales,
 // reshapes, deletes, extracts and shows or hides them; its arch side builds the arch of teeth along
 // the tooth-arch curve and edits it (points, count, shape, size, position, tilts, the 15 X offsets
-// with their symmetry boxes, the curve's shape parameters, resets). The third tab (gum bar) is
-// left empty here.
+// with their symmetry boxes, the curve's shape parameters, resets). Its gum-bar tab edits the gum
+// bar along the arch (shown or not, its four overall dimensions, and the widths, depth and height
+// at each tooth and each gap) and the connectors that join the guide's anchor pins to the gum bar
+// (on or off, to be placed or attached, and per pin its discard flag and four offsets, kept in the
+// pin's section record); see ToothWindowGumBar.cpp.
 //
 // The window holds no planning data: every control writes a field of the view's tooth arch
 // (MX3DTeeth) and has the view rebuild the arch (the update path), or calls a tooth operation of the
@@ -23,6 +26,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVector>
 #include <QWidget>
 
@@ -40,6 +45,7 @@ class Event;
 namespace mx {
 
 class MX3DTeeth;
+class TransverseViewData;
 
 class MXToothWindowController : public QObject {
 public:
@@ -125,12 +131,40 @@ public:
     void resetAllShape2Sliders(QObject* sender);
     void archHelpButtonAction(QObject* sender);
 
+    // ---- Gum bar and anchor-pin connector actions (ToothWindowGumBar.cpp) ----
+    // None takes an undo snapshot but the gum bar's box, through the update path.
+    void barCheckBoxDidChange(QObject* sender);
+    // All four overall values from their sliders, whichever moved; the gum bar drawn again.
+    void gumShapeMainSliderDidChange(QObject* sender);
+    void gumShapeToothPopUpDidChange(QObject* sender);
+    void gumShapeInterdentalPopUpDidChange(QObject* sender);
+    // The selected tooth's (gap's) entry of the sender's gum list; nothing for another sender or an
+    // entry the list does not have.
+    void gumShapeSliderDidChange(QObject* sender);
+    void gumShapeInterdentalSliderDidChange(QObject* sender);
+    // Without an anchor pin in the plan: the alert "Anchor Pins not found" and the box off.
+    void apcShowCheckBoxDidChange(QObject* sender);
+    void apcTypeRadioDidChange(QObject* sender);
+    void apcAnchorPinPopUpDidChange(QObject* sender);
+    // The selected pin's record only; nothing without one.
+    void apcDiscardChechBoxDidChange(QObject* sender);
+    void apcSliderDidChange(QObject* sender);
+    // The connector controls from the arch and the selected pin's record; the pin list rebuilt.
+    void configureAnchorPinConnectors();
+
     // ---- State ----
     bool isMaxillary() const { return isMaxillary_; }
     bool addingToothPoint() const { return addingToothPoint_; }
     bool addingArchPoints() const { return addingArchPoints_; }
     double previousScale() const { return previousScale_; }
     QWidget* helpPopover() const { return helpPopover_.data(); }
+    // The selected tooth and gap of the gum-bar pop-ups (indexes into the arch's gum lists).
+    qint64 indexOfSeletectedBarShapeToothItem() const { return indexOfSeletectedBarShapeToothItem_; }
+    qint64 indexOfSeletectedBarShapeInterdentalItem() const { return indexOfSeletectedBarShapeInterdentalItem_; }
+    // The section keys of the anchor pins, ascending, and the selected pin's index among them (it
+    // may point past the list when pins went away).
+    const QStringList& sortedAnchorKeys() const { return sortedAnchorKeys_; }
+    quint64 indexOfSelectedAnchorKey() const { return indexOfSelectedAnchorKey_; }
 
     // A control by its object name (null when the layout has none).
     template <class T>
@@ -147,8 +181,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using SenderAction = void (MXToothWindowController::*)(QObject*);
     void awakeFromNib();
     void connectControls();
+    // A continuous slider (see above), a button acting on its click, a pop-up on the user's choice.
+    void connectSlider(const char* name, SenderAction action);
+    void connectButton(const char* name, SenderAction action);
+    void connectPopUp(const char* name, SenderAction action);
     std::shared_ptr<MX3DTeeth> arch() const;
     bool archHasCurve() const;
     QString shapeSuffix() const;
@@ -160,6 +199,27 @@ private:
     void updateScaleCheckBox(QObject* sender);
     void applyVisibility();
     double value(const char* slider) const;
+
+    // The gum-bar tab (ToothWindowGumBar.cpp).
+    void connectGumBarControls();
+    // The last step of configure: the gum bar's controls, then the connector controls.
+    void configureGumBar();
+    void populateBarShapeToothPopUp();
+    void populateBarShapeInterdentalPopUp();
+    void configureBarShapeSliders();
+    void populateAnchorPinPopUp();
+    // The selected pin's key (empty when the index is past the list) and its record (null).
+    QString selectedKey() const;
+    std::shared_ptr<TransverseViewData> tvdForSelectedKey() const;
+    // The gum list a per-tooth (per-gap) slider edits; null for any other sender.
+    QVariantList* arrayForBarShapeSlider(const QObject* sender, MX3DTeeth& teeth) const;
+    QVariantList* arrayForBarShapeInterdentalSlider(const QObject* sender, MX3DTeeth& teeth) const;
+    // Writes the selected entry of the sender's list and draws the gum bar again.
+    void setGumEntry(QObject* sender, bool interdental);
+    // The gum bar drawn again with the arch's values (only while it is shown).
+    void renderGum();
+    // The guide rebuilds the anchor-pin connectors.
+    void renderAnchorConnections();
 
     QPointer<SRView> srView_;
     std::unique_ptr<QWidget> window_;
@@ -174,6 +234,10 @@ private:
     bool currentShowGum_ = false;
     QPointer<QWidget> helpPopover_;
     bool closing_ = false;
+    qint64 indexOfSeletectedBarShapeToothItem_ = 0;
+    qint64 indexOfSeletectedBarShapeInterdentalItem_ = 0;
+    QStringList sortedAnchorKeys_;
+    quint64 indexOfSelectedAnchorKey_ = 0;
 };
 
 }  // namespace mx
