@@ -39,6 +39,8 @@ MXRulerPanel::~MXRulerPanel() {
     srView_.clear();
     if (!window_) return;
     window_->removeEventFilter(this);
+    // The controls' signals must not reach the controller while the window is taken apart.
+    for (QObject* control : window_->findChildren<QObject*>()) control->disconnect(this);
     // Widgets cannot be deleted once the application object is going.
     if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
         (void)window_.release();

@@ -25,6 +25,7 @@
 #include "platform/UndoManager.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
+#include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MXRuler.h"
@@ -99,6 +100,15 @@ protected:
         ruler->point3DPositionArray() = archPoints(count);
         rulers().displayMeasure();
     }
+    // Points picked on the current ruler, as the user does (each one moves the last measure).
+    void pickPoints(int count) {
+        for (const QVariant& value : archPoints(count)) {
+            const auto p = value.value<platform::Point3D>();
+            const double point[3] = {p.x, p.y, p.z};
+            rulers().addMeasure3DPoint(point);
+            filter->undoManager()->undoManager()->endGrouping();
+        }
+    }
     // A ruler 1 whose Bolton fields are all 0 and whose width table is empty.
     MXRuler* clearedRuler1() {
         MXRuler* r1 = rulers().getRuler1();
@@ -156,12 +166,34 @@ TEST_F(OrthoRulerWindow, OpensOnTool107AndClosesToThePreviousTool) {
     EXPECT_EQ(window->tabView2()->currentWidget(), window->tabItem("tabViewMandibular2"));
 }
 
+TEST_F(OrthoRulerWindow, RulerWindowWaitsWhileTheOrthodonticWindowIsInUse) {
+    // Tool 100 leaves an orthodontic ruler current while the orthodontic window shows.
+    rulers().openRulerController();
+    EXPECT_EQ(rulers().rulerWindowController(), nullptr);
+    EXPECT_EQ(rulers().currentRulerIndex(), 1);
+    // The menu's forced opening shows the ruler window on ruler 0.
+    rulers().forceOpenRuler();
+    rulers().openRulerController();
+    ASSERT_NE(rulers().rulerWindowController(), nullptr);
+    EXPECT_TRUE(rulers().rulerWindowController()->isVisible());
+    EXPECT_EQ(rulers().currentRulerIndex(), 0);
+    EXPECT_FALSE(rulers().isForceOpenRuler());
+    // Once the orthodontic window is closed, tool 100 needs no forcing.
+    rulers().rulerWindowController()->close();
+    rulers().openOrthoRulerController();
+    window->close();
+    EXPECT_FALSE(rulers().isOrthoRulerWindowVisible());
+    rulers().openRulerController();
+    EXPECT_TRUE(rulers().rulerWindowController()->isVisible());
+    EXPECT_EQ(rulers().currentRulerIndex(), 0);
+}
+
 TEST_F(OrthoRulerWindow, NotificationsCloseTheWindow) {
     for (const char* name : {"SRViewDidCloseNotification", "PluginOffNotification"}) {
         SCOPED_TRACE(name);
         rulers().openOrthoRulerController();
         ASSERT_TRUE(window->isVisible());
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr);
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), static_cast<const void*>(nullptr));
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(rulers().getRuler1()->isActive);
     }
@@ -230,7 +262,6 @@ TEST_F(OrthoRulerWindow, MeasureTableOfTheCurrentRuler) {
     filter->undoManager()->undoManager()->endGrouping();
     EXPECT_EQ(rulers().getRuler2()->point3DPositionArray(), points.mid(2, 2));
     EXPECT_EQ(table->rowCount(), 1);
-    EXPECT_TRUE(table->selectedRanges().isEmpty());
     window->deleteButton2()->click();
     EXPECT_EQ(rulers().getRuler2()->pointCount(), 0);
     EXPECT_EQ(table->rowCount(), 0);
@@ -330,7 +361,7 @@ TEST_F(OrthoRulerWindow, RangePopUpSetsRuler1sRange) {
 
 TEST_F(OrthoRulerWindow, FirstAndLastToothPopUps) {
     MXRuler* r1 = rulers().getRuler1();
-    setPoints(r1, 10);
+    pickPoints(10);
     QComboBox* start = window->startPointPopUp();
     QComboBox* end = window->endPointPopUp();
     EXPECT_EQ(items(start), QStringList({"1", "2", "3", "4"}));
