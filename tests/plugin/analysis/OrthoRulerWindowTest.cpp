@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "tests/support/plugin/PanelUndoKeys.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
@@ -488,26 +489,7 @@ TEST_F(OrthoRulerWindow, WidthTableWarningAndReferenceTooth) {
 }
 
 TEST_F(OrthoRulerWindow, UndoKeysByExactModifierFlags) {
-    const struct {
-        const char* characters;
-        quint64 flags;
-        int undos, redos;
-    } cases[] = {
-        {"z", 0x100108, 1, 0},  // Cmd-Z, left Command
-        {"Z", 0x12010A, 0, 1},  // Cmd-Shift-Z, left keys
-        {"z", 0x100110, 0, 0},  // right Command
-        {"Z", 0x120114, 0, 0},  // right Shift and right Command
-        {"x", 0x100108, 0, 0},
-    };
-    MXUndoManager* undo = filter->undoManager();
-    for (const auto& c : cases) {
-        const int undos = undo->undoRequests(), redos = undo->redoRequests();
-        const auto event = platform::Event::keyEvent(platform::EventType::KeyDown, c.flags, QString::fromLatin1(c.characters),
-                                                     QString::fromLatin1(c.characters), platform::KeyCode::Z);
-        EXPECT_EQ(window->keyDown(event), c.undos + c.redos > 0) << c.characters << " " << std::hex << c.flags;
-        EXPECT_EQ(undo->undoRequests() - undos, c.undos) << c.characters << " " << std::hex << c.flags;
-        EXPECT_EQ(undo->redoRequests() - redos, c.redos) << c.characters << " " << std::hex << c.flags;
-    }
+    panelfx::expectPanelUndoKeys([this](const platform::Event& event) { return window->keyDown(event); }, filter->undoManager());
 }
 
 }  // namespace ortho_ruler_window_test
