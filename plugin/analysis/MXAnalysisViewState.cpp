@@ -1,6 +1,7 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 
 #include "plugin/plan/MXArticulator.h"
+#include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MXRuler.h"

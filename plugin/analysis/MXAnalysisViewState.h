@@ -15,6 +15,7 @@ namespace mx {
 
 class MX3DPointTool;
 class MXArticulator;
+class MXOrthoRulerWindowController;
 class MXRuler;
 class MXRulerWindowController;
 
@@ -49,6 +50,8 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     // The ruler window (made at its first opening, kept until the view goes) and the host tool
     // that was current when a ruler window opened.
     std::unique_ptr<MXRulerWindowController> rulerWindowController;
+    // The orthodontic window, likewise.
+    std::unique_ptr<MXOrthoRulerWindowController> orthoRulerWindowController;
     long previousToolMode = 0;
 };
 

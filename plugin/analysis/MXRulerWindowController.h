@@ -11,12 +11,9 @@
 // (left keys, 0x12010A) redoes; the same keys typed with right-hand modifiers do nothing.
 //
 // Main thread only.
-#include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
-#include <memory>
+#include "plugin/analysis/MXRulerPanel.h"
 
 class QLabel;
 class QPushButton;
@@ -24,38 +21,16 @@ class QRadioButton;
 class QTableWidget;
 class SRView;
 
-namespace platform {
-class Event;
-}
-
 namespace mx {
 
 class MXRuler;
 
-class MXRulerWindowController : public QObject {
+class MXRulerWindowController : public MXRulerPanel {
 public:
-    // The window level the ruler panels are shown at.
-    static constexpr int kWindowLevel = 25;
-
     MXRulerWindowController(SRView* view, MXRuler* ruler);
-    ~MXRulerWindowController() override;
-    MXRulerWindowController(const MXRulerWindowController&) = delete;
-    MXRulerWindowController& operator=(const MXRulerWindowController&) = delete;
-
-    QWidget* window() const { return window_.get(); }
-    bool isVisible() const;
-    void showWindow();
-    int windowLevel() const { return windowLevel_; }
-    void setWindowLevel(int level);
-    // Closes the window (the view is told through windowWillClose).
-    void close();
-
-    // A length as the window shows it: one decimal ("#0.0") and " mm", from the single-precision
-    // value.
-    static QString formatLength(double length);
 
     // The total, the table (one row per measure) and the selected row from the ruler.
-    void configure();
+    void configure() override;
     int numberOfRows() const;
     // The texts of a cell (column 0 the number, column 1 the length).
     QString cellText(int row, int column) const;
@@ -63,12 +38,9 @@ public:
 
     // ---- Actions ----
     void tableView1DidSelectRow();
-    void deleteButtonDidPushAtRow(int row);
     void delete1();
     void radioModeDidChange();
-    // The undo keys; true when the event was one of them.
-    bool keyDown(const platform::Event& event);
-    void windowWillClose();
+    void windowWillClose() override;
 
     QRadioButton* continuousRadio() const;
     QRadioButton* discontinuousRadio() const;
@@ -77,18 +49,14 @@ public:
     QPushButton* deleteButton1() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QTableWidget* measureTable() const override { return tableView1(); }
 
 private:
     void buildControls();
     void connectControls();
 
-    QPointer<SRView> srView_;
     MXRuler* ruler_;
-    std::unique_ptr<QWidget> window_;
-    int windowLevel_ = 0;
     bool configuring_ = false;
-    bool closing_ = false;
 };
 
 }  // namespace mx

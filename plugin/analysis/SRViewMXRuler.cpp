@@ -22,10 +22,10 @@
 #include "plugin/analysis/AnalysisActors.h"
 #include "plugin/analysis/AnalysisUndo.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
+#include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/logic/BoltonAnalysis.h"
 #include "plugin/core/MXGeometry.h"
-#include "plugin/core/MXLog.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -122,9 +122,13 @@ void SRViewMXRuler::loadRuler() {
 
 void SRViewMXRuler::closeAndReleaseRuler() {
     MXAnalysisViewState& s = stateOf(view_);
+    // The view is going: the windows' close must not reach the view again.
     if (s.rulerWindowController) {
-        // The view is going: its close must not reach the view again.
         std::unique_ptr<MXRulerWindowController> window = std::move(s.rulerWindowController);
+        window.reset();
+    }
+    if (s.orthoRulerWindowController) {
+        std::unique_ptr<MXOrthoRulerWindowController> window = std::move(s.orthoRulerWindowController);
         window.reset();
     }
     deleteAllRulerActors();
@@ -156,8 +160,8 @@ void SRViewMXRuler::forceOpenRuler() { stateOf(view_).forceOpenRuler = true; }
 bool SRViewMXRuler::isForceOpenRuler() const { return stateOf(view_).forceOpenRuler; }
 
 bool SRViewMXRuler::isOrthoRulerWindowVisible() const {
-    // The orthodontic window does not exist yet.
-    return false;
+    const MXAnalysisViewState& s = stateOf(view_);
+    return s.orthoRulerWindowController && s.orthoRulerWindowController->isVisible();
 }
 
 void SRViewMXRuler::openRulerController() {
@@ -175,9 +179,13 @@ void SRViewMXRuler::openRulerController() {
 }
 
 void SRViewMXRuler::openOrthoRulerController() {
-    stateOf(view_).previousToolMode = view_->currentTool();
+    MXAnalysisViewState& s = stateOf(view_);
+    s.previousToolMode = view_->currentTool();
     setRuler1IsCurrent();
-    logNotAvailableYet("orthodontic ruler window");
+    if (!s.orthoRulerWindowController) s.orthoRulerWindowController = std::make_unique<MXOrthoRulerWindowController>(view_, getRuler());
+    s.orthoRulerWindowController->showWindow();
+    s.orthoRulerWindowController->setWindowLevel(MXOrthoRulerWindowController::kWindowLevel);
+    // The redraw configures the window.
     displayMeasure();
 }
 
@@ -195,6 +203,8 @@ void SRViewMXRuler::orthoRulerDidClose() {
 }
 
 MXRulerWindowController* SRViewMXRuler::rulerWindowController() const { return stateOf(view_).rulerWindowController.get(); }
+
+MXOrthoRulerWindowController* SRViewMXRuler::orthoRulerWindowController() const { return stateOf(view_).orthoRulerWindowController.get(); }
 
 // ---- Editing --------------------------------------------------------------------------------------
 
@@ -545,7 +555,7 @@ void SRViewMXRuler::updateBolton() {
 // ---- Orthodontic steps not built yet --------------------------------------------------------------
 
 void SRViewMXRuler::configureOrthoRulerWindow() {
-    // The orthodontic window does not exist yet.
+    if (MXOrthoRulerWindowController* window = orthoRulerWindowController()) window->configure();
 }
 
 }  // namespace mx

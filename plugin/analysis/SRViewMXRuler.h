@@ -12,6 +12,7 @@
 //   its ruler is inactive).
 // - Every change of a ruler's points is undoable by ruler index ("3D Measure Point Change" for an
 //   added point, "3D Measurement Change" for deletions and levelling).
+// - The view's close releases both windows.
 // - When the point markers are hidden, a measure cannot be deleted: an error line is logged, the
 //   points stay and no undo step is registered.
 //
@@ -24,6 +25,7 @@ class SRView;
 
 namespace mx {
 
+class MXOrthoRulerWindowController;
 class MXRuler;
 class MXRulerWindowController;
 
@@ -59,13 +61,16 @@ public:
     // Tool 100: ruler 0 current and active, the ruler window shown at level 25 (unless the
     // orthodontic window is in use and no forced opening was asked for).
     void openRulerController();
-    // Tool 107: ruler 1 current and active; the orthodontic window is not available yet.
+    // Tool 107: ruler 1 current and active, the orthodontic window shown at level 25 and configured
+    // by the redraw.
     void openOrthoRulerController();
     bool isOrthoRulerWindowVisible() const;
     // The windows closed: the current ruler (or rulers 1 and 2) inactive, the previous tool back.
     void rulerDidClose();
     void orthoRulerDidClose();
     MXRulerWindowController* rulerWindowController() const;
+    // The orthodontic window (made at its first opening, kept until the view goes).
+    MXOrthoRulerWindowController* orthoRulerWindowController() const;
 
     // ---- Editing (the current ruler) ----
     void addMeasure3DPoint(const double point[3]);
@@ -107,7 +112,7 @@ private:
     void deleteAllOrthoActor(int rulerIndex);
     // The Bolton analysis of rulers 1 and 2, scaled by the current ruler's reference tooth.
     void updateBolton();
-    // The orthodontic window is not part of the rulers yet.
+    // The orthodontic window's configure, when the window exists.
     void configureOrthoRulerWindow();
 
     SRView* view_;

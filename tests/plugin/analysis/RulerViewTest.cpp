@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "plugin/analysis/AnalysisActors.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
+#include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "platform/UndoManager.h"
@@ -130,7 +131,8 @@ TEST_F(RulerView, CurrentAndActiveRulers) {
         {"orthodontic tool", [&] { rulers().openOrthoRulerController(); }, 1, true, false},
         {"maxillary", [&] { rulers().setRuler2IsCurrent(); }, 2, false, true},
         {"mandibular", [&] { rulers().setRuler1IsCurrent(); }, 1, true, false},
-        {"orthodontic window closed", [&] { rulers().orthoRulerDidClose(); }, 1, false, false},
+        // The window's close tells the view (orthoRulerDidClose).
+        {"orthodontic window closed", [&] { rulers().orthoRulerWindowController()->close(); }, 1, false, false},
     };
     for (const auto& s : steps) {
         s.run();

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "tests/support/plugin/PanelUndoKeys.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
@@ -118,32 +119,7 @@ TEST_F(RulerWindow, SelectionDeleteButtonsAndDeleteAll) {
 }
 
 TEST_F(RulerWindow, UndoKeysByExactModifierFlags) {
-    addPoints(2);
-    const struct {
-        const char* characters;
-        quint64 flags;
-        int undos, redos;
-    } cases[] = {
-        {"z", 0x100108, 1, 0},   // Cmd-Z, left Command
-        {"Z", 0x100108, 1, 0},
-        {"Z", 0x12010A, 0, 1},   // Cmd-Shift-Z, left keys
-        {"z", 0x12010A, 0, 1},
-        {"z", 0x100110, 0, 0},   // right Command
-        {"Z", 0x120114, 0, 0},   // right Shift and right Command
-        {"z", 0x100000, 0, 0},   // no device bits
-        {"z", 0x140109, 0, 0},   // Command and Control
-        {"y", 0x100108, 0, 0},
-        {"zz", 0x100108, 0, 0},
-    };
-    MXUndoManager* undo = filter->undoManager();
-    for (const auto& c : cases) {
-        const int undos = undo->undoRequests(), redos = undo->redoRequests();
-        const auto event = platform::Event::keyEvent(platform::EventType::KeyDown, c.flags, QString::fromLatin1(c.characters),
-                                                     QString::fromLatin1(c.characters), platform::KeyCode::Z);
-        EXPECT_EQ(window->keyDown(event), c.undos + c.redos > 0) << c.characters << " " << std::hex << c.flags;
-        EXPECT_EQ(undo->undoRequests() - undos, c.undos) << c.characters << " " << std::hex << c.flags;
-        EXPECT_EQ(undo->redoRequests() - redos, c.redos) << c.characters << " " << std::hex << c.flags;
-    }
+    panelfx::expectPanelUndoKeys([this](const platform::Event& event) { return window->keyDown(event); }, filter->undoManager());
 }
 
 TEST_F(RulerWindow, ClosingDeactivatesAndReopeningKeepsTheWindow) {

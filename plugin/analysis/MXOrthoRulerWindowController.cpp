@@ -1,0 +1,427 @@
+#include "plugin/analysis/MXOrthoRulerWindowController.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "host/surface/SRView.h"
+#include "platform/QtLog.h"
+#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/core/MXLocalization.h"
+#include "plugin/plan/MXRuler.h"
+
+namespace mx {
+
+namespace {
+
+QString L(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
+
+// The arch settings: slider, its steps per unit of the ruler's field, the field's range.
+struct SliderSetting {
+    const char* slider;
+    double stepsPerUnit;
+    double minimum, maximum;
+    double (MXRuler::*getter)() const;
+    void (MXRuler::*setter)(double);
+};
+const SliderSetting kSliders[] = {
+    {"aligningSlider", 10.0, 0.0, 5.0, &MXRuler::aligning, &MXRuler::setAligning},
+    {"levelingSlider", 10.0, 0.0, 5.0, &MXRuler::leveling, &MXRuler::setLeveling},
+    // Stripping in tenths of a millimetre.
+    {"strippingSlider", 1.0, 0.0, 10.0, &MXRuler::stripping, &MXRuler::setStripping},
+    {"strippingRightSlider", 1.0, 0.0, 10.0, &MXRuler::strippingRight, &MXRuler::setStrippingRight},
+    {"expansionSlider", 10.0, -5.0, 5.0, &MXRuler::expansionX, &MXRuler::setExpansionX},
+    {"expansionYSlider", 10.0, -5.0, 5.0, &MXRuler::expansionY, &MXRuler::setExpansionY},
+    {"midlineSlider", 100.0, 0.0, 1.0, &MXRuler::positionOfMidline, &MXRuler::setPositionOfMidline},
+};
+
+int sliderSteps(const SliderSetting& s, double value) { return int(std::lround(value * s.stepsPerUnit)); }
+
+// The Bolton results of ruler 1: ratio cell, discrepancy cell, their fields and the discrepancy's
+// magnitude above which both show red.
+struct BoltonCell {
+    const char* ratioCell;
+    const char* discrepancyCell;
+    double MXRuler::*ratio;
+    double MXRuler::*discrepancy;
+    double limit;
+};
+const BoltonCell kBoltonCells[] = {
+    {"bolton3TextView", "bolton3DiscrepancyTextView", &MXRuler::bolton3, &MXRuler::bolton3Discrepancy,
+     MXOrthoRulerWindowController::kDiscrepancyLimit},
+    {"bolton6TextView", "bolton6DiscrepancyTextView", &MXRuler::bolton6, &MXRuler::bolton6Discrepancy,
+     MXOrthoRulerWindowController::kDiscrepancyLimit},
+    {"bolton3RTextView", "bolton3RDiscrepancyTextView", &MXRuler::bolton3R, &MXRuler::bolton3RDiscrepancy,
+     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
+    {"bolton3LTextView", "bolton3LDiscrepancyTextView", &MXRuler::bolton3L, &MXRuler::bolton3LDiscrepancy,
+     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
+    {"bolton6RTextView", "bolton6RDiscrepancyTextView", &MXRuler::bolton6R, &MXRuler::bolton6RDiscrepancy,
+     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
+    {"bolton6LTextView", "bolton6LDiscrepancyTextView", &MXRuler::bolton6L, &MXRuler::bolton6LDiscrepancy,
+     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
+    {"boltonRatio12View", "boltonRatio12DiscrepancyView", &MXRuler::boltonRatio12, &MXRuler::boltonRatio12Discrepancy,
+     MXOrthoRulerWindowController::kDiscrepancyLimit},
+    {"boltonRatio13View", "boltonRatio13DiscrepancyView", &MXRuler::boltonRatio13, &MXRuler::boltonRatio13Discrepancy,
+     MXOrthoRulerWindowController::kDiscrepancyLimit},
+    {"boltonRatio22View", "boltonRatio22DiscrepancyView", &MXRuler::boltonRatio22, &MXRuler::boltonRatio22Discrepancy,
+     MXOrthoRulerWindowController::kDiscrepancyLimit},
+    {"boltonRatio23View", "boltonRatio23DiscrepancyView", &MXRuler::boltonRatio23, &MXRuler::boltonRatio23Discrepancy,
+     MXOrthoRulerWindowController::kDiscrepancyLimit},
+};
+
+// The tab items of the two tab views, by jaw.
+const char* const kMandibularItems[] = {"tabViewMandibular", "tabViewMandibular2"};
+const char* const kMaxillaryItems[] = {"tabViewMaxillary", "tabViewMaxillary2"};
+
+// Two decimals; a negative zero shows as 0.00.
+QString formatDiscrepancy(double value) {
+    QString text = QString::number(value, 'f', 2);
+    if (text == QLatin1String("-0.00")) text = QStringLiteral("0.00");
+    return text;
+}
+
+void setTextColor(QLabel* label, const QColor& color) {
+    if (!label) return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+int selectedRow(const QTableWidget* table) {
+    const QList<QTableWidgetSelectionRange> ranges = table ? table->selectedRanges() : QList<QTableWidgetSelectionRange>();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+void prepareTable(QTableWidget* table, int columns) {
+    if (!table) return;
+    table->setColumnCount(std::max(columns, table->columnCount()));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+}  // namespace
+
+MXOrthoRulerWindowController::MXOrthoRulerWindowController(SRView* view, MXRuler* ruler)
+    : MXRulerPanel(view, QStringLiteral("MXOrthoRulerWindowController")), ruler_(ruler) {
+    if (!loadedLayout()) platform::logError(QStringLiteral("the layout of the orthodontic window is missing from the bundle"));
+    window_->setWindowTitle(L("Orthodontic Measurement"));
+    prepareTable(tableView2(), 3);
+    prepareTable(tableView3(), 5);
+    for (const SliderSetting& s : kSliders)
+        if (QSlider* control = slider(s.slider)) control->setRange(sliderSteps(s, s.minimum), sliderSteps(s, s.maximum));
+    connectControls();
+}
+
+template <typename T>
+T* MXOrthoRulerWindowController::control(const char* name) const {
+    return window_ ? window_->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+QTableWidget* MXOrthoRulerWindowController::tableView2() const { return control<QTableWidget>("tableView2"); }
+QTableWidget* MXOrthoRulerWindowController::tableView3() const { return control<QTableWidget>("tableView3"); }
+QComboBox* MXOrthoRulerWindowController::rangePopUpButton() const { return control<QComboBox>("rangePopUpButton"); }
+QComboBox* MXOrthoRulerWindowController::startPointPopUp() const { return control<QComboBox>("startPointPopUp"); }
+QComboBox* MXOrthoRulerWindowController::endPointPopUp() const { return control<QComboBox>("endPointPopUp"); }
+QCheckBox* MXOrthoRulerWindowController::showCurveCheckBox() const { return control<QCheckBox>("showCurveCheckBox"); }
+QCheckBox* MXOrthoRulerWindowController::showMeasuresCheckBox() const { return control<QCheckBox>("showMeasuresCheckBox"); }
+QPushButton* MXOrthoRulerWindowController::deleteButton2() const { return control<QPushButton>("deleteButton2"); }
+QPushButton* MXOrthoRulerWindowController::levelButton() const { return control<QPushButton>("levelButton"); }
+QTabWidget* MXOrthoRulerWindowController::tabView() const { return control<QTabWidget>("tabView"); }
+QTabWidget* MXOrthoRulerWindowController::tabView2() const { return control<QTabWidget>("tabView2"); }
+QWidget* MXOrthoRulerWindowController::tabItem(const char* name) const { return control<QWidget>(name); }
+QSlider* MXOrthoRulerWindowController::slider(const char* name) const { return control<QSlider>(name); }
+QLabel* MXOrthoRulerWindowController::label(const char* name) const { return control<QLabel>(name); }
+
+void MXOrthoRulerWindowController::connectControls() {
+    for (QTabWidget* tabs : {tabView(), tabView2()})
+        if (tabs) QObject::connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) { tabViewDidSelectTabViewItem(tabs->widget(index)); });
+    for (QTableWidget* table : {tableView2(), tableView3()})
+        if (table) QObject::connect(table, &QTableWidget::itemSelectionChanged, this, [this, table] { tableView2DidSelectRow(table); });
+    if (QComboBox* range = rangePopUpButton())
+        QObject::connect(range, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { rangePopUpButtonDidChange(); });
+    for (QComboBox* popUp : {startPointPopUp(), endPointPopUp()})
+        if (popUp) QObject::connect(popUp, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, popUp] { pointDidChange(popUp); });
+    if (QCheckBox* box = showMeasuresCheckBox()) QObject::connect(box, &QCheckBox::toggled, this, [this] { showMeasures(); });
+    if (QCheckBox* box = showCurveCheckBox()) QObject::connect(box, &QCheckBox::toggled, this, [this] { showCurveDidCheck(); });
+    for (const SliderSetting& s : kSliders)
+        if (QSlider* control = slider(s.slider))
+            QObject::connect(control, &QSlider::valueChanged, this, [this, control] { orthodonticSliderDidChange(control); });
+    if (QPushButton* button = deleteButton2()) QObject::connect(button, &QPushButton::clicked, this, [this] { delete2(); });
+    if (QPushButton* button = levelButton()) QObject::connect(button, &QPushButton::clicked, this, [this] { levelAllMeasuringPoints(); });
+}
+
+// ---- Rulers ---------------------------------------------------------------------------------------
+
+MXRuler* MXOrthoRulerWindowController::currentRuler() const { return srView_ ? SRViewMXRuler(srView_).getRuler() : ruler_; }
+
+MXRuler* MXOrthoRulerWindowController::ruler1() const { return srView_ ? SRViewMXRuler(srView_).getRuler1() : ruler_; }
+
+void MXOrthoRulerWindowController::redisplay() {
+    if (!srView_) return;
+    SRViewMXRuler(srView_).displayMeasure();
+    configure();
+}
+
+// ---- Tooth numbers --------------------------------------------------------------------------------
+
+QString MXOrthoRulerWindowController::toothNumber(int row, bool boltonTable, bool mandibularRuler, int64_t orthoRange) {
+    const int64_t perSide = 6 - orthoRange;
+    const bool mandibular = boltonTable ? row < 2 * perSide : mandibularRuler;
+    int64_t r = row;
+    if (boltonTable && r >= 2 * perSide) r -= 2 * perSide;
+    // Patient's right from the distal tooth to the midline, then the left side from the midline.
+    const int64_t rightDistal = (mandibular ? 46 : 16) - orthoRange;
+    const int64_t leftCentral = mandibular ? 31 : 21;
+    const int64_t leftDistal = (mandibular ? 36 : 26) - orthoRange;
+    if (r < perSide) return QString::number(rightDistal - r);
+    const int64_t number = r - perSide + leftCentral;
+    if (r > perSide && number > leftDistal) return QStringLiteral("-");
+    return QString::number(number);
+}
+
+QString MXOrthoRulerWindowController::toothNumberFromRow(int row, const QTableWidget* table) const {
+    const bool mandibularRuler = srView_ && ruler_ == SRViewMXRuler(srView_).getRuler1();
+    return toothNumber(row, table && table == tableView3(), mandibularRuler, ruler1()->orthoRange());
+}
+
+// ---- Refresh --------------------------------------------------------------------------------------
+
+void MXOrthoRulerWindowController::configure() {
+    // Once the view is gone, the rulers are too.
+    if (!srView_) return;
+    ruler_ = currentRuler();
+    configuring_ = true;
+    const MXRuler* r1 = ruler1();
+    if (QComboBox* range = rangePopUpButton()) {
+        const QSignalBlocker block(range);
+        range->setCurrentIndex(int(r1->orthoRange()));
+    }
+    const QString total = formatNumber(ruler_->totalLength());
+    for (const char* sum : {"sumTextField2", "sumTextField3"})
+        if (QLabel* field = label(sum)) field->setText(total);
+    if (QCheckBox* box = showCurveCheckBox()) {
+        const QSignalBlocker block(box);
+        box->setChecked(ruler_->isCurveEnabled);
+    }
+    for (const SliderSetting& s : kSliders)
+        if (QSlider* control = slider(s.slider)) {
+            const QSignalBlocker block(control);
+            control->setValue(sliderSteps(s, (ruler_->*s.getter)()));
+        }
+    const struct {
+        const char* field;
+        double value;
+    } fields[] = {{"strippingTextField", ruler_->stripping() / 10.0},
+                  {"strippingRightTextField", ruler_->strippingRight() / 10.0},
+                  {"expansionTextField", ruler_->expansionX()},
+                  {"expansionYTextField", ruler_->expansionY()}};
+    for (const auto& f : fields)
+        if (QLabel* field = label(f.field)) field->setText(formatLength(f.value));
+    if (QLabel* difference = label("differenceTextField")) difference->setText(formatNumber(ruler_->lengthDiscrepancy));
+    configureMeasureTable();
+    configureBolton();
+    configureBoltonTable();
+    if (QLabel* warning = label("warningLabel"))
+        warning->setText(r1->boltonNormalizedWidths.empty() ? L("Unable to perform analysis") : QString());
+    configureIndexPoint();
+    configureTabs();
+    configuring_ = false;
+}
+
+void MXOrthoRulerWindowController::configureMeasureTable() {
+    if (QTableWidget* table = tableView2()) fillMeasureTable(table, *ruler_, [this, table](int row) { return toothNumberFromRow(row, table); });
+}
+
+void MXOrthoRulerWindowController::configureBolton() {
+    const MXRuler* r1 = ruler1();
+    for (const BoltonCell& cell : kBoltonCells) {
+        const double discrepancy = r1->*cell.discrepancy;
+        const QColor color = std::abs(discrepancy) > cell.limit ? QColor(Qt::red) : QColor(Qt::black);
+        if (QLabel* ratio = label(cell.ratioCell)) {
+            ratio->setText(formatNumber(r1->*cell.ratio * 100.0));
+            setTextColor(ratio, color);
+        }
+        if (QLabel* field = label(cell.discrepancyCell)) {
+            field->setText(formatDiscrepancy(discrepancy));
+            setTextColor(field, color);
+        }
+    }
+}
+
+void MXOrthoRulerWindowController::configureBoltonTable() {
+    QTableWidget* table = tableView3();
+    if (!table) return;
+    const MXRuler* r1 = ruler1();
+    const QSignalBlocker block(table);
+    table->clearSelection();
+    const int rows = numberOfRows(table);
+    table->setRowCount(rows);
+    // The three width lists are one table; a shorter list leaves its cells empty.
+    const auto width = [](const std::vector<double>& widths, int row) { return size_t(row) < widths.size() ? std::optional<double>(widths[size_t(row)]) : std::nullopt; };
+    for (int row = 0; row < rows; ++row) {
+        const std::optional<double> patient = width(r1->boltonPatientWidths, row);
+        const std::optional<double> standard = width(r1->boltonStandardWidths, row);
+        const std::optional<double> normalized = width(r1->boltonNormalizedWidths, row);
+        setTextCell(table, row, 0, toothNumberFromRow(row, table));
+        setTextCell(table, row, 1, patient ? formatNumber(*patient) : QString());
+        setTextCell(table, row, 2, standard ? formatNumber(*standard) : QString());
+        setTextCell(table, row, 3, normalized ? formatNumber(*normalized) : QString());
+        for (int column = 4; column < table->columnCount(); ++column) {
+            const std::optional<double> difference = patient && normalized ? std::optional<double>(*patient - *normalized) : std::nullopt;
+            setTextCell(table, row, column, difference ? formatNumber(*difference) : QString());
+            const bool beyond = difference && std::abs(*difference) > kWidthDifferenceLimit;
+            table->item(row, column)->setForeground(beyond ? QColor(Qt::red) : QColor(Qt::black));
+        }
+    }
+    // The reference tooth may be the first row too.
+    const int64_t reference = ruler_->indexOfReferenceTooth;
+    if (reference >= 0 && reference < rows) table->selectRow(int(reference));
+}
+
+void MXOrthoRulerWindowController::configureIndexPoint() {
+    QComboBox* start = startPointPopUp();
+    QComboBox* end = endPointPopUp();
+    if (!start || !end) return;
+    const QSignalBlocker blockStart(start), blockEnd(end);
+    start->clear();
+    end->clear();
+    const int64_t m = ruler_->measureCount();
+    // Item titles are measure numbers from 1: an item titled k stands for measure k - 1.
+    for (int64_t k = 1; k <= m - 1; ++k) start->addItem(QString::number(k));
+    const int64_t last = std::max<int64_t>(m, 0);
+    for (int64_t k = std::min<int64_t>(ruler_->startMeasure + 2, last); k <= last; ++k) end->addItem(QString::number(k));
+    start->setCurrentIndex(int(ruler_->startMeasure));
+    end->setCurrentIndex(int(ruler_->endMeasure - ruler_->startMeasure - 1));
+}
+
+void MXOrthoRulerWindowController::configureTabs() {
+    // The tab items show the jaw of the ruler shown (reopening the window shows ruler 1 again).
+    if (!srView_) return;
+    SRViewMXRuler rulers(srView_);
+    if (ruler_ == rulers.getRuler1())
+        selectTabItems(kMandibularItems);
+    else if (ruler_ == rulers.getRuler2())
+        selectTabItems(kMaxillaryItems);
+}
+
+void MXOrthoRulerWindowController::selectTabItems(const char* const* items) {
+    for (int i = 0; i < 2; ++i) {
+        QWidget* item = tabItem(items[i]);
+        for (QTabWidget* tabs : {tabView(), tabView2()})
+            if (item && tabs && tabs->indexOf(item) >= 0) {
+                const QSignalBlocker block(tabs);
+                tabs->setCurrentWidget(item);
+            }
+    }
+}
+
+int MXOrthoRulerWindowController::numberOfRows(const QTableWidget* table) const {
+    if (table && table == tableView3()) return int(ruler1()->boltonPatientWidths.size());
+    return ruler_->measureCount();
+}
+
+QString MXOrthoRulerWindowController::cellText(const QTableWidget* table, int row, int column) const {
+    const QTableWidgetItem* item = table ? table->item(row, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+QColor MXOrthoRulerWindowController::cellColor(const QTableWidget* table, int row, int column) const {
+    const QTableWidgetItem* item = table ? table->item(row, column) : nullptr;
+    return item ? item->foreground().color() : QColor();
+}
+
+QPushButton* MXOrthoRulerWindowController::deleteButtonAtRow(int row) const {
+    QTableWidget* table = tableView2();
+    return table ? qobject_cast<QPushButton*>(table->cellWidget(row, 2)) : nullptr;
+}
+
+QColor MXOrthoRulerWindowController::textColor(const QLabel* label) { return label ? label->palette().color(QPalette::WindowText) : QColor(); }
+
+// ---- Actions --------------------------------------------------------------------------------------
+
+void MXOrthoRulerWindowController::tabViewDidSelectTabViewItem(QWidget* item) {
+    if (configuring_ || !srView_) return;
+    const QString name = item ? item->objectName() : QString();
+    const auto isOneOf = [&name](const char* const* items) { return name == QLatin1String(items[0]) || name == QLatin1String(items[1]); };
+    SRViewMXRuler rulers(srView_);
+    // Either tab view's item of a jaw selects that jaw's item in the other too.
+    if (isOneOf(kMandibularItems)) {
+        selectTabItems(kMandibularItems);
+        rulers.setRuler1IsCurrent();
+    } else if (isOneOf(kMaxillaryItems)) {
+        selectTabItems(kMaxillaryItems);
+        rulers.setRuler2IsCurrent();
+    }
+    rulers.displayMeasure();
+}
+
+void MXOrthoRulerWindowController::tableView2DidSelectRow(const QTableWidget* sender) {
+    if (configuring_ || !srView_) return;
+    const int row = selectedRow(sender);
+    if (sender && sender == tableView2())
+        ruler_->indexOfSelectedMeasure = row;
+    else if (sender && sender == tableView3())
+        SRViewMXRuler(srView_).setIndexOfReferenceTooth(row);
+    SRViewMXRuler(srView_).displayMeasure();
+}
+
+void MXOrthoRulerWindowController::delete2() { deleteAllMeasure(); }
+
+void MXOrthoRulerWindowController::levelAllMeasuringPoints() {
+    if (srView_) SRViewMXRuler(srView_).zLevelAllMeasure3DPoints();
+}
+
+void MXOrthoRulerWindowController::showMeasures() {
+    if (configuring_) return;
+    if (QCheckBox* box = showMeasuresCheckBox()) ruler_->showMeasures = box->isChecked();
+    redisplay();
+}
+
+void MXOrthoRulerWindowController::showCurveDidCheck() {
+    if (configuring_) return;
+    if (QCheckBox* box = showCurveCheckBox()) ruler_->isCurveEnabled = box->isChecked();
+    redisplay();
+}
+
+void MXOrthoRulerWindowController::orthodonticSliderDidChange(const QObject* sender) {
+    if (configuring_) return;
+    for (const SliderSetting& s : kSliders)
+        if (const QSlider* control = slider(s.slider); control && control == sender) (ruler_->*s.setter)(control->value() / s.stepsPerUnit);
+    redisplay();
+}
+
+void MXOrthoRulerWindowController::pointDidChange(const QComboBox* sender) {
+    if (configuring_ || !sender) return;
+    if (sender == startPointPopUp()) {
+        ruler_->startMeasure = sender->currentIndex();
+        configureIndexPoint();
+    } else if (sender == endPointPopUp()) {
+        ruler_->endMeasure = ruler_->startMeasure + sender->currentIndex() + 1;
+    }
+    redisplay();
+}
+
+void MXOrthoRulerWindowController::rangePopUpButtonDidChange() {
+    if (configuring_) return;
+    // Ruler 1's range serves both jaws.
+    if (QComboBox* range = rangePopUpButton()) ruler1()->setOrthoRange(range->currentIndex());
+    redisplay();
+}
+
+void MXOrthoRulerWindowController::windowWillClose() {
+    if (srView_) SRViewMXRuler(srView_).orthoRulerDidClose();
+}
+
+}  // namespace mx
