@@ -3,6 +3,7 @@
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -28,9 +29,8 @@ MXAnalysisViewState::~MXAnalysisViewState() {
 }
 
 void MXAnalysisViewState::deleteAllActors() {
-    smileLineTool->deleteAll3DPointsActors();
-    // The rulers' actors go; their points stay and are drawn again at the next redraw.
-    SRViewMXRuler(view).deleteAllRulerActors();
+    SRViewMXRuler(view).deleteAllMeasures();
+    SRViewMXSmileLine(view).deleteSmileLine();
 }
 
 }  // namespace mx
