@@ -29,6 +29,13 @@ MXAnalysisViewState::~MXAnalysisViewState() {
 }
 
 void MXAnalysisViewState::deleteAllActors() {
+    if (MXSRViewPlanState::forView(view).windowIsClosing) {
+        // The workspace ends (its plan was kept before): the actors go, and no undo step is left
+        // behind for objects that end with it.
+        SRViewMXRuler(view).deleteAllRulerActors();
+        SRViewMXSmileLine(view).closeAndReleaseMXSmileLine();
+        return;
+    }
     SRViewMXRuler(view).deleteAllMeasures();
     SRViewMXSmileLine(view).deleteSmileLine();
 }

@@ -35,7 +35,7 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     ~MXAnalysisViewState() override;
 
     // The view's delete-all: the current ruler's measures and the smile line go, each as an undo
-    // step.
+    // step. While the window closes only their actors go, without undo steps.
     void deleteAllActors() override;
 
     SRView* const view;

@@ -48,8 +48,11 @@ void SRViewMXSmileLine::shouldRestoreSmileLineFromObject(const MX3DPointTool* to
 }
 
 void SRViewMXSmileLine::closeAndReleaseMXSmileLine() {
+    MX3DPointTool* tool = smileLinePointTool();
+    tool->end();
+    tool->deleteAll3DPointsActors();
     deleteStripeActor();
-    smileLinePointTool()->end();
+    view_->setNeedsDisplay(true);
 }
 
 std::optional<QVariantList> SRViewMXSmileLine::getSmileLinePoint3DPositionArray() const {

@@ -32,14 +32,14 @@ public:
     // (one undo step, "3D Point Change"), and the band drawn again; refused otherwise, the band
     // left as it is.
     void addSmileLinePoint(const double point[3]);
-    // Backspace with tool 104 and the view's delete-all: every point goes (one undo step, also for
-    // an empty list) and the band with them.
+    // Backspace with tool 104 and the view's delete-all while the window is open: every point goes
+    // (one undo step, also for an empty list) and the band with them.
     void deleteSmileLine();
     // A point list was restored: the band is drawn again when it is the smile line's list;
     // anything else (the teeth path, the occlusal points, null) leaves the band alone.
     void shouldRestoreSmileLineFromObject(const MX3DPointTool* tool);
-    // The view's close: the band goes and point entry ends; the points stay with the view (the
-    // undo steps that name the list may outlive the workspace).
+    // The view's close: point entry ends, the spheres and the band go; the points stay with the
+    // view (undo steps taken before may still name the list). Registers no undo.
     void closeAndReleaseMXSmileLine();
 
     // The smile-line points (platform::Point3D values, patient mm).

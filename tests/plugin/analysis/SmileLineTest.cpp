@@ -1,7 +1,8 @@
 // The smile line in a planning run's 3D view: points picked under tool 104 once the tool is chosen,
 // the band (two actors along the stripe of the points) drawn from two points on, following undo,
 // redo and restores of its own point list only, deleted by backspace and by the view's delete-all
-// (together with the current ruler's measures, one undo step), and kept with the plan.
+// (together with the current ruler's measures, one undo step), gone with the 3D window without an
+// undo step, and kept with the plan.
 #include <gtest/gtest.h>
 
 #include <QVariantList>
@@ -259,11 +260,21 @@ TEST_F(SmileLine, DeleteAllClearsTheSmileLineAndTheCurrentRulersMeasures) {
     EXPECT_EQ(rulers.getRuler0()->pointCount(), 4);
 }
 
-// The points outlive the 3D window's close (whose delete-all clears them after the plan was
-// kept) and come back with the plan, the band with them.
+// Closing the 3D window takes the band and the spheres away and leaves no undo step behind; the
+// points come back with the plan, the band with them.
 TEST_F(SmileLine, ThePlanKeepsThePointsAndTheBandComesBack) {
     chooseTool();
     for (const Point3D& p : {kA, kB, kC}) pick(p);
+    const vtkSmartPointer<vtkRenderer> renderer = view->aRenderer();
+    MXActorArray shown = smileLine().smileLinePointTool()->point3DActorArray();
+    shown << smileLine().stripeActor() << smileLine().stripeActorWire();
+    ASSERT_EQ(shown.size(), 5);
+    filter->undoManager()->clearRegistrations();
+    pluginfx::close3DWindow(filter);
+    ASSERT_EQ(filter->srController(), nullptr);
+    EXPECT_TRUE(filter->undoManager()->registrations().empty());
+    for (const MXActorPtr& actor : shown) EXPECT_FALSE(renderer->HasViewProp(actor));
+
     stop();
     start();
     view = filter->getSRView();
