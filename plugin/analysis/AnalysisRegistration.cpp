@@ -3,6 +3,7 @@
 // points (105), and the rulers' orthodontic arch alignment.
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/analysis/logic/OrthodonticArch.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -42,6 +43,7 @@ void registerTools() {
     view3d::ToolHandlers smileLine;
     smileLine.selected = call(&MXAnalysisServices::startMXSmileLine);
     smileLine.deleteKey = call(&MXAnalysisServices::deleteSmileLine);
+    smileLine.pick = [](SRView* view, long, const double point[3]) { SRViewMXSmileLine(view).addSmileLinePoint(point); };
     view3d::Tools::set(MXSRToolSmileLine, std::move(smileLine));
 
     view3d::ToolHandlers occlusal;

@@ -4,6 +4,7 @@
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -29,9 +30,15 @@ MXAnalysisViewState::~MXAnalysisViewState() {
 }
 
 void MXAnalysisViewState::deleteAllActors() {
-    smileLineTool->deleteAll3DPointsActors();
-    // The rulers' actors go; their points stay and are drawn again at the next redraw.
-    SRViewMXRuler(view).deleteAllRulerActors();
+    if (MXSRViewPlanState::forView(view).windowIsClosing) {
+        // The workspace ends (its plan was kept before): the actors go, and no undo step is left
+        // behind for objects that end with it.
+        SRViewMXRuler(view).deleteAllRulerActors();
+        SRViewMXSmileLine(view).closeAndReleaseMXSmileLine();
+        return;
+    }
+    SRViewMXRuler(view).deleteAllMeasures();
+    SRViewMXSmileLine(view).deleteSmileLine();
 }
 
 }  // namespace mx

@@ -1,10 +1,13 @@
 #pragma once
 // The measurement state of one 3D view, kept in the view's MXSRViewPlanState: the three rulers, the
-// smile-line point tool and the articulator.
+// smile line (its point tool and its band) and the articulator.
 //
 // Main thread only.
 #include <array>
 #include <memory>
+
+#include <vtkActor.h>
+#include <vtkSmartPointer.h>
 
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -32,11 +35,15 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     // Takes back the principal class's reference to the articulator when it was given one.
     ~MXAnalysisViewState() override;
 
-    // Removes the smile-line spheres (the points stay).
+    // The view's delete-all: the current ruler's measures and the smile line go, each as an undo
+    // step. While the window closes only their actors go, without undo steps.
     void deleteAllActors() override;
 
     SRView* const view;
     std::unique_ptr<MX3DPointTool> smileLineTool;
+    // The smile line's band: its solid and its wireframe actor (null while there is no band).
+    vtkSmartPointer<vtkActor> stripeActor;
+    vtkSmartPointer<vtkActor> stripeActorWire;
     std::array<std::unique_ptr<MXRuler>, 3> rulers;
     int currentRulerIndex = 0;
     // The next opening of the ruler panel shows the plain ruler panel.

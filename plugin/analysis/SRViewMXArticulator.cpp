@@ -14,7 +14,7 @@
 #include "plugin/analysis/MXArticulatorViewState.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
-#include "plugin/core/MXLog.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -35,18 +35,16 @@ class AnalysisServices final : public MXAnalysisServices {
 public:
     void loadRuler(SRView* view) override { SRViewMXRuler(view).loadRuler(); }
     void closeAndReleaseRuler(SRView* view) override { SRViewMXRuler(view).closeAndReleaseRuler(); }
-    void loadMXSmileLine(SRView* view) override { stateOf(view); }
+    void loadMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).loadMXSmileLine(); }
+    void closeAndReleaseMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).closeAndReleaseMXSmileLine(); }
     void loadMXArticulator(SRView* view) override { SRViewMXArticulator(view).loadMXArticulator(); }
     void openRulerController(SRView* view) override { SRViewMXRuler(view).openRulerController(); }
     void openOrthoRulerController(SRView* view) override { SRViewMXRuler(view).openOrthoRulerController(); }
-    void startMXSmileLine(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("startMXSmileLine");
-    }
+    void startMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).startMXSmileLine(); }
     void deleteLastMeasure(SRView* view) override { SRViewMXRuler(view).deleteLastMeasure(); }
-    void deleteSmileLine(SRView* view) override {
-        (void)view;
-        logNotAvailableYet("deleteSmileLine");
+    void deleteSmileLine(SRView* view) override { SRViewMXSmileLine(view).deleteSmileLine(); }
+    void shouldRestoreSmileLineFromObject(SRView* view, MX3DPointTool* tool) override {
+        SRViewMXSmileLine(view).shouldRestoreSmileLineFromObject(tool);
     }
     void deleteAllOcclusalPoints(SRView* view) override { SRViewMXArticulator(view).deleteAllOcclusalPoints(); }
     void resetOpeningForArchive(SRView* view) override { SRViewMXArticulator(view).resetOpeningForArchive(); }

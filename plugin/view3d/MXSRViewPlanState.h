@@ -53,7 +53,8 @@ public:
     // The 3D window starts a new workspace (SRViewMXAdd::mx_configure): reset what a new workspace
     // starts without.
     virtual void workspaceWillStart() {}
-    // Removes the feature's actors from the view (SRViewMXAdd::mx_deleteAllActors); its data stays.
+    // The view's delete-all (SRViewMXAdd::mx_deleteAllActors): removes the feature's actors from the
+    // view, and the objects the delete-all clears (markers, measures, smile line...) with them.
     virtual void deleteAllActors() {}
 };
 

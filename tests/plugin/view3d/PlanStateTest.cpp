@@ -161,20 +161,22 @@ TEST(PlanState, PointListsRestoreWithTheirSpheres) {
     EXPECT_NEAR((bounds[0] + bounds[1]) / 2, 2.0, 1e-6);
     EXPECT_NEAR(bounds[1] - bounds[0], 0.8, 0.05);  // radius 0.4
 
-    // A second restore replaces the spheres; the smile line has a list of its own.
+    // A second restore replaces the spheres; the smile line has a list of its own (two spheres and
+    // the two actors of its band).
     SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(points({{5, 5, 5}}));
     SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(points({{6, 6, 6}, {7, 7, 7}}));
     EXPECT_EQ(restored, 2);
-    EXPECT_EQ(actorCount(view), before + 3);
+    EXPECT_EQ(actorCount(view), before + 5);
     EXPECT_EQ(SRViewMXToothPath(view).getTeethPathPoint3DPositionArray()->size(), 1);
     EXPECT_EQ(SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray(), points({{6, 6, 6}, {7, 7, 7}}));
 
-    // Deleting the plan's actors removes the spheres and keeps the points.
+    // Deleting the plan's actors removes the spheres and the band; the smile line's points go with
+    // them.
     platform::LogCapture capture;
     SRViewMXAdd(view).mx_deleteAllActors();
     EXPECT_TRUE(capture.contains("Maxillon : Delete all actors"));
     EXPECT_EQ(actorCount(view), before);
-    EXPECT_EQ(SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray()->size(), 2);
+    EXPECT_TRUE(SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray()->isEmpty());
 }
 
 TEST(PlanState, RemoveAll3DPointsEmptiesTheHostPoints) {
