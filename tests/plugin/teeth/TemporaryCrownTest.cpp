@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QStringList>
 
 #include <memory>
 
@@ -401,6 +404,15 @@ TEST_F(TemporaryCrown, DeleteAllRemovesTheCrownAndTheCloseReleasesTheWindow) {
     EXPECT_EQ(tooth().mxte_getSettings(), nullptr);
 }
 
+// The messages of the wait windows shown.
+QStringList waitMessages() {
+    QStringList messages;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("WaitRendering") && w->isVisible())
+            if (auto* label = w->findChild<QLabel*>(QStringLiteral("message"))) messages << label->text();
+    return messages;
+}
+
 // Points of a mesh strictly inside the working model's slab (x -14..14, y -6..6, z -6..0) by more
 // than `margin` mm.
 int pointsInsideSlab(vtkPolyData* mesh, double margin) {
@@ -431,7 +443,9 @@ TEST_F(TemporaryCrown, BuildsTheCrownOverTheWorkingModel) {
     platform::LogCapture log;
     c("generateButton")->click();
     ASSERT_TRUE(SRViewMXTooth::isWaxUpBuildRunning());
+    EXPECT_EQ(waitMessages(), QStringList{QStringLiteral("Generating Temporary Crown...")});
     ASSERT_TRUE(waitForBuild());
+    EXPECT_TRUE(waitMessages().isEmpty());
     ASSERT_NE(crown(), nullptr);
     EXPECT_TRUE(log.contains("Temporary CB Build Succeeded"));
     double color[3];
