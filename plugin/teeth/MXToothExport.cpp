@@ -190,34 +190,22 @@ void MXToothExport::configure() {
 
 // ---- Actions --------------------------------------------------------------------------------------
 
-void MXToothExport::substractModelDidCheck() {
-    if (MXToothExportOperation* s = settings()) s->setSubtractModel(isOn("substractModelCheckBox"));
+void MXToothExport::setOption(const char* name, void (MXToothExportOperation::*setter)(bool)) {
+    if (MXToothExportOperation* s = settings()) (s->*setter)(isOn(name));
     configure();
 }
 
-void MXToothExport::modelRadioDidChange() {
-    if (MXToothExportOperation* s = settings()) s->setSubtractStudyModel(isOn("studyModelRadio"));
-    configure();
-}
-
+void MXToothExport::substractModelDidCheck() { setOption("substractModelCheckBox", &MXToothExportOperation::setSubtractModel); }
+void MXToothExport::modelRadioDidChange() { setOption("studyModelRadio", &MXToothExportOperation::setSubtractStudyModel); }
 void MXToothExport::substractDrillHollDidCheck() {
-    if (MXToothExportOperation* s = settings()) s->setSubtractScrewAccessHole(isOn("subtractScrewAccessHoleCheckBox"));
-    configure();
+    setOption("subtractScrewAccessHoleCheckBox", &MXToothExportOperation::setSubtractScrewAccessHole);
 }
-
-void MXToothExport::addbarCheckBoxDidCheck() {
-    if (MXToothExportOperation* s = settings()) s->setAddGum(isOn("addbarCheckBox"));
-    configure();
-}
-
+void MXToothExport::addbarCheckBoxDidCheck() { setOption("addbarCheckBox", &MXToothExportOperation::setAddGum); }
 void MXToothExport::anchorPinConnectorCheckBoxDidChange() {
-    if (MXToothExportOperation* s = settings()) s->setAddConnectors(isOn("addConnectorsCheckBox"));
-    configure();
+    setOption("addConnectorsCheckBox", &MXToothExportOperation::setAddConnectors);
 }
-
 void MXToothExport::booleanModeRadioDidChange() {
-    if (MXToothExportOperation* s = settings()) s->setUseVtkBoolean(isOn("computationalBooleanModeRadio"));
-    configure();
+    setOption("computationalBooleanModeRadio", &MXToothExportOperation::setUseVtkBoolean);
 }
 
 void MXToothExport::generateCrown() {

@@ -90,6 +90,8 @@ private:
     MXToothExportOperation* settings() const;
     // Whether a control is on (checked).
     bool isOn(const char* name) const;
+    // An option control's action: the option set to the control's state, then configure.
+    void setOption(const char* name, void (MXToothExportOperation::*setter)(bool));
 
     QPointer<SRView> srView_;
     std::unique_ptr<QWidget> window_;
