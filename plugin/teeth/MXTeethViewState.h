@@ -18,6 +18,7 @@ namespace mx {
 
 class MX3DPointTool;
 class MX3DTeeth;
+class MXToothExport;
 class MXToothExportOperation;
 class MXToothWindowController;
 
@@ -25,8 +26,10 @@ struct MXTeethViewState : MXSRViewFeatureState {
     explicit MXTeethViewState(SRView* view);
     ~MXTeethViewState() override;
 
-    // Removes the teeth-path spheres (the points stay).
+    // Removes the teeth-path spheres (the points stay) and the temporary crown.
     void deleteAllActors() override;
+
+    SRView* const srView;
 
     std::shared_ptr<MX3DTeeth> teeth;
     // The selected tooth, and the one that was selected when the add mode started (weak: a tooth
@@ -42,6 +45,8 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // The options of the temporary crown and wax-up build: made when the temporary crown window
     // first opens, released with the view; null before.
     std::unique_ptr<MXToothExportOperation> exportSettings;
+    // The temporary crown window, made at its first opening; released with the settings.
+    std::shared_ptr<MXToothExport> exportWindow;
     // The tooth window, made the first time it is wanted (shared: the state does not need its type).
     std::shared_ptr<MXToothWindowController> toothWindow;
     // The models the tooth window made fixed while it shows (a model's lock is its draggable flag:

@@ -1,6 +1,5 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 
-#include "plugin/core/MXLog.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
@@ -65,6 +64,7 @@ public:
     void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
         SRViewMXTooth(view).changePonticToCrownWithActorArray(actors, numbers);
     }
+    void releaseToothExport(SRView* view) override { SRViewMXTooth(view).releaseToothExport(); }
 };
 
 TeethServices teethServices;
@@ -72,7 +72,7 @@ const bool teethServicesRegistered = (MXTeethServices::setShared(&teethServices)
 
 }  // namespace
 
-MXTeethViewState::MXTeethViewState(SRView* view) : teethPathTool(std::make_unique<MX3DPointTool>(view)) {
+MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(std::make_unique<MX3DPointTool>(view)) {
     // Sphere look of the teeth-path points: radius 0.4 mm, pink.
     teethPathTool->setRadius(0.4);
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
@@ -84,7 +84,10 @@ MXTeethViewState::MXTeethViewState(SRView* view) : teethPathTool(std::make_uniqu
 
 MXTeethViewState::~MXTeethViewState() = default;
 
-void MXTeethViewState::deleteAllActors() { teethPathTool->deleteAll3DPointsActors(); }
+void MXTeethViewState::deleteAllActors() {
+    teethPathTool->deleteAll3DPointsActors();
+    SRViewMXTooth(srView).mxte_deleteTemporaryCrownActor();
+}
 
 SRViewMXTooth::SRViewMXTooth(SRView* view) : view_(view) { Q_ASSERT(view); }
 
@@ -95,7 +98,5 @@ void SRViewMXTooth::set3DTeeth(std::shared_ptr<MX3DTeeth> teeth) { teethState(vi
 std::array<double, 3> SRViewMXTooth::getToothScale() const { return teethState(view_).toothScale; }
 
 void SRViewMXTooth::setToothScale(const std::array<double, 3>& scale) { teethState(view_).toothScale = scale; }
-
-void SRViewMXTooth::loadTemporaryCrownWC() { logNotAvailableYet("loadTemporaryCrownWC"); }
 
 }  // namespace mx

@@ -28,11 +28,13 @@
 class CPRCurvedPath;
 class SRView;
 class vtkActor;
+class vtkPolyData;
 class vtkProp;
 
 namespace mx {
 
 class MX3DTeeth;
+class MXToothExport;
 class MXToothExportOperation;
 struct MXVolumeContext;
 namespace teeth {
@@ -47,6 +49,9 @@ inline constexpr double kToothOtherColor[3] = {255, 255, 255};
 // The gum bar's key in the view's actor dictionary and its colour (0 to 255).
 inline constexpr char kArchGumActorKey[] = "MXArchGumActor";
 inline constexpr double kGumColor[3] = {240, 168, 204};
+// The temporary crown's key in the view's actor dictionary and its colour (0 to 1).
+inline constexpr char kTemporaryCrownActorKey[] = "MXTemporaryCrownActor";
+inline constexpr double kTemporaryCrownColor[3] = {0.9, 0.9, 1.0};
 
 class SRViewMXTooth {
 public:
@@ -78,18 +83,22 @@ public:
     void showToothWindow();
     void toothWindowDidClose();
     void configureToothWindowController();
-    // The temporary crown window: not available yet (logged).
-    void loadTemporaryCrownWC();
 
-    // ---- Wax-up (TeethWaxUp.cpp) ----
+    // ---- Wax-up and temporary crown builds (TeethWaxUp.cpp) ----
     // The menu's wax-up: the teeth of the working model's jaw united with the working model on a
     // worker, over a snapshot of the view taken here; the result goes to model slot 1. Without a
     // tooth the "No 3D Tooth" alert; a wax-up in slot 1 is replaced only when the user agrees, and
     // only once the new one exists; a build without result says why and keeps the old wax-up; one
-    // build at a time. A wait window shows while the worker runs; "Wax-up Build Succeeded" is
-    // posted when the new wax-up is in place.
+    // build (wax-up or crown) at a time. A wait window shows while the worker runs; "Wax-up Build
+    // Succeeded" is posted when the new wax-up is in place.
     void buildWaxUpFrom3DTooth();
-    // A wax-up build is running (started and its result not yet handed over).
+    // The crown window's generation: the teeth united and cut as the options say, on a worker over
+    // a snapshot; the result is shown as the temporary crown (addTemporaryCrownActorFromPolydata,
+    // which reports an empty one). Without a tooth the "No 3D Tooth" alert. Once the worker is done
+    // the crown window is configured again (its controls come back); with a crown the teeth of
+    // both jaws are hidden and "Temporary CB Build Succeeded" is posted.
+    void buildTemporaryCrownFrom3DTooth();
+    // A wax-up or temporary crown build is running (started and its result not yet handed over).
     static bool isWaxUpBuildRunning();
     // The snapshot of the build: the tooth meshes in world pose with their numbers and extraction
     // marks, the models of slots 0 and 1, the gum bar, the connectors, the implants and screw
@@ -101,6 +110,35 @@ public:
     // Tests: called on the main thread with every new snapshot and the build's volume context
     // before the worker starts (a small voxel budget, a gate in the context). Empty by default.
     static std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& waxUpTune();
+
+    // ---- The temporary crown and its window (TeethCrown.cpp) ----
+    // Opens the crown window: without a 3D tooth the alert "3D Teeth required"; else the options
+    // record and the window are made when missing (the window at level 25), the crown shown at
+    // opacity 1.0 and the window shown with its controls in line.
+    void loadTemporaryCrownWC();
+    // The crown window, null before its first opening.
+    MXToothExport* toothExportWindow() const;
+    // The view holds a temporary crown ("MXTemporaryCrownActor").
+    bool mxte_isTemporaryCrownActor() const;
+    // Generation: refused with "Invalid 3D Tooth Shape" while a tooth of either jaw is a wax-up
+    // shell (the old crown stays); otherwise the old crown is removed and the build started.
+    void mxte_generateCrown();
+    // Offers the crown, with its actor's matrix applied, as ASCII STL through the save panel
+    // ("TemporaryCrown.stl" proposed); nothing without a crown.
+    void mxte_exportCrown();
+    // Removes the crown from the renderer and the actor dictionary (nothing without one).
+    void mxte_deleteTemporaryCrownActor();
+    // Shows a build's result as the crown (opacity 1.0, light blue). A null or pointless mesh is
+    // reported with the "Error" alert of the options' boolean mode and shows nothing.
+    void addTemporaryCrownActorFromPolydata(vtkPolyData* polyData);
+    // The crown's opacity (both set it and redraw; nothing without a crown); 0 without a crown.
+    void mxte_setTemporaryCrownOpacity(double opacity);
+    void mxte_setToothActorOpacity(double opacity);
+    double mxte_getToothActorOpacity() const;
+    // The crown window closes: the crown hidden (kept), the teeth of both jaws opaque again.
+    void mxte_didClose();
+    // The 3D view closes: the crown window closed, the window and the options record released.
+    void releaseToothExport();
 
     // ---- Tool modes ----
     // The teeth-path tool (106) starts: the host tool is remembered, the working jaw's teeth fade.

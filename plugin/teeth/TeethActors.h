@@ -4,6 +4,7 @@
 // exist only within a workspace.
 //
 // Main thread only.
+#include <QString>
 #include <QStringList>
 
 #include "plugin/view3d/MXSRViewActors.h"
@@ -23,5 +24,9 @@ struct ActorSet : MXSRViewActorsPart {
 ActorSet* actorsOf(SRView* view);
 // A workspace is open and shows at least one 3D tooth.
 bool hasToothActors(SRView* view);
+// The display group of the teeth of one jaw (view3d::Opacity), and its setter: the value stored
+// and given to the jaw's teeth (extractor shapes stay hidden).
+QString jawOpacityGroup(bool maxillary);
+void setToothActorsOpacity(SRView* view, double opacity, bool maxillary);
 
 }  // namespace mx::teeth

@@ -1,7 +1,6 @@
 // teeth::Commands: the application menu's commands of the 3D teeth, registered when the library
 // loads: add a tooth (opens the tooth window), convert the teeth to a wax-up, export a temporary
-// crown. The temporary crown is not built yet: its item stays without an action and, reached by
-// action, says so in the log.
+// crown (opens the temporary crown window).
 #include "plugin/services/MXCommands.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 
@@ -27,7 +26,7 @@ void add(const char* action, void (SRViewMXTooth::*request)(), bool available = 
 void registerCommands() {
     add("_add3DTooth", &SRViewMXTooth::openAddToothWindowController, true);
     add("_buildWaxUp", &SRViewMXTooth::buildWaxUpFrom3DTooth, true);
-    add("_buildTemporaryCrown", &SRViewMXTooth::loadTemporaryCrownWC);
+    add("_buildTemporaryCrown", &SRViewMXTooth::loadTemporaryCrownWC, true);
 }
 
 const bool registered = (registerCommands(), true);

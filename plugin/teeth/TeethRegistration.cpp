@@ -54,7 +54,7 @@ bool isWedgeShapeNumber(const QString& number) { return SRViewMXTooth::isWedgeSh
 bool isExtractorShapeNumber(const QString& number) { return SRViewMXTooth::isExtractorShapeNumber(number); }
 bool isMaxillaryTooth(const QString& number) { return number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2')); }
 
-QString jawGroup(bool maxillary) { return maxillary ? QStringLiteral("teethMaxillary") : QStringLiteral("teethMandibular"); }
+QString jawGroup(bool maxillary) { return jawOpacityGroup(maxillary); }
 
 // Reloads the display panel and redraws (what every group setter ends with).
 void refresh(SRView* view) {

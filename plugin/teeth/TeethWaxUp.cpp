@@ -1,6 +1,6 @@
-// The wax-up built from the 3D teeth: the snapshot of the view on the main thread, the union on a
-// worker (teeth::WaxUp), the result handed back to the main thread, which alone puts it into model
-// slot 1.
+// The wax-up and the temporary crown built from the 3D teeth: the snapshot of the view on the main
+// thread, the union on a worker (teeth::WaxUp), the result handed back to the main thread, which
+// alone puts it into model slot 1 (wax-up) or shows it as the temporary crown.
 #include <QPointer>
 #include <QString>
 
@@ -15,12 +15,11 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
-#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
@@ -40,8 +39,6 @@ constexpr char kArchGumActor[] = "MXArchGumActor";
 // The wait window of the running build (one 3D window at a time) and whether a build runs.
 std::unique_ptr<WaitRendering> waxUpWait;
 bool waxUpRunning = false;
-
-MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXTeethViewState>(); }
 
 vtkSmartPointer<vtkPolyData> worldMesh(vtkActor* actor) {
     return actor ? SRViewMXPolydata::polyDataFromActor(actor) : nullptr;
@@ -96,30 +93,81 @@ void closeWait() {
     waxUpWait.reset();
 }
 
-// The main thread's part once the worker is done: the result into slot 1 (the old wax-up goes only
-// now, once the new one is there), or the reason why there is none; true when the new wax-up is in
-// place.
-bool handOver(SRView* view, const teeth::WaxUpResult& result) {
-    switch (result.failure) {
+// Logs why a build has no result; false. An empty result is left to each product, which reports it
+// its own way.
+bool logFailure(const QString& product, teeth::WaxUpFailure failure) {
+    switch (failure) {
     case teeth::WaxUpFailure::None:
+    case teeth::WaxUpFailure::EmptyResult:
         break;
     case teeth::WaxUpFailure::NoTooth:
         teeth::Alerts::need3DTooth();
-        return false;
+        break;
     case teeth::WaxUpFailure::GridRefused:
         // The volume toolkit has said why ("Data Volume Error").
-        platform::logError(QStringLiteral("wax-up not built : the grid is too big"));
-        return false;
+        platform::logError(QStringLiteral("%1 not built : the grid is too big").arg(product));
+        break;
     case teeth::WaxUpFailure::GridAllocation:
-        platform::logError(QStringLiteral("wax-up not built : not enough memory for the grid"));
-        return false;
-    case teeth::WaxUpFailure::EmptyResult:
+        platform::logError(QStringLiteral("%1 not built : not enough memory for the grid").arg(product));
+        break;
+    }
+    return false;
+}
+
+// The wax-up's hand-over: the result into slot 1 (the old wax-up goes only now, once the new one is
+// there), or the reason why there is none; true when the new wax-up is in place.
+bool handOverWaxUp(SRView* view, const teeth::WaxUpResult& result) {
+    if (result.failure == teeth::WaxUpFailure::EmptyResult) {
         platform::logError(QStringLiteral("wax-up not built : the result is empty"));
         teeth::Alerts::waxUpEmpty();
         return false;
     }
+    if (result.failure != teeth::WaxUpFailure::None) return logFailure(QStringLiteral("wax-up"), result.failure);
     MXModelServices* models = MXModelServices::shared();
     return models && models->addImportedActorAtIndex(view, MXImportedActorWaxUp, result.mesh, false, QString(), false);
+}
+
+// The crown's hand-over: the result shown as the crown. Without a tooth the build has its own
+// alert and a grid too big the volume toolkit's; any other build without a result (empty, no
+// memory for the grid) is reported by the crown's display as no object. True when a crown is shown.
+bool handOverCrown(SRView* view, const teeth::WaxUpResult& result) {
+    logFailure(QStringLiteral("temporary crown"), result.failure);
+    if (result.failure == teeth::WaxUpFailure::NoTooth || result.failure == teeth::WaxUpFailure::GridRefused) return false;
+    SRViewMXTooth tooth(view);
+    tooth.addTemporaryCrownActorFromPolydata(result.mesh);
+    return tooth.mxte_isTemporaryCrownActor();
+}
+
+using HandOver = bool (*)(SRView*, const teeth::WaxUpResult&);
+using Finished = std::function<void(SRView*, bool built)>;
+
+// Runs the union of `snapshot` on a worker behind a wait window with `waitText`. Then on the main
+// queue, in one step: the hand-over (while the view is open), the wait window closed, and
+// `finished` with the hand-over's answer (while the view is open), so that the result is in place
+// before the wait window closes and before any notice.
+void startBuild(SRView* view, teeth::WaxUpSnapshot snapshot, const QString& waitText, HandOver handOver, Finished finished) {
+    MXVolumeContext context = buildContext();
+    if (SRViewMXTooth::waxUpTune()) SRViewMXTooth::waxUpTune()(snapshot, context);
+
+    waxUpRunning = true;
+    closeWait();
+    const QString text = MXLocalization::localizedString(waitText);
+    waxUpWait = std::make_unique<WaitRendering>(text);
+    waxUpWait->showWindow(view->window());
+    waxUpWait->setString(text);
+
+    QPointer<SRView> guarded(view);
+    platform::Dispatch::globalAsync(
+        [guarded, snapshot = std::move(snapshot), context, handOver, finished = std::move(finished)]() {
+            const teeth::WaxUpResult result = teeth::WaxUp::build(snapshot, context);
+            platform::Dispatch::mainAsync([guarded, result, handOver, finished] {
+                const bool built = guarded && handOver(guarded, result);
+                closeWait();
+                waxUpRunning = false;
+                if (guarded && finished) finished(guarded, built);
+            });
+        },
+        platform::QueuePriority::High);
 }
 
 }  // namespace
@@ -130,12 +178,6 @@ std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& SRViewMXTooth::wax
 }
 
 bool SRViewMXTooth::isWaxUpBuildRunning() { return waxUpRunning; }
-
-MXToothExportOperation* SRViewMXTooth::mxte_getSettings() const {
-    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
-    MXTeethViewState* state = planState ? planState->existingFeature<MXTeethViewState>() : nullptr;
-    return state ? state->exportSettings.get() : nullptr;
-}
 
 teeth::WaxUpSnapshot SRViewMXTooth::waxUpSnapshot(bool forWaxUp) {
     teeth::WaxUpSnapshot snapshot;
@@ -174,38 +216,40 @@ void SRViewMXTooth::buildWaxUpFrom3DTooth() {
         return;
     }
     if (waxUpRunning) {
-        platform::logError(QStringLiteral("buildWaxUpFrom3DTooth : a wax-up is being built"));
+        platform::logError(QStringLiteral("buildWaxUpFrom3DTooth : a build is running"));
         return;
     }
     // The old wax-up stays until the new one is in its slot.
     MXModelServices* models = MXModelServices::shared();
     if (models && models->importedActorAtIndex(view_, MXImportedActorWaxUp) && !teeth::Alerts::waxUpDeletion()) return;
 
-    teeth::WaxUpSnapshot snapshot = waxUpSnapshot(true);
-    MXVolumeContext context = buildContext();
-    if (waxUpTune()) waxUpTune()(snapshot, context);
+    startBuild(view_, waxUpSnapshot(true), QStringLiteral("Generating Wax-up..."), handOverWaxUp, [](SRView*, bool built) {
+        if (built) SRViewMXAdd::postUserNotification(QStringLiteral("Wax-up Build Succeeded"));
+    });
+}
 
-    waxUpRunning = true;
-    closeWait();
-    const QString text = MXLocalization::localizedString(QStringLiteral("Generating Wax-up..."));
-    waxUpWait = std::make_unique<WaitRendering>(text);
-    waxUpWait->showWindow(view_->window());
-    waxUpWait->setString(text);
-
-    QPointer<SRView> view(view_);
-    platform::Dispatch::globalAsync(
-        [view, snapshot = std::move(snapshot), context]() {
-            const teeth::WaxUpResult result = teeth::WaxUp::build(snapshot, context);
-            // One step on the main queue: the result is in place before the wait window closes and
-            // the notice is posted.
-            platform::Dispatch::mainAsync([view, result] {
-                const bool built = view && handOver(view, result);
-                closeWait();
-                waxUpRunning = false;
-                if (built) SRViewMXAdd::postUserNotification(QStringLiteral("Wax-up Build Succeeded"));
-            });
-        },
-        platform::QueuePriority::High);
+void SRViewMXTooth::buildTemporaryCrownFrom3DTooth() {
+    const auto configureWindow = [](SRView* view) {
+        if (MXToothExport* window = SRViewMXTooth(view).toothExportWindow()) window->configure();
+    };
+    if (!teeth::hasToothActors(view_)) {
+        teeth::Alerts::need3DTooth();
+        configureWindow(view_);
+        return;
+    }
+    if (waxUpRunning) {
+        platform::logError(QStringLiteral("buildTemporaryCrownFrom3DTooth : a build is running"));
+        configureWindow(view_);
+        return;
+    }
+    startBuild(view_, waxUpSnapshot(false), QStringLiteral("Generating Temporary Crown..."), handOverCrown,
+               [configureWindow](SRView* view, bool) {
+                   configureWindow(view);
+                   if (!SRViewMXTooth(view).mxte_isTemporaryCrownActor()) return;
+                   // The crown shows alone.
+                   for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view, 0.0, maxillary);
+                   SRViewMXAdd::postUserNotification(QStringLiteral("Temporary CB Build Succeeded"));
+               });
 }
 
 }  // namespace mx

@@ -344,7 +344,7 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
 // The features' commands come from the features' own registrars (linked into the plug-in with
 // their folders); the commands whose work does not exist yet are registered as not available.
 TEST_F(ApplicationMenu, FeatureCommandsAreRegisteredByTheirFeatures) {
-    const QStringList notAvailable = {"_changeSRSettings", "_buildTemporaryCrown"};
+    const QStringList notAvailable = {"_changeSRSettings"};
     QStringList expected = {
         // models
         "_clipIsoSurface", "_deleteClippedIsoSurface", "_exportIsoAsSTL", "_exportAsOBJ", "_importSTL0", "_importSTL1",
@@ -672,7 +672,8 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
          }},
         // Without a tooth the wax-up says so and builds nothing.
         {"_buildWaxUp", [&] { EXPECT_FALSE(mx::SRViewMXTooth::isWaxUpBuildRunning()); }, "No 3D Tooth"},
-        {"_buildTemporaryCrown", [&] { logged(*log, "loadTemporaryCrownWC not available yet"); }},
+        // Without a tooth the temporary crown window says so and does not open.
+        {"_buildTemporaryCrown", [&] { EXPECT_EQ(mx::SRViewMXTooth(view).toothExportWindow(), nullptr); }, "3D Teeth required"},
         {"_showOpacityPanel", [&] {
              ASSERT_NE(mx::SRViewMXAdd(view).displayWindowController(), nullptr);
              EXPECT_TRUE(mx::SRViewMXAdd(view).displayWindowController()->window()->isVisible());

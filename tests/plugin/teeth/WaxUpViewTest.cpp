@@ -20,51 +20,20 @@
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/volume/MXVolumeContext.h"
+#include "tests/plugin/teeth/TeethBuildFixture.h"
 #include "tests/support/plugin/ModelMeshes.h"
-#include "tests/support/plugin/PluginFixture.h"
 
 namespace waxupview_test {
 
 using mx::SRViewMXTooth;
 
-class WaxUpView : public pluginfx::PlanRunTest {
+class WaxUpView : public teethbuild::TeethBuildTest {
 protected:
-    void SetUp() override {
-        PlanRunTest::SetUp();
-        startWith3DView();
-        view = filter->getSRView();
-        ASSERT_NE(view, nullptr);
-        // A coarse grid keeps the build short.
-        SRViewMXTooth::waxUpTune() = [](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
-            context.maxExtent = 300000;
-            context.physicalMemory = [] { return uint64_t(8000000000ULL); };
-        };
-        mx::MXModelServices::shared()->setIsMaxillary(view, true);
-    }
-    void TearDown() override {
-        SRViewMXTooth::waxUpTune() = nullptr;
-        PlanRunTest::TearDown();
-    }
-
-    mx::SRViewMXModels models() const { return mx::SRViewMXModels(view); }
-    vtkActor* slot(int index) const { return models().importedActorAtIndex(index); }
-    void addWorkingModel() {
-        ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0),
-                                                     false, QString()));
-    }
+    void addWorkingModel() { addModel(mx::MXImportedActorStudyModel); }
     void addOldWaxUp() {
         ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(20, 30, 20, 30, 0, 5), false,
                                                      QString()));
     }
-    vtkActor* addTooth(const char* number, double x = 0) {
-        const double at[3] = {x, 0, 2};
-        return SRViewMXTooth(view).addToothAtPoint(at, QString::fromLatin1(number), false);
-    }
-    bool waitForBuild() {
-        return mxtest::clock().runUntil([] { return !SRViewMXTooth::isWaxUpBuildRunning(); }, 60000);
-    }
-
-    SRView* view = nullptr;
 };
 
 // The snapshot holds what the worker needs, copied: teeth in world pose with numbers and marks,

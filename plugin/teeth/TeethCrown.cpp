@@ -1,0 +1,164 @@
+// The temporary crown of the 3D view: its window (MXToothExport), the options record the window edits
+// and the builds read, the crown actor ("MXTemporaryCrownActor") with its opacity, its generation
+// (the build itself is in TeethWaxUp.cpp) and its export as STL.
+#include <QString>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkProperty.h>
+
+#include <memory>
+
+#include "host/surface/SRView.h"
+#include "platform/QtLog.h"
+#include "plugin/plan/MXToothExportOperation.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothExport.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethAlerts.h"
+#include "plugin/teeth/logic/WaxUp.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+
+namespace mx {
+
+namespace {
+
+// The window level of the panels of the 3D workspace.
+constexpr int kPanelWindowLevel = 25;
+
+const QString& crownKey() {
+    static const QString key = QString::fromLatin1(kTemporaryCrownActorKey);
+    return key;
+}
+
+// The crown actor of the view's open workspace, null when there is none.
+vtkActor* crownActor(SRView* view) {
+    MXSRViewPlanState* state = MXSRViewPlanState::existingForView(view);
+    return state && state->actors ? state->actors->actorDictionary.value(crownKey()).Get() : nullptr;
+}
+
+MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXTeethViewState>(); }
+
+// The teeth's state of the view when it was made (nothing is made here).
+MXTeethViewState* existingTeethState(SRView* view) {
+    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view);
+    return planState ? planState->existingFeature<MXTeethViewState>() : nullptr;
+}
+
+bool hasPoints(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfPoints() > 0; }
+
+}  // namespace
+
+void SRViewMXTooth::loadTemporaryCrownWC() {
+    if (!teeth::hasToothActors(view_)) {
+        teeth::Alerts::errorNoTooth();
+        return;
+    }
+    MXTeethViewState& s = teethState(view_);
+    if (!s.exportSettings) s.exportSettings = std::make_unique<MXToothExportOperation>();
+    if (!s.exportWindow) {
+        s.exportWindow = std::make_shared<MXToothExport>(view_);
+        s.exportWindow->setWindowLevel(kPanelWindowLevel);
+    }
+    s.exportWindow->showWindow();
+    mxte_setTemporaryCrownOpacity(1.0);
+    // The controls show the crown as it is now (shown again at full opacity on every opening).
+    s.exportWindow->configure();
+}
+
+MXToothExportOperation* SRViewMXTooth::mxte_getSettings() const {
+    MXTeethViewState* state = existingTeethState(view_);
+    return state ? state->exportSettings.get() : nullptr;
+}
+
+MXToothExport* SRViewMXTooth::toothExportWindow() const {
+    MXTeethViewState* state = existingTeethState(view_);
+    return state ? state->exportWindow.get() : nullptr;
+}
+
+bool SRViewMXTooth::mxte_isTemporaryCrownActor() const { return crownActor(view_) != nullptr; }
+
+void SRViewMXTooth::mxte_generateCrown() {
+    const auto configureWindow = [this] {
+        if (MXToothExport* window = toothExportWindow()) window->configure();
+    };
+    if (const teeth::ActorSet* set = teeth::actorsOf(view_)) {
+        for (const QString& number : set->toothActorNumbers)
+            if (teeth::WaxUp::isShellNumber(number)) {
+                teeth::Alerts::toothShell();
+                configureWindow();
+                return;
+            }
+    }
+    // A build of the wax-up may still run: the crown stays until a build of its own can start.
+    if (isWaxUpBuildRunning()) {
+        platform::logError(QStringLiteral("mxte_generateCrown : a build is running"));
+        configureWindow();
+        return;
+    }
+    mxte_deleteTemporaryCrownActor();
+    buildTemporaryCrownFrom3DTooth();
+}
+
+void SRViewMXTooth::mxte_exportCrown() {
+    vtkActor* actor = crownActor(view_);
+    MXModelServices* models = MXModelServices::shared();
+    if (!actor || !models) return;
+    vtkSmartPointer<vtkPolyData> mesh = SRViewMXPolydata::polyDataFromActor(actor);
+    if (!hasPoints(mesh)) return;
+    models->pathForExportSTLPolydata(view_, mesh, QStringLiteral("TemporaryCrown"));
+}
+
+void SRViewMXTooth::mxte_deleteTemporaryCrownActor() { view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(crownKey()); }
+
+void SRViewMXTooth::addTemporaryCrownActorFromPolydata(vtkPolyData* polyData) {
+    if (!hasPoints(polyData)) {
+        const MXToothExportOperation* settings = mxte_getSettings();
+        if (settings && settings->useVtkBoolean())
+            teeth::Alerts::errorNoToothInComputationalGeometryMode();
+        else
+            teeth::Alerts::errorNoToothInBitmapMode();
+        return;
+    }
+    MXSRViewPlanState& state = MXSRViewPlanState::forView(view_);
+    if (!state.actors) return;
+    vtkActor* actor = SRViewMXPolydata(view_).actorFromOsirixForDictionary(state.actors->actorDictionary, crownKey(), polyData);
+    if (!actor) return;
+    actor->GetProperty()->SetOpacity(1.0);
+    actor->GetProperty()->SetColor(kTemporaryCrownColor[0], kTemporaryCrownColor[1], kTemporaryCrownColor[2]);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXTooth::mxte_setTemporaryCrownOpacity(double opacity) {
+    vtkActor* actor = crownActor(view_);
+    if (!actor) return;
+    actor->GetProperty()->SetOpacity(opacity);
+    view_->setNeedsDisplay(true);
+}
+
+void SRViewMXTooth::mxte_setToothActorOpacity(double opacity) { mxte_setTemporaryCrownOpacity(opacity); }
+
+double SRViewMXTooth::mxte_getToothActorOpacity() const {
+    vtkActor* actor = crownActor(view_);
+    return actor ? actor->GetProperty()->GetOpacity() : 0.0;
+}
+
+void SRViewMXTooth::mxte_didClose() {
+    mxte_setTemporaryCrownOpacity(0.0);
+    for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view_, 1.0, maxillary);
+}
+
+void SRViewMXTooth::releaseToothExport() {
+    MXTeethViewState* state = existingTeethState(view_);
+    if (!state) return;
+    if (state->exportWindow) state->exportWindow->close();
+    state->exportWindow.reset();
+    state->exportSettings.reset();
+}
+
+}  // namespace mx
