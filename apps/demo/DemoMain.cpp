@@ -33,6 +33,8 @@
 // panel open on that implant and of the preferences window.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -131,6 +133,12 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/MXToothExport.h"
+#include "plugin/analysis/MXOrthoRulerWindowController.h"
+#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
+#include "plugin/plan/MXRuler.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/plan/MXArticulator.h"
@@ -162,6 +170,8 @@ struct Options {
     QString guideScreenshot;
     QString guideWindowScreenshot;
     QString teethScreenshot;
+    QString toothWindowScreenshot;
+    QString rulersScreenshot;
 };
 
 struct Canal {
@@ -343,7 +353,7 @@ public:
         // The guide rests on the matched scan: its picture needs both (without their own pictures).
         const bool guideOnly = !options_.guideScreenshot.isEmpty();
         // So do the teeth: their picture needs the matched scan too.
-        const bool teethOnly = !options_.teethScreenshot.isEmpty();
+        const bool teethOnly = !options_.teethScreenshot.isEmpty() || !options_.rulersScreenshot.isEmpty();
         const QString outPicture = options_.out.isEmpty() ? QString() : QDir(options_.out).filePath(QStringLiteral("models.png"));
         bool scanShown = (options_.out.isEmpty() && !guideOnly && !teethOnly) || importScan(outPicture);
         if (!options_.out.isEmpty() || guideOnly || teethOnly) {
@@ -367,8 +377,16 @@ public:
 
         if (!options_.plan3dScreenshot.isEmpty()) return planPictures() ? 0 : 1;
         if (teethOnly) {
-            say(QStringLiteral("3. The arch of teeth on the matched scan"));
-            const bool ok = teethArch(options_.teethScreenshot);
+            bool ok = true;
+            if (!options_.teethScreenshot.isEmpty()) {
+                say(QStringLiteral("3. The arch of teeth on the matched scan"));
+                ok = teethArch(options_.teethScreenshot) && ok;
+                if (!options_.toothWindowScreenshot.isEmpty()) ok = toothWindowPicture(options_.toothWindowScreenshot) && ok;
+            }
+            if (!options_.rulersScreenshot.isEmpty()) {
+                say(QStringLiteral("3. The orthodontic rulers on both jaws"));
+                ok = orthodontics(QString(), options_.rulersScreenshot) && ok;
+            }
             stop();
             return ok ? 0 : 1;
         }
@@ -450,13 +468,16 @@ public:
             say(QStringLiteral("6g. The arch of 14 teeth on the matched scan, along a teeth path picked on it"));
             ok = teethArch(out.filePath(QStringLiteral("teeth.png"))) && ok;
             ok = waxUp(out) && ok;
+            ok = temporaryCrown(out) && ok;
+            say(QStringLiteral("6j. The orthodontic analysis: the teeth from 5 to 5 measured on both jaws, the arches aligned, Bolton"));
+            ok = orthodontics(out.filePath(QStringLiteral("bolton.png")), QString()) && ok;
+            ok = smileLine(out) && ok;
             ok = extraction(out) && ok;
             ok = articulator(out) && ok;
         }
 
         say(QStringLiteral("7. Not there yet in this case:"));
-        for (const char* missing :
-             {"the distance from the implants to the nerve canals", "the temporary crown, the orthodontic analysis and the smile line"})
+        for (const char* missing : {"the distance from the implants to the nerve canals"})
             say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
@@ -717,6 +738,241 @@ private:
         return ok;
     }
 
+    // The props the renderer holds now.
+    static std::vector<vtkProp*> propsOf(SRView* view) {
+        std::vector<vtkProp*> props;
+        vtkPropCollection* collection = view->aRenderer()->GetViewProps();
+        collection->InitTraversal();
+        for (vtkProp* prop = collection->GetNextProp(); prop; prop = collection->GetNextProp()) props.push_back(prop);
+        return props;
+    }
+
+    // The props of the renderer that are not in `before`.
+    static std::vector<vtkProp*> propsAddedSince(SRView* view, const std::vector<vtkProp*>& before) {
+        std::vector<vtkProp*> added;
+        for (vtkProp* prop : propsOf(view))
+            if (std::find(before.begin(), before.end(), prop) == before.end()) added.push_back(prop);
+        return added;
+    }
+
+    // A box of `mesh`'s bounds grown by `margin` on every side, as a frame for a picture.
+    static vtkSmartPointer<vtkPolyData> frameAround(vtkPolyData* mesh, double margin) {
+        double b[6];
+        mesh->GetBounds(b);
+        auto corners = vtkSmartPointer<vtkPoints>::New();
+        corners->InsertNextPoint(b[0] - margin, b[2] - margin, b[4] - margin);
+        corners->InsertNextPoint(b[1] + margin, b[3] + margin, b[5] + margin);
+        auto frame = vtkSmartPointer<vtkPolyData>::New();
+        frame->SetPoints(corners);
+        return frame;
+    }
+
+    // A temporary crown over the implant of the first gap, as the crown window builds it: the arch
+    // of teeth deleted (the wax-up holds it now), one crown placed where the implant comes through
+    // the gum, the window opened from the menu, Generate with its options as they open (the
+    // working model subtracted, the screw access hole and the implant's space kept free), then
+    // Export (the save panel answered with out/TemporaryCrown.stl). Picture: the crown on the
+    // working model (crown.png).
+    bool temporaryCrown(const QDir& out) {
+        SRView* view = filter_->getSRView();
+        if (!view || gaps_.empty()) return false;
+        const Gap& gap = gaps_.front();
+        say(QStringLiteral("6i. A temporary crown over the implant of tooth %1").arg(gap.number));
+        mx::SRViewMXModels models(view);
+        vtkSmartPointer<vtkPolyData> model = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        if (!model) return false;
+        mx::SRViewMXTooth tooth(view);
+        tooth.deleteToothPath();
+        const N3Vector gum = nearestOn(model, gap.crest);
+        const double at[3] = {gum.x, gum.y, gum.z};
+        const QString shape = QString::number(gap.number) + QLatin1Char('1');
+        if (!tooth.addToothAtPoint(at, shape, true)) {
+            say(QStringLiteral("  *** no crown placed"));
+            return false;
+        }
+        filter_->menu().runCommand(QStringLiteral("_buildTemporaryCrown"));
+        settle();
+        mx::MXToothExport* window = tooth.toothExportWindow();
+        if (!window) {
+            say(QStringLiteral("  *** no temporary crown window"));
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        window->generateCrown();
+        settle();
+        const bool ended = waitFor([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); }, 600000);
+        settle();
+        vtkActor* crown = mx::MXSRViewPlanState::forView(view).actors
+                              ? mx::MXSRViewPlanState::forView(view).actors->actorDictionary.value(QString::fromLatin1(mx::kTemporaryCrownActorKey)).Get()
+                              : nullptr;
+        vtkSmartPointer<vtkPolyData> mesh = crown ? mx::SRViewMXPolydata::polyDataFromActor(crown) : nullptr;
+        say(QStringLiteral("  crown %1 on the gum at (%2, %3, %4): %5 triangles (%6 s)")
+                .arg(shape)
+                .arg(gum.x, 0, 'f', 1).arg(gum.y, 0, 'f', 1).arg(gum.z, 0, 'f', 1)
+                .arg(mesh ? mesh->GetNumberOfCells() : 0)
+                .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
+        if (!ended || !mesh || mesh->GetNumberOfCells() == 0) {
+            say(QStringLiteral("  *** no temporary crown"));
+            return false;
+        }
+        const QString stl = out.filePath(QStringLiteral("TemporaryCrown.stl"));
+        QFile::remove(stl);
+        answers_.folder = stl;
+        window->exportCrown();
+        answers_.folder.clear();
+        bool ok = QFile::exists(stl);
+        say(ok ? QStringLiteral("  STL: %1").arg(stl) : QStringLiteral("  *** the crown was not exported"));
+        std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel), crown};
+        const bool maxillary = mx::MXModelServices::shared()->getIsMaxillary(view);
+        const double occlusal = maxillary ? -1.0 : 1.0;
+        // From the cheek's side of the gap and above it.
+        const double side = gap.crest.x < 0 ? -1.0 : 1.0;
+        const double towards[3] = {side * 0.6, -0.3, occlusal * 0.74}, up[3] = {0.0, 0.0, 1.0};
+        ok = pictureOf(view, shown, frameAround(mesh, 8.0), towards, up, out.filePath(QStringLiteral("crown.png")), 1.0) && ok;
+        window->windowShouldClose();
+        window->close();
+        settle();
+        return ok;
+    }
+
+    // The orthodontic analysis as the user runs it from the orthodontic tool: in its window the
+    // range of five teeth per side (the sample's first molars are missing), then on the mandibular
+    // tab the two contact points of each tooth from 45 over the midline to 35 picked on the
+    // mandible's scan, on the maxillary tab those of 15 to 25 on the maxilla's, each arch laid up to
+    // its last tooth with the end pop-up. Pictures: the window with its tables (`windowPicture`,
+    // skipped when empty) and the mandible's scan with the measures, the aligned arch and its teeth
+    // from the occlusal side (`viewPicture`, skipped when empty).
+    bool orthodontics(const QString& windowPicture, const QString& viewPicture) {
+        SRView* view = filter_->getSRView();
+        if (!view || !importAntagonist(view)) return false;
+        mx::SRViewMXModels models(view);
+        const bool jawIsMaxilla = mx::MXModelServices::shared()->getIsMaxillary(view);
+        vtkSmartPointer<vtkPolyData> jaw = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
+        vtkSmartPointer<vtkPolyData> antagonist = models.worldMeshAtIndex(mx::MXImportedActorAntagonist);
+        const std::map<int, CrownTooth>& lowerTeeth = jawIsMaxilla ? antagonistTeeth_ : jawTeeth_;
+        const std::map<int, CrownTooth>& upperTeeth = jawIsMaxilla ? jawTeeth_ : antagonistTeeth_;
+        vtkPolyData* lower = jawIsMaxilla ? antagonist : jaw;
+        vtkPolyData* upper = jawIsMaxilla ? jaw : antagonist;
+        const std::vector<N3Vector> lowerPoints = contactPoints(lowerTeeth, {45, 44, 43, 42, 41, 31, 32, 33, 34, 35}, lower, -1.0);
+        const std::vector<N3Vector> upperPoints = contactPoints(upperTeeth, {15, 14, 13, 12, 11, 21, 22, 23, 24, 25}, upper, 1.0);
+        if (lowerPoints.empty() || upperPoints.empty()) {
+            say(QStringLiteral("  *** a tooth from 5 to 5 is missing on one jaw"));
+            return false;
+        }
+        const std::vector<vtkProp*> before = propsOf(view);
+        filter_->menu().runCommand(QStringLiteral("_loadOrthoRuler"));
+        settle();
+        mx::SRViewMXRuler rulers(view);
+        mx::MXOrthoRulerWindowController* window = rulers.orthoRulerWindowController();
+        if (!window) {
+            say(QStringLiteral("  *** no orthodontic window"));
+            return false;
+        }
+        window->rangePopUpButton()->setCurrentIndex(1);
+        window->rangePopUpButtonDidChange();
+        const auto measure = [&](const char* tab, const std::vector<N3Vector>& points) {
+            window->tabViewDidSelectTabViewItem(window->tabItem(tab));
+            for (const N3Vector& p : points) {
+                const double at[3] = {p.x, p.y, p.z};
+                rulers.addMeasure3DPoint(at);
+            }
+            QComboBox* end = window->endPointPopUp();
+            end->setCurrentIndex(end->count() - 1);
+            window->pointDidChange(end);
+            settle();
+        };
+        measure("tabViewMaxillary", upperPoints);
+        measure("tabViewMandibular", lowerPoints);
+        rulers.displayMeasure();
+        settle();
+        const mx::MXRuler* r1 = rulers.getRuler1();
+        const mx::MXRuler* r2 = rulers.getRuler2();
+        say(QStringLiteral("  %1 + %2 contact points; widths %3 mm (mandible) and %4 mm (maxilla)")
+                .arg(lowerPoints.size()).arg(upperPoints.size())
+                .arg(r1->totalLength(), 0, 'f', 1).arg(r2->totalLength(), 0, 'f', 1));
+        say(QStringLiteral("  arch-length discrepancy %1 mm (mandible), %2 mm (maxilla); anterior Bolton %3 % (discrepancy %4 mm), "
+                           "12/11 %5 %, 13/11 %6 %")
+                .arg(r1->lengthDiscrepancy, 0, 'f', 1).arg(r2->lengthDiscrepancy, 0, 'f', 1)
+                .arg(r1->bolton3 * 100.0, 0, 'f', 1).arg(r1->bolton3Discrepancy, 0, 'f', 2)
+                .arg(r1->boltonRatio12 * 100.0, 0, 'f', 1).arg(r1->boltonRatio13 * 100.0, 0, 'f', 1));
+        bool ok = r1->bolton3 > 0.0;
+        if (!ok) say(QStringLiteral("  *** no Bolton analysis"));
+        if (!windowPicture.isEmpty()) {
+            // Tall and wide enough for every row and column of both tables.
+            window->window()->resize(1040, 900);
+            settle();
+            QDir().mkpath(QFileInfo(windowPicture).absolutePath());
+            ok = grab(window->window(), windowPicture) && ok;
+        }
+        if (!viewPicture.isEmpty()) {
+            window->tabViewDidSelectTabViewItem(window->tabItem("tabViewMandibular"));
+            rulers.displayMeasure();
+            settle();
+            vtkProp* antagonistActor = models.importedActorAtIndex(mx::MXImportedActorAntagonist);
+            std::vector<vtkProp*> shown{jawIsMaxilla ? antagonistActor : models.importedActorAtIndex(mx::MXImportedActorStudyModel)};
+            for (vtkProp* prop : propsAddedSince(view, before))
+                if (prop != antagonistActor) shown.push_back(prop);
+            ok = occlusalPictureOf(view, shown, lower, false, viewPicture) && ok;
+        }
+        return ok;
+    }
+
+    // A smile line drawn with its tool along the upper front teeth, from 13 to 23, on the maxilla's
+    // scan. Picture from the front (smile-line.png).
+    bool smileLine(const QDir& out) {
+        say(QStringLiteral("6k. A smile line along the upper front teeth"));
+        SRView* view = filter_->getSRView();
+        if (!view || !importAntagonist(view)) return false;
+        mx::SRViewMXModels models(view);
+        const bool jawIsMaxilla = mx::MXModelServices::shared()->getIsMaxillary(view);
+        const int upperSlot = jawIsMaxilla ? mx::MXImportedActorStudyModel : mx::MXImportedActorAntagonist;
+        vtkSmartPointer<vtkPolyData> upper = models.worldMeshAtIndex(upperSlot);
+        const std::map<int, CrownTooth>& upperTeeth = jawIsMaxilla ? jawTeeth_ : antagonistTeeth_;
+        const std::vector<vtkProp*> before = propsOf(view);
+        mx::SRViewMXSmileLine smile(view);
+        smile.startMXSmileLine();
+        int picked = 0;
+        for (int number : {13, 12, 11, 21, 22, 23}) {
+            const auto tooth = upperTeeth.find(number);
+            if (tooth == upperTeeth.end() || !upper) continue;
+            // On the labial face, 2 mm above the incisal edge.
+            const N3Vector p = nearestOn(upper, N3VectorAdd(tooth->second.tip, N3VectorMake(0.0, -3.0, 2.0)));
+            const double at[3] = {p.x, p.y, p.z};
+            smile.addSmileLinePoint(at);
+            ++picked;
+        }
+        settle();
+        const std::vector<vtkProp*> band = propsAddedSince(view, before);
+        say(QStringLiteral("  %1 points picked; the band: %2 actors").arg(picked).arg(band.size() > size_t(picked) ? band.size() - size_t(picked) : 0));
+        if (picked < 2 || !upper) return false;
+        std::vector<vtkProp*> shown = band;
+        shown.push_back(models.importedActorAtIndex(mx::MXImportedActorStudyModel));
+        shown.push_back(models.importedActorAtIndex(mx::MXImportedActorAntagonist));
+        const double towards[3] = {0.0, -1.0, 0.0}, up[3] = {0.0, 0.0, 1.0};
+        return pictureOf(view, shown, frameAround(upper, 0.0), towards, up, out.filePath(QStringLiteral("smile-line.png")), 1.3);
+    }
+
+    // The tooth window as the menu's add-a-tooth command opens it, on its arch tab.
+    bool toothWindowPicture(const QString& picture) {
+        SRView* view = filter_->getSRView();
+        if (!view) return false;
+        filter_->menu().runCommand(QStringLiteral("_add3DTooth"));
+        settle();
+        QWidget* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("archTab"))) window = top;
+        if (!window) {
+            say(QStringLiteral("  *** no tooth window"));
+            return false;
+        }
+        if (QTabWidget* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabView")))
+            tabs->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("archTab")));
+        settle();
+        QDir().mkpath(QFileInfo(picture).absolutePath());
+        return grab(window, picture);
+    }
+
     // The point of `mesh` nearest `p`.
     static N3Vector nearestOn(vtkPolyData* mesh, const N3Vector& p) {
         auto locator = vtkSmartPointer<vtkCellLocator>::New();
@@ -736,7 +992,7 @@ private:
     // as an STL backup (the save panel answered with out/scan-before-extraction.stl). Picture: the
     // working model after the extraction from the occlusal side (extraction.png).
     bool extraction(const QDir& out) {
-        say(QStringLiteral("6j. One tooth extracted from the working model"));
+        say(QStringLiteral("6l. One tooth extracted from the working model"));
         SRView* view = filter_->getSRView();
         if (!view) return false;
         int number = 0;
@@ -849,7 +1105,7 @@ private:
     // jaw opened by 10 degrees through the window's opening field. Picture from the patient's right
     // (articulator.png).
     bool articulator(const QDir& out) {
-        say(QStringLiteral("6k. The articulator: three occlusal points, the jaw opened by 10 degrees"));
+        say(QStringLiteral("6m. The articulator: three occlusal points, the jaw opened by 10 degrees"));
         SRView* view = filter_->getSRView();
         if (!view) return false;
         if (!importAntagonist(view)) return false;
@@ -1796,14 +2052,16 @@ int main(int argc, char** argv) {
         else if (name == QLatin1String("--guide-screenshot")) options.guideScreenshot = value;
         else if (name == QLatin1String("--guide-window-screenshot")) options.guideWindowScreenshot = value;
         else if (name == QLatin1String("--teeth-screenshot")) options.teethScreenshot = value;
+        else if (name == QLatin1String("--tooth-window-screenshot")) options.toothWindowScreenshot = value;
+        else if (name == QLatin1String("--rulers-screenshot")) options.rulersScreenshot = value;
     }
     if (options.sample.isEmpty() || options.database.isEmpty() ||
         (options.out.isEmpty() && options.implantScreenshot.isEmpty() && options.plan3dScreenshot.isEmpty() &&
-         options.guideScreenshot.isEmpty() && options.teethScreenshot.isEmpty())) {
+         options.guideScreenshot.isEmpty() && options.teethScreenshot.isEmpty() && options.rulersScreenshot.isEmpty())) {
         QTextStream(stderr) << "usage: maxillon_demo --sample DIR --database DIR (--out DIR | --implant-screenshot FILE"
                                " [--panel-screenshot FILE] [--preferences-screenshot FILE] | --plan3d-screenshot FILE"
                                " [--outline-screenshot FILE] [--clipped-screenshot FILE] | --guide-screenshot FILE [--guide-window-screenshot FILE]"
-                               " | --teeth-screenshot FILE)\n";
+                               " | --teeth-screenshot FILE [--tooth-window-screenshot FILE] | --rulers-screenshot FILE)\n";
         return 2;
     }
     Demo demo(options);
