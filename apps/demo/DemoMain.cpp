@@ -906,7 +906,10 @@ private:
             ok = grab(window->window(), windowPicture) && ok;
         }
         if (!viewPicture.isEmpty()) {
+            // The mandibular ruler with its aligned arch shown.
             window->tabViewDidSelectTabViewItem(window->tabItem("tabViewMandibular"));
+            window->showCurveCheckBox()->setChecked(true);
+            window->showCurveDidCheck();
             rulers.displayMeasure();
             settle();
             vtkProp* antagonistActor = models.importedActorAtIndex(mx::MXImportedActorAntagonist);
@@ -1656,24 +1659,13 @@ private:
             }
             return N3VectorMake(out[0], out[1], out[2]);
         };
-        auto onSurface = [](vtkPolyData* mesh, const N3Vector& p) {
-            auto locator = vtkSmartPointer<vtkCellLocator>::New();
-            locator->SetDataSet(mesh);
-            locator->BuildLocator();
-            double x[3] = {p.x, p.y, p.z}, closest[3];
-            vtkIdType cell = -1;
-            int sub = 0;
-            double d2 = 0;
-            locator->FindClosestPoint(x, closest, cell, sub, d2);
-            return N3VectorMake(closest[0], closest[1], closest[2]);
-        };
         mx::SRViewMXAdd add(view);
         for (int number : {47, 41, 37}) {
             const auto tip = crownTips_.find(number);
             if (tip == crownTips_.end()) return false;
             // The scan's landmark is picked on the scan; the CT's is handed in as the target's (near
             // the scan, a point picked on the CT surface would count as the scan's).
-            const N3Vector s = onSurface(scan, toScan(tip->second)), t = onSurface(iso, tip->second);
+            const N3Vector s = nearestOn(scan, toScan(tip->second)), t = nearestOn(iso, tip->second);
             const double sp[3] = {s.x, s.y, s.z}, tp[3] = {t.x, t.y, t.z};
             matching.pickLandmark(sp);
             mx::MXActorArray markers;

@@ -15,6 +15,7 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/ToothWindowControls.h"
 
 namespace mx {
 
@@ -94,28 +95,14 @@ void MXToothExport::connectControls() {
 
 bool MXToothExport::isVisible() const { return window_ && window_->isVisible(); }
 
-void MXToothExport::showWindow() {
-    if (!window_) return;
-    window_->show();
-    window_->raise();
-}
+void MXToothExport::showWindow() { toothwindow::showFloating(window_.get()); }
 
 void MXToothExport::setWindowLevel(int level) {
     windowLevel_ = level;
-    if (!window_) return;
-    const bool shown = window_->isVisible();
-    Qt::WindowFlags flags = Qt::Tool;
-    if (level >= 25) flags |= Qt::WindowStaysOnTopHint;
-    window_->setWindowFlags(flags);
-    if (shown) window_->show();
+    toothwindow::setFloatingLevel(window_.get(), level);
 }
 
-void MXToothExport::close() {
-    if (!window_) return;
-    closing_ = true;
-    window_->close();
-    closing_ = false;
-}
+void MXToothExport::close() { toothwindow::closeFloating(window_.get(), closing_); }
 
 bool MXToothExport::windowShouldClose() {
     if (srView_) SRViewMXTooth(srView_).mxte_didClose();

@@ -264,28 +264,14 @@ void MXToothWindowController::connectPopUp(const char* name, SenderAction action
 
 bool MXToothWindowController::isVisible() const { return window_ && window_->isVisible(); }
 
-void MXToothWindowController::showWindow() {
-    if (!window_) return;
-    window_->show();
-    window_->raise();
-}
+void MXToothWindowController::showWindow() { toothwindow::showFloating(window_.get()); }
 
 void MXToothWindowController::setWindowLevel(int level) {
     windowLevel_ = level;
-    if (!window_) return;
-    const bool shown = window_->isVisible();
-    Qt::WindowFlags flags = Qt::Tool;
-    if (level >= 25) flags |= Qt::WindowStaysOnTopHint;
-    window_->setWindowFlags(flags);
-    if (shown) window_->show();
+    toothwindow::setFloatingLevel(window_.get(), level);
 }
 
-void MXToothWindowController::close() {
-    if (!window_) return;
-    closing_ = true;
-    window_->close();
-    closing_ = false;
-}
+void MXToothWindowController::close() { toothwindow::closeFloating(window_.get(), closing_); }
 
 bool MXToothWindowController::windowShouldClose() {
     // Leaving the window leaves the extraction preview: the models get their opacities back.
