@@ -7,8 +7,6 @@
 //   points, the 15-node curve and the 14 teeth (goal: at most 30 ms).
 // - BM_GumBar: one rebuild of the gum bar under a laid-out 14-tooth arch: its five curves through
 //   the teeth, the prism chain along them, the smoothing and the new actor (goal: at most 50 ms).
-// - BM_GumSmoothing: the three rounds of subdivision and Laplacian smoothing of that gum bar
-//   (argument 0: our smoothing, 1: VTK's smoothing filter; both give the same points).
 // The counter "teeth" is the number of teeth standing after the last iteration: 0 means the curve
 // could not be made from the points and nothing was laid out ("alerts" then counts the reports).
 // The shapes are read (and their normals computed) once before the timing, as after the first arch.
@@ -17,10 +15,6 @@
 
 #include <QApplication>
 
-#include <vtkLinearSubdivisionFilter.h>
-#include <vtkPolyData.h>
-#include <vtkSmoothPolyDataFilter.h>
-#include <vtkTriangleFilter.h>
 
 #include <array>
 #include <memory>
@@ -35,7 +29,6 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/logic/GumPrisms.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "tests/support/plugin/SRViewFixture.h"
@@ -146,55 +139,6 @@ void BM_GumBar(benchmark::State& state) {
 }
 BENCHMARK(BM_GumBar)->Unit(benchmark::kMillisecond);
 
-// The gum bar's rounds with VTK's smoothing filter.
-vtkSmartPointer<vtkPolyData> vtkSmoothedGumBar(vtkPolyData* prisms) {
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputData(prisms);
-    triangles->Update();
-    vtkSmartPointer<vtkPolyData> mesh = triangles->GetOutput();
-    for (const int iterations : {14, 15, 15}) {
-        auto subdivision = vtkSmartPointer<vtkLinearSubdivisionFilter>::New();
-        subdivision->SetNumberOfSubdivisions(1);
-        subdivision->SetInputData(mesh);
-        auto smoothing = vtkSmartPointer<vtkSmoothPolyDataFilter>::New();
-        smoothing->SetInputConnection(subdivision->GetOutputPort());
-        smoothing->SetNumberOfIterations(iterations);
-        smoothing->SetRelaxationFactor(0.1);
-        smoothing->FeatureEdgeSmoothingOff();
-        smoothing->BoundarySmoothingOff();
-        smoothing->Update();
-        mesh = smoothing->GetOutput();
-    }
-    return mesh;
-}
-
-void BM_GumSmoothing(benchmark::State& state) {
-    Scene& s = scene();
-    mx::SRViewMXTooth tooth(s.view);
-    mx::MXModelServices::shared()->setIsMaxillary(s.view, true);
-    if (!s.teeth->gumCurvedPath) {
-        const QVariantList points = pathPoints();
-        s.teeth->userCurvedPath.reset();
-        tooth.buildTeethCurvedPathWithPoints(points, false);
-        if (!s.teeth->userCurvedPath) s.teeth->userCurvedPath = handMadeArch();
-        tooth.buildTeethCurvedPathWithPoints(points, false);
-        tooth.renderGum();
-    }
-    const int last = s.teeth->gumCurvedPath ? s.teeth->gumCurvedPath->nodeCount() - 1 : -1;
-    const vtkSmartPointer<vtkPolyData> prisms = mx::teeth::GumPrisms::hexagonalPrisms(0, last, 2.0, s.teeth.get(), true);
-    if (!prisms) {
-        state.SkipWithError("no gum bar");
-        return;
-    }
-    const bool ours = state.range(0) == 0;
-    vtkIdType points = 0;
-    for (auto _ : state) {
-        const vtkSmartPointer<vtkPolyData> bar = ours ? mx::teeth::GumPrisms::smoothedGumBar(prisms) : vtkSmoothedGumBar(prisms);
-        points = bar->GetNumberOfPoints();
-    }
-    state.counters["points"] = double(points);
-}
-BENCHMARK(BM_GumSmoothing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vtkHexagonalPrism.h>
 #include <vtkIdList.h>
 #include <vtkLinearSubdivisionFilter.h>
+#include <vtkSmoothPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
 #include <vtkUnstructuredGrid.h>
 
@@ -17,7 +18,6 @@
 #include "host/imaging/N3BezierPath.h"
 #include "host/imaging/N3Geometry.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/teeth/logic/GumSmoothing.h"
 
 namespace mx::teeth {
 
@@ -182,8 +182,14 @@ vtkSmartPointer<vtkPolyData> GumPrisms::smoothedGumBar(vtkPolyData* prisms) {
         subdivision->SetNumberOfSubdivisions(1);
         subdivision->SetInputData(mesh);
         subdivision->Update();
-        // The VTK smoothing filter's result (GumSmoothing), without its time.
-        mesh = GumSmoothing::laplacian(subdivision->GetOutput(), iterations, 0.1);
+        auto smoothing = vtkSmartPointer<vtkSmoothPolyDataFilter>::New();
+        smoothing->SetInputConnection(subdivision->GetOutputPort());
+        smoothing->SetNumberOfIterations(iterations);
+        smoothing->SetRelaxationFactor(0.1);
+        smoothing->FeatureEdgeSmoothingOff();
+        smoothing->BoundarySmoothingOff();
+        smoothing->Update();
+        mesh = smoothing->GetOutput();
     }
     return mesh;
 }
