@@ -908,3 +908,50 @@ TEST(PhantomProgram, WritesTheSeriesAndExitsNonZeroOnBadArguments) {
     EXPECT_EQ(run("--out '" + folder.path("file/sub") + "' --size 16x16x2"), 1);
     EXPECT_NE(readFile(folder.path("err.txt")).find("cannot create the folder"), std::string::npos);
 }
+
+// The antagonist for the articulator and the orthodontic analysis: the opposite jaw's scan in CT
+// space (not moved by the scanner's transform), on its side of the occlusal plane, and its teeth.
+TEST(PhantomProgram, TheAntagonistScanIsTheOppositeJawInCtSpace) {
+    TempFolder folder;
+    const std::string command = "'" + std::string(MX_PHANTOM_SCAN_PROGRAM) + "' --out '" + folder.path("") + "' --antagonist > '" +
+                                folder.path("out.txt") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(folder.path("out.txt"));
+    EXPECT_FALSE(fs::exists(folder.path("scan.stl")));
+
+    Parameters p;
+    p.oppositeJaw = true;
+    const std::optional<Volume> v = generate(p);
+    ASSERT_TRUE(v && v->geometry.opposite);
+    const Geometry& opposite = *v->geometry.opposite;
+
+    const QJsonObject json = readJson(folder.path("antagonist.json"));
+    EXPECT_EQ(json["jaw"].toString(), "maxilla");
+    const QJsonArray teeth = json["teeth"].toArray();
+    ASSERT_EQ(teeth.size(), int(opposite.teeth.size()));
+    for (int i = 0; i < teeth.size(); ++i) {
+        const QJsonObject t = teeth[i].toObject();
+        EXPECT_EQ(t["number"].toInt(), opposite.teeth[size_t(i)].number);
+        EXPECT_NEAR(t["crownTip"].toArray()[2].toDouble(), opposite.teeth[size_t(i)].crownTip.z, 1e-3);
+        EXPECT_NEAR(t["mesioDistal"].toDouble(), opposite.teeth[size_t(i)].mesioDistal, 1e-3);
+    }
+
+    // Binary STL: 80-byte header, facet count, then 50 bytes per facet (normal, three vertices).
+    std::ifstream stl(folder.path("antagonist.stl"), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(stl)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 84u);
+    std::uint32_t facets = 0;
+    std::memcpy(&facets, bytes.data() + 80, 4);
+    ASSERT_GT(facets, 0u);
+    ASSERT_EQ(bytes.size(), 84u + 50u * facets);
+    float lowest = 1e9f;
+    for (std::uint32_t f = 0; f < facets; ++f)
+        for (int k = 0; k < 3; ++k) {
+            float z = 0;
+            std::memcpy(&z, bytes.data() + 84 + 50 * f + 12 + 12 * k + 8, 4);
+            lowest = std::min(lowest, z);
+        }
+    // The opposite crowns end at the jaw's occlusal plane; the scan's noise is a few hundredths.
+    EXPECT_GT(lowest, v->geometry.occlusalZ() - 0.3);
+    EXPECT_LT(lowest, v->geometry.occlusalZ() + 0.3);
+}
