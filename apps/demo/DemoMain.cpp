@@ -225,9 +225,12 @@ N3Vector point(const QJsonValue& value) {
     return N3VectorMake(a.at(0).toDouble(), a.at(1).toDouble(), a.at(2).toDouble());
 }
 
-// Lets the windows lay themselves out and paint.
+// Lets the windows lay themselves out and paint. Widgets given up meanwhile (a table's replaced
+// cells) go too, as the application's event loop would delete them; processEvents alone keeps them.
 void settle(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // The section position whose plane holds `p`.
