@@ -1,4 +1,4 @@
-// maxillon_demo: plans the sample case without a person, as far as the planning goes today.
+// maxillon_demo: plans the sample case without a person, end to end.
 //
 // It opens the sample series (the phantom written by `./run`) in the 2D viewer, starts Maxillon on it
 // and lets the automatic arch curve find the arch on the axial view (the arch drawn from the sample's
@@ -16,8 +16,9 @@
 // (guide-preview.png); an arch of 14 teeth on the matched scan: the teeth-path tool and seven points
 // picked on the scan along its arch, from the second molar region of one side through the midline to
 // the other (teeth.png).
-// At the end it says which steps of the case are not there yet, and stops the run (which puts the
-// voxels back and saves the plan again).
+// Then, on the arch, the wax-up, a temporary crown over an implant, the orthodontic analysis of both
+// jaws, a smile line, a premolar extracted and the articulator opened. At the end it stops the run
+// (which puts the voxels back and saves the plan again).
 //
 // With --plan3d-screenshot FILE it places the implants, adds the sample's nerve canals and saves a
 // picture of the 3D planning view (--outline-screenshot FILE: and of the transverse view with the
@@ -479,9 +480,6 @@ public:
             ok = articulator(out) && ok;
         }
 
-        say(QStringLiteral("7. Not there yet in this case:"));
-        for (const char* missing : {"the distance from the implants to the nerve canals"})
-            say(QStringLiteral("   - %1").arg(QString::fromLatin1(missing)));
         stop();
         say(ok ? QStringLiteral("Demo done.") : QStringLiteral("Demo done, with pictures missing."));
         return ok ? 0 : 1;
