@@ -26,8 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <vtkBooleanOperationPolyDataFilter.h>
 #include <vtkCylinderSource.h>
@@ -72,6 +70,7 @@
 #include "tests/support/plugin/PhantomGuide.h"
 #include "tests/support/plugin/PhantomScanMesh.h"
 #include "tools/phantom/PhantomScan.h"
+#include "tests/support/BenchFolders.h"
 
 namespace {
 
@@ -557,10 +556,7 @@ BENCHMARK(BM_FullBuildVtkBoolean)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir folder;
-    for (const char* sub : {"home", "config"}) QDir(folder.path()).mkpath(QString::fromLatin1(sub));
-    qputenv("HOME", (folder.path() + "/home").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
+    const mxtest::BenchFolders folders;
     QCoreApplication app(argc, argv);
     {
         platform::LogCapture quiet;

@@ -32,6 +32,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "tools/phantom/PhantomScan.h"
+#include "tests/support/BenchFolders.h"
 
 namespace {
 
@@ -177,10 +178,7 @@ BENCHMARK(BM_QuadricDecimation)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir folder;
-    for (const char* sub : {"home", "config", "database"}) QDir(folder.path()).mkpath(QString::fromLatin1(sub));
-    qputenv("HOME", (folder.path() + "/home").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
+    const mxtest::BenchFolders folders;
     SRView::prepareSurfaceFormat();
     QApplication app(argc, argv);
     FirstButton responder;

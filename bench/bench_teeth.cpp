@@ -7,6 +7,10 @@
 //   points, the 15-node curve and the 14 teeth (goal: at most 30 ms).
 // - BM_GumBar: one rebuild of the gum bar under a laid-out 14-tooth arch: its five curves through
 //   the teeth, the prism chain along them, the smoothing and the new actor (goal: at most 50 ms).
+// - BM_ToothWindowSliderDragStep: one drag step of the tooth window's arch X-position slider on the
+//   arch made from the points with the teeth-path tool: the arch field written, the 15-node curve
+//   and every tooth laid out again, the gum bar hidden since the press (goal: at most 20 ms); its
+//   counter "gum" is 1 when the gum bar was hidden during the drag.
 // The counter "teeth" is the number of teeth standing after the last iteration: 0 means the curve
 // could not be made from the points and nothing was laid out ("alerts" then counts the reports).
 // The shapes are read (and their normals computed) once before the timing, as after the first arch.
@@ -14,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-
+#include <QSlider>
 
 #include <array>
 #include <memory>
@@ -25,9 +29,12 @@
 #include "host/surface/SRView.h"
 #include "platform/Alerts.h"
 #include "platform/BoxedValues.h"
+#include "platform/Events.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -51,10 +58,11 @@ CountingResponder& responder() {
 }
 
 // Five points along the crests of an upper arch (mm).
+const std::vector<std::array<double, 3>> kPathPoints{{-22, 18, 5}, {-15, 3, 5}, {0, -4, 5}, {15, 3, 5}, {22, 18, 5}};
+
 QVariantList pathPoints() {
-    const std::vector<std::array<double, 3>> list{{-22, 18, 5}, {-15, 3, 5}, {0, -4, 5}, {15, 3, 5}, {22, 18, 5}};
     QVariantList values;
-    for (const auto& p : list) values << platform::boxed(platform::Point3D{p[0], p[1], p[2]});
+    for (const auto& p : kPathPoints) values << platform::boxed(platform::Point3D{p[0], p[1], p[2]});
     return values;
 }
 
@@ -72,6 +80,8 @@ struct Scene {
     std::unique_ptr<SRController> controller;
     SRView* view = nullptr;
     std::shared_ptr<mx::MX3DTeeth> teeth;
+    // The tooth window, made by the slider benchmark on an arch picked with the teeth-path tool.
+    std::unique_ptr<mx::MXToothWindowController> window;
 };
 
 // Made on first use, dropped before the application ends.
@@ -139,6 +149,37 @@ void BM_GumBar(benchmark::State& state) {
 }
 BENCHMARK(BM_GumBar)->Unit(benchmark::kMillisecond);
 
+void BM_ToothWindowSliderDragStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.window) {
+        s.teeth->userCurvedPath.reset();
+        mx::SRViewMXToothPath path(s.view);
+        path.loadMXTeethPointTool();
+        path.startMXTeethPointTool();
+        for (const auto& p : kPathPoints) path.addTeethPathPoint(p.data());
+        s.window = std::make_unique<mx::MXToothWindowController>(s.view);
+    }
+    QSlider* slider = s.window->control<QSlider>("archX");
+    s.teeth->showGum = true;
+    {
+        const platform::CurrentEventScope press(platform::Event::mouseEvent(platform::EventType::LeftMouseDown, {}));
+        s.window->translateX(slider);
+    }
+    const bool gumHidden = !s.teeth->showGum;
+    int step = 0;
+    for (auto _ : state) {
+        const platform::CurrentEventScope drag(platform::Event::mouseEvent(platform::EventType::LeftMouseDragged, {}));
+        mx::MXToothWindowController::setSliderValue(slider, (++step % 2) ? 0.5 : -0.5);
+        s.window->translateX(slider);
+    }
+    {
+        const platform::CurrentEventScope release(platform::Event::mouseEvent(platform::EventType::LeftMouseUp, {}));
+        s.window->translateX(slider);
+    }
+    state.counters["teeth"] = teethStanding(s.view);
+    state.counters["gum"] = gumHidden ? 1 : 0;
+}
+BENCHMARK(BM_ToothWindowSliderDragStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
-#include <QTemporaryDir>
 
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkActor.h>
@@ -51,6 +50,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/ViewerFixtures.h"
+#include "tests/support/BenchFolders.h"
 
 namespace {
 
@@ -306,11 +306,7 @@ BENCHMARK(BM_PickOnModel)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // The run's files (database, plans, preferences) in a folder of their own.
-    QTemporaryDir folder;
-    for (const char* sub : {"home", "config", "database"}) QDir(folder.path()).mkpath(QString::fromLatin1(sub));
-    qputenv("HOME", (folder.path() + "/home").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
-    qputenv("MX_DATABASE_DIR", (folder.path() + "/database").toLocal8Bit());
+    const mxtest::BenchFolders folders(true);
     SRView::prepareSurfaceFormat();
     QApplication app(argc, argv);
     FirstButton responder;

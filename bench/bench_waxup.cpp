@@ -10,8 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -30,6 +28,7 @@
 #include "tests/support/plugin/PhantomScanMesh.h"
 #include "tools/phantom/Phantom.h"
 #include "tools/phantom/PhantomScan.h"
+#include "tests/support/BenchFolders.h"
 
 namespace {
 
@@ -122,10 +121,7 @@ BENCHMARK(BM_WaxUpMeshBoolean)->Unit(benchmark::kSecond)->Iterations(1)->UseReal
 
 int main(int argc, char** argv) {
     // The plug-in's log and preferences go to a folder of the run's own.
-    QTemporaryDir folder;
-    for (const char* sub : {"home", "config"}) QDir(folder.path()).mkpath(QString::fromLatin1(sub));
-    qputenv("HOME", (folder.path() + "/home").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toLocal8Bit());
+    const mxtest::BenchFolders folders;
     QCoreApplication app(argc, argv);
     {
         platform::LogCapture quiet;

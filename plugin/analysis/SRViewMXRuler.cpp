@@ -552,7 +552,7 @@ void SRViewMXRuler::updateBolton() {
     analysis::updateBolton(*getRuler1(), *getRuler2(), getRuler()->indexOfReferenceTooth);
 }
 
-// ---- Orthodontic steps not built yet --------------------------------------------------------------
+// ---- The orthodontic window ----------------------------------------------------------------------
 
 void SRViewMXRuler::configureOrthoRulerWindow() {
     if (MXOrthoRulerWindowController* window = orthoRulerWindowController()) window->configure();
