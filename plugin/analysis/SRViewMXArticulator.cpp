@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
@@ -135,6 +136,8 @@ void SRViewMXArticulator::deleteAllOcclusalPoints() {
         loadMXArticulator();
     if (a.window) a.window->configure();
     displayArticulatorActors();
+    // The antagonist goes back to rest with the articulator, as the window now shows it.
+    applyJawMovements();
     view_->setNeedsDisplay(true);
 }
 
@@ -224,10 +227,18 @@ void SRViewMXArticulator::applyJawMovementsToActor(vtkActor* actor) {
         platform::logError(QStringLiteral("articulator : the antagonist is moved on the main thread only"));
         return;
     }
-    const platform::Point3D t = m->getTranslationVector();
+    // The actor turns about its own origin (a model's centre of mass), the jaw about the
+    // articulator's hinge: the position carries the Bonwill point, turned about the origin, onto the
+    // moved Bonwill point, so that the whole jaw goes where the articulator moves it.
     const platform::Point3D o = m->getOrientation();
-    actor->SetPosition(t.x, t.y, t.z);
     actor->SetOrientation(o.x, o.y, o.z);
+    actor->SetPosition(0.0, 0.0, 0.0);
+    const platform::Point3D b = m->bonwillPoint();
+    const platform::Point3D moved = m->dynBonwillPoint();
+    const double rest[4] = {b.x, b.y, b.z, 1.0};
+    double turned[4];
+    actor->GetMatrix()->MultiplyPoint(rest, turned);
+    actor->SetPosition(moved.x - turned[0], moved.y - turned[1], moved.z - turned[2]);
     QPointer<SRView> view(view_);
     platform::Dispatch::mainAsync([view] {
         if (view) view->setNeedsDisplay(true);

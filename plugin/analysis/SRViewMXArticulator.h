@@ -41,7 +41,7 @@ public:
     // picked) set the articulator, the points go and the actors are drawn. The antagonist stays.
     void addOcclusalPoint(const double point[3]);
     // Backspace with tool 105: the points go and the articulator gets its start values again (the
-    // window shows them); the actors are drawn.
+    // window shows them); the actors are drawn and the antagonist is back at rest.
     void deleteAllOcclusalPoints();
     // The window's button: picking starts with tool 105 (the current tool is kept), no actors.
     void startAddingPoints();
@@ -57,8 +57,10 @@ public:
     const MXActorArray& articulatorActors() const;
 
     // ---- Antagonist ----
-    // `actor` takes the articulator's translation as its position and its orientation (degrees);
-    // the view is redrawn later on the main queue. Nothing off the main thread.
+    // `actor` takes the articulator's jaw pose: its orientation (degrees) and the position that
+    // puts the Bonwill point on the moved Bonwill point, whatever the actor's origin, so that the
+    // condyles stay on the articulator's moved condyles; the view is redrawn later on the main
+    // queue. Nothing off the main thread.
     void applyJawMovementsToActor(vtkActor* actor);
     // The antagonist of slot 2 follows the articulator (through the models).
     void applyJawMovements();

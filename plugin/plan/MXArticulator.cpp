@@ -28,8 +28,9 @@ Point3D rotated(const Point3D& p, const Point3D& u, double angle) {
     return p * c + cross(u, p) * s + u * (dot(u, p) * (1.0 - c));
 }
 
-// The same about the axis u through `centre`.
+// The same about the axis u through `centre`; no turn leaves the point exactly where it is.
 Point3D rotatedAbout(const Point3D& p, const Point3D& centre, const Point3D& u, double angle) {
+    if (angle == 0.0) return p;
     return rotated(p - centre, u, angle) + centre;
 }
 
@@ -39,9 +40,6 @@ Point3D upwardPlaneNormal(const Point3D& o, const Point3D& p1, const Point3D& p2
     if (n.z < 0.0) n = -n;
     return n;
 }
-
-// The unsigned angle (degrees) between two vectors.
-double angleBetween(const Point3D& a, const Point3D& b) { return std::atan2(length(cross(a, b)), dot(a, b)) / kDegree; }
 
 // Three points span a plane when the cross product of two sides is not negligible against the
 // sides' own lengths.
@@ -106,7 +104,7 @@ bool MXArticulator::isInDomain() const {
     // Whatever slipped through the checks above still has to give finite points.
     for (const Point3D& p : {occNormal_, protrusionVector_, protrusionNormal_, bonwillTriangleVector_, dynBonwillTriangleVector_, occP1_,
                              occP2_, occP3_, occP4_, leftCondylar_, rightCondylar_, rotationCenter_, dynRotationCenter_, dynLeft_,
-                             dynRight_, dynBonwillPoint_})
+                             dynRight_, dynBonwillPoint_, jawRotation_[0], jawRotation_[1], jawRotation_[2]})
         if (!isFinite(p)) return false;
     return std::isfinite(bonwillTriangleHeight_) && std::isfinite(biteOpeningAngleInRad_) &&
            std::isfinite(biteLaterotrusionAngleInRad_);
@@ -181,12 +179,22 @@ void MXArticulator::updateDynRotationCenter() {
         dynBonwillPoint_ = rotatedAbout(dynBonwillPoint_, dynLeft_, protrusionNormal_, lateroAngle);
     }
     dynRotationCenter_ = midpoint(dynLeft_, dynRight_);
-    // Opening about the hinge axis.
+    // Opening about the hinge through both condyles where they are now: after a laterotrusion the
+    // condyles' axis has turned with the jaw, and a hinge beside them would bend the jaw.
     double openingAngle = biteOpeningAngleInRad_;
     if (toTheRight) openingAngle = -openingAngle;
     if (!isMaxillary_) openingAngle = -openingAngle;
-    dynBonwillPoint_ = rotatedAbout(dynBonwillPoint_, dynRotationCenter_, s, openingAngle);
+    const Point3D hinge = toTheRight ? unit(dynRight_ - dynLeft_) : unit(dynLeft_ - dynRight_);
+    dynBonwillPoint_ = rotatedAbout(dynBonwillPoint_, dynRotationCenter_, hinge, openingAngle);
     dynBonwillTriangleVector_ = unit(dynBonwillPoint_ - dynRotationCenter_);
+    // The jaw's turn as a whole: the hinge at rest is s, turned by the laterotrusion; so the
+    // opening about s, then the laterotrusion. Its columns are the turned axes x, y, z.
+    const Point3D axes[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    for (int i = 0; i < 3; ++i) {
+        Point3D turned = openingAngle == 0.0 ? axes[i] : rotated(axes[i], s, openingAngle);
+        if (lateroAngle != 0.0) turned = rotated(turned, protrusionNormal_, lateroAngle);
+        jawRotation_[i] = turned;
+    }
 }
 
 bool MXArticulator::setOcclusalPoint1(const Point3D& a, const Point3D& b, const Point3D& c) {
@@ -263,16 +271,15 @@ void MXArticulator::getOcclusalP1(Point3D& p1, Point3D& p2, Point3D& p3, Point3D
 Point3D MXArticulator::getTranslationVector() const { return dynBonwillPoint_ - bonwillPoint_; }
 
 Point3D MXArticulator::getOrientation() const {
-    const Point3D& v = bonwillTriangleVector_;
-    const Point3D& w = dynBonwillTriangleVector_;
-    double x = angleBetween({0.0, v.y, v.z}, {0.0, w.y, w.z});
-    if (!(biteOpening_ > 0.0)) x = -x;
-    if (!isMaxillary_) x = -x;
-    double y = angleBetween({v.x, 0.0, v.z}, {w.x, 0.0, w.z});
-    if (biteLaterotrusion_ < 0.0) y = -y;
-    double z = angleBetween({v.x, v.y, 0.0}, {w.x, w.y, 0.0});
-    if (!(biteLaterotrusion_ < 0.0)) z = -z;
-    return {x, y, z};
+    // R = Rz(z) Rx(x) Ry(y): R[2][1] = sin x, R[2][0] = -cos x sin y, R[2][2] = cos x cos y,
+    // R[0][1] = -sin z cos x, R[1][1] = cos z cos x. Column c of R is jawRotation_[c].
+    const Point3D& cx = jawRotation_[0];
+    const Point3D& cy = jawRotation_[1];
+    const Point3D& cz = jawRotation_[2];
+    const double x = std::atan2(cy.z, std::hypot(cx.z, cz.z));
+    const double y = std::atan2(-cx.z, cz.z);
+    const double z = std::atan2(-cy.x, cy.y);
+    return {x / kDegree, y / kDegree, z / kDegree};
 }
 
 QVariantList MXArticulator::getArticulatorProperties() const {

@@ -100,7 +100,10 @@ public:
 
     // dynBonwillPoint - bonwillPoint.
     platform::Point3D getTranslationVector() const;
-    // The antagonist's orientation (degrees about x, y, z) for the current movements.
+    // The jaw's turn for the current movements as angles in degrees about x, y and z in the 3D
+    // toolkit's convention (turned about y first, then x, then z: R = Rz Rx Ry). The moved jaw is
+    // the jaw at rest turned by R and carried so that the Bonwill point lands on the moved one:
+    // p -> dynBonwillPoint + R (p - bonwillPoint); the condyles land on dynLeft and dynRight.
     platform::Point3D getOrientation() const;
 
 private:
@@ -125,6 +128,8 @@ private:
     platform::Point3D leftCondylar_, rightCondylar_;
     platform::Point3D rotationCenter_;
     platform::Point3D dynRotationCenter_, dynLeft_, dynRight_, dynBonwillPoint_;
+    // The jaw's turn: the images of the axes x, y and z (the columns of its matrix).
+    platform::Point3D jawRotation_[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
     platform::Point3D bonwillPoint_{0.0, -35.0, 0.0};
     platform::Point3D occPoint1_;
     platform::Point3D occPoint2_;

@@ -119,10 +119,12 @@ MXRuler::ArchAlignment alignArch(const std::vector<N3Vector>& allContacts, const
     arch.indexOfMidlineAlignPoint = midline.teethBefore;
     const N3Vector midlinePoint = nearestCurvePoint(curve, s[size_t(midline.contactIndex)], C::kSearchPrecision).point;
 
-    // The side whose teeth come first is the patient's right when the contacts run toward smaller x.
-    const bool firstIsRight = s.front().x > s.back().x;
-    const double strippingBefore = (firstIsRight ? settings.strippingRight : settings.stripping) * C::kStrippingUnit;
-    const double strippingAfter = (firstIsRight ? settings.stripping : settings.strippingRight) * C::kStrippingUnit;
+    // Patient space is LPS (+x towards the patient's left): `strippingRight` strips the side of
+    // larger x, the patient's left, and `stripping` the patient's right, whichever end the
+    // contacts were picked from.
+    const bool firstIsLeft = s.front().x > s.back().x;
+    const double strippingBefore = (firstIsLeft ? settings.strippingRight : settings.stripping) * C::kStrippingUnit;
+    const double strippingAfter = (firstIsLeft ? settings.stripping : settings.strippingRight) * C::kStrippingUnit;
 
     std::deque<N3Vector> aligned{midlinePoint};
     N3Vector p = midlinePoint;

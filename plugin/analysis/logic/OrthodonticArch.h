@@ -17,8 +17,8 @@
 // 6. Teeth: the midline point is the curve point nearest contact k = |S| x positionOfMidline (moved
 //    to the tooth's second contact when it falls on a first one); the teeth before it are laid
 //    backwards along the curve, those after it forwards, each as a chord of its width less its
-//    side's stripping (tenths of a millimetre; which value is the patient's right side follows from
-//    the direction the contacts run in x).
+//    side's stripping (tenths of a millimetre): `stripping` on the patient's right (smaller x, the
+//    space being LPS), `strippingRight` on the patient's left, in either picking order.
 // 7. Discrepancy: the distances between the outer ends of the laid teeth and the curve points
 //    nearest the first and last measured contacts, negative where the teeth reach beyond them.
 //
@@ -37,8 +37,8 @@ struct ArchSettings {
     double leveling = 1.0;
     double expansionX = 0.0;
     double expansionY = 0.0;
-    double stripping = 0.0;
-    double strippingRight = 0.0;
+    double stripping = 0.0;       // the patient's right side (smaller x)
+    double strippingRight = 0.0;  // the patient's left side (larger x)
     double positionOfMidline = 0.5;
 
     static ArchSettings of(const MXRuler& ruler);

@@ -5,6 +5,10 @@
 
 #include <QVariantList>
 
+#include <vtkActor.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -112,10 +116,90 @@ TEST(ArticulatorModel, LaterotrusionShiftsTowardsTheWorkingSide) {
         // The other condyle keeps its distance to the pivot.
         const Point3D other = c.leftPivot ? m.dynRight() : m.dynLeft();
         EXPECT_NEAR(std::hypot(other.x - pivot.x, other.y - pivot.y, other.z - pivot.z), 105.0, 1e-9);
+        // The jaw turns about z and y, towards the working side: mandibular (the antagonist is
+        // the maxilla) counter-clockwise seen from above for a left laterotrusion.
         const Point3D o = m.getOrientation();
         EXPECT_GT(std::abs(o.z), 0.1) << c.laterotrusion;
-        // Mirror images: the sign of z follows the side.
-        EXPECT_EQ(o.z < 0, c.laterotrusion > 0) << c.laterotrusion;
+        EXPECT_GT(std::abs(o.y), 0.1) << c.laterotrusion;
+        EXPECT_EQ(o.z > 0, c.laterotrusion > 0) << c.laterotrusion;
+    }
+}
+
+// A laterotrusion to the right is the mirror image of the same one to the left (the default
+// articulator is symmetric about x = 0): the turn about x stays, those about y and z change sign;
+// with and without an opening, in both jaws.
+TEST(ArticulatorModel, RightLaterotrusionMirrorsTheLeftOne) {
+    const struct {
+        bool maxillary;
+        double opening;
+        double laterotrusion;
+    } cases[] = {{false, 0, 5}, {false, 12, 5}, {true, 0, 3}, {true, 20, 8}, {false, 30, 0.5}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.maxillary ? "maxillary" : "mandibular") + ", opening " + std::to_string(c.opening) +
+                                 ", laterotrusion " + std::to_string(c.laterotrusion);
+        MXArticulator left, right;
+        for (MXArticulator* m : {&left, &right}) {
+            m->setIsMaxillary(c.maxillary);
+            ASSERT_TRUE(m->setBiteOpening(c.opening)) << what;
+        }
+        ASSERT_TRUE(left.setBiteLaterotrusion(c.laterotrusion)) << what;
+        ASSERT_TRUE(right.setBiteLaterotrusion(-c.laterotrusion)) << what;
+        const Point3D l = left.getOrientation(), r = right.getOrientation();
+        EXPECT_GT(std::abs(l.y), 1e-3) << what;
+        EXPECT_NEAR(r.x, l.x, 1e-9) << what;
+        EXPECT_NEAR(r.y, -l.y, 1e-9) << what;
+        EXPECT_NEAR(r.z, -l.z, 1e-9) << what;
+        // The moved points mirror too.
+        expectNear(right.dynBonwillPoint(), {-left.dynBonwillPoint().x, left.dynBonwillPoint().y, left.dynBonwillPoint().z}, 1e-9,
+                   what + " moved Bonwill point");
+        expectNear(right.dynRight(), {-left.dynLeft().x, left.dynLeft().y, left.dynLeft().z}, 1e-9, what + " working condyle");
+    }
+}
+
+// The three moved points are one rigid jaw: turned by the orientation (as the 3D toolkit turns an
+// actor: about y, then x, then z) about the Bonwill point and carried onto the moved Bonwill point,
+// the condyles land on the moved condyles, whatever the movements, the picked points, the sagittal
+// angle and the jaw.
+TEST(ArticulatorModel, JawMovesAsOneBody) {
+    const Point3D front{1, -30, 2}, left{-22, 12, 8}, right{21, 14, 9};
+    const struct {
+        const char* name;
+        bool maxillary;
+        bool picked;
+        double angleZ;
+        double opening, protrusion, laterotrusion;
+    } cases[] = {
+        {"mandibular opening", false, false, 0, 10, 0, 0},
+        {"maxillary opening", true, false, 0, 10, 0, 0},
+        {"mandibular opening, sagittal angle 10", false, false, 10, 10, 0, 0},
+        {"mandibular protrusion", false, false, 0, 0, 2, 0},
+        {"mandibular left laterotrusion", false, false, 0, 0, 0, 5},
+        {"maxillary right laterotrusion", true, false, 0, 0, 0, -5},
+        {"mandibular, all three to the left", false, false, 0, 10, 2, 5},
+        {"mandibular, all three to the right", false, true, -6, 12, 3, -4},
+        {"maxillary, all three to the left", true, true, 8, 40, 10, 10},
+        {"maxillary, all three to the right", true, false, 0, 40, 0, -10},
+    };
+    for (const auto& c : cases) {
+        MXArticulator m;
+        m.setIsMaxillary(c.maxillary);
+        if (c.picked) ASSERT_TRUE(m.setOcclusalPoint1(left, front, right)) << c.name;
+        ASSERT_TRUE(m.setAngleZ(c.angleZ)) << c.name;
+        ASSERT_TRUE(m.setBiteOpening(c.opening) && m.setBiteProtrusion(c.protrusion) && m.setBiteLaterotrusion(c.laterotrusion)) << c.name;
+        const Point3D o = m.getOrientation();
+        vtkNew<vtkActor> turn;
+        turn->SetOrientation(o.x, o.y, o.z);
+        vtkMatrix4x4* R = turn->GetMatrix();
+        const Point3D B = m.bonwillPoint(), moved = m.dynBonwillPoint();
+        const auto place = [&](const Point3D& p) {
+            const double d[4] = {p.x - B.x, p.y - B.y, p.z - B.z, 0.0};
+            double t[4];
+            R->MultiplyPoint(d, t);
+            return Point3D(moved.x + t[0], moved.y + t[1], moved.z + t[2]);
+        };
+        expectNear(place(m.leftCondylarPoint()), m.dynLeft(), 1e-9, std::string(c.name) + " left condyle");
+        expectNear(place(m.rightCondylarPoint()), m.dynRight(), 1e-9, std::string(c.name) + " right condyle");
+        expectNear(place(m.rotationPoint()), m.dynRotationPoint(), 1e-9, std::string(c.name) + " rotation centre");
     }
 }
 

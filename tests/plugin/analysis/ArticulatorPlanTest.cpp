@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -55,8 +56,26 @@ TEST_F(ArticulatorPlan, StoredValuesMoveTheAntagonistOrChangeNothing) {
     // The most anterior stored point is the Bonwill point again.
     EXPECT_EQ(m->bonwillPoint(), Point3D(0, -35, 0));
     const Point3D moved = position();
-    EXPECT_EQ(moved, m->getTranslationVector());
-    EXPECT_NEAR(moved.y, -4.825, 1e-2);
+    // The antagonist turns about the condyles: they stay, the incisal point is opened by 10.
+    const auto placed = [antagonist](const Point3D& p) {
+        const double rest[4] = {p.x, p.y, p.z, 1.0};
+        double at[4];
+        antagonist->GetMatrix()->MultiplyPoint(rest, at);
+        return Point3D(at[0], at[1], at[2]);
+    };
+    const struct {
+        const char* name;
+        Point3D rest, expected;
+    } points[] = {{"incisal point", m->bonwillPoint(), m->dynBonwillPoint()},
+                  {"left condyle", m->leftCondylarPoint(), m->leftCondylarPoint()},
+                  {"right condyle", m->rightCondylarPoint(), m->rightCondylarPoint()}};
+    for (const auto& p : points) {
+        const Point3D at = placed(p.rest);
+        EXPECT_NEAR(at.x, p.expected.x, 1e-6) << p.name;
+        EXPECT_NEAR(at.y, p.expected.y, 1e-6) << p.name;
+        EXPECT_NEAR(at.z, p.expected.z, 1e-6) << p.name;
+    }
+    EXPECT_NEAR(placed(m->bonwillPoint()).y, -35 - 4.825, 1e-2);
     EXPECT_EQ(window->field("openingTextField")->text(), QStringLiteral("10"));
 
     QVariantList twenty = storedList(4);

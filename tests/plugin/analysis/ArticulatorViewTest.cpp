@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <vtkActor.h>
@@ -40,6 +42,9 @@ using mx::MXArticulatorWindowController;
 using mx::SRViewMXArticulator;
 using platform::Point3D;
 
+// Millimetres: how far the antagonist may be from where the articulator puts it.
+constexpr double kTolerance = 1e-6;
+
 class ArticulatorView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,19 +72,36 @@ protected:
         antagonist()->GetPosition(p);
         return Point3D::fromArray(p);
     }
-    // The antagonist stands where the articulator's movement puts it.
-    void expectAntagonistFollows(const char* what) const {
-        const Point3D t = model()->getTranslationVector();
+    // Where the antagonist's pose puts a point of the jaw at rest.
+    Point3D placed(const Point3D& p) const {
+        const double rest[4] = {p.x, p.y, p.z, 1.0};
+        double moved[4];
+        antagonist()->GetMatrix()->MultiplyPoint(rest, moved);
+        return {moved[0], moved[1], moved[2]};
+    }
+    static void expectNear(const Point3D& actual, const Point3D& expected, const std::string& what) {
+        EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
+        EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
+        EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
+    }
+    // The antagonist stands where the articulator's movement puts the jaw: turned by its
+    // orientation, the condyles on the moved condyles and the incisal point on the moved Bonwill
+    // point, whatever the actor's own origin.
+    void expectAntagonistFollows(const std::string& what) const {
+        expectNear(placed(model()->leftCondylarPoint()), model()->dynLeft(), what + ": left condyle");
+        expectNear(placed(model()->rightCondylarPoint()), model()->dynRight(), what + ": right condyle");
+        expectNear(placed(model()->bonwillPoint()), model()->dynBonwillPoint(), what + ": incisal point");
         const Point3D o = model()->getOrientation();
-        const Point3D p = antagonistPosition();
-        EXPECT_NEAR(p.x, t.x, 1e-9) << what;
-        EXPECT_NEAR(p.y, t.y, 1e-9) << what;
-        EXPECT_NEAR(p.z, t.z, 1e-9) << what;
         double orientation[3];
         antagonist()->GetOrientation(orientation);
         EXPECT_NEAR(orientation[0], o.x, 1e-6) << what;
         EXPECT_NEAR(orientation[1], o.y, 1e-6) << what;
         EXPECT_NEAR(orientation[2], o.z, 1e-6) << what;
+    }
+    // The antagonist where it was put: no movement at all.
+    void expectAntagonistAtRest(const std::string& what) const {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_NEAR(antagonist()->GetMatrix()->GetElement(i, j), i == j ? 1.0 : 0.0, 1e-12) << what;
     }
     void pick(const Point3D& point) const {
         const mx::view3d::ToolHandlers* tool = mx::view3d::Tools::find(mx::MXSRToolOcclusalPoint);
@@ -130,6 +152,8 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     MXArticulatorWindowController* window = start();
     ASSERT_TRUE(model()->setAngleZ(7));
     window->configure();
+    window->openingSlider()->setValue(80);
+    expectAntagonistFollows("opened");
     articulator().startAddingPoints();
     pick({-22, 12, 8});
     pick({1, -30, 2});
@@ -137,7 +161,10 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     EXPECT_TRUE(articulator().occlusalPointTool()->point3DPositionArray().isEmpty());
     EXPECT_EQ(model()->getArticulatorProperties(), MXArticulator().getArticulatorProperties());
     EXPECT_EQ(window->field("sagittalAngleTextField")->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->field("openingTextField")->text(), QStringLiteral("0"));
     EXPECT_EQ(window->articulator(), model());
+    // The antagonist goes back to rest with the articulator.
+    expectAntagonistAtRest("after backspace");
     // The window's sliders still move the articulator drawn in the view.
     articulator().endAddingPoints();
     window->openingSlider()->setValue(50);
@@ -153,7 +180,11 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     window->openingSlider()->setValue(100);
     EXPECT_DOUBLE_EQ(model()->biteOpening(), 10.0);
     expectAntagonistFollows("opening slider");
-    EXPECT_NEAR(antagonistPosition().y, -4.825, 1e-3);
+    // The worked example: the incisal point moves by (0, -4.825, 8.759).
+    const Point3D incisal = placed(model()->bonwillPoint());
+    EXPECT_NEAR(incisal.x, 0.0, 1e-3);
+    EXPECT_NEAR(incisal.y, -35.0 - 4.825, 1e-3);
+    EXPECT_NEAR(incisal.z, 8.759, 1e-3);
     EXPECT_EQ(window->field("openingTextField")->text(), QStringLiteral("10"));
 
     window->protrusionSlider()->setValue(15);
@@ -220,9 +251,70 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     EXPECT_EQ(antagonistPosition(), before);
 }
 
+// The antagonist (a model whose origin is its centre of mass, far from the Bonwill point) turns
+// about the articulator's condyles: after the window's sliders open, protrude and move the jaw
+// sideways its condyle points are on the moved condyles and its incisal point on the moved Bonwill
+// point, in both jaws, for picked occlusal points and a sagittal angle too; with the sliders back at
+// 0 it is where it was.
+TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
+    const struct {
+        const char* name;
+        bool maxillary;
+        bool picked;          // occlusal points picked with the window's button
+        double sagittalAngle; // the stepper
+        int opening, protrusion, laterotrusion;  // slider steps (tenths of a millimetre)
+    } cases[] = {
+        {"mandibular opening", false, false, 0, 100, 0, 0},
+        {"maxillary opening", true, false, 0, 100, 0, 0},
+        {"mandibular protrusion", false, false, 0, 0, 30, 0},
+        {"maxillary protrusion", true, false, 0, 0, 30, 0},
+        {"mandibular laterotrusion to the left", false, false, 0, 0, 0, 50},
+        {"mandibular laterotrusion to the right", false, false, 0, 0, 0, -50},
+        {"maxillary laterotrusion to the right", true, false, 0, 0, 0, -50},
+        {"mandibular, all three to the right, picked points", false, true, 0, 150, 20, -40},
+        {"maxillary, all three to the left, picked points", true, true, 0, 150, 20, 40},
+        {"mandibular, all three, sagittal angle 8", false, false, 8, 120, 10, 30},
+        {"maxillary, the sliders' far ends", true, true, -5, 400, 100, -100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mx::SRViewMXModels(view).setIsMaxillary(c.maxillary);
+        MXArticulatorWindowController* window = start();
+        ASSERT_NE(window, nullptr);
+        if (c.picked) {
+            window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+            for (const Point3D& p : {Point3D(-22, 12, 8), Point3D(1, -30, 2), Point3D(21, 14, 9)}) pick(p);
+            ASSERT_EQ(model()->bonwillPoint(), Point3D(1, -30, 2));
+        }
+        window->stepper("sagittalAngleStepper")->setValue(c.sagittalAngle);
+        ASSERT_DOUBLE_EQ(model()->angleZ(), c.sagittalAngle);
+        ASSERT_EQ(model()->isMaxillary(), c.maxillary);
+        window->openingSlider()->setValue(c.opening);
+        window->protrusionSlider()->setValue(c.protrusion);
+        window->laterotrusionSlider()->setValue(c.laterotrusion);
+        mxtest::clock().drain();
+        ASSERT_DOUBLE_EQ(model()->biteOpening(), c.opening / 10.0);
+        ASSERT_DOUBLE_EQ(model()->biteLaterotrusion(), c.laterotrusion / 10.0);
+        // The moved points are where the articulator's own picture shows them.
+        expectAntagonistFollows(c.name);
+        // The jaw really moved.
+        EXPECT_GT(std::hypot(placed(model()->bonwillPoint()).x - model()->bonwillPoint().x,
+                             placed(model()->bonwillPoint()).y - model()->bonwillPoint().y,
+                             placed(model()->bonwillPoint()).z - model()->bonwillPoint().z),
+                  0.1);
+
+        window->openingSlider()->setValue(0);
+        window->protrusionSlider()->setValue(0);
+        window->laterotrusionSlider()->setValue(0);
+        expectAntagonistAtRest("sliders back at 0");
+        mx::view3d::Tools::find(mx::MXSRToolOcclusalPoint)->deleteKey(view);
+    }
+}
+
 TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
     MXArticulatorWindowController* window = start();
     window->openingSlider()->setValue(100);
+    window->protrusionSlider()->setValue(25);
     window->laterotrusionSlider()->setValue(20);
     const QVariantList open = model()->getArticulatorProperties();
     vtkNew<vtkMatrix4x4> openMatrix;

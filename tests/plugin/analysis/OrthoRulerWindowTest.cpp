@@ -5,8 +5,11 @@
 // life with tool 107 and the 3D view.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,7 +18,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 
 #include "tests/support/plugin/PanelUndoKeys.h"
 #include "tests/support/plugin/PluginFixture.h"
@@ -101,9 +107,12 @@ protected:
         ruler->point3DPositionArray() = archPoints(count);
         rulers().displayMeasure();
     }
-    // Points picked on the current ruler, as the user does (each one moves the last measure).
-    void pickPoints(int count) {
-        for (const QVariant& value : archPoints(count)) {
+    // Points picked on the current ruler, as the user does (each one moves the last measure);
+    // from the patient's left when `fromTheLeft`.
+    void pickPoints(int count, bool fromTheLeft = false) {
+        QVariantList points = archPoints(count);
+        if (fromTheLeft) std::reverse(points.begin(), points.end());
+        for (const QVariant& value : points) {
             const auto p = value.value<platform::Point3D>();
             const double point[3] = {p.x, p.y, p.z};
             rulers().addMeasure3DPoint(point);
@@ -338,6 +347,77 @@ TEST_F(OrthoRulerWindow, SlidersWriteTheCurrentRulersSettings) {
     EXPECT_EQ(window->slider("midlineSlider")->value(), 30);
 }
 
+// The slider in the row of "Stripping right (mm)" strips the teeth on the patient's right, the one
+// of "Stripping left (mm)" those on the left. Patient space is LPS: the right side has the smaller
+// x. In both jaws and whichever end the teeth were picked from, the aligned contacts on the named
+// side move towards the midline and those on the other side stay where they were.
+TEST_F(OrthoRulerWindow, StrippingSlidersStripTheSideTheyName) {
+    // The slider beside a label of the settings grid.
+    const auto sliderBeside = [this](const char* text) -> QSlider* {
+        auto* grid = window->window()->findChild<QGridLayout*>(QStringLiteral("settingsGrid"));
+        if (!grid) return nullptr;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            QLayoutItem* title = grid->itemAtPosition(row, 0);
+            auto* label = title ? qobject_cast<QLabel*>(title->widget()) : nullptr;
+            QLayoutItem* control = grid->itemAtPosition(row, 1);
+            if (label && control && label->text() == QString::fromUtf8(text)) return qobject_cast<QSlider*>(control->widget());
+        }
+        return nullptr;
+    };
+    QSlider* right = sliderBeside("Stripping right (mm)");
+    QSlider* left = sliderBeside("Stripping left (mm)");
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, nullptr);
+    const struct {
+        const char* jaw;
+        bool pickedFromTheRight;  // 46 (16) first, else 36 (26) first
+        bool rightSlider;
+    } cases[] = {
+        {"tabViewMandibular", true, true},   {"tabViewMandibular", true, false},  {"tabViewMandibular", false, true},
+        {"tabViewMandibular", false, false}, {"tabViewMaxillary", true, true},    {"tabViewMaxillary", true, false},
+        {"tabViewMaxillary", false, true},   {"tabViewMaxillary", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.jaw) + (c.pickedFromTheRight ? ", picked from the right" : ", picked from the left") +
+                     (c.rightSlider ? ", right slider" : ", left slider"));
+        window->tabView()->setCurrentWidget(window->tabItem(c.jaw));
+        MXRuler* ruler = rulers().getRuler();
+        right->setValue(0);
+        left->setValue(0);
+        window->deleteButton2()->click();
+        pickPoints(24, !c.pickedFromTheRight);
+        ASSERT_EQ(ruler->measureCount(), 12);
+        const QVariantList before = ruler->alignCurvePoint3DPositionArray;
+        ASSERT_EQ(before.size(), 13);
+        const int64_t m = ruler->indexOfMidlineAlignPoint;
+        const platform::Point3D midline = before.at(m).value<platform::Point3D>();
+
+        (c.rightSlider ? right : left)->setValue(5);
+        EXPECT_DOUBLE_EQ(c.rightSlider ? ruler->stripping() : ruler->strippingRight(), 5.0);
+        const QVariantList after = ruler->alignCurvePoint3DPositionArray;
+        ASSERT_EQ(after.size(), before.size());
+        int moved = 0, kept = 0;
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (i == m) continue;
+            const auto a = before.at(i).value<platform::Point3D>(), b = after.at(i).value<platform::Point3D>();
+            const bool onTheRight = a.x < midline.x;
+            const double shift = std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+            if (onTheRight == c.rightSlider) {
+                // Each tooth 0.5 mm narrower: the contact moves towards the midline.
+                EXPECT_GT(shift, 0.2) << "contact " << i;
+                EXPECT_LT(std::abs(b.x - midline.x), std::abs(a.x - midline.x)) << "contact " << i;
+                ++moved;
+            } else {
+                EXPECT_LT(shift, 1e-9) << "contact " << i;
+                ++kept;
+            }
+        }
+        EXPECT_EQ(moved, 6);
+        EXPECT_EQ(kept, 6);
+        (c.rightSlider ? right : left)->setValue(0);
+    }
+}
+
 TEST_F(OrthoRulerWindow, RangePopUpSetsRuler1sRange) {
     MXRuler* r1 = rulers().getRuler1();
     setPoints(r1, 14);
@@ -486,6 +566,33 @@ TEST_F(OrthoRulerWindow, WidthTableWarningAndReferenceTooth) {
     table->selectRow(5);
     EXPECT_EQ(rulers().getRuler1()->indexOfReferenceTooth, 5);
     EXPECT_EQ(rulers().getRuler2()->indexOfReferenceTooth, 5);
+}
+
+// Twelve teeth picked on each jaw fill the width table with 24 rows: at the window's own size
+// (as it opened, not resized) every column of both tables, the last one included, shows its title
+// and its cells whole, inside the table's visible width.
+TEST_F(OrthoRulerWindow, TablesShowEveryColumnWhole) {
+    pickPoints(24);
+    window->tabView()->setCurrentWidget(window->tabItem("tabViewMaxillary"));
+    pickPoints(24);
+    ASSERT_EQ(window->tableView3()->rowCount(), 24);
+    ASSERT_EQ(window->tableView2()->rowCount(), 12);
+    ASSERT_EQ(label("warningLabel")->text(), QString());
+    QApplication::processEvents();
+    for (QTableWidget* table : {window->tableView2(), window->tableView3()}) {
+        SCOPED_TRACE(table->objectName().toStdString());
+        const QHeaderView* header = table->horizontalHeader();
+        const int visible = table->viewport()->width();
+        for (int column = 0; column < table->columnCount(); ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(header->sectionViewportPosition(column), 0);
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), visible);
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+            for (int row = 0; row < table->rowCount(); ++row)
+                if (const QTableWidgetItem* item = table->item(row, column))
+                    EXPECT_GT(header->sectionSize(column), table->fontMetrics().horizontalAdvance(item->text())) << "row " << row;
+        }
+    }
 }
 
 TEST_F(OrthoRulerWindow, UndoKeysByExactModifierFlags) {

@@ -5,12 +5,16 @@
 
 #include <QVariantList>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <vtkActor.h>
+#include <vtkDataSet.h>
+#include <vtkMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
@@ -308,6 +312,72 @@ TEST_F(RulerView, ZLevellingIsUndoable) {
     rulers().zLevelAllMeasure3DPoints();
     EXPECT_DOUBLE_EQ(ruler->pointAtIndex(1).z, 4.0);
     EXPECT_TRUE(filter->undoManager()->registrations().empty());
+}
+
+// How thick a line's tube is: the largest distance of its surface from the line through `from`
+// and `to`.
+double tubeRadius(vtkActor* actor, const platform::Point3D& from, const platform::Point3D& to) {
+    vtkDataSet* tube = actor && actor->GetMapper() ? actor->GetMapper()->GetInput() : nullptr;
+    if (!tube || tube->GetNumberOfPoints() == 0) return -1.0;
+    const double d[3] = {to.x - from.x, to.y - from.y, to.z - from.z};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    double radius = 0.0;
+    for (vtkIdType i = 0; i < tube->GetNumberOfPoints(); ++i) {
+        const double* p = tube->GetPoint(i);
+        const double v[3] = {p[0] - from.x, p[1] - from.y, p[2] - from.z};
+        const double c[3] = {v[1] * d[2] - v[2] * d[1], v[2] * d[0] - v[0] * d[2], v[0] * d[1] - v[1] * d[0]};
+        radius = std::max(radius, std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / length);
+    }
+    return radius;
+}
+
+// The selected measure's tube is thicker (radius 0.09) than the others (0.05), active or not, on
+// the general ruler and on the orthodontic ruler's measure and alignment lines.
+TEST_F(RulerView, SelectedLineTubeIsThicker) {
+    rulers().openRulerController();
+    MXRuler* ruler = rulers().getRuler0();
+    pickAll(MXSRToolRuler, 6);  // measure 2 (points 4 and 5) selected
+    ASSERT_EQ(ruler->indexOfSelectedMeasure, 2);
+    const auto point = [](MXRuler* r, int i) {
+        const auto p = r->pointAtIndex(i);
+        return platform::Point3D(p.x, p.y, p.z);
+    };
+    for (const bool active : {true, false}) {
+        ruler->isActive = active;
+        rulers().displayMeasure();
+        const MXActorArray& lines = actorsOf(0).rulerLineActors;
+        ASSERT_EQ(lines.size(), 3);
+        const double radii[] = {0.05, 0.05, 0.09};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(tubeRadius(lines[i], point(ruler, 2 * i), point(ruler, 2 * i + 1)), radii[i], 1e-4)
+                << "line " << i << (active ? ", active" : ", inactive");
+    }
+
+    // The mandibular ruler: six teeth, the second selected; its arch shown with the alignment
+    // lines, the one of the selected index thicker too.
+    rulers().setRuler1IsCurrent();
+    MXRuler* mandibular = rulers().getRuler1();
+    QVariantList arch;
+    for (int i = 0; i < 12; ++i) {
+        const double x = -10.0 + 20.0 * i / 11.0;
+        arch << platform::boxed(platform::Point3D(x, 0.04 * x * x, 1.0));
+    }
+    mandibular->point3DPositionArray() = arch;
+    mandibular->isCurveEnabled = true;
+    mandibular->indexOfSelectedMeasure = 1;
+    rulers().displayMeasure();
+    const MXActorArray& lines = actorsOf(1).rulerLineActors;
+    ASSERT_EQ(lines.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(tubeRadius(lines[i], point(mandibular, 2 * i), point(mandibular, 2 * i + 1)), i == 1 ? 0.09 : 0.05, 1e-4) << "tooth " << i;
+    const QVariantList& aligned = mandibular->alignCurvePoint3DPositionArray;
+    const MXActorArray& alignLines = actorsOf(1).rulerLineAlignActors;
+    ASSERT_EQ(alignLines.size(), aligned.size() - 1);
+    ASSERT_GE(alignLines.size(), 3);
+    for (qsizetype i = 0; i < alignLines.size(); ++i)
+        EXPECT_NEAR(tubeRadius(alignLines[i], aligned[i].value<platform::Point3D>(), aligned[i + 1].value<platform::Point3D>()),
+                    i == 1 ? 0.09 : 0.05, 1e-4)
+            << "alignment line " << i;
 }
 
 TEST_F(RulerView, ColoursAndOpacities) {
