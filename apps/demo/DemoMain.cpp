@@ -1152,7 +1152,18 @@ private:
                 .arg(a->bonwillTriangleHeight(), 0, 'f', 1)
                 .arg(a->biteOpening(), 0, 'f', 2)
                 .arg(a->biteOpeningAngleInRad() * 180.0 / M_PI, 0, 'f', 1));
-        std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel), models.importedActorAtIndex(mx::MXImportedActorAntagonist)};
+        // The opened jaw is the point of the picture: the antagonist is shown whole and opaque
+        // whatever an earlier step left it at, and put back as it was afterwards.
+        vtkActor* opened = models.importedActorAtIndex(mx::MXImportedActorAntagonist);
+        mx::SRViewMXAdd add(view);
+        const double openedOpacity = add.getOpacityForImportedActorAtIndex(mx::MXImportedActorAntagonist);
+        const int openedVisibility = opened->GetVisibility();
+        say(QStringLiteral("  antagonist found %1, opacity %2; shown opaque for the picture")
+                .arg(openedVisibility ? QStringLiteral("visible") : QStringLiteral("hidden"))
+                .arg(openedOpacity, 0, 'f', 2));
+        add.setOpacity(1.0, mx::MXImportedActorAntagonist);
+        opened->VisibilityOn();
+        std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel), opened};
         for (const auto& actor : articulator.articulatorActors()) shown.push_back(actor);
         const double fromRight[3] = {-1.0, 0.0, 0.0}, up[3] = {0.0, 0.0, 1.0};
         vtkSmartPointer<vtkPolyData> moved = models.worldMeshAtIndex(mx::MXImportedActorAntagonist);
@@ -1164,7 +1175,10 @@ private:
         corners->InsertNextPoint(std::max(bm[1], ba[1]), std::max(bm[3], ba[3]), std::max(bm[5], ba[5]));
         auto frame = vtkSmartPointer<vtkPolyData>::New();
         frame->SetPoints(corners);
-        return pictureOf(view, shown, frame, fromRight, up, out.filePath(QStringLiteral("articulator.png")), 1.2);
+        const bool saved = pictureOf(view, shown, frame, fromRight, up, out.filePath(QStringLiteral("articulator.png")), 1.2);
+        opened->SetVisibility(openedVisibility);
+        add.setOpacity(openedOpacity, mx::MXImportedActorAntagonist);
+        return saved;
     }
 
     // The guide settings window the design mode shows, refreshed, as a PNG file.

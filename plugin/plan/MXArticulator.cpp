@@ -28,9 +28,8 @@ Point3D rotated(const Point3D& p, const Point3D& u, double angle) {
     return p * c + cross(u, p) * s + u * (dot(u, p) * (1.0 - c));
 }
 
-// The same about the axis u through `centre`; no turn leaves the point exactly where it is.
+// The same about the axis u through `centre`.
 Point3D rotatedAbout(const Point3D& p, const Point3D& centre, const Point3D& u, double angle) {
-    if (angle == 0.0) return p;
     return rotated(p - centre, u, angle) + centre;
 }
 
@@ -190,11 +189,7 @@ void MXArticulator::updateDynRotationCenter() {
     // The jaw's turn as a whole: the hinge at rest is s, turned by the laterotrusion; so the
     // opening about s, then the laterotrusion. Its columns are the turned axes x, y, z.
     const Point3D axes[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
-    for (int i = 0; i < 3; ++i) {
-        Point3D turned = openingAngle == 0.0 ? axes[i] : rotated(axes[i], s, openingAngle);
-        if (lateroAngle != 0.0) turned = rotated(turned, protrusionNormal_, lateroAngle);
-        jawRotation_[i] = turned;
-    }
+    for (int i = 0; i < 3; ++i) jawRotation_[i] = rotated(rotated(axes[i], s, openingAngle), protrusionNormal_, lateroAngle);
 }
 
 bool MXArticulator::setOcclusalPoint1(const Point3D& a, const Point3D& b, const Point3D& c) {

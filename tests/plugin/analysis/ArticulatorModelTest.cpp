@@ -183,7 +183,9 @@ TEST(ArticulatorModel, JawMovesAsOneBody) {
     for (const auto& c : cases) {
         MXArticulator m;
         m.setIsMaxillary(c.maxillary);
-        if (c.picked) ASSERT_TRUE(m.setOcclusalPoint1(left, front, right)) << c.name;
+        if (c.picked) {
+            ASSERT_TRUE(m.setOcclusalPoint1(left, front, right)) << c.name;
+        }
         ASSERT_TRUE(m.setAngleZ(c.angleZ)) << c.name;
         ASSERT_TRUE(m.setBiteOpening(c.opening) && m.setBiteProtrusion(c.protrusion) && m.setBiteLaterotrusion(c.laterotrusion)) << c.name;
         const Point3D o = m.getOrientation();

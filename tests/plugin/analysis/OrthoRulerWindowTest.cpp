@@ -588,9 +588,11 @@ TEST_F(OrthoRulerWindow, TablesShowEveryColumnWhole) {
             EXPECT_GE(header->sectionViewportPosition(column), 0);
             EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), visible);
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
-            for (int row = 0; row < table->rowCount(); ++row)
-                if (const QTableWidgetItem* item = table->item(row, column))
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (const QTableWidgetItem* item = table->item(row, column)) {
                     EXPECT_GT(header->sectionSize(column), table->fontMetrics().horizontalAdvance(item->text())) << "row " << row;
+                }
+            }
         }
     }
 }
