@@ -325,6 +325,8 @@ TEST(ArticulatorModel, SettersRefuseValuesWithoutGeometry) {
         {"laterotrusion past twice the side", [](MXArticulator& m) { return m.setBiteLaterotrusion(210.001); }, false},
         {"NaN protrusion", [](MXArticulator& m) { return m.setBiteProtrusion(kNaN); }, false},
         {"infinite protrusion", [](MXArticulator& m) { return m.setBiteProtrusion(kInf); }, false},
+        // Finite, but the moved condyles' midpoint overflows.
+        {"protrusion past any geometry", [](MXArticulator& m) { return m.setBiteProtrusion(1.5e308); }, false},
         {"condyles just apart below two sides", [](MXArticulator& m) { return m.setInterCondylarDistance(209.9); }, true},
         {"condyles two sides apart", [](MXArticulator& m) { return m.setInterCondylarDistance(210); }, false},
         {"condyles together", [](MXArticulator& m) { return m.setInterCondylarDistance(0); }, false},

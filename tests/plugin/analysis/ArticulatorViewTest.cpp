@@ -12,9 +12,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <vtkActor.h>
+#include <vtkDataSet.h>
+#include <vtkMapper.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 #include <vtkProperty.h>
@@ -373,10 +376,15 @@ TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
 TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
     start();
     ASSERT_TRUE(model()->setBiteOpening(10));
+    ASSERT_TRUE(model()->setBiteLaterotrusion(-4));
     articulator().displayArticulatorActors();
     const mx::MXActorArray& actors = articulator().articulatorActors();
     ASSERT_EQ(actors.size(), 12);
     const Point3D cyan{0, 1, 1}, yellow{1, 1, 0};
+    const MXArticulator& m = *model();
+    const Point3D B = m.bonwillPoint(), C = m.rotationPoint();
+    Point3D plane[4];
+    m.getOcclusalP1(plane[0], plane[1], plane[2], plane[3]);
     const struct {
         const char* name;
         Point3D colour;
@@ -384,19 +392,21 @@ TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
         bool wireframe;
         double radius;  // spheres only
         Point3D centre;
+        std::vector<Point3D> corners;  // triangles and quadrilaterals, in order
     } expected[] = {
-        {"Bonwill point", cyan, 1, false, 1.0, model()->bonwillPoint()},
-        {"left condyle", cyan, 1, false, 1.5, model()->leftCondylarPoint()},
-        {"right condyle", cyan, 1, false, 1.5, model()->rightCondylarPoint()},
-        {"occlusal point 1", cyan, 1, false, 1.0, model()->occlusalPoint1()},
-        {"occlusal point 2", cyan, 1, false, 1.0, model()->occlusalPoint2()},
-        {"moved left condyle", yellow, 1, false, 1.0, model()->dynLeft()},
-        {"moved right condyle", yellow, 1, false, 1.0, model()->dynRight()},
-        {"moved Bonwill point", yellow, 1, false, 1.0, model()->dynBonwillPoint()},
-        {"Bonwill triangle", cyan, 1, true, 0, {}},
-        {"moved Bonwill triangle", yellow, 1, true, 0, {}},
-        {"upright rectangle", cyan, 0.5, false, 0, {}},
-        {"occlusal plane", cyan, 0.5, false, 0, {}},
+        {"Bonwill point", cyan, 1, false, 1.0, model()->bonwillPoint(), {}},
+        {"left condyle", cyan, 1, false, 1.5, model()->leftCondylarPoint(), {}},
+        {"right condyle", cyan, 1, false, 1.5, model()->rightCondylarPoint(), {}},
+        {"occlusal point 1", cyan, 1, false, 1.0, model()->occlusalPoint1(), {}},
+        {"occlusal point 2", cyan, 1, false, 1.0, model()->occlusalPoint2(), {}},
+        {"moved left condyle", yellow, 1, false, 1.0, model()->dynLeft(), {}},
+        {"moved right condyle", yellow, 1, false, 1.0, model()->dynRight(), {}},
+        {"moved Bonwill point", yellow, 1, false, 1.0, model()->dynBonwillPoint(), {}},
+        {"Bonwill triangle", cyan, 1, true, 0, {}, {m.leftCondylarPoint(), m.rightCondylarPoint(), B}},
+        {"moved Bonwill triangle", yellow, 1, true, 0, {}, {m.dynLeft(), m.dynRight(), m.dynBonwillPoint()}},
+        // The rotation centre and the Bonwill point on one diagonal.
+        {"upright rectangle", cyan, 0.5, false, 0, {}, {C, {B.x, B.y, C.z}, B, {C.x, C.y, B.z}}},
+        {"occlusal plane", cyan, 0.5, false, 0, {}, {plane[0], plane[1], plane[2], plane[3]}},
     };
     for (int i = 0; i < 12; ++i) {
         const auto& e = expected[i];
@@ -412,6 +422,16 @@ TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
             EXPECT_NEAR((b[2] + b[3]) / 2, e.centre.y, 0.05) << e.name;
             EXPECT_NEAR((b[4] + b[5]) / 2, e.centre.z, 0.05) << e.name;
             EXPECT_NEAR((b[1] - b[0]) / 2, e.radius, 0.05) << e.name;
+        }
+        if (!e.corners.empty()) {
+            vtkDataSet* shape = actors.at(i)->GetMapper()->GetInput();
+            ASSERT_EQ(shape->GetNumberOfPoints(), vtkIdType(e.corners.size())) << e.name;
+            for (size_t k = 0; k < e.corners.size(); ++k) {
+                const Point3D corner = Point3D::fromArray(shape->GetPoint(vtkIdType(k)));
+                EXPECT_NEAR(corner.x, e.corners[k].x, 1e-4) << e.name << " corner " << k;
+                EXPECT_NEAR(corner.y, e.corners[k].y, 1e-4) << e.name << " corner " << k;
+                EXPECT_NEAR(corner.z, e.corners[k].z, 1e-4) << e.name << " corner " << k;
+            }
         }
     }
     // While points are picked nothing is drawn.
