@@ -375,6 +375,9 @@ TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
 // Bonwill triangles as wireframes, the upright rectangle and the occlusal plane half transparent.
 TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
     start();
+    // No coordinate of the points is 0 or shared with another.
+    ASSERT_TRUE(model()->setOcclusalPoint1({-22, 12, 8}, {1.5, -30, 2.5}, {21, 14, 9}));
+    ASSERT_TRUE(model()->setAngleZ(6));
     ASSERT_TRUE(model()->setBiteOpening(10));
     ASSERT_TRUE(model()->setBiteLaterotrusion(-4));
     articulator().displayArticulatorActors();
