@@ -1158,9 +1158,10 @@ private:
         mx::SRViewMXAdd add(view);
         const double openedOpacity = add.getOpacityForImportedActorAtIndex(mx::MXImportedActorAntagonist);
         const int openedVisibility = opened->GetVisibility();
-        say(QStringLiteral("  antagonist found %1, opacity %2; shown opaque for the picture")
-                .arg(openedVisibility ? QStringLiteral("visible") : QStringLiteral("hidden"))
-                .arg(openedOpacity, 0, 'f', 2));
+        if (!openedVisibility || openedOpacity < 1.0)
+            say(QStringLiteral("  the antagonist was %1 (opacity %2): shown opaque for the picture")
+                    .arg(openedVisibility ? QStringLiteral("visible") : QStringLiteral("hidden"))
+                    .arg(openedOpacity, 0, 'f', 2));
         add.setOpacity(1.0, mx::MXImportedActorAntagonist);
         opened->VisibilityOn();
         std::vector<vtkProp*> shown{models.importedActorAtIndex(mx::MXImportedActorStudyModel), opened};
