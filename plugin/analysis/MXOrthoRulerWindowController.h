@@ -8,9 +8,13 @@
 //   button; choosing a row selects the measure. Range pop-up (item i: 6 - i teeth per side, ruler
 //   1's orthoRange serves both jaws), first and last tooth of the analysed range.
 // - The arch settings of the current ruler on seven sliders: aligning and levelling (passes, steps
-//   of 0.1), stripping per side (tenths of a millimetre; the fields show millimetres), transverse and
+//   of 0.1), stripping per side (tenths of a millimetre; the fields show millimetres; the row
+//   "Stripping right" holds strippingSlider, the patient's right, "Stripping left" holds
+//   strippingRightSlider, the patient's left, as the arch alignment applies them), transverse and
 //   sagittal expansion (millimetres, steps of 0.1), midline (0 to 1, steps of 0.01); the arch-length
 //   discrepancy; show measures, show arch, level, delete all.
+// - Both tables keep every column as wide as its title and cells, and at least their columns wide,
+//   so that the window never cuts the last one.
 // - The Bolton results of ruler 1: ten ratios (in percent) with their discrepancies (mm), red when
 //   a discrepancy's magnitude is above 1.0 (anterior, overall and the four incisor and canine
 //   proportions) or above 0.55 (the four side values); the width table (tableView3: tooth,
