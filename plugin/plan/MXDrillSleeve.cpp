@@ -1,7 +1,6 @@
 #include "plugin/plan/MXDrillSleeve.h"
 
 #include <cmath>
-#include <limits>
 #include <type_traits>
 
 #include "platform/UserDefaults.h"
@@ -255,18 +254,18 @@ void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
     // A size no sleeve can have comes from a damaged file: it takes the value of a new sleeve.
     repairedValues_.clear();
     const bool atCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
-    auto check = [this](auto& value, double low, double high, const char* what, double repaired) {
-        if (value > low && value <= high) return;
+    // Sizes above `low` (or from `low` on, for the distance and the length) up to `high`.
+    auto check = [this](auto& value, double low, bool lowIncluded, double high, const char* what, double repaired) {
+        if ((value > low || (lowIncluded && value == low)) && value <= high) return;
         value = static_cast<std::remove_reference_t<decltype(value)>>(repaired);
         repairedValues_ << planvalues::replaced(QLatin1String(what), repaired);
     };
-    check(innerRadius_, 0.0, kMaxStoredSize, "the inner radius", preferredInnerRadius());
-    check(fitFactor_, 0.0, kMaxStoredFitFactor, "the fit factor", double(preferredFitFactor()));
-    check(thickness_, 0.0, kMaxStoredSize, "the thickness", kDefaultThickness);
-    check(drillLength_, 0.0, kMaxStoredLength, "the drill length", kDefaultDrillLength);
-    check(distanceFromCollar_, -std::numeric_limits<double>::min(), kMaxStoredLength, "the distance from the collar",
-          atCollar ? 0.0 : kDefaultDistanceFromCollar);
-    check(length_, -kMaxStoredLength, kMaxStoredLength, "the length", 0.0);
+    check(innerRadius_, 0.0, false, kMaxStoredSize, "the inner radius", preferredInnerRadius());
+    check(fitFactor_, 0.0, false, kMaxStoredFitFactor, "the fit factor", double(preferredFitFactor()));
+    check(thickness_, 0.0, false, kMaxStoredSize, "the thickness", kDefaultThickness);
+    check(drillLength_, 0.0, false, kMaxStoredLength, "the drill length", kDefaultDrillLength);
+    check(distanceFromCollar_, 0.0, true, kMaxStoredLength, "the distance from the collar", atCollar ? 0.0 : kDefaultDistanceFromCollar);
+    check(length_, -kMaxStoredLength, true, kMaxStoredLength, "the length", 0.0);
 
     for (int i = 0; i < 3; ++i) {
         collarPoint_[i] = 0.0;
