@@ -106,16 +106,16 @@ bool isCustomPose(const QVariant& value) {
     if (value.userType() != QMetaType::QVariantList) return false;
     const QVariantList list = value.toList();
     if (list.size() != 10) return false;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 9; ++i) {
         const std::optional<double> n = planvalues::number(list.at(i));
-        if (i == 9) return n.has_value() || list.at(i).userType() == QMetaType::Bool;
         if (!n) return false;
         const bool ok = i < 3   ? planvalues::isCoordinate(*n)
                         : i < 6 ? planvalues::inRange(*n, -planvalues::kMaxAngle, planvalues::kMaxAngle)
                                 : planvalues::inRange(*n, -planvalues::kMaxScale, planvalues::kMaxScale);
         if (!ok) return false;
     }
-    return true;
+    const QVariant& selected = list.at(9);
+    return selected.userType() == QMetaType::Bool || planvalues::number(selected).has_value();
 }
 
 }  // namespace

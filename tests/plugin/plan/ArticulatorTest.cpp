@@ -122,4 +122,19 @@ TEST(Articulator, ValuesNoJawCanHaveAreRefused) {
     }
 }
 
+// The antagonist's turn about z and y takes the side of the laterotrusion, however small it is.
+TEST(Articulator, TheTurnOfASmallLaterotrusionTakesItsSide) {
+    for (const bool maxillary : {true, false}) {
+        for (const double side : {0.05, -0.05, 5.0, -5.0}) {
+            MXArticulator m;
+            m.setIsMaxillary(maxillary);
+            ASSERT_TRUE(m.setBiteLaterotrusion(side));
+            const platform::Point3D turn = m.getOrientation();
+            EXPECT_NE(turn.z, 0.0) << side;
+            EXPECT_EQ(turn.z < 0.0, side > 0.0) << (maxillary ? "maxilla " : "mandible ") << side << " z " << turn.z;
+            if (turn.y != 0.0) EXPECT_EQ(turn.y < 0.0, side < 0.0) << side << " y " << turn.y;
+        }
+    }
+}
+
 }  // namespace

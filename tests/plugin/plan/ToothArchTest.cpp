@@ -579,19 +579,21 @@ TEST(ToothArch, StoredCustomPositionsAndShapeSuffixNoArchCanHaveAreNotTaken) {
                              {QStringLiteral("17"), with(8, 10.0)},
                              {QStringLiteral("21"), QVariantList{1, 2, 3}},
                              {QStringLiteral("22"), with(2, QStringLiteral("up"))},
-                             {QStringLiteral("23"), QStringLiteral("not a pose")}};
+                             {QStringLiteral("23"), QStringLiteral("not a pose")},
+                             {QStringLiteral("24"), with(9, QStringLiteral("selected"))},
+                             {QStringLiteral("25"), with(9, false)}};
     for (const bool maxillary : {true, false}) {
         auto record = std::make_shared<StoredAs>();
         record->isMaxillary = maxillary;
         const auto back = readBack({{QStringLiteral("_toothExtraPropsDictionary"), stored}, {QStringLiteral("_toothShapeNumber"), "12"}}, record);
         ASSERT_TRUE(back);
-        EXPECT_EQ(back->toothExtraPropsDictionary.keys(), (QStringList{"11", "12", "14", "17"}));
+        EXPECT_EQ(back->toothExtraPropsDictionary.keys(), (QStringList{"11", "12", "14", "17", "25"}));
         EXPECT_EQ(back->toothShapeNumber, QStringLiteral("1"));
         EXPECT_EQ(back->repairedValues(),
                   (QStringList{"the tooth shape (now 1)", "the custom position of tooth 13 (left out)",
                                "the custom position of tooth 15 (left out)", "the custom position of tooth 16 (left out)",
                                "the custom position of tooth 21 (left out)", "the custom position of tooth 22 (left out)",
-                               "the custom position of tooth 23 (left out)"}));
+                               "the custom position of tooth 23 (left out)", "the custom position of tooth 24 (left out)"}));
     }
     for (const char* suffix : {"", "1", "2", "3"}) {
         const auto back = readBack({{QStringLiteral("_toothShapeNumber"), QString::fromLatin1(suffix)}});
