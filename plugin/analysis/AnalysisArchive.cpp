@@ -1,9 +1,12 @@
 // The analysis entries of the objects file: the smile line, the three rulers and the articulator.
+// Values no line, ruler or jaw can have are never restored: they are noted for the plan archive's
+// alert.
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXArticulator.h"
+#include "plugin/plan/MXPlanValues.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/services/MXPluginHub.h"
@@ -17,6 +20,18 @@ MXRuler* rulerAt(SRView* view, int index) {
     return index == 0 ? rulers.getRuler0() : index == 1 ? rulers.getRuler1() : rulers.getRuler2();
 }
 
+// The rulers by index, as the user knows them.
+const char* const kRulerNames[] = {"the ruler", "the mandibular orthodontic ruler", "the maxillary orthodontic ruler"};
+
+// The points of a ruler or of the smile line belong together (pairs, an order): one that is no
+// point of the 3D view leaves the whole list out, noted for the user.
+bool holdsOnlyPoints(const QVariantList& points, const ArchiveReader& reader, const QString& record, const QString& list) {
+    const qsizetype bad = planvalues::firstInvalidPoint(points);
+    if (bad < 0) return true;
+    reader.noteValue(record, QStringLiteral("point %1 (the %2 was left out)").arg(bad + 1).arg(list));
+    return false;
+}
+
 void registerEntries() {
     PlanArchiveEntries::add({QStringLiteral("MXSmileLineKey"), 20, 10,
                              [](SRView* view) -> std::optional<QVariant> {
@@ -24,7 +39,8 @@ void registerEntries() {
                                  return std::nullopt;
                              },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 if (const auto smile = reader.list(QStringLiteral("MXSmileLineKey")))
+                                 const auto smile = reader.list(QStringLiteral("MXSmileLineKey"));
+                                 if (smile && holdsOnlyPoints(*smile, reader, QStringLiteral("the smile line"), QStringLiteral("line")))
                                      SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(*smile);
                              }});
     const char* const rulerKeys[] = {"MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key"};
@@ -36,7 +52,9 @@ void registerEntries() {
                                      return std::nullopt;
                                  },
                                  [i, key](SRView* view, const ArchiveReader& reader) {
-                                     if (const auto points = reader.list(key)) SRViewMXRuler(view).restoreRulerPoint3DPositionArrayWithArray(*points, i);
+                                     const auto points = reader.list(key);
+                                     if (points && holdsOnlyPoints(*points, reader, QLatin1String(kRulerNames[i]), QStringLiteral("ruler")))
+                                         SRViewMXRuler(view).restoreRulerPoint3DPositionArrayWithArray(*points, i);
                                  }});
     }
     // The run's articulator (made by the 3D view's set-up): written when there is one; the stored
@@ -53,7 +71,10 @@ void registerEntries() {
                                  MXPluginHub* hub = MXPluginHub::plugin();
                                  if (!properties || !hub || !hub->articulator()) return;
                                  // A list the articulator refuses changes nothing, the antagonist included.
-                                 if (!hub->articulator()->setArticulatorPropertiesWithArray(*properties)) return;
+                                 if (!hub->articulator()->setArticulatorPropertiesWithArray(*properties)) {
+                                     reader.noteValue(QStringLiteral("the articulator"), QStringLiteral("its values are no jaw's (left out)"));
+                                     return;
+                                 }
                                  if (view && hub->articulator() == SRViewMXArticulator(view).getArticulator()) {
                                      if (MXArticulatorWindowController* window = SRViewMXArticulator(view).articulatorWindowController())
                                          window->configure();

@@ -418,6 +418,16 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     // Values that are not numbers would make every drawing of the implant fail again: repaired
     // once, told once, and the file is kept aside before the repaired plan replaces it.
     dropped += repairNonFiniteImplantValues();
+    // Sleeve sizes no sleeve can have were replaced when the records were read: told once.
+    QList<std::pair<QString, QStringList>> sleeves;
+    for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (!record || !record->drillSleeve() || record->drillSleeve()->repairedValues().isEmpty()) continue;
+        const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
+        sleeves.append({stringWithFormat(L(QStringLiteral("the sleeve of section %@")), {section}), record->drillSleeve()->repairedValues()});
+        dropped += int(record->drillSleeve()->repairedValues().size());
+    }
+    alertValuesOutsideTheirRange(sleeves);
     // Nerve points of both canals, in the section and in 3D.
     auto readPoints = [&](const char* key, QMap<QString, platform::Point2D>& target) {
         const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
@@ -545,8 +555,23 @@ void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition(
     }
     // Each feature's entries, in read order; entries that cannot be read are left out, each logged,
     // and the file is then kept aside before a plan without them is written over it.
-    const int dropped = PlanArchiveEntries::readAll(view, root.toMap(), QFileInfo(path).fileName());
+    QList<std::pair<QString, QStringList>> notes;
+    const int dropped = PlanArchiveEntries::readAll(view, root.toMap(), QFileInfo(path).fileName(), &notes);
     if (dropped > 0) keepDamagedCopy(path);
+    // Values no record can have were replaced or left out by the entries: told once, naming each
+    // record.
+    for (auto& note : notes) note.first = L(note.first);
+    alertValuesOutsideTheirRange(notes);
+}
+
+void hub::PlanArchive::alertValuesOutsideTheirRange(const QList<std::pair<QString, QStringList>>& notes) {
+    QStringList records;
+    for (const auto& [record, what] : notes)
+        if (!what.isEmpty()) records << QStringLiteral("%1: %2").arg(record, what.join(QStringLiteral(", ")));
+    if (records.isEmpty()) return;
+    hub::maxillonAlert(stringWithFormat(L(QStringLiteral("Values in the stored plan lie outside what they can be and were "
+                                                         "replaced or left out. Please check: %@.")),
+                                        {records.join(QStringLiteral("; "))}));
 }
 
 // ---- The principal class's forwards (the host and the other subsystems call these) -------------------

@@ -7,6 +7,8 @@
 // exists. Owned by the principal class, which forwards to it where the host or other subsystems call.
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
+#include <QStringList>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -79,6 +81,9 @@ public:
     int repairNonFiniteImplantValues();
     // Copies a damaged stored file to "<file>.damaged-<yyyyMMddHHmmss>" (once per file and run).
     void keepDamagedCopy(const QString& path);
+    // One alert naming every record (localised name, then what became of its values) whose stored
+    // values lay outside what they can be; none without notes.
+    static void alertValuesOutsideTheirRange(const QList<std::pair<QString, QStringList>>& notes);
 
     // ---- Protection of the stored plan ----
     // Whether stored plan files of the current position are kept from being overwritten by the

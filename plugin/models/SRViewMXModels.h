@@ -210,7 +210,8 @@ public:
     void mx_exportIsoAsSTL();
     void mx_exportAsOBJ();
     // Writes a mesh as ASCII STL, through a temporary file that replaces `path` only once complete;
-    // false on failure (logged; `error` says why, an older file stays).
+    // false on failure (logged; `error` says why, an older file stays). A mesh with a coordinate
+    // that is not finite is refused before any file is touched (MXMeshExportCheck).
     static bool writeSTL(vtkPolyData* polyData, const QString& path, QString* error = nullptr);
     // Tells the user that an export could not be written: "Export Error".
     static void alertExportFailure(const QString& path, const QString& why);

@@ -30,6 +30,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/models/logic/MXDrillReport.h"
+#include "plugin/models/logic/MXMeshExportCheck.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
@@ -140,6 +141,12 @@ QString SRViewMXModels::stlPathForChosenPath(const QString& path) {
 }
 
 bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
+    // A mesh no program could use is refused before any file is touched.
+    if (const QString why = MXMeshExportCheck::whyNotWritable(polyData); !why.isEmpty()) {
+        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
+        if (error) *error = why;
+        return false;
+    }
     const auto write = [polyData](const QStringList& temporary, QString* why) {
         auto writer = vtkSmartPointer<vtkSTLWriter>::New();
         vtkSmartPointer<ExportErrorObserver> observer = vtkSmartPointer<ExportErrorObserver>::Take(ExportErrorObserver::New());

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "host/cpr/CPRCurvedPath.h"
+#include "plugin/plan/MXPlanValues.h"
 
 namespace mx {
 
@@ -68,6 +70,53 @@ int toothCount(double stored) {
 
 // A scale stored as 0 (or not stored) reads as 1.
 double storedScale(double stored) { return stored == 0.0 ? 1.0 : stored; }
+
+// What a stored value of the record can be (see MX3DTeeth.h): the tooth window's ranges with room
+// to spare, and the tooth scales a layout can take.
+struct Range {
+    double low, high;
+};
+constexpr Range kOffset{-100.0, 100.0};    // mm: the curve's translation, a tooth's x offset
+constexpr Range kLevel{-50.0, 50.0};       // mm: heights, the curve of Spee, the gum bar's sizes
+constexpr Range kTilt{-90.0, 90.0};        // degrees
+constexpr Range kFactor{-10.0, 10.0};      // the inclination factors, the interproximal gap (mm)
+constexpr Range kCoefficient{0.0, 1.0};    // the z smoothing
+constexpr Range kScale{planvalues::kMinScale, planvalues::kMaxScale};
+
+Range rangeOf(double MX3DTeeth::*field) {
+    if (field == &MX3DTeeth::midOffset || field == &MX3DTeeth::speeOffset || field == &MX3DTeeth::interIncisalZLevel ||
+        field == &MX3DTeeth::incisorsZLevel || field == &MX3DTeeth::gumVWidth || field == &MX3DTeeth::gumLWidth ||
+        field == &MX3DTeeth::gumHeight || field == &MX3DTeeth::gumDepth)
+        return kLevel;
+    if (field == &MX3DTeeth::xTilt || field == &MX3DTeeth::yTilt) return kTilt;
+    if (field == &MX3DTeeth::interProximalOffset || field == &MX3DTeeth::incisorsVersionAngleLevel ||
+        field == &MX3DTeeth::postTeethVersionAngleLevel)
+        return kFactor;
+    if (field == &MX3DTeeth::smoothZCoefficient) return kCoefficient;
+    if (field == &MX3DTeeth::scale || field == &MX3DTeeth::autoScale) return kScale;
+    return kOffset;
+}
+
+// The name of a stored key in a note: the key without its underscore.
+QString nameOf(const char* key) { return QString::fromLatin1(key[0] == '_' ? key + 1 : key); }
+
+// The custom position of a dragged tooth: ten numbers, the differences of position (a point's
+// range), orientation (a turn either way) and scale from the built pose, then the selected flag.
+bool isCustomPose(const QVariant& value) {
+    if (value.userType() != QMetaType::QVariantList) return false;
+    const QVariantList list = value.toList();
+    if (list.size() != 10) return false;
+    for (int i = 0; i < 9; ++i) {
+        const std::optional<double> n = planvalues::number(list.at(i));
+        if (!n) return false;
+        const bool ok = i < 3   ? planvalues::isCoordinate(*n)
+                        : i < 6 ? planvalues::inRange(*n, -planvalues::kMaxAngle, planvalues::kMaxAngle)
+                                : planvalues::inRange(*n, -planvalues::kMaxScale, planvalues::kMaxScale);
+        if (!ok) return false;
+    }
+    const QVariant& selected = list.at(9);
+    return selected.userType() == QMetaType::Bool || planvalues::number(selected).has_value();
+}
 
 }  // namespace
 
@@ -181,24 +230,66 @@ void MX3DTeeth::encode(platform::KeyedArchiver& archiver) const {
 }
 
 void MX3DTeeth::decode(const platform::KeyedUnarchiver& unarchiver) {
-    numberOfTeeth = toothCount(unarchiver.decodeDoubleForKey(kNumberOfTeeth));
+    repairedValues_.clear();
+    const double storedCount = unarchiver.decodeDoubleForKey(kNumberOfTeeth);
+    numberOfTeeth = toothCount(storedCount);
+    if (std::trunc(storedCount) != numberOfTeeth)
+        repairedValues_ << planvalues::replaced(QStringLiteral("the number of teeth"), numberOfTeeth);
     isMaxillary = unarchiver.decodeBoolForKey(QStringLiteral("_isMaxillary"));
     isScaleAuto = unarchiver.decodeBoolForKey(QStringLiteral("_isScaleAuto"));
-    for (const DoubleField& f : kLayoutDoubles) this->*(f.field) = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
-    scale = storedScale(scale);
-    autoScale = storedScale(autoScale);
+    // A double outside its range takes its value of a new record.
+    auto readDouble = [&](const DoubleField& f, double fallback) {
+        double value = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
+        if (f.field == &MX3DTeeth::scale || f.field == &MX3DTeeth::autoScale) value = storedScale(value);
+        const Range range = rangeOf(f.field);
+        if (!planvalues::inRange(value, range.low, range.high)) {
+            value = fallback;
+            repairedValues_ << planvalues::replaced(QStringLiteral("the %1").arg(nameOf(f.key)), value);
+        }
+        this->*(f.field) = value;
+    };
+    for (const DoubleField& f : kLayoutDoubles)
+        readDouble(f, (f.field == &MX3DTeeth::scale || f.field == &MX3DTeeth::autoScale) ? 1.0 : 0.0);
     xOffsetsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_xOffsetsDictionary"));
+    for (auto it = xOffsetsDictionary.begin(); it != xOffsetsDictionary.end(); ++it) {
+        const std::optional<double> offset = planvalues::number(it.value());
+        if (offset && planvalues::inRange(*offset, kOffset.low, kOffset.high)) continue;
+        it.value() = 0;
+        repairedValues_ << planvalues::replaced(QStringLiteral("the x offset of tooth %1").arg(it.key()), 0.0);
+    }
     toothShapeNumber = unarchiver.decodeStringForKey(QStringLiteral("_toothShapeNumber"));
     if (toothShapeNumber.isNull()) toothShapeNumber = QLatin1String("");
+    if (toothShapeNumber.size() > 1) {
+        // A shape suffix is one character: a longer one names no tooth shape at all.
+        repairedValues_ << QStringLiteral("the tooth shape (now 1)");
+        toothShapeNumber = QStringLiteral("1");
+    }
     toothExtraPropsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_toothExtraPropsDictionary"));
+    for (auto it = toothExtraPropsDictionary.begin(); it != toothExtraPropsDictionary.end();) {
+        if (isCustomPose(it.value())) {
+            ++it;
+        } else {
+            repairedValues_ << QStringLiteral("the custom position of tooth %1 (left out)").arg(it.key());
+            it = toothExtraPropsDictionary.erase(it);
+        }
+    }
     // Plans written before the switch was stored show the gum bar.
     const QString showGumKey = QStringLiteral("_showGum");
     showGum = unarchiver.containsValueForKey(showGumKey) ? unarchiver.decodeBoolForKey(showGumKey) : true;
-    gumDistalOffset = unarchiver.decodeDoubleForKey(QStringLiteral("_gumDistalOffset"));
+    readDouble({"_gumDistalOffset", &MX3DTeeth::gumDistalOffset}, 2.0);
     hasAnchorPinConnectors = unarchiver.decodeBoolForKey(QStringLiteral("_hasAnchorPinConnectors"));
     anchorPinConnectorsAttached = unarchiver.decodeBoolForKey(QStringLiteral("_anchorPinConnectorsAttached"));
-    for (const ListField& f : kGumLists) this->*(f.field) = unarchiver.decodeArrayForKey(QLatin1String(f.key));
-    for (const DoubleField& f : kGumDoubles) this->*(f.field) = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
+    for (const ListField& f : kGumLists) {
+        QVariantList& list = this->*(f.field);
+        list = unarchiver.decodeArrayForKey(QLatin1String(f.key));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const std::optional<double> value = planvalues::number(list.at(i));
+            if (value && planvalues::inRange(*value, kLevel.low, kLevel.high)) continue;
+            list[i] = 0.0;
+            repairedValues_ << planvalues::replaced(QStringLiteral("entry %1 of the %2").arg(i + 1).arg(nameOf(f.key)), 0.0);
+        }
+    }
+    for (const DoubleField& f : kGumDoubles) readDouble(f, 0.0);
     // Not stored: rebuilt by the next layout of the arch.
     curvedPath.reset();
     userCurvedPath.reset();

@@ -49,7 +49,16 @@
 //   - "_scale" and "_autoScale2" read 1 when missing or 0;
 //   - a missing "_toothShapeNumber" reads "" (the wax-up shell shapes);
 //   - "_showGum" reads as stored; a plan written without it reads true (the gum bar shown);
-//   - other missing keys read 0 / false / empty.
+//   - other missing keys read 0 / false / empty;
+//   - a value outside what the tooth window and the arch layout ever write comes from a damaged
+//     file and takes its value of a new record (the tooth count 14, the scales 1, the gum distal
+//     offset 2, every other number 0), noted in repairedValues(): the curve's offsets and the
+//     teeth's x offsets outside -100..100 mm; midOffset, speeOffset, the z levels and the gum
+//     bar's sizes (overall and per entry) outside -50..50 mm; the tilts outside -90..90 degrees;
+//     the inclination factors and the interproximal gap outside -10..10; smoothZCoefficient
+//     outside 0..1; the scales outside 0.1..10; a gum entry or x offset that is no number; a
+//     shape suffix of more than one character reads "1"; a custom tooth position that is not ten
+//     numbers within a point's range, a turn and a scale factor is left out.
 // Not stored (none or empty after reading, rebuilt by the next layout): the curves,
 // toothPropsDictionary, actorForToothNumber, widths and widthSum.
 //
@@ -62,6 +71,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -86,6 +96,9 @@ public:
     QString archiveClassName() const override { return className(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // What the last decode could not take, one entry per value; empty for a record that was not
+    // read from a file.
+    const QStringList& repairedValues() const { return repairedValues_; }
 
     // Jaw, count and shape.
     bool isMaxillary = true;
@@ -155,6 +168,9 @@ public:
     QList<QVariantList*> gumShapeArrays();
     QList<QVariantList*> gumToothShapeArrays();
     QList<QVariantList*> gumInterdentalShapeArrays();
+
+private:
+    QStringList repairedValues_;
 };
 
 using MX3DTeethPtr = std::shared_ptr<MX3DTeeth>;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "plugin/plan/MXPlanValues.h"
+
 namespace mx {
 
 namespace {
@@ -92,6 +94,16 @@ bool MXArticulator::isInDomain() const {
                          biteOpening_, biteProtrusion_, biteLaterotrusion_})
         if (!std::isfinite(value)) return false;
     if (!isFinite(bonwillPoint_) || !isFinite(occPoint1_) || !isFinite(occPoint2_)) return false;
+    // What a jaw can be: distances and movements within kMaxDistance, angles within half a turn,
+    // the occlusal points within a point's range of the 3D view.
+    for (const Point3D& p : {bonwillPoint_, occPoint1_, occPoint2_})
+        if (!planvalues::isCoordinate(p.x) || !planvalues::isCoordinate(p.y) || !planvalues::isCoordinate(p.z)) return false;
+    for (double angle : {condylarAngle_, balkwillAngle_, angleZ_})
+        if (std::abs(angle) > kMaxAngle) return false;
+    if (interCondylarDistance_ > kMaxDistance || bonwillSideDistance_ > kMaxDistance) return false;
+    if (!(sideShift_ >= 0.0) || sideShift_ > kMaxDistance) return false;
+    for (double movement : {biteOpening_, biteProtrusion_, biteLaterotrusion_})
+        if (std::abs(movement) > kMaxDistance) return false;
     if (!spanPlane(bonwillPoint_, occPoint1_, occPoint2_)) return false;
     // A triangle of positive height with the condyles apart.
     if (!(interCondylarDistance_ > 0.0) || !(interCondylarDistance_ < 2.0 * bonwillSideDistance_)) return false;

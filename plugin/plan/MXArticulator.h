@@ -9,7 +9,9 @@
 //
 // Every setter recomputes all derived points at once. A value for which the triangle or a movement
 // has no real geometry is refused (the setter answers false and nothing changes):
-//   - a value that is not finite;
+//   - a value that is not finite, an angle beyond kMaxAngle either way, a distance, a movement or
+//     the side shift beyond kMaxDistance, a negative side shift, an occlusal point that is no point
+//     of the 3D view (planvalues::isCoordinate);
 //   - interCondylarDistance not above 0, or not below twice bonwillSideDistance (no triangle);
 //   - |biteOpening| above twice the triangle height, |biteLaterotrusion| above twice
 //     bonwillSideDistance (no opening or laterotrusion angle); a setting that would leave the
@@ -40,6 +42,9 @@ namespace mx {
 class MXArticulator {
 public:
     static constexpr int kNumberOfProperties = 19;
+    // What a jaw can be: distances and movements (mm), angles (degrees).
+    static constexpr double kMaxDistance = 1000.0;
+    static constexpr double kMaxAngle = 180.0;
 
     MXArticulator();
 

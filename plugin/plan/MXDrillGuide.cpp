@@ -1,8 +1,11 @@
 #include "plugin/plan/MXDrillGuide.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "platform/QtLog.h"
+#include "plugin/plan/MXPlanValues.h"
 
 namespace mx {
 
@@ -83,38 +86,49 @@ void MXDrillGuide::setType(qint64 type) {
 }
 
 void MXDrillGuide::setThickness(float thickness) {
+    if (std::isnan(thickness)) return;
     thickness_ = clampedAbove(thickness, minThickness(), maxThickness());
     for (const MXDrillGuideElementPtr& element : drillGuideElements)
         if (element) element->thickness = thickness_;
 }
 
 void MXDrillGuide::setWidth(float width) {
+    if (std::isnan(width)) return;
     width_ = clampedAbove(width, MXTSDrillGuideMinWidth, MXTSDrillGuideMaxWidth);
     for (const MXDrillGuideElementPtr& element : drillGuideElements)
         if (element) element->width = width_;
 }
 
 void MXDrillGuide::setAxialOffset(float axialOffset) {
+    if (std::isnan(axialOffset)) return;
     axialOffset_ = clampedAbove(axialOffset, minAxialOffset(), maxAxialOffset());
     for (const MXDrillGuideElementPtr& element : drillGuideElements)
         if (element) element->axialOffset = checked3DPointAxialOffset(element->axialOffset);
 }
 
-void MXDrillGuide::setTopThickness(float topThickness) { topThickness_ = std::clamp(topThickness, 0.0f, 10.0f); }
-
-void MXDrillGuide::setAngleX(float angleX) { angleX_ = std::clamp(angleX, -5.0f, 5.0f); }
-
-float MXDrillGuide::checked3DPointAxialOffset(float offset) const {
-    return std::clamp(axialOffset_ + offset, minAxialOffset(), maxAxialOffset()) - axialOffset_;
+void MXDrillGuide::setTopThickness(float topThickness) {
+    if (!std::isnan(topThickness)) topThickness_ = std::clamp(topThickness, 0.0f, kMaxTopThickness);
 }
 
-float MXDrillGuide::checked3DPointVestOffset(float offset) const { return std::clamp(offset, -15.0f, 10.0f); }
+void MXDrillGuide::setAngleX(float angleX) {
+    if (!std::isnan(angleX)) angleX_ = std::clamp(angleX, -kMaxAngleX, kMaxAngleX);
+}
 
-float MXDrillGuide::checked3DPointLingOffset(float offset) const { return std::clamp(offset, -15.0f, 10.0f); }
+float MXDrillGuide::checked3DPointAxialOffset(float offset) const {
+    return std::clamp(axialOffset_ + (std::isnan(offset) ? 0.0f : offset), minAxialOffset(), maxAxialOffset()) - axialOffset_;
+}
+
+float MXDrillGuide::checked3DPointVestOffset(float offset) const {
+    return std::isnan(offset) ? 0.0f : std::clamp(offset, kMinSideOffset, kMaxSideOffset);
+}
+
+float MXDrillGuide::checked3DPointLingOffset(float offset) const {
+    return std::isnan(offset) ? 0.0f : std::clamp(offset, kMinSideOffset, kMaxSideOffset);
+}
 
 // ---- Limits --------------------------------------------------------------------------------------
 
-float MXDrillGuide::maxAxialOffset() const { return isTyped(type_) ? 10.0f : 0.0f; }
+float MXDrillGuide::maxAxialOffset() const { return isTyped(type_) ? kMaxTypedAxialOffset : 0.0f; }
 
 float MXDrillGuide::maxThickness() const {
     return type_ != MXDrillGuideTypeUndefined ? MXTSDrillGuidePalatalMucosaMaxThickness : 0.0f;
@@ -230,34 +244,90 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
     drillGuideElements.clear();
     point3DPositionArray.clear();
     isDeletingDrillActors = false;
+    repairedValues_.clear();
+
+    // A stored value outside `low`..`high` is not given to its setter: the guide keeps the value it
+    // has (the blank's or the type's default), and the value is noted.
+    auto stored = [&](const char* key, float low, float high, const char* what, const std::function<void(float)>& set,
+                      float kept) {
+        const float value = unarchiver.decodeFloatForKey(QLatin1String(key));
+        if (planvalues::inRange(value, low, high)) {
+            set(value);
+        } else {
+            repairedValues_ << planvalues::replaced(QLatin1String(what), kept);
+        }
+    };
 
     renderMode = 1;
-    setType(unarchiver.decodeInt32ForKey(QStringLiteral("type")));
-    setThickness(unarchiver.decodeFloatForKey(QStringLiteral("thickness")));
-    setTopThickness(unarchiver.decodeFloatForKey(QStringLiteral("topThickness")));
-    setAngleX(unarchiver.decodeFloatForKey(QStringLiteral("angleX")));
-    setWidth(unarchiver.decodeFloatForKey(QStringLiteral("width")));
-    setAxialOffset(unarchiver.decodeFloatForKey(QStringLiteral("axialOffset")));
-    palatalDepth = unarchiver.decodeFloatForKey(QStringLiteral("palatalDepth"));
+    const qint32 type = unarchiver.decodeInt32ForKey(QStringLiteral("type"));
+    if (type == MXDrillGuideTypeUndefined || isTyped(type)) {
+        setType(type);
+    } else {
+        repairedValues_ << planvalues::replaced(QStringLiteral("the type"), 0.0);
+        setType(MXDrillGuideTypeUndefined);
+    }
+    // Lengths and angles within what a guide on a jaw can be go through the clamped setters, as
+    // ever; beyond, the type's default (or 0) stays.
+    stored("thickness", -kMaxStoredLength, kMaxStoredLength, "the thickness", [this](float v) { setThickness(v); }, thickness_);
+    stored("topThickness", -kMaxStoredLength, kMaxStoredLength, "the top thickness", [this](float v) { setTopThickness(v); }, 0.0f);
+    stored("angleX", -kMaxStoredAngle, kMaxStoredAngle, "the angle X", [this](float v) { setAngleX(v); }, 0.0f);
+    stored("width", -kMaxStoredLength, kMaxStoredLength, "the width", [this](float v) { setWidth(v); }, width_);
+    stored("axialOffset", -kMaxStoredLength, kMaxStoredLength, "the axial offset", [this](float v) { setAxialOffset(v); },
+           axialOffset_);
+    palatalDepth = MXTSDrillGuidePalatalDepth;
+    stored("palatalDepth", 0.0f, kMaxPalatalDepth, "the palatal depth", [this](float v) { palatalDepth = v; }, palatalDepth);
     guideCurvedPath_ = std::make_unique<CPRCurvedPath>();
-    for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("drillGuideElements")))
-        if (MXDrillGuideElementPtr element = platform::recordCast<MXDrillGuideElement>(value))
+    for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("drillGuideElements"))) {
+        if (MXDrillGuideElementPtr element = platform::recordCast<MXDrillGuideElement>(value)) {
             drillGuideElements.append(element);
+        } else {
+            repairedValues_ << QStringLiteral("the settings of node %1 (left out: not node settings)").arg(drillGuideElements.size() + 1);
+        }
+    }
+    repairElements();
     palatalMucosaSupported = unarchiver.decodeBoolForKey(QStringLiteral("palatalMucosaSupported"));
     const float keptTopThickness = topThickness_, keptAngleX = angleX_;
     resetInfos();
     topThickness_ = keptTopThickness;
     angleX_ = keptAngleX;
     autoResolution = unarchiver.decodeBoolForKey(QStringLiteral("autoResolution"));
-    // Only three-double points are node positions; anything else in the list is dropped, so that
-    // every entry the view reads back is a point.
-    for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("point3DPositionArray")))
-        if (value.userType() == qMetaTypeId<platform::Point3D>()) point3DPositionArray.append(value);
+    // Only points of the 3D view are node positions. A node whose position is anything else is
+    // left out with its settings (when every node has its settings), so that each remaining
+    // position keeps its own settings.
+    const QVariantList positions = unarchiver.decodeArrayForKey(QStringLiteral("point3DPositionArray"));
+    const bool paired = positions.size() == drillGuideElements.size();
+    QList<MXDrillGuideElementPtr> kept;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        if (planvalues::isPoint(positions.at(i))) {
+            point3DPositionArray.append(positions.at(i));
+            if (paired) kept.append(drillGuideElements.at(i));
+        } else {
+            repairedValues_ << QStringLiteral("node %1 (left out: its position is no point of the 3D view)").arg(i + 1);
+        }
+    }
+    if (paired) drillGuideElements = kept;
     indexOfSelectedNode = std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedNode")));
     indexOfSelectedDrillSleeve =
         std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedDrillSleeve")));
     substractAntagonist = unarchiver.decodeBoolForKey(QStringLiteral("substractAntagonist"));
-    smoothAntagonist = unarchiver.decodeFloatForKey(QStringLiteral("smoothAntagonist"));
+    stored("smoothAntagonist", 0.0f, 1.0f, "the smoothing of the antagonist", [this](float v) { smoothAntagonist = v; }, 0.0f);
+}
+
+void MXDrillGuide::repairElements() {
+    for (qsizetype i = 0; i < drillGuideElements.size(); ++i) {
+        MXDrillGuideElement& element = *drillGuideElements.at(i);
+        const QString node = QStringLiteral("node %1").arg(i + 1);
+        auto check = [&](float& value, float low, float high, const char* what, float repaired) {
+            if (planvalues::inRange(value, low, high)) return;
+            value = repaired;
+            repairedValues_ << planvalues::replaced(QStringLiteral("the %1 of %2").arg(QLatin1String(what), node), repaired);
+        };
+        check(element.width, 0.0f, kMaxStoredLength, "width", width_);
+        check(element.thickness, 0.0f, kMaxStoredLength, "thickness", thickness_);
+        check(element.axialOffset, -kMaxStoredLength, kMaxStoredLength, "axial offset", 0.0f);
+        check(element.vestOffset, -kMaxStoredLength, kMaxStoredLength, "vestibular offset", 0.0f);
+        check(element.lingOffset, -kMaxStoredLength, kMaxStoredLength, "lingual offset", 0.0f);
+    }
 }
 
 namespace {

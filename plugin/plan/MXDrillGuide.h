@@ -49,11 +49,23 @@
 // resolution read back is the type's default (0.04, 0.06), 0.02 for an undefined guide. The guide
 // curve is left empty: the view rebuilds it from the positions (restoreCurvedPath).
 //
+// A stored value that no guide on a jaw can have (not finite, or absurd) comes from a damaged file
+// and is not taken: a type other than 0, 1, 2 reads 0; a thickness, width or axial offset beyond
+// 100 mm either way keeps the type's default; a top thickness beyond 100 either way, an angle X
+// beyond 360 degrees either way and a smoothing outside 0..1 read 0; a palatal depth outside
+// 0..100 mm reads 15; a node's width or thickness outside 0..100 mm takes the guide's, its offsets
+// beyond 100 mm either way read 0; a node whose position is no point of the 3D view
+// (planvalues::isPoint) is left out with its settings. Each is noted in repairedValues(). Values
+// within those ranges are read as ever (the settings through the clamps of their setters).
+//
+// The setters never take NaN: a clamped setter keeps its value, the node checks answer 0.
+//
 // copy() gives an independent guide with every field of this one (elements and positions copied),
 // an empty curve and isUnarchiving false.
 //
 // Main thread, except reads of copies by background builds.
 #include <QList>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -86,6 +98,17 @@ inline constexpr float MXTSDrillGuideMinWidth = 0.0f, MXTSDrillGuideMaxWidth = 3
 class MXDrillGuide : public platform::ArchivableRecord {
 public:
     static constexpr double kTSMaxResolution = 0.02;
+    // Ranges of the settings without a type of their own (top thickness level, angle X in degrees,
+    // the nodes' side offsets and the palatal depth in mm).
+    static constexpr float kMaxTopThickness = 10.0f;
+    static constexpr float kMaxAngleX = 5.0f;
+    static constexpr float kMinSideOffset = -15.0f, kMaxSideOffset = 10.0f;
+    static constexpr float kMaxPalatalDepth = 100.0f;
+    // The largest axial offset of a typed guide (mm).
+    static constexpr float kMaxTypedAxialOffset = 10.0f;
+    // Beyond these a stored length (mm) or angle (degrees) cannot belong to a guide on a jaw.
+    static constexpr float kMaxStoredLength = 100.0f;
+    static constexpr float kMaxStoredAngle = 360.0f;
 
     MXDrillGuide();                              // the values of a new guide; empty curve
     MXDrillGuide(const MXDrillGuide&) = delete;  // copies go through copy()
@@ -101,6 +124,9 @@ public:
     QString archiveClassName() const override { return className(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // What the last decode could not take (see the top of the file), one entry per value or node;
+    // empty for a guide that was not read from a file.
+    const QStringList& repairedValues() const { return repairedValues_; }
 
     // ---- Type and clamped settings ----
     qint64 type() const { return type_; }
@@ -184,6 +210,10 @@ public:
     bool showScalarDistance = false;
 
 private:
+    // Gives every read element's value outside its range the guide's width or thickness, or 0, and
+    // notes it.
+    void repairElements();
+
     std::unique_ptr<CPRCurvedPath> guideCurvedPath_;
     qint64 type_ = MXDrillGuideTypeUndefined;
     float thickness_ = 0.0f;
@@ -191,6 +221,7 @@ private:
     float axialOffset_ = 0.0f;
     float topThickness_ = 0.0f;
     float angleX_ = 0.0f;
+    QStringList repairedValues_;
 };
 
 using MXDrillGuidePtr = std::shared_ptr<MXDrillGuide>;

@@ -1,9 +1,11 @@
 #include "plugin/plan/MXDrillSleeve.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXUserDefaults.h"
+#include "plugin/plan/MXPlanValues.h"
 
 namespace mx {
 
@@ -26,6 +28,11 @@ const QString length = QStringLiteral("length");
 constexpr double kDefaultDistanceFromCollar = 1.0;
 constexpr double kDefaultThickness = 3.0;
 constexpr double kDefaultDrillLength = 17.0;
+// What a stored sleeve can be (mm): radii and wall thicknesses up to 10 mm, lengths up to 100 mm,
+// a fit factor up to 10; every size positive (the distance from the collar may be 0).
+constexpr double kMaxStoredSize = 10.0;
+constexpr double kMaxStoredLength = 100.0;
+constexpr double kMaxStoredFitFactor = 10.0;
 
 platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
 
@@ -66,7 +73,9 @@ MXDrillSleevePtr MXDrillSleeve::copy() const {
     // The fields as they are: going through the setters would apply the limits again (a sleeve
     // read from an archive may lie outside them) and would rewrite the user's preferred inner
     // diameter and fit factor with this sleeve's values at every record copy and undo snapshot.
-    return MXDrillSleevePtr(new MXDrillSleeve(*this));
+    MXDrillSleevePtr sleeve(new MXDrillSleeve(*this));
+    sleeve->repairedValues_.clear();
+    return sleeve;
 }
 
 // ---- limits ----
@@ -242,6 +251,21 @@ void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
     if (fitFactor_ == 0.0f) fitFactor_ = preferredFitFactor();
     if (thickness_ == 0.0) thickness_ = kDefaultThickness;
     if (drillLength_ == 0.0) drillLength_ = kDefaultDrillLength;
+    // A size no sleeve can have comes from a damaged file: it takes the value of a new sleeve.
+    repairedValues_.clear();
+    const bool atCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
+    // Sizes above `low` (or from `low` on, for the distance and the length) up to `high`.
+    auto check = [this](auto& value, double low, bool lowIncluded, double high, const char* what, double repaired) {
+        if ((value > low || (lowIncluded && value == low)) && value <= high) return;
+        value = static_cast<std::remove_reference_t<decltype(value)>>(repaired);
+        repairedValues_ << planvalues::replaced(QLatin1String(what), repaired);
+    };
+    check(innerRadius_, 0.0, false, kMaxStoredSize, "the inner radius", preferredInnerRadius());
+    check(fitFactor_, 0.0, false, kMaxStoredFitFactor, "the fit factor", double(preferredFitFactor()));
+    check(thickness_, 0.0, false, kMaxStoredSize, "the thickness", kDefaultThickness);
+    check(drillLength_, 0.0, false, kMaxStoredLength, "the drill length", kDefaultDrillLength);
+    check(distanceFromCollar_, 0.0, true, kMaxStoredLength, "the distance from the collar", atCollar ? 0.0 : kDefaultDistanceFromCollar);
+    check(length_, -kMaxStoredLength, true, kMaxStoredLength, "the length", 0.0);
 
     for (int i = 0; i < 3; ++i) {
         collarPoint_[i] = 0.0;

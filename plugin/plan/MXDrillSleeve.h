@@ -22,6 +22,7 @@
 //
 // Used on the main thread; the guide build reads sleeves from its worker queue. No locking.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -149,10 +150,18 @@ public:
     // 0, repairs an inner radius, fit factor, thickness or drill length of 0 (preferences or the
     // defaults above; thickness 3, drill length 17), zeroes the collar point and axis and
     // recomputes. The owning record then sets the implant length.
+    // A value no sleeve can have (from a damaged file) takes the value of a new sleeve and is noted
+    // in repairedValues(): an inner radius or thickness not above 0 or above 10 mm, a fit factor
+    // not above 0 or above 10, a drill length not above 0 or above 100 mm, a distance from the
+    // collar below 0 or above 100 mm (0 for a bone-screw or anchor-pin sleeve, else 1), a length
+    // beyond 100 mm either way (0); NaN is never taken.
     static QString archiveName() { return QStringLiteral("MXDrillSleeve"); }
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // What the last decode could not take, one entry per value; empty for a sleeve that was not
+    // read from a file (and for copies).
+    const QStringList& repairedValues() const { return repairedValues_; }
 
 private:
     // Sets the distance of a sleeve whose kind (at the collar or ordinary) has just changed.
@@ -177,6 +186,7 @@ private:
     double drillLength_ = 0.0;
     double implantLength_ = 0.0;
     double thickness_ = 0.0;
+    QStringList repairedValues_;
 };
 
 }  // namespace mx

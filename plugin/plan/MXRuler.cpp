@@ -7,6 +7,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/plan/MXPlanValues.h"
 
 namespace mx {
 
@@ -106,36 +107,44 @@ double MXRuler::sumDistanceBetweenPointsFromIndex(uint64_t a, uint64_t b) const 
 }
 
 void MXRuler::insertMeasurePointAtPosition(double x, double y, double z) {
+    if (!planvalues::isCoordinate(x) || !planvalues::isCoordinate(y) || !planvalues::isCoordinate(z)) return;
     points_.append(platform::boxed(platform::Point3D(x, y, z)));
     endMeasure += 1;
     updateCurve();
 }
 
 void MXRuler::setAligning(double value) {
+    if (!std::isfinite(value)) return;
     aligning_ = value;
     updateCurve();
 }
 void MXRuler::setLeveling(double value) {
+    if (!std::isfinite(value)) return;
     leveling_ = value;
     updateCurve();
 }
 void MXRuler::setStripping(double value) {
+    if (!std::isfinite(value)) return;
     stripping_ = value;
     updateCurve();
 }
 void MXRuler::setStrippingRight(double value) {
+    if (!std::isfinite(value)) return;
     strippingRight_ = value;
     updateCurve();
 }
 void MXRuler::setExpansionX(double value) {
+    if (!std::isfinite(value)) return;
     expansionX_ = value;
     updateCurve();
 }
 void MXRuler::setExpansionY(double value) {
+    if (!std::isfinite(value)) return;
     expansionY_ = value;
     updateCurve();
 }
 void MXRuler::setPositionOfMidline(double value) {
+    if (!planvalues::inRange(value, 0.0, 1.0)) return;
     positionOfMidline_ = value;
     updateCurve();
 }

@@ -84,10 +84,12 @@ public:
     // are points and a and b are at most the last index.
     double sumDistanceBetweenPointsFromIndex(uint64_t a, uint64_t b) const;
 
-    // Appends the point, adds 1 to endMeasure and runs the arch update.
+    // Appends the point, adds 1 to endMeasure and runs the arch update; a point that is no point
+    // of the 3D view (planvalues::isCoordinate) changes nothing.
     void insertMeasurePointAtPosition(double x, double y, double z);
 
-    // ---- Orthodontic settings (each stores the value and runs the arch update) ----
+    // ---- Orthodontic settings (each stores the value and runs the arch update; a value that is
+    // not finite, or a midline position outside 0..1, changes nothing) ----
     void setAligning(double value);
     void setLeveling(double value);
     void setStripping(double value);

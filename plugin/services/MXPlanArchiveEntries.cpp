@@ -36,6 +36,19 @@ void ArchiveReader::leftOut(const QString& key) const {
     ++dropped_;
 }
 
+void ArchiveReader::noteValues(const QString& record, const QStringList& what) const {
+    if (what.isEmpty()) return;
+    for (const QString& value : what)
+        platform::logError(QStringLiteral("objects file %1 : %2 : %3 is outside what it can be").arg(fileName_, record, value));
+    dropped_ += int(what.size());
+    for (auto& note : notes_)
+        if (note.first == record) {
+            note.second += what;
+            return;
+        }
+    notes_.append({record, what});
+}
+
 std::optional<QVariantList> ArchiveReader::list(const QString& key) const {
     const std::optional<QVariant> value = typed(key, QMetaType::QVariantList);
     return value ? std::optional<QVariantList>(value->toList()) : std::nullopt;
@@ -105,11 +118,13 @@ PlanArchiveEntryList PlanArchiveEntries::stored(const QVariantMap& objects) {
     return entries;
 }
 
-int PlanArchiveEntries::readAll(SRView* view, const QVariantMap& objects, const QString& fileName) {
+int PlanArchiveEntries::readAll(SRView* view, const QVariantMap& objects, const QString& fileName,
+                                QList<std::pair<QString, QStringList>>* notes) {
     if (!view) return 0;
     const ArchiveReader reader(objects, fileName);
     for (const ArchiveEntry& entry : sortedBy(&ArchiveEntry::readOrder))
         if (entry.read) entry.read(view, reader);
+    if (notes) *notes = reader.notes();
     return reader.dropped();
 }
 

@@ -8,6 +8,7 @@
 // first.
 //
 // Main thread only.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -46,8 +47,17 @@ public:
         leftOut(key);
         return nullptr;
     }
-    // The entries left out so far.
+    // The entries left out so far (values noted below included).
     int dropped() const { return dropped_; }
+
+    // Values of a record that lay outside what they can be and that the entry did not take
+    // (replaced by the record, or left out with their record or list): each is logged, counted as
+    // left out and kept as a note "<record>: <what>" for the user. `record` is the record's English
+    // name ("the surgical guide"), `what` says which value and what became of it.
+    void noteValues(const QString& record, const QStringList& what) const;
+    void noteValue(const QString& record, const QString& what) const { noteValues(record, QStringList{what}); }
+    // The notes so far, records in the order they were noted.
+    const QList<std::pair<QString, QStringList>>& notes() const { return notes_; }
 
 private:
     std::optional<QVariant> typed(const QString& key, int type) const;
@@ -56,6 +66,7 @@ private:
     const QVariantMap& objects_;
     QString fileName_;
     mutable int dropped_ = 0;
+    mutable QList<std::pair<QString, QStringList>> notes_;
 };
 
 struct ArchiveEntry {
@@ -82,8 +93,10 @@ public:
     static void writeAll(SRView* view, PlanArchiveEntryList& entries);
     // The registered keys the stored objects hold, with their stored values, in write order.
     static PlanArchiveEntryList stored(const QVariantMap& objects);
-    // Gives the view the stored values in read order; answers the entries left out.
-    static int readAll(SRView* view, const QVariantMap& objects, const QString& fileName);
+    // Gives the view the stored values in read order; answers the entries left out. `notes`, when
+    // given, receives the values the entries did not take (ArchiveReader::notes).
+    static int readAll(SRView* view, const QVariantMap& objects, const QString& fileName,
+                       QList<std::pair<QString, QStringList>>* notes = nullptr);
 };
 
 }  // namespace mx

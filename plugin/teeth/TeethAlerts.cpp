@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/Alerts.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::teeth {
@@ -43,6 +44,15 @@ void Alerts::waxUpEmpty() {
 
 void Alerts::need3DTooth() {
     message(QStringLiteral("No 3D Tooth"), QStringLiteral("This operation requires at least one 3D Tooth."));
+}
+
+void Alerts::unreadableShapes(const QStringList& names) {
+    if (names.isEmpty()) return;
+    message(QStringLiteral("Tooth Shapes Not Read"),
+            MXLocalization::localizedString(QStringLiteral("These tooth shapes could not be read (missing, damaged or outside a tooth's "
+                                                           "size), so the teeth that need them are not shown: %1. Please install "
+                                                           "Maxillon again."))
+                .arg(names.join(QStringLiteral(", "))));
 }
 
 }  // namespace mx::teeth

@@ -3,6 +3,7 @@
 // the teeth a build needs, a build without result, the tooth shapes a build cannot use.
 //
 // Main thread only, like SRViewMXAdd::alertWithLocalizedTitle (any thread).
+#include <QStringList>
 
 namespace mx::teeth {
 
@@ -17,6 +18,9 @@ public:
     static bool waxUpDeletion();
     // A wax-up build without result (the old wax-up stays).
     static void waxUpEmpty();
+    // "Tooth Shapes Not Read", naming the shape resources that could not be read (nothing when
+    // there is none).
+    static void unreadableShapes(const QStringList& names);
 };
 
 }  // namespace mx::teeth

@@ -12,7 +12,9 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethAlerts.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothNormals.h"
 #include "plugin/teeth/logic/ArchLayout.h"
@@ -91,6 +93,8 @@ void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
             if (const auto mesh = meshes.meshForShapeNumber(shapeNumber)) bounds = mesh->bounds;
             return bounds;
         });
+    // Shapes that could not be read leave their teeth out: the user is told once which.
+    teeth::Alerts::unreadableShapes(teeth::pluginShapes().takeUnreportedFailures());
     if (layout.stop == teeth::ArchLayoutStop::NodeCount || layout.stop == teeth::ArchLayoutStop::NumberOfTeeth) return;
 
     teeth::ActorSet* set = teeth::actorsOf(view_);

@@ -1,9 +1,11 @@
 // The teeth's entries of the objects file: the single teeth's properties, the tooth arch and the
 // teeth path. The single teeth are read first: a plan with an arch has none, and restoring them
-// would delete the arch's teeth.
+// would delete the arch's teeth. Values no tooth, arch or path can have are never restored: they
+// are noted for the plan archive's alert.
 #include <QVariantMap>
 
 #include "plugin/plan/MX3DTeeth.h"
+#include "plugin/plan/MXPlanValues.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
@@ -19,8 +21,20 @@ void registerEntries() {
                                  return std::nullopt;
                              },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 const auto teeth = reader.map(QStringLiteral("MXAllTeethPropsKey"));
-                                 if (teeth && !teeth->isEmpty()) SRViewMXTooth(view).restoreAllToothWithPropsDictionary(teeth);
+                                 auto teeth = reader.map(QStringLiteral("MXAllTeethPropsKey"));
+                                 if (!teeth) return;
+                                 // A tooth whose pose no tooth can have is left out; the others come back.
+                                 QStringList leftOut;
+                                 for (auto it = teeth->begin(); it != teeth->end();) {
+                                     if (planvalues::isToothPose(it.value())) {
+                                         ++it;
+                                         continue;
+                                     }
+                                     leftOut << QStringLiteral("tooth %1 (left out)").arg(it.key());
+                                     it = teeth->erase(it);
+                                 }
+                                 reader.noteValues(QStringLiteral("the single teeth"), leftOut);
+                                 if (!teeth->isEmpty()) SRViewMXTooth(view).restoreAllToothWithPropsDictionary(teeth);
                              }});
     PlanArchiveEntries::add({QStringLiteral("MXToothArchKey"), 30, 20,
                              [](SRView* view) -> std::optional<QVariant> {
@@ -28,7 +42,10 @@ void registerEntries() {
                                  return std::nullopt;
                              },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 if (const auto arch = reader.record<MX3DTeeth>(QStringLiteral("MXToothArchKey"))) SRViewMXTooth(view).set3DTeeth(arch);
+                                 if (const auto arch = reader.record<MX3DTeeth>(QStringLiteral("MXToothArchKey"))) {
+                                     reader.noteValues(QStringLiteral("the tooth arch"), arch->repairedValues());
+                                     SRViewMXTooth(view).set3DTeeth(arch);
+                                 }
                              }});
     PlanArchiveEntries::add({QStringLiteral("MXToothPathKey"), 40, 30,
                              [](SRView* view) -> std::optional<QVariant> {
@@ -36,8 +53,14 @@ void registerEntries() {
                                  return std::nullopt;
                              },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 if (const auto path = reader.list(QStringLiteral("MXToothPathKey")))
-                                     SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(*path);
+                                 const auto path = reader.list(QStringLiteral("MXToothPathKey"));
+                                 if (!path) return;
+                                 // The points are one path: one that is no point leaves the whole path out.
+                                 if (const qsizetype bad = planvalues::firstInvalidPoint(*path); bad >= 0) {
+                                     reader.noteValue(QStringLiteral("the teeth path"), QStringLiteral("point %1 (the path was left out)").arg(bad + 1));
+                                     return;
+                                 }
+                                 SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(*path);
                              }});
 }
 

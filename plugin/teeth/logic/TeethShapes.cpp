@@ -66,8 +66,11 @@ bool passesPreCheck(const QString& path, quint32 maximumTriangles) {
     if (triangles.size() != kTriangleBytes * static_cast<qint64>(count)) return false;
     for (quint32 t = 0; t < count; ++t) {
         const char* record = triangles.constData() + kTriangleBytes * t;
-        for (int v = 3; v < 12; ++v)
-            if (!std::isfinite(readFloat(record + 4 * v))) return false;
+        for (int v = 3; v < 12; ++v) {
+            // Not finite, or beyond any tooth (NaN fails the comparison as well).
+            const float coordinate = readFloat(record + 4 * v);
+            if (!(std::fabs(coordinate) <= ShapeCache::kMaximumCoordinate)) return false;
+        }
     }
     return true;
 }
@@ -208,6 +211,7 @@ vtkSmartPointer<vtkPolyData> ShapeCache::shapeForResource(const QString& name) {
         }
         if (!entry.mesh) {
             entry.failure = "missing STL ressource";
+            unreported_.insert(name);
         } else {
             double bounds[6];
             entry.mesh->GetBounds(bounds);
@@ -215,6 +219,7 @@ vtkSmartPointer<vtkPolyData> ShapeCache::shapeForResource(const QString& name) {
                 // Scaling such a mesh to a tooth's width would divide by zero.
                 entry.mesh = nullptr;
                 entry.failure = "tooth shape " + name.toStdString() + " has no mesio-distal extent";
+                unreported_.insert(name);
             } else {
                 // Build the cell map now, on one thread, so that callers sharing the mesh on
                 // several threads never start a lazy build of their own.
@@ -225,6 +230,13 @@ vtkSmartPointer<vtkPolyData> ShapeCache::shapeForResource(const QString& name) {
     }
     if (!found->second.mesh) platform::logError(found->second.failure);
     return found->second.mesh;
+}
+
+QStringList ShapeCache::takeUnreportedFailures() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    QStringList names(unreported_.begin(), unreported_.end());
+    unreported_.clear();
+    return names;
 }
 
 }  // namespace mx::teeth

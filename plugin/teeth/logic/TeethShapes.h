@@ -17,12 +17,14 @@
 //
 // Meshes are in millimetres in the tooth's frame (x mesio-distal, z along the long axis).
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include <vtkPolyData.h>
@@ -84,12 +86,20 @@ public:
     // How many files have been read so far.
     std::size_t filesRead() const;
 
+    // The resources that could not be read or were refused and that no one has been told of yet,
+    // in name order; each is answered once (the caller tells the user).
+    QStringList takeUnreportedFailures();
+
     // Far more triangles than any tooth shape has; a count above it is a damaged file.
     static constexpr std::uint32_t kMaximumTriangles = 1'000'000;
+    // A tooth, roots included, is at most about 30 mm long: every point of a tooth shape lies
+    // within 50 mm of the shape's origin on each axis (mm).
+    static constexpr float kMaximumCoordinate = 50.0f;
 
     // Reads a binary STL tooth shape after checking its size against its triangle count: the
     // merged mesh, or null when the file is missing, not such a file, holds no triangle, more than
-    // `maximumTriangles` or a coordinate that is not finite. No log line.
+    // `maximumTriangles` or a coordinate that is not finite or beyond kMaximumCoordinate (a shape
+    // outside a tooth's size). No log line.
     static vtkSmartPointer<vtkPolyData> readShapeFile(const QString& path,
                                                       std::uint32_t maximumTriangles = kMaximumTriangles);
 
@@ -102,6 +112,7 @@ private:
     };
     std::map<QString, Entry> shapes_;
     std::size_t filesRead_ = 0;
+    std::set<QString> unreported_;
 };
 
 }  // namespace mx::teeth

@@ -6,10 +6,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <limits>
+
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "host/surface/SRView.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/logic/MXMeshExportCheck.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -82,6 +90,58 @@ TEST_F(GuideExport, AReportThatCannotBeWrittenIsSaid) {
     EXPECT_TRUE(QFileInfo(in("guide.pdf")).isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("guide.pdf"), QStringLiteral("guide.stl")}));
+}
+
+// A marker whose centre is not a number (a plan restored before markers were checked, or any
+// other way in): the guide is written, the working model with the markers is refused with the
+// reason, and no file holding a coordinate that is not finite is left behind.
+TEST_F(GuideExport, AMeshWithACoordinateThatIsNotFiniteIsNeverWritten) {
+    startWithGuide();
+    ASSERT_TRUE(mx::SRViewMXModels(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QString()));
+    mx::SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(
+        {platform::boxed(platform::Point3D(-std::numeric_limits<double>::infinity(), 10, 10)), platform::boxed(platform::Point3D(1, 2, 3))});
+    mxtest::expectSavePanel().choose(in("guide"));
+    mxtest::expectAlert().message(QStringLiteral("Export Error"));
+    mx::SRViewMXModels(view).exportSTL();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const QString said = mxtest::responder().shown().back().request.alert.informativeText;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("guide_studymodel.stl could not be written (the mesh has "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("points whose coordinates are not finite numbers"))) << said.toStdString();
+    EXPECT_TRUE(QFile::exists(in("guide.stl")));
+    EXPECT_FALSE(QFile::exists(in("guide_studymodel.stl")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("guide.pdf"), QStringLiteral("guide.stl")}));
+    EXPECT_FALSE(pluginfx::fileBytes(in("guide.stl")).contains("nan"));
+}
+
+// The writer's own check, for every export that goes through it: a mesh with one point of NaN or
+// an infinity is refused before any file is touched (an older file stays), a finite one is written.
+TEST(MeshExportCheck, APointThatIsNotFiniteRefusesTheMesh) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(mx::MXMeshExportCheck::whyNotWritable(nullptr).isEmpty());
+    EXPECT_TRUE(mx::MXMeshExportCheck::whyNotWritable(vtkSmartPointer<vtkPolyData>::New()).isEmpty());
+    EXPECT_TRUE(mx::MXMeshExportCheck::whyNotWritable(mxtest::boxMesh()).isEmpty());
+    const QString folder = QDir(mxtest::homeDir()).filePath(QStringLiteral("meshes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("model.stl"));
+    ASSERT_TRUE(mx::SRViewMXModels::writeSTL(mxtest::boxMesh(), path));
+    const QByteArray older = pluginfx::fileBytes(path);
+    for (const double bad : {nan, inf, -inf}) {
+        for (int coordinate = 0; coordinate < 3; ++coordinate) {
+            vtkSmartPointer<vtkPolyData> mesh = mxtest::boxMesh();
+            double p[3];
+            mesh->GetPoints()->GetPoint(3, p);
+            p[coordinate] = bad;
+            mesh->GetPoints()->SetPoint(3, p);
+            EXPECT_EQ(mx::MXMeshExportCheck::whyNotWritable(mesh),
+                      QStringLiteral("the mesh has 1 points whose coordinates are not finite numbers"));
+            QString why;
+            EXPECT_FALSE(mx::SRViewMXModels::writeSTL(mesh, path, &why)) << bad << " " << coordinate;
+            EXPECT_EQ(why, QStringLiteral("the mesh has 1 points whose coordinates are not finite numbers"));
+            EXPECT_EQ(pluginfx::fileBytes(path), older);
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("model.stl")});
 }
 
 }  // namespace

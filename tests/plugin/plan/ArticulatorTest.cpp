@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/KeyedArchive.h"
 #include "plugin/plan/MXArticulator.h"
@@ -64,6 +65,76 @@ TEST(Articulator, StoredListSurvivesThePlanningArchive) {
     MXArticulator restored;
     restored.setArticulatorPropertiesWithArray(back.toList());
     EXPECT_EQ(restored.getArticulatorProperties(), storedList());
+}
+
+// Values for which the triangle has a geometry but no jaw does (a distance of kilometres, an angle
+// beyond half a turn, a negative side shift, a point far beyond the 3D view) are refused by the
+// setters and by a stored list alike; the limits themselves are accepted.
+TEST(Articulator, ValuesNoJawCanHaveAreRefused) {
+    using Setter = bool (MXArticulator::*)(double);
+    const struct {
+        const char* name;
+        Setter set;
+        double accepted, refused;
+    } rows[] = {
+        {"condylar angle", &MXArticulator::setCondylarAngle, 180.0, 180.001},
+        {"condylar angle below", &MXArticulator::setCondylarAngle, -180.0, -180.001},
+        {"Balkwill angle", &MXArticulator::setBalkwillAngle, -180.0, -1e9},
+        {"sagittal angle", &MXArticulator::setAngleZ, 180.0, 2147483647.0},
+        {"side shift", &MXArticulator::setSideShift, 1000.0, 1000.001},
+        {"negative side shift", &MXArticulator::setSideShift, 0.0, -0.001},
+        {"protrusion", &MXArticulator::setBiteProtrusion, 1000.0, 1000.001},
+        {"protrusion backwards", &MXArticulator::setBiteProtrusion, -1000.0, -1e30},
+    };
+    for (const auto& row : rows) {
+        MXArticulator m;
+        EXPECT_TRUE((m.*row.set)(row.accepted)) << row.name;
+        const QVariantList before = m.getArticulatorProperties();
+        EXPECT_FALSE((m.*row.set)(row.refused)) << row.name;
+        EXPECT_EQ(m.getArticulatorProperties(), before) << row.name;
+    }
+    // Distances: the triangle of two sides of 1000 mm is a jaw's at most.
+    MXArticulator wide;
+    EXPECT_TRUE(wide.setBonwillSideDistance(1000.0));
+    EXPECT_TRUE(wide.setInterCondylarDistance(1000.0));
+    EXPECT_FALSE(wide.setBonwillSideDistance(1000.001));
+    EXPECT_FALSE(wide.setInterCondylarDistance(1e9));
+    EXPECT_EQ(wide.bonwillSideDistance(), 1000.0);
+    // Occlusal points within the 3D view's range only.
+    MXArticulator points;
+    EXPECT_TRUE(points.setOcclusalPoint1({0, -10000, 0}, {-20, 10, 8}, {20, 10, 8}));
+    EXPECT_FALSE(points.setOcclusalPoint1({0, -10000.001, 0}, {-20, 10, 8}, {20, 10, 8}));
+    EXPECT_FALSE(points.setOcclusalPoint1({0, -35, 0}, {-20, 10, 1e5}, {20, 10, 8}));
+    EXPECT_EQ(points.bonwillPoint(), platform::Point3D(0, -10000, 0));
+    // A stored list: refused whole for any one value no jaw can have, on either jaw.
+    for (const bool maxillary : {true, false}) {
+        for (const auto& [index, value] : std::initializer_list<std::pair<int, double>>{{0, 1e9}, {2, 200.0}, {4, -1.0}, {7, 1e30}, {11, 1e5}, {16, -2e4}}) {
+            QVariantList list = storedList();
+            list[18] = maxillary;
+            list[1] = 1e9;  // the side too, so that the triangle alone would have a geometry
+            list[index] = value;
+            if (index != 0) list[1] = 100.0;
+            MXArticulator m;
+            const QVariantList before = m.getArticulatorProperties();
+            EXPECT_FALSE(m.setArticulatorPropertiesWithArray(list)) << index << " " << value;
+            EXPECT_EQ(m.getArticulatorProperties(), before) << index;
+        }
+    }
+}
+
+// The antagonist's turn about z and y takes the side of the laterotrusion, however small it is.
+TEST(Articulator, TheTurnOfASmallLaterotrusionTakesItsSide) {
+    for (const bool maxillary : {true, false}) {
+        for (const double side : {0.05, -0.05, 5.0, -5.0}) {
+            MXArticulator m;
+            m.setIsMaxillary(maxillary);
+            ASSERT_TRUE(m.setBiteLaterotrusion(side));
+            const platform::Point3D turn = m.getOrientation();
+            EXPECT_NE(turn.z, 0.0) << side;
+            EXPECT_EQ(turn.z < 0.0, side > 0.0) << (maxillary ? "maxilla " : "mandible ") << side << " z " << turn.z;
+            if (turn.y != 0.0) EXPECT_EQ(turn.y < 0.0, side < 0.0) << side << " y " << turn.y;
+        }
+    }
 }
 
 }  // namespace

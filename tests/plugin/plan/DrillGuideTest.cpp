@@ -4,7 +4,9 @@
 
 #include <QVariantMap>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
@@ -523,6 +525,184 @@ TEST(DrillGuide, CopiesHaveTheirOwnElementsAndCurve) {
     snapshot->removeDrillGuideNodeAtIndex(0);
     EXPECT_EQ(source->nodeCount(), 3);
     EXPECT_EQ(snapshot->drillGuideElements.size(), 2);
+}
+
+
+// ---- Values no guide can have -------------------------------------------------------------------
+
+constexpr float kGuideNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kGuideInf = std::numeric_limits<float>::infinity();
+
+// A stored guide setting, NaN, infinite, absurd, at the limit of what a guide can be and just past
+// it: values a guide can have take the setters' clamps without a note, the others are not taken
+// (the type's default stays, or the value of a new guide) and are noted.
+TEST(DrillGuide, StoredSettingsNoGuideCanHaveAreNotTakenAndNoted) {
+    struct Row {
+        const char* key;
+        float stored;
+        float toothSupported, boneSupported;  // what the read guide holds
+        bool noted;
+        std::function<float(const MXDrillGuide&)> get;
+    };
+    const auto thickness = [](const MXDrillGuide& g) { return g.thickness(); };
+    const auto width = [](const MXDrillGuide& g) { return g.width(); };
+    const auto axial = [](const MXDrillGuide& g) { return g.axialOffset(); };
+    const auto top = [](const MXDrillGuide& g) { return g.topThickness(); };
+    const auto angle = [](const MXDrillGuide& g) { return g.angleX(); };
+    const auto depth = [](const MXDrillGuide& g) { return g.palatalDepth; };
+    const auto smooth = [](const MXDrillGuide& g) { return g.smoothAntagonist; };
+    const Row rows[] = {
+        {"thickness", kGuideNaN, 2, 4, true, thickness},       {"thickness", kGuideInf, 2, 4, true, thickness},
+        {"thickness", -kGuideInf, 2, 4, true, thickness},      {"thickness", 1e9f, 2, 4, true, thickness},
+        {"thickness", 100.0f, 5, 5, false, thickness},    {"thickness", 100.01f, 2, 4, true, thickness},
+        {"thickness", -100.0f, 0, 0, false, thickness},   {"thickness", -100.01f, 2, 4, true, thickness},
+        {"thickness", 3.5f, 3.5f, 3.5f, false, thickness},
+        {"width", kGuideNaN, 12, 3, true, width},              {"width", 2147483647.0f, 12, 3, true, width},
+        {"width", 100.0f, 30, 30, false, width},          {"width", 100.01f, 12, 3, true, width},
+        {"axialOffset", kGuideNaN, 3, 3, true, axial},         {"axialOffset", -kGuideInf, 3, 3, true, axial},
+        {"axialOffset", 100.0f, 10, 10, false, axial},    {"axialOffset", 100.01f, 3, 3, true, axial},
+        {"topThickness", kGuideNaN, 0, 0, true, top},          {"topThickness", 100.0f, 10, 10, false, top},
+        {"topThickness", 100.01f, 0, 0, true, top},       {"topThickness", 4.0f, 4, 4, false, top},
+        {"angleX", kGuideNaN, 0, 0, true, angle},              {"angleX", 360.0f, 5, 5, false, angle},
+        {"angleX", -360.0f, -5, -5, false, angle},        {"angleX", 360.1f, 0, 0, true, angle},
+        {"angleX", -kGuideInf, 0, 0, true, angle},
+        {"palatalDepth", kGuideNaN, 15, 15, true, depth},      {"palatalDepth", 100.0f, 100, 100, false, depth},
+        {"palatalDepth", 100.01f, 15, 15, true, depth},   {"palatalDepth", 0.0f, 0, 0, false, depth},
+        {"palatalDepth", -0.01f, 15, 15, true, depth},    {"palatalDepth", 1e30f, 15, 15, true, depth},
+        {"smoothAntagonist", 1e9f, 0, 0, true, smooth},   {"smoothAntagonist", 1.0f, 1, 1, false, smooth},
+        {"smoothAntagonist", 1.001f, 0, 0, true, smooth}, {"smoothAntagonist", kGuideNaN, 0, 0, true, smooth},
+        {"smoothAntagonist", -0.01f, 0, 0, true, smooth},
+    };
+    for (const qint32 type : {mx::MXDrillGuideTypeToothSupported, mx::MXDrillGuideTypeBoneSupported}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " " << row.key << " " << row.stored);
+            const auto g = readPartial([&](platform::KeyedArchiver& a) {
+                a.encodeInt32(type, QStringLiteral("type"));
+                a.encodeFloat(row.stored, QLatin1String(row.key));
+            });
+            ASSERT_TRUE(g);
+            const float expected = type == mx::MXDrillGuideTypeToothSupported ? row.toothSupported : row.boneSupported;
+            EXPECT_EQ(row.get(*g), expected);
+            EXPECT_EQ(g->repairedValues().size(), row.noted ? 1 : 0) << g->repairedValues().join("; ").toStdString();
+        }
+    }
+}
+
+TEST(DrillGuide, AStoredTypeOtherThanTheThreeReadsUndefinedAndIsNoted) {
+    for (const qint32 type : {3, -1, 2147483647}) {
+        const auto g = readPartial([&](platform::KeyedArchiver& a) { a.encodeInt32(type, QStringLiteral("type")); });
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->type(), mx::MXDrillGuideTypeUndefined) << type;
+        EXPECT_EQ(g->repairedValues(), QStringList{QStringLiteral("the type (now 0)")}) << type;
+    }
+    for (const qint32 type : {0, 1, 2}) {
+        const auto g = readPartial([&](platform::KeyedArchiver& a) { a.encodeInt32(type, QStringLiteral("type")); });
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->type(), type);
+        EXPECT_TRUE(g->repairedValues().isEmpty()) << type;
+    }
+}
+
+// Node settings no node can have take the guide's width or thickness, or 0, each noted with its
+// node; settings within reach are read as stored.
+TEST(DrillGuide, StoredNodeSettingsNoNodeCanHaveAreReplacedAndNoted) {
+    struct Row {
+        const char* field;
+        float stored, expected;
+        bool noted;
+    };
+    const Row rows[] = {
+        {"vestOffset", 2147483647.0f, 0, true}, {"vestOffset", kGuideNaN, 0, true},    {"vestOffset", 100.0f, 100, false},
+        {"vestOffset", -100.0f, -100, false},   {"vestOffset", -100.5f, 0, true}, {"lingOffset", -kGuideInf, 0, true},
+        {"lingOffset", 7.0f, 7, false},         {"axialOffset", kGuideNaN, 0, true},   {"axialOffset", 100.5f, 0, true},
+        {"width", kGuideNaN, 11, true},              {"width", -0.5f, 11, true},       {"width", 100.0f, 100, false},
+        {"thickness", 1e9f, 2.5f, true},        {"thickness", 0.0f, 0, false},    {"thickness", -kGuideInf, 2.5f, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.field << " " << row.stored);
+        auto guide = designedGuide();  // width 11, thickness 2.5, three positions
+        for (int i = 0; i < 3; ++i) guide->drillGuideElements.append(std::make_shared<mx::MXDrillGuideElement>(11.0f, 0.0f, 2.5f));
+        mx::MXDrillGuideElement& second = *guide->drillGuideElements[1];
+        float* field = QLatin1String(row.field) == QLatin1String("vestOffset")    ? &second.vestOffset
+                       : QLatin1String(row.field) == QLatin1String("lingOffset")  ? &second.lingOffset
+                       : QLatin1String(row.field) == QLatin1String("axialOffset") ? &second.axialOffset
+                       : QLatin1String(row.field) == QLatin1String("width")       ? &second.width
+                                                                                  : &second.thickness;
+        *field = row.stored;
+        const auto back = roundTrip(guide);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->drillGuideElements.size(), 3);
+        const mx::MXDrillGuideElement& read = *back->drillGuideElements[1];
+        const float value = field == &second.vestOffset    ? read.vestOffset
+                            : field == &second.lingOffset  ? read.lingOffset
+                            : field == &second.axialOffset ? read.axialOffset
+                            : field == &second.width       ? read.width
+                                                           : read.thickness;
+        EXPECT_EQ(value, row.expected);
+        if (row.noted) {
+            ASSERT_EQ(back->repairedValues().size(), 1);
+            EXPECT_TRUE(back->repairedValues().front().contains(QStringLiteral("of node 2 (now")))
+                << back->repairedValues().front().toStdString();
+        } else {
+            EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+        }
+    }
+}
+
+// A node whose position is no point of the 3D view goes with its own settings; the others keep
+// theirs, in order.
+TEST(DrillGuide, ANodeAtNoPointOfTheViewIsLeftOutWithItsSettings) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Point3D bad[] = {{1e30, 0, 0}, {0, -inf, 0}, {0, 0, std::nan("")}, {10000.001, 0, 0}, {0, -10000.001, 0}};
+    for (const Point3D& p : bad) {
+        auto guide = designedGuide();
+        guide->point3DPositionArray[1] = platform::boxed(p);
+        for (int i = 0; i < 3; ++i) guide->drillGuideElements.append(std::make_shared<mx::MXDrillGuideElement>(10.0f + i, 0.0f, 2.5f));
+        const auto back = roundTrip(guide);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->point3DPositionArray.size(), 2) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(back->point3DPositionArray[0], platform::boxed(Point3D(1.5, -2.25, 30.125)));
+        EXPECT_EQ(back->point3DPositionArray[1], platform::boxed(Point3D(0.1, 0.2, 0.3)));
+        ASSERT_EQ(back->drillGuideElements.size(), 2);
+        EXPECT_EQ(back->drillGuideElements[0]->width, 10.0f);
+        EXPECT_EQ(back->drillGuideElements[1]->width, 12.0f);
+        EXPECT_EQ(back->repairedValues(), QStringList{QStringLiteral("node 2 (left out: its position is no point of the 3D view)")});
+    }
+    // At the limit of the view: kept.
+    auto guide = designedGuide();
+    guide->point3DPositionArray[1] = platform::boxed(Point3D(10000, -10000, 10000));
+    const auto back = roundTrip(guide);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->point3DPositionArray.size(), 3);
+    EXPECT_TRUE(back->repairedValues().isEmpty());
+    EXPECT_TRUE(designedGuide()->repairedValues().isEmpty()) << "a guide not read from a file has no note";
+}
+
+// The setters never take NaN: the clamped settings keep their values, the node checks answer 0.
+TEST(DrillGuide, SettersKeepTheirValueForNaN) {
+    auto g = designedGuide();  // thickness 2.5, width 11, axial 3.25, top 4, angle -2.5
+    g->drillGuideElements = {std::make_shared<mx::MXDrillGuideElement>(11.0f, 1.0f, 2.5f)};
+    g->setThickness(kGuideNaN);
+    g->setWidth(kGuideNaN);
+    g->setAxialOffset(kGuideNaN);
+    g->setTopThickness(kGuideNaN);
+    g->setAngleX(kGuideNaN);
+    EXPECT_EQ(g->thickness(), 2.5f);
+    EXPECT_EQ(g->width(), 11.0f);
+    EXPECT_EQ(g->axialOffset(), 3.25f);
+    EXPECT_EQ(g->topThickness(), 4.0f);
+    EXPECT_EQ(g->angleX(), -2.5f);
+    EXPECT_EQ(g->drillGuideElements[0]->axialOffset, 1.0f);
+    EXPECT_EQ(g->checked3DPointVestOffset(kGuideNaN), 0.0f);
+    EXPECT_EQ(g->checked3DPointLingOffset(kGuideNaN), 0.0f);
+    EXPECT_EQ(g->checked3DPointAxialOffset(kGuideNaN), 0.0f);
+    // Infinities are clamped like any other number.
+    g->setTopThickness(kGuideInf);
+    g->setAngleX(-kGuideInf);
+    EXPECT_EQ(g->topThickness(), 10.0f);
+    EXPECT_EQ(g->angleX(), -5.0f);
+    EXPECT_EQ(g->checked3DPointVestOffset(kGuideInf), 10.0f);
+    EXPECT_EQ(g->checked3DPointLingOffset(-kGuideInf), -15.0f);
 }
 
 }  // namespace

@@ -425,6 +425,78 @@ TEST_F(DrillSleeveTest, DecodingReadsValuesOfTheWrongTypeAsMissing) {
     EXPECT_EQ(sleeve->distanceFromCollar(), 1.5);
 }
 
+// A stored size no sleeve can have (NaN, infinite, absurd, just past the limit) takes the size of
+// a new sleeve and is noted; a size at the limit is read as ever, for either kind of sleeve.
+TEST_F(DrillSleeveTest, DecodingReplacesSizesNoSleeveCanHaveAndNotesThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* key;
+        double stored;
+        double ordinary, boneScrew;  // what the read sleeve holds
+        bool noted;
+    };
+    const Row rows[] = {
+        {"innerRadius", nan, 0.75, 0.75, true},         {"innerRadius", inf, 0.75, 0.75, true},
+        {"innerRadius", 1e9, 0.75, 0.75, true},         {"innerRadius", 10.0, 10.0, 10.0, false},
+        {"innerRadius", 10.000001, 0.75, 0.75, true},   {"innerRadius", -0.5, 0.75, 0.75, true},
+        {"innerRadius", 1e-6, 1e-6, 1e-6, false},       {"thickness", nan, 3.0, 3.0, true},
+        {"thickness", 10.0, 10.0, 10.0, false},         {"thickness", 10.5, 3.0, 3.0, true},
+        {"thickness", -inf, 3.0, 3.0, true},            {"drillLength", 100.0, 100.0, 100.0, false},
+        {"drillLength", 100.5, 17.0, 17.0, true},       {"drillLength", -1.0, 17.0, 17.0, true},
+        {"drillLength", nan, 17.0, 17.0, true},         {"distanceFromCollar", nan, 1.0, 0.0, true},
+        {"distanceFromCollar", 100.0, 100.0, 100.0, false}, {"distanceFromCollar", 100.5, 1.0, 0.0, true},
+        {"distanceFromCollar", -0.5, 1.0, 0.0, true},   {"distanceFromCollar", 0.0, 0.0, 0.0, false},
+        {"fitFactor", nan, 1.05f, 1.05f, true},         {"fitFactor", 10.0, 10.0, 10.0, false},
+        {"fitFactor", 10.5, 1.05f, 1.05f, true},        {"fitFactor", -1.0, 1.05f, 1.05f, true},
+    };
+    for (const bool boneScrew : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << (boneScrew ? "bone screw " : "ordinary ") << row.key << " " << row.stored);
+            const MXDrillSleevePtr sleeve = decodeSleeve([&](KeyedArchiver& a) {
+                a.encodeBool(boneScrew, "isBoneScrewSleeve");
+                a.encodeDouble(1.0, "distanceFromCollar");
+                if (QLatin1String(row.key) == QLatin1String("fitFactor"))
+                    a.encodeFloat(float(row.stored), "fitFactor");
+                else
+                    a.encodeDouble(row.stored, QLatin1String(row.key));
+            });
+            ASSERT_TRUE(sleeve);
+            const double expected = boneScrew ? row.boneScrew : row.ordinary;
+            const QLatin1String key(row.key);
+            const double read = key == QLatin1String("innerRadius")   ? sleeve->innerRadius()
+                                : key == QLatin1String("thickness")   ? sleeve->thickness()
+                                : key == QLatin1String("drillLength") ? sleeve->drillLength()
+                                : key == QLatin1String("fitFactor")   ? double(sleeve->fitFactor())
+                                                                      : sleeve->distanceFromCollar();
+            EXPECT_EQ(read, expected);
+            EXPECT_EQ(sleeve->repairedValues().size(), row.noted ? 1 : 0) << sleeve->repairedValues().join("; ").toStdString();
+            EXPECT_TRUE(std::isfinite(sleeve->outerRadius()));
+            EXPECT_TRUE(std::isfinite(sleeve->length()));
+            EXPECT_TRUE(sleeve->copy()->repairedValues().isEmpty());
+        }
+    }
+    // The set length of a bone-screw sleeve.
+    for (const double stored : {nan, 100.5, -100.5, 1e30}) {
+        const MXDrillSleevePtr sleeve = decodeSleeve([&](KeyedArchiver& a) {
+            a.encodeBool(true, "isBoneScrewSleeve");
+            a.encodeDouble(stored, "length");
+        });
+        ASSERT_TRUE(sleeve);
+        EXPECT_EQ(sleeve->length(), 0.0) << stored;
+        EXPECT_EQ(sleeve->repairedValues(), QStringList{QStringLiteral("the length (now 0)")}) << stored;
+    }
+    for (const double stored : {100.0, -100.0, 6.5}) {
+        const MXDrillSleevePtr sleeve = decodeSleeve([&](KeyedArchiver& a) {
+            a.encodeBool(true, "isBoneScrewSleeve");
+            a.encodeDouble(stored, "length");
+        });
+        ASSERT_TRUE(sleeve);
+        EXPECT_EQ(sleeve->length(), stored);
+        EXPECT_TRUE(sleeve->repairedValues().isEmpty()) << stored;
+    }
+    EXPECT_TRUE(store().persistentValues().isEmpty());
+}
+
 // The sleeve's segment along its axis, per kind, with and without extra length: the collar on the
 // implant side, the sleeve on the far side.
 TEST_F(DrillSleeveTest, AxisSegmentFollowsTheKindOfSleeve) {

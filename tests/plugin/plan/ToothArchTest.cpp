@@ -189,11 +189,12 @@ TEST(ToothArch, GumSwitchReadsAsStoredAndOnInPlansWithoutIt) {
     }
 }
 
+// A scale stored as 0 (or missing) reads 1, as does one no tooth can have (outside 0.1..10).
 TEST(ToothArch, ScalesStoredAsZeroOrMissingReadAsOne) {
     const struct {
         QVariant stored;
         double expected;
-    } cases[] = {{kMissing, 1.0}, {0.0, 1.0}, {-0.0, 1.0}, {0.8, 0.8}, {1.68, 1.68}, {-0.5, -0.5}};
+    } cases[] = {{kMissing, 1.0}, {0.0, 1.0}, {-0.0, 1.0}, {0.8, 0.8}, {1.68, 1.68}, {-0.5, 1.0}, {0.1, 0.1}, {0.0999, 1.0}, {10.0, 10.0}, {10.001, 1.0}};
     for (const char* key : {"_scale", "_autoScale2"}) {
         for (const auto& c : cases) {
             auto record = std::make_shared<StoredAs>();
@@ -461,6 +462,159 @@ TEST(ToothArch, CopyRefersToTheBuiltTeethByNumberAndKeepsItsOwnTable) {
     // And the other way round: a snapshot restored and changed leaves the record it came from alone.
     snapshot->actorForToothNumber.remove(QStringLiteral("11"));
     EXPECT_EQ(live->actorForToothNumber.value(QStringLiteral("11"), -1), 0);
+}
+
+// ---- Values no arch can have ---------------------------------------------------------------------
+
+// Every number of the record stored NaN, infinite, absurd, at the limit of what an arch can have
+// and just past it, on arches of both jaws: a value the arch can have is read as stored, any other
+// takes its value of a new record and is noted by its name.
+TEST(ToothArch, StoredNumbersNoArchCanHaveTakeTheirNewValueAndAreNoted) {
+    struct Field {
+        const char* key;
+        double MX3DTeeth::*field;
+        double limit;     // the largest value an arch can have
+        double low;       // the smallest
+        double fresh;     // the value of a new record
+    };
+    const Field fields[] = {
+        {"_xOffset", &MX3DTeeth::xOffset, 100, -100, 0},
+        {"_yOffset", &MX3DTeeth::yOffset, 100, -100, 0},
+        {"_zOffset", &MX3DTeeth::zOffset, 100, -100, 0},
+        {"_midOffset", &MX3DTeeth::midOffset, 50, -50, 0},
+        {"_xTilt", &MX3DTeeth::xTilt, 90, -90, 0},
+        {"_yTilt", &MX3DTeeth::yTilt, 90, -90, 0},
+        {"_size", &MX3DTeeth::size, 100, -100, 0},
+        {"_smoothZCoefficient", &MX3DTeeth::smoothZCoefficient, 1, 0, 0},
+        {"_autoScale2", &MX3DTeeth::autoScale, 10, 0.1, 1},
+        {"_scale", &MX3DTeeth::scale, 10, 0.1, 1},
+        {"_interProximalOffset", &MX3DTeeth::interProximalOffset, 10, -10, 0},
+        {"_speeOffset", &MX3DTeeth::speeOffset, 50, -50, 0},
+        {"_interIncisalZLevel", &MX3DTeeth::interIncisalZLevel, 50, -50, 0},
+        {"_incisorsZLevel", &MX3DTeeth::incisorsZLevel, 50, -50, 0},
+        {"_incisorsVersionAngleLevel", &MX3DTeeth::incisorsVersionAngleLevel, 10, -10, 0},
+        {"_postTeethVersionAngleLevel", &MX3DTeeth::postTeethVersionAngleLevel, 10, -10, 0},
+        {"_gumDistalOffset", &MX3DTeeth::gumDistalOffset, 100, -100, 2},
+        {"_gumVWidth", &MX3DTeeth::gumVWidth, 50, -50, 0},
+        {"_gumLWidth", &MX3DTeeth::gumLWidth, 50, -50, 0},
+        {"_gumHeight", &MX3DTeeth::gumHeight, 50, -50, 0},
+        {"_gumDepth", &MX3DTeeth::gumDepth, 50, -50, 0},
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const bool maxillary : {true, false}) {
+        for (const Field& f : fields) {
+            const double past = f.limit * (1.0 + 1e-6);
+            const double below = f.low > 0.0 ? f.low * (1.0 - 1e-6) : f.low * (1.0 + 1e-6) - (f.low == 0.0 ? 1e-6 : 0.0);
+            const struct {
+                double stored, expected;
+                bool noted;
+            } cases[] = {{nan, f.fresh, true},       {inf, f.fresh, true},  {-inf, f.fresh, true},   {1e30, f.fresh, true},
+                         {-2147483647.0, f.fresh, true}, {f.limit, f.limit, false}, {past, f.fresh, true}, {f.low, f.low, false},
+                         {below, f.fresh, true}};
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla " : "mandible ") << f.key << " " << c.stored);
+                auto record = std::make_shared<StoredAs>();
+                record->isMaxillary = maxillary;
+                const auto back = readBack({{QLatin1String(f.key), c.stored}}, record);
+                ASSERT_TRUE(back);
+                EXPECT_EQ(back->isMaxillary, maxillary);
+                EXPECT_EQ((*back).*(f.field), c.expected);
+                if (c.noted) {
+                    ASSERT_EQ(back->repairedValues().size(), 1);
+                    EXPECT_TRUE(back->repairedValues().front().startsWith(QStringLiteral("the %1 (now").arg(QLatin1String(f.key + 1))))
+                        << back->repairedValues().front().toStdString();
+                } else {
+                    EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The gum bar's entries and the teeth's x offsets: each that is no number, or beyond what an arch
+// can have, becomes 0 and is noted with its place; the others stay.
+TEST(ToothArch, StoredEntriesNoArchCanHaveBecomeZeroAndAreNoted) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        auto record = std::make_shared<StoredAs>();
+        record->isMaxillary = maxillary;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const auto back = readBack({{QStringLiteral("gumToothHeights"), QVariantList{1.5, nan, -50.0, 50.001}},
+                                    {QStringLiteral("_gumInterdentalVWidths"), QVariantList{QStringLiteral("wide"), 2.0}},
+                                    {QStringLiteral("_xOffsetsDictionary"),
+                                     QVariantMap{{QStringLiteral("11"), 2.5}, {QStringLiteral("12"), 1e30}, {QStringLiteral("13"), 100.0},
+                                                 {QStringLiteral("14"), -100.001}, {QStringLiteral("15"), QStringLiteral("x")}}}},
+                                   record);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->gumToothHeights, (QVariantList{1.5, 0.0, -50.0, 0.0}));
+        EXPECT_EQ(back->gumInterdentalVWidths, (QVariantList{0.0, 2.0}));
+        EXPECT_EQ(back->xOffsetsDictionary.value(QStringLiteral("11")).toDouble(), 2.5);
+        EXPECT_EQ(back->xOffsetsDictionary.value(QStringLiteral("12")).toDouble(), 0.0);
+        EXPECT_EQ(back->xOffsetsDictionary.value(QStringLiteral("13")).toDouble(), 100.0);
+        EXPECT_EQ(back->xOffsetsDictionary.value(QStringLiteral("14")).toDouble(), 0.0);
+        EXPECT_EQ(back->xOffsetsDictionary.value(QStringLiteral("15")).toDouble(), 0.0);
+        EXPECT_EQ(back->repairedValues(),
+                  (QStringList{"the x offset of tooth 12 (now 0)", "the x offset of tooth 14 (now 0)", "the x offset of tooth 15 (now 0)",
+                               "entry 2 of the gumToothHeights (now 0)", "entry 4 of the gumToothHeights (now 0)",
+                               "entry 1 of the gumInterdentalVWidths (now 0)"}));
+    }
+}
+
+// The custom position of a dragged tooth is ten numbers within a point's range, a turn and a scale
+// factor; any other is left out, noted; a shape suffix of more than one character reads "1".
+TEST(ToothArch, StoredCustomPositionsAndShapeSuffixNoArchCanHaveAreNotTaken) {
+    const QVariantList good{0.5, 0, 0, 0, 0, 10, 0, 0, 0, 1};
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto with = [&good](int index, const QVariant& value) {
+        QVariantList list = good;
+        list[index] = value;
+        return list;
+    };
+    const QVariantMap stored{{QStringLiteral("11"), good},
+                             {QStringLiteral("12"), with(0, 10000.0)},
+                             {QStringLiteral("13"), with(0, 10000.001)},
+                             {QStringLiteral("14"), with(4, -360.0)},
+                             {QStringLiteral("15"), with(4, 360.5)},
+                             {QStringLiteral("16"), with(8, -inf)},
+                             {QStringLiteral("17"), with(8, 10.0)},
+                             {QStringLiteral("21"), QVariantList{1, 2, 3}},
+                             {QStringLiteral("22"), with(2, QStringLiteral("up"))},
+                             {QStringLiteral("23"), QStringLiteral("not a pose")},
+                             {QStringLiteral("24"), with(9, QStringLiteral("selected"))},
+                             {QStringLiteral("25"), with(9, false)}};
+    for (const bool maxillary : {true, false}) {
+        auto record = std::make_shared<StoredAs>();
+        record->isMaxillary = maxillary;
+        const auto back = readBack({{QStringLiteral("_toothExtraPropsDictionary"), stored}, {QStringLiteral("_toothShapeNumber"), "12"}}, record);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->toothExtraPropsDictionary.keys(), (QStringList{"11", "12", "14", "17", "25"}));
+        EXPECT_EQ(back->toothShapeNumber, QStringLiteral("1"));
+        EXPECT_EQ(back->repairedValues(),
+                  (QStringList{"the tooth shape (now 1)", "the custom position of tooth 13 (left out)",
+                               "the custom position of tooth 15 (left out)", "the custom position of tooth 16 (left out)",
+                               "the custom position of tooth 21 (left out)", "the custom position of tooth 22 (left out)",
+                               "the custom position of tooth 23 (left out)", "the custom position of tooth 24 (left out)"}));
+    }
+    for (const char* suffix : {"", "1", "2", "3"}) {
+        const auto back = readBack({{QStringLiteral("_toothShapeNumber"), QString::fromLatin1(suffix)}});
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->toothShapeNumber, QString::fromLatin1(suffix));
+        EXPECT_TRUE(back->repairedValues().isEmpty()) << suffix;
+    }
+}
+
+TEST(ToothArch, AStoredToothCountNoArchCanHaveIsNoted) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto count = readBack({{QStringLiteral("_numberOfTeeth"), nan}});
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->repairedValues(), QStringList{QStringLiteral("the number of teeth (now 14)")});
+    for (const double stored : {2.0, 14.0, 7.5}) {
+        const auto back = readBack({{QStringLiteral("_numberOfTeeth"), stored}});
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->repairedValues().isEmpty()) << stored;
+    }
+    EXPECT_TRUE(roundTrip(shapedArch())->repairedValues().isEmpty());
+    EXPECT_TRUE(shapedArch()->copy()->repairedValues().isEmpty());
 }
 
 }  // namespace

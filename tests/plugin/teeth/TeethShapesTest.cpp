@@ -307,3 +307,51 @@ TEST(TeethShapeCache, TriangleLimitOfTheReader) {
     EXPECT_FALSE(ShapeCache::readShapeFile(path, 3));
     EXPECT_TRUE(ShapeCache::readShapeFile(path));
 }
+
+// A tooth lies within 50 mm of its shape's origin on each axis: a shape with a vertex beyond (a
+// damaged file, 8.5e37 mm) is refused as unreadable; at the limit it is read.
+TEST(TeethShapeCache, RefusesShapesOutsideAToothsSize) {
+    TempBundle bundleDir;
+    const struct {
+        const char* name;
+        int corner, coordinate;
+        float value;
+        bool read;
+    } rows[] = {
+        {"far", 2, 1, 8.5e37f, false},     {"limit", 1, 0, 50.0f, true},       {"pastlimit", 1, 0, 50.0001f, false},
+        {"below", 3, 2, -50.0f, true},     {"pastbelow", 3, 2, -50.0001f, false}, {"infinite", 0, 0, -std::numeric_limits<float>::infinity(), false},
+    };
+    for (const auto& row : rows) {
+        auto shape = tetrahedron();
+        shape[1][row.corner % 3][row.coordinate] = row.value;
+        bundleDir.write(QString::fromLatin1(row.name), binaryStl(shape));
+    }
+    const platform::Bundle bundle(bundleDir.dir.path());
+    ShapeCache cache(mx::teeth::shapeResolver(bundle));
+    for (const auto& row : rows) {
+        platform::LogCapture log;
+        EXPECT_EQ(bool(cache.shapeForResource(QString::fromLatin1(row.name))), row.read) << row.name;
+        EXPECT_EQ(log.contains("missing STL ressource"), !row.read) << row.name;
+        EXPECT_EQ(bool(ShapeCache::readShapeFile(bundleDir.dir.path() + QStringLiteral("/teeth/") + QString::fromLatin1(row.name) +
+                                                  QStringLiteral(".stl"))),
+                  row.read)
+            << row.name;
+    }
+}
+
+// The shapes that could not be read are answered once each, by name, for the user to be told.
+TEST(TeethShapeCache, UnreadableShapesAreAnsweredOnce) {
+    TempBundle bundleDir;
+    bundleDir.write(QStringLiteral("good"), binaryStl(tetrahedron()));
+    bundleDir.write(QStringLiteral("flat"), binaryStl({{Point{0, 0, 0}, Point{0, 1, 0}, Point{0, 0, 1}}}));
+    auto far = tetrahedron();
+    far[0][0][2] = 8.5e37f;
+    bundleDir.write(QStringLiteral("far"), binaryStl(far));
+    const platform::Bundle bundle(bundleDir.dir.path());
+    ShapeCache cache(mx::teeth::shapeResolver(bundle));
+    EXPECT_TRUE(cache.takeUnreportedFailures().isEmpty());
+    for (const char* name : {"good", "far", "absent", "flat", "far"}) cache.shapeForResource(QString::fromLatin1(name));
+    EXPECT_EQ(cache.takeUnreportedFailures(), (QStringList{"absent", "far", "flat"}));
+    for (const char* name : {"far", "absent", "flat"}) EXPECT_FALSE(cache.shapeForResource(QString::fromLatin1(name)));
+    EXPECT_TRUE(cache.takeUnreportedFailures().isEmpty()) << "each is told once";
+}

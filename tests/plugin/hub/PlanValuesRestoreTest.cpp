@@ -1,0 +1,384 @@
+// Values of a stored plan that no record can have (NaN, infinities, absurd sizes, points far beyond
+// the 3D view), as a damaged or forged objects file holds them: the restore never takes them into
+// the live objects; it replaces or leaves them out, tells the user once naming each record, keeps
+// the file aside, and the plan written afterwards holds none of them.
+//
+// The mutations are made in the file's own text (every number is text there), one value at a time:
+// NaN, both infinities, an absurd value, the limit of what the record can have and just past it.
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "tests/support/plugin/PluginFixture.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/plan/MXArticulator.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXPlanValues.h"
+#include "plugin/plan/MXRuler.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
+
+namespace planvaluesrestore {
+
+using pluginfx::archNodes;
+
+QVariantList pointList(std::initializer_list<platform::Point3D> points) {
+    QVariantList list;
+    for (const platform::Point3D& point : points) list.push_back(QVariant::fromValue(point));
+    return list;
+}
+
+// Every object of the 3D side with values of its own (no model: the guide's preview waits for one).
+void fillThe3DSide(SRView* view, bool maxillary) {
+    mx::SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(pointList({{1.5, 2, 3}, {-4, 5.25, 6}}));
+    auto arch = std::make_shared<mx::MX3DTeeth>();
+    arch->isMaxillary = maxillary;
+    arch->numberOfTeeth = 12;
+    arch->xOffset = 1.25;
+    arch->gumToothHeights = {0.5, 1.0};
+    mx::SRViewMXTooth(view).set3DTeeth(arch);
+    mx::SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(pointList({{-20, 0, 0}, {0, -25, 0}, {20, 0, 0}}));
+    mx::SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(pointList({{-1, -2, -3}, {4, 5, 6}}));
+    mx::SRViewMXRuler rulers(view);
+    for (int i = 0; i < 3; ++i)
+        rulers.restoreRulerPoint3DPositionArrayWithArray(pointList({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
+    auto guide = std::make_shared<mx::MXDrillGuide>();
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
+    guide->setThickness(2.5f);
+    guide->point3DPositionArray = pointList({{1.5, -2.25, 30.125}, {-4, 5, 6.5}});
+    guide->drillGuideElements = {std::make_shared<mx::MXDrillGuideElement>(12.0f, 0.0f, 2.5f),
+                                 std::make_shared<mx::MXDrillGuideElement>(12.0f, 1.0f, 2.5f)};
+    mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
+    mx::SRViewMXArticulator(view).loadMXArticulator();
+}
+
+// The JSON value at `path` (keys and array indices) of `root` replaced by `value`.
+QJsonValue replacedAt(const QJsonValue& root, const QVariantList& path, const QJsonValue& value, int depth = 0) {
+    if (depth == path.size()) return value;
+    const QVariant& step = path.at(depth);
+    if (step.userType() == QMetaType::QString) {
+        QJsonObject object = root.toObject();
+        object.insert(step.toString(), replacedAt(object.value(step.toString()), path, value, depth + 1));
+        return object;
+    }
+    QJsonArray array = root.toArray();
+    const int index = step.toInt();
+    array.replace(index, replacedAt(array.at(index), path, value, depth + 1));
+    return array;
+}
+
+QJsonObject readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool writeJson(const QString& path, const QJsonObject& object) {
+    return platform::writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The keys of the objects dictionary inside the file's JSON.
+const QVariantList kObjects{QStringLiteral("top"), QStringLiteral("root"), QStringLiteral("dict")};
+
+QVariantList objectsPath(QVariantList rest) { return kObjects + rest; }
+
+// Every value the live 3D objects hold is one such an object can have.
+void expectLiveObjectsWithinTheirRanges(SRView* view, const std::string& trace) {
+    SCOPED_TRACE(trace);
+    const auto pointsIn = [](const std::optional<QVariantList>& list) {
+        return !list || mx::planvalues::firstInvalidPoint(*list) < 0;
+    };
+    EXPECT_TRUE(pointsIn(mx::SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray()));
+    EXPECT_TRUE(pointsIn(mx::SRViewMXToothPath(view).getTeethPathPoint3DPositionArray()));
+    EXPECT_TRUE(pointsIn(mx::SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray()));
+    const double radius = mx::SRViewMXGlassBall(view).getGlassBallRadius();
+    EXPECT_TRUE(radius > 0.0 && radius <= 10.0) << radius;
+    mx::SRViewMXRuler rulers(view);
+    for (mx::MXRuler* ruler : {rulers.getRuler0(), rulers.getRuler1(), rulers.getRuler2()})
+        if (ruler) EXPECT_TRUE(pointsIn(ruler->point3DPositionArray()));
+    if (const auto arch = mx::SRViewMXTooth(view).get3DTeeth()) {
+        for (double v : {arch->xOffset, arch->yOffset, arch->zOffset, arch->midOffset, arch->xTilt, arch->yTilt, arch->size,
+                         arch->smoothZCoefficient, arch->interProximalOffset, arch->speeOffset, arch->interIncisalZLevel,
+                         arch->incisorsZLevel, arch->incisorsVersionAngleLevel, arch->postTeethVersionAngleLevel,
+                         arch->gumDistalOffset, arch->gumVWidth, arch->gumLWidth, arch->gumHeight, arch->gumDepth})
+            EXPECT_TRUE(std::abs(v) <= 100.0) << v;
+        for (double v : {arch->scale, arch->autoScale}) EXPECT_TRUE(v >= 0.1 && v <= 10.0) << v;
+        for (const QVariant& v : arch->gumToothHeights) EXPECT_TRUE(std::abs(v.toDouble()) <= 50.0);
+        EXPECT_TRUE(arch->numberOfTeeth >= 2 && arch->numberOfTeeth <= 14);
+    }
+    if (const auto guide = mx::SRViewMXDrillGuide(view).getDrillGuide()) {
+        EXPECT_TRUE(pointsIn(guide->point3DPositionArray));
+        EXPECT_TRUE(guide->type() >= 0 && guide->type() <= 2);
+        for (float v : {guide->thickness(), guide->width(), guide->axialOffset(), guide->topThickness(), guide->angleX(), guide->palatalDepth,
+                        guide->smoothAntagonist})
+            EXPECT_TRUE(std::abs(v) <= 100.0f) << v;
+        for (const auto& e : guide->drillGuideElements)
+            for (float v : {e->width, e->thickness, e->axialOffset, e->vestOffset, e->lingOffset}) EXPECT_TRUE(std::abs(v) <= 100.0f) << v;
+    }
+    if (mx::MXArticulator* articulator = mx::SRViewMXArticulator(view).getArticulator())
+        for (const QVariant& v : articulator->getArticulatorProperties()) EXPECT_TRUE(std::isfinite(v.toDouble()));
+}
+
+class PlanValuesRestore : public pluginfx::PlanRunTest {
+protected:
+    // A stored plan with every object of the 3D side, and a run on it whose 3D view restored it.
+    void startOnAFullPlan(bool maxillary = true) {
+        storeCurve(archNodes(5));
+        start();
+        ASSERT_NE(filter->getSRView(), nullptr);
+        fillThe3DSide(filter->getSRView(), maxillary);
+        stop();
+        stored = readJson(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+        ASSERT_FALSE(stored.isEmpty());
+        start();
+        ASSERT_NE(filter->getSRView(), nullptr);
+        mx::SRViewMXArticulator(filter->getSRView()).loadMXArticulator();
+    }
+    // The stored plan with one value replaced, read by the 3D view as a new 3D window reads it,
+    // expecting one alert or none; answers the informative text of the alert it raised.
+    std::optional<QString> restoreWith(const QVariantList& path, const QJsonValue& value, bool alert = true) {
+        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+        EXPECT_TRUE(writeJson(file, replacedAt(stored, objectsPath(path), value).toObject()));
+        const std::size_t before = mxtest::responder().shown().size();
+        if (alert) mxtest::expectAlert().message(QStringLiteral("Maxillon")).buttons({QStringLiteral("OK")});
+        filter->planArchive().unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+        const auto& shown = mxtest::responder().shown();
+        EXPECT_EQ(shown.size(), before + (alert ? 1 : 0));
+        if (shown.size() == before) return std::nullopt;
+        return shown.back().request.alert.informativeText;
+    }
+
+    QJsonObject stored;
+};
+
+QJsonValue doubleText(const char* text) { return QJsonObject{{QStringLiteral("double"), QString::fromLatin1(text)}}; }
+QJsonValue floatText(const char* text) { return QJsonObject{{QStringLiteral("float"), QString::fromLatin1(text)}}; }
+
+struct Mutation {
+    const char* trace;
+    QVariantList path;           // inside the objects dictionary
+    std::function<QJsonValue(const char*)> value;
+    const char* limit;           // the last value the record can have (no alert), or null
+    const char* past;            // just past it
+    const char* record;          // the record the alert names
+    const char* what;            // the value the alert names
+};
+
+// Every field of the 3D side's records, one mutation after the other: NaN, both infinities and an
+// absurd value are never taken (one alert naming the record and the value), the limit is taken
+// without a word, just past it is not; the live objects never hold a value outside their ranges.
+TEST_F(PlanValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamingTheRecord) {
+    startOnAFullPlan();
+    const auto arch = [](const char* key) { return QVariantList{QStringLiteral("MXToothArchKey"), QStringLiteral("fields"), QString::fromLatin1(key)}; };
+    const auto guide = [](const char* key) { return QVariantList{QStringLiteral("MXDrillGuideKey"), QStringLiteral("fields"), QString::fromLatin1(key)}; };
+    const auto point = [](const char* key, int index, int coordinate) {
+        return QVariantList{QString::fromLatin1(key), QStringLiteral("array"), index, QStringLiteral("[3d]"), coordinate};
+    };
+    const auto coordinate = [](const char* text) { return QJsonValue(QString::fromLatin1(text)); };
+    const std::vector<Mutation> mutations = {
+        {"arch x offset", arch("_xOffset"), doubleText, "100", "100.001", "the tooth arch", "the xOffset"},
+        {"arch y offset", arch("_yOffset"), doubleText, "-100", "-100.001", "the tooth arch", "the yOffset"},
+        {"arch z offset", arch("_zOffset"), doubleText, "100", "100.5", "the tooth arch", "the zOffset"},
+        {"arch middle", arch("_midOffset"), doubleText, "50", "50.001", "the tooth arch", "the midOffset"},
+        {"arch x tilt", arch("_xTilt"), doubleText, "90", "90.001", "the tooth arch", "the xTilt"},
+        {"arch y tilt", arch("_yTilt"), doubleText, "-90", "-90.001", "the tooth arch", "the yTilt"},
+        {"arch size", arch("_size"), doubleText, "100", "100.001", "the tooth arch", "the size"},
+        {"arch z smoothing", arch("_smoothZCoefficient"), doubleText, "1", "1.001", "the tooth arch", "the smoothZCoefficient"},
+        {"arch scale", arch("_scale"), doubleText, "10", "10.001", "the tooth arch", "the scale"},
+        {"arch automatic scale", arch("_autoScale2"), doubleText, "0.1", "0.0999", "the tooth arch", "the autoScale2"},
+        {"arch gap", arch("_interProximalOffset"), doubleText, "10", "10.001", "the tooth arch", "the interProximalOffset"},
+        {"arch Spee", arch("_speeOffset"), doubleText, "-50", "-50.001", "the tooth arch", "the speeOffset"},
+        {"arch incisal level", arch("_interIncisalZLevel"), doubleText, "50", "50.001", "the tooth arch", "the interIncisalZLevel"},
+        {"arch incisors level", arch("_incisorsZLevel"), doubleText, "50", "50.001", "the tooth arch", "the incisorsZLevel"},
+        {"arch incisors inclination", arch("_incisorsVersionAngleLevel"), doubleText, "10", "10.001", "the tooth arch",
+         "the incisorsVersionAngleLevel"},
+        {"arch posterior inclination", arch("_postTeethVersionAngleLevel"), doubleText, "-10", "-10.001", "the tooth arch",
+         "the postTeethVersionAngleLevel"},
+        {"arch gum distal offset", arch("_gumDistalOffset"), doubleText, "100", "100.001", "the tooth arch", "the gumDistalOffset"},
+        {"arch gum width", arch("_gumVWidth"), doubleText, "50", "50.001", "the tooth arch", "the gumVWidth"},
+        {"arch gum height", arch("_gumHeight"), doubleText, "50", "50.001", "the tooth arch", "the gumHeight"},
+        {"arch gum entry", arch("gumToothHeights") + QVariantList{QStringLiteral("array"), 1}, doubleText, "-50", "-50.001",
+         "the tooth arch", "entry 2 of the gumToothHeights"},
+        {"arch tooth count", arch("_numberOfTeeth"), doubleText, "14", "15", "the tooth arch", "the number of teeth"},
+        {"guide thickness", guide("thickness"), floatText, "100", "100.01", "the surgical guide", "the thickness"},
+        {"guide width", guide("width"), floatText, "-100", "-100.01", "the surgical guide", "the width"},
+        {"guide axial offset", guide("axialOffset"), floatText, "100", "100.01", "the surgical guide", "the axial offset"},
+        {"guide top thickness", guide("topThickness"), floatText, "100", "100.01", "the surgical guide", "the top thickness"},
+        {"guide angle", guide("angleX"), floatText, "360", "360.1", "the surgical guide", "the angle X"},
+        {"guide palatal depth", guide("palatalDepth"), floatText, "100", "100.01", "the surgical guide", "the palatal depth"},
+        {"guide smoothing", guide("smoothAntagonist"), floatText, "1", "1.001", "the surgical guide", "the smoothing of the antagonist"},
+        {"guide node offset", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("fields"), QStringLiteral("vestOffset")},
+         floatText, "-100", "-100.01", "the surgical guide", "the vestibular offset of node 2"},
+        {"guide node width", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 0, QStringLiteral("fields"), QStringLiteral("width")},
+         floatText, "100", "100.01", "the surgical guide", "the width of node 1"},
+        {"guide node position", guide("point3DPositionArray") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("[3d]"), 2}, coordinate,
+         "10000", "10000.001", "the surgical guide", "node 2 (left out"},
+        {"teeth path point", point("MXToothPathKey", 1, 2), coordinate, "-10000", "-10000.001", "the teeth path", "point 2 (the path was left out)"},
+        {"marker", point("MXGlassBallKey", 0, 0), coordinate, "10000", "10000.001", "the radiographic markers", "marker 1 (left out)"},
+        {"marker radius", {QStringLiteral("MXGlassBallRadiusKey")}, doubleText, "10", "10.001", "the radiographic markers", "the radius (left out)"},
+        {"ruler point", point("MXAllMeasurementsKey", 0, 1), coordinate, "10000", "10000.001", "the ruler", "point 1 (the ruler was left out)"},
+        {"mandibular ruler point", point("MXAllMeasurements1Key", 1, 0), coordinate, "-10000", "-10000.001", "the mandibular orthodontic ruler",
+         "point 2 (the ruler was left out)"},
+        {"maxillary ruler point", point("MXAllMeasurements2Key", 0, 2), coordinate, "10000", "10000.001", "the maxillary orthodontic ruler",
+         "point 1 (the ruler was left out)"},
+        {"smile line point", point("MXSmileLineKey", 1, 0), coordinate, "10000", "10000.001", "the smile line", "point 2 (the line was left out)"},
+        {"articulator distance", {QStringLiteral("MXArticulatorKey"), QStringLiteral("array"), 1}, doubleText, nullptr, nullptr, "the articulator",
+         "its values are no jaw's"},
+        {"articulator point", {QStringLiteral("MXArticulatorKey"), QStringLiteral("array"), 13}, doubleText, nullptr, nullptr, "the articulator",
+         "its values are no jaw's"},
+        {"articulator movement", {QStringLiteral("MXArticulatorKey"), QStringLiteral("array"), 7}, doubleText, "1000", "1000.001", "the articulator",
+         "its values are no jaw's"},
+    };
+    SRView* view = filter->getSRView();
+    for (const Mutation& m : mutations) {
+        std::vector<const char*> refused = {"nan", "inf", "-inf", "1e+30", "-2147483647"};
+        if (m.past) refused.push_back(m.past);
+        for (const char* text : refused) {
+            const std::string trace = std::string(m.trace) + " = " + text;
+            SCOPED_TRACE(trace);
+            const std::optional<QString> alert = restoreWith(m.path, m.value(text));
+            ASSERT_TRUE(alert.has_value());
+            EXPECT_TRUE(alert->startsWith(QStringLiteral("Values in the stored plan lie outside what they can be"))) << alert->toStdString();
+            EXPECT_TRUE(alert->contains(QStringLiteral("%1: ").arg(QLatin1String(m.record)))) << alert->toStdString();
+            EXPECT_TRUE(alert->contains(QLatin1String(m.what))) << alert->toStdString();
+            expectLiveObjectsWithinTheirRanges(view, trace);
+        }
+        if (m.limit) {
+            SCOPED_TRACE(std::string(m.trace) + " at its limit " + m.limit);
+            const std::optional<QString> alert = restoreWith(m.path, m.value(m.limit), false);
+            EXPECT_FALSE(alert.has_value()) << alert.value_or(QString()).toStdString();
+            expectLiveObjectsWithinTheirRanges(view, m.trace);
+        }
+    }
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+}
+
+// What stays of a record whose value was refused, on an arch of either jaw: the arch's other
+// settings and its teeth, the path's absence, the guide's other nodes with their own settings.
+TEST_F(PlanValuesRestore, TheRestOfARecordComesBackOnEitherJaw) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        startOnAFullPlan(maxillary);
+        SRView* view = filter->getSRView();
+        ASSERT_TRUE(restoreWith({QStringLiteral("MXToothArchKey"), QStringLiteral("fields"), QStringLiteral("_zOffset")}, doubleText("inf")));
+        const auto arch = mx::SRViewMXTooth(view).get3DTeeth();
+        ASSERT_NE(arch, nullptr);
+        EXPECT_EQ(arch->isMaxillary, maxillary);
+        EXPECT_EQ(arch->zOffset, 0.0);
+        EXPECT_EQ(arch->xOffset, 1.25);
+        EXPECT_EQ(arch->numberOfTeeth, 12);
+        EXPECT_EQ(mx::teeth::actorsOf(view)->toothArchActors.size(), 12) << "the arch is laid out from the path";
+        // A path point far away: the stored path is not restored (the view keeps the path it had).
+        ASSERT_TRUE(restoreWith({QStringLiteral("MXToothPathKey"), QStringLiteral("array"), 0, QStringLiteral("[3d]"), 0},
+                                QJsonValue(QStringLiteral("1e+30"))));
+        EXPECT_EQ(mx::SRViewMXToothPath(view).getTeethPathPoint3DPositionArray().value_or(QVariantList()),
+                  pointList({{-20, 0, 0}, {0, -25, 0}, {20, 0, 0}}));
+        // A guide node at -inf: the guide keeps its other node with that node's own settings.
+        ASSERT_TRUE(restoreWith({QStringLiteral("MXDrillGuideKey"), QStringLiteral("fields"), QStringLiteral("point3DPositionArray"),
+                                 QStringLiteral("array"), 0, QStringLiteral("[3d]"), 1},
+                                QJsonValue(QStringLiteral("-inf"))));
+        const auto guide = mx::SRViewMXDrillGuide(view).getDrillGuide();
+        ASSERT_NE(guide, nullptr);
+        ASSERT_EQ(guide->point3DPositionArray.size(), 1);
+        EXPECT_EQ(guide->point3DPositionArray.front().value<platform::Point3D>(), platform::Point3D(-4, 5, 6.5));
+        ASSERT_EQ(guide->drillGuideElements.size(), 1);
+        EXPECT_EQ(guide->drillGuideElements.front()->axialOffset, 1.0f);
+        EXPECT_EQ(guide->nodeCount(), 1);
+        // One marker far away: the other marker comes back.
+        ASSERT_TRUE(restoreWith({QStringLiteral("MXGlassBallKey"), QStringLiteral("array"), 0, QStringLiteral("[3d]"), 0},
+                                QJsonValue(QStringLiteral("-inf"))));
+        EXPECT_EQ(mx::SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList()), pointList({{4, 5, 6}}));
+        stop();
+        ASSERT_TRUE(QDir(QDir(documents()).filePath(QStringLiteral("3DSTATE"))).removeRecursively());
+    }
+}
+
+// A plan damaged in many places at once: the start raises one alert naming every record, keeps
+// the file aside, the live objects hold none of the values, and the plan written at the stop holds
+// no number that is not finite.
+TEST_F(PlanValuesRestore, APlanDamagedInManyPlacesGivesOneAlertKeepsTheFileAndIsWrittenClean) {
+    startOnAFullPlan(false);
+    stop();
+    QJsonValue damaged = stored;
+    const auto at = [&damaged](const QVariantList& path, const QJsonValue& value) {
+        damaged = replacedAt(damaged, objectsPath(path), value);
+    };
+    at({QStringLiteral("MXGlassBallKey"), QStringLiteral("array"), 0, QStringLiteral("[3d]"), 0}, QJsonValue(QStringLiteral("-inf")));
+    at({QStringLiteral("MXDrillGuideKey"), QStringLiteral("fields"), QStringLiteral("drillGuideElements"), QStringLiteral("array"), 0,
+        QStringLiteral("fields"), QStringLiteral("vestOffset")},
+       floatText("nan"));
+    at({QStringLiteral("MXDrillGuideKey"), QStringLiteral("fields"), QStringLiteral("smoothAntagonist")}, floatText("1e+09"));
+    at({QStringLiteral("MXToothArchKey"), QStringLiteral("fields"), QStringLiteral("_xOffset")}, doubleText("inf"));
+    at({QStringLiteral("MXToothPathKey"), QStringLiteral("array"), 2, QStringLiteral("[3d]"), 2}, QJsonValue(QStringLiteral("1e+30")));
+    at({QStringLiteral("MXAllMeasurements2Key"), QStringLiteral("array"), 1, QStringLiteral("[3d]"), 0}, QJsonValue(QStringLiteral("3.4e+38")));
+    at({QStringLiteral("MXSmileLineKey"), QStringLiteral("array"), 0, QStringLiteral("[3d]"), 1}, QJsonValue(QStringLiteral("nan")));
+    const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+    ASSERT_TRUE(writeJson(file, damaged.toObject()));
+
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                    "the smile line: point 1 (the line was left out); "
+                                    "the tooth arch: the xOffset (now 0); "
+                                    "the teeth path: point 3 (the path was left out); "
+                                    "the radiographic markers: marker 1 (left out); "
+                                    "the maxillary orthodontic ruler: point 2 (the ruler was left out); "
+                                    "the surgical guide: the vestibular offset of node 1 (now 0), the smoothing of the antagonist (now 0)."))
+        .buttons({QStringLiteral("OK")});
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    expectLiveObjectsWithinTheirRanges(filter->getSRView(), "after the start");
+    const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
+    EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    // The plan is written at the stop (the run restored it and changed its values): no number in it
+    // that is not finite, no absurd one.
+    filter->transverseViewDataDic().insert(filter->ftspKey(), implantRecord(filter->ftspKey().toFloat(), 0));
+    stop();
+    const QByteArray text = pluginfx::fileBytes(file);
+    ASSERT_FALSE(text.isEmpty());
+    for (const char* bad : {"\"nan\"", "\"inf\"", "\"-inf\"", "e+30", "e+38", "e+09"}) EXPECT_FALSE(text.contains(bad)) << bad;
+}
+
+// A sleeve stored with sizes no sleeve can have: replaced when the section records are read, one
+// alert naming the section's sleeve, the file kept aside.
+TEST_F(PlanValuesRestore, SleeveSizesNoSleeveCanHaveAreReplacedAfterOneAlert) {
+    writePlan();
+    const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+    QJsonValue damaged = readJson(file);
+    const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
+                              QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
+    damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("innerRadius")}), doubleText("nan"));
+    damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("thickness")}), doubleText("1e+09"));
+    ASSERT_TRUE(writeJson(file, damaged.toObject()));
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                    "the sleeve of section 0.25: the inner radius (now 0.75), the thickness (now 3)."))
+        .buttons({QStringLiteral("OK")});
+    start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->drillSleeve(), nullptr);
+    EXPECT_EQ(record->drillSleeve()->innerRadius(), 0.75);
+    EXPECT_EQ(record->drillSleeve()->thickness(), 3.0);
+    EXPECT_TRUE(std::isfinite(record->drillSleeve()->outerRadius()));
+    const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
+    EXPECT_EQ(kept.size(), 1);
+}
+
+}  // namespace planvaluesrestore
