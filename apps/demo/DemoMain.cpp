@@ -11,9 +11,10 @@
 // the intra-oral scan before and after its matching onto the CT's teeth surface (three landmarks on
 // each side at the crown tips of 47, 41 and 37, matched as the matching window's Match does),
 // the drill report of the plan's implants (drill-report.pdf, with a picture of its page) and the
-// surgical guide's preview: 3D tool 102 picks a guide node on the matched scan at every present
-// tooth, the preview arch and the sleeve rings follow once the surface volume is ready
-// (guide-preview.png); an arch of 14 teeth on the matched scan: the teeth-path tool and seven points
+// surgical guide's preview: 3D tool 102 opens the guide window, whose sleeve tab gives every sleeve
+// the 5 mm inner diameter of the calibrated sleeve, then picks a guide node on the matched scan at
+// every present tooth; the preview arch and the sleeve rings follow once the surface volume is
+// ready (guide-preview.png, seen from near above the teeth); an arch of 14 teeth on the matched scan: the teeth-path tool and seven points
 // picked on the scan along its arch, from the second molar region of one side through the midline to
 // the other (teeth.png).
 // Then, on the arch, the wax-up, a temporary crown over an implant, the orthodontic analysis of both
