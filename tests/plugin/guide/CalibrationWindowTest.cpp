@@ -247,6 +247,16 @@ TEST_F(CalibrationWindow, OneBuildAtATimeAndANewWorkspaceDropsIt) {
     EXPECT_EQ(Calibration::stateOf(view).wait, nullptr);
     finish();
     EXPECT_EQ(shownSavePanel(), nullptr);
+
+    // A running build asked to stop says it was; the wait window's Cancel is then off.
+    ASSERT_TRUE(calibration.start(2.5));
+    flag = Calibration::stateOf(view).cancel;
+    EXPECT_TRUE(calibration.cancel());
+    EXPECT_TRUE(flag->load());
+    EXPECT_FALSE(Calibration::stateOf(view).wait->cancelButton()->isEnabled());
+    finish();
+    EXPECT_FALSE(calibration.isRunning());
+    EXPECT_EQ(shownSavePanel(), nullptr);
 }
 
 }  // namespace calibrationwindow_test

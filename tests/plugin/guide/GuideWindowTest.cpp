@@ -148,19 +148,26 @@ TEST_F(GuideWindow, TheRefreshShowsTheGuideTheNodesAndTheTypeOfTheMode) {
     EXPECT_EQ(w<QLineEdit>("pointAxOffsetTextField")->text(), QStringLiteral("2"));
 }
 
-// Each value of the guide panel has its caption at the start of its row, naming what the value is:
-// the top thickness is a level from 0 to 10 (its stepper's range), not a length.
-TEST_F(GuideWindow, TheGuideCaptionsNameWhatTheValuesAre) {
+// Each value of the guide and undercut panels reads as one row: its caption first, naming what the
+// value is (the top thickness is a level from 0 to 10, its stepper's range, not a length), then the
+// lower bound, the field with its stepper and the upper bound (or the slider before the field).
+TEST_F(GuideWindow, EachValueRowReadsCaptionBoundsFieldAndStepper) {
     const struct {
         const char* field;
         const char* caption;
+        const char* before;  // the control just before the field: a bound label or a slider
+        const char* stepper;
+        const char* after;   // the upper bound, after the stepper
     } cases[] = {
-        {"thicknessTextField", "Thickness (mm)"},
-        {"widthTextField", "Width (mm)"},
-        {"axOffsetTextField", "Axial Offset (mm)"},
-        {"topThicknessTextField", "Top Thickness (level 0-10)"},
-        {"angleXTextField", "Angle X (deg)"},
-        {"palatalDepthTextField", "Palatal Depth (mm)"},
+        {"thicknessTextField", "Thickness (mm)", "minThickness", "thicknessStepper", "maxThickness"},
+        {"widthTextField", "Width (mm)", "minWidth", "widthStepper", "maxWidth"},
+        {"axOffsetTextField", "Axial Offset (mm)", "minAxOffset", "axOffsetStepper", "maxAxOffset"},
+        {"topThicknessTextField", "Top Thickness (level 0-10)", nullptr, "topThicknessStepper", nullptr},
+        {"angleXTextField", "Angle X (deg)", nullptr, "angleXStepper", nullptr},
+        {"palatalDepthTextField", "Palatal Depth (mm)", nullptr, "palatalDepthStepper", nullptr},
+        {"pointAxOffsetTextField", "Point Axial Offset (mm)", "minPointAxOffset", "pointAxOffsetStepper", "maxPointAxOffset"},
+        {"insertiontextField", "Sagittal Insertion (deg)", "insertionSlider", nullptr, nullptr},
+        {"coronalInsertiontextField", "Coronal Insertion (deg)", "coronalInsertionSlider", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -168,12 +175,23 @@ TEST_F(GuideWindow, TheGuideCaptionsNameWhatTheValuesAre) {
         ASSERT_NE(field, nullptr);
         auto* grid = qobject_cast<QGridLayout*>(field->parentWidget()->layout());
         ASSERT_NE(grid, nullptr);
+        const auto at = [grid](int row, int column) -> QWidget* {
+            QLayoutItem* item = grid->itemAtPosition(row, column);
+            return item ? item->widget() : nullptr;
+        };
         int row = 0, column = 0, rows = 0, columns = 0;
         grid->getItemPosition(grid->indexOf(field), &row, &column, &rows, &columns);
-        QLayoutItem* first = grid->itemAtPosition(row, 0);
-        auto* caption = first ? qobject_cast<QLabel*>(first->widget()) : nullptr;
+        auto* caption = qobject_cast<QLabel*>(at(row, 0));
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(caption->text(), QString::fromLatin1(c.caption));
+        const QString before = at(row, column - 1) ? at(row, column - 1)->objectName() : QString();
+        EXPECT_EQ(before, c.before ? QString::fromLatin1(c.before) : QString());
+        const QString stepper = at(row, column + 1) ? at(row, column + 1)->objectName() : QString();
+        EXPECT_EQ(stepper, c.stepper ? QString::fromLatin1(c.stepper) : QString());
+        if (c.after) {
+            QWidget* upper = at(row, column + 2);
+            EXPECT_EQ(upper ? upper->objectName() : QString(), QString::fromLatin1(c.after));
+        }
     }
     auto* stepper = w<QDoubleSpinBox>("topThicknessStepper");
     EXPECT_EQ(stepper->minimum(), 0.0);
