@@ -182,14 +182,20 @@ TEST_F(CalibrationGuideLogic, ReportReadsBackFromItsPdf) {
     EXPECT_FALSE(QFile::exists(missing));
 }
 
-// The distances, in the plane z, of the mesh's section points within `window` of the axis (x, y).
-std::vector<double> sectionRadii(vtkPolyData* mesh, double z, double x, double y, double window) {
+// The mesh cut by the plane at height z.
+vtkSmartPointer<vtkCutter> sectionAt(vtkPolyData* mesh, double z) {
     vtkNew<vtkPlane> plane;
     plane->SetOrigin(0, 0, z);
     plane->SetNormal(0, 0, 1);
-    vtkNew<vtkCutter> cutter;
+    auto cutter = vtkSmartPointer<vtkCutter>::New();
     cutter->SetInputData(mesh);
     cutter->SetCutFunction(plane);
+    return cutter;
+}
+
+// The distances, in the plane z, of the mesh's section points within `window` of the axis (x, y).
+std::vector<double> sectionRadii(vtkPolyData* mesh, double z, double x, double y, double window) {
+    vtkSmartPointer<vtkCutter> cutter = sectionAt(mesh, z);
     cutter->Update();
     vtkPoints* points = cutter->GetOutput()->GetPoints();
     std::vector<double> radii;
@@ -274,14 +280,8 @@ TEST_F(CalibrationGuideLogic, BuiltBlockFollowsTheTableAtACoarseGrid) {
 
 // The closed loops of the mesh's section at height z, each as its points in order.
 std::vector<std::vector<std::array<double, 2>>> sectionLoops(vtkPolyData* mesh, double z) {
-    vtkNew<vtkPlane> plane;
-    plane->SetOrigin(0, 0, z);
-    plane->SetNormal(0, 0, 1);
-    vtkNew<vtkCutter> cutter;
-    cutter->SetInputData(mesh);
-    cutter->SetCutFunction(plane);
     vtkNew<vtkStripper> stripper;
-    stripper->SetInputConnection(cutter->GetOutputPort());
+    stripper->SetInputConnection(sectionAt(mesh, z)->GetOutputPort());
     stripper->JoinContiguousSegmentsOn();
     stripper->Update();
     vtkPolyData* lines = stripper->GetOutput();
