@@ -11,9 +11,10 @@
 // the intra-oral scan before and after its matching onto the CT's teeth surface (three landmarks on
 // each side at the crown tips of 47, 41 and 37, matched as the matching window's Match does),
 // the drill report of the plan's implants (drill-report.pdf, with a picture of its page) and the
-// surgical guide's preview: 3D tool 102 picks a guide node on the matched scan at every present
-// tooth, the preview arch and the sleeve rings follow once the surface volume is ready
-// (guide-preview.png); an arch of 14 teeth on the matched scan: the teeth-path tool and seven points
+// surgical guide's preview: 3D tool 102 opens the guide window, whose sleeve tab gives every sleeve
+// the 5 mm inner diameter of the calibrated sleeve, then picks a guide node on the matched scan at
+// every present tooth; the preview arch and the sleeve rings follow once the surface volume is
+// ready (guide-preview.png, seen from near above the teeth); an arch of 14 teeth on the matched scan: the teeth-path tool and seven points
 // picked on the scan along its arch, from the second molar region of one side through the midline to
 // the other (teeth.png).
 // Then, on the arch, the wax-up, a temporary crown over an implant, the orthodontic analysis of both
@@ -43,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -189,6 +191,8 @@ struct Gap {
 
 // The resolution of the demo's guide build (mm).
 constexpr double kDemoGuideResolution = 0.06;
+// The inner diameter of the demo's drill sleeves (mm): the sleeve the calibration guide is made for.
+constexpr double kDemoSleeveInnerDiameter = 5.0;
 
 void say(const QString& text) { QTextStream(stdout) << text << "\n" << Qt::flush; }
 
@@ -510,11 +514,70 @@ private:
         return true;
     }
 
+    // The guide settings window the design mode shows, or null.
+    static QWidget* guideSettingsWindow() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("drillSleeveTab"))) return top;
+        return nullptr;
+    }
+
+    // What the dentist plans in the sleeve tab of the guide settings window before the guide: each
+    // implant chosen in the tab's pop-up and the inner diameter of its sleeve typed into the tab's
+    // field (then Return): the 5 mm sleeve the calibration guide is made for. The preview follows
+    // each edit. Says what each sleeve is now.
+    bool planSleeves() {
+        say(QStringLiteral("6d. The sleeves planned in the guide window's sleeve tab: inner diameter %1 mm")
+                .arg(kDemoSleeveInnerDiameter, 0, 'f', 1));
+        QWidget* window = guideSettingsWindow();
+        auto* tabs = window ? window->findChild<QTabWidget*>() : nullptr;
+        QWidget* tab = window ? window->findChild<QWidget*>(QStringLiteral("drillSleeveTab")) : nullptr;
+        auto* popUp = window ? window->findChild<QComboBox*>(QStringLiteral("drillSleevePopUp")) : nullptr;
+        auto* field = window ? window->findChild<QLineEdit*>(QStringLiteral("innerDiameterTextField")) : nullptr;
+        if (!tabs || !tab || !popUp || !field || popUp->count() == 0) {
+            say(QStringLiteral("  *** no sleeve tab with implants in the guide window"));
+            return false;
+        }
+        const int shownTab = tabs->currentIndex();
+        tabs->setCurrentWidget(tab);
+        settle();
+        for (int i = 0; i < popUp->count(); ++i) {
+            popUp->setCurrentIndex(i);
+            emit popUp->activated(i);
+            settle();
+            field->setFocus();
+            field->selectAll();
+            field->insert(QString::number(kDemoSleeveInnerDiameter));
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(field, &release);
+            settle();
+        }
+        tabs->setCurrentIndex(shownTab);
+        settle();
+        bool ok = true;
+        for (const QString& key : keys_) {
+            const mx::TransverseViewDataPtr record = filter_->transverseViewDataDic().value(key);
+            const mx::MXDrillSleevePtr sleeve = record ? record->drillSleeve() : nullptr;
+            if (!sleeve) continue;
+            say(QStringLiteral("  sleeve of %1: inner diameter %2 mm, hole %3 mm (fit factor %4), outer diameter %5 mm")
+                    .arg(key)
+                    .arg(2.0 * sleeve->innerRadius(), 0, 'f', 2)
+                    .arg(2.0 * sleeve->innerRadius() * double(sleeve->fitFactor()), 0, 'f', 2)
+                    .arg(double(sleeve->fitFactor()), 0, 'f', 2)
+                    .arg(2.0 * sleeve->outerRadius(), 0, 'f', 2));
+            if (std::abs(2.0 * sleeve->innerRadius() - kDemoSleeveInnerDiameter) > 1e-6) ok = false;
+        }
+        if (!ok) say(QStringLiteral("  *** a sleeve did not take the inner diameter"));
+        return ok;
+    }
+
     // The surgical guide's preview on the matched scan: the implants in the 3D view (their sleeves
-    // follow them), 3D tool 102 chosen as the user does (the tooth-supported design mode), a guide
-    // node picked on the scan at the crown tip of every present tooth along the arch; once the
-    // surface volume is ready the preview arch and the sleeve rings are there. Says what it made and
-    // saves a picture of the 3D view seen from the front and above.
+    // follow them), 3D tool 102 chosen as the user does (the tooth-supported design mode), the
+    // sleeves planned in the guide window's sleeve tab, a guide node picked on the scan at the crown
+    // tip of every present tooth along the arch; once the surface volume is ready the preview arch
+    // and the sleeve rings are there. Says what it made and saves a picture of what the dentist
+    // looks at: the arch on the teeth and the rings, from near above the teeth.
     bool guidePreview(const QString& picture) {
         // The 3D window shown (the run may hold it hidden).
         filter_->openSRViewer();
@@ -535,6 +598,7 @@ private:
             say(QStringLiteral("  *** the guide's design mode did not start (mode %1)").arg(mode));
             return false;
         }
+        const bool sleevesPlanned = planSleeves();
         // The picked points: where the scan's surface is nearest to the crown tips.
         auto locator = vtkSmartPointer<vtkCellLocator>::New();
         locator->SetDataSet(scan);
@@ -571,20 +635,16 @@ private:
         const QStringList leftOut = state.feature<mx::MXGuideViewState>().sleevesLeftOut;
         if (!leftOut.isEmpty()) say(QStringLiteral("  *** implants without a sleeve: %1").arg(leftOut.join(QStringLiteral(", "))));
         if (!arch() || arch()->GetNumberOfPoints() == 0) return false;
-        // The scan see-through over the implants, the guide from the front and above, the bone
-        // surface faint.
-        add.setISOSurfaceOpacity(0.15);
-        add.setISO1SurfaceOpacity(0.0);
-        add.setOpacity(0.6, mx::MXImportedActorStudyModel);
-        add.setImplantActorsOpacity(1.0);
-        view->coView();
-        view->aCamera()->Elevation(25.0);
-        view->aCamera()->Azimuth(-30.0);
-        view->aCamera()->OrthogonalizeViewUp();
-        view->aCamera()->Zoom(1.6);
-        view->aRenderer()->ResetCameraClippingRange();
-        settle();
-        return saveViewPicture(view, picture);
+        // What the dentist looks at: the arch on the scan's teeth with the sleeve rings and the
+        // picked nodes, from near above the teeth and towards the front. The bone, the implants
+        // under the gum and the undercut removal's insertion grid stay out of the picture.
+        std::vector<vtkProp*> shown{mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorStudyModel),
+                                    state.actors->actorDictionary.value(QString::fromLatin1(mx::MXSRDrillArchActor)).Get()};
+        const mx::guide::ActorSet& guideActors = state.actors->part<mx::guide::ActorSet>();
+        for (const mx::MXActorPtr& ring : guideActors.sleeveActors) shown.push_back(ring);
+        for (const mx::MXActorPtr& node : guideActors.nodeActors) shown.push_back(node);
+        const bool saved = occlusalPictureOf(view, shown, arch(), mx::MXModelServices::shared()->getIsMaxillary(view), picture);
+        return saved && sleevesPlanned;
     }
 
     // The arch of 14 teeth on the working model, as the user lays it: the arch's jaw is the working
@@ -1184,9 +1244,7 @@ private:
 
     // The guide settings window the design mode shows, refreshed, as a PNG file.
     bool guideWindowPicture(const QString& path) {
-        QWidget* window = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("drillSleeveTab"))) window = top;
+        QWidget* window = guideSettingsWindow();
         if (!window) {
             say(QStringLiteral("  *** no guide settings window"));
             return false;

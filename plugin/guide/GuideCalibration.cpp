@@ -34,6 +34,15 @@ void alertExportFailure(const QString& path, const QString& why) {
     platform::Alert::runModal(spec);
 }
 
+// A second request while a build runs: said in the log and to the user; nothing else happens (the
+// wait window is not modal, so the menu stays within reach).
+void tellBuildRunning() {
+    platform::log("Calibration Drill Guide already running");
+    SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Calibration Drill Guide"),
+                                         QStringLiteral("A Calibration Drill Guide is being built. Please wait until it is finished, "
+                                                        "or cancel it in its window."));
+}
+
 }  // namespace
 
 // ---- Wait window ----
@@ -73,6 +82,11 @@ Calibration::Calibration(SRView* view) : view_(view) {}
 CalibrationViewState& Calibration::stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<CalibrationViewState>(); }
 
 void Calibration::ask() {
+    // One build at a time: a request while one runs asks nothing.
+    if (isRunning()) {
+        tellBuildRunning();
+        return;
+    }
     for (;;) {
         platform::AlertSpec spec;
         spec.messageText = L(QStringLiteral("Calibration Drill Guide"));
@@ -99,7 +113,7 @@ bool Calibration::isRunning() const { return stateOf(view_).cancel != nullptr; }
 bool Calibration::start(double radius) {
     CalibrationViewState& state = stateOf(view_);
     if (state.cancel) {
-        platform::log("Calibration Drill Guide already running");
+        tellBuildRunning();
         return false;
     }
     auto cancelFlag = std::make_shared<std::atomic<bool>>(false);

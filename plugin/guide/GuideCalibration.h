@@ -3,7 +3,8 @@
 // sleeve's inner diameter (again after an invalid entry), builds the guide on a worker behind a
 // wait window whose Cancel button stops the grid work, asks where to save the STL, writes the
 // one-page report beside it and tells what was generated. A failed STL or report write is told as
-// such ("Export Error"), never as generated.
+// such ("Export Error"), never as generated. One build at a time: a request while one runs is
+// told to the user and starts nothing.
 //
 // Main thread only.
 #include <QString>
@@ -60,9 +61,10 @@ public:
     explicit Calibration(SRView* view);
     static CalibrationViewState& stateOf(SRView* view);
 
-    // The menu command: the inner-diameter dialog, then the build.
+    // The menu command: the inner-diameter dialog, then the build; while a build runs, only the
+    // message that one is being built.
     void ask();
-    // Starts the build for an inner radius (mm) on a worker; false while one runs.
+    // Starts the build for an inner radius (mm) on a worker; false (the user told) while one runs.
     bool start(double radius);
     bool isRunning() const;
     // Asks the running build to stop; false when none runs.

@@ -207,6 +207,12 @@ void SleevePanel::Impl::build() {
 
 void SleevePanel::Impl::connectActions() {
     QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), root, [this](int index) { popUpAction(index); });
+    // A value typed into an editable field (Return, or the field left) goes to the window's
+    // dispatcher, as the window's own fields do.
+    for (QLineEdit* f : {innerDiameter, length, distance, drillLength, thickness})
+        QObject::connect(f, &QLineEdit::editingFinished, root, [this, f] {
+            if (host.endEditing) host.endEditing(f);
+        });
     // The steppers copy their value into their field and apply it.
     const std::pair<QDoubleSpinBox*, QLineEdit*> plain[] = {
         {innerDiameterStepper, innerDiameter}, {distanceStepper, distance},

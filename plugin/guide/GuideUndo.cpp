@@ -27,10 +27,18 @@ std::shared_ptr<MXDrillGuide> drillGuideCopy() {
     return guide ? guide->copy() : nullptr;
 }
 
+// The markers' step: their centres and the balls' radius, which all markers share (a step taken
+// before the markers were removed and another diameter chosen brings them back at their own size).
+struct MarkersSnapshot {
+    QVariantList centres;
+    double radius = 0.0;
+};
+
 std::optional<std::any> markers(const std::any&) {
     SRView* view = runView();
     if (!view) return std::nullopt;
-    return std::any(SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList()));
+    const SRViewMXGlassBall balls(view);
+    return std::any(MarkersSnapshot{balls.getGlassBallPoint3DPositionArray().value_or(QVariantList()), balls.getGlassBallRadius()});
 }
 
 void registerKinds() {
@@ -48,7 +56,13 @@ void registerKinds() {
     UndoKind balls;
     balls.snapshot = markers;
     balls.restore = [](const std::any& snapshot, const std::any&) {
-        if (SRView* view = runView()) SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(std::any_cast<const QVariantList&>(snapshot));
+        SRView* view = runView();
+        if (!view) return;
+        const MarkersSnapshot& saved = std::any_cast<const MarkersSnapshot&>(snapshot);
+        SRViewMXGlassBall balls(view);
+        // The size first, so that the markers are drawn at it.
+        balls.setGlassBallRadius(saved.radius);
+        balls.restoreGlassBall3DPositionArrayWithArray(saved.centres);
     };
     balls.actionName = [](const std::any&) { return QStringLiteral("Radiographic Marker Change"); };
     MXUndoManager::registerKind(Undo::markersKind(), std::move(balls));

@@ -1,7 +1,7 @@
 #pragma once
 // guide::Undo: the guide's kinds of the run's undo manager (they were part of MXUndoManager): the
 // drill guide ("Drill Guide Change": a copy of the 3D view's guide) and the radiographic markers
-// ("Radiographic Marker Change": a copy of the marker list).
+// ("Radiographic Marker Change": a copy of the marker list with the balls' radius).
 //
 // Main thread only.
 #include <QString>

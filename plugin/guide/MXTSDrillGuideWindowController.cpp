@@ -281,7 +281,8 @@ void MXTSDrillGuideWindowController::buildControls() {
     addRow(guideGrid, row++, guidePage, "Thickness (mm)", "thicknessTextField", "thicknessStepper", 0, 10, 0.1, "minThickness", "maxThickness");
     addRow(guideGrid, row++, guidePage, "Width (mm)", "widthTextField", "widthStepper", 0, 30, 0.5, "minWidth", "maxWidth");
     addRow(guideGrid, row++, guidePage, "Axial Offset (mm)", "axOffsetTextField", "axOffsetStepper", 0, 10, 0.1, "minAxOffset", "maxAxOffset");
-    addRow(guideGrid, row++, guidePage, "Top Thickness (mm)", "topThicknessTextField", "topThicknessStepper", 0, 10, 0.1);
+    // The top thickness is a level (0 to 10) of the guide model's growth in height, not a length.
+    addRow(guideGrid, row++, guidePage, "Top Thickness (level 0-10)", "topThicknessTextField", "topThicknessStepper", 0, 10, 0.1);
     addRow(guideGrid, row++, guidePage, "Angle X (deg)", "angleXTextField", "angleXStepper", -5, 5, 0.5);
     guideGrid->addWidget(makeCheck(guidePage, "palatalRadio", "Palatal Mucosa"), row++, 0, 1, 3);
     addRow(guideGrid, row++, guidePage, "Palatal Depth (mm)", "palatalDepthTextField", "palatalDepthStepper", 0, 50, 0.5, nullptr, nullptr,

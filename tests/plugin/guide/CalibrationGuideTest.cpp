@@ -1,7 +1,8 @@
 // The calibration guide without the window: the diameter entry's reading, the block's geometry and
 // list lines, the report's path, text and PDF, and the voxel build at a coarse grid (block size,
-// five through-holes measured on cross-sections, the two marker pockets, a closed mesh), its
-// cancel and its memory refusal.
+// five through-holes measured on cross-sections, the two marker pockets, a closed mesh), each
+// hole's diameter and order at the build's own grid across the holes, the build's cancel and its
+// memory refusal.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -21,8 +22,11 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkStaticCleanPolyData.h>
+#include <vtkStripper.h>
+#include <vtkCellArray.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -178,14 +182,20 @@ TEST_F(CalibrationGuideLogic, ReportReadsBackFromItsPdf) {
     EXPECT_FALSE(QFile::exists(missing));
 }
 
-// The distances, in the plane z, of the mesh's section points within `window` of the axis (x, y).
-std::vector<double> sectionRadii(vtkPolyData* mesh, double z, double x, double y, double window) {
+// The mesh cut by the plane at height z.
+vtkSmartPointer<vtkCutter> sectionAt(vtkPolyData* mesh, double z) {
     vtkNew<vtkPlane> plane;
     plane->SetOrigin(0, 0, z);
     plane->SetNormal(0, 0, 1);
-    vtkNew<vtkCutter> cutter;
+    auto cutter = vtkSmartPointer<vtkCutter>::New();
     cutter->SetInputData(mesh);
     cutter->SetCutFunction(plane);
+    return cutter;
+}
+
+// The distances, in the plane z, of the mesh's section points within `window` of the axis (x, y).
+std::vector<double> sectionRadii(vtkPolyData* mesh, double z, double x, double y, double window) {
+    vtkSmartPointer<vtkCutter> cutter = sectionAt(mesh, z);
     cutter->Update();
     vtkPoints* points = cutter->GetOutput()->GetPoints();
     std::vector<double> radii;
@@ -266,6 +276,81 @@ TEST_F(CalibrationGuideLogic, BuiltBlockFollowsTheTableAtACoarseGrid) {
     EXPECT_EQ(built.texts.innerDiameter, QStringLiteral("5.00"));
     EXPECT_TRUE(built.texts.list.startsWith(QStringLiteral("5.20mm - 4.0% \n")));
     EXPECT_TRUE(built.texts.size.startsWith(QStringLiteral("Width:44.")));
+}
+
+// The closed loops of the mesh's section at height z, each as its points in order.
+std::vector<std::vector<std::array<double, 2>>> sectionLoops(vtkPolyData* mesh, double z) {
+    vtkNew<vtkStripper> stripper;
+    stripper->SetInputConnection(sectionAt(mesh, z)->GetOutputPort());
+    stripper->JoinContiguousSegmentsOn();
+    stripper->Update();
+    vtkPolyData* lines = stripper->GetOutput();
+    std::vector<std::vector<std::array<double, 2>>> loops;
+    vtkCellArray* cells = lines->GetLines();
+    cells->InitTraversal();
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    while (cells->GetNextCell(n, ids)) {
+        std::vector<std::array<double, 2>> loop;
+        for (vtkIdType k = 0; k < n; ++k) {
+            double p[3];
+            lines->GetPoint(ids[k], p);
+            loop.push_back({p[0], p[1]});
+        }
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+// Each hole of the built block at its own place and of its own diameter, in increasing order. The
+// holes differ by only 0.025 mm, so the grid is the build's own across the holes (0.03 mm) and coarse
+// along them (the walls are vertical); each hole is measured by the area its section encloses at
+// mid-height. Its diameter must lie nearer its own than its neighbours' (within 0.01 mm: the grid
+// narrows every hole alike by about 0.007 mm), and each hole must be 0.025 mm wider than the one
+// before it (within 0.005 mm).
+TEST_F(CalibrationGuideLogic, EachHoleHasItsOwnDiameterInOrder) {
+    const double spacing[3] = {CalibrationGuide::kSpacing, CalibrationGuide::kSpacing, 1.0};
+    MXVolumeContext context;
+    const CalibrationBuild built = CalibrationGuide::build(2.5, context, spacing);
+    ASSERT_EQ(built.outcome, CalibrationBuild::Outcome::Made);
+    ASSERT_NE(built.mesh, nullptr);
+    ASSERT_DOUBLE_EQ(built.spacing[0], CalibrationGuide::kSpacing);
+    ASSERT_DOUBLE_EQ(built.spacing[2], 1.0);
+
+    // The section's loops at mid-height: the block's outline and one loop per hole.
+    struct Loop {
+        double x, y, diameter;
+    };
+    std::vector<Loop> holesFound;
+    for (const auto& loop : sectionLoops(built.mesh, 3.5)) {
+        double area = 0.0, cx = 0.0, cy = 0.0;
+        for (size_t k = 0; k < loop.size(); ++k) {
+            const auto& a = loop[k];
+            const auto& b = loop[(k + 1) % loop.size()];
+            const double cross = a[0] * b[1] - b[0] * a[1];
+            area += cross;
+            cx += (a[0] + b[0]) * cross;
+            cy += (a[1] + b[1]) * cross;
+        }
+        area /= 2.0;
+        if (area == 0.0) continue;
+        const double diameter = 2.0 * std::sqrt(std::abs(area) / vtkMath::Pi());
+        if (diameter < 10.0) holesFound.push_back({cx / (6.0 * area), cy / (6.0 * area), diameter});
+    }
+    ASSERT_EQ(holesFound.size(), 5u);
+    std::sort(holesFound.begin(), holesFound.end(), [](const Loop& a, const Loop& b) { return a.x < b.x; });
+
+    const struct {
+        double x, diameter;
+    } table[] = {{5.6, 5.2}, {13.8125, 5.225}, {22.05, 5.25}, {30.3125, 5.275}, {38.6, 5.3}};
+    const double depth = 11.325;
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(testing::Message() << "hole " << i);
+        EXPECT_NEAR(holesFound[i].x, table[i].x, 0.02);
+        EXPECT_NEAR(holesFound[i].y, depth / 2, 0.02);
+        EXPECT_NEAR(holesFound[i].diameter, table[i].diameter, 0.01);
+        if (i > 0) EXPECT_NEAR(holesFound[i].diameter - holesFound[i - 1].diameter, 0.025, 0.005);
+    }
 }
 
 TEST_F(CalibrationGuideLogic, CancelStopsTheBuild) {

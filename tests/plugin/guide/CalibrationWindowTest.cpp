@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "plugin/guide/GuideCalibration.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/services/MXCommands.h"
 #include "tests/support/plugin/SRViewFixture.h"
 
 namespace calibrationwindow_test {
@@ -30,6 +31,10 @@ using mx::guide::Calibration;
 const QString kInformative = QStringLiteral(
     "This will build a Calibration Drill Guide with 5 Drill Holes of increasing Diameters and export it as STL.\n\n"
     "Please set the Inner Diameter (in mm) of the Drill Sleeve you want to calibrate.");
+
+const QString kRunningTitle = QStringLiteral("Calibration Drill Guide");
+const QString kRunning =
+    QStringLiteral("A Calibration Drill Guide is being built. Please wait until it is finished, or cancel it in its window.");
 
 QString pdfText(const QString& path) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return QString();
@@ -185,10 +190,54 @@ TEST_F(CalibrationWindow, CancelButtonStopsTheBuild) {
     EXPECT_FALSE(Calibration(view).cancel());
 }
 
+// A second request from the menu while a build runs (the wait window is not modal, the menu item
+// stays on) tells the user, asks no diameter and leaves the running build alone; once that build
+// has ended, the menu asks again.
+TEST_F(CalibrationWindow, ASecondMenuRequestWhileABuildRunsIsToldAndStartsNothing) {
+    const mx::services::Command* command = mx::services::Commands::find(QStringLiteral("_calibrationDrillGuide"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->enabled && command->enabled(view));
+    mx::services::CommandContext context;
+    context.controller = controller.get();
+    context.view = view;
+
+    expectDialog(QStringLiteral("5"));
+    command->run(context);
+    // The build's end reaches the main thread only when its queue runs: it is running still.
+    ASSERT_TRUE(Calibration(view).isRunning());
+    const std::shared_ptr<std::atomic<bool>> running = Calibration::stateOf(view).cancel;
+    const size_t shown = mxtest::responder().shown().size();
+
+    // Should the diameter be asked instead, its next asking is cancelled, so that the test ends
+    // (with the mismatch as its failure).
+    mxtest::expectAlert().message(kRunningTitle).informative(kRunning).press(QStringLiteral("OK")).whileShown([] {
+        if (!mxtest::responder().shown().back().request.alert.hasTextField) return;
+        mxtest::expectAlert();
+        mxtest::expectAlert().press(QStringLiteral("Cancel"));
+    });
+    platform::LogCapture log;
+    command->run(context);
+    EXPECT_TRUE(log.contains("Calibration Drill Guide already running"));
+    EXPECT_EQ(mxtest::responder().shown().size(), shown + 1);
+    EXPECT_EQ(Calibration::stateOf(view).cancel, running);
+    EXPECT_FALSE(running->load());
+    ASSERT_NE(Calibration::stateOf(view).wait, nullptr);
+
+    // The first build goes on to its save panel; then the menu asks for a diameter again.
+    mxtest::expectSavePanel().cancel();
+    finish();
+    EXPECT_FALSE(Calibration(view).isRunning());
+    expectDialog(QStringLiteral("5"), QStringLiteral("Cancel"));
+    command->run(context);
+    EXPECT_FALSE(Calibration(view).isRunning());
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join(QLatin1Char('\n')).toStdString();
+}
+
 // One build at a time; a new workspace drops the running one (no save panel follows).
 TEST_F(CalibrationWindow, OneBuildAtATimeAndANewWorkspaceDropsIt) {
     Calibration calibration(view);
     ASSERT_TRUE(calibration.start(2.5));
+    mxtest::expectAlert().message(kRunningTitle).informative(kRunning);
     EXPECT_FALSE(calibration.start(2.5));
     std::shared_ptr<std::atomic<bool>> flag = Calibration::stateOf(view).cancel;
     ASSERT_NE(flag, nullptr);
@@ -197,6 +246,16 @@ TEST_F(CalibrationWindow, OneBuildAtATimeAndANewWorkspaceDropsIt) {
     EXPECT_FALSE(calibration.isRunning());
     EXPECT_EQ(Calibration::stateOf(view).wait, nullptr);
     finish();
+    EXPECT_EQ(shownSavePanel(), nullptr);
+
+    // A running build asked to stop says it was; the wait window's Cancel is then off.
+    ASSERT_TRUE(calibration.start(2.5));
+    flag = Calibration::stateOf(view).cancel;
+    EXPECT_TRUE(calibration.cancel());
+    EXPECT_TRUE(flag->load());
+    EXPECT_FALSE(Calibration::stateOf(view).wait->cancelButton()->isEnabled());
+    finish();
+    EXPECT_FALSE(calibration.isRunning());
     EXPECT_EQ(shownSavePanel(), nullptr);
 }
 

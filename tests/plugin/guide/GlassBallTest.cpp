@@ -290,6 +290,51 @@ TEST_F(GlassBallView, BackspaceAsksAndNoKeepsTheMarkersWithoutAnUndoStep) {
     EXPECT_EQ(spheres().size(), 2);
 }
 
+// All markers deleted, then the other diameter chosen: undoing the deletion brings the markers
+// back at the size they had (drawn, and kept for the build and the export), and redo takes them
+// away again with the diameter chosen since. Both ways round: 4 mm then 5 mm, 5 mm then 4 mm.
+TEST_F(GlassBallView, UndoingTheDeletionBringsTheMarkersBackAtTheirOwnDiameter) {
+    const struct {
+        const char* placed;
+        double placedRadius;
+        float drawn;
+        const char* chosenAfter;
+        double chosenRadius;
+    } cases[] = {
+        {"4mm Glass Balls", 2.0, 2.1f, "5mm Glass Balls", 2.5},
+        {"5mm Glass Balls", 2.5, 2.625f, "4mm Glass Balls", 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placed);
+        chooseMarkers(QString::fromLatin1(c.placed));
+        const auto first = pointOnArch(-8.0), second = pointOnArch(8.0);
+        pick(first);
+        pick(second);
+        ASSERT_EQ(markers().size(), 2);
+        mxtest::expectAlert().message(QStringLiteral("Delete All Markers")).press(QStringLiteral("Yes"));
+        backspace();
+        ASSERT_TRUE(markers().isEmpty());
+        // The panel comes back once the markers are gone: the other diameter.
+        chooseTool(SRToolZoom);
+        chooseMarkers(QString::fromLatin1(c.chosenAfter));
+        ASSERT_DOUBLE_EQ(SRViewMXGlassBall(view).getGlassBallRadius(), c.chosenRadius);
+
+        filter->undoManager()->undo();
+        ASSERT_EQ(markers(), (QVariantList{platform::boxed(at(first)), platform::boxed(at(second))}));
+        EXPECT_DOUBLE_EQ(SRViewMXGlassBall(view).getGlassBallRadius(), c.placedRadius);
+        EXPECT_DOUBLE_EQ(MXGuideServices::shared()->getGlassBallRadius(view), c.placedRadius);
+        ASSERT_EQ(spheres().size(), 2);
+        expectSphere(spheres()[0], at(first), c.drawn);
+        expectSphere(spheres()[1], at(second), c.drawn);
+
+        filter->undoManager()->redo();
+        EXPECT_TRUE(markers().isEmpty());
+        EXPECT_TRUE(spheres().isEmpty());
+        EXPECT_DOUBLE_EQ(SRViewMXGlassBall(view).getGlassBallRadius(), c.chosenRadius);
+        chooseTool(SRToolZoom);
+    }
+}
+
 // A restored list is drawn at once (the archive's and the undo's way back); the view's clearing of
 // all its planning actors takes the markers with it, without a question.
 TEST_F(GlassBallView, RestoreRedrawsAndClearingThePlanTakesTheMarkers) {

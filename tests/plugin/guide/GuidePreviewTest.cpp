@@ -4,15 +4,19 @@
 // removes the arch and still draws the rings; a tooth-supported guide without a model only logs;
 // the distance colouring is asked for once; the refresh hides the guide for 0.3 s; implants without
 // a usable sleeve are named in the view's guide state. The volume's source is the surface the guide
-// rests on, and a new workspace clears a pending preview request.
+// rests on (for the bone, its piece under the first node), the palate is covered only with the
+// palatal support, and a new workspace clears a pending preview request.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
 
+#include <cmath>
 #include <deque>
+#include <utility>
 
 #include <vtkActor.h>
+#include <vtkAppendPolyData.h>
 #include <vtkMapper.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -28,6 +32,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -388,6 +393,87 @@ TEST_F(GuidePreviewRun, TheVolumeIsMadeFromTheSurfaceTheGuideRestsOn) {
     const guide::SurfaceSource seeded = guide::SurfaceVolumeHost::sourceFor(view);
     ASSERT_TRUE(seeded.hasSeed);
     for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(seeded.seed[k], first[k]);
+}
+
+// The palatal region joins the preview only while the guide rests on the palatal mucosa: a U of
+// nodes on a plate; the arch reaches over the middle of the plate inside the U, far from the band
+// along the nodes, only then. The view's flag decides for either jaw.
+TEST_F(GuidePreviewRun, ThePalateIsCoveredOnlyWhileThePalatalSupportIsOn) {
+    ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-35, 35, -10, 40, 0, kTop),
+                                                             false, QString()));
+    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    g->setType(MXDrillGuideTypeToothSupported);
+    state().mode = MXSRModeToothSupportedDrillGuide;
+    for (const auto& [x, y] : {std::pair{-25.0, 30.0}, {0.0, 0.0}, {25.0, 30.0}}) {
+        const double p[3] = {x, y, kTop};
+        g->insertDrillGuideNodeAtPosition(p);
+    }
+    // Points of the arch within `radius` of (x, y), seen from above.
+    const auto pointsNear = [this](double x, double y, double radius) {
+        vtkPolyData* arch = meshOf(archActor());
+        int count = 0;
+        for (vtkIdType i = 0; arch && i < arch->GetNumberOfPoints(); ++i) {
+            double p[3];
+            arch->GetPoint(i, p);
+            if (std::hypot(p[0] - x, p[1] - y) < radius) ++count;
+        }
+        return count;
+    };
+    const struct {
+        bool maxillary, palatal;
+    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.maxillary ? "maxilla" : "mandible") << (c.palatal ? ", palatal" : ""));
+        MXModelServices::shared()->setIsMaxillary(view, c.maxillary);
+        SRViewMXDrillGuide(view).setPalatalMucosaSupported(c.palatal);
+        preview();
+        queues.runAll();
+        ASSERT_NE(meshOf(archActor()), nullptr);
+        // The band over the front node is there either way; the palate (the U's middle, 13 mm from
+        // the band's axis) only with the palatal support.
+        EXPECT_GT(pointsNear(0.0, 0.0, 3.0), 0);
+        EXPECT_EQ(pointsNear(0.0, 20.0, 3.0) > 0, c.palatal);
+    }
+}
+
+// A bone-supported guide rests on the part of the bone around its first node: with two separate
+// pieces of bone, the surface volume (and so the preview) covers the piece under the first node,
+// not the one under the last, whichever of them the nodes start on.
+TEST_F(GuidePreviewRun, TheBoneSurfaceIsThePieceUnderTheFirstNode) {
+    auto pieces = vtkSmartPointer<vtkAppendPolyData>::New();
+    pieces->AddInputData(mxtest::denseBoxMesh(-30, -10, -5, 5, 0, kTop));
+    pieces->AddInputData(mxtest::denseBoxMesh(10, 30, -5, 5, 0, kTop));
+    pieces->Update();
+    auto* bone = vtkPolyDataMapper::SafeDownCast(view->iso(0) ? view->iso(0)->GetMapper() : nullptr);
+    ASSERT_NE(bone, nullptr);
+    bone->SetInputData(pieces->GetOutput());
+    for (const double firstX : {-20.0, 20.0}) {
+        SCOPED_TRACE(firstX);
+        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+        queues.runAll();
+        std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+        g->setType(MXDrillGuideTypeBoneSupported);
+        state().mode = MXSRModeBoneSupportedDrillGuide;
+        for (const double x : {firstX, -firstX}) {
+            const double p[3] = {x, 0.0, kTop};
+            g->insertDrillGuideNodeAtPosition(p);
+        }
+        ASSERT_DOUBLE_EQ(g->guideCurvedPath().nodes().front().x, firstX);
+        preview();
+        queues.runAll();
+        ASSERT_NE(volume->volume(), nullptr);
+        EXPECT_EQ(volume->readyType(), MXDrillGuideTypeBoneSupported);
+        double b[6];
+        volume->volume()->getBounds(b);
+        // The first node's piece (20 mm wide about the node) grown by 3 mm on each side.
+        EXPECT_NEAR(b[0], firstX - 13.0, 1.5);
+        EXPECT_NEAR(b[1], firstX + 13.0, 1.5);
+        ASSERT_NE(meshOf(archActor()), nullptr);
+        double a[6];
+        meshOf(archActor())->GetBounds(a);
+        EXPECT_GT(a[0], b[0] - 0.5);
+        EXPECT_LT(a[1], b[1] + 0.5);
+    }
 }
 
 TEST_F(GuidePreviewRun, ANewWorkspaceClearsThePendingPreview) {

@@ -209,6 +209,20 @@ TEST_F(GuideSleevePanel, PopUpListsTheImplantsInKeyOrderAndAStoredIndexBeyondThe
     EXPECT_NEAR(panel->sumOfFields(), 2.0 * s.outerRadius() + 2.0 * s.innerRadius() + 12 + 17 + 4 + 1 + 3, 1e-5);
 }
 
+// A listed section whose record is gone (removed meanwhile): its item has no implant label and the
+// null implant number, and choosing it selects no sleeve; the other items keep theirs.
+TEST_F(GuideSleevePanel, AListedSectionWithoutItsRecordHasNoLabelAndNoSleeve) {
+    const QStringList keys = kKeys + QStringList{QStringLiteral("0.900000")};
+    panel->configure(keys, 3);
+    auto* popUp = control<QComboBox>("drillSleevePopUp");
+    ASSERT_EQ(popUp->count(), 4);
+    EXPECT_EQ(popUp->itemText(3), QStringLiteral("#4:  (--)"));
+    EXPECT_EQ(popUp->itemText(0), QStringLiteral("#1: %1 (16)").arg(filter->catalogue()->stringForImplantId(16)));
+    EXPECT_EQ(panel->selectedDrillSleeve(), nullptr);
+    panel->configure(keys, 0);
+    EXPECT_EQ(panel->selectedDrillSleeve(), records[0]->drillSleeve().get());
+}
+
 TEST_F(GuideSleevePanel, ChoosingAnImplantRegistersTheGuideUndoThenSelectsAndRefreshes) {
     select(2);
     emit control<QComboBox>("drillSleevePopUp")->activated(0);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
@@ -146,6 +148,61 @@ TEST_F(GuideWindow, TheRefreshShowsTheGuideTheNodesAndTheTypeOfTheMode) {
     EXPECT_EQ(w<QLineEdit>("pointAxOffsetTextField")->text(), QStringLiteral("2"));
 }
 
+// Each value of the guide and undercut panels reads as one row: its caption first, naming what the
+// value is (the top thickness is a level from 0 to 10, its stepper's range, not a length), then the
+// lower bound, the field with its stepper and the upper bound (or the slider before the field).
+TEST_F(GuideWindow, EachValueRowReadsCaptionBoundsFieldAndStepper) {
+    const struct {
+        const char* field;
+        const char* caption;
+        const char* before;  // the control just before the field: a bound label or a slider
+        const char* stepper;
+        const char* after;   // the upper bound, after the stepper
+    } cases[] = {
+        {"thicknessTextField", "Thickness (mm)", "minThickness", "thicknessStepper", "maxThickness"},
+        {"widthTextField", "Width (mm)", "minWidth", "widthStepper", "maxWidth"},
+        {"axOffsetTextField", "Axial Offset (mm)", "minAxOffset", "axOffsetStepper", "maxAxOffset"},
+        {"topThicknessTextField", "Top Thickness (level 0-10)", nullptr, "topThicknessStepper", nullptr},
+        {"angleXTextField", "Angle X (deg)", nullptr, "angleXStepper", nullptr},
+        {"palatalDepthTextField", "Palatal Depth (mm)", nullptr, "palatalDepthStepper", nullptr},
+        {"pointAxOffsetTextField", "Point Axial Offset (mm)", "minPointAxOffset", "pointAxOffsetStepper", "maxPointAxOffset"},
+        {"insertiontextField", "Sagittal Insertion (deg)", "insertionSlider", nullptr, nullptr},
+        {"coronalInsertiontextField", "Coronal Insertion (deg)", "coronalInsertionSlider", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        QLineEdit* field = w<QLineEdit>(c.field);
+        ASSERT_NE(field, nullptr);
+        auto* grid = qobject_cast<QGridLayout*>(field->parentWidget()->layout());
+        ASSERT_NE(grid, nullptr);
+        const auto at = [grid](int row, int column) -> QWidget* {
+            QLayoutItem* item = grid->itemAtPosition(row, column);
+            return item ? item->widget() : nullptr;
+        };
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(field), &row, &column, &rows, &columns);
+        auto* caption = qobject_cast<QLabel*>(at(row, 0));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QString::fromLatin1(c.caption));
+        const QString before = at(row, column - 1) ? at(row, column - 1)->objectName() : QString();
+        EXPECT_EQ(before, c.before ? QString::fromLatin1(c.before) : QString());
+        const QString stepper = at(row, column + 1) ? at(row, column + 1)->objectName() : QString();
+        EXPECT_EQ(stepper, c.stepper ? QString::fromLatin1(c.stepper) : QString());
+        if (c.after) {
+            QWidget* upper = at(row, column + 2);
+            EXPECT_EQ(upper ? upper->objectName() : QString(), QString::fromLatin1(c.after));
+        }
+    }
+    auto* stepper = w<QDoubleSpinBox>("topThicknessStepper");
+    EXPECT_EQ(stepper->minimum(), 0.0);
+    EXPECT_EQ(stepper->maximum(), 10.0);
+    // The level is the guide's own: 10 is the top, beyond it is clamped.
+    type("topThicknessTextField", QStringLiteral("10"));
+    EXPECT_FLOAT_EQ(guide->topThickness(), 10.0f);
+    type("topThicknessTextField", QStringLiteral("12"));
+    EXPECT_FLOAT_EQ(guide->topThickness(), 10.0f);
+}
+
 TEST_F(GuideWindow, TheSelectedSleeveIndexIsClampedAndWithoutImplantTheWindowSaysSo) {
     addImplant(0.5f, false);
     guide->indexOfSelectedDrillSleeve = 5;
@@ -239,6 +296,36 @@ TEST_F(GuideWindow, EachFieldReachesItsSetterWithItsUndoStep) {
         if (c.undo) EXPECT_EQ(filter->undoManager()->registrations().back().action, QStringLiteral("registerUndoDrillGuideChange")) << c.field;
     }
     EXPECT_FALSE(guide->autoResolution);
+}
+
+// Typed as the user types (the text, then Return): the guide's fields and the sleeve tab's fields
+// alike reach the model through the dispatcher, each with its undo step.
+TEST_F(GuideWindow, ValuesTypedWithReturnReachTheGuideAndTheSleeve) {
+    window->configure();
+    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    const struct {
+        const char* field;
+        const char* text;
+        std::function<double()> value;
+        double expected;
+        const char* undo;
+    } cases[] = {
+        {"widthTextField", "6.5", [this] { return guide->width(); }, 6.5, "registerUndoDrillGuideChange"},
+        {"topThicknessTextField", "3", [this] { return guide->topThickness(); }, 3.0, "registerUndoDrillGuideChange"},
+        {"innerDiameterTextField", "5", [sleeve] { return 2.0 * sleeve->innerRadius(); }, 5.0, "registerUndoImplantFromSender"},
+        {"drillSleeveThicknessTextField", "2.5", [sleeve] { return sleeve->thickness(); }, 2.5, "registerUndoImplantFromSender"},
+        {"drillLengthTextField", "24", [sleeve] { return sleeve->drillLength(); }, 24.0, "registerUndoImplantFromSender"},
+        {"distanceFromCollarTextField", "2", [sleeve] { return sleeve->distanceFromCollar(); }, 2.0, "registerUndoImplantFromSender"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const size_t before = undoSteps();
+        panelfx::type(w<QLineEdit>(c.field), QString::fromLatin1(c.text));
+        EXPECT_NEAR(c.value(), c.expected, 1e-6);
+        ASSERT_GT(undoSteps(), before);
+        EXPECT_EQ(filter->undoManager()->registrations().at(before).action, QString::fromLatin1(c.undo));
+    }
 }
 
 TEST_F(GuideWindow, AnUnchangedSumRegistersNoUndoStepButStillApplies) {
