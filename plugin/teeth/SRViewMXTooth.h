@@ -12,6 +12,7 @@
 //
 // Main thread only, except arrayCrownNumbers, arrayChangeCrownToPontic and
 // changePonticToCrownWithActorArray (the guide build's snapshot).
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -72,10 +73,27 @@ public:
     std::shared_ptr<MX3DTeeth> get3DTeeth() const;
     // Replaces the tooth arch (null removes it); draws nothing by itself.
     void set3DTeeth(std::shared_ptr<MX3DTeeth> teeth);
-    // Deletes every tooth, then places one tooth per entry (the shape number after the first "-" of
-    // the key, at the entry's pose); the flagged tooth, else the last placed, is selected. An entry
-    // without value ends the loop; a tooth that cannot be placed is skipped.
+    // Deletes every single tooth (the arch's teeth stay), then places one tooth per entry (the shape
+    // number after the first "-" of the key, at the entry's pose); the flagged tooth, else the last
+    // placed, is selected. An entry without value ends the loop; a tooth that cannot be placed is
+    // skipped.
     void restoreAllToothWithPropsDictionary(const std::optional<QVariantMap>& props);
+
+    // What a "Tooth Change" undo step gives back: the single teeth's properties, the scale of new
+    // teeth and, while arch teeth are shown, the arch as it stands (a copy of its record with the
+    // custom positions, the teeth-path points and each arch tooth's own pose, in arch order).
+    struct ToothChange {
+        std::optional<QVariantMap> singleTeeth;
+        std::array<double, 3> toothScale{1.1, 1.1, 1.1};
+        std::shared_ptr<MX3DTeeth> arch;  // null without arch teeth
+        QVariantList archPoints;
+        QList<QList<double>> archPoses;
+    };
+    ToothChange toothChangeSnapshot() const;
+    // Installs a snapshot: the arch laid out again from its record and points with each tooth at
+    // the pose it had (arch teeth that were not there go), the scale of new teeth, the single
+    // teeth; the flagged tooth is selected.
+    void restoreToothChange(const ToothChange& change);
     // The tooth window for adding a tooth: add mode off, the last tooth selected, the window shown.
     void openAddToothWindowController();
     // The view's side of the tooth window: models not draggable while it shows; at its close no

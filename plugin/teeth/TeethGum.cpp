@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -24,6 +27,7 @@
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -150,6 +154,13 @@ void SRViewMXTooth::deleteToothPath() {
     if (teeth) teeth->reset();
     SRViewMXToothPath(view_).deleteTeethPathPoints();
     deleteAllToothActorsAndRegisterUndo(false);
+    // The point entry ends with the arch: in the teeth-path tool (its delete key) the view leaves
+    // the tool, which tells the window; otherwise the window alone leaves its entry state.
+    SRController* controller = view_->controller();
+    if (controller && SRControllerMXAdd(controller).mx_getMXCurrentTool() == MXSRToolTeethPath)
+        stopAddingArchPoints();
+    else if (MXToothWindowController* window = MXSRViewPlanState::forView(view_).feature<MXTeethViewState>().toothWindow.get())
+        window->stopAddingArchPoints();
     deleteGumActor();
 }
 

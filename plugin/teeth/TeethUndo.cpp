@@ -32,11 +32,10 @@ void registerKinds() {
     tooth.snapshot = [](const std::any&) -> std::optional<std::any> {
         SRView* view = runView();
         if (!view) return std::nullopt;
-        return std::any(SRViewMXTooth(view).getAllToothPropsDictionary());
+        return std::any(SRViewMXTooth(view).toothChangeSnapshot());
     };
     tooth.restore = [](const std::any& snapshot, const std::any&) {
-        if (SRView* view = runView())
-            SRViewMXTooth(view).restoreAllToothWithPropsDictionary(std::any_cast<const std::optional<QVariantMap>&>(snapshot));
+        if (SRView* view = runView()) SRViewMXTooth(view).restoreToothChange(std::any_cast<const SRViewMXTooth::ToothChange&>(snapshot));
     };
     tooth.actionName = [](const std::any&) { return QStringLiteral("Tooth Change"); };
     MXUndoManager::registerKind(Undo::toothKind(), std::move(tooth));
