@@ -53,13 +53,6 @@ protected:
         ASSERT_EQ(arch()->isMaxillary, maxillary);
     }
     mx::SRControllerMXAdd tools() const { return mx::SRControllerMXAdd(filter->srController()); }
-    // A point picked on a surface with the current 3D tool.
-    void pick(const std::array<double, 3>& point) {
-        const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(tools().mx_getMXCurrentTool());
-        ASSERT_TRUE(handlers && handlers->pick);
-        handlers->pick(view, 0, point.data());
-        mxtest::clock().drain();
-    }
     // "Add arch points", then `count` points of the arch picked from one side to the other (three:
     // both ends and the front; four: without the front).
     void pickArch(int count) {

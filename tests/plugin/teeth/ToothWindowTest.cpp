@@ -469,10 +469,14 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     EXPECT_FALSE(w.addingArchPoints());
     EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
 
-    buildArch();
-    w.configure();
+    // The arch picked through the entry: its deletion is offered as soon as it is laid out.
+    c<QPushButton>("archAddStopButton")->click();
+    for (const auto& p : toothwindowfx::kArchPoints) pick(p);
+    ASSERT_TRUE(arch()->curvedPath);
+    EXPECT_TRUE(w.addingArchPoints());
     EXPECT_TRUE(c("archDeleteButton")->isEnabled());
     c<QPushButton>("archDeleteButton")->click();
+    EXPECT_FALSE(w.addingArchPoints());
     EXPECT_FALSE(arch()->curvedPath);
     EXPECT_TRUE(actors().toothActors.isEmpty());
     EXPECT_FALSE(c("archDeleteButton")->isEnabled());
