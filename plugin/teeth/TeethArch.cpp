@@ -101,10 +101,7 @@ void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
             if (const auto mesh = meshes.meshForShapeNumber(shapeNumber)) bounds = mesh->bounds;
             return bounds;
         });
-    if (layout.stop == teeth::ArchLayoutStop::NodeCount || layout.stop == teeth::ArchLayoutStop::NumberOfTeeth) {
-        refreshShownToothWindow(view_);
-        return;
-    }
+    if (layout.stop == teeth::ArchLayoutStop::NodeCount || layout.stop == teeth::ArchLayoutStop::NumberOfTeeth) return;
 
     teeth::ActorSet* set = teeth::actorsOf(view_);
     const double opacity = view3d::Opacity::get(view_, maxillary ? QStringLiteral("teethMaxillary") : QStringLiteral("teethMandibular"));

@@ -1,6 +1,6 @@
 // The teeth's entries of the objects file: the single teeth's properties, the tooth arch and the
-// teeth path. The single teeth are read first: a plan with an arch has none, and restoring them
-// would delete the arch's teeth.
+// teeth path. The single teeth are read first (a plan with an arch has none); restoring them
+// leaves the arch's teeth alone.
 #include <QVariantMap>
 
 #include "plugin/plan/MX3DTeeth.h"
