@@ -587,11 +587,17 @@ void MXToothWindowController::hideGum() {
     }
 }
 
-void MXToothWindowController::updateTeethPathFromSender(QObject* sender) {
+void MXToothWindowController::updateTeethPathFromSender(QObject* sender, bool undoTaken) {
     (void)sender;
     if (!srView_) return;
     hideGum();
-    SRViewMXToothPath(srView_).updateTeethPathRegisterUndo(isLeftMouseDown());
+    SRViewMXToothPath(srView_).updateTeethPathRegisterUndo(isLeftMouseDown() && !undoTaken);
+}
+
+bool MXToothWindowController::snapshotArchAtPress() {
+    if (!isLeftMouseDown() || !archHasCurve()) return false;
+    snapshotArch();
+    return true;
 }
 
 void MXToothWindowController::updateScaleFromSender(QObject* sender) {
@@ -638,6 +644,7 @@ void MXToothWindowController::updateScaleFromSender(QObject* sender) {
 void MXToothWindowController::updateArchScaleFromSender(QObject* sender) {
     if (!srView_) return;
     const std::shared_ptr<MX3DTeeth> teeth = arch();
+    const bool undoTaken = snapshotArchAtPress();
     setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
     if (teeth) teeth->isScaleAuto = false;
     SRViewMXTooth tooth(srView_);
@@ -650,7 +657,7 @@ void MXToothWindowController::updateArchScaleFromSender(QObject* sender) {
     else
         s[2] = v;
     tooth.setToothScale(s);
-    updateTeethPathFromSender(sender);
+    updateTeethPathFromSender(sender, undoTaken);
 }
 
 void MXToothWindowController::updateScaleCheckBox(QObject* sender) {
@@ -691,10 +698,11 @@ void MXToothWindowController::setScale(QObject* sender) {
     }
     const std::shared_ptr<MX3DTeeth> teeth = arch();
     if (teeth && teeth->curvedPath && isChecked(control<QCheckBox>("globalCheckBox"))) {
+        const bool undoTaken = snapshotArchAtPress();
         setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
         teeth->isScaleAuto = false;
         if (srView_) SRViewMXTooth(srView_).setToothScale({value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0});
-        updateTeethPathFromSender(sender);
+        updateTeethPathFromSender(sender, undoTaken);
     } else {
         updateScaleFromSender(master);
     }

@@ -248,10 +248,10 @@ public:
     // The curve through the point (0, side, z) of every arch tooth's own frame, the side taken
     // 0.3 mm beyond the tooth's mesh on the side of y's sign (0 for y = 0).
     std::unique_ptr<CPRCurvedPath> curvedPathFromTeethAtZDistance(double z, double y);
-    // Deletes the arch: a "3D Tooth Arch Change" snapshot, the record's settings back to their
-    // defaults (custom positions cleared), the teeth-path points (with their own undo step), every
-    // tooth and the gum bar. Undo restores the points first (the arch made again from them with the
-    // default settings), then the record as it was.
+    // Deletes the arch: the teeth-path points (with their own undo step), then an arch snapshot
+    // (the record as it was, without points), the record's settings back to their defaults (custom
+    // positions cleared), every tooth and the gum bar; the point entry ends. Undo installs the
+    // record as it was, then the points, which lay the arch out again; redo leaves no arch teeth.
     void deleteToothPath();
     // The tooth number of an arch tooth (the first key of the record whose arch tooth it is).
     std::optional<QString> realToothNumberForToothActor(vtkActor* actor) const;

@@ -222,6 +222,8 @@ TEST_F(ToothWindowArch, UndoOfAChangeOfTheArchsTeethGivesTheArchBack) {
         std::function<void()> change;
         // What the change left, checked after the change and after redo.
         std::function<void()> expectChanged;
+        // The change was made on a selected arch tooth.
+        bool selected = true;
     };
     const auto premolar = [this] { return arch()->isMaxillary ? QStringLiteral("15") : QStringLiteral("45"); };
     const auto selectPremolar = [this, premolar] {
@@ -252,7 +254,20 @@ TEST_F(ToothWindowArch, UndoOfAChangeOfTheArchsTeethGivesTheArchBack) {
              EXPECT_EQ(actors().toothArchActors.size(), 14);
              for (const mx::MXActorPtr& tooth : actors().toothArchActors) EXPECT_NEAR(tooth->GetScale()[0], 1.4, 1e-9);
          }},
-        {"delete all", [this] { c<QPushButton>("deleteAllButton")->click(); }, [this] { EXPECT_TRUE(actors().toothActors.isEmpty()); }},
+        {"delete all", [this] { c<QPushButton>("deleteAllButton")->click(); },
+         [this] {
+             EXPECT_TRUE(actors().toothActors.isEmpty());
+             EXPECT_EQ(SRViewMXToothPath(view).archUserNumberOfPoints(), 0);
+             EXPECT_TRUE(arch()->toothExtraPropsDictionary.isEmpty());
+         },
+         false},
+        {"delete arch", [this] { c<QPushButton>("archDeleteButton")->click(); },
+         [this] {
+             EXPECT_TRUE(actors().toothActors.isEmpty());
+             EXPECT_EQ(SRViewMXToothPath(view).archUserNumberOfPoints(), 0);
+             EXPECT_FALSE(c("archDeleteButton")->isEnabled());
+         },
+         false},
     };
     for (const bool maxillary : {true, false})
         for (const Case& k : cases) {
@@ -283,20 +298,64 @@ TEST_F(ToothWindowArch, UndoOfAChangeOfTheArchsTeethGivesTheArchBack) {
             EXPECT_EQ(SRViewMXToothPath(view).archUserNumberOfPoints(), pointsBefore);
             EXPECT_TRUE(arch()->curvedPath);
             EXPECT_TRUE(c("archDeleteButton")->isEnabled());
-            if (k.name != std::string("delete all")) {
+            if (k.selected) {
                 // The tooth selected before the change is selected again.
                 vtkActor* selected = teeth().getSelectedToothActor();
                 ASSERT_NE(selected, nullptr);
                 EXPECT_EQ(selected, archTooth(premolar()));
-                redoKey();
-                k.expectChanged();
-                undoKey();
-                expectSamePoses(archPoses(), before);
             }
+            redoKey();
+            k.expectChanged();
+            undoKey();
+            expectSamePoses(archPoses(), before);
+            EXPECT_EQ(arch()->toothExtraPropsDictionary, customBefore);
             c<QPushButton>("archDeleteButton")->click();
             endStep();
             if (HasFailure()) return;
         }
+}
+
+// A change of the arch's size (its size slider, the master slider, one axis slider, with no tooth
+// selected) is undone whole: the teeth at their size again, the scale of new teeth and the arch's
+// automatic scale as they were, the size slider showing it; with and without automatic scale.
+TEST_F(ToothWindowArch, UndoOfTheArchsSizeGivesItBack) {
+    struct Case {
+        const char* slider;
+        double move;
+    };
+    const Case cases[] = {{"archSize", 2.0}, {"scaleSlider", -1.5}, {"scaleZSlider", 1.0}};
+    for (const bool maxillary : {true, false})
+        for (const bool automatic : {true, false})
+            for (const Case& k : cases) {
+                SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla, " : "mandible, ") << (automatic ? "automatic scale, " : "fixed scale, ")
+                                                << k.slider);
+                useJaw(maxillary);
+                buildArchThroughTheWindow();
+                if (!automatic) {
+                    c<QCheckBox>("archAutoScaleCheckBox")->click();
+                    endStep();
+                }
+                ASSERT_EQ(arch()->isScaleAuto, automatic);
+                const std::vector<ToothPose> before = archPoses();
+                const std::array<double, 3> scaleBefore = teeth().getToothScale();
+                const double sizeBefore = value("archSize");
+
+                drag(c<QSlider>(k.slider), {value(k.slider) + k.move});
+                endStep();
+                EXPECT_FALSE(arch()->isScaleAuto);
+                EXPECT_NE(teeth().getToothScale(), scaleBefore);
+
+                undoKey();
+                expectSamePoses(archPoses(), before);
+                for (int a = 0; a < 3; ++a) EXPECT_NEAR(teeth().getToothScale()[a], scaleBefore[a], 1e-12) << a;
+                EXPECT_EQ(arch()->isScaleAuto, automatic);
+                EXPECT_EQ(c<QCheckBox>("archAutoScaleCheckBox")->isChecked(), automatic);
+                EXPECT_NEAR(value("archSize"), sizeBefore, 1e-9);
+                c<QPushButton>("archDeleteButton")->click();
+                arch()->isScaleAuto = true;
+                endStep();
+                if (HasFailure()) return;
+            }
 }
 
 }  // namespace toothwindowarch_test
