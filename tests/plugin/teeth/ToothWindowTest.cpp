@@ -237,7 +237,12 @@ TEST_F(ToothWindow, ScaleDragAndTheAllTeethBoxes) {
     EXPECT_NEAR(scaleOf(other)[1], 0.8, 1e-9);
     EXPECT_NEAR(scaleOf(other)[2], 0.7, 1e-9);
     EXPECT_FALSE(c<QCheckBox>("globalCheckBox")->isChecked());
+    // The Y box adds the Y factor of the sliders (the selected tooth's own 1.1); Z stays each tooth's.
     c<QCheckBox>("globalYCheckBox")->click();
+    EXPECT_NEAR(scaleOf(other)[0], 1.5, 1e-9);
+    EXPECT_NEAR(scaleOf(other)[1], 1.1, 1e-9);
+    EXPECT_NEAR(scaleOf(other)[2], 0.7, 1e-9);
+    EXPECT_NEAR(scaleOf(tooth)[2], 1.4, 1e-9);
     c<QCheckBox>("globalZCheckBox")->click();
     EXPECT_TRUE(c<QCheckBox>("globalCheckBox")->isChecked());
     EXPECT_EQ(scaleOf(other), scaleOf(tooth));
