@@ -84,7 +84,7 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
 }
 
 // Deleting the arch is undone as a point change: the points come back and the arch is built again
-// from them, with the settings the deletion reset.
+// from them, with the settings it had before the deletion (the deleted record keeps its reset).
 TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
     startWithThreePoints();
     if (HasFatalFailure()) return;
@@ -100,7 +100,10 @@ TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
     filter->undo();
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 3);
-    EXPECT_EQ(teeth->scale, SRViewMXTooth(view).getToothScale()[0]);
+    const std::shared_ptr<MX3DTeeth> live = SRViewMXTooth(view).get3DTeeth();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->scale, SRViewMXTooth(view).getToothScale()[0]);
+    EXPECT_EQ(live->midOffset, 4.0);
     EXPECT_EQ(teeth->midOffset, 0.0);
     filter->resetUndoManager();
     mxtest::clock().drain();
