@@ -56,41 +56,55 @@ Coverage coverage(const ViewerController& viewer, const std::vector<float>& befo
     // The volume is cut by the axial slices: a tilted solid's ends are slanted by r tan(tilt).
     const double tilt = std::acos(std::min(1.0, std::fabs(u.z)));
     const double endSlack = r * std::tan(tilt) + 0.4;
-    // Every voxel of the full-width core lies within `reach` of the core's middle: a row of voxels
-    // whose line passes farther away holds none, and only its burned voxels need measuring.
+    // Every voxel of the full-width core lies within `reach` of the core's middle: of the voxels
+    // farther away only the burned ones need measuring.
     const N3Vector middle = N3VectorScalarMultiply(N3VectorAdd(a, t), 0.5);
     const double reach = fullLength / 2.0 + r + 1.0;
-    size_t inside = 0, insideBurned = 0, burned = 0, outside = 0, index = 0;
+    size_t inside = 0, insideBurned = 0, burned = 0, outside = 0;
+    const auto measure = [&](const DCMPix& pix, long x, long y, bool isBurned) {
+        double p[3];
+        pix.convertPixX(float(x), float(y), p);
+        const N3Vector d = N3VectorSubtract(N3VectorMake(p[0], p[1], p[2]), a);
+        const double along = N3VectorDotProduct(d, u);
+        const double radial = N3VectorLength(N3VectorSubtract(d, N3VectorScalarMultiply(u, along)));
+        if (along > 0.5 && along < fullLength - 0.5 && radial < r - 0.3) {
+            ++inside;
+            insideBurned += isBurned;
+        }
+        if (!isBurned) return;
+        ++burned;
+        // The solid narrows after the tip start (whose slice is slanted too): the radius shrinks
+        // linearly to the apex.
+        const double shifted = along - (endSlack - 0.4);
+        const double allowed = shifted <= fullLength ? r : r * std::max(0.0, length - shifted) / (length - fullLength);
+        if (along < -endSlack || along > length + endSlack || radial > std::max(allowed, 0.3) + 0.4) ++outside;
+    };
+    size_t total = 0;
+    for (const auto& pix : *viewer.pixList()) total += size_t(pix->pwidth()) * size_t(pix->pheight());
+    if (before.size() != total) return {};
+    const float* was = before.data();
     for (const auto& pix : *viewer.pixList()) {
-        const float* after = pix->fImage();
-        for (long y = 0; y < pix->pheight(); ++y) {
+        const long width = pix->pwidth(), height = pix->pheight();
+        const float* now = pix->fImage();
+        for (long y = 0; y < height; ++y, now += width, was += width) {
+            // The row is a line of patient space, start + x step: its voxels within `reach` of the
+            // middle lie between the roots of |start + x step - middle| = reach (one voxel more on
+            // either side).
             double start[3], next[3];
             pix->convertPixX(0.0f, float(y), start);
             pix->convertPixX(1.0f, float(y), next);
-            const N3Vector rowStart = N3VectorMake(start[0], start[1], start[2]);
-            const N3Vector rowDirection = N3VectorNormalize(N3VectorMake(next[0] - start[0], next[1] - start[1], next[2] - start[2]));
-            const N3Vector toMiddle = N3VectorSubtract(middle, rowStart);
-            const bool rowNearCore =
-                N3VectorLength(N3VectorSubtract(toMiddle, N3VectorScalarMultiply(rowDirection, N3VectorDotProduct(toMiddle, rowDirection)))) <= reach;
-            for (long x = 0; x < pix->pwidth(); ++x, ++index) {
-                const bool isBurned = before[index] != after[y * pix->pwidth() + x];
-                if (!isBurned && !rowNearCore) continue;
-                double p[3];
-                pix->convertPixX(float(x), float(y), p);
-                const N3Vector d = N3VectorSubtract(N3VectorMake(p[0], p[1], p[2]), a);
-                const double along = N3VectorDotProduct(d, u);
-                const double radial = N3VectorLength(N3VectorSubtract(d, N3VectorScalarMultiply(u, along)));
-                if (along > 0.5 && along < fullLength - 0.5 && radial < r - 0.3) {
-                    ++inside;
-                    insideBurned += isBurned;
-                }
-                if (!isBurned) continue;
-                ++burned;
-                // The solid narrows after the tip start (whose slice is slanted too): the radius shrinks
-                // linearly to the apex.
-                const double shifted = along - (endSlack - 0.4);
-                const double allowed = shifted <= fullLength ? r : r * std::max(0.0, length - shifted) / (length - fullLength);
-                if (along < -endSlack || along > length + endSlack || radial > std::max(allowed, 0.3) + 0.4) ++outside;
+            const N3Vector w = N3VectorSubtract(N3VectorMake(start[0], start[1], start[2]), middle);
+            const N3Vector step = N3VectorMake(next[0] - start[0], next[1] - start[1], next[2] - start[2]);
+            const double ss = N3VectorDotProduct(step, step), ws = N3VectorDotProduct(w, step);
+            const double disc = ws * ws - ss * (N3VectorDotProduct(w, w) - reach * reach);
+            long nearFrom = 0, nearTo = -1;
+            if (disc >= 0.0) {
+                nearFrom = std::max(0L, long(std::floor((-ws - std::sqrt(disc)) / ss)) - 1);
+                nearTo = std::min(width - 1, long(std::ceil((-ws + std::sqrt(disc)) / ss)) + 1);
+            }
+            for (long x = 0; x < width; ++x) {
+                const bool isBurned = was[x] != now[x];
+                if (isBurned || (x >= nearFrom && x <= nearTo)) measure(*pix, x, y, isBurned);
             }
         }
     }
