@@ -106,7 +106,7 @@ TEST(Alerts, FromAWorkerTheAlertIsHandedToTheMainQueueAndTheCallReturnsAtOnce) {
         workerReturned = true;
     });
     // Wait for the worker alone; the main queue is not served yet.
-    ASSERT_TRUE(mxtest::pollUntil([&] { return workerReturned.load(); }));
+    EXPECT_TRUE(mxtest::pollUntil([&] { return workerReturned.load(); }));
     EXPECT_EQ(workerGot, platform::AlertNoResponse);
     EXPECT_TRUE(mxtest::responder().shown().empty());
     mxtest::clock().drain();
