@@ -14,8 +14,9 @@
 
 namespace mxtest {
 
-// The guard of every wait on completion, in milliseconds (5 minutes).
-inline constexpr int kGuardMs = 5 * 60 * 1000;
+// The guard of every wait on completion, in milliseconds (10 minutes: a single-threaded task of a
+// few CPU seconds may take minutes on a machine loaded many times over, more under the sanitizers).
+inline constexpr int kGuardMs = 10 * 60 * 1000;
 
 // Checks `done` every millisecond on the calling thread, serving nothing meanwhile, until it holds:
 // for a state that gives no notice of its change (an atomic flag, a state machine's state). False
