@@ -64,7 +64,8 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
     mxtest::clock().drain();
     // The curve of the four points lies far above them (a stand-in for any curve of other points).
     auto far = std::make_unique<CPRCurvedPath>();
-    for (const N3Vector& node : archcurves::parabola()->nodes()) far->addPatientNode(N3VectorAdd(node, N3VectorMake(0, 0, 100)));
+    const auto lower = archcurves::parabola();  // kept alive while its nodes are read
+    for (const N3Vector& node : lower->nodes()) far->addPatientNode(N3VectorAdd(node, N3VectorMake(0, 0, 100)));
     teeth->userCurvedPath = far->copy();
 
     filter->undo();
