@@ -248,12 +248,13 @@ TEST_F(OpenJaw, DraggingTheWorkingModelLeavesTheAntagonistAtRest) {
         // A locked antagonist went along with the working model from its rest; a free one stayed.
         vtkSmartPointer<vtkPolyData> expected = c.locked ? mxtest::moved(rest, move) : rest;
         EXPECT_LT(largestDistance(models().worldMeshAtIndex(mx::MXImportedActorStudyModel), mxtest::moved(workingModelMesh(), move)), kAtRest);
-        expectStoredAtRest(expected, "after the drag");
+        // Shown open, as the view showed it before (read before anything writes the model).
         expectShownOpen("after the drag");
         if (!c.locked) {
             // The incisal point is shown on the moved Bonwill point.
             EXPECT_LT(distance(shownPoint(incisalPoint(rest)), model()->dynBonwillPoint()), kAtRest);
         }
+        expectStoredAtRest(expected, "after the drag");
         closeJaw(window);
         expectClosedAtRest(expected, "closed");
         TearDown();
@@ -336,8 +337,8 @@ TEST_F(OpenJaw, FlipsTurnTheAntagonistAtRest) {
             command->run(context);
             mxtest::clock().drain();
             vtkSmartPointer<vtkPolyData> expected = mxtest::moved(rest, turn);
-            expectStoredAtRest(expected, "after the flip");
             expectShownOpen("after the flip");
+            expectStoredAtRest(expected, "after the flip");
             closeJaw(window);
             expectClosedAtRest(expected, "closed");
             TearDown();
@@ -430,8 +431,8 @@ TEST_F(OpenJaw, MatchingMovesTheAntagonistAtRest) {
             auto move = vtkSmartPointer<vtkTransform>::New();
             move->SetMatrix(fit->GetMatrix());
             vtkSmartPointer<vtkPolyData> expected = mxtest::moved(rest, move);
-            expectStoredAtRest(expected, "after the match");
             expectShownOpen("after the match");
+            expectStoredAtRest(expected, "after the match");
             closeJaw(window);
             expectClosedAtRest(expected, "closed");
             TearDown();
