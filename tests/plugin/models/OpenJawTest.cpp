@@ -31,6 +31,7 @@
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/logic/MXModelFiles.h"
@@ -38,6 +39,7 @@
 #include "plugin/services/MXCommands.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -407,21 +409,35 @@ TEST_F(OpenJaw, MatchingMovesTheAntagonistAtRest) {
         }
     };
     for (bool maxillary : {false, true}) {
-        // The working model on the CT, the antagonist (its own scan, above) locked to it.
-        {
-            SCOPED_TRACE(maxillary ? "working model on the CT, maxilla" : "working model on the CT, mandible");
+        // The working model on the CT, the antagonist (its own scan, above) locked to it; the
+        // matching window's sliders moved first or not (the locked antagonist goes along).
+        for (bool slid : {false, true}) {
+            SCOPED_TRACE(std::string(maxillary ? "working model on the CT, maxilla" : "working model on the CT, mandible") +
+                         (slid ? ", sliders moved" : ""));
             SetUp();
             putModels(true, source, antagonistMesh());
             MXArticulatorWindowController* window = moveJaw(maxillary, kTenDegrees);
             ASSERT_NE(window, nullptr);
             models().setICPMode(0);
             models().state().icpIsoTarget = target;
-            pick(source);
+            if (slid) {
+                mx::SRViewMXAdd(view).mx_setMode(mx::MXSRModeICP);
+                mxtest::clock().drain();
+                mx::MXSRICPWindowController* icp = mx::SRViewMXMatching(view).windowController();
+                ASSERT_NE(icp, nullptr);
+                icp->translateXSlider()->setValue(8);  // 0.8 mm
+                icp->translateZSlider()->setValue(-5);
+                icp->rotateZSlider()->setValue(15);  // 1.5 degrees
+                mxtest::clock().drain();
+            }
+            pick(models().worldMeshAtIndex(mx::MXImportedActorStudyModel));
             pick(target);
             mx::SRViewMXMatching(view).runICPWithNewClipFeature(true);
             mxtest::clock().drain();
             vtkPolyData* matched = storedMesh(actor(mx::MXImportedActorStudyModel));
-            ASSERT_LT(largestDistance(matched, target), 0.1);
+            // The slid model is fitted from farther off: it moved, whether or not onto the surface.
+            if (!slid) ASSERT_LT(largestDistance(matched, target), 0.1);
+            else ASSERT_GT(largestDistance(matched, source), 0.1);
             // The working model's move, from its points before and after.
             vtkNew<vtkLandmarkTransform> fit;
             fit->SetSourceLandmarks(source->GetPoints());
