@@ -257,6 +257,8 @@ void SRViewMXArticulator::resetOpeningForArchive() {
         return;
     }
     MXArticulatorViewState& a = articulatorStateOf(view_);
+    // Already at rest for an earlier reset: the movements kept then are the ones to put back.
+    if (a.openingIsReset) return;
     a.tempOpening = m->biteOpening();
     a.tempProtrusion = m->biteProtrusion();
     a.tempLaterotrusion = m->biteLaterotrusion();

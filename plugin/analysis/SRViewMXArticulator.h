@@ -65,8 +65,9 @@ public:
     // The antagonist of slot 2 follows the articulator (through the models).
     void applyJawMovements();
     // Around writing the antagonist's model file: the movements are kept and set to 0 (the
-    // antagonist at rest), then set back. Both run on the main thread only; elsewhere they do
-    // nothing (logged), so the pose is never changed by another thread.
+    // antagonist at rest), then set back. A second reset before the restore keeps the movements of
+    // the first; a restore without a reset does nothing. Both run on the main thread only;
+    // elsewhere they do nothing (logged), so the pose is never changed by another thread.
     void resetOpeningForArchive();
     void restoreOpeningForArchive();
 

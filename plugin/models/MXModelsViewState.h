@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
@@ -58,6 +59,11 @@ struct MXModelsViewState : MXSRViewFeatureState {
     bool studyModelIsDragging = false;
     double model1OpacityBeforeDrag = 0.0;
     double model2OpacityBeforeDrag = 0.0;
+    // The antagonist's pose when a press in actor mode picked it (its jaw movement), until the
+    // release (models::ActorHandlers).
+    vtkSmartPointer<vtkMatrix4x4> antagonistPoseAtPress;
+    // How many SRViewMXModels::withJawAtRest calls are running (the outermost moves the jaw).
+    int jawAtRestDepth = 0;
 
 private:
     SRView* view_;

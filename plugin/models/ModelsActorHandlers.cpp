@@ -3,13 +3,16 @@
 // a press on a model (the lock message, its
 // outline cache dropped, the locked followers of the working model hidden while it is dragged), the
 // clipping plane's preview while it is dragged and at its release, and the release of a moved model
-// (its locked followers follow, the models are consolidated, the outlines rebuilt).
+// (its locked followers follow, the models are consolidated with the jaw at rest, the outlines
+// rebuilt).
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 #include <vtkProp.h>
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
@@ -62,37 +65,45 @@ void studyModelDidDrag(SRView* view) {
     add.setOpacity(s.model2OpacityBeforeDrag, MXImportedActorAntagonist);
 }
 
-// The unlocked working model moved: its locked followers take its placement.
-void followersFollow(SRView* view, vtkProp* prop) {
+// The unlocked working model moved: its locked followers take its placement. The slots that
+// followed.
+QList<int> followersFollow(SRView* view, vtkProp* prop) {
     MXModelServices* m = models();
-    if (!m) return;
+    if (!m) return {};
     vtkActor* study = m->importedActorAtIndex(view, MXImportedActorStudyModel);
-    if (!prop || prop != study || m->isStudyModelLocked(view)) return;
-    SRViewMXAdd add(view);
+    if (!prop || prop != study || m->isStudyModelLocked(view)) return {};
+    QList<int> followers;
     if (m->isWaxUpLocked(view)) {
         if (vtkActor* waxUp = m->importedActorAtIndex(view, MXImportedActorWaxUp)) {
             SRViewMXPolydata::moveActor(waxUp, study);
-            view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorWaxUp);
+            followers.append(MXImportedActorWaxUp);
         }
     }
     if (m->isAntagonistLocked(view)) {
         if (vtkActor* antagonist = m->importedActorAtIndex(view, MXImportedActorAntagonist)) {
             SRViewMXPolydata::moveActor(antagonist, study);
-            view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorAntagonist);
+            followers.append(MXImportedActorAntagonist);
         }
     }
+    return followers;
 }
 
 // A press: without the models nothing else answers it; a model's outline cache goes, the working
-// model starts its drag.
+// model starts its drag, the antagonist's pose (its jaw movement) is kept for the release.
 bool pressed(SRView* view, vtkProp* prop) {
     MXModelServices* m = models();
     if (!m) return true;
     m->checkAndAlertIsLockedImportedActor(view, prop);
     const int slot = prop ? slotOf(view, prop) : -1;
+    stateOf(view).antagonistPoseAtPress = nullptr;
     if (slot < 0) return false;
     view3d::SectionCuts(view).deleteOutlineForModelAtIndex(slot);
     if (slot == MXImportedActorStudyModel) studyModelWillDrag(view);
+    if (slot == MXImportedActorAntagonist) {
+        auto pose = vtkSmartPointer<vtkMatrix4x4>::New();
+        pose->DeepCopy(m->importedActorAtIndex(view, slot)->GetMatrix());
+        stateOf(view).antagonistPoseAtPress = pose;
+    }
     return false;
 }
 
@@ -111,9 +122,22 @@ bool clippingPlaneReleased(SRView* view, vtkProp* prop) {
 
 bool modelMoved(SRView* view, vtkProp* prop) {
     MXModelServices* m = models();
-    if (!m || slotOf(view, prop) < 0) return false;
-    followersFollow(view, prop);
-    m->consolidateModels(view);
+    const int slot = slotOf(view, prop);
+    if (!m || slot < 0) return false;
+    SRViewMXModels placement(view);
+    MXModelsViewState& s = stateOf(view);
+    // The antagonist's pose is its jaw movement: what the drag added goes into its mesh at rest.
+    if (slot == MXImportedActorAntagonist && s.antagonistPoseAtPress) placement.antagonistDidDrag(s.antagonistPoseAtPress);
+    s.antagonistPoseAtPress = nullptr;
+    // A locked antagonist follows the working model at rest, and the placements are baked at rest;
+    // the view shows the open jaw again afterwards.
+    QList<int> followers;
+    placement.withJawAtRest([&] {
+        followers = followersFollow(view, prop);
+        m->consolidateModels(view);
+    });
+    // The followers' outlines are those of the models as the view shows them.
+    for (int follower : followers) view3d::SectionCuts(view).loadOutlineForModelAtIndex(follower);
     studyModelDidDrag(view);
     if (MXPluginHub* h = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     return false;

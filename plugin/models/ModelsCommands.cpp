@@ -1,9 +1,13 @@
 // models::Commands: the application menu's commands of the 3D models, registered when the library
 // loads: the clipping of the iso surface, the scene and series exports, the model slots (import,
-// delete, flips and turns, export, orientation, locks), the boolean window and difference, and the
-// matching. Each forwards one request to the models with its fixed arguments (slot, angles, matching
-// pair); the menu's guard asks for the 3D window first. Enabling: the slot items follow their slot,
-// the matching items the slots they match, the clipped surface's delete a clipped surface.
+// delete, flips and turns, export (the antagonist at rest), orientation, locks), the boolean window
+// and difference, and the matching. Each forwards one request to the models with its fixed
+// arguments (slot, angles, matching pair); the menu's guard asks for the 3D window first. Enabling:
+// the slot items follow their slot, the matching items the slots they match, the clipped surface's
+// delete a clipped surface.
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -105,7 +109,16 @@ void registerSlots() {
 
     add("_exportStudyModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(study); }, slotFilled(study));
     add("_exportWaxUpModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(waxUp); }, slotFilled(waxUp));
-    add("_exportAntagonistModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(antagonist); }, slotFilled(antagonist));
+    // The antagonist's file holds it at rest, whatever the articulator shows (its mesh is read with
+    // the jaw at rest; the save panel comes with the view as it was).
+    add("_exportAntagonistModel",
+        [=](SRView* view) {
+            SRViewMXModels models(view);
+            vtkSmartPointer<vtkPolyData> atRest;
+            models.withJawAtRest([&] { atRest = models.worldMeshAtIndex(antagonist); });
+            if (atRest) models.exportSTLPolydata(atRest, SRViewMXModels::exportTitleForIndex(antagonist));
+        },
+        slotFilled(antagonist));
     add("_exportBiteModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(bite); }, slotFilled(bite));
 
     add("_studyModelSetOrientation", [](SRView* view) { SRViewMXModels(view).studyModelSetOrientation(); }, slotFilled(study));

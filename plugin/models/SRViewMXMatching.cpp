@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vtkActor.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkLandmarkTransform.h>
 #include <vtkMatrix4x4.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 #include <vtkStaticCellLocator.h>
 #include <vtkTransform.h>
@@ -57,6 +60,12 @@ const bool hostPointReceiverRegistered = (MXSRPickTargets::setHostPointReceiver(
                                           true);
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
+
+// The mapper's mesh of a model's actor (its placement without the actor's pose); null without one.
+vtkPolyData* meshOfActor(vtkActor* actor) {
+    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
+    return mapper ? mapper->GetInput() : nullptr;
+}
 
 vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkLinearTransform* transform) {
     auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
@@ -490,14 +499,36 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
     // 11.
     switch (icpMode) {
     case 0: {
+        // The antagonist's mesh is its rest (its pose is the articulator's jaw movement): it follows
+        // from there as the sliders place the followers (the working model's position and
+        // orientation about its own origin), then by the fit. Read before the working model's pose
+        // goes.
+        vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist);
+        vtkPolyData* antagonistAtRest = meshOfActor(antagonist);
+        vtkSmartPointer<vtkTransform> antagonistMove;
+        if (antagonistAtRest && models.isAntagonistLocked()) {
+            vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
+            vtkNew<vtkActor> slid;
+            slid->SetOrigin(antagonist->GetOrigin());
+            slid->SetScale(antagonist->GetScale());
+            slid->SetPosition(study->GetPosition());
+            slid->SetOrientation(study->GetOrientation());
+            antagonistMove = vtkSmartPointer<vtkTransform>::New();
+            antagonistMove->PostMultiply();
+            antagonistMove->SetMatrix(slid->GetMatrix());
+            antagonistMove->Concatenate(fit);
+        }
         models.setPolyData(moved, MXImportedActorStudyModel);
         models.unselectImportedActorAtIndex(MXImportedActorStudyModel);
         if (models.hasWaxUpModelActor() && models.isWaxUpLocked()) {
             models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
             models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
         }
-        if (models.hasAntagonistModelActor() && models.isAntagonistLocked())
-            models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorAntagonist), fit), MXImportedActorAntagonist);
+        if (antagonistMove) {
+            models.setPolyData(transformed(antagonistAtRest, antagonistMove), MXImportedActorAntagonist);
+            // The view shows it with the jaw where the articulator has it.
+            models.applyJawMovements();
+        }
         models.lockStudyModel(true);
         break;
     }
@@ -508,8 +539,11 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
         break;
     case 2: models.setPolyData(moved, MXImportedActorBite); break;
     case 3:
+        // Matched onto the occlusion, the antagonist is where it rests with the jaw closed; the
+        // view shows it moved by the articulator's jaw movement from there.
         models.setPolyData(moved, MXImportedActorAntagonist);
         models.lockAntagonist(true);
+        models.applyJawMovements();
         break;
     default: break;
     }

@@ -4,9 +4,11 @@
 #include <QPointer>
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkTransform.h>
 
 #include "host/surface/SRView.h"
 #include "platform/Alerts.h"
@@ -17,6 +19,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
@@ -285,8 +288,42 @@ void SRViewMXModels::setPolyData(vtkPolyData* polyData, int index) {
 }
 
 void SRViewMXModels::consolidateModels() {
-    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
-        SRViewMXPolydata::consolidate(importedActorAtIndex(slot));
+    withJawAtRest([this] {
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
+            SRViewMXPolydata::consolidate(importedActorAtIndex(slot));
+    });
+}
+
+void SRViewMXModels::withJawAtRest(const std::function<void()>& work) {
+    MXAnalysisServices* analysis = MXAnalysisServices::shared();
+    if (!analysis || !hasAntagonistModelActor()) {
+        work();
+        return;
+    }
+    const QPointer<SRView> view(view_);
+    // Only the outermost call closes and opens the jaw: an inner restore would open it while the
+    // outer work still reads it at rest.
+    const bool outermost = state().jawAtRestDepth++ == 0;
+    if (outermost) analysis->resetOpeningForArchive(view_);
+    work();
+    if (!view) return;
+    if (--state().jawAtRestDepth == 0 && outermost) analysis->restoreOpeningForArchive(view_);
+}
+
+void SRViewMXModels::antagonistDidDrag(vtkMatrix4x4* poseAtPress) {
+    vtkActor* antagonist = importedActorAtIndex(MXImportedActorAntagonist);
+    auto* mapper = antagonist ? vtkPolyDataMapper::SafeDownCast(antagonist->GetMapper()) : nullptr;
+    vtkPolyData* mesh = mapper ? mapper->GetInput() : nullptr;
+    if (!mesh || !poseAtPress) return;
+    // The drag seen from the jaw at rest: the pose at the press (the jaw movement) taken off the
+    // pose at the release.
+    auto jawTakenOff = vtkSmartPointer<vtkMatrix4x4>::New();
+    vtkMatrix4x4::Invert(poseAtPress, jawTakenOff);
+    auto atRest = vtkSmartPointer<vtkMatrix4x4>::New();
+    vtkMatrix4x4::Multiply4x4(jawTakenOff, antagonist->GetMatrix(), atRest);
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->SetMatrix(atRest);
+    setPolyData(MXMeshUtilities::transformed(mesh, transform), MXImportedActorAntagonist);
 }
 
 // ---- Locks -------------------------------------------------------------------------------------

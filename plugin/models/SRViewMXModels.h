@@ -13,12 +13,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <vtkSmartPointer.h>
 
 #include "plugin/core/MXConstants.h"  // the model slot numbers
 
 class SRView;
 class vtkActor;
+class vtkMatrix4x4;
 class vtkPolyData;
 class vtkProp;
 class vtkTransform;
@@ -81,7 +84,8 @@ public:
     vtkSmartPointer<vtkPolyData> worldMeshAtIndex(int index) const;
     // The mesh becomes the slot's mesh with an identity pose (nothing for an empty slot).
     void setPolyData(vtkPolyData* polyData, int index);
-    // Bakes the pose of slots 0 to 3 into their meshes.
+    // Bakes the pose of slots 0 to 3 into their meshes, the antagonist's with the jaw at rest (see
+    // withJawAtRest): its mesh never takes the articulator's opening.
     void consolidateModels();
 
     // ---- Import, insertion, deletion ----
@@ -119,7 +123,8 @@ public:
     // locked to it; a flip about y makes the jaw undefined when it is the guide's model.
     void rotateImportedActorAtIndex(int index, double yInDegree, double zInDegree);
     void rotateImportedActorAtIndex(int index, double xInDegree, double yInDegree, double zInDegree);
-    // The slot's world mesh through `transform`, stored back with an identity pose.
+    // The slot's world mesh through `transform`, stored back with an identity pose (the antagonist's
+    // with the jaw at rest, see withJawAtRest).
     void applyTransform(vtkTransform* transform, int index);
     // Whether the open border of the mesh lies above its middle height; a mesh without border
     // answers true with `error` set (MXMeshUtilities::isBoundaryUp).
@@ -146,6 +151,18 @@ public:
     // (slot 2) by the measurement tools (MXAnalysisServices::applyJawMovementsToActor); nothing
     // without an antagonist.
     void applyJawMovements();
+    // The antagonist's mesh is its place with the jaw at rest; its pose is the articulator's jaw
+    // movement on top. Runs `work` with the jaw at rest (the movement set to 0 and taken off the
+    // antagonist, MXAnalysisServices::resetOpeningForArchive) and puts the movement back afterwards
+    // (restoreOpeningForArchive), so that whatever `work` bakes into the meshes or reads as the
+    // antagonist's placement is its rest, and the view shows the open jaw again. Calls nest (only
+    // the outermost one moves the jaw); without an antagonist `work` just runs.
+    void withJawAtRest(const std::function<void()>& work);
+    // The user dragged the antagonist from `poseAtPress` (its pose when the button went down: the
+    // jaw movement) to its present pose: the drag, taken back into the jaw's rest
+    // (poseAtPress⁻¹ · pose), goes into its mesh and its pose becomes the identity, so that the
+    // jaw movement applied again shows it where it was dropped. Nothing without an antagonist.
+    void antagonistDidDrag(vtkMatrix4x4* poseAtPress);
 
     // ---- Matching pair ----
     void setICPMode(long icpMode);
@@ -246,6 +263,9 @@ public:
 
 private:
     void setSlot(int index, vtkSmartPointer<vtkActor> actor);
+    // Steps 5 to 8 of a turn: the slot's model and the models locked to it, about its centre of mass;
+    // the slots that followed, in the order they moved.
+    QList<int> turnWithFollowers(int index, double xInDegree, double yInDegree, double zInDegree);
     // Removes the slot's model (its guide too when it carries it), and its file when asked.
     void removeModelAtIndex(int index, bool removeFile);
     SRView* view_;

@@ -35,6 +35,25 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
         return;
     }
     view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
+    // The models turn at rest: the antagonist's mesh never takes the articulator's opening, and the
+    // open jaw is shown again afterwards.
+    QList<int> followers;
+    withJawAtRest([&] { followers = turnWithFollowers(index, xInDegree, yInDegree, zInDegree); });
+    // The followers' outlines are those of the models as the view shows them.
+    for (int slot : followers) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(slot);
+    // 9. The guide rests on the model that turned; a flip about y leaves the jaw to be asked.
+    if (index == guideSlot) {
+        if (MXGuideServices* guides = MXGuideServices::shared()) guides->deleteDrillGuideActors(view_);
+        if (yInDegree != 0.0) setIsMaxillaryUndefined(true);
+    }
+    // 10.
+    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
+    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
+    unselectImportedActorAtIndex(index);
+    view_->setNeedsDisplay(true);
+}
+
+QList<int> SRViewMXModels::turnWithFollowers(int index, double xInDegree, double yInDegree, double zInDegree) {
     // 5, 6. One transform about the centre of mass of the turned model, for it and its followers.
     double c[3];
     SRViewMXPolydata::centerOfMass(c, worldMeshAtIndex(index));
@@ -52,9 +71,10 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     // 8. The followers: models locked to the working model move with it, and the working model
     //    moves with a locked wax-up or antagonist. An unlocked wax-up carries nothing along: the
     //    antagonist follows the working model, not the wax-up.
+    QList<int> followers;
     auto follow = [&](int slot) {
         applyTransform(transform, slot);
-        view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(slot);
+        followers.append(slot);
     };
     const bool studyFollows = hasStudyModelActor() && ((index == MXImportedActorWaxUp && waxUpLocked) ||
                                                        (index == MXImportedActorAntagonist && antagonistLocked));
@@ -63,27 +83,20 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     if (groupMoves && hasWaxUpModelActor() && waxUpLocked && index != MXImportedActorWaxUp) follow(MXImportedActorWaxUp);
     if (groupMoves && hasAntagonistModelActor() && antagonistLocked && index != MXImportedActorAntagonist)
         follow(MXImportedActorAntagonist);
-    // 9. The guide rests on the model that turned; a flip about y leaves the jaw to be asked.
-    if (index == guideSlot) {
-        if (MXGuideServices* guides = MXGuideServices::shared()) guides->deleteDrillGuideActors(view_);
-        if (yInDegree != 0.0) setIsMaxillaryUndefined(true);
-    }
-    // 10.
-    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
-    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
-    unselectImportedActorAtIndex(index);
-    view_->setNeedsDisplay(true);
+    return followers;
 }
 
 void SRViewMXModels::applyTransform(vtkTransform* transform, int index) {
-    vtkSmartPointer<vtkPolyData> world = worldMeshAtIndex(index);
-    if (!world) return;
-    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    filter->SetInputData(world);
-    filter->SetTransform(transform);
-    filter->Update();
-    vtkSmartPointer<vtkPolyData> moved = filter->GetOutput();
-    setPolyData(moved, index);
+    withJawAtRest([&] {
+        vtkSmartPointer<vtkPolyData> world = worldMeshAtIndex(index);
+        if (!world) return;
+        auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        filter->SetInputData(world);
+        filter->SetTransform(transform);
+        filter->Update();
+        vtkSmartPointer<vtkPolyData> moved = filter->GetOutput();
+        setPolyData(moved, index);
+    });
 }
 
 bool SRViewMXModels::isBoundaryUpForPolyData(vtkPolyData* polyData, bool* error) {

@@ -345,6 +345,26 @@ TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
     EXPECT_EQ(model()->getArticulatorProperties(), open);
 }
 
+// Resets nest: a second reset before the restore keeps the movements of the first (the antagonist
+// stays at rest), and the restore opens the jaw again as it was.
+TEST_F(ArticulatorView, ASecondResetKeepsTheMovementsOfTheFirst) {
+    MXArticulatorWindowController* window = start();
+    window->openingSlider()->setValue(120);
+    window->laterotrusionSlider()->setValue(-25);
+    const QVariantList open = model()->getArticulatorProperties();
+    articulator().resetOpeningForArchive();
+    expectAntagonistAtRest("first reset");
+    articulator().resetOpeningForArchive();
+    expectAntagonistAtRest("second reset");
+    EXPECT_DOUBLE_EQ(model()->biteOpening(), 0.0);
+    articulator().restoreOpeningForArchive();
+    EXPECT_EQ(model()->getArticulatorProperties(), open);
+    expectAntagonistFollows("restored");
+    // A further restore changes nothing.
+    articulator().restoreOpeningForArchive();
+    EXPECT_EQ(model()->getArticulatorProperties(), open);
+}
+
 TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
     MXArticulatorWindowController* window = start();
     EXPECT_EQ(start(), window);
