@@ -210,6 +210,21 @@ TEST(ModelExport, IsoSurfaceAndScene) {
     EXPECT_TRUE(QFile::exists(homePath(QStringLiteral("scene.obj"))));
     EXPECT_TRUE(QFile::exists(homePath(QStringLiteral("scene.mtl"))));
     EXPECT_FALSE(view->isOrientationWidgetOn());
+    // The scene names its materials file by its own name (it was written under another), and the
+    // materials it uses are there.
+    const QList<QByteArray> lines = bytes(homePath(QStringLiteral("scene.obj"))).split('\n');
+    QList<QByteArray> libraries;
+    QList<QByteArray> used;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("mtllib ")) libraries << line;
+        if (line.startsWith("usemtl ")) used << line.mid(7).trimmed();
+    }
+    EXPECT_EQ(libraries, QList<QByteArray>{"mtllib scene.mtl"});
+    ASSERT_FALSE(used.isEmpty());
+    const QByteArray materials = bytes(homePath(QStringLiteral("scene.mtl")));
+    for (const QByteArray& material : used) EXPECT_TRUE(materials.contains("newmtl " + material)) << material.constData();
+    EXPECT_GT(lines.size(), 20);
+    EXPECT_TRUE(entries(mxtest::homeDir()).filter(QStringLiteral(".maxillon-")).isEmpty());
 }
 
 // The exports of the 3D window, each with its save panel answered by `chosen`.
