@@ -216,6 +216,15 @@ bool FileReplacement::commit() {
             return false;
         }
     }
+    // A folder standing under a final name would stop the renames half way: none begins then.
+    for (const std::string& path : paths_) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            error_ = nameOf(path) + ": " + std::strerror(EISDIR);
+            removeFolder();
+            return false;
+        }
+    }
     for (std::size_t i = paths_.size(); i-- > 0;) {
         if (::rename(temporaryPath(i).c_str(), paths_[i].c_str()) != 0) {
             error_ = nameOf(paths_[i]) + ": " + systemError();

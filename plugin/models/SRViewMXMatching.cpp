@@ -488,16 +488,21 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
             .arg(before, 0, 'f', 2);
     vtkSmartPointer<vtkPolyData> moved = transformed(sourceMesh, fit);
     // 11.
+    QList<int> matched;
     switch (icpMode) {
     case 0: {
         models.setPolyData(moved, MXImportedActorStudyModel);
         models.unselectImportedActorAtIndex(MXImportedActorStudyModel);
+        matched.append(MXImportedActorStudyModel);
         if (models.hasWaxUpModelActor() && models.isWaxUpLocked()) {
             models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
             models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
+            matched.append(MXImportedActorWaxUp);
         }
-        if (models.hasAntagonistModelActor() && models.isAntagonistLocked())
+        if (models.hasAntagonistModelActor() && models.isAntagonistLocked()) {
             models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorAntagonist), fit), MXImportedActorAntagonist);
+            matched.append(MXImportedActorAntagonist);
+        }
         models.lockStudyModel(true);
         break;
     }
@@ -505,14 +510,21 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
         models.setPolyData(moved, MXImportedActorWaxUp);
         models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
         models.lockWaxUp(true);
+        matched.append(MXImportedActorWaxUp);
         break;
-    case 2: models.setPolyData(moved, MXImportedActorBite); break;
+    case 2:
+        models.setPolyData(moved, MXImportedActorBite);
+        matched.append(MXImportedActorBite);
+        break;
     case 3:
         models.setPolyData(moved, MXImportedActorAntagonist);
         models.lockAntagonist(true);
+        matched.append(MXImportedActorAntagonist);
         break;
     default: break;
     }
+    // The matched models are stored at once, together.
+    models.storeMovedModels(matched);
     // 12.
     view3d::SectionCuts(view_).deleteOutlineForModelAtIndex(source);
     return {};

@@ -168,6 +168,10 @@ public:
     // `replacedFile` (empty: none): the file, then the plan naming it, then the removal of the
     // replaced file, at once or, inside a batch, when the batch ends.
     void giveModelANewFile(int index, const QString& stem, const QString& replacedFile);
+    // Models of stored slots whose meshes changed in place (a flip, a match): each gets a new file
+    // holding its new mesh, all stored together (a kill leaves them all as they were or all moved).
+    // Slots without a model file stay without.
+    void storeMovedModels(const QList<int>& movedSlots);
     // Batches of model changes stored together (MXModelServices::beginModelFileBatch); they nest.
     void beginModelFileBatch();
     void endModelFileBatch();

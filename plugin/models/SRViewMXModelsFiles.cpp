@@ -162,6 +162,15 @@ QString SRViewMXModels::stemOfModelFile(const QString& path) {
     return match.hasMatch() ? name.mid(match.capturedLength()) : name;
 }
 
+void SRViewMXModels::storeMovedModels(const QList<int>& movedSlots) {
+    beginModelFileBatch();
+    for (int slot : movedSlots) {
+        const QString path = modelFilePath(slot);
+        if (!path.isEmpty() && importedActorAtIndex(slot)) giveModelANewFile(slot, stemOfModelFile(path), path);
+    }
+    endModelFileBatch();
+}
+
 void SRViewMXModels::beginModelFileBatch() { ++state().modelFileBatchDepth; }
 
 void SRViewMXModels::endModelFileBatch() {

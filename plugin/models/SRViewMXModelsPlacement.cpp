@@ -52,9 +52,11 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     // 8. The followers: models locked to the working model move with it, and the working model
     //    moves with a locked wax-up or antagonist. An unlocked wax-up carries nothing along: the
     //    antagonist follows the working model, not the wax-up.
+    QList<int> moved{index};
     auto follow = [&](int slot) {
         applyTransform(transform, slot);
         view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(slot);
+        moved.append(slot);
     };
     const bool studyFollows = hasStudyModelActor() && ((index == MXImportedActorWaxUp && waxUpLocked) ||
                                                        (index == MXImportedActorAntagonist && antagonistLocked));
@@ -63,6 +65,9 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     if (groupMoves && hasWaxUpModelActor() && waxUpLocked && index != MXImportedActorWaxUp) follow(MXImportedActorWaxUp);
     if (groupMoves && hasAntagonistModelActor() && antagonistLocked && index != MXImportedActorAntagonist)
         follow(MXImportedActorAntagonist);
+    // The turned models are stored at once, together: a kill leaves all of them as they were or
+    // all turned.
+    storeMovedModels(moved);
     // 9. The guide rests on the model that turned; a flip about y leaves the jaw to be asked.
     if (index == guideSlot) {
         if (MXGuideServices* guides = MXGuideServices::shared()) guides->deleteDrillGuideActors(view_);

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <array>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <string>
@@ -101,6 +103,18 @@ protected:
         if (path.isEmpty()) return -1;
         vtkSmartPointer<vtkPolyData> mesh = MXModelFiles::read(path);
         return mesh ? mesh->GetNumberOfPoints() : -2;
+    }
+    // The bounds of the model file the stored plan names for a slot (all 0 without a whole file).
+    std::array<double, 6> storedModelBounds(int slot) const {
+        std::array<double, 6> bounds{};
+        const QString path = storedModels().value(SRViewMXModels::keyForIndexOfImportedActor(slot)).toString();
+        if (vtkSmartPointer<vtkPolyData> mesh = path.isEmpty() ? nullptr : MXModelFiles::read(path)) mesh->GetBounds(bounds.data());
+        return bounds;
+    }
+    static bool sameBounds(const std::array<double, 6>& a, const std::array<double, 6>& b) {
+        for (int i = 0; i < 6; ++i)
+            if (std::fabs(a[i] - b[i]) > 1e-3) return false;
+        return true;
     }
     // Every model file in the model folder is whole (a partial one bears another name).
     QStringList damagedModelFiles() const {
