@@ -2,11 +2,11 @@
 //
 // Every file is written through a temporary folder beside it and put in place once complete
 // (platform::writeFilesThroughTemporaryFolder): a kill or a full disk leaves the older file, never a
-// damaged one. The files of one export (a guide, its drill report and its marker model; an STL and
-// its report) are written first and put in place together, and a report names the STL it belongs
-// to (file name and SHA-256). A file the save panel did not confirm (the extension forced on the chosen name, the
-// files written beside it) is written over only when the user agrees ("File Exists"), and a file
-// that cannot be written is said to the user.
+// damaged one. The files of one export (a guide, its marker model and its drill report; an STL and
+// its report) are written first and put in place together, the report last, and a report names the
+// files it belongs to (file names and SHA-256). A file the save panel did not confirm (the extension
+// forced on the chosen name, the files written beside it) is written over only when the user agrees
+// ("File Exists"), and a file that cannot be written is said to the user.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

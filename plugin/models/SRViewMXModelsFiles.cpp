@@ -182,7 +182,12 @@ void SRViewMXModels::endModelFileBatch() {
 void SRViewMXModels::giveModelANewFile(int index, const QString& stem, const QString& replacedFile) {
     MXModelsViewState& s = state();
     savePathWithFileName(stem, index);
-    if (modelFilePath(index).isEmpty()) return;  // no model dictionary, no folder: nothing to store
+    if (modelFilePath(index).isEmpty()) {
+        // No folder for a new file: the plan goes on naming the file the slot had.
+        QVariantMap* dictionary = modelsDictionary();
+        if (dictionary && !replacedFile.isEmpty()) dictionary->insert(keyForIndexOfImportedActor(index), replacedFile);
+        return;
+    }
     // A slot changed twice in one batch replaces the file it had before the batch.
     auto same = std::find_if(s.newModelFiles.begin(), s.newModelFiles.end(),
                              [index](const MXModelsViewState::NewModelFile& f) { return f.slot == index; });
