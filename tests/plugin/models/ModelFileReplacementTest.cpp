@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -118,6 +119,35 @@ TEST_F(ModelFileReplacement, ABatchStoresItsModelsTogetherAtItsEnd) {
     EXPECT_EQ(pointsIn(storedPath(mx::MXImportedActorStudyModel)), cut->GetNumberOfPoints());
     EXPECT_EQ(pointsIn(storedPath(mx::MXImportedActorWaxUp)), copy->GetNumberOfPoints());
     EXPECT_FALSE(QFileInfo::exists(old));
+}
+
+// An end without a batch (a caller ending twice) stores what is pending and holds nothing back: the
+// models changed after it, in a batch and alone, are still stored at the end of their batch or at once.
+TEST_F(ModelFileReplacement, AnEndWithoutABatchHoldsLaterModelsNotBack) {
+    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
+                                                 QStringLiteral("/scans/Jaw.stl")));
+    mx::MXModelServices::shared()->endModelFileBatch(view);
+    mx::MXModelServices::shared()->endModelFileBatch(view);
+    const struct {
+        bool inBatch;
+        double step;
+    } cases[] = {{true, 2.0}, {false, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inBatch ? "in a batch" : "alone");
+        const QString old = models().modelFilePath(mx::MXImportedActorStudyModel);
+        mxtest::clock().setCurrentDateTime(mxtest::clock().currentDateTime().addSecs(60));
+        vtkSmartPointer<vtkPolyData> cut = mxtest::denseBoxMesh(0, 10, 0, 8, 0, 3, c.step);
+        {
+            std::unique_ptr<mx::MXModelFileBatch> batch;
+            if (c.inBatch) batch = std::make_unique<mx::MXModelFileBatch>(view);
+            models().deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
+            ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
+        }
+        const QString fresh = storedPath(mx::MXImportedActorStudyModel);
+        EXPECT_NE(fresh, old);
+        EXPECT_EQ(pointsIn(fresh), cut->GetNumberOfPoints());
+        EXPECT_FALSE(QFileInfo::exists(old));
+    }
 }
 
 // No file of the process may grow past `bytes` while it lives (a full disk, as the writers see it).
