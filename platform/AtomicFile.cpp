@@ -1,12 +1,15 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "platform/FileReplacement.h"
+#include "platform/UserDefaults.h"
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace platform {
@@ -24,15 +27,60 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     // cut-short file in place of the old one: flush and sync explicitly and check both.
     if (!file.flush()) return fail(file.errorString());
     if (::fsync(file.handle()) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    writeSteps::reached("file written");
     if (!file.commit()) {
         if (error) *error = file.errorString();
         return false;
     }
+    writeSteps::reached("file replaced");
     if (error) error->clear();
     return true;
 }
 
+namespace {
+
+// The user-defaults key of the folders written to lately through a temporary folder, the most
+// recent first.
+const QString kRecentFoldersKey = QStringLiteral("MXRecentTemporaryFolderParents");
+constexpr int kRecentFoldersKept = 20;
+std::mutex recentFoldersMutex;
+
+// Remembers a folder a temporary folder is about to be made in (before it is made: a kill right
+// after leaves a folder the next start knows of).
+void rememberFolder(const QString& folder) {
+    std::lock_guard<std::mutex> lock(recentFoldersMutex);
+    UserDefaults& defaults = UserDefaults::standard();
+    QStringList folders = defaults.objectForKey(kRecentFoldersKey).toStringList();
+    if (!folders.isEmpty() && folders.front() == folder) return;
+    folders.removeAll(folder);
+    folders.prepend(folder);
+    while (folders.size() > kRecentFoldersKept) folders.removeLast();
+    defaults.setObject(folders, kRecentFoldersKey);
+}
+
+}  // namespace
+
+int removeStaleTemporaryFolders(const QString& folder) {
+    if (folder.isEmpty()) return 0;
+    return FileReplacement::removeStaleFolders(QFile::encodeName(folder).toStdString());
+}
+
+int removeStaleTemporaryFoldersOfRecentWrites() {
+    QStringList folders;
+    {
+        std::lock_guard<std::mutex> lock(recentFoldersMutex);
+        folders = UserDefaults::standard().objectForKey(kRecentFoldersKey).toStringList();
+    }
+    int removed = 0;
+    for (const QString& folder : folders) removed += removeStaleTemporaryFolders(folder);
+    return removed;
+}
+
 bool writeFilesThroughTemporaryFolder(const QStringList& paths, const TemporaryFilesWriter& write, QString* error) {
+    if (!paths.isEmpty()) {
+        const QString folder = QFileInfo(paths.front()).absolutePath();
+        if (QFileInfo(folder).isDir()) rememberFolder(folder);
+    }
     std::vector<std::string> names;
     for (const QString& path : paths) names.push_back(QFile::encodeName(path).toStdString());
     FileReplacement replacement(std::move(names));

@@ -15,12 +15,20 @@ namespace platform {
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // For writers that take a file name (VTK's writers, the PDF and image writers): `write` gets one
-// temporary path per entry of `paths` (all in one folder), with the same file names, in a folder made
+// temporary path per entry of `paths` (all in one folder), "<file name>.partial" in a folder made
 // beside them, and answers whether it wrote them all (filling `error` when not). Only then do the
-// files replace those of `paths` (platform/FileReplacement.h). On any failure (folder missing or not
-// writable, a name too long, the writer's failure, disk full) nothing under `paths` changes, the
-// temporary files are removed, false is returned and `error` (when given) says why.
+// files replace those of `paths`, together (platform/FileReplacement.h). On any failure (folder
+// missing or not writable, a name too long, the writer's failure, disk full) nothing under `paths`
+// changes, the temporary files are removed, false is returned and `error` (when given) says why.
+// The folder is remembered (the 20 most recent, in the user defaults) for
+// removeStaleTemporaryFoldersOfRecentWrites.
 using TemporaryFilesWriter = std::function<bool(const QStringList& temporaryPaths, QString* error)>;
 bool writeFilesThroughTemporaryFolder(const QStringList& paths, const TemporaryFilesWriter& write, QString* error = nullptr);
+
+// Removes the temporary folders that writes killed or crashed in the middle left in `folder` (a
+// folder still being written is left alone); the number removed.
+int removeStaleTemporaryFolders(const QString& folder);
+// The same in every folder remembered by writeFilesThroughTemporaryFolder (at start).
+int removeStaleTemporaryFoldersOfRecentWrites();
 
 }  // namespace platform

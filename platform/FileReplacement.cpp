@@ -1,5 +1,6 @@
 #include "platform/FileReplacement.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +8,25 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace writeSteps {
+
+namespace {
+std::atomic<Observer> observer{nullptr};
+}  // namespace
+
+void setObserver(Observer o) { observer.store(o); }
+
+void reached(const char* step) {
+    if (Observer o = observer.load()) o(step);
+}
+
+}  // namespace writeSteps
 
 namespace {
 
@@ -26,6 +43,12 @@ std::string nameOf(const std::string& path) {
 
 std::string systemError() { return std::strerror(errno); }
 
+// The longest file name the folder's file system takes.
+std::size_t longestName(const std::string& folder) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? std::size_t(longest) : std::size_t(255);
+}
+
 // Flushes a written file to the disk.
 bool syncFile(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -39,7 +62,90 @@ bool syncFile(const std::string& path, std::string& error) {
     return synced;
 }
 
+// A name mkdtemp gives with the folder prefix: the prefix and six characters.
+bool isTemporaryFolderName(const char* name) {
+    const std::size_t prefix = std::strlen(FileReplacement::FolderPrefix);
+    return std::strncmp(name, FileReplacement::FolderPrefix, prefix) == 0 && std::strlen(name) == prefix + 6;
+}
+
+// Removes the entries of an open folder (files and links, never followed) and answers whether it is
+// empty now; a folder that holds a folder is not one of ours and is left as it is.
+bool emptyFolder(int folderFd) {
+    const int listFd = ::dup(folderFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) ::close(listFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    bool ours = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) ours = false;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    if (!ours) return false;
+    bool emptied = true;
+    for (const std::string& name : names)
+        if (::unlinkat(folderFd, name.c_str(), 0) != 0) emptied = false;
+    return emptied;
+}
+
+// The stale temporary folders of an open folder removed (the caller holds the folder's lock).
+int removeStaleFoldersIn(int parentFd) {
+    const int listFd = ::dup(parentFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) ::close(listFd);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(dir))
+        if (isTemporaryFolderName(entry->d_name)) candidates.emplace_back(entry->d_name);
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : candidates) {
+        struct stat info {};
+        if (::fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A writer that is running holds the lock; the lock of a writer that died went with it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && emptyFolder(fd) && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+// The folder opened and locked against other replacements made or cleaned in it meanwhile (-1 when
+// it cannot be opened; the replacement then goes on without the lock).
+int lockFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return fd;
+}
+
+void unlockFolder(int fd) {
+    if (fd < 0) return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
 }  // namespace
+
+int FileReplacement::removeStaleFolders(const std::string& folder) {
+    const int parentFd = lockFolder(folder);
+    if (parentFd < 0) return 0;
+    const int removed = removeStaleFoldersIn(parentFd);
+    unlockFolder(parentFd);
+    return removed;
+}
 
 FileReplacement::FileReplacement(std::vector<std::string> paths) : paths_(std::move(paths)) {
     if (paths_.empty()) {
@@ -53,14 +159,30 @@ FileReplacement::FileReplacement(std::vector<std::string> paths) : paths_(std::m
             return;
         }
     }
-    std::string pattern = (folder == "/" ? std::string() : folder) + "/.maxillon-XXXXXX";
+    // A name the file system refuses (too long) is told here, in the system's words, before the
+    // writer runs.
+    const std::size_t longest = longestName(folder);
+    for (const std::string& path : paths_) {
+        if (nameOf(path).size() > longest) {
+            error_ = std::strerror(ENAMETOOLONG);
+            return;
+        }
+    }
+    // While the folder is locked: what killed writers left there goes, and the new temporary folder
+    // is made and locked before anyone could take it for a stale one.
+    const int parentFd = lockFolder(folder);
+    if (parentFd >= 0) removeStaleFoldersIn(parentFd);
+    std::string pattern = (folder == "/" ? std::string() : folder) + "/" + FolderPrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         error_ = systemError();
+        unlockFolder(parentFd);
         return;
     }
     folder_ = pattern;
-    // Each file made empty at once: a name the file system refuses (too long, say) is told here,
-    // in the system's words, before the writer runs.
+    lock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
+    unlockFolder(parentFd);
+    // Each file made empty at once.
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         const int fd = ::open(temporaryPath(i).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -70,13 +192,16 @@ FileReplacement::FileReplacement(std::vector<std::string> paths) : paths_(std::m
         }
         ::close(fd);
     }
+    writeSteps::reached("temporary folder made");
 }
 
 FileReplacement::~FileReplacement() { removeFolder(); }
 
 std::string FileReplacement::temporaryPath(std::size_t i) const {
     if (folder_.empty() || i >= paths_.size()) return std::string();
-    return folder_ + "/" + nameOf(paths_[i]);
+    std::string name = nameOf(paths_[i]) + PartialSuffix;
+    if (name.size() > longestName(folder_)) name = std::to_string(i) + PartialSuffix;
+    return folder_ + "/" + name;
 }
 
 bool FileReplacement::commit() {
@@ -91,12 +216,22 @@ bool FileReplacement::commit() {
             return false;
         }
     }
-    for (std::size_t i = paths_.size(); i-- > 0;) {
-        if (::rename(temporaryPath(i).c_str(), paths_[i].c_str()) != 0) {
-            error_ = systemError();
+    // A folder standing under a final name would stop the renames half way: none begins then.
+    for (const std::string& path : paths_) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            error_ = nameOf(path) + ": " + std::strerror(EISDIR);
             removeFolder();
             return false;
         }
+    }
+    for (std::size_t i = paths_.size(); i-- > 0;) {
+        if (::rename(temporaryPath(i).c_str(), paths_[i].c_str()) != 0) {
+            error_ = nameOf(paths_[i]) + ": " + systemError();
+            removeFolder();
+            return false;
+        }
+        writeSteps::reached("file renamed");
     }
     // The renames themselves on the disk (best effort: a folder that cannot be opened for reading
     // still holds the files).
@@ -123,6 +258,9 @@ void FileReplacement::removeFolder() {
     }
     ::rmdir(folder_.c_str());
     folder_.clear();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+    writeSteps::reached("temporary folder removed");
 }
 
 }  // namespace platform

@@ -5,14 +5,20 @@
 // replaces it.
 //
 // The writer is given names in a temporary folder made beside the final files (".maxillon-XXXXXX"),
-// with the same file names as the final ones: a file that names its companion (an OBJ file its
-// material file) names it right, and a name short enough for the folder is short enough here.
-// `commit` flushes every file to the disk and renames each over its final name, the first path last
-// (the main file appears after its companions). The temporary folder is removed in every case.
+// each "<final name>.partial" ("<index>.partial" when that name would be too long for the file
+// system): a file cut short by a kill can never be taken for a result, not even inside the hidden
+// folder. `commit` flushes every file to the disk and only then renames each over its final name, the
+// first path last (the main file appears after its companions). The temporary folder is removed in
+// every case.
 //
-//     platform::FileReplacement replacement({"/out/scene.obj", "/out/scene.mtl"});
+// A temporary folder is locked (flock) for as long as its writer runs. A folder whose lock nobody
+// holds was left by a writer that died (a kill, a crash): it is removed at the next replacement in
+// the same folder (removeStaleFolders), and by whoever calls removeStaleFolders for that folder.
+//
+//     platform::FileReplacement replacement({"/out/guide.stl", "/out/guide.pdf"});
 //     if (!replacement.isReady()) ...;          // the folder is missing or not writable: error()
-//     write(replacement.temporaryPath(0));       // the writer writes both files there
+//     write(replacement.temporaryPath(0));       // the writers write both files there
+//     write(replacement.temporaryPath(1));
 //     if (!writerFailed && replacement.commit()) ...;
 //
 // Qt-free. Any thread; one object is used by one thread.
@@ -23,6 +29,11 @@ namespace platform {
 
 class FileReplacement {
 public:
+    // The name of every temporary folder begins so (then six characters of mkdtemp).
+    static constexpr const char* FolderPrefix = ".maxillon-";
+    // The end of the name of every file a writer is writing.
+    static constexpr const char* PartialSuffix = ".partial";
+
     // `paths`: the files to write, all in one folder.
     explicit FileReplacement(std::vector<std::string> paths);
     ~FileReplacement();
@@ -31,6 +42,8 @@ public:
 
     // The temporary folder exists (false: error() says why).
     bool isReady() const { return !folder_.empty(); }
+    // The temporary folder (empty when not ready).
+    const std::string& temporaryFolder() const { return folder_; }
     // The name to hand to the writer in place of paths[i] (empty when not ready).
     std::string temporaryPath(std::size_t i) const;
     // Moves the written files over their final names. False when a file is missing, cannot be flushed
@@ -38,11 +51,29 @@ public:
     bool commit();
     const std::string& error() const { return error_; }
 
+    // Removes the temporary folders in `folder` that no running writer holds (left by a writer that
+    // was killed or crashed), with the partial files in them; a folder in use, in this process or
+    // another, is left alone, and so is anything that is not such a folder of this user. The number
+    // of folders removed.
+    static int removeStaleFolders(const std::string& folder);
+
 private:
     void removeFolder();
     std::vector<std::string> paths_;
     std::string folder_;
     std::string error_;
+    int lock_ = -1;  // the temporary folder, opened and locked while it exists
 };
+
+// Points in the writing of files at which a test may stop the process, to see that a kill between
+// two steps leaves either the old files or the new ones. The file writers call `reached` at each;
+// nothing happens unless a test has set an observer. The steps: "temporary folder made", "file
+// renamed", "temporary folder removed" (FileReplacement), "file written", "file replaced" (whole-file
+// atomic writes) and "file removed" (callers that delete a file a replacement made obsolete).
+namespace writeSteps {
+using Observer = void (*)(const char* step);
+void setObserver(Observer observer);
+void reached(const char* step);
+}  // namespace writeSteps
 
 }  // namespace platform

@@ -26,14 +26,6 @@ namespace {
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
-void alertExportFailure(const QString& path, const QString& why) {
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("Export Error"));
-    spec.informativeText = L(QStringLiteral("%1 could not be written (%2).")).arg(QFileInfo(path).fileName(), why);
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    platform::Alert::runModal(spec);
-}
-
 // A second request while a build runs: said in the log and to the user; nothing else happens (the
 // wait window is not modal, so the menu stays within reach).
 void tellBuildRunning() {
@@ -159,17 +151,17 @@ bool Calibration::cancel() {
 void Calibration::finish(SRView* view, const CalibrationBuild& built) {
     if (built.outcome != CalibrationBuild::Outcome::Made || !built.mesh) return;
     MXModelServices* models = MXModelServices::shared();
-    const QString path = models ? models->pathForExportSTLPolydata(view, built.mesh, QStringLiteral("CalibrationDrillGuide")) : QString();
-    // Cancelled, or the STL could not be written (already told): no report, no information.
+    // The STL and its report are written, then put in place together; the report names the STL.
+    const QDateTime date = platform::Dispatch::currentDateTime();
+    const MXExportReportWriter report = [&built, date](const QString& pdfPath, const QString& stlName, const QString& digest, QString* why) {
+        const QString text = CalibrationGuide::reportText(built.texts.innerDiameter, built.texts.indentedList, built.texts.size, date,
+                                                          stlName, digest);
+        return CalibrationGuide::renderReport(text, pdfPath, why);
+    };
+    const QString path =
+        models ? models->pathForExportSTLPolydataWithReport(view, built.mesh, QStringLiteral("CalibrationDrillGuide"), report) : QString();
+    // Cancelled, or the files could not be written (already told): no information.
     if (path.isEmpty()) return;
-    const QString pdfPath = CalibrationGuide::reportPath(path);
-    const QString text = CalibrationGuide::reportText(built.texts.innerDiameter, built.texts.indentedList,
-                                                      built.texts.size, platform::Dispatch::currentDateTime());
-    QString why;
-    if (!CalibrationGuide::writeReport(text, pdfPath, &why)) {
-        alertExportFailure(pdfPath, why);
-        return;
-    }
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Calibration Drill Guide Information"),
                                          CalibrationGuide::informationMessage(built.texts));
 }

@@ -30,6 +30,7 @@
 #include "host/viewer/ViewerController.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Formatting.h"
@@ -129,6 +130,10 @@ bool hub::Run::changePixData(QString* failure) {
 // ---- Start -------------------------------------------------------------------------------------
 
 void hub::Run::configurePlugin() {
+    // What exports killed in the middle of their writing left in the folders written to lately
+    // (hidden temporary folders with partial files) goes.
+    if (const int removed = platform::removeStaleTemporaryFoldersOfRecentWrites())
+        log(QStringLiteral("%1 temporary folders of interrupted exports removed").arg(removed));
     // Session identifier; no hooks yet; the 3D window is not minimised.
     filter_.sessionId_ = secondsSinceReferenceDate();
     MaxillonPluginFilter::selfForBlock = &filter_;

@@ -6,6 +6,10 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
 
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
@@ -52,6 +56,18 @@ struct MXModelsViewState : MXSRViewFeatureState {
     std::optional<double> lastAutoSaveTime;
     // Shared with the autosave's worker: whether one runs and whether its files are still wanted.
     std::shared_ptr<MXModelAutosaveControl> autosave = std::make_shared<MXModelAutosaveControl>();
+    // Models given a new model file that is not written yet (SRViewMXModels::giveModelANewFile),
+    // with the file each replaces; they are stored when the outermost of the nested batches ends
+    // (depth 0: at once).
+    struct NewModelFile {
+        int slot = -1;
+        QString replacedFile;
+    };
+    std::vector<NewModelFile> newModelFiles;
+    int modelFileBatchDepth = 0;
+    // Model files replaced by newer ones, removed once a plan naming the newer ones is on disk and
+    // no autosave is under way (its plan may still name them).
+    QStringList replacedModelFiles;
     // The target mesh of matching pair 0 (the second iso-surface in world coordinates).
     vtkSmartPointer<vtkPolyData> icpIsoTarget;
     // A drag of the working model with locked followers is under way (actor mode), and the

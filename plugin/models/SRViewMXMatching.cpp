@@ -497,6 +497,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
             .arg(before, 0, 'f', 2);
     vtkSmartPointer<vtkPolyData> moved = transformed(sourceMesh, fit);
     // 11.
+    QList<int> matched;
     switch (icpMode) {
     case 0: {
         // The antagonist's mesh is its rest (its pose is the articulator's jaw movement): it follows
@@ -520,12 +521,15 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
         }
         models.setPolyData(moved, MXImportedActorStudyModel);
         models.unselectImportedActorAtIndex(MXImportedActorStudyModel);
+        matched.append(MXImportedActorStudyModel);
         if (models.hasWaxUpModelActor() && models.isWaxUpLocked()) {
             models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
             models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
+            matched.append(MXImportedActorWaxUp);
         }
         if (antagonistMove) {
             models.setPolyData(transformed(antagonistAtRest, antagonistMove), MXImportedActorAntagonist);
+            matched.append(MXImportedActorAntagonist);
             // The view shows it with the jaw where the articulator has it.
             models.applyJawMovements();
         }
@@ -536,17 +540,24 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
         models.setPolyData(moved, MXImportedActorWaxUp);
         models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
         models.lockWaxUp(true);
+        matched.append(MXImportedActorWaxUp);
         break;
-    case 2: models.setPolyData(moved, MXImportedActorBite); break;
+    case 2:
+        models.setPolyData(moved, MXImportedActorBite);
+        matched.append(MXImportedActorBite);
+        break;
     case 3:
         // Matched onto the occlusion, the antagonist is where it rests with the jaw closed; the
         // view shows it moved by the articulator's jaw movement from there.
         models.setPolyData(moved, MXImportedActorAntagonist);
         models.lockAntagonist(true);
+        matched.append(MXImportedActorAntagonist);
         models.applyJawMovements();
         break;
     default: break;
     }
+    // The matched models are stored at once, together.
+    models.storeMovedModels(matched);
     // 12.
     view3d::SectionCuts(view_).deleteOutlineForModelAtIndex(source);
     return {};

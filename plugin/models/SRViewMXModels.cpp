@@ -102,6 +102,8 @@ public:
         SRViewMXModels(view).checkAndAlertIsLockedImportedActor(prop);
     }
     void consolidateModels(SRView* view) override { SRViewMXModels(view).consolidateModels(); }
+    void beginModelFileBatch(SRView* view) override { SRViewMXModels(view).beginModelFileBatch(); }
+    void endModelFileBatch(SRView* view) override { SRViewMXModels(view).endModelFileBatch(); }
     bool isMaxillaryUndefined(SRView* view) const override { return SRViewMXModels(view).getIsMaxillaryUndefined(); }
     bool isMaxillary(SRView* view) const override { return SRViewMXModels(view).state().isMaxillary; }
     bool getIsMaxillary(SRView* view) override { return SRViewMXModels(view).getIsMaxillary(); }
@@ -125,6 +127,10 @@ public:
     void exportUndercutsModel(SRView* view) override { SRViewMXModels(view).exportUndercutsModel(); }
     QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) override {
         return SRViewMXModels(view).pathForExportSTLPolydata(polyData, title);
+    }
+    QString pathForExportSTLPolydataWithReport(SRView* view, vtkPolyData* polyData, const QString& title,
+                                               const MXExportReportWriter& report) override {
+        return SRViewMXModels(view).pathForExportSTLPolydataWithReport(polyData, title, report);
     }
 };
 

@@ -18,6 +18,7 @@
 #include <vtkSmartPointer.h>
 
 #include "plugin/core/MXConstants.h"  // the model slot numbers
+#include "plugin/services/MXModelServices.h"  // MXExportReportWriter
 
 class SRView;
 class vtkActor;
@@ -180,6 +181,26 @@ public:
     // Deletes a model file, only when it is a regular file inside the model folder (logged
     // otherwise); true when it was deleted.
     bool removeModelFile(const QString& path);
+    // A model put into slot `index` (0 to 3) gets a new model file "<date>-<stem>.mdl", replacing
+    // `replacedFile` (empty: none): the file, then the plan naming it, then the removal of the
+    // replaced file, at once or, inside a batch, when the batch ends.
+    void giveModelANewFile(int index, const QString& stem, const QString& replacedFile);
+    // Models of stored slots whose meshes changed in place (a flip, a match): each gets a new file
+    // holding its new mesh, all stored together (a kill leaves them all as they were or all moved).
+    // Slots without a model file stay without.
+    void storeMovedModels(const QList<int>& movedSlots);
+    // Batches of model changes stored together (MXModelServices::beginModelFileBatch); they nest.
+    void beginModelFileBatch();
+    void endModelFileBatch();
+    // Writes the model files given by giveModelANewFile, then the plan, then removes the files they
+    // replace. A model file that cannot be written gives its slot back the file it replaced (the
+    // next save writes the model there); without a written plan every replaced file stays. True
+    // when everything was stored.
+    bool storeNewModelFiles();
+    // Removes the replaced model files that no plan names any more (nothing while an autosave runs).
+    void removeReplacedModelFiles();
+    // The stem of a model file name ("20240102030405-Scan 1.mdl" gives "Scan 1").
+    static QString stemOfModelFile(const QString& path);
     // Writes the slot's model file now (main thread, atomically).
     void saveImportedActorAtIndex(int index);
     void saveImportedActors();
@@ -214,7 +235,9 @@ public:
     // extension forced on the chosen name, a file written beside it), and say "Export Error" when a
     // file cannot be written.
     // The built guide, its drill report beside it ("<name>.pdf") and, with radiographic markers,
-    // "<name>_studymodel.stl" with the marker spheres and the guide's model.
+    // "<name>_studymodel.stl" with the marker spheres and the guide's model: all written, then put
+    // in place together, the report last; the report names the files it belongs to (names and
+    // SHA-256), so that a report beside files of another export is told.
     void exportSTL();
     // Whether the file was written.
     bool exportSTLPolydata(vtkPolyData* polyData, const QString& title);
@@ -224,6 +247,9 @@ public:
     // The written file's path; empty when cancelled (panel or question), for an empty mesh and when
     // the file could not be written.
     QString pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title);
+    // The same with a report beside the STL ("<name>.pdf", written by `report`, which is told the
+    // STL's file name and digest): the two are written, then put in place together.
+    QString pathForExportSTLPolydataWithReport(vtkPolyData* polyData, const QString& title, const MXExportReportWriter& report);
     void mx_exportIsoAsSTL();
     void mx_exportAsOBJ();
     // Writes a mesh as ASCII STL, through a temporary file that replaces `path` only once complete;

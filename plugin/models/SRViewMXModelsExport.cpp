@@ -2,9 +2,11 @@
 //
 // Every file is written through a temporary folder beside it and put in place once complete
 // (platform::writeFilesThroughTemporaryFolder): a kill or a full disk leaves the older file, never a
-// damaged one. A file the save panel did not confirm (the extension forced on the chosen name, the
-// files written beside it) is written over only when the user agrees ("File Exists"), and a file
-// that cannot be written is said to the user.
+// damaged one. The files of one export (a guide, its marker model and its drill report; an STL and
+// its report) are written first and put in place together, the report last, and a report names the
+// files it belongs to (file names and SHA-256). A file the save panel did not confirm (the extension
+// forced on the chosen name, the files written beside it) is written over only when the user agrees
+// ("File Exists"), and a file that cannot be written is said to the user.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,13 @@
 #include <vtkRenderWindow.h>
 #include <vtkSTLWriter.h>
 #include <vtkSphereSource.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
@@ -98,6 +107,50 @@ bool endsAsSTL(const QString& path) {
     return file.readAll().contains("endsolid");
 }
 
+// Copies an OBJ file, its materials line ("mtllib <file>") naming `materials`; false with `why`
+// when a file cannot be read or written.
+bool copyNamingMaterials(const QString& from, const QString& to, const QString& materials, QString* why) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = out.errorString();
+        return false;
+    }
+    // The materials line is among the first lines, before any geometry.
+    bool named = false;
+    for (int line = 0; line < 64 && !named && !in.atEnd(); ++line) {
+        QByteArray text = in.readLine();
+        if (text.startsWith("mtllib ")) {
+            text = "mtllib " + QFile::encodeName(materials) + "\n";
+            named = true;
+        }
+        if (out.write(text) != text.size()) {
+            *why = out.errorString();
+            return false;
+        }
+    }
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
+            *why = in.errorString();
+            return false;
+        }
+        if (out.write(block) != block.size()) {
+            *why = out.errorString();
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        *why = out.errorString();
+        return false;
+    }
+    return true;
+}
+
 // The panel of the two scene exports: the required file type, "3DFile" proposed.
 QString scenePath(const QString& type) {
     platform::FilePanelOptions options;
@@ -140,30 +193,97 @@ QString SRViewMXModels::stlPathForChosenPath(const QString& path) {
     return path.left(path.size() - suffix.size()) + QStringLiteral("stl");
 }
 
-bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
-    // A mesh no program could use is refused before any file is touched.
-    if (const QString why = MXMeshExportCheck::whyNotWritable(polyData); !why.isEmpty()) {
-        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
+namespace {
+
+// Writes a mesh as ASCII STL straight to `path` (a temporary file of FileReplacement); false with
+// `why` on failure.
+bool renderSTL(vtkPolyData* polyData, const QString& path, QString* why) {
+    // A mesh no program could use is refused before its file is written.
+    if (const QString notWritable = MXMeshExportCheck::whyNotWritable(polyData); !notWritable.isEmpty()) {
+        *why = notWritable;
+        return false;
+    }
+    auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+    vtkSmartPointer<ExportErrorObserver> observer = vtkSmartPointer<ExportErrorObserver>::Take(ExportErrorObserver::New());
+    writer->AddObserver(vtkCommand::ErrorEvent, observer);
+    writer->SetInputData(polyData);
+    writer->SetFileName(QFile::encodeName(path).constData());
+    writer->Write();
+    if (const unsigned long code = writer->GetErrorCode(); code != vtkErrorCode::NoError || observer->failed) {
+        *why = observer->message.isEmpty() ? QString::fromLatin1(vtkErrorCode::GetStringFromErrorCode(code)) : observer->message;
+        return false;
+    }
+    if (!endsAsSTL(path)) {
+        *why = QStringLiteral("the file was cut short");
+        return false;
+    }
+    return true;
+}
+
+// One file of a set written together: its final path and the writer of its temporary file.
+struct SetFile {
+    QString path;
+    std::function<bool(const QString& temporary, QString* why)> write;
+};
+
+// The report of a set: its final path and its writer, told the name and the SHA-256 of each file
+// of the set (in order).
+struct SetReport {
+    QString path;
+    std::function<bool(const QString& temporary, const MXDrillReport::NamedFiles& files, QString* why)> write;
+};
+
+// The writer of a set's STL file.
+SetFile stlFile(const QString& path, vtkPolyData* mesh) {
+    return {path, [mesh](const QString& temporary, QString* why) { return renderSTL(mesh, temporary, why); }};
+}
+
+// Writes the files of one export together: each into its temporary file, in order, then the report
+// naming them (when there is one); then all are put in place, the report last, so that until it is
+// there the report of the previous export tells that the files beside it are not its own. False
+// (and nothing under the final names changed) when one cannot be written, `failedPath` naming it.
+bool writeSet(const std::vector<SetFile>& files, const SetReport* report, QString* failedPath, QString* error) {
+    // The first path is put in place last.
+    QStringList paths;
+    if (report) paths << report->path;
+    for (const SetFile& file : files) paths << file.path;
+    const int first = report ? 1 : 0;
+    QString failing = files.front().path;
+    const auto write = [&files, report, first, &failing](const QStringList& temporary, QString* why) {
+        MXDrillReport::NamedFiles named;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            failing = files[i].path;
+            const QString& written = temporary[first + int(i)];
+            if (!files[i].write(written, why)) return false;
+            if (!report) continue;
+            const QString digest = MXDrillReport::fileDigest(written);
+            if (digest.isEmpty()) {
+                *why = QStringLiteral("the file cannot be read back");
+                return false;
+            }
+            named.append({QFileInfo(files[i].path).fileName(), digest});
+        }
+        if (report) {
+            failing = report->path;
+            if (!report->write(temporary.front(), named, why)) return false;
+        }
+        failing = files.front().path;
+        return true;
+    };
+    QString why;
+    if (!platform::writeFilesThroughTemporaryFolder(paths, write, &why)) {
+        platform::logError(QStringLiteral("cannot write %1 : %2").arg(failing, why));
+        if (failedPath) *failedPath = failing;
         if (error) *error = why;
         return false;
     }
-    const auto write = [polyData](const QStringList& temporary, QString* why) {
-        auto writer = vtkSmartPointer<vtkSTLWriter>::New();
-        vtkSmartPointer<ExportErrorObserver> observer = vtkSmartPointer<ExportErrorObserver>::Take(ExportErrorObserver::New());
-        writer->AddObserver(vtkCommand::ErrorEvent, observer);
-        writer->SetInputData(polyData);
-        writer->SetFileName(QFile::encodeName(temporary.first()).constData());
-        writer->Write();
-        if (const unsigned long code = writer->GetErrorCode(); code != vtkErrorCode::NoError || observer->failed) {
-            *why = observer->message.isEmpty() ? QString::fromLatin1(vtkErrorCode::GetStringFromErrorCode(code)) : observer->message;
-            return false;
-        }
-        if (!endsAsSTL(temporary.first())) {
-            *why = QStringLiteral("the file was cut short");
-            return false;
-        }
-        return true;
-    };
+    return true;
+}
+
+}  // namespace
+
+bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
+    const auto write = [polyData](const QStringList& temporary, QString* why) { return renderSTL(polyData, temporary.first(), why); };
     QString why;
     if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
         platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
@@ -174,6 +294,11 @@ bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QStrin
 }
 
 QString SRViewMXModels::pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title) {
+    return pathForExportSTLPolydataWithReport(polyData, title, nullptr);
+}
+
+QString SRViewMXModels::pathForExportSTLPolydataWithReport(vtkPolyData* polyData, const QString& title,
+                                                           const MXExportReportWriter& report) {
     if (!polyData) return QString();
     platform::FilePanelOptions options;
     options.nameFieldValue = QStringLiteral("%1.stl").arg(title);
@@ -181,6 +306,19 @@ QString SRViewMXModels::pathForExportSTLPolydata(vtkPolyData* polyData, const QS
     if (!chosen.ok || chosen.path().isEmpty()) return QString();
     const QString path = stlPathForChosenPath(chosen.path());
     if (!mayWriteFinalPath(chosen.path(), path)) return QString();
+    // The STL, and its report beside it: written together, the report naming the STL it belongs to.
+    if (report) {
+        const SetReport written{MXDrillReport::pdfPathForPath(path),
+                                [&report](const QString& temporary, const MXDrillReport::NamedFiles& files, QString* why) {
+                                    return report(temporary, files.front().first, files.front().second, why);
+                                }};
+        QString failed, why;
+        if (!writeSet({stlFile(path, polyData)}, &written, &failed, &why)) {
+            alertExportFailure(failed, why);
+            return QString();
+        }
+        return path;
+    }
     QString why;
     if (!writeSTL(polyData, path, &why)) {
         alertExportFailure(path, why);
@@ -203,6 +341,25 @@ void SRViewMXModels::exportUndercutsModel() {
     if (vtkPolyData* mesh = registeredMesh(view_, MXSRUndercutsActor)) exportSTLPolydata(mesh, QStringLiteral("NoUndercutsModel"));
 }
 
+namespace {
+
+// The drill report's text for the plan, naming the files it belongs to (none: no file named); empty
+// text without a plan or without an implant.
+QString drillReportText(SRView* view, const MXDrillReport::NamedFiles& files) {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    if (!hub || !MXDrillReport::holdsImplant(hub->transverseViewDataDic())) return QString();
+    const MXCatalogueDyn* catalogue = hub->catalogue();
+    const auto systemLabel = [catalogue](qint64 implantId) {
+        return catalogue ? catalogue->stringForImplantId(implantId) : QString();
+    };
+    // The study's name is a DICOM person name: its components ("Last^First^Middle") read with blanks.
+    QString patient = view->controller() ? view->controller()->currentStudy().name : QString();
+    patient = patient.split(QLatin1Char('^'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    return MXDrillReport::text(hub->transverseViewDataDic(), systemLabel, patient, QDateTime::currentDateTime(), files);
+}
+
+}  // namespace
+
 void SRViewMXModels::exportSTL() {
     vtkPolyData* guideMesh = registeredMesh(view_, MXSRDrillGuideActor);
     if (!guideMesh) return;
@@ -212,51 +369,60 @@ void SRViewMXModels::exportSTL() {
     if (!chosen.ok || chosen.path().isEmpty()) return;
     const QString path = stlPathForChosenPath(chosen.path());
     if (!mayWriteFinalPath(chosen.path(), path)) return;
-    QString why;
-    if (!writeSTL(guideMesh, path, &why)) {
-        alertExportFailure(path, why);
-        return;
+    // The guide, the model with the markers and the drill report are one export: all are written
+    // first, then put in place together, the report last; the report names the files it belongs to.
+    // Files beside the chosen one are replaced only when the user agrees (asked before anything is
+    // written).
+    std::vector<SetFile> files{stlFile(path, guideMesh)};
+    std::unique_ptr<SetReport> report;
+    SRView* view = view_;
+    if (!drillReportText(view_, {}).isEmpty()) {
+        const QString pdfPath = MXDrillReport::pdfPathForPath(path);
+        if (mayReplaceFile(pdfPath))
+            report = std::make_unique<SetReport>(SetReport{pdfPath, [view](const QString& temporary, const MXDrillReport::NamedFiles& named, QString* why) {
+                                                               return MXDrillReport::renderPDF(drillReportText(view, named), temporary, why);
+                                                           }});
     }
-    exportDrillGuideReportToPath(path);
     MXGuideServices* guides = MXGuideServices::shared();
     const QVariantList markers = guides ? guides->getGlassBallPoint3DPositionArray(view_) : QVariantList();
-    if (markers.isEmpty()) return;
-    platform::log(QStringLiteral("Working model with landmarks STL exporting"));
-    const QString base = path.left(path.size() - 4);
-    const QString modelPath = QStringLiteral("%1_studymodel.stl").arg(base);
-    // Not the file the user chose: an existing one is replaced only when the user agrees.
-    if (!mayReplaceFile(modelPath)) return;
-    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-    const double radius = guides->getGlassBallRadius(view_);
-    for (const QVariant& marker : markers) {
-        const platform::Point3D p = marker.value<platform::Point3D>();
-        auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-        sphere->SetRadius(radius);
-        sphere->SetCenter(p.x, p.y, p.z);
-        sphere->SetPhiResolution(45);
-        sphere->SetThetaResolution(45);
-        sphere->Update();
-        append->AddInputData(sphere->GetOutput());
+    vtkSmartPointer<vtkPolyData> markerModel;
+    if (!markers.isEmpty()) {
+        platform::log(QStringLiteral("Working model with landmarks STL exporting"));
+        const QString base = path.left(path.size() - 4);
+        const QString modelPath = QStringLiteral("%1_studymodel.stl").arg(base);
+        // Not the file the user chose: an existing one is replaced only when the user agrees.
+        if (mayReplaceFile(modelPath)) {
+            auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+            const double radius = guides->getGlassBallRadius(view_);
+            for (const QVariant& marker : markers) {
+                const platform::Point3D p = marker.value<platform::Point3D>();
+                auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+                sphere->SetRadius(radius);
+                sphere->SetCenter(p.x, p.y, p.z);
+                sphere->SetPhiResolution(45);
+                sphere->SetThetaResolution(45);
+                sphere->Update();
+                append->AddInputData(sphere->GetOutput());
+            }
+            if (vtkSmartPointer<vtkPolyData> model = worldMeshAtIndex(indexOfImportedActorForDrillGuide())) append->AddInputData(model);
+            append->Update();
+            markerModel = append->GetOutput();
+            files.push_back(stlFile(modelPath, markerModel));
+        }
     }
-    if (vtkSmartPointer<vtkPolyData> model = worldMeshAtIndex(indexOfImportedActorForDrillGuide())) append->AddInputData(model);
-    append->Update();
-    if (!writeSTL(append->GetOutput(), modelPath, &why)) alertExportFailure(modelPath, why);
+    QString failed, why;
+    if (!writeSet(files, report.get(), &failed, &why)) alertExportFailure(failed, why);
 }
 
 void SRViewMXModels::exportDrillGuideReportToPath(const QString& path) {
     if (path.isEmpty()) return;
-    MXPluginHub* hub = MXPluginHub::plugin();
-    if (!hub || !MXDrillReport::holdsImplant(hub->transverseViewDataDic())) return;
-    const MXCatalogueDyn* catalogue = hub->catalogue();
-    const auto systemLabel = [catalogue](qint64 implantId) {
-        return catalogue ? catalogue->stringForImplantId(implantId) : QString();
-    };
-    // The study's name is a DICOM person name: its components ("Last^First^Middle") read with blanks.
-    QString patient = view_->controller() ? view_->controller()->currentStudy().name : QString();
-    patient = patient.split(QLatin1Char('^'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    const QString text = MXDrillReport::text(hub->transverseViewDataDic(), systemLabel, patient, QDateTime::currentDateTime());
     // Beside the file the user chose: an existing report is replaced only when the user agrees.
     const QString pdfPath = MXDrillReport::pdfPathForPath(path);
+    // The guide file the report belongs to, when it is there.
+    MXDrillReport::NamedFiles named;
+    if (pdfPath != path && QFileInfo(path).isFile()) named.append({QFileInfo(path).fileName(), MXDrillReport::fileDigest(path)});
+    const QString text = drillReportText(view_, named);
+    if (text.isEmpty()) return;
     if (!mayReplaceFile(pdfPath)) return;
     QString why;
     if (!MXDrillReport::writePDF(text, pdfPath, &why)) alertExportFailure(pdfPath, why);
@@ -296,13 +462,18 @@ void SRViewMXModels::mx_exportAsOBJ() {
     WaitRendering wait(QStringLiteral("Exporting..."));
     wait.showWindow(view_->window());
     vtkRenderWindow* renderWindow = view_->renderWindow();
-    const auto write = [renderWindow](const QStringList& temporary, QString* why) {
-        const QFileInfo written(temporary.first());
+    const QString mtlName = QFileInfo(mtlPath).fileName();
+    const auto write = [renderWindow, mtlName](const QStringList& temporary, QString* why) {
+        // The exporter writes "<prefix>.obj" and "<prefix>.mtl": under a prefix of its own in the
+        // temporary folder, so that a file it has not finished never bears the scene's name.
+        const QString prefix = QDir(QFileInfo(temporary.first()).absolutePath()).filePath(QStringLiteral("exporting"));
+        const QString objWritten = prefix + QStringLiteral(".obj");
+        const QString mtlWritten = prefix + QStringLiteral(".mtl");
         auto exporter = vtkSmartPointer<vtkOBJExporter>::New();
         vtkSmartPointer<ExportErrorObserver> observer = vtkSmartPointer<ExportErrorObserver>::Take(ExportErrorObserver::New());
         exporter->AddObserver(vtkCommand::ErrorEvent, observer);
         exporter->SetRenderWindow(renderWindow);
-        exporter->SetFilePrefix(QFile::encodeName(QDir(written.absolutePath()).filePath(written.completeBaseName())).constData());
+        exporter->SetFilePrefix(QFile::encodeName(prefix).constData());
         exporter->Write();
         if (observer->failed) {
             *why = observer->message;
@@ -310,11 +481,18 @@ void SRViewMXModels::mx_exportAsOBJ() {
         }
         // The exporter does not notice a write that fails (a full disk): each of its lines ends with
         // a line break, a file cut short almost never does.
-        for (const QString& file : temporary)
+        for (const QString& file : {objWritten, mtlWritten})
             if (!endsWithLineBreak(file)) {
                 *why = QStringLiteral("%1 was cut short").arg(QFileInfo(file).fileName());
                 return false;
             }
+        // The scene names its materials file by the name it will have.
+        if (!copyNamingMaterials(objWritten, temporary[0], mtlName, why)) return false;
+        QFile::remove(objWritten);
+        if (::rename(QFile::encodeName(mtlWritten).constData(), QFile::encodeName(temporary[1]).constData()) != 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
         return true;
     };
     QString why;

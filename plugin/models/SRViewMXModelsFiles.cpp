@@ -3,18 +3,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/FileReplacement.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/logic/MXModelFiles.h"
@@ -108,7 +112,10 @@ bool SRViewMXModels::removeModelFile(const QString& path) {
         return false;
     }
     std::lock_guard<std::mutex> lock(state().autosave->writeMutex);
-    if (QFile::remove(path)) return true;
+    if (QFile::remove(path)) {
+        platform::writeSteps::reached("file removed");
+        return true;
+    }
     platform::logError(QStringLiteral("error on remove imported Actor"));
     return false;
 }
@@ -144,6 +151,104 @@ void SRViewMXModels::saveImportedActorAtIndex(int index) {
     const MXModelFileSnapshot snapshot = modelFileSnapshot(index);
     if (snapshot.path.isEmpty()) return;
     writeSnapshots({snapshot}, *state().autosave, false);
+}
+
+QString SRViewMXModels::stemOfModelFile(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QLatin1String(".mdl"))) name.chop(4);
+    // "<14 digits>-" first.
+    static const QRegularExpression dated(QStringLiteral("^[0-9]{14}-"));
+    const QRegularExpressionMatch match = dated.match(name);
+    return match.hasMatch() ? name.mid(match.capturedLength()) : name;
+}
+
+void SRViewMXModels::storeMovedModels(const QList<int>& movedSlots) {
+    beginModelFileBatch();
+    for (int slot : movedSlots) {
+        const QString path = modelFilePath(slot);
+        if (!path.isEmpty() && importedActorAtIndex(slot)) giveModelANewFile(slot, stemOfModelFile(path), path);
+    }
+    endModelFileBatch();
+}
+
+void SRViewMXModels::beginModelFileBatch() { ++state().modelFileBatchDepth; }
+
+void SRViewMXModels::endModelFileBatch() {
+    MXModelsViewState& s = state();
+    if (s.modelFileBatchDepth > 0) --s.modelFileBatchDepth;
+    if (s.modelFileBatchDepth == 0) storeNewModelFiles();
+}
+
+void SRViewMXModels::giveModelANewFile(int index, const QString& stem, const QString& replacedFile) {
+    MXModelsViewState& s = state();
+    savePathWithFileName(stem, index);
+    if (modelFilePath(index).isEmpty()) {
+        // No folder for a new file: the plan goes on naming the file the slot had.
+        QVariantMap* dictionary = modelsDictionary();
+        if (dictionary && !replacedFile.isEmpty()) dictionary->insert(keyForIndexOfImportedActor(index), replacedFile);
+        return;
+    }
+    // A slot changed twice in one batch replaces the file it had before the batch.
+    auto same = std::find_if(s.newModelFiles.begin(), s.newModelFiles.end(),
+                             [index](const MXModelsViewState::NewModelFile& f) { return f.slot == index; });
+    if (same == s.newModelFiles.end())
+        s.newModelFiles.push_back({index, replacedFile});
+    if (s.modelFileBatchDepth == 0) storeNewModelFiles();
+}
+
+bool SRViewMXModels::storeNewModelFiles() {
+    MXModelsViewState& s = state();
+    const std::vector<MXModelsViewState::NewModelFile> files = std::move(s.newModelFiles);
+    s.newModelFiles.clear();
+    QVariantMap* dictionary = modelsDictionary();
+    if (files.empty() || !dictionary) return files.empty();
+    // 1. The new model files, complete on the disk before any plan names them.
+    bool stored = true;
+    std::vector<QString> replaced;
+    for (const MXModelsViewState::NewModelFile& file : files) {
+        const QString key = keyForIndexOfImportedActor(file.slot);
+        const MXModelFileSnapshot snapshot = modelFileSnapshot(file.slot);
+        bool written = false;
+        if (snapshot.mesh && !snapshot.path.isEmpty()) {
+            vtkSmartPointer<vtkPolyData> world = MXModelFiles::worldMesh(snapshot);
+            std::lock_guard<std::mutex> lock(s.autosave->writeMutex);
+            written = MXModelFiles::write(world, snapshot.path);
+        }
+        if (written) {
+            platform::log(QStringLiteral("Saved imported actor at index : %1").arg(file.slot));
+            if (!file.replacedFile.isEmpty() && file.replacedFile != snapshot.path) replaced.push_back(file.replacedFile);
+            continue;
+        }
+        // The plan keeps naming the file the model replaced; the next save writes the model there.
+        stored = false;
+        if (file.replacedFile.isEmpty())
+            dictionary->remove(key);
+        else
+            dictionary->insert(key, file.replacedFile);
+    }
+    // 2. The plan naming them.
+    MXPluginHub* hub = runningHub();
+    const bool planWritten = hub && MXRunServices::of(*hub).archivePluginObjects();
+    // 3. The files they replace, once no stored plan names them.
+    if (!planWritten) {
+        for (const QString& file : replaced)
+            platform::logError(QStringLiteral("previous model file kept : %1").arg(QFileInfo(file).fileName()));
+        return false;
+    }
+    for (const QString& file : replaced) s.replacedModelFiles.append(file);
+    removeReplacedModelFiles();
+    return stored;
+}
+
+void SRViewMXModels::removeReplacedModelFiles() {
+    MXModelsViewState& s = state();
+    // An autosave under way may write a plan that still names them: they go when it has ended.
+    if (s.autosave->running || s.replacedModelFiles.isEmpty()) return;
+    QStringList named;
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) named << modelFilePath(slot);
+    const QStringList files = std::exchange(s.replacedModelFiles, QStringList());
+    for (const QString& file : files)
+        if (!named.contains(file)) removeModelFile(file);
 }
 
 void SRViewMXModels::saveImportedActors() {
@@ -276,13 +381,23 @@ void SRViewMXModels::savePluginObjects() {
         }
         snapshots.push_back(modelFileSnapshot(slot));
     }
+    QPointer<SRView> view(view_);
     platform::Dispatch::globalAsync(
-        [control, snapshots = std::move(snapshots)] {
+        [control, view, snapshots = std::move(snapshots)] {
             if (!control->cancelled)
                 if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).archivePluginObjects();
             writeSnapshots(snapshots, *control, true);
             platform::log(QStringLiteral("End autosave"));
             control->running = false;
+            // Model files replaced while it ran: the plan is written again (the autosave's own may
+            // name them), then they go.
+            platform::Dispatch::mainAsync([control, view] {
+                if (!view || control->cancelled) return;
+                SRViewMXModels models(view);
+                if (models.state().autosave != control || models.state().replacedModelFiles.isEmpty()) return;
+                MXPluginHub* hub = runningHub();
+                if (hub && MXRunServices::of(*hub).archivePluginObjects()) models.removeReplacedModelFiles();
+            });
         },
         platform::QueuePriority::High);
 }

@@ -232,8 +232,13 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     const bool occupied = importedActorAtIndex(index) != nullptr;
     SRViewMXAdd add(view_);
     if (occupied && askReplacement && !models::Alerts::modelDeletion()) return false;
-    // The model gets a file of its own (with a path, or a wax-up built from teeth).
-    const bool writesFile = !pathName.isEmpty() || index == MXImportedActorWaxUp;
+    // The model gets a file of its own: with a path, a wax-up built from teeth, and a model that
+    // takes the place of one stored in a file (the working model an extraction leaves, put in after
+    // the old one left the slot with its file kept): that one would otherwise live only until the
+    // window closes, and a kill would bring the old model back.
+    const QString previousFile = modelFilePath(index);
+    const bool writesFile = !pathName.isEmpty() || index == MXImportedActorWaxUp ||
+                            (index <= MXImportedActorBite && !previousFile.isEmpty());
     // 5, 6. The new actor.
     WaitRendering wait(MXLocalization::localizedString(QStringLiteral("Loading 3D Object...")));
     wait.showWindow(view_->window());
@@ -251,7 +256,6 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     // 4 (continued). The old model goes now: the user asked for the new one. Its file goes only
     //    after the new file and the plan naming it are written (12, 13), so that a kill in
     //    between leaves a plan naming a file that exists.
-    const QString previousFile = modelFilePath(index);
     if (occupied) removeModelAtIndex(index, !writesFile);
     // 7. Into the slot.
     setSlot(index, actor);
@@ -273,20 +277,10 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
         if (MXTeethServices* teeth = MXTeethServices::shared()) teeth->loadExtractPreviews(view_);
     // 12, 13. Model file, then the plan, then the old file.
     if (!writesFile) return true;
-    if (!pathName.isEmpty())
-        savePathWithPathName(pathName, index);
-    else
-        savePathWithFileName(QStringLiteral("wawUpFrom3DTeeth"), index);
-    saveImportedActorAtIndex(index);
-    MXPluginHub* hub = runningHub();
-    const bool planWritten = hub && MXRunServices::of(*hub).archivePluginObjects();
-    const QString newFile = modelFilePath(index);
-    if (!previousFile.isEmpty() && previousFile != newFile) {
-        if (planWritten && !newFile.isEmpty() && QFileInfo::exists(newFile))
-            removeModelFile(previousFile);
-        else
-            platform::logError(QStringLiteral("previous model file kept : %1").arg(QFileInfo(previousFile).fileName()));
-    }
+    const QString stem = !pathName.isEmpty()             ? QFileInfo(pathName).completeBaseName()
+                         : index == MXImportedActorWaxUp ? QStringLiteral("wawUpFrom3DTeeth")
+                                                         : stemOfModelFile(previousFile);
+    giveModelANewFile(index, stem, previousFile);
     return true;
 }
 

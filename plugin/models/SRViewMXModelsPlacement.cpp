@@ -41,6 +41,11 @@ void SRViewMXModels::rotateImportedActorAtIndex(int index, double xInDegree, dou
     withJawAtRest([&] { followers = turnWithFollowers(index, xInDegree, yInDegree, zInDegree); });
     // The followers' outlines are those of the models as the view shows them.
     for (int slot : followers) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(slot);
+    // The turned models are stored at once, together: a kill leaves all of them as they were or
+    // all turned.
+    QList<int> moved{index};
+    moved += followers;
+    storeMovedModels(moved);
     // 9. The guide rests on the model that turned; a flip about y leaves the jaw to be asked.
     if (index == guideSlot) {
         if (MXGuideServices* guides = MXGuideServices::shared()) guides->deleteDrillGuideActors(view_);

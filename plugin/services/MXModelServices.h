@@ -10,12 +10,20 @@
 #include <QString>
 #include <vtkSmartPointer.h>
 
+#include <functional>
+
 class SRView;
 class vtkActor;
 class vtkPolyData;
 class vtkProp;
 
 namespace mx {
+
+// Writes the report of an STL export to `path` (a temporary file, put in place together with the
+// STL), naming the STL it belongs to: its file name and the SHA-256 of its contents (lower-case
+// hexadecimal). False with `why` when it cannot be written.
+using MXExportReportWriter =
+    std::function<bool(const QString& path, const QString& stlFileName, const QString& stlDigest, QString* why)>;
 
 class MXModelServices {
 public:
@@ -75,6 +83,12 @@ public:
     virtual void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
     // Makes the current placement of the models of slots 0 to 3 their stored geometry.
     virtual void consolidateModels(SRView* view) { (void)view; }
+    // Between these two calls, models put into slots 0 to 3 are stored together: their model files
+    // are written, then the plan naming them, then the files they replace are removed, all at the
+    // end, so that a kill leaves the stored plan as it was before or as it is after all of them.
+    // Calls nest; the outermost end stores.
+    virtual void beginModelFileBatch(SRView* view) { (void)view; }
+    virtual void endModelFileBatch(SRView* view) { (void)view; }
 
     // ---- Jaw ----
     virtual bool isMaxillaryUndefined(SRView* view) const { (void)view; return true; }
@@ -116,6 +130,11 @@ public:
     virtual QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) {
         (void)view; (void)polyData; (void)title; return QString();
     }
+    // The same with a report beside the STL ("<name>.pdf"), the two put in place together.
+    virtual QString pathForExportSTLPolydataWithReport(SRView* view, vtkPolyData* polyData, const QString& title,
+                                                       const MXExportReportWriter& report) {
+        (void)view; (void)polyData; (void)title; (void)report; return QString();
+    }
     // The matching window: made at the first use, configured, shown above the 3D window.
     virtual void showICPWindow(SRView* view) { (void)view; }
     virtual bool isICPWindowVisible(SRView* view) const { (void)view; return false; }
@@ -124,6 +143,26 @@ public:
     // Closes and releases it (the 3D window closes).
     virtual void closeICPWindow(SRView* view) { (void)view; }
     virtual void resetTransformationSliders(SRView* view) { (void)view; }
+};
+
+// A batch of model changes stored together (beginModelFileBatch), ended by end() or at the end of
+// the scope.
+class MXModelFileBatch {
+public:
+    explicit MXModelFileBatch(SRView* view) : view_(view) {
+        if (MXModelServices* models = MXModelServices::shared()) models->beginModelFileBatch(view_);
+    }
+    ~MXModelFileBatch() { end(); }
+    MXModelFileBatch(const MXModelFileBatch&) = delete;
+    MXModelFileBatch& operator=(const MXModelFileBatch&) = delete;
+    void end() {
+        if (!view_) return;
+        if (MXModelServices* models = MXModelServices::shared()) models->endModelFileBatch(view_);
+        view_ = nullptr;
+    }
+
+private:
+    SRView* view_;
 };
 
 }  // namespace mx

@@ -465,6 +465,8 @@ bool Extraction::extractCurrentTooth() {
         finish();
         return false;
     }
+    // The wax-up copy and the new working model are stored together, before anything is shown.
+    MXModelFileBatch stored(view_);
     if (waxUpEmpty) {
         if (!models->addImportedActorAtIndex(view_, MXImportedActorWaxUp, model, false, QString())) {
             // Without its copy in the wax-up slot the working model is not touched.
@@ -480,6 +482,7 @@ bool Extraction::extractCurrentTooth() {
         finish();
         return false;
     }
+    stored.end();
     wait.close();
     if (waxUpEmpty) MXAlert::alertExtractWaxUpCreated();
     SRViewMXTooth(view_).deleteCurrentToothActor();

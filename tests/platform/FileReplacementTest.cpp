@@ -40,7 +40,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder())); }
 };
 
-TEST_F(FileReplacementTest, TheWriterGetsTheSameNamesBesideTheFilesWhichAppearWhenComplete) {
+TEST_F(FileReplacementTest, TheWriterGetsPartialNamesBesideTheFilesWhichAppearWhenComplete) {
     ASSERT_TRUE(putBytes(in("scene.obj"), "old scene"));
     QStringList seen;
     QString error = QStringLiteral("unset");
@@ -57,10 +57,11 @@ TEST_F(FileReplacementTest, TheWriterGetsTheSameNamesBesideTheFilesWhichAppearWh
     ASSERT_TRUE(written) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     ASSERT_EQ(seen.size(), 2);
-    // A folder of its own in the same folder, the same file names: a file that names its companion
-    // names it right.
-    EXPECT_EQ(QFileInfo(seen[0]).fileName(), QStringLiteral("scene.obj"));
-    EXPECT_EQ(QFileInfo(seen[1]).fileName(), QStringLiteral("scene.mtl"));
+    // A folder of its own in the same folder, names that tell a partial file: never the final
+    // names, not even inside the hidden folder.
+    EXPECT_EQ(QFileInfo(seen[0]).fileName(), QStringLiteral("scene.obj.partial"));
+    EXPECT_EQ(QFileInfo(seen[1]).fileName(), QStringLiteral("scene.mtl.partial"));
+    EXPECT_TRUE(QFileInfo(QFileInfo(seen[0]).absolutePath()).fileName().startsWith(QStringLiteral(".maxillon-")));
     EXPECT_EQ(QFileInfo(seen[0]).absolutePath(), QFileInfo(seen[1]).absolutePath());
     EXPECT_EQ(QFileInfo(QFileInfo(seen[0]).absolutePath()).absolutePath(), folder());
     EXPECT_NE(QFileInfo(seen[0]).absolutePath(), folder());
@@ -141,3 +142,145 @@ TEST_F(FileReplacementTest, AKillWhileWritingLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace filereplacement_stale {
+
+QString folder() { return QDir(mxtest::homeDir()).filePath(QStringLiteral("exports")); }
+QString in(const QString& name) { return QDir(folder()).filePath(name); }
+
+QStringList entriesOf(const QString& path) {
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The hidden temporary folders in `path`.
+QStringList temporaryFolders(const QString& path) {
+    QStringList found;
+    for (const QString& name : entriesOf(path))
+        if (name.startsWith(QStringLiteral(".maxillon-"))) found << name;
+    return found;
+}
+
+// A child process that begins to replace `target` and is killed when its writer has written
+// `bytes` bytes of the new file (SIGKILL: nothing of the process runs after it).
+void killWriterAfter(const QString& target, qsizetype bytes) {
+    const std::string path = QFile::encodeName(target).toStdString();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::FileReplacement replacement({path});
+        const int fd = ::open(replacement.temporaryPath(0).c_str(), O_WRONLY | O_TRUNC);
+        const std::string half = std::string("solid new\n") + std::string(std::size_t(bytes), 'x');
+        if (fd < 0 || ::write(fd, half.data(), half.size()) < 0) ::_exit(2);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+class StaleTemporaryFolders : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder())); }
+};
+
+// A killed write leaves its hidden folder with a partial file that bears no final name; the next
+// replacement in that folder removes it, and the file it replaces was never touched.
+TEST_F(StaleTemporaryFolders, AKilledWriteLeavesNoFileUnderTheFinalNameAndTheNextWriteClearsIt) {
+    ASSERT_TRUE(putBytes(in("guide.stl"), "solid old\nendsolid\n"));
+    killWriterAfter(in("guide.stl"), 4096);
+    const QStringList left = temporaryFolders(folder());
+    ASSERT_EQ(left.size(), 1);
+    const QString stale = QDir(folder()).filePath(left.front());
+    // Nothing there can be taken for the guide.
+    EXPECT_EQ(entriesOf(stale), QStringList{QStringLiteral("guide.stl.partial")});
+    EXPECT_EQ(bytesIn(in("guide.stl")), QByteArray("solid old\nendsolid\n"));
+
+    // The next export into that folder, of another file, removes it.
+    QString error;
+    ASSERT_TRUE(platform::writeFilesThroughTemporaryFolder(
+        {in("model.stl")}, [](const QStringList& temporary, QString*) { return putBytes(temporary[0], "solid m\nendsolid\n"); }, &error))
+        << error.toStdString();
+    EXPECT_EQ(entriesOf(folder()), (QStringList{QStringLiteral("guide.stl"), QStringLiteral("model.stl")}));
+}
+
+// Only folders no running writer holds are removed: not one a writer of this process is writing,
+// not one of a living child process, not a folder of another shape or name, not a file.
+TEST_F(StaleTemporaryFolders, FoldersInUseAndForeignEntriesStay) {
+    // A writer of this process, still writing.
+    platform::FileReplacement running({QFile::encodeName(in("running.stl")).toStdString()});
+    ASSERT_TRUE(running.isReady());
+    const QString runningFolder = QFileInfo(QString::fromStdString(running.temporaryFolder())).fileName();
+    // A writer of another process that lives on until told.
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::FileReplacement other({QFile::encodeName(in("other.stl")).toStdString()});
+        char c = other.isReady() ? 'r' : 'f';
+        if (::write(fromChild[1], &c, 1) != 1) ::_exit(2);
+        if (::read(toChild[0], &c, 1) != 1) ::_exit(2);
+        ::_exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'r');
+    // Entries that are not temporary folders of this program.
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral(".maxillon-nested/inner")));  // holds a folder
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral(".maxillon-abcdefg")));      // 7 characters
+    ASSERT_TRUE(putBytes(in(".maxillon-file01"), "a file"));
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("maxillon-abcdef")));        // not hidden
+    // And one a killed writer left.
+    killWriterAfter(in("killed.stl"), 10);
+    ASSERT_EQ(temporaryFolders(folder()).size(), 6);
+
+    EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
+    QStringList kept = temporaryFolders(folder());
+    EXPECT_EQ(kept.size(), 5);
+    EXPECT_TRUE(kept.contains(runningFolder));
+    EXPECT_TRUE(kept.contains(QStringLiteral(".maxillon-nested")));
+    EXPECT_TRUE(kept.contains(QStringLiteral(".maxillon-abcdefg")));
+    EXPECT_TRUE(kept.contains(QStringLiteral(".maxillon-file01")));
+    EXPECT_TRUE(QFileInfo::exists(in("maxillon-abcdef")));
+
+    // The child's writer ends (its process exits without cleaning up, as a crash would): its folder
+    // is stale now. This process's writer is still running.
+    char go = 'g';
+    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+    EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
+    kept = temporaryFolders(folder());
+    EXPECT_EQ(kept.size(), 4);
+    EXPECT_TRUE(kept.contains(runningFolder));
+    // The running writer finishes as usual.
+    ASSERT_TRUE(putBytes(QString::fromStdString(running.temporaryPath(0)), "solid r\nendsolid\n"));
+    EXPECT_TRUE(running.commit()) << running.error();
+    EXPECT_EQ(bytesIn(in("running.stl")), QByteArray("solid r\nendsolid\n"));
+}
+
+// The folders written to are remembered; the start's clean-up goes through each of them.
+TEST_F(StaleTemporaryFolders, RecentWriteFoldersAreClearedTogether) {
+    const QString second = QDir(mxtest::homeDir()).filePath(QStringLiteral("second"));
+    ASSERT_TRUE(QDir().mkpath(second));
+    for (const QString& target : {in("a.stl"), QDir(second).filePath(QStringLiteral("b.stl"))}) {
+        QString error;
+        ASSERT_TRUE(platform::writeFilesThroughTemporaryFolder(
+            {target}, [](const QStringList& temporary, QString*) { return putBytes(temporary[0], "solid\nendsolid\n"); }, &error));
+        killWriterAfter(target, 100);
+    }
+    // A folder that was never written to through a temporary folder is not looked at.
+    const QString third = QDir(mxtest::homeDir()).filePath(QStringLiteral("third"));
+    ASSERT_TRUE(QDir().mkpath(third));
+    killWriterAfter(QDir(third).filePath(QStringLiteral("c.stl")), 100);
+    EXPECT_EQ(platform::removeStaleTemporaryFoldersOfRecentWrites(), 2);
+    EXPECT_TRUE(temporaryFolders(folder()).isEmpty());
+    EXPECT_TRUE(temporaryFolders(second).isEmpty());
+    EXPECT_EQ(temporaryFolders(third).size(), 1);
+    EXPECT_EQ(platform::removeStaleTemporaryFoldersOfRecentWrites(), 0);
+}
+
+}  // namespace filereplacement_stale

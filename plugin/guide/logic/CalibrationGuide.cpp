@@ -217,11 +217,13 @@ CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context
 QString CalibrationGuide::reportTitle() { return QStringLiteral("\n\n\n\n") + indent + QStringLiteral("MAXILLON - CALIBRATION REPORT\n\n\n"); }
 
 QString CalibrationGuide::reportText(const QString& innerDiameter, const QString& indentedList, const QString& size,
-                                     const QDateTime& date) {
-    const QString body = QStringLiteral(
-                             "       Drill Sleeve Inner Diameter:\n%1mm\n\n       Generated Diameters / Engineering Fit:\n%2\n\n"
-                             "       Calibration Drill Guide Size:\n%3\n")
-                             .arg(innerDiameter, indentedList, size);
+                                     const QDateTime& date, const QString& guideFileName, const QString& guideDigest) {
+    QString body = QStringLiteral(
+                       "       Drill Sleeve Inner Diameter:\n%1mm\n\n       Generated Diameters / Engineering Fit:\n%2\n\n"
+                       "       Calibration Drill Guide Size:\n%3\n")
+                       .arg(innerDiameter, indentedList, size);
+    if (!guideFileName.isEmpty())
+        body += QStringLiteral("\n       Calibration Drill Guide File:\n%1\n       SHA-256:\n%2\n").arg(guideFileName, guideDigest);
     return QStringLiteral("%1       Date:\n%2\n\n\n%3").arg(reportTitle(), platform::localizedDateTimeString(date), body);
 }
 
@@ -230,6 +232,10 @@ QString CalibrationGuide::reportPath(const QString& stlPath) { return MXDrillRep
 bool CalibrationGuide::writeReport(const QString& text, const QString& path, QString* error) {
     // The title's characters bold, the rest regular.
     return MXDrillReport::writePagePDF(text, int(reportTitle().size()), QStringLiteral("Calibration Report"), path, error);
+}
+
+bool CalibrationGuide::renderReport(const QString& text, const QString& path, QString* error) {
+    return MXDrillReport::renderPagePDF(text, int(reportTitle().size()), QStringLiteral("Calibration Report"), path, error);
 }
 
 QString CalibrationGuide::informationMessage(const CalibrationTexts& texts) {

@@ -102,9 +102,11 @@ public:
     // Its title ("\n\n\n\n       MAXILLON - CALIBRATION REPORT\n\n\n"), set in bold.
     static QString reportTitle();
     // The whole text: title, "       Date:", the date in the user's locale, the inner diameter,
-    // the indented list and the size.
+    // the indented list and the size; with a guide file, then the STL file it belongs to and the
+    // SHA-256 of its contents (lower-case hexadecimal).
     static QString reportText(const QString& innerDiameter, const QString& indentedList, const QString& size,
-                              const QDateTime& date);
+                              const QDateTime& date, const QString& guideFileName = QString(),
+                              const QString& guideDigest = QString());
     // The report's path beside an STL path: ".pdf" appended without an extension, a ".pdf" path
     // unchanged, any other extension replaced.
     static QString reportPath(const QString& stlPath);
@@ -112,6 +114,8 @@ public:
     // as PDF to `path`, replacing an older file only once the whole document is written. False on
     // failure (logged; `error` says why).
     static bool writeReport(const QString& text, const QString& path, QString* error = nullptr);
+    // The same page written straight to `path` (the temporary file of a set written together).
+    static bool renderReport(const QString& text, const QString& path, QString* error);
     // The information alert's message after a build whose STL and report were written.
     static QString informationMessage(const CalibrationTexts& texts);
 };

@@ -1,6 +1,7 @@
 // The drill report: its text and its one-page PDF.
 #include "plugin/models/logic/MXDrillReport.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -45,10 +46,12 @@ bool MXDrillReport::holdsImplant(const TransverseViewDataDic& sections) {
 }
 
 QString MXDrillReport::text(const TransverseViewDataDic& sections, const SystemLabel& systemLabel, const QString& patientName,
-                            const QDateTime& date) {
+                            const QDateTime& date, const NamedFiles& files) {
     QString report = titleLead + title();
-    report += QStringLiteral(" \n\n%1Patient name: %2\n%1Date of report: %3\n\n\n")
+    report += QStringLiteral(" \n\n%1Patient name: %2\n%1Date of report: %3\n")
                   .arg(indent, patientName, platform::localizedDateTimeString(date));
+    for (const auto& [name, digest] : files) report += QStringLiteral("%1File: %2\n%1SHA-256: %3\n").arg(indent, name, digest);
+    report += QStringLiteral("\n\n");
     // QMap keeps its keys in ascending string order: along the arch for the "%f" section keys.
     for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
@@ -77,60 +80,78 @@ bool MXDrillReport::writePDF(const QString& text, const QString& path, QString* 
     return writePagePDF(text, int(titleLead.size() + title().size()), QStringLiteral("Drill Report"), path, error);
 }
 
+QString MXDrillReport::fileDigest(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool MXDrillReport::renderPDF(const QString& text, const QString& path, QString* error) {
+    return renderPagePDF(text, int(titleLead.size() + title().size()), QStringLiteral("Drill Report"), path, error);
+}
+
 bool MXDrillReport::writePagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
                                  QString* error) {
     // Written through a temporary file that replaces an older report only once it is complete.
     const auto write = [&text, boldLength, &documentTitle](const QStringList& temporary, QString* why) {
-        QFile file(temporary.first());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *why = file.errorString();
-            return false;
-        }
-        QPdfWriter writer(&file);
-        writer.setResolution(72);  // one unit a point
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        writer.setCreator(QStringLiteral("Maxillon"));
-        writer.setTitle(documentTitle);
-
-        QFont regular = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        regular.setPointSizeF(fontSize);
-        QFont bold = regular;
-        bold.setBold(true);
-
-        QTextDocument document;
-        document.documentLayout()->setPaintDevice(&writer);
-        document.setDocumentMargin(5);
-        document.setPageSize(QSizeF(pageWidth, pageHeight));
-        document.setDefaultFont(regular);
-        QTextCursor cursor(&document);
-        QTextCharFormat boldFormat;
-        boldFormat.setFont(bold);
-        QTextCharFormat regularFormat;
-        regularFormat.setFont(regular);
-        // The first characters in bold, the rest regular; text that runs past the page's end is cut
-        // there.
-        const int titleEnd = qBound(0, boldLength, int(text.size()));
-        cursor.insertText(text.left(titleEnd), boldFormat);
-        cursor.insertText(text.mid(titleEnd), regularFormat);
-
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            *why = QStringLiteral("the PDF could not be started");
-            return false;
-        }
-        document.drawContents(&painter, QRectF(0, 0, pageWidth, pageHeight));
-        painter.end();
-        if (!file.flush() || file.error() != QFileDevice::NoError) {
-            *why = file.errorString();
-            return false;
-        }
-        return true;
+        return renderPagePDF(text, boldLength, documentTitle, temporary.first(), why);
     };
     QString why;
     if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
         platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
         if (error) *error = why;
+        return false;
+    }
+    return true;
+}
+
+bool MXDrillReport::renderPagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
+                                  QString* error) {
+    QString ignored;
+    QString* why = error ? error : &ignored;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = file.errorString();
+        return false;
+    }
+    QPdfWriter writer(&file);
+    writer.setResolution(72);  // one unit a point
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    writer.setCreator(QStringLiteral("Maxillon"));
+    writer.setTitle(documentTitle);
+
+    QFont regular = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    regular.setPointSizeF(fontSize);
+    QFont bold = regular;
+    bold.setBold(true);
+
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&writer);
+    document.setDocumentMargin(5);
+    document.setPageSize(QSizeF(pageWidth, pageHeight));
+    document.setDefaultFont(regular);
+    QTextCursor cursor(&document);
+    QTextCharFormat boldFormat;
+    boldFormat.setFont(bold);
+    QTextCharFormat regularFormat;
+    regularFormat.setFont(regular);
+    // The first characters in bold, the rest regular; text that runs past the page's end is cut
+    // there.
+    const int titleEnd = qBound(0, boldLength, int(text.size()));
+    cursor.insertText(text.left(titleEnd), boldFormat);
+    cursor.insertText(text.mid(titleEnd), regularFormat);
+
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        *why = QStringLiteral("the PDF could not be started");
+        return false;
+    }
+    document.drawContents(&painter, QRectF(0, 0, pageWidth, pageHeight));
+    painter.end();
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        *why = file.errorString();
         return false;
     }
     return true;

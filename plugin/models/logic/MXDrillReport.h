@@ -7,6 +7,8 @@
 #include <functional>
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include "plugin/plan/TransverseViewData.h"
@@ -20,11 +22,18 @@ public:
 
     // The title line as it stands in the text (after four empty lines).
     static QString title();
+    // Files a report belongs to: each file's name and the SHA-256 of its contents (lower-case
+    // hexadecimal, as sha256sum prints it).
+    using NamedFiles = QList<QPair<QString, QString>>;
+
     // The report's whole text; the title ends at the first character of the body (title().size()
     // plus the four leading line breaks). Only records that hold an implant are listed, ascending by
-    // key. Numbers use the user's locale.
+    // key. Numbers use the user's locale. After the date the report names the files it belongs to
+    // (the guide first), so that it can be told from a report of other files.
     static QString text(const TransverseViewDataDic& sections, const SystemLabel& systemLabel, const QString& patientName,
-                        const QDateTime& date);
+                        const QDateTime& date, const NamedFiles& files = {});
+    // The SHA-256 of a file's contents in lower-case hexadecimal; empty when it cannot be read.
+    static QString fileDigest(const QString& path);
     // Lays the text out on one A4 page and writes it as PDF to `path`, replacing an older file only
     // when the whole document was written. False on failure (logged; an older file is kept;
     // `error` says why).
@@ -33,6 +42,12 @@ public:
     // written as PDF to `path` the same way (the drill report and the calibration report use it).
     static bool writePagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
                              QString* error = nullptr);
+    // The same page written straight to `path` (a temporary file of a set written together); false
+    // with `error` on failure.
+    static bool renderPagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
+                              QString* error);
+    // The drill report's page written straight to `path`.
+    static bool renderPDF(const QString& text, const QString& path, QString* error);
     // The report's path from the guide's STL path: ".pdf" appended when there is no extension, a
     // ".pdf" path unchanged, any other extension replaced.
     static QString pdfPathForPath(const QString& path);

@@ -153,14 +153,15 @@ TEST_F(CalibrationWindow, FailedWritesAreReportedAsFailures) {
     finish();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/Guide.pdf"))));
 
-    // The report's place is taken by a folder: the STL is written, the report fails.
+    // The report's place is taken by a folder: the report fails, and the STL, which goes only
+    // together with its report, is not put in place either.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Guide.pdf/inside")));
     expectDialog(QStringLiteral("5"));
     mxtest::expectSavePanel().choose(dir.filePath(QStringLiteral("Guide.stl")));
     mxtest::expectAlert().message(QStringLiteral("Export Error"));
     mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
     finish();
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Guide.stl"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Guide.stl"))));
     EXPECT_FALSE(mxtest::responder().shownMessages().contains(QStringLiteral("Calibration Drill Guide Information")));
 }
 

@@ -93,6 +93,30 @@ TEST_F(DrillReport, TextListsImplantsInSectionOrder) {
     EXPECT_FALSE(MXDrillReport::holdsImplant(TransverseViewDataDic{}));
 }
 
+// The report names the files it belongs to after the date, each with the SHA-256 of its contents,
+// so that it can be told from a report of other files.
+TEST_F(DrillReport, TextNamesTheFilesItBelongsTo) {
+    const MXDrillReport::NamedFiles files{{QStringLiteral("guide.stl"), QString(64, QLatin1Char('a'))},
+                                          {QStringLiteral("guide_studymodel.stl"), QString(64, QLatin1Char('b'))}};
+    const QString text = MXDrillReport::text(plan(), systemLabel, QStringLiteral("P"), date, files);
+    const QString expected = QStringLiteral(
+                                 "       Date of report: %1\n"
+                                 "       File: guide.stl\n"
+                                 "       SHA-256: %2\n"
+                                 "       File: guide_studymodel.stl\n"
+                                 "       SHA-256: %3\n\n\n"
+                                 "       36 Maker")
+                                 .arg(platform::localizedDateTimeString(date), QString(64, QLatin1Char('a')), QString(64, QLatin1Char('b')));
+    EXPECT_TRUE(text.contains(expected)) << qPrintable(text);
+    // The digest of a file as sha256sum prints it; none for a file that cannot be read.
+    const QString path = homePath(QStringLiteral("digest.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("abc") == 3);
+    file.close();
+    EXPECT_EQ(MXDrillReport::fileDigest(path), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_TRUE(MXDrillReport::fileDigest(homePath(QStringLiteral("missing.txt"))).isEmpty());
+}
+
 TEST_F(DrillReport, NumbersUseTheLocalesSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString text = MXDrillReport::text(plan(), systemLabel, QStringLiteral("P"), date);

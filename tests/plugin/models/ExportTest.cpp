@@ -210,6 +210,21 @@ TEST(ModelExport, IsoSurfaceAndScene) {
     EXPECT_TRUE(QFile::exists(homePath(QStringLiteral("scene.obj"))));
     EXPECT_TRUE(QFile::exists(homePath(QStringLiteral("scene.mtl"))));
     EXPECT_FALSE(view->isOrientationWidgetOn());
+    // The scene names its materials file by its own name (it was written under another), and the
+    // materials it uses are there.
+    const QList<QByteArray> lines = bytes(homePath(QStringLiteral("scene.obj"))).split('\n');
+    QList<QByteArray> libraries;
+    QList<QByteArray> used;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("mtllib ")) libraries << line;
+        if (line.startsWith("usemtl ")) used << line.mid(7).trimmed();
+    }
+    EXPECT_EQ(libraries, QList<QByteArray>{"mtllib scene.mtl"});
+    ASSERT_FALSE(used.isEmpty());
+    const QByteArray materials = bytes(homePath(QStringLiteral("scene.mtl")));
+    for (const QByteArray& material : used) EXPECT_TRUE(materials.contains("newmtl " + material)) << material.constData();
+    EXPECT_GT(lines.size(), 20);
+    EXPECT_TRUE(entries(mxtest::homeDir()).filter(QStringLiteral(".maxillon-")).isEmpty());
 }
 
 // The exports of the 3D window, each with its save panel answered by `chosen`.
@@ -340,6 +355,42 @@ TEST(ModelExport, AWriteThatFailsIsSaidAndKeepsTheOldFile) {
     mxtest::expectSavePanel().choose(QDir(folder).filePath(QStringLiteral("missing/other.stl")));
     mxtest::expectAlert().message(QStringLiteral("Export Error"));
     EXPECT_FALSE(models.exportSTLPolydata(mxtest::boxMesh(), QStringLiteral("Other")));
+}
+
+// The scene is written under a name of its own, then copied under its final name with its
+// materials line naming the final materials file: a disk that fills during that copy (a name
+// longer than the one written first makes the copy the larger file) is said, and the older scene
+// stays whole.
+TEST(ModelExport, ASceneWhoseCopyFailsKeepsTheOlderScene) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
+    SRViewMXModels models(view);
+    const QString name = QStringLiteral("a-scene-with-a-long-name");
+    // The size of the scene, as the exporter writes it under its own name ("exporting").
+    mxtest::expectSavePanel().choose(homePath(QStringLiteral("first/") + name));
+    ASSERT_TRUE(QDir().mkpath(homePath(QStringLiteral("first"))));
+    models.mx_exportAsOBJ();
+    const qint64 written = QFileInfo(homePath(QStringLiteral("first/") + name + QStringLiteral(".obj"))).size();
+    ASSERT_GT(written, 0);
+    const qint64 exported = written - (name.size() - qint64(QStringLiteral("exporting").size()));
+
+    const QString folder = homePath(QStringLiteral("second"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString obj = QDir(folder).filePath(name + QStringLiteral(".obj"));
+    const QString mtl = QDir(folder).filePath(name + QStringLiteral(".mtl"));
+    ASSERT_TRUE(writeBytes(obj, "mtllib old.mtl\n"));
+    ASSERT_TRUE(writeBytes(mtl, "newmtl old\n"));
+    mxtest::expectSavePanel().choose(obj);
+    mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
+    mxtest::expectAlert().message(QStringLiteral("Export Error"));
+    {
+        FileSizeLimit full(rlim_t(exported + 0));
+        models.mx_exportAsOBJ();
+    }
+    EXPECT_EQ(bytes(obj), QByteArray("mtllib old.mtl\n"));
+    EXPECT_EQ(bytes(mtl), QByteArray("newmtl old\n"));
+    EXPECT_EQ(entries(folder), (QStringList{name + QStringLiteral(".mtl"), name + QStringLiteral(".obj")}));
 }
 
 TEST(ModelExport, NoIsoSurfaceSaysSo) {

@@ -1,6 +1,7 @@
 // The guide export in a planning run with implants: the drill report beside the guide's STL file,
 // an older report replaced only when the user agrees ("File Exists"), and a report that cannot be
-// written said to the user while the guide's file is written all the same.
+// written said to the user, the guide's file (which goes only together with its report) left as it
+// was.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -80,13 +81,15 @@ TEST_F(GuideExport, AnOlderReportIsReplacedOnlyWhenTheUserAgrees) {
 
 TEST_F(GuideExport, AReportThatCannotBeWrittenIsSaid) {
     startWithGuide();
-    // A folder stands where the report would go: the guide is written, the report cannot be.
+    // A folder stands where the report would go: the report cannot be written, and the guide of an
+    // earlier export stays as it was rather than stand beside a report of another guide.
     ASSERT_TRUE(QDir().mkpath(in("guide.pdf")));
+    ASSERT_TRUE(mxtest::writeFile(in("guide.stl"), "solid earlier\nendsolid earlier\n"));
     mxtest::expectSavePanel().choose(in("guide.stl"));
     mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
-    mxtest::expectAlert().message(QStringLiteral("Export Error"));
+    mxtest::expectAlert().message(QStringLiteral("Export Error")).informative(QStringLiteral("guide.stl could not be written (guide.pdf: Is a directory)."));
     mx::SRViewMXModels(view).exportSTL();
-    EXPECT_TRUE(QFile::exists(in("guide.stl")));
+    EXPECT_EQ(pluginfx::fileBytes(in("guide.stl")), QByteArray("solid earlier\nendsolid earlier\n"));
     EXPECT_TRUE(QFileInfo(in("guide.pdf")).isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("guide.pdf"), QStringLiteral("guide.stl")}));
