@@ -70,7 +70,10 @@ endfunction()
 
 # mx_add_test_entry(NAME <name> LABEL <label> COMMAND <program> [<arguments...>] [TIMEOUT <s>])
 # Registers a ctest entry under the layer's label, with the environment every test gets (the
-# source and build folders; the sanitizers' options in a sanitizer build).
+# source and build folders; the sanitizers' options in a sanitizer build). The time-out is a last
+# resort against a hung program, never a speed limit: the tests run on a busy shared machine (and
+# several times slower under the sanitizers), and their own waits end on completion, with a guard
+# of minutes (tests/support/Waits.h). By default 30 minutes, an hour in a sanitizer build.
 function(mx_add_test_entry)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "COMMAND" ${ARGN})
   if(NOT T_NAME OR NOT T_LABEL OR NOT T_COMMAND)
@@ -78,7 +81,10 @@ function(mx_add_test_entry)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
+    set(T_TIMEOUT 1800)
+    if(MX_SANITIZE)
+      set(T_TIMEOUT 3600)
+    endif()
   endif()
   set(env "MX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "MX_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(MX_SANITIZE)
@@ -143,6 +149,15 @@ function(mx_add_test_folder)
   endif()
   set(exe test_${F_PREFIX})
   mx_add_test_program(${exe} ${qt_free} SOURCES ${tests} LIBS ${F_LIBS})
+  # The folder's own headers (its fixtures) compile on their own with what the program links.
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(headers)
+    get_target_property(program_libs ${exe} LINK_LIBRARIES)
+    add_library(${exe}_usage INTERFACE)
+    target_link_libraries(${exe}_usage INTERFACE ${program_libs})
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    mx_add_header_check(${exe}_usage ${folder})
+  endif()
   set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
     UNITY_BUILD_BATCH_SIZE ${MX_TEST_UNITY_BATCH})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -215,8 +230,11 @@ function(mx_add_header_check target folder)
   else()
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   endif()
-  # The sources of the target, as absolute paths.
+  # The sources of the target, as absolute paths (none for an interface library).
   get_target_property(target_sources ${target} SOURCES)
+  if(NOT target_sources)
+    set(target_sources)
+  endif()
   get_target_property(target_dir ${target} SOURCE_DIR)
   set(compiled)
   foreach(src ${target_sources})

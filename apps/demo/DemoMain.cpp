@@ -1082,7 +1082,9 @@ private:
         QElapsedTimer clock;
         clock.start();
         extraction.loadExtractPreviews();
-        const bool ready = waitFor([&] { return extraction.isExtractBufferReady(); }, 120000);
+        // The extraction needs the tooth's preview: the clip of the working model and the cut of
+        // the tooth from it, computed one after the other in the background.
+        const bool ready = waitFor([&] { return !extraction.isExtractPreviewComputing(); }, 600000);
         extraction.selectExtractActorForSelectedTooth();
         settle();
         say(QStringLiteral("  extractor %1 on tooth %2; preview %3 (%4 s)")

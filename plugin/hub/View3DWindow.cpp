@@ -129,11 +129,12 @@ bool hub::View3DWindow::save3DViewPicture(const QString& path) {
     if (add.getIso1SurfaceOpacity() == 1.0) add.setISO1SurfaceOpacity(0.0);
     view->coView(filter_.srController_.data());
     if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
-    // The window lays itself out and draws before its picture is taken.
+    // The window lays itself out and draws before its picture is taken, however long a busy machine
+    // takes for it; the guard (minutes) only ends the wait for a window that never shows.
     platform::Dispatch::runMainQueueUntil([view] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->isVisible() && view->vtkWidget()->isValid();
-    }, 5000);
+    }, 5 * 60 * 1000);
     view->display();
     vtkRenderWindow* window = view->renderWindow();
     if (!window || !view->vtkWidget()->isValid()) {

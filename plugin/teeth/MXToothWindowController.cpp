@@ -470,8 +470,16 @@ void MXToothWindowController::configure() {
     // 13. Visibility.
     applyVisibility();
 
-    // 14. No extraction preview is computed by this view: the indicator stays hidden.
-    setAnimated(control<QProgressBar>("extractPreviewIndicator"), false);
+    // 14. While the extraction preview of an extractor is computed its scale and shape stay as
+    // they are: the preview is cut for the tooth as it stands.
+    const bool previewComputing = extractorOn && !teeth::Extraction(srView_).isExtractBufferReady();
+    setAnimated(control<QProgressBar>("extractPreviewIndicator"), previewComputing);
+    if (previewComputing) {
+        for (const char* name : {"scaleSlider", "scaleXSlider", "scaleYSlider", "scaleZSlider", "resetScaleSLiderButton", "resetScaleXSliderButton",
+                                 "resetScaleYSliderButton", "resetScaleZSliderButton"})
+            setEnabled(control<QWidget>(name), false);
+        for (const char* name : shapeRadios) setEnabled(control<QWidget>(name), false);
+    }
 
     // 15. The arch-point entry's display.
     if (auto* add = control<QPushButton>("archAddStopButton")) add->setText(addingArchPoints_ ? QStringLiteral("Stop") : L("Add arch points"));
@@ -579,11 +587,17 @@ void MXToothWindowController::hideGum() {
     }
 }
 
-void MXToothWindowController::updateTeethPathFromSender(QObject* sender) {
+void MXToothWindowController::updateTeethPathFromSender(QObject* sender, bool undoTaken) {
     (void)sender;
     if (!srView_) return;
     hideGum();
-    SRViewMXToothPath(srView_).updateTeethPathRegisterUndo(isLeftMouseDown());
+    SRViewMXToothPath(srView_).updateTeethPathRegisterUndo(isLeftMouseDown() && !undoTaken);
+}
+
+bool MXToothWindowController::snapshotArchAtPress() {
+    if (!isLeftMouseDown() || !archHasCurve()) return false;
+    snapshotArch();
+    return true;
 }
 
 void MXToothWindowController::updateScaleFromSender(QObject* sender) {
@@ -593,23 +607,35 @@ void MXToothWindowController::updateScaleFromSender(QObject* sender) {
     if (!selected) return;
     const std::array<double, 3> s{value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0};
     const bool down = isLeftMouseDown();
-    tooth.setToothScale(s);
     const auto box = [this](const char* name) { return isChecked(control<QCheckBox>(name)); };
     const auto is = [this, sender](const char* name) { return sender && sender == control<QObject>(name); };
     const bool x = box("globalXCheckBox"), y = box("globalYCheckBox"), z = box("globalZCheckBox");
+    // The scale of new teeth follows the sliders once the teeth have taken their scale: the undo
+    // step of the teeth keeps the scale of new teeth as it was before.
     if (box("globalCheckBox")) {
         tooth.setScaleToAllTeeth(s);
+        tooth.setToothScale(s);
     } else if (((is("globalXCheckBox") || is("scaleXSlider")) && x) || ((is("globalYCheckBox") || is("scaleYSlider")) && y) ||
                ((is("globalZCheckBox") || is("scaleZSlider")) && z)) {
         tooth.setScaleToAllTeeth({x ? s[0] : kKeepOwnScale, y ? s[1] : kKeepOwnScale, z ? s[2] : kKeepOwnScale});
+        tooth.setToothScale(s);
         if (const std::shared_ptr<MX3DTeeth> teeth = arch(); teeth && teeth->curvedPath) {
             setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
             teeth->isScaleAuto = false;
         }
     } else {
         tooth.setScale(s, selected, down);
+        tooth.setToothScale(s);
         if (MXTeethServices* services = MXTeethServices::shared()) services->updateExtraPropsForToothActor(srView_, selected);
         if (is("scaleXSlider") && archHasCurve() && isLeftMouseUp()) updateTeethPathFromSender(sender);
+        // The shown extraction preview is cut again for the tooth's new size once the drag ends;
+        // meanwhile it shows as out of date.
+        if (isChecked(control<QCheckBox>("extractPreviewSwitch"))) {
+            if (isLeftMouseUp())
+                teeth::Extraction(srView_).generateSelectedExtractToothActorRender(true);
+            else if (down)
+                teeth::Extraction(srView_).setExtractorPreviewDisableForSelectedTooth();
+        }
     }
     srView_->setNeedsDisplay(true);
     if (!is("scaleSlider")) configure();
@@ -618,6 +644,7 @@ void MXToothWindowController::updateScaleFromSender(QObject* sender) {
 void MXToothWindowController::updateArchScaleFromSender(QObject* sender) {
     if (!srView_) return;
     const std::shared_ptr<MX3DTeeth> teeth = arch();
+    const bool undoTaken = snapshotArchAtPress();
     setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
     if (teeth) teeth->isScaleAuto = false;
     SRViewMXTooth tooth(srView_);
@@ -630,7 +657,7 @@ void MXToothWindowController::updateArchScaleFromSender(QObject* sender) {
     else
         s[2] = v;
     tooth.setToothScale(s);
-    updateTeethPathFromSender(sender);
+    updateTeethPathFromSender(sender, undoTaken);
 }
 
 void MXToothWindowController::updateScaleCheckBox(QObject* sender) {
@@ -671,10 +698,11 @@ void MXToothWindowController::setScale(QObject* sender) {
     }
     const std::shared_ptr<MX3DTeeth> teeth = arch();
     if (teeth && teeth->curvedPath && isChecked(control<QCheckBox>("globalCheckBox"))) {
+        const bool undoTaken = snapshotArchAtPress();
         setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
         teeth->isScaleAuto = false;
         if (srView_) SRViewMXTooth(srView_).setToothScale({value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0});
-        updateTeethPathFromSender(sender);
+        updateTeethPathFromSender(sender, undoTaken);
     } else {
         updateScaleFromSender(master);
     }
@@ -787,8 +815,11 @@ void MXToothWindowController::exportTooth() {
 
 void MXToothWindowController::showTeethCheckBoxesDidChange(QObject* sender) {
     auto* preview = control<QCheckBox>("extractPreviewSwitch");
-    if (sender && sender == preview && srView_)
+    if (sender && sender == preview && srView_) {
         view3d::Opacity::applyPreset(srView_, preview->isChecked() ? kExtractorModeOnPreset : kExtractorModeOffPreset);
+        // The preview mode hides every preview: the selected tooth's shows.
+        if (preview->isChecked()) teeth::Extraction(srView_).selectExtractActorForSelectedTooth();
+    }
     configure();
 }
 

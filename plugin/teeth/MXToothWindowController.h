@@ -192,7 +192,11 @@ private:
     bool archHasCurve() const;
     QString shapeSuffix() const;
     void setSelectedToothShapeNumber();
-    void updateTeethPathFromSender(QObject* sender);
+    // The update path; `undoTaken`: the action took the arch's undo step itself (at its press).
+    void updateTeethPathFromSender(QObject* sender, bool undoTaken = false);
+    // At a slider's press on an arch: the arch's undo step, taken before the action changes what
+    // the step must give back (the automatic scale, the scale of new teeth). True when taken.
+    bool snapshotArchAtPress();
     void hideGum();
     void updateScaleFromSender(QObject* sender);
     void updateArchScaleFromSender(QObject* sender);

@@ -12,6 +12,7 @@
 //
 // Main thread only, except arrayCrownNumbers, arrayChangeCrownToPontic and
 // changePonticToCrownWithActorArray (the guide build's snapshot).
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -72,10 +73,27 @@ public:
     std::shared_ptr<MX3DTeeth> get3DTeeth() const;
     // Replaces the tooth arch (null removes it); draws nothing by itself.
     void set3DTeeth(std::shared_ptr<MX3DTeeth> teeth);
-    // Deletes every tooth, then places one tooth per entry (the shape number after the first "-" of
-    // the key, at the entry's pose); the flagged tooth, else the last placed, is selected. An entry
-    // without value ends the loop; a tooth that cannot be placed is skipped.
+    // Deletes every single tooth (the arch's teeth stay), then places one tooth per entry (the shape
+    // number after the first "-" of the key, at the entry's pose); the flagged tooth, else the last
+    // placed, is selected. An entry without value ends the loop; a tooth that cannot be placed is
+    // skipped.
     void restoreAllToothWithPropsDictionary(const std::optional<QVariantMap>& props);
+
+    // What a "Tooth Change" undo step gives back: the single teeth's properties, the scale of new
+    // teeth and, while arch teeth are shown, the arch as it stands (a copy of its record with the
+    // custom positions, the teeth-path points and each arch tooth's own pose, in arch order).
+    struct ToothChange {
+        std::optional<QVariantMap> singleTeeth;
+        std::array<double, 3> toothScale{1.1, 1.1, 1.1};
+        std::shared_ptr<MX3DTeeth> arch;  // null without arch teeth
+        QVariantList archPoints;
+        QList<QList<double>> archPoses;
+    };
+    ToothChange toothChangeSnapshot() const;
+    // Installs a snapshot: the arch laid out again from its record and points with each tooth at
+    // the pose it had (arch teeth that were not there go), the scale of new teeth, the single
+    // teeth; the flagged tooth is selected.
+    void restoreToothChange(const ToothChange& change);
     // The tooth window for adding a tooth: add mode off, the last tooth selected, the window shown.
     void openAddToothWindowController();
     // The view's side of the tooth window: models not draggable while it shows; at its close no
@@ -230,10 +248,10 @@ public:
     // The curve through the point (0, side, z) of every arch tooth's own frame, the side taken
     // 0.3 mm beyond the tooth's mesh on the side of y's sign (0 for y = 0).
     std::unique_ptr<CPRCurvedPath> curvedPathFromTeethAtZDistance(double z, double y);
-    // Deletes the arch: a "3D Tooth Arch Change" snapshot, the record's settings back to their
-    // defaults (custom positions cleared), the teeth-path points (with their own undo step), every
-    // tooth and the gum bar. Undo restores the points first (the arch made again from them with the
-    // default settings), then the record as it was.
+    // Deletes the arch: the teeth-path points (with their own undo step), then an arch snapshot
+    // (the record as it was, without points), the record's settings back to their defaults (custom
+    // positions cleared), every tooth and the gum bar; the point entry ends. Undo installs the
+    // record as it was, then the points, which lay the arch out again; redo leaves no arch teeth.
     void deleteToothPath();
     // The tooth number of an arch tooth (the first key of the record whose arch tooth it is).
     std::optional<QString> realToothNumberForToothActor(vtkActor* actor) const;

@@ -10,6 +10,8 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/PluginShapes.h"
@@ -20,6 +22,7 @@
 #include "plugin/teeth/logic/ArchLayout.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -43,6 +46,13 @@ QList<double> numbers(const QVariant& value) {
     QList<double> list;
     for (const QVariant& v : value.toList()) list.append(v.toDouble());
     return list;
+}
+
+// The tooth window, while it shows, follows the arch laid out anew (its buttons, the arch's values
+// after an undo, the scale of the teeth).
+void refreshShownToothWindow(SRView* view) {
+    MXToothWindowController* window = MXSRViewPlanState::forView(view).feature<MXTeethViewState>().toothWindow.get();
+    if (window && window->isVisible()) window->configure();
 }
 
 }  // namespace
@@ -135,6 +145,7 @@ void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
         ++placed;
     }
     teeth->widths = layout.widths(placed);
+    refreshShownToothWindow(view_);
     if (complete) {
         teeth->widthSum = layout.widthSum;
         // The gum bar follows a complete layout; a layout cut short leaves it as it was.

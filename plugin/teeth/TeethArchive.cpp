@@ -1,6 +1,6 @@
 // The teeth's entries of the objects file: the single teeth's properties, the tooth arch and the
-// teeth path. The single teeth are read first: a plan with an arch has none, and restoring them
-// would delete the arch's teeth. Values no tooth, arch or path can have are never restored: they
+// teeth path. The single teeth are read first (a plan with an arch has none); restoring them
+// leaves the arch's teeth alone. Values no tooth, arch or path can have are never restored: they
 // are noted for the plan archive's alert.
 #include <QVariantMap>
 

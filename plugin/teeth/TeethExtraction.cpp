@@ -403,6 +403,13 @@ void Extraction::setExtractorPreviewDisableForSelectedTooth() {
 
 bool Extraction::isExtractBufferReady() const { return !stateOf(view_).bufferBusy; }
 
+bool Extraction::isExtractPreviewComputing() const {
+    // A reload or cut asked for meanwhile starts in the step that hands the running one's result
+    // over: the flags do not drop between the two.
+    const ExtractionState& s = stateOf(view_);
+    return s.bufferBusy || s.cutBusy;
+}
+
 bool Extraction::isExtractPreviewModeOn() const { return MXTeethProcessState::shared().extractPreviewModeOn; }
 
 bool Extraction::allowedExtractForCurrentTooth() const {

@@ -66,6 +66,8 @@ public:
 
     // ---- State ----
     bool isExtractBufferReady() const;
+    // A preview is being computed: a full or clip rebuild, or a cut.
+    bool isExtractPreviewComputing() const;
     bool isExtractPreviewModeOn() const;
     bool allowedExtractForCurrentTooth() const;
     // The index of a tooth in the extractor list, -1 when it is none.

@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
+#include "platform/UndoManager.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -24,6 +29,7 @@
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -145,11 +151,25 @@ std::unique_ptr<CPRCurvedPath> SRViewMXTooth::curvedPathFromTeethAtZDistance(dou
 
 void SRViewMXTooth::deleteToothPath() {
     const std::shared_ptr<MX3DTeeth> teeth = get3DTeeth();
-    // The arch as it was, settings and custom positions included, can be brought back.
-    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON()) teeth::Undo::registerArchChange(hub->undoManager());
-    if (teeth) teeth->reset();
+    // The points go first (their own undo step), then the arch's step is taken: it holds the arch's
+    // settings and custom positions with no points. Undo installs that record, then the points,
+    // which lay the arch out as it was; redo installs the points (none), then the reset record
+    // without points, which leaves no arch teeth.
     SRViewMXToothPath(view_).deleteTeethPathPoints();
+    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON() && hub->undoManager()) {
+        teeth::Undo::registerArchChange(hub->undoManager());
+        // The step is the points' in the Edit menu, as the deletion is undone by their return.
+        hub->undoManager()->undoManager()->setActionName(QStringLiteral("3D Point Change"));
+    }
+    if (teeth) teeth->reset();
     deleteAllToothActorsAndRegisterUndo(false);
+    // The point entry ends with the arch: in the teeth-path tool (its delete key) the view leaves
+    // the tool, which tells the window; otherwise the window alone leaves its entry state.
+    SRController* controller = view_->controller();
+    if (controller && SRControllerMXAdd(controller).mx_getMXCurrentTool() == MXSRToolTeethPath)
+        stopAddingArchPoints();
+    else if (MXToothWindowController* window = MXSRViewPlanState::forView(view_).feature<MXTeethViewState>().toothWindow.get())
+        window->stopAddingArchPoints();
     deleteGumActor();
 }
 

@@ -29,6 +29,7 @@
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
@@ -430,8 +431,7 @@ void SRViewMXTooth::deleteToothActor(vtkActor* actor) {
         const MXActorPtr keep = set->toothActors[index];
         if (s.previousSelectedTooth == actor) s.previousSelectedTooth = nullptr;
         teeth::Extraction(view_).extractorActorWillBeDeletedWithValue(actor);
-        const int arch = indexOf(set->toothArchActors, actor);
-        if (arch >= 0) {
+        for (int arch = indexOf(set->toothArchActors, actor); arch >= 0; arch = indexOf(set->toothArchActors, actor)) {
             set->toothArchActors.removeAt(arch);
             // The arch record names its teeth by their index among the arch teeth: the deleted
             // tooth's number goes and the later teeth move down one place.
@@ -496,7 +496,16 @@ std::optional<QVariantMap> SRViewMXTooth::getAllToothPropsDictionary() const {
 }
 
 void SRViewMXTooth::restoreAllToothWithPropsDictionary(const std::optional<QVariantMap>& props) {
-    deleteAllToothActorsAndRegisterUndo(false);
+    // The dictionary holds the single teeth only: the arch's teeth are not in it and stay.
+    const teeth::ActorSet* set = teeth::actorsOf(view_);
+    if (set && !set->toothArchActors.isEmpty()) {
+        MXActorArray singles;
+        for (const MXActorPtr& actor : set->toothActors)
+            if (indexOf(set->toothArchActors, actor) < 0) singles.append(actor);
+        for (const MXActorPtr& actor : singles) deleteToothActor(actor);
+    } else {
+        deleteAllToothActorsAndRegisterUndo(false);
+    }
     if (!props) return;
     MXTeethViewState& s = stateOf(view_);
     s.selectedTooth = nullptr;
@@ -525,6 +534,58 @@ void SRViewMXTooth::restoreAllToothWithPropsDictionary(const std::optional<QVari
     s.selectedTooth = flagged ? flagged : last;
     unselectAllTeeth();
     configureToothWindowController();
+    redraw(view_);
+}
+
+SRViewMXTooth::ToothChange SRViewMXTooth::toothChangeSnapshot() const {
+    ToothChange change;
+    change.singleTeeth = getAllToothPropsDictionary();
+    change.toothScale = getToothScale();
+    const teeth::ActorSet* set = teeth::actorsOf(view_);
+    const std::shared_ptr<MX3DTeeth> arch = get3DTeeth();
+    if (!set || !arch || set->toothArchActors.isEmpty()) return change;
+    const MXTeethViewState& s = stateOf(view_);
+    vtkActor* flagged = s.selectedTooth ? s.selectedTooth.GetPointer() : s.previousSelectedTooth.GetPointer();
+    change.arch = arch->copy();
+    change.archPoints = SRViewMXToothPath(view_).getTeethPathPoint3DPositionArray().value_or(QVariantList());
+    for (const MXActorPtr& actor : set->toothArchActors)
+        change.archPoses.append(SRViewMXPolydata::ownProps3DForActor(actor, flagged && actor == flagged));
+    return change;
+}
+
+void SRViewMXTooth::restoreToothChange(const ToothChange& change) {
+    const teeth::ActorSet* set = teeth::actorsOf(view_);
+    if (change.arch) {
+        // The arch is laid out again from its record and points (the scale of new teeth first: the
+        // layout takes it unless the scale is automatic) ...
+        setToothScale(change.toothScale);
+        set3DTeeth(change.arch->copy());
+        SRViewMXToothPath(view_).restoreTeethPath3DPositionArrayWithArray(change.archPoints);
+    } else if (set && !set->toothArchActors.isEmpty()) {
+        // There were no arch teeth.
+        deleteAllToothActorsAndRegisterUndo(false);
+    }
+    setToothScale(change.toothScale);
+    // ... and each of its teeth takes the pose it had (a tooth scaled by itself or with all teeth
+    // stands apart from its layout).
+    vtkActor* flaggedArchTooth = nullptr;
+    QString flaggedNumber;
+    if (change.arch && set && set->toothArchActors.size() == change.archPoses.size()) {
+        for (int i = 0; i < change.archPoses.size(); ++i) {
+            vtkActor* actor = set->toothArchActors[i];
+            SRViewMXPolydata::setProps3D(change.archPoses[i], actor);
+            if (!SRViewMXPolydata::isActorSelectedWithProps3D(change.archPoses[i])) continue;
+            flaggedArchTooth = actor;
+            flaggedNumber = set->toothActorNumbers.value(indexOf(set->toothActors, actor));
+        }
+    }
+    restoreAllToothWithPropsDictionary(change.singleTeeth);
+    if (flaggedArchTooth) {
+        stateOf(view_).selectedTooth = flaggedArchTooth;
+        if (MXToothWindowController* window = toothWindow(view_)) window->selectToothWithShapeNumber(flaggedNumber);
+        unselectAllTeeth();
+        configureToothWindowController();
+    }
     redraw(view_);
 }
 

@@ -4,6 +4,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
 
 namespace mx::teeth {
 
@@ -22,21 +24,26 @@ SRView* runView() {
     return hub ? hub->getSRView() : nullptr;
 }
 
+// The arch: its record, the teeth-path points and the scale of new teeth (the scale the arch's
+// teeth are laid out at when the arch's scale is not automatic).
 struct Arch {
     std::shared_ptr<MX3DTeeth> teeth;
     QVariantList points;
+    std::array<double, 3> toothScale{};
 };
+
+// Fewer teeth-path points than this lay out no arch.
+constexpr int kPointsOfAnArch = 3;
 
 void registerKinds() {
     UndoKind tooth;
     tooth.snapshot = [](const std::any&) -> std::optional<std::any> {
         SRView* view = runView();
         if (!view) return std::nullopt;
-        return std::any(SRViewMXTooth(view).getAllToothPropsDictionary());
+        return std::any(SRViewMXTooth(view).toothChangeSnapshot());
     };
     tooth.restore = [](const std::any& snapshot, const std::any&) {
-        if (SRView* view = runView())
-            SRViewMXTooth(view).restoreAllToothWithPropsDictionary(std::any_cast<const std::optional<QVariantMap>&>(snapshot));
+        if (SRView* view = runView()) SRViewMXTooth(view).restoreToothChange(std::any_cast<const SRViewMXTooth::ToothChange&>(snapshot));
     };
     tooth.actionName = [](const std::any&) { return QStringLiteral("Tooth Change"); };
     MXUndoManager::registerKind(Undo::toothKind(), std::move(tooth));
@@ -45,15 +52,28 @@ void registerKinds() {
     arch.snapshot = [](const std::any&) -> std::optional<std::any> {
         SRView* view = runView();
         if (!view) return std::nullopt;
-        const std::shared_ptr<MX3DTeeth> live = SRViewMXTooth(view).get3DTeeth();
-        return std::any(Arch{live ? live->copy() : nullptr, SRViewMXToothPath(view).getTeethPathPoint3DPositionArray().value_or(QVariantList())});
+        SRViewMXTooth tooth(view);
+        const std::shared_ptr<MX3DTeeth> live = tooth.get3DTeeth();
+        return std::any(Arch{live ? live->copy() : nullptr, SRViewMXToothPath(view).getTeethPathPoint3DPositionArray().value_or(QVariantList()),
+                             tooth.getToothScale()});
     };
     arch.restore = [](const std::any& snapshot, const std::any&) {
         SRView* view = runView();
         if (!view) return;
         const Arch& saved = std::any_cast<const Arch&>(snapshot);
-        SRViewMXTooth(view).set3DTeeth(saved.teeth);
+        SRViewMXTooth tooth(view);
+        tooth.setToothScale(saved.toothScale);
+        tooth.set3DTeeth(saved.teeth);
         SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(saved.points);
+        // An automatic scale sets the scale of new teeth while the arch is laid out.
+        tooth.setToothScale(saved.toothScale);
+        // Without an arch's points there is no arch: teeth laid out from points since removed go.
+        const teeth::ActorSet* set = teeth::actorsOf(view);
+        if (saved.points.size() < kPointsOfAnArch && set && !set->toothArchActors.isEmpty()) {
+            tooth.deleteAllToothActorsAndRegisterUndo(false);
+            tooth.deleteGumActor();
+        }
+        tooth.configureToothWindowController();
     };
     arch.actionName = [](const std::any&) { return QStringLiteral("3D Tooth Arch Change"); };
     MXUndoManager::registerKind(Undo::archKind(), std::move(arch));

@@ -1,6 +1,7 @@
 #pragma once
 // teeth::Undo: the teeth's kinds of the run's undo manager (they were part of MXUndoManager): the
-// single teeth ("Tooth Change": their properties) and the tooth arch ("3D Tooth Arch Change": a
+// teeth ("Tooth Change": the single teeth's properties, the scale of new teeth and, while arch
+// teeth are shown, the arch with each tooth's pose) and the tooth arch ("3D Tooth Arch Change": a
 // copy of the arch and the teeth-path points). Nothing is registered or restored without a 3D view.
 //
 // Main thread only.

@@ -70,8 +70,9 @@ TEST(HostApplication, ImportsTheSampleOpensItsSeriesAndSavesScreenshots) {
     QObject::connect(&host, &HostApplication::finished, [&](int code) { finished.push_back(code); });
     ASSERT_TRUE(host.start());
     // The import runs on a worker; the pictures are taken half a second after the viewer opened.
+    // What a step of the clock set going ends before the clock moves on (20 s of its time at most).
     for (int step = 0; step < 200 && finished.size() == 0; ++step) {
-        mxtest::clock().runUntil([&] { return finished.size() > 0; }, 100);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
         mxtest::clock().advance(0.1);
     }
     ASSERT_EQ(finished.size(), 1u);

@@ -26,6 +26,7 @@
 #include "host/view2d/ROI.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Hooks.h"
+#include "tests/support/Waits.h"
 #include "tests/support/host/ViewerFixtures.h"
 #include "tests/support/host/InputFixtures.h"
 
@@ -88,7 +89,7 @@ protected:
         ASSERT_NE(controller, nullptr);
         controller->window()->resize(1200, 800);
         controller->showWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window(), mxtest::kGuardMs));
         QApplication::processEvents();
     }
     void TearDown() override {

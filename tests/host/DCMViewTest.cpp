@@ -27,6 +27,7 @@
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/TestMath.h"
+#include "tests/support/Waits.h"
 #include "tests/support/host/InputFixtures.h"
 
 namespace {
@@ -104,7 +105,7 @@ struct ShownViewer {
     ShownViewer() : viewer(viewerfx::makeSeries(spec())) {
         viewer.window()->resize(700, 600);
         viewer.showWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer.window()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer.window(), mxtest::kGuardMs));
         view = viewer.imageView();
         view->scaleToFit();
         recorder().consume = false;

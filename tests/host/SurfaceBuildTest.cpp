@@ -88,7 +88,10 @@ TEST(SurfaceBuild, FirstNeedBuildsTheSettingsTheWindowWasMadeWith) {
     SRController controller(blockSeries(), nullptr, QStringLiteral("BLOCK"));
     counter.builds = 0;
     controller.showWindow();
-    for (int i = 0; i < 20 && counter.builds == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(mxtest::clock().runUntil([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return counter.builds > 0;
+    }));
     EXPECT_EQ(counter.builds, 1);
 }
 

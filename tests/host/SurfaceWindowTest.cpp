@@ -6,13 +6,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -179,17 +177,12 @@ using surfacefx::hasDisplay;
 bool showAndWait(SRController& controller) {
     controller.showWindow();
     QVTKOpenGLNativeWidget* widget = controller.view()->vtkWidget();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
+    const bool shown = mxtest::clock().runUntil([&] {
         QApplication::processEvents();
-        if (widget->isValid() && controller.view()->renderWindow()->GetSize()[1] > 0) {
-            controller.view()->display();
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return false;
+        return widget->isValid() && controller.view()->renderWindow()->GetSize()[1] > 0;
+    });
+    if (shown) controller.view()->display();
+    return shown;
 }
 
 QWidget* vtkWidgetOf(SRView* view) { return view->vtkWidget(); }

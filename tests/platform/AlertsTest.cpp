@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 
@@ -97,15 +96,17 @@ TEST(Alerts, AccessoryFieldReturnsTheTypedText) {
 
 TEST(Alerts, FromAWorkerTheAlertIsHandedToTheMainQueueAndTheCallReturnsAtOnce) {
     std::atomic<int> workerGot{-1};
+    std::atomic<bool> workerReturned{false};
     mxtest::expectAlert().message("Not Enough Memory");
     platform::Dispatch::globalAsync([&] {
         AlertSpec spec;
         spec.messageText = "Not Enough Memory";
         spec.informativeText = "Please design a smaller Drill Guide.";
         workerGot = Alert::runModal(spec).response;
+        workerReturned = true;
     });
     // Wait for the worker alone; the main queue is not served yet.
-    for (int i = 0; i < 1000 && platform::Dispatch::activeWorkers() > 0; ++i) QThread::msleep(2);
+    EXPECT_TRUE(mxtest::pollUntil([&] { return workerReturned.load(); }));
     EXPECT_EQ(workerGot, platform::AlertNoResponse);
     EXPECT_TRUE(mxtest::responder().shown().empty());
     mxtest::clock().drain();

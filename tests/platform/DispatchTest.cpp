@@ -20,8 +20,9 @@ using platform::Dispatch;
 
 namespace {
 
-// Runs the Qt event loop until `done` holds or `ms` pass (application clock tests).
-bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
+// Runs the Qt event loop until `done` holds or `ms` pass (application clock tests; by default
+// until `done` holds, within the guard of minutes).
+bool spinUntil(const std::function<bool()>& done, int ms = mxtest::kGuardMs) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) {
@@ -198,7 +199,7 @@ TEST(Dispatch, WorkerMainSyncIsServedWhileAScriptedModalAlertIsUp) {
             Dispatch::mainSync([&] { syncRanOnMain = Dispatch::isMainThread(); });
             workerDone = true;
         });
-        EXPECT_TRUE(mxtest::clock().runUntil([&] { return workerDone.load(); }, 10000));
+        EXPECT_TRUE(mxtest::clock().runUntil([&] { return workerDone.load(); }));
     });
     platform::AlertSpec spec;
     spec.messageText = "HQ Undercuts Computation";
@@ -211,22 +212,25 @@ TEST(Dispatch, WorkerMainSyncIsServedWhileAScriptedModalAlertIsUp) {
 TEST(Dispatch, WorkerMainSyncIsServedWhileARealMessageBoxIsUp) {
     Dispatch::useVirtualClock(false);
     platform::Dialogs::setResponder(nullptr);
+    std::atomic<bool> boxUp{false};
     std::atomic<bool> workerDone{false};
     std::atomic<bool> syncRan{false};
-    // Clicks "No" once the worker has come through; gives up after 10 s so that a deadlock fails
-    // the test instead of hanging it.
+    // Tells the worker when the box is up, and clicks "No" once the worker has come through; gives
+    // up after the guard of minutes so that a deadlock fails the test instead of hanging it.
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || (!workerDone && elapsed.elapsed() < 10000)) return;
+        if (!box) return;
+        boxUp = true;
+        if (!workerDone && elapsed.elapsed() < mxtest::kGuardMs) return;
         for (QAbstractButton* b : box->buttons())
             if (b->text() == "No") b->click();
     });
     clicker.start(10);
     Dispatch::globalAsync([&] {
-        QThread::msleep(30);  // the alert is up by now
+        if (!mxtest::pollUntil([&] { return boxUp.load(); })) return;  // the main thread sits in the box
         Dispatch::mainSync([&] { syncRan = Dispatch::isMainThread(); });
         workerDone = true;
     });
@@ -254,5 +258,5 @@ TEST(Dispatch, ApplicationClockUsesTheQtEventLoop) {
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(ticks, ticksAtCancel);
     EXPECT_FALSE(cancelled);
-    EXPECT_TRUE(Dispatch::waitForWorkers());
+    EXPECT_TRUE(mxtest::clock().waitForWorkers());
 }

@@ -23,7 +23,7 @@ using mxtest::LoopbackServer;
 
 TEST(Network, GetReturnsTheBody) {
     LoopbackServer server(LoopbackServer::answer(200, "7.1.2"));
-    const HttpResponse r = Network::get(server.url("/maxillon/version.txt"), 5000);
+    const HttpResponse r = Network::get(server.url("/maxillon/version.txt"), mxtest::kGuardMs);
     EXPECT_TRUE(r.ok()) << r.errorString.toStdString();
     EXPECT_EQ(r.statusCode, 200);
     EXPECT_EQ(r.body, "7.1.2");
@@ -32,29 +32,34 @@ TEST(Network, GetReturnsTheBody) {
 
 TEST(Network, ErrorStatusIsAnErrorWithItsBody) {
     LoopbackServer server(LoopbackServer::answer(404, "not here"));
-    const HttpResponse r = Network::get(server.url("/maxillon/version.txt"), 5000);
+    const HttpResponse r = Network::get(server.url("/maxillon/version.txt"), mxtest::kGuardMs);
     EXPECT_EQ(r.error, HttpResponse::Error::HttpStatus);
     EXPECT_EQ(r.statusCode, 404);
     EXPECT_EQ(r.body, "not here");
 }
 
 TEST(Network, ASilentServerTimesOut) {
-    LoopbackServer server([](QTcpSocket&, const std::atomic<bool>& stopping) {
-        while (!stopping) QThread::msleep(5);  // accepts, never answers
+    // The server holds the request for a minute before it answers: a call that waited for the
+    // answer instead of giving up after its 300 ms would get it. The test ends long before.
+    LoopbackServer server([](QTcpSocket& s, const std::atomic<bool>& stopping) {
+        QElapsedTimer held;
+        held.start();
+        while (!stopping && held.elapsed() < 60000) QThread::msleep(5);
+        if (!stopping) LoopbackServer::answer(200, "late")(s, stopping);
     });
     QElapsedTimer t;
     t.start();
     const HttpResponse r = Network::get(server.url("/slow"), 300);
     EXPECT_EQ(r.error, HttpResponse::Error::Timeout);
     EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_EQ(r.errorString, QStringLiteral("no answer within 300 ms"));
     EXPECT_GE(t.elapsed(), 250);
-    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST(Network, ClosedConnectionsAndRefusedPortsAreNetworkErrors) {
     {
         LoopbackServer server([](QTcpSocket& s, const std::atomic<bool>&) { s.abort(); });
-        const HttpResponse r = Network::get(server.url("/closed"), 5000);
+        const HttpResponse r = Network::get(server.url("/closed"), mxtest::kGuardMs);
         EXPECT_EQ(r.error, HttpResponse::Error::Network);
         EXPECT_TRUE(r.body.isEmpty());
     }
@@ -64,7 +69,7 @@ TEST(Network, ClosedConnectionsAndRefusedPortsAreNetworkErrors) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         refused = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort()));
     }
-    const HttpResponse r = Network::get(refused, 5000);
+    const HttpResponse r = Network::get(refused, mxtest::kGuardMs);
     EXPECT_EQ(r.error, HttpResponse::Error::Network);
     EXPECT_FALSE(r.errorString.isEmpty());
 }
@@ -79,15 +84,15 @@ TEST(Network, TheCallersEventLoopDoesNotRunDuringARequest) {
     LoopbackServer server(LoopbackServer::answer(200, "ok"));
     bool queuedRan = false;
     platform::Dispatch::mainAsync([&] { queuedRan = true; });
-    EXPECT_TRUE(Network::get(server.url("/maxillon/version/7-0-0.txt"), 5000).ok());
+    EXPECT_TRUE(Network::get(server.url("/maxillon/version/7-0-0.txt"), mxtest::kGuardMs).ok());
     EXPECT_FALSE(queuedRan);
     QCoreApplication::processEvents();
     EXPECT_TRUE(queuedRan);
 
     // And a worker may fetch too.
     std::atomic<bool> workerOk{false};
-    platform::Dispatch::globalAsync([&] { workerOk = Network::get(server.url("/w"), 5000).ok(); });
-    EXPECT_TRUE(platform::Dispatch::waitForWorkers());
+    platform::Dispatch::globalAsync([&] { workerOk = Network::get(server.url("/w"), mxtest::kGuardMs).ok(); });
+    EXPECT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_TRUE(workerOk);
 }
 

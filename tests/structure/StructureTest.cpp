@@ -1097,7 +1097,7 @@ TEST_F(Tree, WidgetFreeTargetsUseNoWidgets) {
 }
 
 TEST_F(Tree, HeadersAreIncludedOnce) {
-    const std::vector<std::string> missing = headersWithoutPragmaOnce(root_, {"platform", "host", "plugin", "apps", "tools"});
+    const std::vector<std::string> missing = headersWithoutPragmaOnce(root_, {"platform", "host", "plugin", "apps", "tools", "tests"});
     EXPECT_TRUE(missing.empty()) << missing.size() << " header(s) without #pragma once:\n" << joined(missing);
 }
 

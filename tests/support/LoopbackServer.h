@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/Waits.h"
+
 namespace mxtest {
 
 class LoopbackServer : public QThread {
@@ -54,16 +56,17 @@ protected:
             if (!server.waitForNewConnection(10)) continue;
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
             QByteArray request;
-            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000)) request += socket->readAll();
+            // The whole request, however slowly the client sends it (a client that closes ends the wait).
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(kGuardMs)) request += socket->readAll();
             {
                 QMutexLocker lock(&mutex_);
                 requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
             }
             handler_(*socket, stopping_);
             if (socket->state() == QAbstractSocket::ConnectedState) {
-                socket->waitForBytesWritten(2000);
+                socket->waitForBytesWritten(kGuardMs);
                 socket->disconnectFromHost();
-                if (socket->state() != QAbstractSocket::UnconnectedState) socket->waitForDisconnected(2000);
+                if (socket->state() != QAbstractSocket::UnconnectedState) socket->waitForDisconnected(kGuardMs);
             }
         }
     }

@@ -47,7 +47,7 @@ public:
 
     void OnTestEnd(const testing::TestInfo&) override {
         // Failures raised here still belong to the test that just ended.
-        if (!platform::Dispatch::waitForWorkers(30000)) ADD_FAILURE() << "worker tasks still running at the end of the test";
+        if (!mxtest::clock().waitForWorkers()) ADD_FAILURE() << "worker tasks still running at the end of the test";
         for (const QString& problem : mxtest::responder().verify()) ADD_FAILURE() << "Dialogs: " << problem.toStdString();
         platform::Dispatch::reset();
         platform::Hooks::removeAll();

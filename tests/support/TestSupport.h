@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "ScriptedResponder.h"
+#include "Waits.h"
 
 namespace platform {
 class UserDefaults;
@@ -64,10 +65,11 @@ public:
     double now() const;
     QDateTime currentDateTime() const;
     void setCurrentDateTime(const QDateTime& dateTime) const;
-    // Serves the main queue until `done` holds or `timeoutMs` of real time passed (workers).
-    bool runUntil(const std::function<bool()>& done, int timeoutMs = 10000) const;
-    // Waits for every worker task, serving the main queue meanwhile.
-    bool waitForWorkers(int timeoutMs = 30000) const;
+    // Serves the main queue until `done` holds (workers); false only when the guard of minutes
+    // (Waits.h) ran out first.
+    bool runUntil(const std::function<bool()>& done, int timeoutMs = kGuardMs) const;
+    // Waits for every worker task, serving the main queue meanwhile (false: the guard ran out).
+    bool waitForWorkers(int timeoutMs = kGuardMs) const;
 };
 const VirtualClock& clock();
 

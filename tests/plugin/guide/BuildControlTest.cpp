@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "plugin/guide/logic/BuildControl.h"
 #include "plugin/guide/logic/BuildPipeline.h"
+#include "tests/support/Waits.h"
 
 namespace buildcontrol_test {
 
@@ -460,9 +461,9 @@ public:
                                           ready_.notify_one();
                                       }};
     }
-    // Runs main tasks until `done` holds (false after 10 s).
+    // Runs main tasks until `done` holds (false when the guard of minutes ran out first).
     bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mxtest::kGuardMs);
         while (!done()) {
             BuildControl::Task task;
             {
@@ -493,10 +494,7 @@ TEST(BuildControlThreads, AnEditWhileTheWorkerRunsStopsItAndNothingIsShown) {
         return [&](const BuildControl::WorkerContext& context) {
             // A long build that reports a step, then polls its cancel flag.
             context.progress();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!context.cancelled() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            workerSawCancel = context.cancelled();
+            workerSawCancel = mxtest::pollUntil([&] { return context.cancelled(); });
             return BuildControl::Result{regions({600}), {}};
         };
     };

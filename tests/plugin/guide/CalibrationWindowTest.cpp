@@ -40,7 +40,7 @@ QString pdfText(const QString& path) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return QString();
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) return QString();
+    if (!process.waitForFinished(mxtest::kGuardMs) || process.exitCode() != 0) return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

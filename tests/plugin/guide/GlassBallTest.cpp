@@ -23,7 +23,6 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
-#include "platform/Dispatch.h"
 #include "platform/Events.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
@@ -105,7 +104,7 @@ protected:
     }
     vtkPolyData* arch() const { return meshOf(MXSRDrillArchActor); }
     vtkPolyData* built() const { return meshOf(MXSRDrillGuideActor); }
-    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
+    bool waitFor(const std::function<bool()>& done) { return mxtest::clock().runUntil(done); }
 
     // The arch's highest point near x: a point on the arch's surface.
     std::array<double, 3> pointOnArch(double x) const {

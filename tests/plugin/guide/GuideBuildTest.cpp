@@ -89,9 +89,7 @@ struct StepGate {
     std::function<void(int)> hook() {
         return [this](int step) {
             reached.store(step);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (released.load() < step && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            mxtest::pollUntil([&] { return released.load() >= step; });
         };
     }
     void releaseAll() { released.store(1000); }

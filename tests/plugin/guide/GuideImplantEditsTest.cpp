@@ -111,7 +111,7 @@ protected:
         auto original = snapshot.patientSurface;
         snapshot.patientSurface = [held, original](const double bounds[6], MXVolumeContext& context) {
             held->entered.store(true);
-            for (int i = 0; i < 60000 && !held->open.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            mxtest::pollUntil([&] { return held->open.load(); });
             return original(bounds, context);
         };
     }
@@ -322,8 +322,7 @@ TEST_F(GuideImplantEdits, AResultThatArrivesAfterAnImplantEditIsDropped) {
     ASSERT_TRUE(guide::Build(view).isRunning());
     // The worker's end, without running the main queue: the result waits there.
     guide::BuildControl& control = guide::Build(view).control();
-    for (int i = 0; i < 120000 && control.state() != guide::BuildControl::State::Finishing; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mxtest::pollUntil([&] { return control.state() == guide::BuildControl::State::Finishing; });
     ASSERT_EQ(control.state(), guide::BuildControl::State::Finishing);
     // Until the result has reached the main thread the build counts as running for the window.
     EXPECT_TRUE(MXGuideServices::shared()->isDrillGuideBackgroundOperation(view));

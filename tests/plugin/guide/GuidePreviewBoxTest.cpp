@@ -16,7 +16,7 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
-#include "platform/Dispatch.h"
+#include "tests/support/TestSupport.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuidePreview.h"
@@ -54,10 +54,10 @@ protected:
     }
     // Waits (serving the main queue) until the surface volume has ended and the preview after it ran.
     bool waitForPreview() {
-        return platform::Dispatch::runMainQueueUntil([this] {
+        return mxtest::clock().runUntil([this] {
             const auto& volume = state().feature<MXGuideViewState>().surfaceVolume;
             return volume && !volume->isComputing() && volume->volume() && arch();
-        }, 60000);
+        });
     }
 
     SRView* view = nullptr;

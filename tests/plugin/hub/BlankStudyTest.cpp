@@ -77,7 +77,7 @@ public:
     // Waits for the host's import of the add, then lets the polling tick once (the study is found:
     // the success alert).
     void finish(const std::shared_ptr<MXAddStudy>& add, bool expectFound = true) {
-        ASSERT_TRUE(mxtest::clock().runUntil([&] { return add->importFinished(); }, 30000));
+        ASSERT_TRUE(mxtest::clock().runUntil([&] { return add->importFinished(); }));
         if (expectFound) mxtest::expectAlert().message(QStringLiteral("Patient added")).informative(QStringLiteral("The patient has been successfully added."));
         mxtest::clock().advance(MXAddStudy::checkTimeInterval);
         EXPECT_EQ(add->isPolling(), !expectFound);
@@ -162,7 +162,7 @@ TEST_F(BlankStudy, TwoAddsWithinOneSecondGiveTwoStudiesAndAPatientIDOfTheDatabas
                                                        "(0020,000e)=" + DCMObject::newSeriesInstanceUID()} + files,
                                            StringEncoding::ISOLatin1));
     BrowserController::currentBrowser()->addFilesAndFolderToDatabase({other.path()});
-    ASSERT_TRUE(mxtest::clock().runUntil([] { return !BrowserController::currentBrowser()->isImporting(); }, 30000));
+    ASSERT_TRUE(mxtest::clock().runUntil([] { return !BrowserController::currentBrowser()->isImporting(); }));
 
     std::shared_ptr<MXAddStudy> a = MXAddStudy::start(QStringLiteral("Ann"), QStringLiteral("First"), QString());
     std::shared_ptr<MXAddStudy> b = MXAddStudy::start(QStringLiteral("Bob"), QStringLiteral("Second"), QString());
@@ -174,7 +174,7 @@ TEST_F(BlankStudy, TwoAddsWithinOneSecondGiveTwoStudiesAndAPatientIDOfTheDatabas
     a->checkDatabase();
     EXPECT_TRUE(a->isPolling());
     EXPECT_EQ(a->checkDatabaseTimerCounter(), 1);
-    ASSERT_TRUE(mxtest::clock().runUntil([&] { return a->importFinished() && b->importFinished(); }, 30000));
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return a->importFinished() && b->importFinished(); }));
     mxtest::expectAlert().message(QStringLiteral("Patient added"));
     mxtest::expectAlert().message(QStringLiteral("Patient added"));
     mxtest::clock().advance(MXAddStudy::checkTimeInterval);

@@ -40,14 +40,15 @@ double solidVolume(double r, double inside, double outside, double ra) {
 // How well burned voxels match a solid of radius r about the segment from `a` (full width) through
 // the tip start `t` to the apex `b`: the share of the voxels well inside the full-width part that
 // were burned, and the share of the burned voxels that lie clearly outside the solid (more than
-// 0.4 mm, about a voxel, beyond its side or beyond its axially cut ends).
+// 0.4 mm, about a voxel, beyond its side or beyond its axially cut ends). Burned: the viewer's
+// voxel differs from `before` now; their count too.
 struct Coverage {
     double insideBurned = 0.0;
     double burnedOutside = 0.0;
+    size_t burned = 0;
 };
 
-Coverage coverage(const ViewerController& viewer, const std::vector<float>& before, const std::vector<float>& after, N3Vector a,
-                  N3Vector t, N3Vector b, double r) {
+Coverage coverage(const ViewerController& viewer, const std::vector<float>& before, N3Vector a, N3Vector t, N3Vector b, double r) {
     const N3Vector axis = N3VectorSubtract(b, a);
     const double length = N3VectorLength(axis);
     const N3Vector u = N3VectorScalarMultiply(axis, 1.0 / length);
@@ -55,31 +56,59 @@ Coverage coverage(const ViewerController& viewer, const std::vector<float>& befo
     // The volume is cut by the axial slices: a tilted solid's ends are slanted by r tan(tilt).
     const double tilt = std::acos(std::min(1.0, std::fabs(u.z)));
     const double endSlack = r * std::tan(tilt) + 0.4;
-    size_t inside = 0, insideBurned = 0, burned = 0, outside = 0, index = 0;
+    // Every voxel of the full-width core lies within `reach` of the core's middle: of the voxels
+    // farther away only the burned ones need measuring.
+    const N3Vector middle = N3VectorScalarMultiply(N3VectorAdd(a, t), 0.5);
+    const double reach = fullLength / 2.0 + r + 1.0;
+    size_t inside = 0, insideBurned = 0, burned = 0, outside = 0;
+    const auto measure = [&](const DCMPix& pix, long x, long y, bool isBurned) {
+        double p[3];
+        pix.convertPixX(float(x), float(y), p);
+        const N3Vector d = N3VectorSubtract(N3VectorMake(p[0], p[1], p[2]), a);
+        const double along = N3VectorDotProduct(d, u);
+        const double radial = N3VectorLength(N3VectorSubtract(d, N3VectorScalarMultiply(u, along)));
+        if (along > 0.5 && along < fullLength - 0.5 && radial < r - 0.3) {
+            ++inside;
+            insideBurned += isBurned;
+        }
+        if (!isBurned) return;
+        ++burned;
+        // The solid narrows after the tip start (whose slice is slanted too): the radius shrinks
+        // linearly to the apex.
+        const double shifted = along - (endSlack - 0.4);
+        const double allowed = shifted <= fullLength ? r : r * std::max(0.0, length - shifted) / (length - fullLength);
+        if (along < -endSlack || along > length + endSlack || radial > std::max(allowed, 0.3) + 0.4) ++outside;
+    };
+    size_t total = 0;
+    for (const auto& pix : *viewer.pixList()) total += size_t(pix->pwidth()) * size_t(pix->pheight());
+    if (before.size() != total) return {};
+    const float* was = before.data();
     for (const auto& pix : *viewer.pixList()) {
-        for (long y = 0; y < pix->pheight(); ++y) {
-            for (long x = 0; x < pix->pwidth(); ++x, ++index) {
-                double p[3];
-                pix->convertPixX(float(x), float(y), p);
-                const N3Vector d = N3VectorSubtract(N3VectorMake(p[0], p[1], p[2]), a);
-                const double along = N3VectorDotProduct(d, u);
-                const double radial = N3VectorLength(N3VectorSubtract(d, N3VectorScalarMultiply(u, along)));
-                const bool isBurned = before[index] != after[index];
-                if (along > 0.5 && along < fullLength - 0.5 && radial < r - 0.3) {
-                    ++inside;
-                    insideBurned += isBurned;
-                }
-                if (!isBurned) continue;
-                ++burned;
-                // The solid narrows after the tip start (whose slice is slanted too): the radius shrinks
-                // linearly to the apex.
-                const double shifted = along - (endSlack - 0.4);
-                const double allowed = shifted <= fullLength ? r : r * std::max(0.0, length - shifted) / (length - fullLength);
-                if (along < -endSlack || along > length + endSlack || radial > std::max(allowed, 0.3) + 0.4) ++outside;
+        const long width = pix->pwidth(), height = pix->pheight();
+        const float* now = pix->fImage();
+        for (long y = 0; y < height; ++y, now += width, was += width) {
+            // The row is a line of patient space, start + x step: its voxels within `reach` of the
+            // middle lie between the roots of |start + x step - middle| = reach (one voxel more on
+            // either side).
+            double start[3], next[3];
+            pix->convertPixX(0.0f, float(y), start);
+            pix->convertPixX(1.0f, float(y), next);
+            const N3Vector w = N3VectorSubtract(N3VectorMake(start[0], start[1], start[2]), middle);
+            const N3Vector step = N3VectorMake(next[0] - start[0], next[1] - start[1], next[2] - start[2]);
+            const double ss = N3VectorDotProduct(step, step), ws = N3VectorDotProduct(w, step);
+            const double disc = ws * ws - ss * (N3VectorDotProduct(w, w) - reach * reach);
+            long nearFrom = 0, nearTo = -1;
+            if (disc >= 0.0) {
+                nearFrom = std::max(0L, long(std::floor((-ws - std::sqrt(disc)) / ss)) - 1);
+                nearTo = std::min(width - 1, long(std::ceil((-ws + std::sqrt(disc)) / ss)) + 1);
+            }
+            for (long x = 0; x < width; ++x) {
+                const bool isBurned = was[x] != now[x];
+                if (isBurned || (x >= nearFrom && x <= nearTo)) measure(*pix, x, y, isBurned);
             }
         }
     }
-    return {inside ? double(insideBurned) / double(inside) : 0.0, burned ? double(outside) / double(burned) : 1.0};
+    return {inside ? double(insideBurned) / double(inside) : 0.0, burned ? double(outside) / double(burned) : 1.0, burned};
 }
 
 class ImplantAccuracy : public implantfx::JawRunTest {
@@ -201,12 +230,6 @@ TEST_F(ImplantAccuracy, DrillAndHoleVolumesCoverTheirSolidsAndComeBackExactly) {
                 SCOPED_TRACE(c.item);
                 const QPointF platform = imagePoint(aim.platform);
                 implantfx::contextMenuAt(view, platform, QString::fromLatin1(c.item));
-                const std::vector<float> burned = voxels(*viewer);
-                const double volume = double(changedVoxels(original, burned)) * voxel;
-                std::printf("[ accuracy ] %s %s %s: %.1f mm3 burned, solid %.1f mm3 (%+.2f %%)\n", mx::phantom::jawName(jawKind), aim.what,
-                            c.item, volume, c.expected, 100.0 * (volume / c.expected - 1.0));
-                EXPECT_NEAR(volume / c.expected, 1.0, 0.05);
-                // Burned where the solid is, and only there.
                 double p0[3], p1[3];
                 ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(p0, p1, filter->ftspKey()));
                 const N3Vector platform3 = N3VectorMake(p0[0], p0[1], p0[2]);
@@ -215,7 +238,12 @@ TEST_F(ImplantAccuracy, DrillAndHoleVolumesCoverTheirSolidsAndComeBackExactly) {
                 const bool drill = std::string(c.item) == "Drill Volume";
                 const N3Vector start = drill ? N3VectorSubtract(platform3, N3VectorScalarMultiply(unit, 10.0)) : platform3;
                 const N3Vector tipStart = N3VectorAdd(platform3, N3VectorScalarMultiply(unit, 0.9 * length));
-                const Coverage fit = coverage(*viewer, original, burned, start, tipStart, apex3, drill ? 1.0 : radius);
+                const Coverage fit = coverage(*viewer, original, start, tipStart, apex3, drill ? 1.0 : radius);
+                const double volume = double(fit.burned) * voxel;
+                std::printf("[ accuracy ] %s %s %s: %.1f mm3 burned, solid %.1f mm3 (%+.2f %%)\n", mx::phantom::jawName(jawKind), aim.what,
+                            c.item, volume, c.expected, 100.0 * (volume / c.expected - 1.0));
+                EXPECT_NEAR(volume / c.expected, 1.0, 0.05);
+                // Burned where the solid is, and only there.
                 std::printf("[ accuracy ]     %.2f %% of the solid's core burned, %.2f %% of the burned voxels outside it\n",
                             100.0 * fit.insideBurned, 100.0 * fit.burnedOutside);
                 EXPECT_GT(fit.insideBurned, 0.99);
@@ -223,7 +251,7 @@ TEST_F(ImplantAccuracy, DrillAndHoleVolumesCoverTheirSolidsAndComeBackExactly) {
                 EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
                 // Erased: every voxel back.
                 implantfx::contextMenuAt(view, imagePoint(aim.platform), QStringLiteral("Delete Volume"));
-                EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
+                EXPECT_EQ(changedVoxels(original, *viewer), 0u);
                 EXPECT_FALSE(filter->burnedVolumes().contains(filter->ftspKey()));
             }
         }

@@ -457,7 +457,10 @@ TEST_F(BooleanWindow, PictureOfAUnionInThe3DView) {
     add.setOpacity(0.0, 4);
     add.setOpacity(0.0, 5);
     controller->showWindow();
-    for (int i = 0; i < 50 && view->renderWindow()->GetSize()[1] == 0; ++i) QApplication::processEvents();
+    ASSERT_TRUE(mxtest::clock().runUntil([&] {
+        QApplication::processEvents();
+        return view->renderWindow()->GetSize()[1] > 0;
+    }));
     view->aRenderer()->ResetCamera(SRViewMXModels(view).importedActorAtIndex(6)->GetBounds());
     view->aCamera()->Elevation(50);
     view->aCamera()->Azimuth(25);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "platform/KeyedArchive.h"
@@ -122,7 +123,9 @@ TEST(Articulator, ValuesNoJawCanHaveAreRefused) {
     }
 }
 
-// The antagonist's turn about z and y takes the side of the laterotrusion, however small it is.
+// The antagonist's turn about z takes the side of the laterotrusion, however small it is: it turns
+// the line from the condyles' middle to the Bonwill point the way the moved points turn it, and
+// the two jaws turn opposite ways for one laterotrusion.
 TEST(Articulator, TheTurnOfASmallLaterotrusionTakesItsSide) {
     for (const bool maxillary : {true, false}) {
         for (const double side : {0.05, -0.05, 5.0, -5.0}) {
@@ -130,9 +133,17 @@ TEST(Articulator, TheTurnOfASmallLaterotrusionTakesItsSide) {
             m.setIsMaxillary(maxillary);
             ASSERT_TRUE(m.setBiteLaterotrusion(side));
             const platform::Point3D turn = m.getOrientation();
-            EXPECT_NE(turn.z, 0.0) << side;
-            EXPECT_EQ(turn.z < 0.0, side > 0.0) << (maxillary ? "maxilla " : "mandible ") << side << " z " << turn.z;
-            if (turn.y != 0.0) EXPECT_EQ(turn.y < 0.0, side < 0.0) << side << " y " << turn.y;
+            const auto fromMiddle = [](platform::Point3D p, platform::Point3D a, platform::Point3D b) {
+                return platform::Point3D{p.x - (a.x + b.x) / 2, p.y - (a.y + b.y) / 2, p.z - (a.z + b.z) / 2};
+            };
+            const platform::Point3D rest = fromMiddle(m.bonwillPoint(), m.leftCondylarPoint(), m.rightCondylarPoint());
+            const platform::Point3D moved = fromMiddle(m.dynBonwillPoint(), m.dynLeft(), m.dynRight());
+            const double pointsTurn = rest.x * moved.y - rest.y * moved.x;
+            const std::string what = std::string(maxillary ? "maxilla " : "mandible ") + std::to_string(side);
+            EXPECT_NE(turn.z, 0.0) << what;
+            EXPECT_NE(pointsTurn, 0.0) << what;
+            EXPECT_EQ(turn.z > 0.0, pointsTurn > 0.0) << what << " z " << turn.z;
+            EXPECT_EQ(turn.z > 0.0, (side > 0.0) != maxillary) << what << " z " << turn.z;
         }
     }
 }

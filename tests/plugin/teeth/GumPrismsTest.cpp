@@ -167,6 +167,38 @@ TEST(GumPrisms, GumValuesMoveTheCornersByJaw) {
     }
 }
 
+// Each side takes its own widths at every node: the lingual corners the lingual lists, the
+// vestibular corners the vestibular lists, per tooth and per gap (four lists of other values).
+TEST(GumPrisms, EachSideTakesItsOwnToothAndGapWidths) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        const auto teeth = record(7, maxillary);
+        teeth->gumLWidth = 0.5;
+        teeth->gumVWidth = 1.0;
+        teeth->gumInterdentalLWidths = values({0.1, 0.2, 0.3});
+        teeth->gumInterdentalVWidths = values({1.1, 1.2, 1.3});
+        teeth->gumToothLWidths = values({0.01, 0.02});
+        teeth->gumToothVWidths = values({0.51, 0.52});
+        const auto points = GumPrisms::hexagonalPrismPoints(0, 6, 0.0f, *teeth, maxillary);
+        ASSERT_TRUE(points);
+        // Node: (is a gap, lingual entry, vestibular entry).
+        const struct {
+            bool gap;
+            double lingual, vestibular;
+        } nodes[7] = {{true, 0.1, 1.1},   {false, 0.01, 0.51}, {false, 0.01, 0.51}, {true, 0.2, 1.2},
+                      {false, 0.02, 0.52}, {false, 0.02, 0.52}, {true, 0.3, 1.3}};
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(i);
+            const double q = nodes[i].gap ? -0.2 : 0.1;
+            const double wl = 0.5 + nodes[i].lingual, wv = 1.0 + nodes[i].vestibular;
+            EXPECT_NEAR(corner(points, i, 1)[1], -5.0 - (wl + q), 1e-5);  // Y lingual, from G2 along +L
+            EXPECT_NEAR(corner(points, i, 2)[1], -6.0 - wl, 1e-5);        // Z lingual, from G4
+            EXPECT_NEAR(corner(points, i, 3)[1], 6.0 + wv, 1e-5);         // Z vestibular, from G5
+            EXPECT_NEAR(corner(points, i, 4)[1], 5.0 + (wv + q), 1e-5);   // Y vestibular, from G3 along -L
+        }
+    }
+}
+
 TEST(GumPrisms, DistalOffsetPushesOnlyTheCurvesEndRings) {
     const auto teeth = record(7);
     const auto whole = GumPrisms::hexagonalPrismPoints(0, 6, 2.0f, *teeth, true);

@@ -36,6 +36,7 @@
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/TeethShapes.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -524,7 +525,17 @@ TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
     teeth().closeAndRelease3DTooth();
     EXPECT_TRUE(study->GetDragable());
     EXPECT_FALSE(antagonist->GetDragable());
+    // Loaded again, the view's teeth start with no selection, the add mode off and a new arch.
+    auto& state = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>();
+    state.shouldAddTooth = true;
+    state.selectedTooth = tooth;
+    state.previousSelectedTooth = tooth;
     teeth().load3DTooth();
+    EXPECT_FALSE(teeth().shouldAddTooth());
+    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_EQ(state.previousSelectedTooth.GetPointer(), nullptr);
+    ASSERT_TRUE(teeth().get3DTeeth());
+    EXPECT_EQ(teeth().get3DTeeth()->numberOfTeeth, 14);
 }
 
 // The guide build's swap: the crowns marked for extraction take their pontic mesh and get their

@@ -53,7 +53,7 @@ protected:
     }
     // Until the running build (wax-up or crown) has handed its result over.
     bool waitForBuild() {
-        return mxtest::clock().runUntil([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); }, 60000);
+        return mxtest::clock().runUntil([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); });
     }
 
     SRView* view = nullptr;

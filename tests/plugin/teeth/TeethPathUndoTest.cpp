@@ -64,7 +64,8 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
     mxtest::clock().drain();
     // The curve of the four points lies far above them (a stand-in for any curve of other points).
     auto far = std::make_unique<CPRCurvedPath>();
-    for (const N3Vector& node : archcurves::parabola()->nodes()) far->addPatientNode(N3VectorAdd(node, N3VectorMake(0, 0, 100)));
+    const auto lower = archcurves::parabola();  // kept alive while its nodes are read
+    for (const N3Vector& node : lower->nodes()) far->addPatientNode(N3VectorAdd(node, N3VectorMake(0, 0, 100)));
     teeth->userCurvedPath = far->copy();
 
     filter->undo();
@@ -84,7 +85,7 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
 }
 
 // Deleting the arch is undone as a point change: the points come back and the arch is built again
-// from them, with the settings the deletion reset.
+// from them, with the settings it had before the deletion (the deleted record keeps its reset).
 TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
     startWithThreePoints();
     if (HasFatalFailure()) return;
@@ -100,7 +101,10 @@ TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
     filter->undo();
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 3);
-    EXPECT_EQ(teeth->scale, SRViewMXTooth(view).getToothScale()[0]);
+    const std::shared_ptr<MX3DTeeth> live = SRViewMXTooth(view).get3DTeeth();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->scale, SRViewMXTooth(view).getToothScale()[0]);
+    EXPECT_EQ(live->midOffset, 4.0);
     EXPECT_EQ(teeth->midOffset, 0.0);
     filter->resetUndoManager();
     mxtest::clock().drain();

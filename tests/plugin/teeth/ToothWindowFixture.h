@@ -26,7 +26,9 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "tests/support/plugin/PluginFixture.h"
 
 namespace toothwindowfx {
@@ -91,6 +93,13 @@ protected:
         ASSERT_FALSE(actors().toothArchActors.isEmpty());
         teeth().stopAddingArchPoints();
         endStep();
+    }
+    // A point picked on a surface with the view's current 3D tool, as the view hands it over.
+    void pick(const std::array<double, 3>& point) {
+        const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::SRControllerMXAdd(filter->srController()).mx_getMXCurrentTool());
+        ASSERT_TRUE(handlers && handlers->pick);
+        handlers->pick(view, 0, point.data());
+        mxtest::clock().drain();
     }
     vtkActor* addTooth(const QString& number, double x = 0) {
         const double point[3] = {x, 0, 0};

@@ -21,12 +21,14 @@
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 
+#include "platform/Events.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -285,6 +287,40 @@ TEST_F(ToothWindowGumBar, GumBarIsDrawnOnlyWhileShown) {
     EXPECT_FALSE(c<QCheckBox>("barCheckBox")->isChecked());
     c<QCheckBox>("barCheckBox")->click();
     EXPECT_NE(gumActor().Get(), nullptr);
+}
+
+// After an arch slider's drag has hidden the gum bar and shown it again, unchecking the gum bar's
+// box hides it and a later drag leaves it hidden: in both jaws, the box acting on its release or
+// with no event.
+TEST_F(ToothWindowGumBar, GumBarBoxHidesTheBarAfterASliderDrag) {
+    for (const bool maxillary : {true, false})
+        for (const platform::EventType type : {platform::EventType::LeftMouseUp, platform::EventType::None}) {
+            SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla" : "mandible") << ", event " << int(type));
+            open();
+            c<QRadioButton>(maxillary ? "maxillaryRadioButton" : "mandibularRadioButton")->click();
+            buildArch();
+            ASSERT_EQ(arch()->isMaxillary, maxillary);
+            const auto clickBox = [&] {
+                const platform::CurrentEventScope scope(platform::Event::mouseEvent(type, {}));
+                c<QCheckBox>("barCheckBox")->click();
+            };
+            clickBox();
+            ASSERT_TRUE(arch()->showGum);
+            ASSERT_NE(gumActor().Get(), nullptr);
+            drag(c<QSlider>("archX"), {1.0, 1.5});
+            EXPECT_TRUE(arch()->showGum);
+            EXPECT_NE(gumActor().Get(), nullptr);
+
+            clickBox();
+            EXPECT_FALSE(arch()->showGum);
+            EXPECT_EQ(gumActor().Get(), nullptr);
+            EXPECT_FALSE(c<QCheckBox>("barCheckBox")->isChecked());
+            drag(c<QSlider>("archX"), {0.5});
+            EXPECT_FALSE(arch()->showGum);
+            EXPECT_EQ(gumActor().Get(), nullptr);
+            mx::MXTeethServices::shared()->deleteToothPath(view);
+            endStep();
+        }
 }
 
 // Without an anchor pin in the plan the connectors cannot be switched on: the alert, the box off,

@@ -126,6 +126,55 @@ TEST_F(ToothWindow, ConfigureFollowsTheArchAndTheSelection) {
     }
 }
 
+// With an arch and no tooth selected each axis slider scales the arch's teeth on its own axis: the
+// scale of new teeth takes the slider's factor there and keeps the other two, the arch's automatic
+// scale goes off, and the arch is laid out again at that scale. Both jaws, each axis.
+TEST_F(ToothWindow, AxisSlidersScaleTheArchOnTheirOwnAxis) {
+    const char* const sliders[3] = {"scaleXSlider", "scaleYSlider", "scaleZSlider"};
+    for (const bool maxillary : {true, false})
+        for (int axis = 0; axis < 3; ++axis) {
+            SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla, " : "mandible, ") << sliders[axis]);
+            open();
+            c<QRadioButton>(maxillary ? "maxillaryRadioButton" : "mandibularRadioButton")->click();
+            buildArch();
+            ASSERT_TRUE(arch()->isScaleAuto);
+            ASSERT_TRUE(c<QCheckBox>(axis == 0 ? "globalXCheckBox" : axis == 1 ? "globalYCheckBox" : "globalZCheckBox")->isChecked());
+            const std::array<double, 3> before = teeth().getToothScale();
+            drag(c<QSlider>(sliders[axis]), {12.0, 13.0});
+            const std::array<double, 3> after = teeth().getToothScale();
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[k], k == axis ? 1.3 : before[k], 1e-9) << k;
+            EXPECT_FALSE(arch()->isScaleAuto);
+            EXPECT_FALSE(c<QCheckBox>("archAutoScaleCheckBox")->isChecked());
+            ASSERT_EQ(actors().toothArchActors.size(), 14);
+            for (const mx::MXActorPtr& tooth : actors().toothArchActors) EXPECT_NEAR(tooth->GetScale()[axis], 1.3, 1e-9);
+            mx::MXTeethServices::shared()->deleteToothPath(view);
+            arch()->isScaleAuto = true;
+            endStep();
+        }
+}
+
+// A slider carries its value as its position times its step ("mxStep"); without a step, or with a
+// step that is not above 0, as its position. Half a step rounds away from zero.
+TEST_F(ToothWindow, SliderValuesFollowTheirStep) {
+    const struct {
+        QVariant step;
+        double value;
+        int position;
+        double carried;
+    } cases[] = {{QVariant(), 7.0, 7, 7.0},   {QVariant(), -3.0, -3, -3.0}, {QVariant(0.0), 5.0, 5, 0.0},
+                 {QVariant(-0.5), 4.0, 4, -2.0}, {QVariant(0.1), 1.24, 12, 1.2}, {QVariant(0.1), 1.25, 13, 1.3},
+                 {QVariant(0.5), -2.0, -4, -2.0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.step.toString().toStdString() << " " << k.value);
+        QSlider slider;
+        slider.setRange(-100, 100);
+        if (k.step.isValid()) slider.setProperty("mxStep", k.step);
+        Window::setSliderValue(&slider, k.value);
+        EXPECT_EQ(slider.value(), k.position);
+        EXPECT_NEAR(Window::sliderValue(&slider), k.carried, 1e-12);
+    }
+}
+
 // The master slider moves the three axis sliders by its own change, each kept within 6 to 16; a
 // selected single tooth takes the result.
 TEST_F(ToothWindow, MasterSliderKeepsTheAxesWithinSixToSixteen) {
@@ -188,7 +237,12 @@ TEST_F(ToothWindow, ScaleDragAndTheAllTeethBoxes) {
     EXPECT_NEAR(scaleOf(other)[1], 0.8, 1e-9);
     EXPECT_NEAR(scaleOf(other)[2], 0.7, 1e-9);
     EXPECT_FALSE(c<QCheckBox>("globalCheckBox")->isChecked());
+    // The Y box adds the Y factor of the sliders (the selected tooth's own 1.1); Z stays each tooth's.
     c<QCheckBox>("globalYCheckBox")->click();
+    EXPECT_NEAR(scaleOf(other)[0], 1.5, 1e-9);
+    EXPECT_NEAR(scaleOf(other)[1], 1.1, 1e-9);
+    EXPECT_NEAR(scaleOf(other)[2], 0.7, 1e-9);
+    EXPECT_NEAR(scaleOf(tooth)[2], 1.4, 1e-9);
     c<QCheckBox>("globalZCheckBox")->click();
     EXPECT_TRUE(c<QCheckBox>("globalCheckBox")->isChecked());
     EXPECT_EQ(scaleOf(other), scaleOf(tooth));
@@ -469,10 +523,14 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     EXPECT_FALSE(w.addingArchPoints());
     EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
 
-    buildArch();
-    w.configure();
+    // The arch picked through the entry: its deletion is offered as soon as it is laid out.
+    c<QPushButton>("archAddStopButton")->click();
+    for (const auto& p : toothwindowfx::kArchPoints) pick(p);
+    ASSERT_TRUE(arch()->curvedPath);
+    EXPECT_TRUE(w.addingArchPoints());
     EXPECT_TRUE(c("archDeleteButton")->isEnabled());
     c<QPushButton>("archDeleteButton")->click();
+    EXPECT_FALSE(w.addingArchPoints());
     EXPECT_FALSE(arch()->curvedPath);
     EXPECT_TRUE(actors().toothActors.isEmpty());
     EXPECT_FALSE(c("archDeleteButton")->isEnabled());

@@ -470,7 +470,7 @@ TEST_F(DisplayGroups, RealPickLandsOnTheSurface) {
     ASSERT_TRUE(mxtest::clock().runUntil([&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->isVisible() && view->renderWindow();
-    }, 5000));
+    }));
     view->coView(nullptr);
     view->display();
     vtkRenderer* renderer = view->aRenderer();

@@ -304,6 +304,9 @@ TEST_F(View3DWindow, OpenShowsTheWindowWithoutCloseButton) {
     filter->openSRViewer();
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_FALSE(SRControllerMXAdd::isCloseButtonEnabled(controller->window()));
+    // A close button the window gets back after showing (as a window manager may give it) is taken
+    // away again within a second.
+    SRControllerMXAdd::setCloseButtonEnabled(controller->window(), true);
     mxtest::clock().advance(1.0);
     EXPECT_FALSE(SRControllerMXAdd::isCloseButtonEnabled(controller->window()));
     // A second request shows the same window again.

@@ -11,7 +11,7 @@
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
-#include "platform/Dispatch.h"
+#include "tests/support/TestSupport.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/logic/BuildPipeline.h"
@@ -20,6 +20,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 
 namespace pluginfx {
 
@@ -70,7 +71,8 @@ protected:
     }
     mx::MXSRViewPlanState& state() const { return mx::MXSRViewPlanState::forView(view); }
     mx::guide::BuildViewState& buildState() const { return state().feature<mx::guide::BuildViewState>(); }
-    bool waitFor(const std::function<bool()>& done) { return platform::Dispatch::runMainQueueUntil(done, 120000); }
+    // Serves the main queue until `done` holds (false: the guard of minutes ran out).
+    bool waitFor(const std::function<bool()>& done) { return mxtest::clock().runUntil(done); }
 
     SRView* view = nullptr;
     std::shared_ptr<mx::MXDrillGuide> guide;

@@ -137,17 +137,12 @@ inline QStringList contextMenuAt(CPRTransverseView* view, const QPointF& imagePo
 }
 
 // Every voxel value of a viewer's series, slice after slice.
-inline std::vector<float> voxels(const ViewerController& viewer) {
-    std::vector<float> out;
-    for (const auto& pix : *viewer.pixList()) out.insert(out.end(), pix->fImage(), pix->fImage() + pix->pwidth() * pix->pheight());
-    return out;
-}
+std::vector<float> voxels(const ViewerController& viewer);
 
-inline size_t changedVoxels(const std::vector<float>& before, const std::vector<float>& after) {
-    size_t n = 0;
-    for (size_t i = 0; i < before.size() && i < after.size(); ++i) n += before[i] != after[i];
-    return n;
-}
+// How many voxels differ between two copies of a series, or between a copy and the viewer's series
+// as it is now (without copying it again).
+size_t changedVoxels(const std::vector<float>& before, const std::vector<float>& after);
+size_t changedVoxels(const std::vector<float>& before, const ViewerController& viewer);
 
 // A planning run on a series of its own (the phantom of either jaw), with a stored curve through the
 // arch at mid-bone height.

@@ -52,8 +52,9 @@ inline void close3DWindow(mx::MaxillonPluginFilter* filter) {
     filter->srController()->window()->close();
 }
 
-// Lets the window system deliver its events (paints, resizes) until `done` answers true.
-inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+// Lets the window system deliver its events (paints, resizes) until `done` answers true (false
+// only when the guard of minutes ran out).
+inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = mxtest::kGuardMs) {
     return mxtest::clock().runUntil([&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();

@@ -1,0 +1,361 @@
+// The tooth window with an arch, driven as the user does, in both jaws: the arch picked through the
+// window's entry and the teeth-path tool, the entry ended by the arch's deletion, the window after
+// undo and redo from its keys, and undo of a change of the arch's teeth ("Tooth Change") giving the
+// arch back as it was.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QString>
+#include <QVariantMap>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <vtkActor.h>
+
+#include "TestSupport.h"
+#include "platform/Events.h"
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/teeth/MXToothWindowController.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "tests/plugin/teeth/ToothWindowFixture.h"
+
+namespace toothwindowarch_test {
+
+using mx::SRViewMXToothPath;
+using toothwindowfx::kArchPoints;
+using Window = mx::MXToothWindowController;
+
+// One arch tooth as the view shows it.
+struct ToothPose {
+    QString number;
+    std::array<double, 3> position, orientation, scale;
+};
+
+class ToothWindowArch : public toothwindowfx::ToothWindow {
+protected:
+    // The window lists `maxillary`'s jaw (the arch takes it at the next refresh).
+    void useJaw(bool maxillary) {
+        open();
+        c<QRadioButton>(maxillary ? "maxillaryRadioButton" : "mandibularRadioButton")->click();
+        ASSERT_EQ(arch()->isMaxillary, maxillary);
+    }
+    mx::SRControllerMXAdd tools() const { return mx::SRControllerMXAdd(filter->srController()); }
+    // "Add arch points", then `count` points of the arch picked from one side to the other (three:
+    // both ends and the front; four: without the front).
+    void pickArch(int count) {
+        c<QPushButton>("archAddStopButton")->click();
+        ASSERT_EQ(tools().mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
+        const std::vector<int> order = count == 3 ? std::vector<int>{0, 2, 4} : count == 4 ? std::vector<int>{0, 1, 3, 4} : std::vector<int>{0, 1, 2, 3, 4};
+        for (int k = 0; k < count && k < int(order.size()); ++k) pick(kArchPoints[order[k]]);
+    }
+    // Five points picked, the entry stopped with its button, the step ended.
+    void buildArchThroughTheWindow() {
+        pickArch(5);
+        c<QPushButton>("archAddStopButton")->click();
+        ASSERT_EQ(actors().toothArchActors.size(), 14);
+        endStep();
+    }
+    // The undo keys of the window (left Command; Shift and left Command).
+    void key(const char* characters, quint64 flags) {
+        win().keyDown(platform::Event::keyEvent(platform::EventType::KeyDown, flags, QString::fromLatin1(characters), QStringLiteral("z"),
+                                                platform::KeyCode::Z));
+        mxtest::clock().drain();
+        endStep();
+    }
+    void undoKey() { key("z", 0x100108); }
+    void redoKey() { key("Z", 0x12010A); }
+    // A press and release on a tooth in the view's actor mode (the tooth does not move).
+    void press(vtkActor* tooth) {
+        mx::view3d::ActorHandlers::mouseDown(view, tooth);
+        mx::view3d::ActorHandlers::released(view, tooth);
+    }
+    std::vector<ToothPose> archPoses() const {
+        std::vector<ToothPose> poses;
+        for (const mx::MXActorPtr& actor : actors().toothArchActors) {
+            ToothPose p;
+            p.number = actors().toothActorNumbers.value(actors().toothActors.indexOf(actor));
+            for (int k = 0; k < 3; ++k) {
+                p.position[k] = actor->GetPosition()[k];
+                p.orientation[k] = actor->GetOrientation()[k];
+                p.scale[k] = actor->GetScale()[k];
+            }
+            poses.push_back(p);
+        }
+        return poses;
+    }
+    static void expectSamePoses(const std::vector<ToothPose>& actual, const std::vector<ToothPose>& expected) {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i) {
+            SCOPED_TRACE("arch tooth " + std::to_string(i) + " " + expected[i].number.toStdString());
+            EXPECT_EQ(actual[i].number, expected[i].number);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(actual[i].position[k], expected[i].position[k], 1e-6);
+                EXPECT_NEAR(actual[i].orientation[k], expected[i].orientation[k], 1e-6);
+                EXPECT_NEAR(actual[i].scale[k], expected[i].scale[k], 1e-9);
+            }
+        }
+    }
+    // The arch tooth of a tooth number ("14"), null when the arch has none.
+    vtkActor* archTooth(const QString& number) const {
+        const int index = arch()->actorForToothNumber.value(number, -1);
+        return index >= 0 && index < actors().toothArchActors.size() ? actors().toothArchActors[index].GetPointer() : nullptr;
+    }
+};
+
+// The third picked point lays the arch out and the window shows it at once, while the entry goes
+// on: the arch can be deleted, its teeth too; two points build nothing.
+TEST_F(ToothWindowArch, ThePickedArchShowsInTheWindowDuringTheEntry) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        useJaw(maxillary);
+        Window& w = win();
+        c<QPushButton>("archAddStopButton")->click();
+        pick(kArchPoints[0]);
+        pick(kArchPoints[4]);
+        EXPECT_TRUE(actors().toothActors.isEmpty());
+        for (const char* name : {"archDeleteButton", "deleteAllButton", "exportButton2"}) EXPECT_FALSE(c(name)->isEnabled()) << name;
+        pick(kArchPoints[2]);
+        ASSERT_EQ(actors().toothArchActors.size(), 14);
+        EXPECT_TRUE(actors().toothActorNumbers.first().startsWith(QLatin1Char(maxillary ? '1' : '4')));
+        for (const char* name : {"archDeleteButton", "deleteAllButton", "exportButton2"}) EXPECT_TRUE(c(name)->isEnabled()) << name;
+        // With no tooth selected the scale acts on the whole arch.
+        EXPECT_TRUE(c<QCheckBox>("globalCheckBox")->isChecked());
+        EXPECT_TRUE(w.addingArchPoints());
+        EXPECT_EQ(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
+        EXPECT_EQ(tools().mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
+        c<QPushButton>("archDeleteButton")->click();
+        endStep();
+    }
+}
+
+// Deleting the arch during the point entry, with the teeth-path tool's delete key or the window's
+// button, ends the entry: the tool before it comes back and the window shows the idle state; a new
+// entry returns to that tool too.
+TEST_F(ToothWindowArch, DeletingTheArchEndsThePointEntry) {
+    struct Case {
+        bool maxillary;
+        bool key;
+        int points;
+    };
+    const Case cases[] = {{true, true, 3}, {false, true, 3}, {true, true, 5}, {true, false, 4}, {false, false, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.maxillary ? "maxilla" : "mandible") << (k.key ? ", delete key" : ", button") << ", "
+                                        << k.points << " points");
+        useJaw(k.maxillary);
+        Window& w = win();
+        const long before = tools().mx_getMXCurrentTool();
+        ASSERT_NE(before, mx::MXSRToolTeethPath);
+        pickArch(k.points);
+        ASSERT_EQ(actors().toothArchActors.size(), 14);
+        if (k.key) {
+            const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::MXSRToolTeethPath);
+            ASSERT_TRUE(handlers && handlers->deleteKey);
+            handlers->deleteKey(view);
+        } else {
+            c<QPushButton>("archDeleteButton")->click();
+        }
+        mxtest::clock().drain();
+        EXPECT_TRUE(actors().toothActors.isEmpty());
+        EXPECT_EQ(SRViewMXToothPath(view).archUserNumberOfPoints(), 0);
+        EXPECT_FALSE(w.addingArchPoints());
+        EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
+        EXPECT_FALSE(c("archProgressIndicator")->isVisibleTo(w.window()));
+        EXPECT_FALSE(c("archDeleteButton")->isEnabled());
+        EXPECT_TRUE(c("archAddStopButton")->isEnabled());
+        EXPECT_EQ(tools().mx_getMXCurrentTool(), before);
+        // A new entry and its stop return to the same tool.
+        c<QPushButton>("archAddStopButton")->click();
+        EXPECT_EQ(tools().mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
+        c<QPushButton>("archAddStopButton")->click();
+        EXPECT_EQ(tools().mx_getMXCurrentTool(), before);
+        endStep();
+    }
+}
+
+// Undo and redo from the window's keys: the arch's sliders show the values the arch has again.
+TEST_F(ToothWindowArch, UndoAndRedoShowTheArchsValuesInTheSliders) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        useJaw(maxillary);
+        buildArchThroughTheWindow();
+        drag(c<QSlider>("archX"), {1.0, 2.0});
+        endStep();
+        drag(c<QSlider>("archXTiltSlider"), {3.0});
+        endStep();
+
+        undoKey();
+        EXPECT_DOUBLE_EQ(arch()->xTilt, 0.0);
+        EXPECT_NEAR(value("archXTiltSlider"), 0.0, 1e-9);
+        EXPECT_NEAR(value("archX"), 2.0, 1e-9);
+        undoKey();
+        EXPECT_DOUBLE_EQ(arch()->xOffset, 0.0);
+        EXPECT_NEAR(value("archX"), 0.0, 1e-9);
+        EXPECT_EQ(actors().toothArchActors.size(), 14);
+        redoKey();
+        EXPECT_NEAR(value("archX"), 2.0, 1e-9);
+        redoKey();
+        EXPECT_NEAR(value("archXTiltSlider"), 3.0, 1e-9);
+        c<QPushButton>("archDeleteButton")->click();
+        endStep();
+    }
+}
+
+// A change of the arch's teeth ("Tooth Change": one tooth's scale, the scale of all teeth, every
+// tooth deleted) is undone from the window's keys: the arch comes back whole, each tooth as it
+// was, its custom positions with it; redo makes the change again.
+TEST_F(ToothWindowArch, UndoOfAChangeOfTheArchsTeethGivesTheArchBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        // What the change left, checked after the change and after redo.
+        std::function<void()> expectChanged;
+        // The change was made on a selected arch tooth.
+        bool selected = true;
+    };
+    const auto premolar = [this] { return arch()->isMaxillary ? QStringLiteral("15") : QStringLiteral("45"); };
+    const auto selectPremolar = [this, premolar] {
+        vtkActor* tooth = archTooth(premolar());
+        ASSERT_NE(tooth, nullptr);
+        press(tooth);
+        ASSERT_EQ(teeth().getSelectedToothActor(), tooth);
+    };
+    const std::vector<Case> cases{
+        {"one tooth's X scale",
+         [this, selectPremolar] {
+             selectPremolar();
+             drag(c<QSlider>("scaleXSlider"), {13.0, 14.0});
+         },
+         [this, premolar] {
+             ASSERT_NE(archTooth(premolar()), nullptr);
+             EXPECT_NEAR(archTooth(premolar())->GetScale()[0], 1.4, 1e-9);
+             EXPECT_TRUE(arch()->toothExtraPropsDictionary.contains(premolar()));
+             EXPECT_EQ(actors().toothArchActors.size(), 14);
+         }},
+        {"all teeth",
+         [this, selectPremolar] {
+             selectPremolar();
+             Window::setSliderValue(c<QSlider>("scaleXSlider"), 14.0);
+             c<QCheckBox>("globalCheckBox")->click();
+         },
+         [this] {
+             EXPECT_EQ(actors().toothArchActors.size(), 14);
+             for (const mx::MXActorPtr& tooth : actors().toothArchActors) EXPECT_NEAR(tooth->GetScale()[0], 1.4, 1e-9);
+         }},
+        {"delete all", [this] { c<QPushButton>("deleteAllButton")->click(); },
+         [this] {
+             EXPECT_TRUE(actors().toothActors.isEmpty());
+             EXPECT_EQ(SRViewMXToothPath(view).archUserNumberOfPoints(), 0);
+             EXPECT_TRUE(arch()->toothExtraPropsDictionary.isEmpty());
+         },
+         false},
+        {"delete arch", [this] { c<QPushButton>("archDeleteButton")->click(); },
+         [this] {
+             EXPECT_TRUE(actors().toothActors.isEmpty());
+             EXPECT_EQ(SRViewMXToothPath(view).archUserNumberOfPoints(), 0);
+             EXPECT_FALSE(c("archDeleteButton")->isEnabled());
+         },
+         false},
+    };
+    for (const bool maxillary : {true, false})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(maxillary ? "maxilla, " : "mandible, ") + k.name);
+            useJaw(maxillary);
+            buildArchThroughTheWindow();
+            // A dragged tooth stands apart from its layout: its custom position must come back too.
+            vtkActor* dragged = archTooth(maxillary ? QStringLiteral("21") : QStringLiteral("31"));
+            ASSERT_NE(dragged, nullptr);
+            mx::view3d::ActorHandlers::mouseDown(view, dragged);
+            dragged->AddPosition(0.5, -0.25, 0.0);
+            mx::view3d::ActorHandlers::released(view, dragged);
+            endStep();
+            const std::vector<ToothPose> before = archPoses();
+            const QVariantMap customBefore = arch()->toothExtraPropsDictionary;
+            ASSERT_EQ(customBefore.size(), 1);
+            const std::array<double, 3> scaleBefore = teeth().getToothScale();
+            const int pointsBefore = SRViewMXToothPath(view).archUserNumberOfPoints();
+
+            k.change();
+            endStep();
+            k.expectChanged();
+
+            undoKey();
+            expectSamePoses(archPoses(), before);
+            EXPECT_EQ(arch()->toothExtraPropsDictionary, customBefore);
+            EXPECT_EQ(teeth().getToothScale(), scaleBefore);
+            EXPECT_EQ(SRViewMXToothPath(view).archUserNumberOfPoints(), pointsBefore);
+            EXPECT_TRUE(arch()->curvedPath);
+            EXPECT_TRUE(c("archDeleteButton")->isEnabled());
+            if (k.selected) {
+                // The tooth selected before the change is selected again.
+                vtkActor* selected = teeth().getSelectedToothActor();
+                ASSERT_NE(selected, nullptr);
+                EXPECT_EQ(selected, archTooth(premolar()));
+            }
+            redoKey();
+            k.expectChanged();
+            undoKey();
+            expectSamePoses(archPoses(), before);
+            EXPECT_EQ(arch()->toothExtraPropsDictionary, customBefore);
+            c<QPushButton>("archDeleteButton")->click();
+            endStep();
+            if (HasFailure()) return;
+        }
+}
+
+// A change of the arch's size (its size slider, the master slider, one axis slider, with no tooth
+// selected) is undone whole: the teeth at their size again, the scale of new teeth and the arch's
+// automatic scale as they were, the size slider showing it; with and without automatic scale.
+TEST_F(ToothWindowArch, UndoOfTheArchsSizeGivesItBack) {
+    struct Case {
+        const char* slider;
+        double move;
+    };
+    const Case cases[] = {{"archSize", 2.0}, {"scaleSlider", -1.5}, {"scaleZSlider", 1.0}};
+    for (const bool maxillary : {true, false})
+        for (const bool automatic : {true, false})
+            for (const Case& k : cases) {
+                SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla, " : "mandible, ") << (automatic ? "automatic scale, " : "fixed scale, ")
+                                                << k.slider);
+                useJaw(maxillary);
+                buildArchThroughTheWindow();
+                if (!automatic) {
+                    c<QCheckBox>("archAutoScaleCheckBox")->click();
+                    endStep();
+                }
+                ASSERT_EQ(arch()->isScaleAuto, automatic);
+                const std::vector<ToothPose> before = archPoses();
+                const std::array<double, 3> scaleBefore = teeth().getToothScale();
+                const double sizeBefore = value("archSize");
+
+                drag(c<QSlider>(k.slider), {value(k.slider) + k.move});
+                endStep();
+                EXPECT_FALSE(arch()->isScaleAuto);
+                EXPECT_NE(teeth().getToothScale(), scaleBefore);
+
+                undoKey();
+                expectSamePoses(archPoses(), before);
+                for (int a = 0; a < 3; ++a) EXPECT_NEAR(teeth().getToothScale()[a], scaleBefore[a], 1e-12) << a;
+                EXPECT_EQ(arch()->isScaleAuto, automatic);
+                EXPECT_EQ(c<QCheckBox>("archAutoScaleCheckBox")->isChecked(), automatic);
+                EXPECT_NEAR(value("archSize"), sizeBefore, 1e-9);
+                c<QPushButton>("archDeleteButton")->click();
+                arch()->isScaleAuto = true;
+                endStep();
+                if (HasFailure()) return;
+            }
+}
+
+}  // namespace toothwindowarch_test

@@ -1,0 +1,194 @@
+// The tooth window's extraction side with a slab as working model, in both jaws, driven through
+// the window's controls and picks: the indicator and the locked scale and shape controls while an
+// extractor's preview is computed, the selected tooth's preview shown by the preview switch, the
+// preview cut again after a scale drag, and no extraction until that cut is done.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <array>
+#include <string>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkProperty.h>
+#include <vtkSmartPointer.h>
+
+#include "TestSupport.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/TeethExtraction.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
+#include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/plugin/teeth/ToothWindowFixture.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/plugin/ModelMeshes.h"
+
+namespace toothwindowextraction_test {
+
+using mx::teeth::Extraction;
+
+// The controls an extractor's preview keeps as they are while it is computed.
+const char* const kLockedControls[] = {"scaleSlider",           "scaleXSlider",           "scaleYSlider",
+                                       "scaleZSlider",          "resetScaleSLiderButton", "resetScaleXSliderButton",
+                                       "resetScaleYSliderButton", "resetScaleZSliderButton", "waxUpShellRadioButton",
+                                       "crownRadioButton",      "ponticRadioButton",      "dentureRadioButton",
+                                       "wedgeRadioButton",      "extractorRadioButton"};
+
+class ToothWindowExtraction : public toothwindowfx::ToothWindow {
+protected:
+    // A slab of 80 x 30 x 10 mm (top at z = 5) as the only model: slots 0 and 1 emptied first.
+    void putSlab() {
+        for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
+            mx::MXModelServices::shared()->deleteImportedActorAtIndex(view, slot, false);
+        ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-40, 40, -15, 15, -5, 5, 1.0)));
+        finish();
+    }
+    // The workers' results handed to the main thread, until nothing is left running.
+    static void finish() {
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_TRUE(mxtest::clock().waitForWorkers());
+            if (mxtest::clock().drain() == 0) break;
+        }
+    }
+    // The window listing the jaw, with no tooth.
+    void start(bool maxillary) {
+        teeth().deleteAllToothActorsAndRegisterUndo(false);
+        teeth().setToothScale({1.1, 1.1, 1.1});
+        putSlab();
+        open();
+        c<QRadioButton>(maxillary ? "maxillaryRadioButton" : "mandibularRadioButton")->click();
+    }
+    // A tooth added as the user does: "Add a Tooth", its number and shape chosen, a picked point on
+    // the slab. The new tooth (null when none was placed).
+    vtkActor* addThroughTheWindow(const char* number, const char* shapeRadio, double x) {
+        c<QPushButton>("addToothButton")->click();
+        QComboBox* popUp = c<QComboBox>("toothPopUp");
+        popUp->setCurrentIndex(popUp->findText(QString::fromLatin1(number)));
+        emit popUp->activated(popUp->currentIndex());
+        c<QRadioButton>(shapeRadio)->click();
+        const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::SRControllerMXAdd(filter->srController()).mx_getMXCurrentTool());
+        EXPECT_TRUE(handlers && handlers->pick);
+        if (!handlers || !handlers->pick) return nullptr;
+        const int before = actors().toothActors.size();
+        const std::array<double, 3> point{x, 0.0, 5.0};
+        handlers->pick(view, 0, point.data());
+        return actors().toothActors.size() > before ? actors().toothActors.last().GetPointer() : nullptr;
+    }
+    // A press on a tooth in the view's actor mode.
+    void press(vtkActor* tooth) {
+        mx::view3d::ActorHandlers::mouseDown(view, tooth);
+        mx::view3d::ActorHandlers::released(view, tooth);
+    }
+    bool indicatorShown() { return c("extractPreviewIndicator")->isVisibleTo(win().window()); }
+    void expectLocked(bool locked) {
+        for (const char* name : kLockedControls) EXPECT_EQ(c(name)->isEnabled(), !locked) << name;
+    }
+    vtkActor* previewOf(vtkActor* tooth) const {
+        const Extraction e(view);
+        const int k = e.extractorIndexForToothActor(tooth);
+        return k >= 0 && k < e.previewActors().size() ? e.previewActors()[k].GetPointer() : nullptr;
+    }
+    static std::array<double, 3> colourOf(vtkActor* actor) {
+        std::array<double, 3> rgb{};
+        actor->GetProperty()->GetColor(rgb.data());
+        return rgb;
+    }
+};
+
+// While the selected extractor's preview is computed the indicator runs and its scale and shape
+// stay as they are; a tooth of another shape selected meanwhile is free; once the preview is
+// there the extractor is free again.
+TEST_F(ToothWindowExtraction, IndicatorRunsWhileTheExtractorsPreviewIsComputed) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        start(maxillary);
+        vtkActor* crown = addThroughTheWindow(maxillary ? "13" : "43", "crownRadioButton", -20.0);
+        ASSERT_NE(crown, nullptr);
+        finish();
+        EXPECT_FALSE(indicatorShown());
+        expectLocked(false);
+
+        vtkActor* extractor = addThroughTheWindow(maxillary ? "14" : "44", "extractorRadioButton", 0.0);
+        ASSERT_NE(extractor, nullptr);
+        EXPECT_EQ(actors().toothActorNumbers.last(), QString::fromLatin1(maxillary ? "148" : "448"));
+        ASSERT_FALSE(Extraction(view).isExtractBufferReady());
+        EXPECT_TRUE(Extraction(view).isExtractPreviewComputing());
+        EXPECT_TRUE(indicatorShown());
+        expectLocked(true);
+
+        press(crown);
+        EXPECT_TRUE(c<QRadioButton>("crownRadioButton")->isChecked());
+        EXPECT_FALSE(indicatorShown());
+        expectLocked(false);
+        press(extractor);
+        ASSERT_FALSE(Extraction(view).isExtractBufferReady());
+        EXPECT_TRUE(indicatorShown());
+        expectLocked(true);
+
+        finish();
+        EXPECT_TRUE(Extraction(view).isExtractBufferReady());
+        EXPECT_FALSE(Extraction(view).isExtractPreviewComputing());
+        EXPECT_FALSE(indicatorShown());
+        expectLocked(false);
+        EXPECT_TRUE(c("extractButton")->isEnabled());
+    }
+}
+
+// The preview switch shows the selected extractor's preview in place of the working model. A
+// scale drag greys it from the press; at the release it is cut again for the tooth's new size,
+// and until that cut is done the tooth cannot be extracted. Then Extract takes the tooth out of
+// the working model.
+TEST_F(ToothWindowExtraction, ExtractionWaitsForThePreviewOfAScaledExtractor) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        start(maxillary);
+        vtkActor* extractor = addThroughTheWindow(maxillary ? "15" : "45", "extractorRadioButton", 0.0);
+        ASSERT_NE(extractor, nullptr);
+        finish();
+        ASSERT_TRUE(c("extractButton")->isEnabled());
+        // Held, so that a preview made again is a new actor even where memory is reused.
+        const vtkSmartPointer<vtkActor> preview = previewOf(extractor);
+        ASSERT_NE(preview.Get(), nullptr);
+
+        c<QAbstractButton>("extractPreviewSwitch")->click();
+        EXPECT_DOUBLE_EQ(preview->GetProperty()->GetOpacity(), 1.0);
+        EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel), 0.0);
+
+        QSlider* x = c<QSlider>("scaleXSlider");
+        ASSERT_LT(extractor->GetScale()[0], 1.25);
+        x->setSliderDown(true);
+        EXPECT_EQ(colourOf(preview), (std::array<double, 3>{0.7, 0.7, 0.7}));
+        x->setValue(130);  // a factor of 1.3
+        x->setSliderDown(false);
+        EXPECT_NEAR(extractor->GetScale()[0], 1.3, 1e-9);
+        // The cut of the larger tooth is being computed (the clip stays as it was).
+        EXPECT_TRUE(Extraction(view).isExtractBufferReady());
+        EXPECT_TRUE(Extraction(view).isExtractPreviewComputing());
+        EXPECT_FALSE(Extraction(view).allowedExtractForCurrentTooth());
+        EXPECT_FALSE(c("extractButton")->isEnabled());
+
+        finish();
+        EXPECT_FALSE(Extraction(view).isExtractPreviewComputing());
+        EXPECT_TRUE(Extraction(view).allowedExtractForCurrentTooth());
+        EXPECT_TRUE(c("extractButton")->isEnabled());
+        vtkActor* recut = previewOf(extractor);
+        ASSERT_NE(recut, nullptr);
+        EXPECT_NE(recut, preview.Get());
+        EXPECT_DOUBLE_EQ(recut->GetProperty()->GetOpacity(), 1.0);
+        EXPECT_EQ(colourOf(recut), (std::array<double, 3>{1.0, 0.7, 0.7}));
+
+        mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+        c<QPushButton>("extractButton")->click();
+        finish();
+        EXPECT_TRUE(actors().toothActors.isEmpty());
+        EXPECT_NE(mx::MXModelServices::shared()->importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    }
+}
+
+}  // namespace toothwindowextraction_test
