@@ -20,6 +20,8 @@
 
 #include <optional>
 
+class QLineEdit;
+
 namespace mx {
 
 // The values a field accepts, both limits included.
@@ -46,6 +48,11 @@ public:
     static bool isWithin(double value, MXNumberRange range);
     // A limit as the alert writes it: up to three decimals in the user's locale.
     static QString limitText(double limit);
+    // Puts a taken value back into its field, without a signal, as "." writes it at full
+    // precision, unless the field's text already reads so: a dispatcher that reads the field with
+    // QString::toDouble then finds the value taken (not 0 for a comma-decimal "2,5", nor a value a
+    // hair past a limit).
+    static void writeBack(QLineEdit* field, double value);
 };
 
 }  // namespace mx

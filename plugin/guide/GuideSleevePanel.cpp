@@ -116,12 +116,12 @@ struct SleevePanel::Impl {
     }
     // Whether the text typed into `f` is a number within its range for the selected sleeve (the
     // alert of a refusal shown); true without a sleeve, which takes nothing anyway.
-    bool typedValueAccepted(const QLineEdit* f) const;
+    bool typedValueAccepted(QLineEdit* f) const;
     void popUpAction(int index);
     void calibrateInnerSleeve();
 };
 
-bool SleevePanel::Impl::typedValueAccepted(const QLineEdit* f) const {
+bool SleevePanel::Impl::typedValueAccepted(QLineEdit* f) const {
     if (!selected) return true;
     const struct {
         const QLineEdit* field;
@@ -134,10 +134,13 @@ bool SleevePanel::Impl::typedValueAccepted(const QLineEdit* f) const {
                 {distance, SleeveField::DistanceFromCollar, "Distance from implant (mm)", selected->distanceFromCollar()},
                 {drillLength, SleeveField::DrillLength, "Drill length (mm)", selected->drillLength()}};
     for (const auto& row : rows)
-        if (row.field == f)
-            return MXNumberField::take(f->text(), QString::fromLatin1(row.caption), SleevePanelRules::typedRange(*selected, row.which),
-                                       row.shown)
-                .accepted;
+        if (row.field == f) {
+            const MXNumberField::Taken typed =
+                MXNumberField::take(f->text(), QString::fromLatin1(row.caption), SleevePanelRules::typedRange(*selected, row.which), row.shown);
+            // The window's dispatcher reads the field as "." writes a number.
+            if (typed.accepted) MXNumberField::writeBack(f, typed.value);
+            return typed.accepted;
+        }
     return true;
 }
 

@@ -993,7 +993,10 @@ bool MXTSDrillGuideWindowController::typedValueAccepted(QLineEdit* field) {
     } else {
         return true;
     }
-    return MXNumberField::take(field->text(), caption, range, lastGood).accepted;
+    const MXNumberField::Taken typed = MXNumberField::take(field->text(), caption, range, lastGood);
+    // The dispatcher reads the field as "." writes a number.
+    if (typed.accepted) MXNumberField::writeBack(field, typed.value);
+    return typed.accepted;
 }
 
 // ---- Actions --------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -452,6 +453,39 @@ TEST_F(GuideWindow, ANanResolutionNeverReachesTheGuide) {
     EXPECT_NEAR(guide->resolution, 0.05, 1e-9);
     EXPECT_FALSE(guide->autoResolution);
     EXPECT_EQ(undoSteps(), 1u);
+}
+
+// Where the user's locale writes a decimal comma, "2,5" is the number the check takes, and the
+// guide and the sleeve get that number (not 0, nor the value they had), in the window's fields and
+// the sleeve tab's alike; a point is understood as well.
+TEST_F(GuideWindow, ACommaDecimalTypedInAGermanLocaleReachesTheGuideAsTyped) {
+    struct RestoreLocale {
+        QLocale previous;
+        ~RestoreLocale() { QLocale::setDefault(previous); }
+    } restore{QLocale()};
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    window->configure();
+    const struct {
+        const char* field;
+        const char* typed;
+        double expected;
+        std::function<double()> value;
+    } rows[] = {
+        {"widthTextField", "12,5", 12.5, [this] { return guide->width(); }},
+        {"angleXTextField", "-2,5", -2.5, [this] { return guide->angleX(); }},
+        {"thicknessTextField", "3.5", 3.5, [this] { return guide->thickness(); }},
+        {"drillSleeveThicknessTextField", "3,25", 3.25, [sleeve] { return sleeve->thickness(); }},
+        {"innerDiameterTextField", "2,75", 2.75, [sleeve] { return 2.0 * sleeve->innerRadius(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        const size_t alerts = mxtest::responder().shown().size();
+        panelfx::type(w<QLineEdit>(row.field), QString::fromLatin1(row.typed));
+        EXPECT_NEAR(row.value(), row.expected, 1e-5);
+        EXPECT_EQ(mxtest::responder().shown().size(), alerts);
+    }
 }
 
 TEST_F(GuideWindow, AnUnchangedSumRegistersNoUndoStepButStillApplies) {
