@@ -17,6 +17,7 @@
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXNumberField.h"
 #include "plugin/plan/MXArticulator.h"
 
 namespace mx {
@@ -228,16 +229,34 @@ void MXArticulatorWindowController::sliderLaterotrusionAction() {
 
 void MXArticulatorWindowController::controlTextDidEndEditing(QLineEdit* edited) {
     if (!articu_ || !edited) return;
+    // The field's setter, its caption and range (its slider's or stepper's) and the value it shows.
     bool (MXArticulator::*setter)(double) = nullptr;
+    const char* caption = nullptr;
+    MXNumberRange range;
+    double shown = 0.0;
     for (const Movement& m : kMovements)
-        if (edited == field(m.field)) setter = m.setter;
+        if (edited == field(m.field)) {
+            setter = m.setter;
+            caption = m.title;
+            range = {m.minimum, m.maximum};
+            shown = (articu_->*m.getter)();
+        }
     for (const Setting& s : kSettings)
-        if (edited == field(s.field)) setter = s.setter;
+        if (edited == field(s.field)) {
+            setter = s.setter;
+            caption = s.title;
+            range = {s.minimum, s.maximum};
+            shown = (articu_->*s.getter)();
+        }
     bool accepted = false;
     if (setter) {
-        bool isNumber = false;
-        const double value = edited->text().trimmed().toDouble(&isNumber);
-        if (isNumber) accepted = (articu_->*setter)(value);
+        const MXNumberField::Taken typed = MXNumberField::take(edited->text(), QString::fromUtf8(caption), range, shown);
+        if (!typed.accepted) {
+            // Refused: the articulator keeps its value, and the field shows it again.
+            configure();
+            return;
+        }
+        accepted = (articu_->*setter)(typed.value);
     }
     // A typed value moves the antagonist as the sliders do; a refused one leaves everything.
     afterChange(accepted);

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "plugin/core/MXNumberField.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -113,9 +114,35 @@ struct SleevePanel::Impl {
         f->setText(number(value));
         if (host.endEditing) host.endEditing(f);
     }
+    // Whether the text typed into `f` is a number within its range for the selected sleeve (the
+    // alert of a refusal shown); true without a sleeve, which takes nothing anyway.
+    bool typedValueAccepted(QLineEdit* f) const;
     void popUpAction(int index);
     void calibrateInnerSleeve();
 };
+
+bool SleevePanel::Impl::typedValueAccepted(QLineEdit* f) const {
+    if (!selected) return true;
+    const struct {
+        const QLineEdit* field;
+        SleeveField which;
+        const char* caption;
+        double shown;
+    } rows[] = {{thickness, SleeveField::Thickness, "Wall thickness (mm)", selected->thickness()},
+                {innerDiameter, SleeveField::InnerDiameter, "Inner diameter (mm)", 2.0 * selected->innerRadius()},
+                {length, SleeveField::Length, "Sleeve length (mm)", selected->length()},
+                {distance, SleeveField::DistanceFromCollar, "Distance from implant (mm)", selected->distanceFromCollar()},
+                {drillLength, SleeveField::DrillLength, "Drill length (mm)", selected->drillLength()}};
+    for (const auto& row : rows)
+        if (row.field == f) {
+            const MXNumberField::Taken typed =
+                MXNumberField::take(f->text(), QString::fromLatin1(row.caption), SleevePanelRules::typedRange(*selected, row.which), row.shown);
+            // The window's dispatcher reads the field as "." writes a number.
+            if (typed.accepted) MXNumberField::writeBack(f, typed.value);
+            return typed.accepted;
+        }
+    return true;
+}
 
 void SleevePanel::Impl::build() {
     const QPalette base = root->palette();
@@ -208,9 +235,15 @@ void SleevePanel::Impl::build() {
 void SleevePanel::Impl::connectActions() {
     QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), root, [this](int index) { popUpAction(index); });
     // A value typed into an editable field (Return, or the field left) goes to the window's
-    // dispatcher, as the window's own fields do.
+    // dispatcher, as the window's own fields do, once it is found within the field's range; a
+    // refused one leaves the sleeve as it was, and the refresh shows its value again.
     for (QLineEdit* f : {innerDiameter, length, distance, drillLength, thickness})
         QObject::connect(f, &QLineEdit::editingFinished, root, [this, f] {
+            if (f->isReadOnly() || (host.isReady && !host.isReady())) return;
+            if (!typedValueAccepted(f)) {
+                if (host.configure) host.configure();
+                return;
+            }
             if (host.endEditing) host.endEditing(f);
         });
     // The steppers copy their value into their field and apply it.
@@ -348,6 +381,8 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
     d.lengthStepper->setVisible(c.lengthStepperShown);
 
     d.setFieldLook(d.length, c.lengthFieldEditable);
+    // The derived length of a standard sleeve is shown, not typed.
+    d.length->setReadOnly(!c.lengthFieldEditable);
     d.setFieldLook(d.drillLength, c.drillLengthFieldEditable);
     d.setCaption(d.drillLengthLabel, c.drillLengthLabel);
     d.setCaption(d.distanceLabel, c.distanceLabel);

@@ -37,6 +37,9 @@ public:
         std::function<void()> configure;
         // A snapshot of the guide for undo ("Drill Guide Change").
         std::function<void()> registerUndoDrillGuideChange;
+        // Whether the window takes an end of editing now (false while it enables or disables its
+        // controls, or refreshes them); unset: always.
+        std::function<bool()> isReady;
     };
 
     // Makes the panel's controls inside `page` (the sleeve tab's page).

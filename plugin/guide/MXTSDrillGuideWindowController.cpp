@@ -32,6 +32,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/core/MXNumberField.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
@@ -65,6 +66,8 @@ constexpr double kMinWidth = 0.0;
 constexpr double kMaxWidth = 30.0;
 // Insertion sliders: +-30 degrees.
 constexpr int kInsertionRange = 300;
+// The palatal depth stepper's upper limit (mm).
+constexpr double kMaxPalatalDepthField = 50.0;
 constexpr int kIndicatorSteps = 1000;
 
 // The fields that make the change detection's sum (with the sleeve panel's seven).
@@ -219,6 +222,7 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     QWidget* sleevePage = control<QWidget>("drillSleeveTab");
     guide::SleevePanel::Host host;
     host.endEditing = [this](QLineEdit* field) { controlTextDidEndEditing(field); };
+    host.isReady = [this] { return !isEnablingSubviews_ && !configuring_ && srView_; };
     host.allowsBuiltDrillGuideDeletion = [this] { return allowsBuiltDrillGuideDeletion(); };
     host.configure = [this] { configure(); };
     host.registerUndoDrillGuideChange = [this] { registerUndoDrillGuideChange(); };
@@ -285,7 +289,8 @@ void MXTSDrillGuideWindowController::buildControls() {
     addRow(guideGrid, row++, guidePage, "Top Thickness (level 0-10)", "topThicknessTextField", "topThicknessStepper", 0, 10, 0.1);
     addRow(guideGrid, row++, guidePage, "Angle X (deg)", "angleXTextField", "angleXStepper", -5, 5, 0.5);
     guideGrid->addWidget(makeCheck(guidePage, "palatalRadio", "Palatal Mucosa"), row++, 0, 1, 3);
-    addRow(guideGrid, row++, guidePage, "Palatal Depth (mm)", "palatalDepthTextField", "palatalDepthStepper", 0, 50, 0.5, nullptr, nullptr,
+    addRow(guideGrid, row++, guidePage, "Palatal Depth (mm)", "palatalDepthTextField", "palatalDepthStepper", 0, kMaxPalatalDepthField, 0.5,
+           nullptr, nullptr,
            "palatalDepthLabel");
     guideGrid->addWidget(makeLabel(guidePage, "numberOfNodesLabel", L("Nodes")), row, 0);
     auto* popUp = new QComboBox(guidePage);
@@ -411,7 +416,7 @@ void MXTSDrillGuideWindowController::connectControls() {
                             "pointLingOffsetTextField", "resolutionTextField",    "insertiontextField",       "coronalInsertiontextField"};
     for (const char* name : fields)
         if (auto* field = control<QLineEdit>(name))
-            QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
+            QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEdited(field); });
     // Sliders: the press is the left mouse-down, the release the left mouse-up, moves in between
     // are the drag; a change without the mouse (keys, a page click) counts as a release.
     const struct {
@@ -899,6 +904,99 @@ void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) 
         preview();
     // No field keeps its editor.
     if (auto* radio = control<QWidget>("radioDrillGuideTypeToothSupported")) radio->setFocus();
+}
+
+void MXTSDrillGuideWindowController::fieldEdited(QLineEdit* field) {
+    if (isEnablingSubviews_ || configuring_ || !field || !srView_) return;
+    if (!typedValueAccepted(field)) {
+        configure();
+        return;
+    }
+    controlTextDidEndEditing(field);
+}
+
+bool MXTSDrillGuideWindowController::typedValueAccepted(QLineEdit* field) {
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    if (!guide) return true;
+    const QString name = field->objectName();
+    const auto is = [&name](const char* candidate) { return name == QLatin1String(candidate); };
+    // The selected node's element, as the dispatcher takes it.
+    MXDrillGuideElementPtr element;
+    if (!guide->drillGuideElements.isEmpty())
+        element = guide->drillGuideElements.at(std::clamp(int(guide->indexOfSelectedNode), 0, int(guide->drillGuideElements.size()) - 1));
+    // An insertion field takes what its slider reaches.
+    const auto insertionRange = [this](const char* sliderName) {
+        const QSlider* slider = control<QSlider>(sliderName);
+        const double steps = slider ? double(slider->maximum()) : double(kInsertionRange);
+        const double lowest = slider ? double(slider->minimum()) : -double(kInsertionRange);
+        return MXNumberRange{lowest / kInsertionSliderStepsPerDegree, steps / kInsertionSliderStepsPerDegree};
+    };
+    QString caption;
+    MXNumberRange range;
+    double lastGood = 0.0;
+    if (is("thicknessTextField")) {
+        // The bounds shown beside the field.
+        const bool palatal = SRViewMXDrillGuide(srView_).getPalatalMucosaSupported();
+        caption = QStringLiteral("Thickness (mm)");
+        range = palatal ? MXNumberRange{kPalatalMinThickness, kPalatalMaxThickness}
+                        : MXNumberRange{guide->minThickness(), guide->maxThickness()};
+        lastGood = guide->thickness();
+    } else if (is("widthTextField")) {
+        caption = QStringLiteral("Width (mm)");
+        range = {kMinWidth, kMaxWidth};
+        lastGood = guide->width();
+    } else if (is("axOffsetTextField")) {
+        caption = QStringLiteral("Axial Offset (mm)");
+        range = {guide->minAxialOffset(), guide->maxAxialOffset()};
+        lastGood = guide->axialOffset();
+    } else if (is("topThicknessTextField")) {
+        caption = QStringLiteral("Top Thickness (level 0-10)");
+        range = {0.0, MXDrillGuide::kMaxTopThickness};
+        lastGood = guide->topThickness();
+    } else if (is("angleXTextField")) {
+        caption = QStringLiteral("Angle X (deg)");
+        range = {-MXDrillGuide::kMaxAngleX, MXDrillGuide::kMaxAngleX};
+        lastGood = guide->angleX();
+    } else if (is("palatalDepthTextField")) {
+        // The guide keeps any depth: the stepper's range is the field's.
+        const QDoubleSpinBox* stepper = control<QDoubleSpinBox>("palatalDepthStepper");
+        caption = QStringLiteral("Palatal Depth (mm)");
+        range = stepper ? MXNumberRange{stepper->minimum(), stepper->maximum()} : MXNumberRange{0.0, kMaxPalatalDepthField};
+        lastGood = guide->palatalDepth;
+    } else if (is("pointAxOffsetTextField")) {
+        caption = QStringLiteral("Point Axial Offset (mm)");
+        range = {guide->minAxialOffset(), guide->maxAxialOffset()};
+        lastGood = element ? element->axialOffset : 0.0;
+    } else if (is("pointVestOffsetTextField")) {
+        caption = QStringLiteral("Vestibular Offset (mm)");
+        range = {MXDrillGuide::kMinSideOffset, MXDrillGuide::kMaxSideOffset};
+        lastGood = element ? element->vestOffset : 0.0;
+    } else if (is("pointLingOffsetTextField")) {
+        caption = QStringLiteral("Lingual Offset (mm)");
+        range = {MXDrillGuide::kMinSideOffset, MXDrillGuide::kMaxSideOffset};
+        lastGood = element ? element->lingOffset : 0.0;
+    } else if (is("resolutionTextField")) {
+        // The spacings the slider offers for this design; the type's own before they are known.
+        caption = QStringLiteral("Resolution (mm)");
+        range = {guide->maxCalcResolution, guide->minCalcResolution};
+        if (!(std::isfinite(range.minimum) && std::isfinite(range.maximum) && range.minimum > 0.0 && range.minimum < range.maximum))
+            range = {guide->maxResolution(), guide->minResolution()};
+        lastGood = guide->resolution;
+    } else if (is("insertiontextField")) {
+        caption = QStringLiteral("Sagittal Insertion (deg)");
+        range = insertionRange("insertionSlider");
+        lastGood = guide::UndercutsView(srView_).undercuts().sagittalInsertionAngle();
+    } else if (is("coronalInsertiontextField")) {
+        caption = QStringLiteral("Coronal Insertion (deg)");
+        range = insertionRange("coronalInsertionSlider");
+        lastGood = guide::UndercutsView(srView_).undercuts().coronalInsertionAngle();
+    } else {
+        return true;
+    }
+    const MXNumberField::Taken typed = MXNumberField::take(field->text(), caption, range, lastGood);
+    // The dispatcher reads the field as "." writes a number.
+    if (typed.accepted) MXNumberField::writeBack(field, typed.value);
+    return typed.accepted;
 }
 
 // ---- Actions --------------------------------------------------------------------------------------

@@ -12,7 +12,11 @@
 // controls are made in code; either way they are found by their object names (see the getters).
 //
 // Every typed value and every stepper reaches the model through one end-of-editing dispatcher
-// (controlTextDidEndEditing). Ctrl+Z undoes and Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
+// (controlTextDidEndEditing). A typed value is checked first (fieldEdited): text that is no finite
+// number, or a number outside the field's range (the bounds the window shows beside the field,
+// else the guide's or the control's), is refused with an alert and applies nothing; the steppers,
+// presets and sliders put values of their own range, which the model clamps. Ctrl+Z undoes and
+// Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
 //
 // Main thread only.
 #include <QObject>
@@ -73,6 +77,10 @@ public:
     void configure();
     // The end-of-editing dispatcher for `field`.
     void controlTextDidEndEditing(QLineEdit* field);
+    // The user ended the editing of `field` (Return, or the field left): the typed value is checked
+    // against the field's range, then goes to the dispatcher; a refused one changes nothing and the
+    // field shows the model's value again.
+    void fieldEdited(QLineEdit* field);
     // Undo / redo keys; true when the key was one of them.
     bool keyDown(const QKeyEvent& event);
     // Tabs can change only while the window is enabled (no build starting or running).
@@ -129,6 +137,9 @@ private:
     void registerUndoDrillGuideChange();
     void preview();
     bool allowsBuiltDrillGuideDeletion();
+    // Whether the text typed into one of this window's fields is a number within its range (the
+    // alert of a refusal shown); true for a field without a range of its own.
+    bool typedValueAccepted(QLineEdit* field);
     void insertionSlider(QSlider* slider, bool sagittal, guide::SliderEvent event);
     void configureResolution();
     void configureNodes();

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -25,6 +24,7 @@
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXNumberField.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -42,39 +42,28 @@ namespace {
 // The fit slider counts tenths of a percent.
 constexpr double kFitSliderScale = 10.0;
 
-// A number typed in a field: the user's locale first, then the C form ("." as decimal point);
-// nothing for text that is no finite number.
-std::optional<double> readNumber(const QString& text) {
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok) value = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 QString fieldText(double value, const QString& pattern = QStringLiteral("#0.0#")) {
     return platform::formatNumber(value, pattern, platform::NumberLocale::User);
 }
 
-// What a text field stores: its key, and whether a value is in range.
+// What a text field stores: its key, the caption its refusal names, the control whose range it
+// takes (the stepper beside it, or the fit slider) and that range should the control be missing.
 struct FieldRule {
     const char* field;
     const char* key;
-    bool (*accepts)(double);
+    const char* caption;
+    const char* control;
+    MXNumberRange range;
 };
 
-bool positive(double v) { return v > 0.0; }
-bool aboveMinus100(double v) { return v > -100.0; }
-
 const FieldRule kFieldRules[] = {
-    {"implantDiameterTextField", "favoriteImplantDiameterKey", positive},
-    {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", positive},
-    {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", positive},
-    {"SDrillTextField", "drillSleeveSmallDrillLengthKey", positive},
-    {"MDrillTextField", "drillSleeveMediumDrillLengthKey", positive},
-    {"LDrillTextField", "drillSleeveLongDrillLengthKey", positive},
-    {"fitTextField", "MPRDrillSleeveInnerFitFactorKey", aboveMinus100},
+    {"implantDiameterTextField", "favoriteImplantDiameterKey", "Implant diameter (mm)", "implantDiameterStepper", {2.0, 8.0}},
+    {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", "Narrow sleeve inner diameter (mm)", "NDDrillSleeveStepper", {2.0, 10.0}},
+    {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", "Wide sleeve inner diameter (mm)", "WDDrillSleeveStepper", {2.0, 10.0}},
+    {"SDrillTextField", "drillSleeveSmallDrillLengthKey", "Small drill length (mm)", "SDrillStepper", {5.0, 40.0}},
+    {"MDrillTextField", "drillSleeveMediumDrillLengthKey", "Medium drill length (mm)", "MDrillStepper", {5.0, 40.0}},
+    {"LDrillTextField", "drillSleeveLongDrillLengthKey", "Long drill length (mm)", "LDrillStepper", {5.0, 40.0}},
+    {"fitTextField", "MPRDrillSleeveInnerFitFactorKey", "Sleeve fit (%)", "fitSlider", {-20.0, 20.0}},
 };
 
 // The text field of each stepper (and of the fit slider).
@@ -328,6 +317,15 @@ bool isChecked(const MXPreferences& preferences, const char* name) {
     return box && box->isChecked();
 }
 void postImplantChanged() { platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification)); }
+
+// A field takes the values its stepper (or the fit slider) can reach.
+MXNumberRange rangeOf(const MXPreferences& preferences, const FieldRule& rule) {
+    const QString name = QString::fromLatin1(rule.control);
+    if (const auto* stepper = preferences.control<QDoubleSpinBox>(name)) return {stepper->minimum(), stepper->maximum()};
+    if (const auto* slider = preferences.control<QAbstractSlider>(name))
+        return {slider->minimum() / kFitSliderScale, slider->maximum() / kFitSliderScale};
+    return rule.range;
+}
 }  // namespace
 
 void MXPreferences::autoSRViewDidCheck() {
@@ -351,7 +349,7 @@ void MXPreferences::autoDiameterDidCheck() {
     if (!automatic) {
         // The field shows the stored diameter: that is the one to use.
         const auto* field = control<QLineEdit>(QStringLiteral("implantDiameterTextField"));
-        const std::optional<double> typed = field ? readNumber(field->text()) : std::nullopt;
+        const std::optional<double> typed = field ? MXNumberField::read(field->text()) : std::nullopt;
         width = float((typed && *typed > 0.0 ? *typed : MXUserDefaults::favoriteImplantDiameter()) / 10.0);
     }
     MXImplant::setDefaultImplantWidth(width);
@@ -409,15 +407,16 @@ void MXPreferences::controlTextDidEndEditing(QObject* object) {
     for (const FieldRule& candidate : kFieldRules)
         if (field->objectName() == QLatin1String(candidate.field)) rule = &candidate;
     if (rule) {
-        const std::optional<double> value = readNumber(field->text());
-        if (!value || !rule->accepts(*value)) {
-            // Refused: the field shows the stored value again (the refresh below).
-            platform::logError(QStringLiteral("Preferences : %1 refused for %2").arg(field->text(), QString::fromLatin1(rule->key)));
-        } else {
-            const bool fit = field->objectName() == QLatin1String("fitTextField");
-            MXUserDefaults::setDouble(fit ? 1.0 + *value / 100.0 : *value, QString::fromLatin1(rule->key));
+        // The stored value is the last good one: a refused text leaves it, and the refresh below
+        // shows it again.
+        const bool fit = field->objectName() == QLatin1String("fitTextField");
+        const double stored = platform::UserDefaults::standard().doubleForKey(QString::fromLatin1(rule->key));
+        const MXNumberField::Taken typed =
+            MXNumberField::take(field->text(), QString::fromLatin1(rule->caption), rangeOf(*this, *rule), fit ? (stored - 1.0) * 100.0 : stored);
+        if (typed.accepted) {
+            MXUserDefaults::setDouble(fit ? 1.0 + typed.value / 100.0 : typed.value, QString::fromLatin1(rule->key));
             if (field->objectName() == QLatin1String("implantDiameterTextField")) {
-                MXImplant::setDefaultImplantWidth(float(*value / 10.0));
+                MXImplant::setDefaultImplantWidth(float(typed.value / 10.0));
                 postImplantChanged();
             }
         }
@@ -428,7 +427,7 @@ void MXPreferences::controlTextDidEndEditing(QObject* object) {
 void MXPreferences::applyFit() {
     if (!srView_) return;
     const auto* field = control<QLineEdit>(QStringLiteral("fitTextField"));
-    const std::optional<double> percent = field ? readNumber(field->text()) : std::nullopt;
+    const std::optional<double> percent = field ? MXNumberField::read(field->text()) : std::nullopt;
     if (!percent || !(*percent > -100.0)) return;
     if (MXPluginHub* hub = MXPluginHub::plugin())
         for (const TransverseViewDataPtr& record : std::as_const(hub->transverseViewDataDic()))

@@ -30,6 +30,7 @@
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXNumberField.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/implant/ImplantUndo.h"
@@ -90,14 +91,9 @@ QString systemTitle(qint64 implantId, const QString& name) {
     return mark.isEmpty() ? name : QStringLiteral("%1 %2").arg(name, mark);
 }
 
-// A typed angle: a whole or decimal number in the user's form or the C form; nothing otherwise.
-std::optional<double> readAngle(const QString& text) {
-    const QString trimmed = text.trimmed();
-    for (platform::NumberLocale locale : {platform::NumberLocale::User, platform::NumberLocale::Posix})
-        if (std::optional<double> value = platform::parseNumber(trimmed, QStringLiteral("#0.###"), locale); value && std::isfinite(*value))
-            return value;
-    return std::nullopt;
-}
+// The angles the fields take: the limits the panel shows beside the sliders (degrees).
+constexpr MXNumberRange kBLAngleRange{-90.0, 90.0};
+constexpr MXNumberRange kMDAngleRange{-60.0, 60.0};
 
 void setChecked(QAbstractButton* button, bool on) {
     if (!button) return;
@@ -804,20 +800,21 @@ void MXImplantInfoWindowController::controlTextDidEndEditing(QObject* object) {
     platform::log(QStringLiteral("controlTextDidEndEditing : %1").arg(field->text()));
     const TransverseViewDataPtr r = selectedRecord("controlTextDidEndEditing");
     if (!r) return;
-    const std::optional<double> value = readAngle(field->text());
     const bool bl = field->objectName() == QLatin1String("blAngleTextField");
-    if (!value) {
-        // Refused: the field shows the stored angle again.
-        platform::logError(QStringLiteral("controlTextDidEndEditing : %1 is no angle").arg(field->text()));
+    const MXNumberField::Taken value = MXNumberField::take(field->text(), bl ? QStringLiteral("BL angle (°)") : QStringLiteral("MD angle (°)"),
+                                                           bl ? kBLAngleRange : kMDAngleRange,
+                                                           bl ? r->implantBLAngle() : r->implantMDAngle());
+    if (!value.accepted) {
+        // Refused: the record keeps its angle, and the field shows it again.
         configure();
         return;
     }
     if (!guideAllowsEditing()) return;
     registerUndo();
     if (bl)
-        MXImplantEditing(*plugin_).rotateImplantWithDeltaBLAngle(selectedFtspKey_, float(*value) - r->implantBLAngle(), true);
+        MXImplantEditing(*plugin_).rotateImplantWithDeltaBLAngle(selectedFtspKey_, float(value.value) - r->implantBLAngle(), true);
     else
-        MXImplantEditing(*plugin_).rotateImplantWithDeltaMDAngle(selectedFtspKey_, float(*value) - r->implantMDAngle(), true);
+        MXImplantEditing(*plugin_).rotateImplantWithDeltaMDAngle(selectedFtspKey_, float(value.value) - r->implantMDAngle(), true);
     if (auto* implants = control<QComboBox>(QStringLiteral("implantCombo"))) implants->setFocus();
     configure();
 }

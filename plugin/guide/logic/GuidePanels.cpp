@@ -1,5 +1,6 @@
 #include "plugin/guide/logic/GuidePanels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -70,6 +71,20 @@ int SleevePanelRules::selectedIndex(int storedIndex, int count) {
     if (count <= 0) return -1;
     if (storedIndex < 0 || storedIndex > count - 1) return count - 1;
     return storedIndex;
+}
+
+MXNumberRange SleevePanelRules::typedRange(const MXDrillSleeve& sleeve, SleeveField field) {
+    switch (field) {
+    case SleeveField::Thickness: return {sleeve.minThickness(), sleeve.maxThickness()};
+    case SleeveField::InnerDiameter: return {kMinInnerDiameter, 2.0 * double(sleeve.maxInnerRadius())};
+    case SleeveField::Length: return {0.0, 0.75 * sleeve.implantLength()};
+    case SleeveField::DistanceFromCollar: {
+        const double lower = sleeve.minDistanceFromCollar();
+        return {lower, std::max(lower, double(sleeve.maxDistanceFromCollar()))};
+    }
+    case SleeveField::DrillLength: return {sleeve.minDrillLength(), sleeve.maxDrillLength()};
+    }
+    return {};
 }
 
 void SleevePanelRules::apply(MXDrillSleeve* sleeve, SleeveField field, double value) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "plugin/core/MXNumberField.h"
 #include "plugin/plan/MXDrillSleeve.h"
 
 namespace mx::guide {
@@ -79,6 +80,13 @@ public:
     // The selected sleeve's index among `count` implants: the stored index, or the last one when it
     // lies beyond the list or is negative; -1 without implants.
     static int selectedIndex(int storedIndex, int count);
+    // The values a field takes when the user types into it (mm): the bounds the panel shows beside
+    // the field (inner diameter from 1.5 to twice the largest inner radius, the sleeve's drill-length
+    // and distance-from-collar limits, wall thickness from 2 to 4), and for the length of a
+    // bone-screw or anchor-pin sleeve 0 to its cap, 0.75 x the implant length. A distance range
+    // whose upper limit lies below the lower one is that lower limit alone (the sleeve's lower
+    // limit wins).
+    static MXNumberRange typedRange(const MXDrillSleeve& sleeve, SleeveField field);
     // A typed or stepped value into the selected sleeve (read as a float, as the field holds it):
     // thickness, half the inner diameter as the inner radius, length, distance from the collar,
     // drill length; the sleeve applies its limits. Nothing without a sleeve or for a value that is

@@ -35,6 +35,7 @@
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
 
@@ -204,26 +205,31 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
         double expected;  // the articulator's value afterwards
         QString shown;    // the field's text afterwards
         bool refused;
+        const char* alert;  // the refusal's message, for a text that is no number in the field's range
     } typed[] = {
-        {"openingTextField", "12.5", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), false},
-        {"openingTextField", "abc", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true},
-        {"openingTextField", "500", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true},
-        {"openingTextField", "nan", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true},
-        {"protrusionTextField", "2", &MXArticulator::biteProtrusion, 2.0, QStringLiteral("2"), false},
-        {"laterotrusionTextField", "-211", &MXArticulator::biteLaterotrusion, -3.0, QStringLiteral("-3"), true},
-        {"laterotrusionTextField", "4", &MXArticulator::biteLaterotrusion, 4.0, QStringLiteral("4"), false},
-        {"intercondylarDistanceTextField", "210", &MXArticulator::interCondylarDistance, 105.0, QStringLiteral("105"), true},
-        {"intercondylarDistanceTextField", "100", &MXArticulator::interCondylarDistance, 100.0, QStringLiteral("100"), false},
-        {"bonwillSideDistanceTextField", "110", &MXArticulator::bonwillSideDistance, 110.0, QStringLiteral("110"), false},
-        {"condylarAngleTextField", "40", &MXArticulator::condylarAngle, 40.0, QStringLiteral("40"), false},
-        {"balkwillAngleTextField", "inf", &MXArticulator::balkwillAngle, 22.0, QStringLiteral("22"), true},
-        {"sideShiftTextField", "1", &MXArticulator::sideShift, 1.0, QStringLiteral("1"), false},
-        {"sagittalAngleTextField", "-4", &MXArticulator::angleZ, -4.0, QStringLiteral("-4"), false},
+        {"openingTextField", "12.5", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), false, nullptr},
+        {"openingTextField", "abc", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true, "Opening (mm) takes a number from 0 to 40."},
+        {"openingTextField", "500", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true, "Opening (mm) takes a number from 0 to 40."},
+        {"openingTextField", "nan", &MXArticulator::biteOpening, 12.5, QStringLiteral("12.5"), true, "Opening (mm) takes a number from 0 to 40."},
+        {"protrusionTextField", "2", &MXArticulator::biteProtrusion, 2.0, QStringLiteral("2"), false, nullptr},
+        {"laterotrusionTextField", "-211", &MXArticulator::biteLaterotrusion, -3.0, QStringLiteral("-3"), true,
+         "Laterotrusion (mm) takes a number from -10 to 10."},
+        {"laterotrusionTextField", "4", &MXArticulator::biteLaterotrusion, 4.0, QStringLiteral("4"), false, nullptr},
+        // Within the stepper's range but without geometry: the articulator refuses it by itself.
+        {"intercondylarDistanceTextField", "210", &MXArticulator::interCondylarDistance, 105.0, QStringLiteral("105"), true, nullptr},
+        {"intercondylarDistanceTextField", "100", &MXArticulator::interCondylarDistance, 100.0, QStringLiteral("100"), false, nullptr},
+        {"bonwillSideDistanceTextField", "110", &MXArticulator::bonwillSideDistance, 110.0, QStringLiteral("110"), false, nullptr},
+        {"condylarAngleTextField", "40", &MXArticulator::condylarAngle, 40.0, QStringLiteral("40"), false, nullptr},
+        {"balkwillAngleTextField", "inf", &MXArticulator::balkwillAngle, 22.0, QStringLiteral("22"), true,
+         "Balkwill angle (°) takes a number from -90 to 90."},
+        {"sideShiftTextField", "1", &MXArticulator::sideShift, 1.0, QStringLiteral("1"), false, nullptr},
+        {"sagittalAngleTextField", "-4", &MXArticulator::angleZ, -4.0, QStringLiteral("-4"), false, nullptr},
     };
     for (const auto& c : typed) {
         QLineEdit* field = window->field(c.field);
         ASSERT_NE(field, nullptr) << c.field;
         const Point3D before = antagonistPosition();
+        if (c.alert) mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(QString::fromUtf8(c.alert));
         field->setText(QString::fromLatin1(c.text));
         window->controlTextDidEndEditing(field);
         mxtest::clock().drain();
@@ -252,6 +258,78 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     EXPECT_EQ(window->field("bonwillSideDistanceTextField")->text(), QStringLiteral("110"));
     EXPECT_DOUBLE_EQ(window->stepper("bonwillSideDistanceStepper")->value(), 110.0);
     EXPECT_EQ(antagonistPosition(), before);
+}
+
+// Typed as the user types, on either jaw: each field takes the range of its slider or stepper,
+// limits included; a value just past a limit and text that is no finite number are refused with
+// one alert naming the field and its range, and the articulator and the antagonist stay as they
+// were.
+TEST_F(ArticulatorView, TypedValuesTakeTheRangeOfTheirControlOnEitherJaw) {
+    const struct {
+        const char* field;
+        const char* caption;
+        double minimum, maximum;
+        double (MXArticulator::*getter)() const;
+        // Whether the articulator takes the limit: condyles 300 mm apart, or Bonwill sides of 10 mm,
+        // leave it without geometry, and it keeps its value by itself.
+        bool minimumTaken = true, maximumTaken = true;
+    } fields[] = {
+        {"openingTextField", "Opening (mm)", 0.0, 40.0, &MXArticulator::biteOpening},
+        {"protrusionTextField", "Protrusion (mm)", 0.0, 10.0, &MXArticulator::biteProtrusion},
+        {"laterotrusionTextField", "Laterotrusion (mm)", -10.0, 10.0, &MXArticulator::biteLaterotrusion},
+        {"intercondylarDistanceTextField", "Intercondylar distance (mm)", 10.0, 300.0, &MXArticulator::interCondylarDistance, true, false},
+        {"bonwillSideDistanceTextField", "Bonwill side distance (mm)", 10.0, 300.0, &MXArticulator::bonwillSideDistance, false, true},
+        {"condylarAngleTextField", "Condylar angle (°)", -90.0, 90.0, &MXArticulator::condylarAngle},
+        {"balkwillAngleTextField", "Balkwill angle (°)", -90.0, 90.0, &MXArticulator::balkwillAngle},
+        {"sideShiftTextField", "Side shift (mm)", 0.0, 20.0, &MXArticulator::sideShift},
+        {"sagittalAngleTextField", "Sagittal angle (°)", -90.0, 90.0, &MXArticulator::angleZ},
+    };
+    for (const bool maxilla : {false, true}) {
+        SCOPED_TRACE(maxilla ? "maxilla" : "mandible");
+        mx::SRViewMXModels(view).setIsMaxillary(maxilla);
+        MXArticulatorWindowController* window = start();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(model()->isMaxillary(), maxilla);
+        for (const auto& f : fields) {
+            SCOPED_TRACE(f.field);
+            QLineEdit* field = window->field(f.field);
+            ASSERT_NE(field, nullptr);
+            // A limit is no refusal of the window (no alert).
+            for (const bool upper : {false, true}) {
+                const double limit = upper ? f.maximum : f.minimum;
+                const double before = (model()->*f.getter)();
+                const size_t alerts = mxtest::responder().shown().size();
+                panelfx::type(field, QString::number(limit));
+                EXPECT_EQ(mxtest::responder().shown().size(), alerts) << limit;
+                EXPECT_EQ((model()->*f.getter)(), (upper ? f.maximumTaken : f.minimumTaken) ? limit : before) << limit;
+            }
+            const double kept = (model()->*f.getter)();
+            const Point3D position = antagonistPosition();
+            const QString message = QStringLiteral("%1 takes a number from %2 to %3.")
+                                        .arg(QString::fromUtf8(f.caption), QString::number(f.minimum), QString::number(f.maximum));
+            for (const QString& typed : {QString::number(f.minimum - 0.01), QString::number(f.maximum + 0.01), QStringLiteral("nan"),
+                                         QStringLiteral("inf"), QStringLiteral("-inf"), QStringLiteral("1e400"), QString(),
+                                         QStringLiteral("abc")}) {
+                SCOPED_TRACE(typed.toStdString());
+                mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(message);
+                const size_t alerts = mxtest::responder().shown().size();
+                panelfx::type(field, typed);
+                mxtest::clock().drain();
+                EXPECT_EQ(mxtest::responder().shown().size(), alerts + 1);
+                EXPECT_EQ((model()->*f.getter)(), kept);
+                EXPECT_EQ(field->text(), MXArticulatorWindowController::numberText(kept));
+                EXPECT_EQ(antagonistPosition(), position);
+            }
+        }
+        // Typed limits that the articulator takes move the antagonist as the sliders do.
+        panelfx::type(window->field("openingTextField"), QStringLiteral("0"));
+        panelfx::type(window->field("openingTextField"), QStringLiteral("40"));
+        mxtest::clock().drain();
+        EXPECT_EQ(model()->biteOpening(), 40.0);
+        expectAntagonistFollows("opening 40");
+        window->close();
+        articulator().deleteAllOcclusalPoints();
+    }
 }
 
 // The antagonist (a model whose origin is its centre of mass, far from the Bonwill point) turns

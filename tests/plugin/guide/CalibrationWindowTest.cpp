@@ -88,7 +88,7 @@ protected:
 TEST_F(CalibrationWindow, InvalidEntriesAskAgainThenTheGuideAndItsReportAreWritten) {
     const QDateTime date(QDate(2026, 5, 6), QTime(14, 30));
     mxtest::clock().setCurrentDateTime(date);
-    for (const char* invalid : {"abc", "4.5.1", "10", "0", ""}) {
+    for (const char* invalid : {"abc", "4.5.1", "10", "0", "", "nan", "inf", "-inf", "1e400", "-0", "-2", "10.0"}) {
         expectDialog(QString::fromUtf8(invalid));
         mxtest::expectAlert().message(QStringLiteral("Invalid Inner Diameter")).informative(QStringLiteral("Please set a valid numeric value."));
     }

@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/TestSupport.h"
 #include "host/surface/SRView.h"
 #include "plugin/guide/GuideSleevePanel.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
@@ -363,6 +365,69 @@ TEST_F(GuideSleevePanel, StepperAndPresetButtonsPutTheirValueIntoTheirField) {
     control<QPushButton>("smallDrillButton")->click();
     EXPECT_DOUBLE_EQ(records[1]->drillSleeve()->drillLength(), 20.0);
     EXPECT_DOUBLE_EQ(value("drillLengthTextField"), 20.0);
+}
+
+// What the user types into the tab's fields reaches the window's dispatcher only within the field's
+// range: the bounds the tab shows (an implant of 12 mm: drill length 17 to 30, distance 1 to the
+// drill length less 16, inner diameter 1.5 to 8, wall 2 to 4), and for a bone-screw or anchor-pin
+// sleeve's length 0 to its cap, 9. Anything else is refused with one alert naming the field and its
+// range; the sleeve keeps its value, which the refresh shows again.
+TEST_F(GuideSleevePanel, TypedValuesReachTheDispatcherOnlyWithinTheirRange) {
+    const struct {
+        const char* field;
+        const char* caption;
+        double minimum, maximum;
+        bool pin;  // on an anchor-pin sleeve (the length is typed there)
+    } rows[] = {
+        {"drillLengthTextField", "Drill length (mm)", 17.0, 30.0, false},
+        {"distanceFromCollarTextField", "Distance from implant (mm)", 1.0, 14.0, false},  // with the drill length at 30
+        {"innerDiameterTextField", "Inner diameter (mm)", 1.5, 8.0, false},
+        {"drillSleeveThicknessTextField", "Wall thickness (mm)", 2.0, 4.0, false},
+        {"lengthTextField", "Sleeve length (mm)", 0.0, 9.0, true},
+        {"drillSleeveThicknessTextField", "Wall thickness (mm)", 2.0, 4.0, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.field) + (row.pin ? " (anchor pin)" : ""));
+        records[0]->drillSleeve()->setIsAnchorPinSleeve(row.pin);
+        select(0);
+        auto* field = control<QLineEdit>(row.field);
+        for (const double limit : {row.minimum, row.maximum}) {
+            dispatched.clear();
+            panelfx::type(field, QString::number(limit));
+            ASSERT_EQ(dispatched.size(), 1u) << limit;
+            EXPECT_DOUBLE_EQ(value(row.field), limit);
+        }
+        const QString shown = text(row.field);
+        const QString message = QStringLiteral("%1 takes a number from %2 to %3.")
+                                    .arg(QString::fromLatin1(row.caption), QString::number(row.minimum), QString::number(row.maximum));
+        for (const QString& typed : {QString::number(row.minimum - 0.01), QString::number(row.maximum + 0.01), QStringLiteral("nan"),
+                                     QStringLiteral("inf"), QStringLiteral("-inf"), QStringLiteral("1e400"), QString(), QStringLiteral("abc")}) {
+            SCOPED_TRACE(typed.toStdString());
+            mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(message);
+            dispatched.clear();
+            const int refreshes = configures;
+            panelfx::type(field, typed);
+            EXPECT_TRUE(dispatched.empty());
+            EXPECT_EQ(configures, refreshes + 1);
+            EXPECT_EQ(text(row.field), shown);
+        }
+    }
+    EXPECT_EQ(undoSteps, 0);
+}
+
+// The length of a standard sleeve follows from its drill length: it is shown, not typed, and ending
+// an edit there reaches nothing and asks nothing.
+TEST_F(GuideSleevePanel, AStandardSleevesLengthIsShownNotTyped) {
+    select(0);
+    auto* length = control<QLineEdit>("lengthTextField");
+    EXPECT_TRUE(length->isReadOnly());
+    dispatched.clear();
+    panelfx::type(length, QStringLiteral("nan"));
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_DOUBLE_EQ(records[0]->drillSleeve()->length(), 4.0);
+    records[0]->drillSleeve()->setIsBoneScrewSleeve(true);
+    select(0);
+    EXPECT_FALSE(length->isReadOnly());
 }
 
 TEST_F(GuideSleevePanel, FieldsOfTheDispatcher) {

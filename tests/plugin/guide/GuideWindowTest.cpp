@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXNumberField.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
@@ -325,6 +327,164 @@ TEST_F(GuideWindow, ValuesTypedWithReturnReachTheGuideAndTheSleeve) {
         EXPECT_NEAR(c.value(), c.expected, 1e-6);
         ASSERT_GT(undoSteps(), before);
         EXPECT_EQ(filter->undoManager()->registrations().at(before).action, QString::fromLatin1(c.undo));
+    }
+}
+
+// Typed as the user types, into the window's own fields and the sleeve tab's, on either jaw (the
+// palatal depth only where it can be typed, on a maxilla resting on the palate): each field takes
+// the range the window shows beside it (else the guide's, or the range of its slider or stepper),
+// limits included; a value just past a limit, and text that is no finite number, is refused with
+// one alert naming the field and its range: the guide, the node and the sleeve keep their values,
+// no undo step is taken and the field shows the value again.
+TEST_F(GuideWindow, TypedValuesOutsideTheirRangeAreRefusedAndTheValueStays) {
+    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    guide->indexOfSelectedNode = 1;
+    guide->minCalcResolution = 0.07;
+    guide->maxCalcResolution = 0.02;
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(true);
+    const auto element = [this] { return guide->drillGuideElements.at(1); };
+    const struct Row {
+        const char* field;
+        const char* caption;
+        std::function<MXNumberRange()> range;
+        std::function<double()> value;
+        // What the model keeps of each limit typed (the node's axial offset is relative to the
+        // guide's, so its upper limit leaves the node at 10 minus the guide's offset).
+        std::function<double(double)> kept;
+        bool maxillaOnly;
+    } rows[] = {
+        {"thicknessTextField", "Thickness (mm)", [] { return MXNumberRange{0.0, 5.0}; }, [this] { return guide->thickness(); }, {}, false},
+        {"widthTextField", "Width (mm)", [] { return MXNumberRange{0.0, 30.0}; }, [this] { return guide->width(); }, {}, false},
+        {"axOffsetTextField", "Axial Offset (mm)", [] { return MXNumberRange{0.0, 10.0}; }, [this] { return guide->axialOffset(); }, {}, false},
+        {"topThicknessTextField", "Top Thickness (level 0-10)", [] { return MXNumberRange{0.0, 10.0}; },
+         [this] { return guide->topThickness(); }, {}, false},
+        {"angleXTextField", "Angle X (deg)", [] { return MXNumberRange{-5.0, 5.0}; }, [this] { return guide->angleX(); }, {}, false},
+        {"pointAxOffsetTextField", "Point Axial Offset (mm)", [] { return MXNumberRange{0.0, 10.0}; },
+         [&element] { return element()->axialOffset; }, [this](double typed) { return std::min(typed, 10.0 - guide->axialOffset()); }, false},
+        {"pointVestOffsetTextField", "Vestibular Offset (mm)", [] { return MXNumberRange{-15.0, 10.0}; }, [&element] { return element()->vestOffset; },
+         {}, false},
+        {"pointLingOffsetTextField", "Lingual Offset (mm)", [] { return MXNumberRange{-15.0, 10.0}; }, [&element] { return element()->lingOffset; },
+         {}, false},
+        // The spacings the slider offers for the design at the time.
+        {"resolutionTextField", "Resolution (mm)", [this] { return MXNumberRange{guide->maxCalcResolution, guide->minCalcResolution}; },
+         [this] { return guide->resolution; }, {}, false},
+        {"insertiontextField", "Sagittal Insertion (deg)", [] { return MXNumberRange{-30.0, 30.0}; },
+         [this] { return guide::UndercutsView(view).undercuts().sagittalInsertionAngle(); }, {}, false},
+        {"coronalInsertiontextField", "Coronal Insertion (deg)", [] { return MXNumberRange{-30.0, 30.0}; },
+         [this] { return guide::UndercutsView(view).undercuts().coronalInsertionAngle(); }, {}, false},
+        {"palatalDepthTextField", "Palatal Depth (mm)", [] { return MXNumberRange{0.0, 50.0}; }, [this] { return double(guide->palatalDepth); },
+         {}, true},
+        // The sleeve tab: the bounds it shows, the sleeve's own.
+        {"innerDiameterTextField", "Inner diameter (mm)", [] { return MXNumberRange{1.5, 8.0}; }, [sleeve] { return 2.0 * sleeve->innerRadius(); },
+         {}, false},
+        {"drillSleeveThicknessTextField", "Wall thickness (mm)", [] { return MXNumberRange{2.0, 4.0}; }, [sleeve] { return sleeve->thickness(); },
+         {}, false},
+        {"drillLengthTextField", "Drill length (mm)",
+         [sleeve] { return MXNumberRange{sleeve->implantLength() + 5.0, 30.0}; }, [sleeve] { return sleeve->drillLength(); }, {}, false},
+        {"distanceFromCollarTextField", "Distance from implant (mm)",
+         [sleeve] { return MXNumberRange{1.0, sleeve->drillLength() - sleeve->implantLength() - 4.0}; },
+         [sleeve] { return sleeve->distanceFromCollar(); }, {}, false},
+    };
+    for (const bool maxilla : {false, true}) {
+        SCOPED_TRACE(maxilla ? "maxilla" : "mandible");
+        MXModelServices::shared()->setIsMaxillary(view, maxilla);
+        SRViewMXDrillGuide(view).setPalatalMucosaSupported(maxilla);
+        window->configure();
+        for (const Row& row : rows) {
+            if (row.maxillaOnly && !maxilla) {
+                EXPECT_FALSE(on(row.field));
+                continue;
+            }
+            SCOPED_TRACE(row.field);
+            auto* field = w<QLineEdit>(row.field);
+            ASSERT_TRUE(field->isEnabled());
+            // The limits are taken.
+            for (const bool upper : {false, true}) {
+                const MXNumberRange range = row.range();
+                const double limit = upper ? range.maximum : range.minimum;
+                SCOPED_TRACE(limit);
+                panelfx::type(field, QString::number(limit));
+                EXPECT_NEAR(row.value(), row.kept ? row.kept(limit) : limit, 1e-5);
+            }
+            const MXNumberRange range = row.range();
+            const QString message = QStringLiteral("%1 takes a number from %2 to %3.")
+                                        .arg(QString::fromLatin1(row.caption), MXNumberField::limitText(range.minimum),
+                                             MXNumberField::limitText(range.maximum));
+            const double value = row.value();
+            const double step = range.maximum - range.minimum < 1.0 ? 0.001 : 0.01;
+            for (const QString& typed : {QString::number(range.minimum - step), QString::number(range.maximum + step), QStringLiteral("nan"),
+                                         QStringLiteral("inf"), QStringLiteral("-inf"), QStringLiteral("1e400"), QString(),
+                                         QStringLiteral("abc")}) {
+                SCOPED_TRACE(typed.toStdString());
+                mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(message);
+                const size_t steps = undoSteps();
+                const size_t alerts = mxtest::responder().shown().size();
+                panelfx::type(field, typed);
+                EXPECT_EQ(mxtest::responder().shown().size(), alerts + 1);
+                EXPECT_DOUBLE_EQ(row.value(), value);
+                EXPECT_EQ(undoSteps(), steps);
+                // The field shows the value kept.
+                EXPECT_NEAR(field->text().toDouble(), value, 1e-5);
+            }
+        }
+    }
+}
+
+// The fault that started it: "nan" typed as the resolution reached the guide, passed every check
+// and built the guide at the finest grid. It is refused; a resolution within the slider's range is
+// taken, with automatic resolution off.
+TEST_F(GuideWindow, ANanResolutionNeverReachesTheGuide) {
+    guide->minCalcResolution = 0.07;
+    guide->maxCalcResolution = 0.02;
+    guide->resolution = 0.04;
+    guide->autoResolution = true;
+    window->configure();
+    for (const char* typed : {"nan", "NaN", "-nan", "inf", "0", "-0", "1e-400"}) {
+        SCOPED_TRACE(typed);
+        mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(QStringLiteral("Resolution (mm) takes a number from 0.02 to 0.07."));
+        panelfx::type(w<QLineEdit>("resolutionTextField"), QString::fromLatin1(typed));
+        EXPECT_DOUBLE_EQ(guide->resolution, 0.04);
+        EXPECT_TRUE(guide->autoResolution);
+        EXPECT_TRUE(w<QCheckBox>("autoResolutionCheckBox")->isChecked());
+    }
+    EXPECT_EQ(undoSteps(), 0u);
+    panelfx::type(w<QLineEdit>("resolutionTextField"), QStringLiteral("0.05"));
+    EXPECT_NEAR(guide->resolution, 0.05, 1e-9);
+    EXPECT_FALSE(guide->autoResolution);
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
+// Where the user's locale writes a decimal comma, "2,5" is the number the check takes, and the
+// guide and the sleeve get that number (not 0, nor the value they had), in the window's fields and
+// the sleeve tab's alike; a point is understood as well.
+TEST_F(GuideWindow, ACommaDecimalTypedInAGermanLocaleReachesTheGuideAsTyped) {
+    struct RestoreLocale {
+        QLocale previous;
+        ~RestoreLocale() { QLocale::setDefault(previous); }
+    } restore{QLocale()};
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    window->configure();
+    const struct {
+        const char* field;
+        const char* typed;
+        double expected;
+        std::function<double()> value;
+    } rows[] = {
+        {"widthTextField", "12,5", 12.5, [this] { return guide->width(); }},
+        {"angleXTextField", "-2,5", -2.5, [this] { return guide->angleX(); }},
+        {"thicknessTextField", "3.5", 3.5, [this] { return guide->thickness(); }},
+        {"drillSleeveThicknessTextField", "3,25", 3.25, [sleeve] { return sleeve->thickness(); }},
+        {"innerDiameterTextField", "2,75", 2.75, [sleeve] { return 2.0 * sleeve->innerRadius(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        const size_t alerts = mxtest::responder().shown().size();
+        panelfx::type(w<QLineEdit>(row.field), QString::fromLatin1(row.typed));
+        EXPECT_NEAR(row.value(), row.expected, 1e-5);
+        EXPECT_EQ(mxtest::responder().shown().size(), alerts);
     }
 }
 

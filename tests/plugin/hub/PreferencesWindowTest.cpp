@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -43,6 +44,7 @@ public:
                                                                   [this](const platform::Notification&) { ++implantChanges; });
     }
     void TearDown() override {
+        QLocale::setDefault(QLocale::system());
         platform::NotificationCenter::defaultCenter().removeObserversOf(this);
         preferences.reset();
         PluginRunTest::TearDown();
@@ -121,7 +123,7 @@ TEST_F(PreferencesWindow, TypedValuesAreStoredAtOnce) {
         {"MDrillTextField", "21.5", "drillSleeveMediumDrillLengthKey", 21.5, "21.5"},
         {"LDrillTextField", "26", "drillSleeveLongDrillLengthKey", 26.0, "26.0"},
         {"fitTextField", "10", "MPRDrillSleeveInnerFitFactorKey", 1.1, "10.0"},
-        {"fitTextField", "-99", "MPRDrillSleeveInnerFitFactorKey", 0.01, "-99.0"},
+        {"fitTextField", "-20", "MPRDrillSleeveInnerFitFactorKey", 0.8, "-20.0"},
     };
     for (const TypedCase& t : cases) {
         SCOPED_TRACE(t.field);
@@ -133,37 +135,73 @@ TEST_F(PreferencesWindow, TypedValuesAreStoredAtOnce) {
     panelfx::type(c<QLineEdit>("implantDiameterTextField"), QStringLiteral("3.8"));
     EXPECT_FLOAT_EQ(MXImplant::defaultImplantWidth(), 0.38f);
     EXPECT_GE(implantChanges, 2);
-    // The results follow the stored fit (1.1 typed above, then -99 %).
+    // The results follow the stored fit (1.1 typed above, then -20 %).
     panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("10"));
     EXPECT_EQ(text("fitNDCalcTextField"), QStringLiteral("5.72"));
     EXPECT_EQ(text("fitWDCalcTextField"), QStringLiteral("6.16"));
     EXPECT_EQ(c<QSlider>("fitSlider")->value(), 100);
 }
 
+// Each field takes the values its stepper (the fit: its slider) reaches, limits included; a value
+// past a limit and text that is no finite number are refused with one alert naming the field and
+// its range, and the stored value stays (and shows again).
 TEST_F(PreferencesWindow, ValuesOutOfRangeAndTextThatIsNoNumberAreRefused) {
-    const std::pair<const char*, const char*> fields[] = {
-        {"implantDiameterTextField", "favoriteImplantDiameterKey"}, {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey"},
-        {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey"}, {"SDrillTextField", "drillSleeveSmallDrillLengthKey"},
-        {"MDrillTextField", "drillSleeveMediumDrillLengthKey"},         {"LDrillTextField", "drillSleeveLongDrillLengthKey"},
+    const struct {
+        const char* field;
+        const char* key;
+        const char* caption;
+        double minimum, maximum;
+        double factor;  // stored = offset + typed x factor
+        double offset;
+    } fields[] = {
+        {"implantDiameterTextField", "favoriteImplantDiameterKey", "Implant diameter (mm)", 2.0, 8.0, 1.0, 0.0},
+        {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", "Narrow sleeve inner diameter (mm)", 2.0, 10.0, 1.0, 0.0},
+        {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", "Wide sleeve inner diameter (mm)", 2.0, 10.0, 1.0, 0.0},
+        {"SDrillTextField", "drillSleeveSmallDrillLengthKey", "Small drill length (mm)", 5.0, 40.0, 1.0, 0.0},
+        {"MDrillTextField", "drillSleeveMediumDrillLengthKey", "Medium drill length (mm)", 5.0, 40.0, 1.0, 0.0},
+        {"LDrillTextField", "drillSleeveLongDrillLengthKey", "Long drill length (mm)", 5.0, 40.0, 1.0, 0.0},
+        {"fitTextField", "MPRDrillSleeveInnerFitFactorKey", "Sleeve fit (%)", -20.0, 20.0, 0.01, 1.0},
     };
-    for (const auto& [field, key] : fields) {
-        const QString shown = text(field);
-        const double stored = store().doubleForKey(QString::fromLatin1(key));
-        for (const char* typed : {"0", "-1", "abc", "", "1..2"}) {
-            SCOPED_TRACE(std::string(field) + " <- " + typed);
-            panelfx::type(c<QLineEdit>(field), QString::fromLatin1(typed));
-            EXPECT_DOUBLE_EQ(store().doubleForKey(QString::fromLatin1(key)), stored);
-            EXPECT_EQ(text(field), shown);
+    for (const auto& f : fields) {
+        const QString range = QStringLiteral("%1 takes a number from %2 to %3.")
+                                  .arg(QString::fromLatin1(f.caption), QString::number(f.minimum), QString::number(f.maximum));
+        // The limits are taken.
+        for (double limit : {f.minimum, f.maximum}) {
+            SCOPED_TRACE(std::string(f.field) + " <- " + std::to_string(limit));
+            panelfx::type(c<QLineEdit>(f.field), QString::number(limit));
+            EXPECT_NEAR(store().doubleForKey(QString::fromLatin1(f.key)), f.offset + limit * f.factor, 1e-12);
+        }
+        const QString shown = text(f.field);
+        const double stored = store().doubleForKey(QString::fromLatin1(f.key));
+        const QString pastMinimum = QString::number(f.minimum - 0.01), pastMaximum = QString::number(f.maximum + 0.01);
+        for (const QString& typed : {pastMinimum, pastMaximum, QStringLiteral("nan"), QStringLiteral("inf"), QStringLiteral("-inf"),
+                                     QStringLiteral("1e400"), QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("1..2")}) {
+            SCOPED_TRACE(std::string(f.field) + " <- " + typed.toStdString());
+            mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(range).buttons({QStringLiteral("OK")});
+            const size_t alerts = mxtest::responder().shown().size();
+            panelfx::type(c<QLineEdit>(f.field), typed);
+            EXPECT_EQ(mxtest::responder().shown().size(), alerts + 1);
+            EXPECT_DOUBLE_EQ(store().doubleForKey(QString::fromLatin1(f.key)), stored);
+            EXPECT_EQ(text(f.field), shown);
         }
     }
-    const double fit = MXUserDefaults::drillSleeveInnerFitFactor();
-    for (const char* typed : {"-100", "-150", "x"}) {
-        SCOPED_TRACE(typed);
-        panelfx::type(c<QLineEdit>("fitTextField"), QString::fromLatin1(typed));
-        EXPECT_DOUBLE_EQ(MXUserDefaults::drillSleeveInnerFitFactor(), fit);
-        EXPECT_EQ(text("fitTextField"), QStringLiteral("5.0"));
-    }
-    EXPECT_EQ(implantChanges, 0);
+    // Only the diameters that were taken announced a new default width.
+    EXPECT_EQ(implantChanges, 2);
+}
+
+// A locale with a decimal comma: the comma is its decimal separator, the point is understood too,
+// and a group separator never multiplies the value.
+TEST_F(PreferencesWindow, TypedNumbersFollowTheUsersLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    panelfx::type(c<QLineEdit>("NDDrillSleeveTextField"), QStringLiteral("5,25"));
+    EXPECT_DOUBLE_EQ(store().doubleForKey(QStringLiteral("drillSleeveNarrowInnerDiameterKey")), 5.25);
+    EXPECT_EQ(text("NDDrillSleeveTextField"), QStringLiteral("5,25"));
+    panelfx::type(c<QLineEdit>("NDDrillSleeveTextField"), QStringLiteral("5.5"));
+    EXPECT_DOUBLE_EQ(store().doubleForKey(QStringLiteral("drillSleeveNarrowInnerDiameterKey")), 5.5);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    mxtest::expectAlert().message(QStringLiteral("Invalid Value"));
+    panelfx::type(c<QLineEdit>("NDDrillSleeveTextField"), QStringLiteral("5,25"));
+    EXPECT_DOUBLE_EQ(store().doubleForKey(QStringLiteral("drillSleeveNarrowInnerDiameterKey")), 5.5);
 }
 
 TEST_F(PreferencesWindow, StepperAndSliderChangesAreStoredAsTyped) {

@@ -1,4 +1,5 @@
-// The implant information panel on a running workspace on the mandible phantom, with implants drawn
+// The implant information panel on a running workspace on the mandible phantom (the typed angles on
+// both jaws), with implants drawn
 // with the mouse at the phantom's gaps: what it shows of the selected implant, each edit stored in
 // the section record and shown back, the undo snapshots of each user action, the refused entries,
 // deletion, the abutment for all implants, the jog along the arch, the system view and the popover.
@@ -45,12 +46,19 @@ class ImplantPanel : public implantfx::JawRunTest {
 public:
     void SetUp() override {
         JawRunTest::SetUp();
-        static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
-        startOn(mandible);
+        const bool maxilla = jawKind() == mx::phantom::Jaw::Maxilla;
+        if (maxilla) {
+            static const std::shared_ptr<implantfx::JawPhantom> upper = implantfx::makePhantom(mx::phantom::Jaw::Maxilla);
+            startOn(upper);
+        } else {
+            static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
+            startOn(mandible);
+        }
         gaps = gapCrests();
         ASSERT_GE(gaps.size(), 2u);
-        first = place(gaps[0]);
-        second = place(gaps[1]);
+        // Into the bone: down from a mandibular crest, up from a maxillary one.
+        first = place(gaps[0], maxilla ? -14.0 : 14.0);
+        second = place(gaps[1], maxilla ? -14.0 : 14.0);
         // The panel shows the implant of the current section (the second).
         filter->showImplantInformationPanel();
         panel = filter->implantInfoWindowController();
@@ -61,6 +69,8 @@ public:
         filter->undoManager()->clearRegistrations();
     }
 
+    // The jaw of the phantom the run plans on.
+    virtual mx::phantom::Jaw jawKind() const { return mx::phantom::Jaw::Mandible; }
     TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
     TransverseViewDataPtr shown() const { return record(panel->selectedFtspKey()); }
     template <class T>
@@ -478,23 +488,71 @@ TEST_F(ImplantPanel, ABuiltGuideAnsweredNoKeepsAnglesParallelismAndTheFlip) {
     }
 }
 
-TEST_F(ImplantPanel, AngleTextThatIsNoNumberIsRefused) {
+// The angle fields of an implant in either jaw take the limits the panel shows beside the sliders
+// (BL -90 to 90, of which the implant keeps at most 89.9; MD -60 to 60), each with its snapshot; a
+// value past a limit and text that is no finite number are refused with one alert naming the field
+// and its range: the implant keeps its angle and its axis, the field shows the angle again, and no
+// snapshot is taken.
+class ImplantPanelOnJaw : public ImplantPanel, public ::testing::WithParamInterface<mx::phantom::Jaw> {
+public:
+    mx::phantom::Jaw jawKind() const override { return GetParam(); }
+};
+
+TEST_P(ImplantPanelOnJaw, TypedAnglesTakeTheShownLimitsAndRefuseTheRest) {
     const TransverseViewDataPtr r = shown();
-    const float bl = r->implantBLAngle();
-    const mx::RelativePointList axis = r->parentROIRelativePoints();
-    for (const char* text : {"abc", "", "1x"}) {
-        SCOPED_TRACE(text);
-        panelfx::type(c<QLineEdit>("blAngleTextField"), QString::fromLatin1(text));
-        EXPECT_FLOAT_EQ(r->implantBLAngle(), bl);
-        EXPECT_EQ(r->parentROIRelativePoints()[1].x, axis[1].x);
-        EXPECT_EQ(c<QLineEdit>("blAngleTextField")->text(), QStringLiteral("%1").arg(int(std::lround(bl)), 2, 10, QLatin1Char('0')));
-        EXPECT_EQ(snapshots(), 0u);
+    ASSERT_TRUE(r);
+    const struct {
+        const char* field;
+        const char* caption;
+        double limit;       // the shown limit, either way
+        float (mx::TransverseViewData::*angle)() const;
+        float kept;         // what the implant keeps of the limit
+    } fields[] = {
+        {"blAngleTextField", "BL angle (°)", 90.0, &mx::TransverseViewData::implantBLAngle, 89.9f},
+        {"mdAngleTextField", "MD angle (°)", 60.0, &mx::TransverseViewData::implantMDAngle, 60.0f},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        auto* field = c<QLineEdit>(f.field);
+        for (const double limit : {f.limit, -f.limit}) {
+            const size_t before = snapshots();
+            panelfx::type(field, QString::number(limit));
+            EXPECT_NEAR(((*r).*f.angle)(), limit > 0 ? f.kept : -f.kept, 1e-4);
+            EXPECT_EQ(snapshots(), before + 1);
+        }
+        const float angle = ((*r).*f.angle)();
+        const mx::RelativePointList axis = r->parentROIRelativePoints();
+        const QString shownText = field->text();
+        const QString message = QStringLiteral("%1 takes a number from %2 to %3.")
+                                    .arg(QString::fromUtf8(f.caption), QString::number(-f.limit), QString::number(f.limit));
+        for (const QString& typed : {QString::number(f.limit + 0.1), QString::number(-f.limit - 0.1), QStringLiteral("nan"),
+                                     QStringLiteral("inf"), QStringLiteral("-inf"), QStringLiteral("1e400"), QString(),
+                                     QStringLiteral("abc"), QStringLiteral("1x")}) {
+            SCOPED_TRACE(typed.toStdString());
+            mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(message);
+            const size_t before = snapshots();
+            const size_t alerts = mxtest::responder().shown().size();
+            panelfx::type(field, typed);
+            EXPECT_EQ(mxtest::responder().shown().size(), alerts + 1);
+            EXPECT_FLOAT_EQ(((*r).*f.angle)(), angle);
+            EXPECT_EQ(r->parentROIRelativePoints()[0].x, axis[0].x);
+            EXPECT_EQ(r->parentROIRelativePoints()[1].x, axis[1].x);
+            EXPECT_EQ(r->parentROIRelativePoints()[1].y, axis[1].y);
+            EXPECT_EQ(field->text(), shownText);
+            EXPECT_EQ(snapshots(), before);
+        }
     }
-    // Leaving the field unchanged edits nothing either.
+    // Leaving a field unchanged edits nothing and asks nothing.
+    const size_t before = snapshots();
     c<QLineEdit>("mdAngleTextField")->setFocus();
     panelfx::sendKey(c<QLineEdit>("mdAngleTextField"), Qt::Key_Return);
-    EXPECT_EQ(snapshots(), 0u);
+    EXPECT_EQ(snapshots(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothJaws, ImplantPanelOnJaw, ::testing::Values(mx::phantom::Jaw::Mandible, mx::phantom::Jaw::Maxilla),
+                         [](const ::testing::TestParamInfo<mx::phantom::Jaw>& info) {
+                             return info.param == mx::phantom::Jaw::Maxilla ? std::string("Maxilla") : std::string("Mandible");
+                         });
 
 TEST_F(ImplantPanel, DeletionTakesItsSnapshotOnlyWhenTheUserAnswersYes) {
     const QString key = panel->selectedFtspKey();

@@ -32,9 +32,9 @@ size_t changedVoxels(const std::vector<float>& before, const ViewerController& v
     return n;
 }
 
-QString JawRunTest::place(N3Vector crest) {
+QString JawRunTest::place(N3Vector crest, double depth) {
     moveSectionThrough(crest);
-    drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
+    drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -depth)));
     EXPECT_TRUE(current() && current()->containsImplant());
     return filter->ftspKey();
 }

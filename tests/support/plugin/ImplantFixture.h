@@ -194,8 +194,8 @@ protected:
     mx::TransverseViewDataPtr current() const { return filter->transverseViewDataDic().value(filter->ftspKey()); }
 
     // Places an implant with the mouse on the section through the crest point `crest`: an axis
-    // from the crest 14 mm straight down. Answers the section's key.
-    QString place(N3Vector crest);
+    // from the crest `depth` mm straight down (up for a negative depth). Answers the section's key.
+    QString place(N3Vector crest, double depth = 14.0);
 
     // The width of the panoramic image, in mm.
     double panoramicWidthMm() const;
