@@ -3,7 +3,8 @@
 // the positions real scanners give (origin at the centre of the field of view or shifted, the head
 // turned, a child's arch, strong noise, metal) and with the anatomy real scans show around the arch
 // (rami and coronoid processes, the opposite jaw, missing and mixed teeth, the face, voxels of 0.2
-// to 1 mm, a patient origin at a corner of the images or outside them).
+// to 1 mm, a patient origin at a corner of the images or outside them), on a medical CT of the whole
+// head (where the search starts and which curves are arches), and what an arch is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@ using mx::MXAutoCurveImage;
 using mx::MXAutoCurveOutcome;
 using mx::MXAutoCurvedPath;
 using mx::MXAutoCurvePoint;
+using mx::MXAutoCurveResult;
 
 TEST(AutoCurvedPathSteps, FanGeometryOnSquarePixels) {
     std::vector<float> pixels(100 * 100, 0.0f);
@@ -176,7 +178,7 @@ TEST(AutoCurvedPathSteps, TheSearchStartsAtTheImageCentreWhenThePatientOriginIsN
         EXPECT_DOUBLE_EQ(p.x, c.onImage ? centre.x : c.origin.x) << c.name;
         EXPECT_DOUBLE_EQ(p.y, c.onImage ? centre.y : c.origin.y) << c.name;
         const auto result = search.compute();
-        EXPECT_EQ(result.centredOnImage, c.onImage) << c.name;
+        EXPECT_EQ(result.originOutside, c.onImage) << c.name;
         EXPECT_DOUBLE_EQ(result.centre.x, p.x) << c.name;
         EXPECT_DOUBLE_EQ(result.centre.y, p.y) << c.name;
     }
@@ -337,7 +339,7 @@ struct ScanVariant {
     std::vector<std::string> options;  // mx_phantom's command-line options
     Level level;
     std::optional<Fan> fan;       // the fan that should win, where the variant is about it
-    bool centredOnImage = false;  // the patient origin is not inside the image
+    bool originOutside = false;  // the patient origin is not inside the image
 };
 
 struct Scan {
@@ -423,7 +425,7 @@ TEST(AutoCurvedPathSearch, RealScanAnatomy) {
         const MXAutoCurveImage image{pixels.data(), volume.columns, volume.rows, spacing, spacing,
                                      {-volume.origin.x / spacing, -volume.origin.y / spacing}};
         const auto result = MXAutoCurvedPath(image).compute();
-        EXPECT_EQ(result.centredOnImage, v.centredOnImage);
+        EXPECT_EQ(result.originOutside, v.originOutside);
         if (result.outcome != MXAutoCurveOutcome::Curve || result.nodes.size() < 3) {
             ADD_FAILURE() << "no curve (outcome " << int(result.outcome) << ")";
             continue;
@@ -454,6 +456,198 @@ TEST(AutoCurvedPathSearch, RealScanAnatomy) {
             EXPECT_LE(end * side, std::fabs(last->arcPosition) + last->mesioDistal / 2.0 + 10.0)
                 << "end " << end << ", last tooth " << last->number;
         }
+    }
+}
+
+// ---- A medical CT of the whole head ---------------------------------------------------------------
+
+// One axial slice of the phantom's whole head (skull, cervical spine behind the pharynx, both jaws
+// with the rami, the head and the neck around them) at `aboveOcclusal` mm from the occlusal plane.
+struct HeadSlice {
+    mx::phantom::Volume volume;
+    std::vector<float> pixels;
+    MXAutoCurveImage image;
+};
+
+HeadSlice headSlice(mx::phantom::Jaw jaw, mx::phantom::Origin origin, double aboveOcclusal, double noise = 0.0, int size = 220,
+                    double spacing = 1.0) {
+    mx::phantom::Parameters p;
+    p.jaw = jaw;
+    p.head = true;
+    p.origin = origin;
+    p.columns = p.rows = size;
+    p.pixelSpacing = p.sliceSpacing = spacing;
+    p.noiseSigma = noise;
+    p.slicePositions = {-100.0, 100.0};
+    p.slices = 2;
+    std::string error;
+    const double z = mx::phantom::generate(p, &error)->geometry.occlusalZ() + aboveOcclusal;
+    p.slicePositions = {-100.0, z, 100.0};
+    p.slices = 3;
+    HeadSlice h{std::move(*mx::phantom::generate(p, &error)), {}, {}};
+    const size_t plane = size_t(h.volume.columns) * size_t(h.volume.rows);
+    h.pixels.assign(h.volume.hu.begin() + long(plane), h.volume.hu.begin() + long(2 * plane));
+    const double s = h.volume.pixelSpacing;
+    h.image = MXAutoCurveImage{h.pixels.data(), h.volume.columns, h.volume.rows, s, s, {-h.volume.origin.x / s, -h.volume.origin.y / s}};
+    return h;
+}
+
+// At the teeth and in the bone of either jaw, wherever the scanner put the patient origin (a corner,
+// outside the images, or the field's centre, which lies in the pharynx before the spine), the
+// search starts behind the front teeth and follows the arch; the curve along the front of the spine
+// that a start in the pharynx finds is refused.
+TEST(AutoCurvedPathSearch, AMedicalHeadCTGivesTheArchOfEitherJaw) {
+    using mx::phantom::Jaw;
+    using mx::phantom::Origin;
+    struct Case {
+        const char* name;
+        Jaw jaw;
+        Origin origin;
+        double aboveOcclusal;  // the slice's height
+        double noise = 0.0;
+        int size = 220;
+        double spacing = 1.0;
+    } cases[] = {
+        {.name = "maxilla, teeth, origin at a corner", .jaw = Jaw::Maxilla, .origin = Origin::Corner, .aboveOcclusal = 5.0},
+        {.name = "maxilla, bone, origin at a corner", .jaw = Jaw::Maxilla, .origin = Origin::Corner, .aboveOcclusal = 13.0},
+        {.name = "maxilla, teeth, origin at the field's centre", .jaw = Jaw::Maxilla, .origin = Origin::FieldCentre, .aboveOcclusal = 5.0},
+        {.name = "maxilla, teeth, 0.5 mm, 100 HU of noise",
+         .jaw = Jaw::Maxilla,
+         .origin = Origin::FieldCentre,
+         .aboveOcclusal = 5.0,
+         .noise = 100.0,
+         .size = 512,
+         .spacing = 0.5},
+        {.name = "mandible, teeth, origin at a corner", .jaw = Jaw::Mandible, .origin = Origin::Corner, .aboveOcclusal = -5.0},
+        {.name = "mandible, bone, origin outside the images", .jaw = Jaw::Mandible, .origin = Origin::Outside, .aboveOcclusal = -13.0},
+        {.name = "mandible, teeth, origin at the field's centre, 60 HU of noise",
+         .jaw = Jaw::Mandible,
+         .origin = Origin::FieldCentre,
+         .aboveOcclusal = -5.0,
+         .noise = 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeadSlice h = headSlice(c.jaw, c.origin, c.aboveOcclusal, c.noise, c.size, c.spacing);
+        const mx::phantom::Geometry& g = h.volume.geometry;
+        const MXAutoCurvedPath search(h.image);
+        // The starts: the origin first when it lies inside the image, then behind the front teeth,
+        // whose front the most anterior bone is.
+        const std::vector<mx::MXAutoCurveStart> starts = search.searchStarts();
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.front().kind == mx::MXAutoCurveStartKind::PatientOrigin, c.origin == Origin::FieldCentre);
+        const std::optional<MXAutoCurvePoint> front = search.anteriorBoneFront();
+        ASSERT_TRUE(front);
+        const double spacing = h.volume.pixelSpacing;
+        const double frontY = front->y * spacing + h.volume.origin.y;
+        const double teethFront = g.frontCentre.y - g.frontRadius - g.boneWidth / 2;
+        EXPECT_NEAR(frontY, teethFront, 4.0);
+        EXPECT_NEAR(front->x * spacing + h.volume.origin.x, g.frontCentre.x, 4.0);
+
+        const MXAutoCurveResult result = search.compute();
+        ASSERT_EQ(result.outcome, MXAutoCurveOutcome::Curve);
+        EXPECT_EQ(result.start, mx::MXAutoCurveStartKind::AnteriorBone);
+        // The field's centre is in the pharynx: the patient origin there found the spine's front.
+        EXPECT_EQ(result.curvesRefused, c.origin == Origin::FieldCentre ? 1 : 0);
+        double firstS = 0, lastS = 0;
+        for (size_t i = 0; i < result.nodes.size(); ++i) {
+            double s = 0, u = 0;
+            g.archCoordinates(result.nodes[i].x * spacing + h.volume.origin.x, result.nodes[i].y * spacing + h.volume.origin.y, s, u);
+            EXPECT_LE(std::fabs(u), g.boneWidth / 2.0) << "node " << i << " at s " << s;
+            if (i == 0) firstS = s;
+            lastS = s;
+        }
+        EXPECT_LT(firstS, -0.6 * g.halfLength);
+        EXPECT_GT(lastS, 0.6 * g.halfLength);
+    }
+}
+
+// Slices of the same head that hold no arch: the neck below the mandible (the spine, its airway
+// before it), the face above the palate (only the coronoid processes) and the skull's ring. Fans
+// find bone there, yet nothing is answered: "Can't find curve.".
+TEST(AutoCurvedPathSearch, AHeadSliceWithoutAnArchGivesNoCurve) {
+    using mx::phantom::Jaw;
+    using mx::phantom::Origin;
+    struct Case {
+        const char* name;
+        Jaw jaw;
+        Origin origin;
+        double aboveOcclusal;
+        bool curvesFound;  // the fans found curves (refused as no arch)
+    } cases[] = {
+        {"the neck, origin at a corner", Jaw::Mandible, Origin::Corner, -45.0, true},
+        {"the neck, origin at the field's centre", Jaw::Maxilla, Origin::FieldCentre, -45.0, true},
+        {"the skull, origin at a corner", Jaw::Mandible, Origin::Corner, 70.0, true},
+        {"the skull, origin at the field's centre", Jaw::Maxilla, Origin::FieldCentre, 70.0, true},
+        {"the face above the palate", Jaw::Maxilla, Origin::Corner, 35.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeadSlice h = headSlice(c.jaw, c.origin, c.aboveOcclusal);
+        const MXAutoCurveResult result = MXAutoCurvedPath(h.image).compute();
+        EXPECT_EQ(result.outcome, MXAutoCurveOutcome::NoCurve);
+        EXPECT_TRUE(result.nodes.empty());
+        EXPECT_EQ(result.curvesRefused > 0, c.curvesFound);
+    }
+}
+
+// What an arch is, on a drawn scene (0.5-mm pixels): nodes on a horseshoe of the given span whose
+// ends lie `depth` behind its front; the body (soft tissue) from `skin` mm in front of the front
+// node backwards, air before it; optionally bone, an air pocket or a metal fleck in front of the arch.
+TEST(AutoCurvedPathSteps, WhatAnArchIs) {
+    struct Case {
+        const char* name;
+        double span = 50.0, depth = 20.0;
+        double skin = 10.0;               // the body's front, mm in front of the front node
+        double frontY = 80.0;             // the front node's distance from the image's top edge (mm)
+        std::optional<double> boneAhead{};  // a block of bone 6 mm deep reaching this far in front of the front node (mm) ...
+        double boneSide = 0.0;            // ... this far to the side
+        std::optional<double> airAhead{};   // an air pocket (an airway) 6 mm deep this far in front
+        bool fleck = false;               // one pixel of metal 20 mm in front
+        std::optional<std::string> problem{};
+    } cases[] = {
+        {.name = "an arch 50 mm wide"},
+        {.name = "25.5 mm wide", .span = 25.5},
+        {.name = "24.5 mm wide", .span = 24.5, .problem = "too narrow for an arch"},
+        {.name = "84.5 mm wide", .span = 84.5},
+        {.name = "85.5 mm wide", .span = 85.5, .problem = "too wide for an arch"},
+        {.name = "its ends 5.5 mm behind its front", .depth = 5.5},
+        {.name = "its ends 4.5 mm behind its front", .depth = 4.5, .problem = "its ends are not behind its front"},
+        {.name = "bone 13 mm in front (upper teeth over the lower ones)", .skin = 30.0, .boneAhead = 13.0},
+        {.name = "bone 18 mm in front (an arch before this curve)", .skin = 30.0, .boneAhead = 18.0, .problem = "bone lies in front of it"},
+        {.name = "bone 18 mm in front, 18 mm to the side", .skin = 30.0, .boneAhead = 18.0, .boneSide = 18.0},
+        {.name = "a metal fleck in front", .skin = 30.0, .fleck = true},
+        {.name = "the outside 38 mm in front", .skin = 38.0},
+        {.name = "the outside 42 mm in front", .skin = 42.0, .problem = "deep inside the body"},
+        {.name = "an airway in front, the outside 45 mm in front", .skin = 45.0, .airAhead = 10.0, .problem = "deep inside the body"},
+        {.name = "the field cuts the face 30 mm in front", .skin = 100.0, .frontY = 30.0},
+    };
+    constexpr long size = 400;
+    constexpr double spacing = 0.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double fx = 100.0, fy = c.frontY;  // the front node (mm)
+        std::vector<float> pixels(size_t(size * size));
+        const auto paint = [&](double x0, double y0, double x1, double y1, float value) {
+            for (long j = 0; j < size; ++j)
+                for (long i = 0; i < size; ++i) {
+                    const double x = double(i) * spacing, y = double(j) * spacing;
+                    if (x >= x0 && x < x1 && y >= y0 && y < y1) pixels[size_t(j * size + i)] = value;
+                }
+        };
+        paint(0, 0, 1000, 1000, -1000.0f);
+        paint(0, fy - c.skin, 1000, 1000, 40.0f);
+        if (c.boneAhead) paint(fx + c.boneSide - 4, fy - *c.boneAhead, fx + c.boneSide + 4, fy - *c.boneAhead + 6, 1500.0f);
+        if (c.airAhead) paint(fx - 8, fy - *c.airAhead - 6, fx + 8, fy - *c.airAhead, -1000.0f);
+        if (c.fleck) pixels[size_t(std::lround((fy - 20) / spacing) * size + std::lround(fx / spacing))] = 20000.0f;
+        std::vector<MXAutoCurvePoint> nodes;
+        for (int k = -3; k <= 3; ++k) {
+            const double t = double(k) / 3.0;
+            nodes.push_back({(fx + t * c.span / 2) / spacing, (fy + c.depth * t * t) / spacing});
+        }
+        const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), size, size, spacing, spacing, {200, 200}});
+        const std::optional<const char*> problem = search.archProblem(nodes);
+        EXPECT_EQ(problem ? std::optional<std::string>(*problem) : std::nullopt, c.problem);
     }
 }
 
