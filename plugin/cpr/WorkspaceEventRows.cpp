@@ -53,11 +53,10 @@ QRectF frameInWindow(const QWidget* view) {
     return QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size()));
 }
 
-// Delete (either delete key) with a nerve tool on the middle transverse view: the nerve menu near
-// a nerve region; no nerve at all hands the key to the host.
+// Delete with a nerve tool on the middle transverse view: the nerve menu near a nerve region; no
+// nerve at all hands the key to the host.
 EventAnswer nerveDelete(EventContext& c) {
-    const int key = c.event.keyCode();
-    if ((key != Key::Delete && key != Key::ForwardDelete) || !c.transverse || c.responder != c.transverse) return EventAnswer::NotMine;
+    if (c.event.keyCode() != Key::Delete || !c.transverse || c.responder != c.transverse) return EventAnswer::NotMine;
     if (c.mxTool != 1002 && c.mxTool != 1003) return EventAnswer::NotMine;
     ROIPtr nerve = CPRTransverseViewMD(c.transverse).containsNerveL();
     if (!nerve) nerve = CPRTransverseViewMD(c.transverse).containsNerveR();

@@ -1,0 +1,93 @@
+// The delete keys on a selected implant axis of the middle transverse view, pressed as a user does on
+// either keyboard (the backspace key, which a Mac labels Delete, and the forward Delete key of a PC):
+// each asks "Delete Implant" first; "No" keeps the implant and its axis, "Yes" deletes the implant
+// as one undo step, which brings it back. On the implants of both jaws.
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "tests/support/plugin/ImplantFixture.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUndoManager.h"
+
+namespace {
+
+using implantfx::toN3;
+
+void pressKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+class ImplantDeleteKey : public implantfx::JawRunTest {
+protected:
+    // A click on the middle of the axis with the length tool: the host selects it.
+    void selectAxis() {
+        const ROIPtr axis = axisOnView();
+        ASSERT_TRUE(axis);
+        view->setCurrentTool(DCMToolLength);
+        const QPointF middle = (axis->points()[0]->point() + axis->points()[1]->point()) / 2.0;
+        implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, middle);
+        implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, middle);
+        mxtest::clock().drain();
+        const ROIList selected = view->selectedROIs();
+        ASSERT_FALSE(selected.empty());
+        ASSERT_EQ(selected.back()->comments(), QLatin1String(mx::MXROICommentImplantGuideTitle));
+    }
+    bool implantAt(const QString& key) const {
+        const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(key);
+        return record && record->containsImplant();
+    }
+};
+
+TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws) {
+    for (const mx::phantom::Jaw jaw : {mx::phantom::Jaw::Mandible, mx::phantom::Jaw::Maxilla}) {
+        SCOPED_TRACE(mx::phantom::jawName(jaw));
+        startOn(implantfx::makePhantom(jaw));
+        const std::vector<N3Vector> gaps = gapCrests();
+        ASSERT_FALSE(gaps.empty());
+        // An implant from the gap's crest 14 mm into the bone (down in the mandible, up in the maxilla).
+        const double into = jaw == mx::phantom::Jaw::Mandible ? -14.0 : 14.0;
+        moveSectionThrough(gaps[0]);
+        drawAxis(gaps[0], N3VectorAdd(gaps[0], N3VectorMake(0, 0, into)));
+        const QString key = filter->ftspKey();
+        ASSERT_TRUE(implantAt(key));
+        ASSERT_NE(filter->undoManager(), nullptr);
+        for (const int deleteKey : {int(Qt::Key_Backspace), int(Qt::Key_Delete)}) {
+            SCOPED_TRACE(deleteKey == Qt::Key_Delete ? "the forward Delete key" : "the backspace key");
+            filter->undoManager()->clearRegistrations();
+            // "No": the implant and its axis stay, nothing to undo.
+            selectAxis();
+            mxtest::expectAlert()
+                .message(QStringLiteral("Delete Implant"))
+                .informative(QStringLiteral("Are you sure you want to delete this Implant?"))
+                .buttons({QStringLiteral("Yes"), QStringLiteral("No")})
+                .press(QStringLiteral("No"));
+            pressKey(view, deleteKey);
+            mxtest::clock().drain();
+            EXPECT_EQ(mxtest::responder().unusedCount(), 0);
+            EXPECT_TRUE(implantAt(key));
+            EXPECT_TRUE(axisOnView());
+            EXPECT_TRUE(filter->undoManager()->registrations().empty());
+            // "Yes": the implant goes with its axis, as one undo step.
+            selectAxis();
+            mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+            pressKey(view, deleteKey);
+            mxtest::clock().drain();
+            EXPECT_EQ(mxtest::responder().unusedCount(), 0);
+            EXPECT_FALSE(implantAt(key));
+            EXPECT_FALSE(axisOnView());
+            ASSERT_EQ(filter->undoManager()->registrations().size(), 1u);
+            EXPECT_EQ(filter->undoManager()->registrations()[0], (mx::MXUndoRegistration{QStringLiteral("registerUndoImplantAtKey"), key}));
+            // The undo brings it back, axis and all.
+            filter->undo();
+            mxtest::clock().drain();
+            ASSERT_TRUE(implantAt(key));
+            ASSERT_TRUE(axisOnView());
+        }
+        stop();
+    }
+}
+
+}  // namespace
