@@ -65,24 +65,26 @@ struct Cells {
                 const double mean = sum / double(count);
                 kind[size_t(j * columns + i)] = mean > MXAutoCurvedPath::kBoneThreshold ? 1 : mean < MXAutoCurvedPath::kAirThreshold ? 2 : 0;
             }
+        // The outside: from every air cell of the border, through air (four neighbours).
         exterior.assign(kind.size(), 0);
-        std::vector<long> queue;
+        std::vector<std::pair<long, long>> queue;
         const auto visit = [&](long i, long j) {
+            if (!inside(i, j)) return;
             const size_t c = size_t(j * columns + i);
             if (kind[c] != 2 || exterior[c]) return;
             exterior[c] = 1;
-            queue.push_back(long(c));
+            queue.emplace_back(i, j);
         };
-        for (long i = 0; i < columns; ++i) visit(i, 0), visit(i, rows - 1);
-        for (long j = 0; j < rows; ++j) visit(0, j), visit(columns - 1, j);
+        for (long j = 0; j < rows; ++j)
+            for (long i = 0; i < columns; ++i)
+                if (i == 0 || j == 0 || i == columns - 1 || j == rows - 1) visit(i, j);
         while (!queue.empty()) {
-            const long c = queue.back();
+            const auto [i, j] = queue.back();
             queue.pop_back();
-            const long i = c % columns, j = c / columns;
-            if (i > 0) visit(i - 1, j);
-            if (i + 1 < columns) visit(i + 1, j);
-            if (j > 0) visit(i, j - 1);
-            if (j + 1 < rows) visit(i, j + 1);
+            visit(i - 1, j);
+            visit(i + 1, j);
+            visit(i, j - 1);
+            visit(i, j + 1);
         }
     }
     bool inside(long i, long j) const { return i >= 0 && j >= 0 && i < columns && j < rows; }

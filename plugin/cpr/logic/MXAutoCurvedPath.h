@@ -113,8 +113,8 @@ public:
     // The front of the most anterior bone of the image (the middle of the bone cells of its
     // frontmost rows, each with two bone cells beside it at least), or nothing without bone.
     std::optional<MXAutoCurvePoint> anteriorBoneFront() const;
-    // The search from one start: the fans, their choice and the smoothing (the Part's whole search
-    // around that centre; no arch test).
+    // The search from one start: the fans, their choice and the smoothing (the whole search around
+    // that centre, without the arch test).
     MXAutoCurveResult searchFrom(MXAutoCurvePoint centre) const;
     // Why the nodes (pixels, right to left) are not an arch, or nothing when they are one.
     std::optional<const char*> archProblem(const std::vector<MXAutoCurvePoint>& nodes) const;

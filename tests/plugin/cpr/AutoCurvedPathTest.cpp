@@ -211,6 +211,57 @@ TEST(AutoCurvedPathSteps, SharpestCornerAndSmoothing) {
     EXPECT_DOUBLE_EQ(kept[1].x, (soft[0].x + soft[2].x) / 2.0);  // 130 < 160 at index 1
 }
 
+// A smoothed node goes back on the middle of the bone across the curve: a ring of bone 10 mm wide
+// (radii 40 to 50 mm, 0.5-mm pixels), nodes on its middle; the middle node replaced by the middle of
+// its neighbours' chord (inside the ring) is put back; unmoved nodes stay; without bone a node keeps
+// its unsmoothed place; lists of different lengths or an image without spacing change nothing.
+TEST(AutoCurvedPathSteps, SmoothedNodesGoBackOnTheMiddleOfTheBone) {
+    constexpr long size = 400;
+    constexpr double spacing = 0.5, cx = 100.0, cy = 100.0;
+    std::vector<float> ring(size_t(size * size)), soft(size_t(size * size), 40.0f);
+    for (long j = 0; j < size; ++j)
+        for (long i = 0; i < size; ++i) {
+            const double r = std::hypot(double(i) * spacing - cx, double(j) * spacing - cy);
+            ring[size_t(j * size + i)] = r >= 40.0 && r <= 50.0 ? 1500.0f : 40.0f;
+        }
+    std::vector<MXAutoCurvePoint> original;
+    for (const double degrees : {200.0, 230.0, 260.0, 290.0, 320.0}) {
+        const double t = degrees * 3.14159265358979323846 / 180.0;
+        original.push_back({(cx + 45.0 * std::cos(t)) / spacing, (cy + 45.0 * std::sin(t)) / spacing});
+    }
+    std::vector<MXAutoCurvePoint> smoothed = original;
+    smoothed[2] = MXAutoCurvedPath::pointBetween(original[1], original[3], 0.5);
+    const auto radius = [&](MXAutoCurvePoint p) { return std::hypot(p.x * spacing - cx, p.y * spacing - cy); };
+    ASSERT_LT(radius(smoothed[2]), 40.0);  // the chord's middle lies inside the ring
+
+    const MXAutoCurvedPath onRing(MXAutoCurveImage{ring.data(), size, size, spacing, spacing, {0, 0}});
+    const std::vector<MXAutoCurvePoint> back = onRing.recentreSmoothedNodes(original, smoothed);
+    ASSERT_EQ(back.size(), original.size());
+    EXPECT_NEAR(radius(back[2]), 45.0, 1.0);
+    for (const size_t i : {size_t(0), size_t(1), size_t(3), size_t(4)}) {
+        EXPECT_DOUBLE_EQ(back[i].x, original[i].x) << i;
+        EXPECT_DOUBLE_EQ(back[i].y, original[i].y) << i;
+    }
+    // No bone across the curve: the node keeps its place before the smoothing.
+    const std::vector<MXAutoCurvePoint> noBone =
+        MXAutoCurvedPath(MXAutoCurveImage{soft.data(), size, size, spacing, spacing, {0, 0}}).recentreSmoothedNodes(original, smoothed);
+    EXPECT_DOUBLE_EQ(noBone[2].x, original[2].x);
+    EXPECT_DOUBLE_EQ(noBone[2].y, original[2].y);
+    // Lists of different lengths, or no pixel spacing: the smoothed nodes as they are.
+    const std::vector<MXAutoCurvePoint> shorter(original.begin(), original.end() - 1);
+    for (const auto& [name, out] :
+         {std::pair{"lists of different lengths", onRing.recentreSmoothedNodes(shorter, smoothed)},
+          std::pair{"no pixel spacing",
+                    MXAutoCurvedPath(MXAutoCurveImage{ring.data(), size, size, 0.0, 0.0, {0, 0}}).recentreSmoothedNodes(original, smoothed)}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(out.size(), smoothed.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_DOUBLE_EQ(out[i].x, smoothed[i].x) << i;
+            EXPECT_DOUBLE_EQ(out[i].y, smoothed[i].y) << i;
+        }
+    }
+}
+
 // ---- The search on phantom images ---------------------------------------------------------------
 
 struct Variant {
@@ -604,10 +655,16 @@ TEST(AutoCurvedPathSteps, WhatAnArchIs) {
         double boneSide = 0.0;            // ... this far to the side
         std::optional<double> airAhead{};   // an air pocket (an airway) 6 mm deep this far in front
         bool fleck = false;               // one pixel of metal 20 mm in front
+        // The body fills the image but for air 8 to 14 mm in front of the front node, joined to the
+        // image's border on this side ("left", "right", "bottom") or to none ("none").
+        const char* outsideThrough = nullptr;
         std::optional<std::string> problem{};
     } cases[] = {
         {.name = "an arch 50 mm wide"},
         {.name = "25.5 mm wide", .span = 25.5},
+        {.name = "25 mm wide", .span = 25.0},
+        {.name = "85 mm wide", .span = 85.0},
+        {.name = "its ends 5 mm behind its front", .depth = 5.0},
         {.name = "24.5 mm wide", .span = 24.5, .problem = "too narrow for an arch"},
         {.name = "84.5 mm wide", .span = 84.5},
         {.name = "85.5 mm wide", .span = 85.5, .problem = "too wide for an arch"},
@@ -621,6 +678,10 @@ TEST(AutoCurvedPathSteps, WhatAnArchIs) {
         {.name = "the outside 42 mm in front", .skin = 42.0, .problem = "deep inside the body"},
         {.name = "an airway in front, the outside 45 mm in front", .skin = 45.0, .airAhead = 10.0, .problem = "deep inside the body"},
         {.name = "the field cuts the face 30 mm in front", .skin = 100.0, .frontY = 30.0},
+        {.name = "the outside reaches the image's left edge", .outsideThrough = "left"},
+        {.name = "the outside reaches the image's right edge", .outsideThrough = "right"},
+        {.name = "the outside reaches the image's bottom edge", .outsideThrough = "bottom"},
+        {.name = "the air in front reaches no edge", .outsideThrough = "none", .problem = "deep inside the body"},
     };
     constexpr long size = 400;
     constexpr double spacing = 0.5;
@@ -637,6 +698,14 @@ TEST(AutoCurvedPathSteps, WhatAnArchIs) {
         };
         paint(0, 0, 1000, 1000, -1000.0f);
         paint(0, fy - c.skin, 1000, 1000, 40.0f);
+        if (c.outsideThrough) {
+            const std::string side = c.outsideThrough;
+            paint(0, 0, 1000, 1000, 40.0f);
+            paint(10, fy - 14, 190, fy - 8, -1000.0f);
+            if (side == "left") paint(0, fy - 14, 10, fy - 8, -1000.0f);
+            if (side == "right") paint(190, fy - 14, 1000, fy - 8, -1000.0f);
+            if (side == "bottom") paint(10, fy - 14, 16, 1000, -1000.0f);
+        }
         if (c.boneAhead) paint(fx + c.boneSide - 4, fy - *c.boneAhead, fx + c.boneSide + 4, fy - *c.boneAhead + 6, 1500.0f);
         if (c.airAhead) paint(fx - 8, fy - *c.airAhead - 6, fx + 8, fy - *c.airAhead, -1000.0f);
         if (c.fleck) pixels[size_t(std::lround((fy - 20) / spacing) * size + std::lround(fx / spacing))] = 20000.0f;
