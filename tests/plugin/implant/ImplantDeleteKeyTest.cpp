@@ -1,13 +1,17 @@
 // The delete keys on a selected implant axis of the middle transverse view, pressed as a user does on
 // either keyboard (the backspace key, which a Mac labels Delete, and the forward Delete key of a PC):
 // each asks "Delete Implant" first; "No" keeps the implant and its axis, "Yes" deletes the implant
-// as one undo step, which brings it back. On the implants of both jaws.
+// as one undo step, which brings it back; with a measurement selected instead, the measurement goes
+// without a question and the implant stays. On the implants of both jaws.
 #include <QApplication>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 #include "tests/support/plugin/ImplantFixture.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 
 namespace {
 
@@ -85,6 +89,32 @@ TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws)
             mxtest::clock().drain();
             ASSERT_TRUE(implantAt(key));
             ASSERT_TRUE(axisOnView());
+
+            // A measurement the user drew beside the implant and selected: the key deletes it
+            // without a question; the implant stays.
+            filter->cprExtensions()->setMXTool(1000);
+            view->setCurrentTool(DCMToolLength);
+            const QPointF from = axisOnView()->points()[0]->point() + QPointF(30, 0);
+            implantfx::drawLine(view, from, from + QPointF(0, 20));
+            mxtest::clock().drain();
+            const QPointF on = from + QPointF(0, 10);
+            implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, on);
+            implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, on);
+            mxtest::clock().drain();
+            const ROIList selected = view->selectedROIs();
+            ASSERT_EQ(selected.size(), 1u);
+            const ROIPtr measurement = selected.back();
+            ASSERT_NE(measurement->comments(), QLatin1String(mx::MXROICommentImplantGuideTitle));
+            filter->undoManager()->clearRegistrations();
+            pressKey(view, deleteKey);
+            mxtest::clock().drain();
+            EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join(QStringLiteral("; ")).toStdString();
+            const ROIList& regions = view->curRoiList();
+            EXPECT_EQ(std::find(regions.begin(), regions.end(), measurement), regions.end());
+            EXPECT_TRUE(implantAt(key));
+            EXPECT_TRUE(axisOnView());
+            EXPECT_TRUE(filter->undoManager()->registrations().empty());
+            filter->cprExtensions()->setMXTool(1001);
         }
         stop();
     }
