@@ -16,6 +16,9 @@
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRView.h"
 #include "host/widgets/ButtonMatrix.h"
+#include "host/widgets/SplitView.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/core/MXConstants.h"
 
 namespace {
@@ -115,6 +118,36 @@ TEST_F(CurveDrawing, AFinishedCurveIsMadePlanarCentredSpacedAndOpensThe3DWindow)
         EXPECT_EQ(filter->srController(), nullptr);
         mxtest::clock().advance(3.0);
         EXPECT_NE(filter->srController(), nullptr);
+        stop();
+    }
+}
+
+// A curve finished with two nodes is no arch curve yet: the window keeps the layout without curve
+// (the sections' cluster out of sight); finished with three it takes the curve layout.
+TEST_F(CurveDrawing, ACurveFinishedWithTwoNodesKeepsTheLayoutWithoutCurve) {
+    for (const size_t nodes : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(::testing::Message() << nodes << " nodes");
+        if (mx::MaxillonPluginFilter::isPluginON()) stop();
+        QDir(QDir(documents()).filePath(QStringLiteral("3DSTATE"))).removeRecursively();
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
+        ASSERT_EQ(startWithoutCurve(), 0);
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return axial()->isVisible() && axial()->width() > 100; }));
+        mxtest::clock().drain();
+        SplitView* s2 = controller()->horizontalSplit2;
+        QWidget* cluster = filter->cprExtensions()->clusterView();
+        ASSERT_TRUE(s2->isSubviewCollapsed(cluster));
+        controller()->toolsMatrix->cellWithTag(CPRCurvedPathTool)->trigger();
+        mxtest::clock().drain();
+        const std::vector<N3Vector> arch = pluginfx::archNodes(int(nodes));
+        for (const N3Vector& node : arch) click(viewPointOf(node));
+        ASSERT_EQ(size_t(controller()->curvedPath()->nodeCount()), nodes);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(axial(), &press);
+        ASSERT_FALSE(controller()->curvedPathCreationMode());
+        mxtest::clock().drain();
+        QApplication::processEvents();
+        EXPECT_EQ(s2->isSubviewCollapsed(cluster), nodes < 3);
+        EXPECT_EQ(s2->isSubviewCollapsed(controller()->mprView3), nodes >= 3);
         stop();
     }
 }

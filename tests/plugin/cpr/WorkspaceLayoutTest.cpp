@@ -318,6 +318,8 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
         settle();
         const double w = c->verticalSplit->width(), h = c->verticalSplit->height();
         SCOPED_TRACE(::testing::Message() << "views " << w << " x " << h);
+        const double before[4] = {divider(c->verticalSplit, 0), divider(c->horizontalSplit1, 0), divider(c->horizontalSplit2, 0),
+                                  divider(c->horizontalSplit2, 1)};
         extensions()->frameZoomCprView();
         settle();
         EXPECT_TRUE(extensions()->isFrameZoomed());
@@ -346,6 +348,11 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
         EXPECT_FALSE(extensions()->isFrameZoomed());
         EXPECT_FALSE(extensions()->isCPRViewFrameZoomed());
         EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
+        // Every divider is back where it was.
+        EXPECT_NEAR(divider(c->verticalSplit, 0), before[0], 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit1, 0), before[1], 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit2, 0), before[2], 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit2, 1), before[3], 1.0);
     }
 }
 
