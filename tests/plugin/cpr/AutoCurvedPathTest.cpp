@@ -380,6 +380,47 @@ TEST(AutoCurvedPathSearch, PhantomVariants) {
     }
 }
 
+// With the patient origin outside the image, metal within the probe of the first start does not
+// end the search (the next start gives the arch); metal within the probe of every start does:
+// "Can't find curve." for artefacts.
+TEST(AutoCurvedPathSearch, MetalNearTheFirstStartOrNearAll) {
+    struct Case {
+        const char* name;
+        double behindFront, radius;  // mm: a disc of metal on the midline behind the arch's front
+        MXAutoCurveOutcome expected;
+    } cases[] = {
+        {"a lingual wire near the first start", 18.0, 1.0, MXAutoCurveOutcome::Curve},
+        {"metal around every start", 30.0, 12.0, MXAutoCurveOutcome::Artefacts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AxialImage a = axialImage(Variant{"mandible"});
+        const std::optional<MXAutoCurvePoint> front = MXAutoCurvedPath(a.image).anteriorBoneFront();
+        ASSERT_TRUE(front);
+        const double spacing = a.image.pixelSpacingX;
+        for (long j = 0; j < a.image.height; ++j)
+            for (long i = 0; i < a.image.width; ++i)
+                if (std::hypot((double(i) - front->x) * spacing, (double(j) - front->y) * spacing - c.behindFront) < c.radius)
+                    a.pixels[size_t(j * a.image.width + i)] = 12000.0f;
+        a.image.patientOrigin = {-400.0, -400.0};
+        const MXAutoCurvedPath search(a.image);
+        const std::vector<mx::MXAutoCurveStart> starts = search.searchStarts();
+        ASSERT_EQ(starts.size(), 3u);  // behind the front (25 and 35 mm), then the image's centre
+        EXPECT_EQ(starts[0].kind, mx::MXAutoCurveStartKind::AnteriorBone);
+        EXPECT_EQ(starts[2].kind, mx::MXAutoCurveStartKind::ImageCentre);
+        EXPECT_GT(search.rmaxInCircle(starts[0].centre, MXAutoCurvedPath::kArtefactRadius), MXAutoCurvedPath::kArtefactThreshold);
+        const MXAutoCurveResult result = search.compute();
+        EXPECT_TRUE(result.originOutside);
+        EXPECT_EQ(result.outcome, c.expected);
+        if (c.expected == MXAutoCurveOutcome::Curve) {
+            EXPECT_GE(result.nodes.size(), 3u);
+            EXPECT_DOUBLE_EQ(result.centre.y, starts[1].centre.y);
+        } else {
+            EXPECT_TRUE(result.nodes.empty());
+        }
+    }
+}
+
 // ---- The search on phantom scans with the anatomy real scans show ---------------------------------
 
 enum class Level { Teeth, Bone };  // the crowns (40 % up from the crest), the roots (40 % down)
