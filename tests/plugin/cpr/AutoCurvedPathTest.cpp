@@ -53,6 +53,11 @@ TEST(AutoCurvedPathSteps, ProbeTakesTheBrightestPixelInsideTheCircle) {
     EXPECT_FLOAT_EQ(search.rmaxInCircle({20, 20}, 3.0), 0.0f);
     EXPECT_FLOAT_EQ(search.rmaxInCircle({-3, -3}, 3.0), 5000.0f);   // partly outside the image
     EXPECT_FLOAT_EQ(search.rmaxInCircle({-30, -30}, 3.0), 0.0f);  // wholly outside
+    // A lingual border found exactly at pixel (0, 0) counts as no border; one pixel off it counts.
+    EXPECT_FALSE(search.firstPointBetween({0, 0}, {0, 0}));
+    const std::optional<MXAutoCurvePoint> beside = search.firstPointBetween({0, 1}, {0, 1});
+    ASSERT_TRUE(beside);
+    EXPECT_DOUBLE_EQ(beside->y, 1.0);
 }
 
 // Ray outcomes of a fan whose nodes lie on a straight stretch of arch: ray i's node 5 mm further
