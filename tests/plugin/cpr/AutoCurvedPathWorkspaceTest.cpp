@@ -24,11 +24,12 @@ namespace {
 
 class AutoCurvedPathWorkspace : public workspacefx::WorkspaceTest {
 protected:
-    // Every node inside the bone band of the phantom's arch, spanning most of it.
-    void expectCurveOnTheArch() {
+    // Every node inside the bone band of the phantom's arch (the workspace's phantom unless told),
+    // spanning most of it.
+    void expectCurveOnTheArch(const mx::phantom::Geometry* geometry = nullptr) {
         const CPRCurvedPath* curve = controller()->curvedPath();
         ASSERT_GE(curve->nodeCount(), 3);
-        const mx::phantom::Geometry& g = pluginfx::phantom().volume.geometry;
+        const mx::phantom::Geometry& g = geometry ? *geometry : pluginfx::phantom().volume.geometry;
         double firstS = 0, lastS = 0;
         for (int i = 0; i < curve->nodeCount(); ++i) {
             double s = 0, u = 0;
@@ -48,6 +49,17 @@ protected:
             if (Toolbar::itemIdentifier(action) == QLatin1String("MXAutoCurvedPath"))
                 if (QWidget* view = extensions()->pluginToolbar()->viewOfItem(action)) return view->findChild<QAbstractButton*>();
         return nullptr;
+    }
+    // "Auto Curve" pressed on a slice without an arch: the message, and no curve.
+    void pressAutoCurveAndFindNothing() {
+        QAbstractButton* autoCurve = autoCurveButton();
+        ASSERT_NE(autoCurve, nullptr);
+        mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).informative(QStringLiteral("Can't find curve.")).press(
+            QStringLiteral("OK"));
+        click(autoCurve);
+        settle();
+        EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
+        EXPECT_EQ(mxtest::responder().unusedCount(), 0);
     }
     // A click on a button as the user's pointer makes it.
     static void click(QAbstractButton* button) {
@@ -251,14 +263,7 @@ TEST_F(AutoCurvedPathWholeHead, FindsTheArchOfEitherJawAndNothingOnTheNeck) {
         ASSERT_NEAR(axial->curDCM()->originZ(), volume.sliceZ[size_t(sliceAt(neck))], 1e-6);
 
         // The neck: the spine and the airway, no arch.
-        QAbstractButton* autoCurve = autoCurveButton();
-        ASSERT_NE(autoCurve, nullptr);
-        mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).informative(QStringLiteral("Can't find curve.")).press(
-            QStringLiteral("OK"));
-        click(autoCurve);
-        settle();
-        EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
-        EXPECT_EQ(mxtest::responder().unusedCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(pressAutoCurveAndFindNothing());
 
         // Up to the teeth with the wheel, turned away from the user.
         const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
@@ -267,22 +272,10 @@ TEST_F(AutoCurvedPathWholeHead, FindsTheArchOfEitherJawAndNothingOnTheNeck) {
         QApplication::sendEvent(axial, &wheel);
         settle();
         ASSERT_NEAR(axial->curDCM()->originZ(), volume.sliceZ[size_t(sliceAt(teeth))], 1e-6);
-        click(autoCurve);
+        click(autoCurveButton());
         settle();
-        const CPRCurvedPath* curve = controller()->curvedPath();
-        ASSERT_GE(curve->nodeCount(), 3);
-        double firstS = 0, lastS = 0;
-        for (int i = 0; i < curve->nodeCount(); ++i) {
-            const N3Vector node = curve->nodes()[size_t(i)];
-            double s = 0, u = 0;
-            g.archCoordinates(node.x, node.y, s, u);
-            EXPECT_LE(std::fabs(u), g.boneWidth / 2.0) << "node " << i;
-            EXPECT_NEAR(node.z, volume.sliceZ[size_t(sliceAt(teeth))], 1e-6);
-            if (i == 0) firstS = s;
-            lastS = s;
-        }
-        EXPECT_LT(firstS, -0.6 * g.halfLength);
-        EXPECT_GT(lastS, 0.6 * g.halfLength);
+        expectCurveOnTheArch(&g);
+        EXPECT_NEAR(controller()->curvedPath()->nodes().front().z, volume.sliceZ[size_t(sliceAt(teeth))], 1e-6);
         stop();
     }
 }
@@ -324,13 +317,8 @@ TEST_F(AutoCurvedPathWorkspace, OnASeriesWhoseArchIsNotAtTheMiddleSliceTheUserSc
     EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ(shown));
 
     // "Auto Curve" on the slice shown: nothing to find.
+    ASSERT_NO_FATAL_FAILURE(pressAutoCurveAndFindNothing());
     QAbstractButton* autoCurve = autoCurveButton();
-    ASSERT_NE(autoCurve, nullptr);
-    mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).informative(QStringLiteral("Can't find curve.")).press(
-        QStringLiteral("OK"));
-    click(autoCurve);
-    settle();
-    EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
 
     // Down to the slice of the teeth's roots: the wheel turned towards the user twice (three notches
     // each); then, on the view, Down three times and Page Down while ten slices or more remain; the

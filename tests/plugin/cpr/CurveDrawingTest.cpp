@@ -48,6 +48,15 @@ protected:
         mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
+    // A run started afresh on the phantom without a stored curve.
+    void startWithoutStoredCurve() {
+        if (mx::MaxillonPluginFilter::isPluginON()) stop();
+        QDir(QDir(documents()).filePath(QStringLiteral("3DSTATE"))).removeRecursively();
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
+        ASSERT_EQ(startWithoutCurve(), 0);
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return axial()->isVisible() && axial()->width() > 100; }));
+        mxtest::clock().drain();
+    }
     std::vector<double> heights() const {
         std::vector<double> z;
         for (const N3Vector& n : controller()->curvedPath()->nodes()) z.push_back(n.z);
@@ -58,13 +67,8 @@ protected:
 TEST_F(CurveDrawing, AFinishedCurveIsMadePlanarCentredSpacedAndOpensThe3DWindow) {
     for (const bool finishWithReturn : {false, true}) {
         SCOPED_TRACE(finishWithReturn ? "finished with Return" : "finished with a double click");
-        if (mx::MaxillonPluginFilter::isPluginON()) stop();
         // No stored curve: the run starts without one.
-        QDir(QDir(documents()).filePath(QStringLiteral("3DSTATE"))).removeRecursively();
-        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
-        ASSERT_EQ(startWithoutCurve(), 0);
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return axial()->isVisible() && axial()->width() > 100; }));
-        mxtest::clock().drain();
+        ASSERT_NO_FATAL_FAILURE(startWithoutStoredCurve());
         // The user picks the curve tool in the window's tool bar.
         QAction* curveTool = controller()->toolsMatrix->cellWithTag(CPRCurvedPathTool);
         ASSERT_NE(curveTool, nullptr);
@@ -127,12 +131,7 @@ TEST_F(CurveDrawing, AFinishedCurveIsMadePlanarCentredSpacedAndOpensThe3DWindow)
 TEST_F(CurveDrawing, ACurveFinishedWithTwoNodesKeepsTheLayoutWithoutCurve) {
     for (const size_t nodes : {size_t(2), size_t(3)}) {
         SCOPED_TRACE(::testing::Message() << nodes << " nodes");
-        if (mx::MaxillonPluginFilter::isPluginON()) stop();
-        QDir(QDir(documents()).filePath(QStringLiteral("3DSTATE"))).removeRecursively();
-        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
-        ASSERT_EQ(startWithoutCurve(), 0);
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return axial()->isVisible() && axial()->width() > 100; }));
-        mxtest::clock().drain();
+        ASSERT_NO_FATAL_FAILURE(startWithoutStoredCurve());
         SplitView* s2 = controller()->horizontalSplit2;
         QWidget* cluster = filter->cprExtensions()->clusterView();
         ASSERT_TRUE(s2->isSubviewCollapsed(cluster));
