@@ -2,11 +2,13 @@
 // either keyboard (the backspace key, which a Mac labels Delete, and the forward Delete key of a PC):
 // each asks "Delete Implant" first; "No" keeps the implant and its axis, "Yes" deletes the implant
 // as one undo step, which brings it back; with a measurement selected instead, the measurement goes
-// without a question and the implant stays. On the implants of both jaws.
+// without a question and the implant stays. On the implants of both jaws. And an end of the selected
+// axis dragged with the pointer: the release stores the moved end in the implant's record.
 #include <QApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/support/plugin/ImplantFixture.h"
 #include "plugin/core/MXConstants.h"
@@ -116,6 +118,43 @@ TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws)
             EXPECT_TRUE(filter->undoManager()->registrations().empty());
             filter->cprExtensions()->setMXTool(1001);
         }
+        stop();
+    }
+}
+
+TEST_F(ImplantDeleteKey, AnAxisEndDraggedWithThePointerIsStoredOnRelease) {
+    for (const mx::phantom::Jaw jaw : {mx::phantom::Jaw::Mandible, mx::phantom::Jaw::Maxilla}) {
+        SCOPED_TRACE(mx::phantom::jawName(jaw));
+        startOn(implantfx::makePhantom(jaw));
+        const std::vector<N3Vector> gaps = gapCrests();
+        ASSERT_FALSE(gaps.empty());
+        const double into = jaw == mx::phantom::Jaw::Mandible ? -14.0 : 14.0;
+        moveSectionThrough(gaps[0]);
+        drawAxis(gaps[0], N3VectorAdd(gaps[0], N3VectorMake(0, 0, into)));
+        const QString key = filter->ftspKey();
+        ASSERT_TRUE(implantAt(key));
+        const mx::RelativePointList before = filter->transverseViewDataDic().value(key)->parentROIRelativePoints();
+        ASSERT_EQ(before.size(), 2u);
+
+        // The axis selected, then its apex handle dragged 12 pixels across the section and let go.
+        selectAxis();
+        const QPointF apex = axisOnView()->points()[1]->point();
+        const QPointF moved = apex + QPointF(12, 0);
+        implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, apex);
+        implantfx::sendMouse(view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, apex + QPointF(6, 0));
+        implantfx::sendMouse(view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, moved);
+        implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, moved);
+        mxtest::clock().drain();
+
+        ASSERT_TRUE(implantAt(key));
+        const mx::RelativePointList after = filter->transverseViewDataDic().value(key)->parentROIRelativePoints();
+        ASSERT_EQ(after.size(), 2u);
+        const double spacing = view->curDCM()->pixelSpacingX();
+        // The platform stays; the apex moved 12 pixels across, not along, the section's height.
+        EXPECT_NEAR(after[0].x, before[0].x, 1e-6);
+        EXPECT_NEAR(after[0].y, before[0].y, 1e-6);
+        EXPECT_NEAR(std::fabs(after[1].x - before[1].x), 12.0 * spacing, 0.05);
+        EXPECT_NEAR(after[1].y, before[1].y, 0.05);
         stop();
     }
 }
