@@ -3,7 +3,8 @@
 // each asks "Delete Implant" first; "No" keeps the implant and its axis, "Yes" deletes the implant
 // as one undo step, which brings it back; with a measurement selected instead, the measurement goes
 // without a question and the implant stays. On the implants of both jaws. And an end of the selected
-// axis dragged with the pointer: the release stores the moved end in the implant's record.
+// axis dragged with the pointer: the release stores the moved end in the implant's record; a press
+// on the axis keeps the drill width the user set unless the automatic width is on.
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -14,6 +15,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/implant/MXImplant.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws)
     }
 }
 
-TEST_F(ImplantDeleteKey, AnAxisEndDraggedWithThePointerIsStoredOnRelease) {
+TEST_F(ImplantDeleteKey, APressOnTheAxisKeepsTheUsersDrillWidthAndADraggedEndIsStoredOnRelease) {
     for (const mx::phantom::Jaw jaw : {mx::phantom::Jaw::Mandible, mx::phantom::Jaw::Maxilla}) {
         SCOPED_TRACE(mx::phantom::jawName(jaw));
         startOn(implantfx::makePhantom(jaw));
@@ -135,6 +137,20 @@ TEST_F(ImplantDeleteKey, AnAxisEndDraggedWithThePointerIsStoredOnRelease) {
         ASSERT_TRUE(implantAt(key));
         const mx::RelativePointList before = filter->transverseViewDataDic().value(key)->parentROIRelativePoints();
         ASSERT_EQ(before.size(), 2u);
+
+        // A press on the axis leaves the drill width the user set (2.8 mm) while the automatic width
+        // is off, and clears it for the automatic width to choose while that is on.
+        const bool autoWidth = mx::MXImplant::autoWidth();
+        const float drillWidth = mx::MXImplant::currentImplantDrillWidth();
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(automatic ? "automatic drill width" : "drill width set by the user");
+            mx::MXImplant::setAutoWidth(automatic);
+            mx::MXImplant::setCurrentImplantDrillWidth(0.28f);
+            selectAxis();
+            EXPECT_FLOAT_EQ(mx::MXImplant::currentImplantDrillWidth(), automatic ? 0.0f : 0.28f);
+        }
+        mx::MXImplant::setAutoWidth(autoWidth);
+        mx::MXImplant::setCurrentImplantDrillWidth(drillWidth);
 
         // The axis selected, then its apex handle dragged 12 pixels across the section and let go.
         selectAxis();
