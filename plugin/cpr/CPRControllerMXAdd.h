@@ -129,6 +129,8 @@ public:
     void setTransverseViewIsZooming(bool zooming);
     void saveSplitPositions();
     void expandSplitViews();
+    // The middle transverse view enlarged or not: the flag, and the cluster lays its views out for it.
+    void setTVFrameZoomed(bool zoomed);
     // The divider positions saved before the last frame zoom ([0] verticalSplit, [1]
     // horizontalSplit1, [2] and [3] horizontalSplit2); empty before the first.
     const std::optional<std::array<double, 4>>& mprSplitPosition() const { return mprSplitPosition_; }

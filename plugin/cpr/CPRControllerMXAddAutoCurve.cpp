@@ -160,6 +160,8 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     const MXAutoCurveResult result = MXAutoCurvedPath(AutoCurveRun::searchImage(*pix)).compute();
     platform::log(QStringLiteral("Start Top : angle center - origin - opposite : %1").arg(result.topSpan, 0, 'f', 6));
     platform::log(QStringLiteral("Start Bottom : angle center - origin - opposite : %1").arg(result.bottomSpan, 0, 'f', 6));
+    if (result.curvesRefused > 0)
+        platform::log(QStringLiteral("Automatic Curved Path : %1 curve(s) found that are not an arch").arg(result.curvesRefused));
     switch (result.outcome) {
     case MXAutoCurveOutcome::Artefacts:
         alertKey("AUTO_CURVED_PATH_ARTIFACTS", "Can't find curve.");

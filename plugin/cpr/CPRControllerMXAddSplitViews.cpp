@@ -120,12 +120,12 @@ void CPRControllerMXAdd::_splitViewForCurvedPath() {
 
 void CPRControllerMXAdd::splitViewForNoCurvedPath() {
     _splitViewForNoCurvedPath();
-    isTVFrameZoomed_ = false;
+    setTVFrameZoomed(false);
 }
 
 void CPRControllerMXAdd::splitViewForCurvedPath() {
     _splitViewForCurvedPath();
-    isTVFrameZoomed_ = false;
+    setTVFrameZoomed(false);
     if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
@@ -148,6 +148,11 @@ void CPRControllerMXAdd::defaultSplitView() {
 }
 
 // ---- Frame zoom ----------------------------------------------------------------------------------
+
+void CPRControllerMXAdd::setTVFrameZoomed(bool zoomed) {
+    isTVFrameZoomed_ = zoomed;
+    if (MXCPRClusterView* cluster = clusterView_.data()) cluster->setMiddleEnlarged(zoomed);
+}
 
 void CPRControllerMXAdd::saveSplitPositions() {
     CPRController* controller = controller_.data();
@@ -173,7 +178,7 @@ void CPRControllerMXAdd::expandSplitViews() {
         moveDivider(s2, p[3], 1);
     }
     resetMprViewsScales();
-    isTVFrameZoomed_ = false;
+    setTVFrameZoomed(false);
     isCPRViewFrameZoomed_ = false;
 }
 
@@ -228,7 +233,7 @@ void CPRControllerMXAdd::frameZoomCprView() {
         if (s1) moveDivider(s1, s1->minPossiblePositionOfDividerAtIndex(0), 0);
         if (s2) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(0), 0);
         if (s2 && s2->numberOfDividers() > 1) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(1), 1);
-        isTVFrameZoomed_ = false;
+        setTVFrameZoomed(false);
         isCPRViewFrameZoomed_ = true;
     }
     isFrameZoomed_ = !isFrameZoomed_;
@@ -253,7 +258,7 @@ void CPRControllerMXAdd::frameZoomForTransverseView(CPRTransverseView* view) {
         if (s2) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(0), 0);
         if (s2 && s2->numberOfDividers() > 1) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(1), 1);
     }
-    isTVFrameZoomed_ = !isTVFrameZoomed_;
+    setTVFrameZoomed(!isTVFrameZoomed_);
     if (QMainWindow* window = controller->window())
         if (QWidget* focus = window->focusWidget()) focus->setFocus(Qt::OtherFocusReason);
     if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();

@@ -17,7 +17,13 @@ void MXCPRClusterView::setFrame(const QRect& frame) {
     updateClusterViewFrames();
 }
 
-MXCPRClusterView::Frames MXCPRClusterView::framesForBounds(double width, double height) {
+void MXCPRClusterView::setMiddleEnlarged(bool enlarged) {
+    if (middleEnlarged_ == enlarged) return;
+    middleEnlarged_ = enlarged;
+    updateClusterViewFrames();
+}
+
+MXCPRClusterView::Frames MXCPRClusterView::framesForBounds(double width, double height, bool middleEnlarged) {
     const double w = width, h = std::floor(height);
     const auto rect = [](double x, double y, double fw, double fh) {
         // Integer frames that tile the bounds: each edge is rounded, so neighbours meet exactly.
@@ -25,24 +31,26 @@ MXCPRClusterView::Frames MXCPRClusterView::framesForBounds(double width, double 
         return QRect(left, top, int(std::lround(x + fw)) - left, int(std::lround(y + fh)) - top);
     };
     Frames f;
-    if (h > 0 && w / h > 1.5) {
+    const bool sideBySide = h > 0 && w / h > 1.5;
+    const bool stacked = !sideBySide && w > 0 && h / w > 2;
+    if (!sideBySide && !stacked && middleEnlarged) {
+        f.middle = rect(0, 0, w, h);
+        f.top = f.bottom = QRect(0, 0, 0, 0);
+    } else if (sideBySide || (!stacked && w >= h)) {
         f.top = rect(0, 0, w / 3, h);
         f.middle = rect(w / 3, 0, w / 3, h);
         f.bottom = rect(2 * w / 3, 0, w / 3, h);
-    } else if (w > 0 && h / w > 2) {
+    } else {
         // Image y grows downwards: the top view's frame (0, 2H/3) is the top third on screen.
         f.top = rect(0, 0, w, h / 3);
         f.middle = rect(0, h / 3, w, h / 3);
         f.bottom = rect(0, 2 * h / 3, w, h / 3);
-    } else {
-        f.middle = rect(0, 0, w, h);
-        f.top = f.bottom = QRect(0, 0, 0, 0);
     }
     return f;
 }
 
 void MXCPRClusterView::updateClusterViewFrames() {
-    const Frames f = framesForBounds(width(), height());
+    const Frames f = framesForBounds(width(), height(), middleEnlarged_);
     const std::pair<CPRTransverseView*, QRect> frames[] = {
         {topTransverseView(), f.top}, {middleTransverseView(), f.middle}, {bottomTransverseView(), f.bottom}};
     for (const auto& [view, frame] : frames) {

@@ -3,7 +3,12 @@
 // transverse views out by its own aspect ratio (W x H its bounds, H rounded down):
 // - W / H > 1.5: side by side, in thirds of the width (top, middle, bottom from the left);
 // - else H / W > 2: stacked, in thirds of the height (top view above);
-// - else: the middle view alone on the whole cluster, the other two of no size.
+// - else, while the middle transverse view is enlarged: the middle view alone on the whole
+//   cluster, the other two of no size;
+// - else all three still: side by side when the cluster is at least as wide as tall, stacked
+//   otherwise. The workspace reads three sections along the arch whatever the window's size (a
+//   cluster between the two ratios is the usual one: at the curve layout it has the window's
+//   proportions); only the enlarged middle view shows one.
 // Every frame change lays them out again. Its main view is the running filter's panoramic view.
 //
 // Main thread only.
@@ -24,12 +29,19 @@ public:
     void setFrame(const QRect& frame) override;
     void updateClusterViewFrames();
     QWidget* mainView() const override;
+    // The middle transverse view is enlarged (the workspace's frame zoom of it): lays the views
+    // out again.
+    void setMiddleEnlarged(bool enlarged);
+    bool middleEnlarged() const { return middleEnlarged_; }
 
     // The frames of the top, middle and bottom views for bounds of width x height.
     struct Frames {
         QRect top, middle, bottom;
     };
-    static Frames framesForBounds(double width, double height);
+    static Frames framesForBounds(double width, double height, bool middleEnlarged);
+
+private:
+    bool middleEnlarged_ = false;
 };
 
 }  // namespace mx

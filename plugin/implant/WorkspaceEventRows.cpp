@@ -50,8 +50,11 @@ bool sectionHoldsImplant(MXPluginHub& hub) {
 EventAnswer answer(bool consumed) { return consumed ? EventAnswer::Consumed : EventAnswer::HandedOn; }
 
 // Delete on the middle transverse view with the implant's axis selected (not with a nerve tool).
+// Both delete keys ask: the backspace key and the forward Delete key of a PC keyboard, which the
+// host would otherwise take to delete the selected axis region (and with it the implant) unasked.
 EventAnswer implantDelete(EventContext& c) {
-    if (c.event.keyCode() != Key::Delete || !c.transverse || c.responder != c.transverse) return EventAnswer::NotMine;
+    const int code = c.event.keyCode();
+    if ((code != Key::Delete && code != Key::ForwardDelete) || !c.transverse || c.responder != c.transverse) return EventAnswer::NotMine;
     if (c.mxTool == 1002 || c.mxTool == 1003) return EventAnswer::NotMine;
     const ROIList selected = c.transverse->selectedROIs();
     if (selected.empty() || !selected.back() || selected.back()->comments() != QLatin1String(MXROICommentImplantGuideTitle) ||

@@ -451,6 +451,107 @@ TEST(PhantomVariants, TheFaceFillsTheFieldAroundTheJawsWithSoftTissueAndAnAirway
     EXPECT_EQ(g.noiseFreeHu(midpoint(canine->crest, canine->rootTip)), g.hu.tooth);
 }
 
+// A medical CT of the whole head: 220 x 220 voxels of 1 mm, slices from 100 mm below to 100 mm
+// above the field's middle (the jaw is fitted there in z).
+Parameters wholeHead(Jaw jaw) {
+    Parameters p;
+    p.jaw = jaw;
+    p.columns = p.rows = 220;
+    p.pixelSpacing = 1.0;
+    p.sliceSpacing = 1.0;
+    p.slicePositions = {-100.0, 100.0};
+    p.slices = 2;
+    p.head = true;
+    return p;
+}
+
+TEST(PhantomVariants, TheWholeHeadHoldsTheJawsInItsFrontTheSpineBehindThePharynxAndTheSkullAbove) {
+    for (const Jaw jaw : {Jaw::Mandible, Jaw::Maxilla}) {
+        SCOPED_TRACE(jawName(jaw));
+        const Volume v = generated(wholeHead(jaw));
+        const Geometry& g = v.geometry;
+        ASSERT_TRUE(g.head);
+        const Head& h = *g.head;
+        // The whole head brings both jaws and the rami, at their adult size.
+        ASSERT_TRUE(g.opposite);
+        EXPECT_EQ(g.rami.size(), 2u);
+        EXPECT_EQ(g.scale, 1.0);
+        const Geometry& mandible = g.jaw == Jaw::Mandible ? g : *g.opposite;
+        EXPECT_NEAR(h.neckTopZ, mandible.boneBottomZ, 1e-9);
+        // The head's outline fits across the field; the jaws lie in its front part, the field's
+        // centre behind the arch (in the pharynx, before the spine).
+        const double first = v.origin.y, last = v.origin.y + (v.rows - 1) * v.pixelSpacing;
+        EXPECT_GT(h.faceCentre.y - h.faceHalfDepth, first);
+        EXPECT_LT(h.skullCentre.y + h.skullHalfDepth + h.scalpThickness, last);
+        EXPECT_GT(h.faceCentre.x - h.faceHalfWidth, v.origin.x);
+        const double fieldCentreY = (first + last) / 2;
+        EXPECT_LT(g.frontCentre.y - g.frontRadius, first + 0.3 * (last - first));
+        EXPECT_GT(fieldCentreY, g.archPoint(g.halfLength, 0, 0).y);
+        EXPECT_LT(fieldCentreY, h.canalCentre.y);
+
+        // Among the teeth: both jaws' teeth, the tongue and the lips, the airway behind the arch,
+        // then the vertebra (body, canal, neural arch, processes), the nape and the air outside.
+        const double zo = g.occlusalZ();
+        const double teeth = zo + (g.jaw == Jaw::Maxilla ? 4.0 : -4.0);
+        const double x = g.frontCentre.x;
+        const Tooth* incisor = g.tooth(g.jaw == Jaw::Maxilla ? 11 : 41);
+        ASSERT_TRUE(incisor);
+        EXPECT_EQ(g.noiseFreeHu({incisor->crest.x, incisor->crest.y, teeth}), g.hu.tooth);
+        EXPECT_EQ(g.noiseFreeHu({x, g.frontCentre.y, teeth}), g.hu.softTissue);  // the tongue
+        EXPECT_EQ(g.noiseFreeHu({x, h.faceCentre.y - h.faceHalfDepth + 2, teeth}), g.hu.softTissue);  // the lip
+        EXPECT_EQ(g.noiseFreeHu({x, h.faceCentre.y - h.faceHalfDepth - 2, teeth}), g.hu.air);
+        EXPECT_EQ(g.noiseFreeHu({h.airwayCentre.x, h.airwayCentre.y, teeth}), g.hu.air);
+        EXPECT_GT(h.airwayCentre.y - h.airwayHalfDepth, g.archPoint(g.halfLength, 0, 0).y);
+        EXPECT_GT(h.bodyCentre.y - h.bodyHalfDepth, h.airwayCentre.y + h.airwayHalfDepth);  // the spine behind the airway
+        EXPECT_EQ(g.noiseFreeHu({x, h.bodyCentre.y, teeth}), g.hu.cancellous);
+        EXPECT_EQ(g.noiseFreeHu({x, h.bodyCentre.y - h.bodyHalfDepth + 0.5, teeth}), g.hu.cortical);
+        EXPECT_EQ(g.noiseFreeHu({x, h.bodyCentre.y - h.bodyHalfDepth - 1.0, teeth}), g.hu.softTissue);
+        EXPECT_EQ(g.noiseFreeHu({x, h.canalCentre.y, teeth}), g.hu.softTissue);  // the spinal canal
+        EXPECT_EQ(g.noiseFreeHu({x + h.canalHalfWidth + h.archThickness / 2, h.canalCentre.y, teeth}), g.hu.cortical);
+        EXPECT_EQ(g.noiseFreeHu({x + h.transverseReach - 1, (h.transverseFront + h.transverseBack) / 2, teeth}), g.hu.cortical);
+        EXPECT_EQ(g.noiseFreeHu({x + h.transverseReach + 1, (h.transverseFront + h.transverseBack) / 2, teeth}), g.hu.softTissue);
+        EXPECT_EQ(g.noiseFreeHu({x, h.spinousBack - 1, teeth}), g.hu.cortical);
+        EXPECT_EQ(g.noiseFreeHu({x, h.spinousBack + 1, teeth}), g.hu.softTissue);
+        EXPECT_EQ(g.noiseFreeHu({x, h.faceCentre.y + h.faceHalfDepth + 2, teeth}), g.hu.air);
+        // The spine ends under the skull's base; the airway at the nasopharynx's roof.
+        EXPECT_EQ(g.noiseFreeHu({x, h.bodyCentre.y, h.spineTopZ + 1}), g.hu.softTissue);
+        EXPECT_EQ(g.noiseFreeHu({x, h.airwayCentre.y, h.airwayTopZ + 1}), g.hu.softTissue);
+
+        // The neck below the mandible: the spine and the airway go on, the throat's front lies
+        // behind the chin.
+        const double neck = h.neckTopZ - 10.0;
+        EXPECT_EQ(g.noiseFreeHu({x, h.bodyCentre.y, neck}), g.hu.cancellous);
+        EXPECT_EQ(g.noiseFreeHu({x, h.airwayCentre.y, neck}), g.hu.air);
+        EXPECT_EQ(g.noiseFreeHu({x, g.frontCentre.y - g.frontRadius, neck}), g.hu.air);
+        EXPECT_EQ(g.noiseFreeHu({x, h.neckCentre.y - h.neckHalfDepth + 2, neck}), g.hu.softTissue);
+
+        // The skull: a shell of two tables around diploe, the brain inside, the scalp outside; its
+        // front stops at the forehead's base, its back goes lower.
+        const double vault = h.skullCentre.z - 20.0;
+        const double front = h.skullCentre.y - h.skullHalfDepth * std::sqrt(1.0 - std::pow(20.0 / h.skullHalfHeight, 2));
+        EXPECT_EQ(g.noiseFreeHu({x, front + 0.5, vault}), g.hu.cortical);
+        EXPECT_EQ(g.noiseFreeHu({x, front + h.skullThickness / 2, vault}), g.hu.cancellous);
+        EXPECT_EQ(g.noiseFreeHu({x, front + h.skullThickness + 1, vault}), g.hu.softTissue);  // the brain
+        EXPECT_EQ(g.noiseFreeHu({x, front - h.scalpThickness / 2, vault}), g.hu.softTissue);
+        EXPECT_EQ(g.noiseFreeHu({x, front - h.scalpThickness - 1, vault}), g.hu.air);
+        EXPECT_GT(h.baseFrontZ, h.baseBackZ);
+        const double belowFront = h.baseFrontZ - 8.0;
+        const double frontThere = h.skullCentre.y - h.skullHalfDepth * std::sqrt(1.0 - std::pow((belowFront - h.skullCentre.z) / h.skullHalfHeight, 2));
+        EXPECT_FALSE(isBone(g.noiseFreeHu({x, frontThere + 1.0, belowFront}), g.hu));
+
+        // The series holds those values in the slice among the teeth (the jaw keeps its place when
+        // the slices between the first and the last change).
+        Parameters withTeeth = wholeHead(jaw);
+        withTeeth.slicePositions = {-100.0, teeth, 100.0};
+        withTeeth.slices = 3;
+        const Volume slice = generated(withTeeth);
+        EXPECT_NEAR(slice.geometry.frontCentre.y, g.frontCentre.y, 1e-9);
+        for (const Point3& at : {Point3{x, h.bodyCentre.y, teeth}, Point3{x, h.airwayCentre.y, teeth}, Point3{incisor->crest.x, incisor->crest.y, teeth},
+                                 Point3{x, h.canalCentre.y, teeth}})
+            EXPECT_EQ(slice.sample(at), std::optional<float>(g.noiseFreeHu(at))) << at.y;
+    }
+}
+
 TEST(PhantomVariants, MixedTeethAreSmallerAndLessDense) {
     Parameters p = fullSizeSmall(Jaw::Mandible);
     const Volume plain = generated(p);
@@ -511,7 +612,7 @@ TEST(PhantomVariants, ThePatientOriginLiesWhereAsked) {
 
 TEST(PhantomVariants, TheGeometryFileDescribesTheAddedAnatomyOnlyWhenThereIsSome) {
     TempFolder folder;
-    const QStringList added{"rami", "oppositeJaw", "face", "patientOrigin"};
+    const QStringList added{"rami", "oppositeJaw", "face", "head", "patientOrigin"};
     Parameters p = fullSizeSmall(Jaw::Mandible);
     p.slices = 8;  // the field is not needed whole here
     ASSERT_TRUE(writeGeometryJson(generated(p), folder.path("plain.json")));
@@ -519,7 +620,7 @@ TEST(PhantomVariants, TheGeometryFileDescribesTheAddedAnatomyOnlyWhenThereIsSome
     for (const QString& key : added) EXPECT_FALSE(plain.contains(key)) << key.toStdString();
     EXPECT_FALSE(plain["teeth"].toObject().contains("mixed"));
 
-    p.rami = p.oppositeJaw = p.face = true;
+    p.rami = p.oppositeJaw = p.face = p.head = true;
     p.mixedTeeth = {32, 41};
     p.origin = Origin::Corner;
     const Volume v = generated(p);
@@ -536,6 +637,12 @@ TEST(PhantomVariants, TheGeometryFileDescribesTheAddedAnatomyOnlyWhenThereIsSome
     EXPECT_NEAR(json["oppositeJaw"].toObject()["occlusalZ"].toDouble(), v.geometry.occlusalZ(), 1e-6);
     EXPECT_EQ(json["oppositeJaw"].toObject()["toothCrests"].toArray().size(), 14);
     EXPECT_NEAR(json["face"].toObject()["halfWidth"].toDouble(), v.geometry.face->halfWidth, 1e-6);
+    const QJsonObject head = json["head"].toObject();
+    EXPECT_NEAR(head["spine"].toObject()["bodyCentre"].toArray()[1].toDouble(), v.geometry.head->bodyCentre.y, 1e-6);
+    EXPECT_NEAR(head["airway"].toObject()["halfWidth"].toDouble(), v.geometry.head->airwayHalfWidth, 1e-6);
+    EXPECT_NEAR(head["skull"].toObject()["baseFrontZ"].toDouble(), v.geometry.head->baseFrontZ, 1e-6);
+    EXPECT_NEAR(head["neck"].toObject()["topZ"].toDouble(), v.geometry.head->neckTopZ, 1e-6);
+    EXPECT_NEAR(head["face"].toObject()["halfDepth"].toDouble(), v.geometry.head->faceHalfDepth, 1e-6);
     EXPECT_EQ(json["teeth"].toObject()["mixed"].toArray(), (QJsonArray{41, 32}));  // in the order of the list
     for (const QJsonValue& t : json["teeth"].toObject()["list"].toArray()) {
         const int number = t.toObject()["number"].toInt();
@@ -812,11 +919,15 @@ TEST(PhantomCommandLine, ParsesEveryOption) {
     EXPECT_TRUE(c.parameters.rami);
     EXPECT_TRUE(c.parameters.oppositeJaw);
     EXPECT_TRUE(c.parameters.face);
+    EXPECT_FALSE(c.parameters.head);
     EXPECT_EQ(c.parameters.mixedTeeth, (std::vector<int>{31, 42}));
     EXPECT_EQ(c.parameters.origin, Origin::Corner);
     ASSERT_TRUE(parseCommandLine({"--out", "d", "--origin", "outside", "--mixed", "none"}, c, error)) << error;
-    EXPECT_FALSE(c.parameters.rami || c.parameters.oppositeJaw || c.parameters.face);
+    EXPECT_FALSE(c.parameters.rami || c.parameters.oppositeJaw || c.parameters.face || c.parameters.head);
     EXPECT_EQ(c.parameters.origin, Origin::Outside);
+    ASSERT_TRUE(parseCommandLine({"--out", "d", "--head", "--origin", "corner"}, c, error)) << error;
+    EXPECT_TRUE(c.parameters.head);
+    EXPECT_FALSE(c.parameters.rami || c.parameters.oppositeJaw || c.parameters.face);
     EXPECT_TRUE(c.parameters.mixedTeeth.empty());
     ASSERT_TRUE(parseCommandLine({"--out", "d", "--origin=-4.5,12"}, c, error)) << error;
     EXPECT_EQ(c.parameters.origin, Origin::FieldCentre);
@@ -858,6 +969,7 @@ TEST(PhantomCommandLine, RejectsBadInputWithAMessage) {
         {{"--out", "d", "--rami=yes"}, "--rami takes no value"},
         {{"--out", "d", "--face=1"}, "--face takes no value"},
         {{"--out", "d", "--opposite=no"}, "--opposite takes no value"},
+        {{"--out", "d", "--head=skull"}, "--head takes no value"},
         {{"--out", "d", "--mixed", "31,y"}, "tooth numbers"},
         {{"--out", "d", "--mixed", "46"}, "tooth 46 cannot be both missing and mixed"},
         {{"--out", "d", "--origin", "nowhere"}, "expected centre, corner, outside or DX,DY in mm"},

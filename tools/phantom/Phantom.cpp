@@ -65,6 +65,27 @@ struct AddedAnatomy {
     double behindArch = 45.0;          // behind the ends of the arch
     double airwayBehindArch = 22.0, airwayHalfWidth = 12.0, airwayHalfDepth = 7.0;
 };
+// Sizes of the whole head (Parameters::head) in mm before scaling: y behind the arch's front centre
+// (negative in front of it), z above the occlusal plane.
+struct HeadAnatomy {
+    double nape = 125.0;               // back of the face and the neck
+    double faceHalfWidth = 66.0;
+    double faceTop = 60.0;             // the orbits: above them only the skull and the scalp
+    double neckFront = 5.0;            // the throat, behind the chin
+    double neckHalfWidth = 55.0;
+    double airwayTop = 45.0;           // the nasopharynx's roof
+    double prevertebral = 4.0;         // soft tissue between the airway and the vertebral body
+    double bodyHalfWidth = 9.0, bodyHalfDepth = 8.0, spineCortex = 1.5;
+    double canalHalfWidth = 11.0, canalHalfDepth = 8.0, archThickness = 5.0;
+    double transverseReach = 30.0, transverseFront = -4.0, transverseBack = 5.0;  // y from the body's centre
+    double spinousHalfWidth = 3.0, spinousLength = 18.0;
+    double spineTop = 25.0;            // the atlas under the skull's base
+    double skullFront = -30.0;         // the forehead
+    double skullHalfWidth = 70.0, skullHalfDepth = 92.0, skullHalfHeight = 80.0;
+    double skullCentre = 95.0;
+    double skullThickness = 7.0, tableThickness = 2.0, scalp = 6.0;
+    double baseFront = 55.0, baseBack = 25.0;
+};
 constexpr double kPrimaryToothSize = 0.75;
 constexpr double kOutsideOrigin = 20.0;  // Origin::Outside: mm beyond the last voxel
 
@@ -177,11 +198,71 @@ double offsetZForCrest(Jaw jaw, double scale, double crestZ) {
     return crestZ - buildGeometry(jaw, {}, scale, {}).crestZ;
 }
 
+// The whole head around a jaw built by buildGeometry, the mandible's lower border at neckTopZ.
+Head buildHead(const Geometry& g, double neckTopZ) {
+    const HeadAnatomy a;
+    const AddedAnatomy added;
+    const double scale = g.scale;
+    const double x = g.frontCentre.x, y = g.frontCentre.y, zo = g.occlusalZ();
+    const Point3 end = g.archPoint(g.halfLength, 0, 0);
+    Head h;
+    const double front = y - g.frontRadius - g.boneWidth / 2 - added.lips * scale;
+    const double back = y + a.nape * scale;
+    h.faceCentre = {x, (front + back) / 2, 0};
+    h.faceHalfWidth = a.faceHalfWidth * scale;
+    h.faceHalfDepth = (back - front) / 2;
+    h.faceTopZ = zo + a.faceTop * scale;
+    const double neckFront = y + a.neckFront * scale;
+    h.neckCentre = {x, (neckFront + back) / 2, 0};
+    h.neckHalfWidth = a.neckHalfWidth * scale;
+    h.neckHalfDepth = (back - neckFront) / 2;
+    h.neckTopZ = neckTopZ;
+    // The airway where the face's lies, behind the arch.
+    h.airwayCentre = {x, end.y + added.airwayBehindArch * scale, 0};
+    h.airwayHalfWidth = added.airwayHalfWidth * scale;
+    h.airwayHalfDepth = added.airwayHalfDepth * scale;
+    h.airwayTopZ = zo + a.airwayTop * scale;
+    h.bodyHalfWidth = a.bodyHalfWidth * scale;
+    h.bodyHalfDepth = a.bodyHalfDepth * scale;
+    h.bodyCentre = {x, h.airwayCentre.y + h.airwayHalfDepth + a.prevertebral * scale + h.bodyHalfDepth, 0};
+    h.spineCortex = a.spineCortex * scale;
+    h.canalHalfWidth = a.canalHalfWidth * scale;
+    h.canalHalfDepth = a.canalHalfDepth * scale;
+    h.canalCentre = {x, h.bodyCentre.y + h.bodyHalfDepth + h.canalHalfDepth, 0};
+    h.archThickness = a.archThickness * scale;
+    h.transverseReach = a.transverseReach * scale;
+    h.transverseFront = h.bodyCentre.y + a.transverseFront * scale;
+    h.transverseBack = h.bodyCentre.y + a.transverseBack * scale;
+    h.spinousHalfWidth = a.spinousHalfWidth * scale;
+    h.spinousBack = h.canalCentre.y + h.canalHalfDepth + h.archThickness + a.spinousLength * scale;
+    h.spineTopZ = zo + a.spineTop * scale;
+    h.skullHalfWidth = a.skullHalfWidth * scale;
+    h.skullHalfDepth = a.skullHalfDepth * scale;
+    h.skullHalfHeight = a.skullHalfHeight * scale;
+    h.skullCentre = {x, y + a.skullFront * scale + h.skullHalfDepth, zo + a.skullCentre * scale};
+    h.skullThickness = a.skullThickness * scale;
+    h.tableThickness = a.tableThickness * scale;
+    h.scalpThickness = a.scalp * scale;
+    h.baseFrontZ = zo + a.baseFront * scale;
+    h.baseBackZ = zo + a.baseBack * scale;
+    return h;
+}
+
+// The axial extent (x and y) of a head: its face, neck and skull with the scalp.
+void headOutline(const Head& h, Point3& low, Point3& high) {
+    const double reach = h.skullHalfWidth + h.scalpThickness;
+    low.x = std::min({h.faceCentre.x - h.faceHalfWidth, h.neckCentre.x - h.neckHalfWidth, h.skullCentre.x - reach});
+    high.x = std::max({h.faceCentre.x + h.faceHalfWidth, h.neckCentre.x + h.neckHalfWidth, h.skullCentre.x + reach});
+    const double depth = h.skullHalfDepth + h.scalpThickness;
+    low.y = std::min({h.faceCentre.y - h.faceHalfDepth, h.neckCentre.y - h.neckHalfDepth, h.skullCentre.y - depth});
+    high.y = std::max({h.faceCentre.y + h.faceHalfDepth, h.neckCentre.y + h.neckHalfDepth, h.skullCentre.y + depth});
+}
+
 // Adds the parts of the variants to a jaw built by buildGeometry.
 void addVariants(Geometry& g, const Parameters& p) {
     const AddedAnatomy a;
     const double scale = g.scale;
-    if (p.oppositeJaw) {
+    if (p.oppositeJaw || p.head) {
         const Jaw other = g.jaw == Jaw::Mandible ? Jaw::Maxilla : Jaw::Mandible;
         // The opposite crowns end where this jaw's crowns end.
         const double otherCrown = anatomyOf(other).crownHeight * scale;
@@ -189,7 +270,7 @@ void addVariants(Geometry& g, const Parameters& p) {
         g.opposite = std::make_shared<const Geometry>(
             buildGeometry(other, {}, scale, {g.frontCentre.x, g.frontCentre.y, offsetZForCrest(other, scale, otherCrest)}));
     }
-    if (p.rami) {
+    if (p.rami || p.head) {
         // The mandible: this jaw, or the one that meets it from below (modelled or not).
         const Geometry mandible = g.jaw == Jaw::Mandible
                                       ? g
@@ -238,6 +319,10 @@ void addVariants(Geometry& g, const Parameters& p) {
         f.airwayHalfDepth = a.airwayHalfDepth * scale;
         g.face = f;
     }
+    if (p.head) {
+        const Geometry& mandible = g.jaw == Jaw::Mandible ? g : *g.opposite;
+        g.head = buildHead(g, mandible.boneBottomZ);
+    }
 }
 
 // Value of a ramus at a patient point, nullopt outside its bone; *soft when the point lies in the
@@ -271,6 +356,40 @@ bool insideEllipse(const Point3& p, const Point3& centre, double halfX, double h
     return x * x + y * y <= 1.0;
 }
 
+bool insideEllipsoid(const Point3& p, const Point3& centre, double halfX, double halfY, double halfZ) {
+    const double x = (p.x - centre.x) / halfX, y = (p.y - centre.y) / halfY, z = (p.z - centre.z) / halfZ;
+    return x * x + y * y + z * z <= 1.0;
+}
+
+// The value of the head's bones (the spine and the skull) at a patient point, nullopt outside them;
+// *soft when the point lies in the head's soft tissue (outside the airway).
+std::optional<float> headHu(const Head& h, const HuValues& hu, const Point3& p, bool* soft) {
+    if (p.z <= h.spineTopZ) {
+        if (insideEllipse(p, h.bodyCentre, h.bodyHalfWidth, h.bodyHalfDepth))
+            return insideEllipse(p, h.bodyCentre, h.bodyHalfWidth - h.spineCortex, h.bodyHalfDepth - h.spineCortex) ? hu.cancellous
+                                                                                                                     : hu.cortical;
+        const bool canal = insideEllipse(p, h.canalCentre, h.canalHalfWidth, h.canalHalfDepth);
+        if (!canal && insideEllipse(p, h.canalCentre, h.canalHalfWidth + h.archThickness, h.canalHalfDepth + h.archThickness))
+            return hu.cortical;
+        const double dx = std::abs(p.x - h.bodyCentre.x);
+        if (dx <= h.transverseReach && p.y >= h.transverseFront && p.y <= h.transverseBack) return hu.cortical;
+        if (dx <= h.spinousHalfWidth && p.y >= h.canalCentre.y && p.y <= h.spinousBack && !canal) return hu.cortical;
+    }
+    const double t = h.skullThickness, table = h.tableThickness;
+    const auto inSkull = [&](double inset) {
+        return insideEllipsoid(p, h.skullCentre, h.skullHalfWidth - inset, h.skullHalfDepth - inset, h.skullHalfHeight - inset);
+    };
+    if (p.z >= h.skullBaseZ(p.y) && inSkull(0.0) && !inSkull(t))
+        return inSkull(table) && !inSkull(t - table) ? hu.cancellous : hu.cortical;
+    if (soft) {
+        const bool airway = p.z <= h.airwayTopZ && insideEllipse(p, h.airwayCentre, h.airwayHalfWidth, h.airwayHalfDepth);
+        const bool outline = p.z >= h.neckTopZ ? p.z <= h.faceTopZ && insideEllipse(p, h.faceCentre, h.faceHalfWidth, h.faceHalfDepth)
+                                               : insideEllipse(p, h.neckCentre, h.neckHalfWidth, h.neckHalfDepth);
+        if ((outline && !airway) || inSkull(-h.scalpThickness)) *soft = true;
+    }
+    return std::nullopt;
+}
+
 // The value at patient point p, whose arch coordinates are (s, u), of a geometry with added
 // anatomy: the jaw, then the opposite jaw (same arch coordinates), then the rami; soft tissue where
 // any of them has it around its bone, or inside the face but its airway.
@@ -281,6 +400,8 @@ float withAddedAnatomy(const Geometry& g, const Point3& p, double s, double u) {
         if (std::optional<float> v = g.opposite->jawHu(s, u, p.z, &soft)) return *v;
     for (const Ramus& r : g.rami)
         if (std::optional<float> v = ramusHu(r, g.hu, p, &soft)) return *v;
+    if (g.head)
+        if (std::optional<float> v = headHu(*g.head, g.hu, p, &soft)) return *v;
     if (g.face && insideEllipse(p, g.face->centre, g.face->halfWidth, g.face->halfDepth))
         soft = soft || !insideEllipse(p, g.face->airwayCentre, g.face->airwayHalfWidth, g.face->airwayHalfDepth);
     return soft ? g.hu.softTissue : g.hu.air;
@@ -367,6 +488,12 @@ Point3 Geometry::archPoint(double s, double u, double z) const {
     const double tx = sign * std::sin(splay), ty = std::cos(splay);   // away from the front
     const double nx = sign * std::cos(splay), ny = -std::sin(splay);  // buccal
     return {ex + lambda * tx + u * nx, ey + lambda * ty + u * ny, z};
+}
+
+double Head::skullBaseZ(double y) const {
+    const double front = skullCentre.y - skullHalfDepth, back = skullCentre.y + skullHalfDepth;
+    const double t = std::clamp((y - front) / (back - front), 0.0, 1.0);
+    return baseFrontZ + t * (baseBackZ - baseFrontZ);
 }
 
 Point3 Geometry::archTangent(double s) const {
@@ -600,6 +727,15 @@ std::optional<Volume> generate(const Parameters& p, std::string* error) {
     const std::vector<int> missing = missingTeethOf(p);
     Point3 low, high;
     boundingBox(buildGeometry(p.jaw, missing, 1.0, {}), low, high);
+    if (p.head) {
+        // The head's outline is what must fit across the field (its lower border plays no part).
+        Point3 headLow, headHigh;
+        headOutline(buildHead(buildGeometry(p.jaw, missing, 1.0, {}), 0.0), headLow, headHigh);
+        low.x = std::min(low.x, headLow.x);
+        low.y = std::min(low.y, headLow.y);
+        high.x = std::max(high.x, headHigh.x);
+        high.y = std::max(high.y, headHigh.y);
+    }
     const double spanX = (p.columns - 1) * p.pixelSpacing, spanY = (p.rows - 1) * p.pixelSpacing;
     const double spanZ = v.sliceZ.back() - v.sliceZ.front();
     const double scale = std::min({1.0, 0.92 * spanX / (high.x - low.x), 0.92 * spanY / (high.y - low.y),

@@ -26,7 +26,10 @@
 // their coronoid processes, the opposite jaw, teeth of another size and density, the soft tissue of
 // the face, and a patient origin away from the field's centre. Only the jaw is fitted into the field
 // of view; the added parts keep its scale and are cut off where they leave the field, as in a
-// small-field scan.
+// small-field scan. The whole head of a medical CT (the skull, the cervical spine behind the
+// pharynx, the head and neck around them) is the one exception: its axial outline is fitted into
+// the field, so that the jaws lie in the front part of the images, where a head CT shows them; in
+// z the jaw is still the part fitted (the skull and the neck are cut at the field's top and bottom).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -74,6 +77,10 @@ struct Parameters {
     // Soft tissue filling the face around and inside the jaws (lips, cheeks, tongue), with the
     // airway behind the tongue.
     bool face = false;
+    // The whole head of a medical CT: the skull above the jaws, the cervical spine behind the
+    // pharynx's airway, and the soft tissue of the head and neck; the head's outline, not the jaw,
+    // is fitted into the axial field. Brings the rami and the opposite jaw with it.
+    bool head = false;
     // FDI numbers of teeth of a mixed dentition: smaller (3/4 of the size) and less dense (primary
     // teeth) than the others. Not also missing.
     std::vector<int> mixedTeeth;
@@ -154,6 +161,43 @@ struct Face {
     double airwayHalfWidth = 0, airwayHalfDepth = 0;
 };
 
+// The whole head (Parameters::head), in the axial plane made of ellipses. Soft tissue fills the
+// face from the lips to the nape (above the mandible's lower border) and the neck below it, whose
+// front lies behind the chin, but for the airway of the pharynx. Behind the airway the cervical
+// spine stands, the same vertebra in every slice up to spineTopZ: a body (a cortical shell around
+// cancellous bone), the spinal canal behind it inside a ring of the neural arch, the transverse
+// processes beside the body and the spinous process behind the arch. Above the jaws the skull is
+// an ellipsoidal shell (two cortical tables around cancellous diploe, the brain inside, the scalp
+// around it) that stops at its base, which slopes from baseFrontZ at the forehead down to
+// baseBackZ at the occiput.
+struct Head {
+    Point3 faceCentre;  // z unused
+    double faceHalfWidth = 0, faceHalfDepth = 0;
+    double faceTopZ = 0;    // above it only the skull and the scalp
+    Point3 neckCentre;  // z unused
+    double neckHalfWidth = 0, neckHalfDepth = 0;
+    double neckTopZ = 0;    // the mandible's lower border: the neck below, the face above
+    Point3 airwayCentre;  // z unused
+    double airwayHalfWidth = 0, airwayHalfDepth = 0;
+    double airwayTopZ = 0;
+    Point3 bodyCentre;  // the vertebral body's centre; z unused
+    double bodyHalfWidth = 0, bodyHalfDepth = 0;
+    double spineCortex = 0;
+    Point3 canalCentre;  // z unused
+    double canalHalfWidth = 0, canalHalfDepth = 0;
+    double archThickness = 0;     // the ring of the neural arch around the canal
+    double transverseReach = 0;   // |x - bodyCentre.x| of the transverse processes' tips
+    double transverseFront = 0, transverseBack = 0;  // their y extent
+    double spinousHalfWidth = 0, spinousBack = 0;    // the spinous process, back to y = spinousBack
+    double spineTopZ = 0;
+    Point3 skullCentre;
+    double skullHalfWidth = 0, skullHalfDepth = 0, skullHalfHeight = 0;  // outer surface
+    double skullThickness = 0, tableThickness = 0, scalpThickness = 0;
+    double baseFrontZ = 0, baseBackZ = 0;
+    // The skull's base at y: baseFrontZ at the forehead, baseBackZ at the occiput, linear between.
+    double skullBaseZ(double y) const;
+};
+
 // The known truth of a generated jaw. Lengths in mm, already scaled.
 struct Geometry {
     Jaw jaw = Jaw::Mandible;
@@ -192,6 +236,7 @@ struct Geometry {
     std::shared_ptr<const Geometry> opposite;
     std::vector<Ramus> rami;   // right, then left
     std::optional<Face> face;
+    std::optional<Head> head;
     double occlusalZ() const { return crestZ + toothDirection * crownHeight; }
 
     // Patient point of arch coordinates (s, u, z).
@@ -208,7 +253,7 @@ struct Geometry {
     // tells whether the point lies in the soft tissue layer around the bone.
     std::optional<float> jawHu(double s, double u, double z, bool* soft) const;
     // True when a variant adds anatomy beyond the jaw.
-    bool hasAddedAnatomy() const { return opposite || !rami.empty() || face.has_value(); }
+    bool hasAddedAnatomy() const { return opposite || !rami.empty() || face.has_value() || head.has_value(); }
     // The tooth with this FDI number, or nullptr.
     const Tooth* tooth(int number) const;
 };

@@ -42,6 +42,7 @@ std::string usage() {
            "Writes a synthetic CT series of a jaw (one DICOM file per slice) and phantom.json,\n"
            "the known geometry in patient millimetres, into DIR. The jaw is fitted into the field\n"
            "of view; the parts that --rami, --opposite and --face add are cut off at its edges.\n"
+           "With --head the head's outline is fitted across the field instead, the jaws in its front.\n"
            "\n"
            "  --out DIR               output folder (created if needed)\n"
            "  --jaw mandible|maxilla  jaw to model (default mandible)\n"
@@ -60,6 +61,9 @@ std::string usage() {
            "                          beside the last molars\n"
            "  --opposite              add the opposite jaw with all its teeth, in occlusion\n"
            "  --face                  add the soft tissue of the face around the jaws\n"
+           "  --head                  the whole head of a medical CT: the skull above the jaws, the\n"
+           "                          cervical spine behind the pharynx, the head and neck around\n"
+           "                          them (with the rami and the opposite jaw)\n"
            "  --origin WHERE          patient origin in the images: centre (of the field, default),\n"
            "                          corner (the first voxel), outside (beyond the last voxel), or\n"
            "                          DX,DY: mm from the field's centre\n"
@@ -85,12 +89,16 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
             result.help = true;
             continue;
         }
-        if (option == "--uneven" || option == "--rami" || option == "--opposite" || option == "--face") {
+        if (option == "--uneven" || option == "--rami" || option == "--opposite" || option == "--face" || option == "--head") {
             if (hasValue) {
                 error = option + " takes no value";
                 return false;
             }
-            (option == "--uneven" ? uneven : option == "--rami" ? p.rami : option == "--opposite" ? p.oppositeJaw : p.face) = true;
+            (option == "--uneven"     ? uneven
+             : option == "--rami"     ? p.rami
+             : option == "--opposite" ? p.oppositeJaw
+             : option == "--face"     ? p.face
+                                      : p.head) = true;
             continue;
         }
         static const char* withValue[] = {"--out", "--jaw", "--size", "--spacing", "--slice-spacing",

@@ -49,6 +49,7 @@ std::string canonicalText(const Parameters& p) {
     if (p.rami) t += ";rami";
     if (p.oppositeJaw) t += ";opposite";
     if (p.face) t += ";face";
+    if (p.head) t += ";head";
     if (p.origin != Origin::FieldCentre) t += p.origin == Origin::Corner ? ";origin=corner" : ";origin=outside";
     if (p.originShiftX != 0 || p.originShiftY != 0)
         t += ";origin=" + formatNumber(p.originShiftX) + "," + formatNumber(p.originShiftY);

@@ -216,6 +216,25 @@ std::string geometryJson(const Volume& v) {
         w.value("airwayHalfDepth", num(g.face->airwayHalfDepth));
         w.close('}');
     }
+    if (const std::optional<Head>& h = g.head) {
+        w.open("head", '{');
+        w.value("face", "{\"centre\": " + point(h->faceCentre) + ", \"halfWidth\": " + num(h->faceHalfWidth) + ", \"halfDepth\": " +
+                            num(h->faceHalfDepth) + ", \"topZ\": " + num(h->faceTopZ) + "}");
+        w.value("neck", "{\"centre\": " + point(h->neckCentre) + ", \"halfWidth\": " + num(h->neckHalfWidth) + ", \"halfDepth\": " +
+                            num(h->neckHalfDepth) + ", \"topZ\": " + num(h->neckTopZ) + "}");
+        w.value("airway", "{\"centre\": " + point(h->airwayCentre) + ", \"halfWidth\": " + num(h->airwayHalfWidth) +
+                              ", \"halfDepth\": " + num(h->airwayHalfDepth) + ", \"topZ\": " + num(h->airwayTopZ) + "}");
+        w.value("spine", "{\"bodyCentre\": " + point(h->bodyCentre) + ", \"bodyHalfWidth\": " + num(h->bodyHalfWidth) +
+                             ", \"bodyHalfDepth\": " + num(h->bodyHalfDepth) + ", \"canalCentre\": " + point(h->canalCentre) +
+                             ", \"canalHalfWidth\": " + num(h->canalHalfWidth) + ", \"canalHalfDepth\": " + num(h->canalHalfDepth) +
+                             ", \"archThickness\": " + num(h->archThickness) + ", \"transverseReach\": " + num(h->transverseReach) +
+                             ", \"spinousBack\": " + num(h->spinousBack) + ", \"topZ\": " + num(h->spineTopZ) + "}");
+        w.value("skull", "{\"centre\": " + point(h->skullCentre) + ", \"halfWidth\": " + num(h->skullHalfWidth) +
+                             ", \"halfDepth\": " + num(h->skullHalfDepth) + ", \"halfHeight\": " + num(h->skullHalfHeight) +
+                             ", \"thickness\": " + num(h->skullThickness) + ", \"scalp\": " + num(h->scalpThickness) +
+                             ", \"baseFrontZ\": " + num(h->baseFrontZ) + ", \"baseBackZ\": " + num(h->baseBackZ) + "}");
+        w.close('}');
+    }
     w.close('}');
     return w.text();
 }

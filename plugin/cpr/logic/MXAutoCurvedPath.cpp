@@ -39,6 +39,71 @@ std::vector<MXAutoCurvePoint> convexOutline(std::vector<MXAutoCurvePoint> points
     return outline;
 }
 
+// The coarse map of an image: cells of about MXAutoCurvedPath::kCellSize mm, each bone (mean value
+// above the bone threshold), air (below the air threshold) or other; the air cells that reach the
+// image's border through air are the outside of the body. Means of a few pixels are not fooled by
+// noise the way single pixels are.
+struct Cells {
+    long stepX = 1, stepY = 1, columns = 0, rows = 0;
+    std::vector<unsigned char> kind;      // 0 other, 1 bone, 2 air
+    std::vector<unsigned char> exterior;  // 1: air joined to the border
+
+    explicit Cells(const MXAutoCurveImage& image) {
+        if (!image.pixels || image.width <= 0 || image.height <= 0) return;
+        const double sx = image.pixelSpacingX > 0 ? image.pixelSpacingX : 1.0, sy = image.pixelSpacingY > 0 ? image.pixelSpacingY : 1.0;
+        stepX = std::max(1L, std::lround(MXAutoCurvedPath::kCellSize / sx));
+        stepY = std::max(1L, std::lround(MXAutoCurvedPath::kCellSize / sy));
+        columns = (image.width + stepX - 1) / stepX;
+        rows = (image.height + stepY - 1) / stepY;
+        kind.assign(size_t(columns * rows), 0);
+        for (long j = 0; j < rows; ++j)
+            for (long i = 0; i < columns; ++i) {
+                double sum = 0.0;
+                long count = 0;
+                for (long y = j * stepY; y < std::min(image.height, (j + 1) * stepY); ++y)
+                    for (long x = i * stepX; x < std::min(image.width, (i + 1) * stepX); ++x, ++count) sum += image.pixels[y * image.width + x];
+                const double mean = sum / double(count);
+                kind[size_t(j * columns + i)] = mean > MXAutoCurvedPath::kBoneThreshold ? 1 : mean < MXAutoCurvedPath::kAirThreshold ? 2 : 0;
+            }
+        // The outside: from every air cell of the border, through air (four neighbours).
+        exterior.assign(kind.size(), 0);
+        std::vector<std::pair<long, long>> queue;
+        const auto visit = [&](long i, long j) {
+            if (!inside(i, j)) return;
+            const size_t c = size_t(j * columns + i);
+            if (kind[c] != 2 || exterior[c]) return;
+            exterior[c] = 1;
+            queue.emplace_back(i, j);
+        };
+        for (long j = 0; j < rows; ++j)
+            for (long i = 0; i < columns; ++i)
+                if (i == 0 || j == 0 || i == columns - 1 || j == rows - 1) visit(i, j);
+        while (!queue.empty()) {
+            const auto [i, j] = queue.back();
+            queue.pop_back();
+            visit(i - 1, j);
+            visit(i + 1, j);
+            visit(i, j - 1);
+            visit(i, j + 1);
+        }
+    }
+    bool inside(long i, long j) const { return i >= 0 && j >= 0 && i < columns && j < rows; }
+    bool bone(long i, long j) const { return inside(i, j) && kind[size_t(j * columns + i)] == 1; }
+    bool outside(long i, long j) const { return inside(i, j) && exterior[size_t(j * columns + i)] == 1; }
+    // A bone cell with at least two bone cells among its eight neighbours: bone, not a speck.
+    bool structure(long i, long j) const {
+        if (!bone(i, j)) return false;
+        int around = 0;
+        for (long dj = -1; dj <= 1; ++dj)
+            for (long di = -1; di <= 1; ++di) around += (di || dj) && bone(i + di, j + dj);
+        return around >= 2;
+    }
+    long columnOf(double x) const { return long(std::floor((x + 0.5) / double(stepX))); }
+    long rowOf(double y) const { return long(std::floor((y + 0.5) / double(stepY))); }
+    double centreX(long i) const { return (double(i) + 0.5) * double(stepX) - 0.5; }
+    double centreY(long j) const { return (double(j) + 0.5) * double(stepY) - 0.5; }
+};
+
 float cornerAt(const std::vector<MXAutoCurvePoint>& p, size_t i) {
     float corner = float(std::fabs(MXAutoCurvedPath::angleBetween2Lines(p[i - 1], p[i], p[i + 1], p[i])));
     if (corner > 180.0f) corner = 360.0f - corner;
@@ -273,14 +338,106 @@ MXAutoCurvePoint MXAutoCurvedPath::searchCentre(bool* onImage) const {
     return {double(image_.width - 1) / 2.0, double(image_.height - 1) / 2.0};
 }
 
+std::optional<MXAutoCurvePoint> MXAutoCurvedPath::anteriorBoneFront() const {
+    const Cells cells(image_);
+    const auto rowHasBone = [&](long j) {
+        for (long i = 0; i < cells.columns; ++i)
+            if (cells.structure(i, j)) return true;
+        return false;
+    };
+    for (long j = 0; j < cells.rows; ++j) {
+        if (!rowHasBone(j)) continue;
+        // The frontmost row with bone: the middle of the bone of that row and the next.
+        double sum = 0.0;
+        long count = 0;
+        for (long row = j; row <= j + 1 && row < cells.rows; ++row)
+            for (long i = 0; i < cells.columns; ++i)
+                if (cells.structure(i, row)) sum += cells.centreX(i), ++count;
+        return MXAutoCurvePoint{sum / double(count), cells.centreY(j) - double(cells.stepY) / 2.0};
+    }
+    return std::nullopt;
+}
+
+std::vector<MXAutoCurveStart> MXAutoCurvedPath::searchStarts() const {
+    std::vector<MXAutoCurveStart> starts;
+    bool originOutside = false;
+    const MXAutoCurvePoint centre = searchCentre(&originOutside);
+    if (!originOutside) starts.push_back({centre, MXAutoCurveStartKind::PatientOrigin});
+    if (const std::optional<MXAutoCurvePoint> front = anteriorBoneFront(); front && image_.pixelSpacingY > 0)
+        for (const double behind : kStartsBehindFront)
+            starts.push_back({{front->x, front->y + behind / image_.pixelSpacingY}, MXAutoCurveStartKind::AnteriorBone});
+    if (originOutside) starts.push_back({centre, MXAutoCurveStartKind::ImageCentre});
+    return starts;
+}
+
+std::optional<const char*> MXAutoCurvedPath::archProblem(const std::vector<MXAutoCurvePoint>& nodes) const {
+    if (nodes.size() < 3) return "fewer than three nodes";
+    const double sx = image_.pixelSpacingX > 0 ? image_.pixelSpacingX : 1.0, sy = image_.pixelSpacingY > 0 ? image_.pixelSpacingY : 1.0;
+    const MXAutoCurvePoint first = nodes.front(), last = nodes.back();
+    const double span = std::hypot((last.x - first.x) * sx, (last.y - first.y) * sy);
+    if (span < kArchMinimumSpan) return "too narrow for an arch";
+    if (span > kArchMaximumSpan) return "too wide for an arch";
+    const MXAutoCurvePoint front = *std::min_element(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    if ((first.y - front.y) * sy < kArchMinimumDepth || (last.y - front.y) * sy < kArchMinimumDepth) return "its ends are not behind its front";
+    const Cells cells(image_);
+    if (cells.columns == 0) return "no image";
+    // Bone in front of the arch's front (in the columns within 10 mm of it).
+    const long reach = std::lround(10.0 / sx / double(cells.stepX));
+    const long column = cells.columnOf(front.x);
+    for (long j = 0; j < cells.rows && cells.centreY(j) < front.y - kArchBoneAhead / sy; ++j)
+        for (long i = column - reach; i <= column + reach; ++i)
+            if (cells.structure(i, j)) return "bone lies in front of it";
+    // The outside of the head in front of it: air joined to the border, or the image's edge.
+    for (long j = cells.rowOf(front.y); j >= 0; --j) {
+        if ((front.y - cells.centreY(j)) * sy > kArchTissueAhead) return "deep inside the body";
+        if (cells.outside(column, j)) break;
+    }
+    return std::nullopt;
+}
+
 MXAutoCurveResult MXAutoCurvedPath::compute() const {
     MXAutoCurveResult result;
-    const MXAutoCurvePoint origin = searchCentre(&result.centredOnImage);
-    result.centre = origin;
-    if (rmaxInCircle(origin, kArtefactRadius) > kArtefactThreshold) {
-        result.outcome = MXAutoCurveOutcome::Artefacts;
-        return result;
+    bool originOutside = false;
+    searchCentre(&originOutside);
+    const std::vector<MXAutoCurveStart> starts = searchStarts();
+    std::optional<MXAutoCurveResult> first;
+    int refused = 0;
+    bool allArtefacts = !starts.empty();
+    for (const MXAutoCurveStart& start : starts) {
+        MXAutoCurveResult attempt;
+        if (rmaxInCircle(start.centre, kArtefactRadius) > kArtefactThreshold) {
+            attempt.outcome = MXAutoCurveOutcome::Artefacts;
+        } else {
+            attempt = searchFrom(start.centre);
+            allArtefacts = false;
+        }
+        attempt.centre = start.centre;
+        attempt.start = start.kind;
+        attempt.originOutside = originOutside;
+        // Metal within the probe of the patient origin ends the search, as it always has.
+        if (attempt.outcome == MXAutoCurveOutcome::Artefacts && start.kind == MXAutoCurveStartKind::PatientOrigin) return attempt;
+        if (attempt.outcome == MXAutoCurveOutcome::Curve) {
+            if (!archProblem(attempt.nodes)) {
+                attempt.curvesRefused = refused;
+                return attempt;
+            }
+            ++refused;
+            attempt.outcome = MXAutoCurveOutcome::NoCurve;
+            attempt.nodes.clear();
+        }
+        if (!first) first = attempt;
     }
+    if (first) result = *first;
+    result.originOutside = originOutside;
+    result.curvesRefused = refused;
+    if (allArtefacts) result.outcome = MXAutoCurveOutcome::Artefacts;
+    else if (refused > 0 || result.outcome == MXAutoCurveOutcome::Artefacts) result.outcome = MXAutoCurveOutcome::NoCurve;
+    return result;
+}
+
+MXAutoCurveResult MXAutoCurvedPath::searchFrom(MXAutoCurvePoint origin) const {
+    MXAutoCurveResult result;
+    result.centre = origin;
     // The fans' points in millimetres from the search centre.
     auto point = [&](float x, float y) {
         return MXAutoCurvePoint{origin.x + double(x) / image_.pixelSpacingX, origin.y + double(y) / image_.pixelSpacingY};

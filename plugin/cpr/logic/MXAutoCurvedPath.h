@@ -16,9 +16,14 @@
 // the ramus or the coronoid process behind and beside the last molar, while a missing tooth is a
 // gap that the arch goes on across.
 //
-// The search centre is the patient origin when it lies inside the image, at least the artefact
-// probe's 15 mm from every edge; otherwise (a scanner that puts the origin at a corner of the image
-// or outside it) the centre of the image.
+// Where the search starts (see searchStarts): the patient origin when it lies inside the image, at
+// least the artefact probe's 15 mm from every edge (a cone-beam scanner centres its field on the
+// arch); then behind the front of the most anterior bone of the image (the front teeth and their
+// bone: a medical CT of the whole head puts its origin anywhere, often at a corner, and its centre
+// in the pharynx before the spine); last, when the origin is not inside the image, the image's
+// centre. The first start whose curve is an arch (see archProblem) gives the answer: a curve that
+// is not an arch (the front of the cervical spine, the ring of the skull, the bone of a neck) is
+// never answered, whatever start found it.
 //
 // Points are image pixel coordinates (x right, y down, the centre of pixel (i, j) at (i, j));
 // lengths in millimetres on the image's pixel spacing. Arithmetic follows the single-precision
@@ -43,13 +48,23 @@ struct MXAutoCurveImage {
 
 enum class MXAutoCurveOutcome { Curve, Artefacts, NoCurve, NotEnoughPoints };
 
+// Where a search starts: the top fan's centre and what gave it.
+enum class MXAutoCurveStartKind { PatientOrigin, AnteriorBone, ImageCentre };
+struct MXAutoCurveStart {
+    MXAutoCurvePoint centre;
+    MXAutoCurveStartKind kind = MXAutoCurveStartKind::PatientOrigin;
+};
+
 struct MXAutoCurveResult {
     MXAutoCurveOutcome outcome = MXAutoCurveOutcome::NoCurve;
     std::vector<MXAutoCurvePoint> nodes;  // the smoothed nodes (Curve only), patient right to left
     double topSpan = 0.0, bottomSpan = 0.0;  // degrees swept by each fan
     bool topFanChosen = false;
-    MXAutoCurvePoint centre;        // the top fan's centre (the search centre)
-    bool centredOnImage = false;    // the patient origin was unusable: the image's centre served
+    // The start that gave the curve (or, without one, the first start tried).
+    MXAutoCurvePoint centre;
+    MXAutoCurveStartKind start = MXAutoCurveStartKind::PatientOrigin;
+    bool originOutside = false;     // the patient origin does not lie inside the image (see searchCentre)
+    int curvesRefused = 0;          // curves found that were not arches
 };
 
 class MXAutoCurvedPath {
@@ -67,14 +82,42 @@ public:
     static constexpr double kArtefactRadius = 15.0;
     static constexpr float kArtefactThreshold = 6500.0f;
     static constexpr float kFanTieMargin = 35.0f;
+    // What an arch is (archProblem), in millimetres. A dental arch, a child's or one with teeth
+    // missing included, runs 25 to 85 mm from end to end (the ring of a skull is wider, a vertebral
+    // body narrower), its ends lie behind its front, no bone of the image lies more than
+    // kArchBoneAhead in front of it (the overjet of the upper teeth is less: the spine and anything
+    // else behind the teeth have the arch in front of them), and the outside of the head is at most
+    // kArchTissueAhead in front of it (the lips; a neck has its whole depth there).
+    static constexpr double kArchMinimumSpan = 25.0;
+    static constexpr double kArchMaximumSpan = 85.0;
+    static constexpr double kArchMinimumDepth = 5.0;
+    static constexpr double kArchBoneAhead = 15.0;
+    static constexpr double kArchTissueAhead = 40.0;
+    // The coarse map of the image that these rules and the starts read: cells of about kCellSize
+    // mm whose mean value is above the bone threshold (bone) or below kAirThreshold (air).
+    static constexpr double kCellSize = 2.0;
+    static constexpr float kAirThreshold = -400.0f;
+    // The starts behind the front of the most anterior bone (the depth of an arch's front from its
+    // centre, for the usual arch and a deep one).
+    static constexpr double kStartsBehindFront[2] = {25.0, 35.0};
 
     explicit MXAutoCurvedPath(const MXAutoCurveImage& image) : image_(image) {}
 
     // The whole search.
     MXAutoCurveResult compute() const;
-    // The centre of the search: the patient origin, or the image's centre when the origin lies
-    // less than the artefact probe's radius inside the image (or outside it); *onImage tells which.
+    // The patient origin, or the image's centre when the origin lies less than the artefact
+    // probe's radius inside the image (or outside it); *onImage tells which.
     MXAutoCurvePoint searchCentre(bool* onImage = nullptr) const;
+    // The starts of the search, in the order they are tried (see the header's introduction).
+    std::vector<MXAutoCurveStart> searchStarts() const;
+    // The front of the most anterior bone of the image (the middle of the bone cells of its
+    // frontmost rows, each with two bone cells beside it at least), or nothing without bone.
+    std::optional<MXAutoCurvePoint> anteriorBoneFront() const;
+    // The search from one start: the fans, their choice and the smoothing (the whole search around
+    // that centre, without the arch test).
+    MXAutoCurveResult searchFrom(MXAutoCurvePoint centre) const;
+    // Why the nodes (pixels, right to left) are not an arch, or nothing when they are one.
+    std::optional<const char*> archProblem(const std::vector<MXAutoCurvePoint>& nodes) const;
 
     // ---- Steps (public for their tests) ----
     MXAutoCurvePoint pointFromDICOMCoord(float x, float y) const;

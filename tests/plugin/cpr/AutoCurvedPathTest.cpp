@@ -3,7 +3,8 @@
 // the positions real scanners give (origin at the centre of the field of view or shifted, the head
 // turned, a child's arch, strong noise, metal) and with the anatomy real scans show around the arch
 // (rami and coronoid processes, the opposite jaw, missing and mixed teeth, the face, voxels of 0.2
-// to 1 mm, a patient origin at a corner of the images or outside them).
+// to 1 mm, a patient origin at a corner of the images or outside them), on a medical CT of the whole
+// head (where the search starts and which curves are arches), and what an arch is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@ using mx::MXAutoCurveImage;
 using mx::MXAutoCurveOutcome;
 using mx::MXAutoCurvedPath;
 using mx::MXAutoCurvePoint;
+using mx::MXAutoCurveResult;
 
 TEST(AutoCurvedPathSteps, FanGeometryOnSquarePixels) {
     std::vector<float> pixels(100 * 100, 0.0f);
@@ -51,6 +53,11 @@ TEST(AutoCurvedPathSteps, ProbeTakesTheBrightestPixelInsideTheCircle) {
     EXPECT_FLOAT_EQ(search.rmaxInCircle({20, 20}, 3.0), 0.0f);
     EXPECT_FLOAT_EQ(search.rmaxInCircle({-3, -3}, 3.0), 5000.0f);   // partly outside the image
     EXPECT_FLOAT_EQ(search.rmaxInCircle({-30, -30}, 3.0), 0.0f);  // wholly outside
+    // A lingual border found exactly at pixel (0, 0) counts as no border; one pixel off it counts.
+    EXPECT_FALSE(search.firstPointBetween({0, 0}, {0, 0}));
+    const std::optional<MXAutoCurvePoint> beside = search.firstPointBetween({0, 1}, {0, 1});
+    ASSERT_TRUE(beside);
+    EXPECT_DOUBLE_EQ(beside->y, 1.0);
 }
 
 // Ray outcomes of a fan whose nodes lie on a straight stretch of arch: ray i's node 5 mm further
@@ -176,7 +183,7 @@ TEST(AutoCurvedPathSteps, TheSearchStartsAtTheImageCentreWhenThePatientOriginIsN
         EXPECT_DOUBLE_EQ(p.x, c.onImage ? centre.x : c.origin.x) << c.name;
         EXPECT_DOUBLE_EQ(p.y, c.onImage ? centre.y : c.origin.y) << c.name;
         const auto result = search.compute();
-        EXPECT_EQ(result.centredOnImage, c.onImage) << c.name;
+        EXPECT_EQ(result.originOutside, c.onImage) << c.name;
         EXPECT_DOUBLE_EQ(result.centre.x, p.x) << c.name;
         EXPECT_DOUBLE_EQ(result.centre.y, p.y) << c.name;
     }
@@ -207,6 +214,57 @@ TEST(AutoCurvedPathSteps, SharpestCornerAndSmoothing) {
     const std::vector<MXAutoCurvePoint> soft{{-10, 0}, {0, 0}, {10 * std::cos(t), 10 * std::sin(t)}, {20, 20}, {30, 20}, {40, 20}};
     const auto kept = MXAutoCurvedPath::smoothNodePoints(soft);  // count 6: index 2 has the limit 120
     EXPECT_DOUBLE_EQ(kept[1].x, (soft[0].x + soft[2].x) / 2.0);  // 130 < 160 at index 1
+}
+
+// A smoothed node goes back on the middle of the bone across the curve: a ring of bone 10 mm wide
+// (radii 40 to 50 mm, 0.5-mm pixels), nodes on its middle; the middle node replaced by the middle of
+// its neighbours' chord (inside the ring) is put back; unmoved nodes stay; without bone a node keeps
+// its unsmoothed place; lists of different lengths or an image without spacing change nothing.
+TEST(AutoCurvedPathSteps, SmoothedNodesGoBackOnTheMiddleOfTheBone) {
+    constexpr long size = 400;
+    constexpr double spacing = 0.5, cx = 100.0, cy = 100.0;
+    std::vector<float> ring(size_t(size * size)), soft(size_t(size * size), 40.0f);
+    for (long j = 0; j < size; ++j)
+        for (long i = 0; i < size; ++i) {
+            const double r = std::hypot(double(i) * spacing - cx, double(j) * spacing - cy);
+            ring[size_t(j * size + i)] = r >= 40.0 && r <= 50.0 ? 1500.0f : 40.0f;
+        }
+    std::vector<MXAutoCurvePoint> original;
+    for (const double degrees : {200.0, 230.0, 260.0, 290.0, 320.0}) {
+        const double t = degrees * 3.14159265358979323846 / 180.0;
+        original.push_back({(cx + 45.0 * std::cos(t)) / spacing, (cy + 45.0 * std::sin(t)) / spacing});
+    }
+    std::vector<MXAutoCurvePoint> smoothed = original;
+    smoothed[2] = MXAutoCurvedPath::pointBetween(original[1], original[3], 0.5);
+    const auto radius = [&](MXAutoCurvePoint p) { return std::hypot(p.x * spacing - cx, p.y * spacing - cy); };
+    ASSERT_LT(radius(smoothed[2]), 40.0);  // the chord's middle lies inside the ring
+
+    const MXAutoCurvedPath onRing(MXAutoCurveImage{ring.data(), size, size, spacing, spacing, {0, 0}});
+    const std::vector<MXAutoCurvePoint> back = onRing.recentreSmoothedNodes(original, smoothed);
+    ASSERT_EQ(back.size(), original.size());
+    EXPECT_NEAR(radius(back[2]), 45.0, 1.0);
+    for (const size_t i : {size_t(0), size_t(1), size_t(3), size_t(4)}) {
+        EXPECT_DOUBLE_EQ(back[i].x, original[i].x) << i;
+        EXPECT_DOUBLE_EQ(back[i].y, original[i].y) << i;
+    }
+    // No bone across the curve: the node keeps its place before the smoothing.
+    const std::vector<MXAutoCurvePoint> noBone =
+        MXAutoCurvedPath(MXAutoCurveImage{soft.data(), size, size, spacing, spacing, {0, 0}}).recentreSmoothedNodes(original, smoothed);
+    EXPECT_DOUBLE_EQ(noBone[2].x, original[2].x);
+    EXPECT_DOUBLE_EQ(noBone[2].y, original[2].y);
+    // Lists of different lengths, or no pixel spacing: the smoothed nodes as they are.
+    const std::vector<MXAutoCurvePoint> shorter(original.begin(), original.end() - 1);
+    for (const auto& [name, out] :
+         {std::pair{"lists of different lengths", onRing.recentreSmoothedNodes(shorter, smoothed)},
+          std::pair{"no pixel spacing",
+                    MXAutoCurvedPath(MXAutoCurveImage{ring.data(), size, size, 0.0, 0.0, {0, 0}}).recentreSmoothedNodes(original, smoothed)}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(out.size(), smoothed.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_DOUBLE_EQ(out[i].x, smoothed[i].x) << i;
+            EXPECT_DOUBLE_EQ(out[i].y, smoothed[i].y) << i;
+        }
+    }
 }
 
 // ---- The search on phantom images ---------------------------------------------------------------
@@ -327,6 +385,47 @@ TEST(AutoCurvedPathSearch, PhantomVariants) {
     }
 }
 
+// With the patient origin outside the image, metal within the probe of the first start does not
+// end the search (the next start gives the arch); metal within the probe of every start does:
+// "Can't find curve." for artefacts.
+TEST(AutoCurvedPathSearch, MetalNearTheFirstStartOrNearAll) {
+    struct Case {
+        const char* name;
+        double behindFront, radius;  // mm: a disc of metal on the midline behind the arch's front
+        MXAutoCurveOutcome expected;
+    } cases[] = {
+        {"a lingual wire near the first start", 18.0, 1.0, MXAutoCurveOutcome::Curve},
+        {"metal around every start", 30.0, 12.0, MXAutoCurveOutcome::Artefacts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AxialImage a = axialImage(Variant{"mandible"});
+        const std::optional<MXAutoCurvePoint> front = MXAutoCurvedPath(a.image).anteriorBoneFront();
+        ASSERT_TRUE(front);
+        const double spacing = a.image.pixelSpacingX;
+        for (long j = 0; j < a.image.height; ++j)
+            for (long i = 0; i < a.image.width; ++i)
+                if (std::hypot((double(i) - front->x) * spacing, (double(j) - front->y) * spacing - c.behindFront) < c.radius)
+                    a.pixels[size_t(j * a.image.width + i)] = 12000.0f;
+        a.image.patientOrigin = {-400.0, -400.0};
+        const MXAutoCurvedPath search(a.image);
+        const std::vector<mx::MXAutoCurveStart> starts = search.searchStarts();
+        ASSERT_EQ(starts.size(), 3u);  // behind the front (25 and 35 mm), then the image's centre
+        EXPECT_EQ(starts[0].kind, mx::MXAutoCurveStartKind::AnteriorBone);
+        EXPECT_EQ(starts[2].kind, mx::MXAutoCurveStartKind::ImageCentre);
+        EXPECT_GT(search.rmaxInCircle(starts[0].centre, MXAutoCurvedPath::kArtefactRadius), MXAutoCurvedPath::kArtefactThreshold);
+        const MXAutoCurveResult result = search.compute();
+        EXPECT_TRUE(result.originOutside);
+        EXPECT_EQ(result.outcome, c.expected);
+        if (c.expected == MXAutoCurveOutcome::Curve) {
+            EXPECT_GE(result.nodes.size(), 3u);
+            EXPECT_DOUBLE_EQ(result.centre.y, starts[1].centre.y);
+        } else {
+            EXPECT_TRUE(result.nodes.empty());
+        }
+    }
+}
+
 // ---- The search on phantom scans with the anatomy real scans show ---------------------------------
 
 enum class Level { Teeth, Bone };  // the crowns (40 % up from the crest), the roots (40 % down)
@@ -337,7 +436,7 @@ struct ScanVariant {
     std::vector<std::string> options;  // mx_phantom's command-line options
     Level level;
     std::optional<Fan> fan;       // the fan that should win, where the variant is about it
-    bool centredOnImage = false;  // the patient origin is not inside the image
+    bool originOutside = false;  // the patient origin is not inside the image
 };
 
 struct Scan {
@@ -423,7 +522,7 @@ TEST(AutoCurvedPathSearch, RealScanAnatomy) {
         const MXAutoCurveImage image{pixels.data(), volume.columns, volume.rows, spacing, spacing,
                                      {-volume.origin.x / spacing, -volume.origin.y / spacing}};
         const auto result = MXAutoCurvedPath(image).compute();
-        EXPECT_EQ(result.centredOnImage, v.centredOnImage);
+        EXPECT_EQ(result.originOutside, v.originOutside);
         if (result.outcome != MXAutoCurveOutcome::Curve || result.nodes.size() < 3) {
             ADD_FAILURE() << "no curve (outcome " << int(result.outcome) << ")";
             continue;
@@ -454,6 +553,216 @@ TEST(AutoCurvedPathSearch, RealScanAnatomy) {
             EXPECT_LE(end * side, std::fabs(last->arcPosition) + last->mesioDistal / 2.0 + 10.0)
                 << "end " << end << ", last tooth " << last->number;
         }
+    }
+}
+
+// ---- A medical CT of the whole head ---------------------------------------------------------------
+
+// One axial slice of the phantom's whole head (skull, cervical spine behind the pharynx, both jaws
+// with the rami, the head and the neck around them) at `aboveOcclusal` mm from the occlusal plane.
+struct HeadSlice {
+    mx::phantom::Volume volume;
+    std::vector<float> pixels;
+    MXAutoCurveImage image;
+};
+
+HeadSlice headSlice(mx::phantom::Jaw jaw, mx::phantom::Origin origin, double aboveOcclusal, double noise = 0.0, int size = 220,
+                    double spacing = 1.0) {
+    mx::phantom::Parameters p;
+    p.jaw = jaw;
+    p.head = true;
+    p.origin = origin;
+    p.columns = p.rows = size;
+    p.pixelSpacing = p.sliceSpacing = spacing;
+    p.noiseSigma = noise;
+    p.slicePositions = {-100.0, 100.0};
+    p.slices = 2;
+    std::string error;
+    const double z = mx::phantom::generate(p, &error)->geometry.occlusalZ() + aboveOcclusal;
+    p.slicePositions = {-100.0, z, 100.0};
+    p.slices = 3;
+    HeadSlice h{std::move(*mx::phantom::generate(p, &error)), {}, {}};
+    const size_t plane = size_t(h.volume.columns) * size_t(h.volume.rows);
+    h.pixels.assign(h.volume.hu.begin() + long(plane), h.volume.hu.begin() + long(2 * plane));
+    const double s = h.volume.pixelSpacing;
+    h.image = MXAutoCurveImage{h.pixels.data(), h.volume.columns, h.volume.rows, s, s, {-h.volume.origin.x / s, -h.volume.origin.y / s}};
+    return h;
+}
+
+// At the teeth and in the bone of either jaw, wherever the scanner put the patient origin (a corner,
+// outside the images, or the field's centre, which lies in the pharynx before the spine), the
+// search starts behind the front teeth and follows the arch; the curve along the front of the spine
+// that a start in the pharynx finds is refused.
+TEST(AutoCurvedPathSearch, AMedicalHeadCTGivesTheArchOfEitherJaw) {
+    using mx::phantom::Jaw;
+    using mx::phantom::Origin;
+    struct Case {
+        const char* name;
+        Jaw jaw;
+        Origin origin;
+        double aboveOcclusal;  // the slice's height
+        double noise = 0.0;
+        int size = 220;
+        double spacing = 1.0;
+    } cases[] = {
+        {.name = "maxilla, teeth, origin at a corner", .jaw = Jaw::Maxilla, .origin = Origin::Corner, .aboveOcclusal = 5.0},
+        {.name = "maxilla, bone, origin at a corner", .jaw = Jaw::Maxilla, .origin = Origin::Corner, .aboveOcclusal = 13.0},
+        {.name = "maxilla, teeth, origin at the field's centre", .jaw = Jaw::Maxilla, .origin = Origin::FieldCentre, .aboveOcclusal = 5.0},
+        {.name = "maxilla, teeth, 0.5 mm, 100 HU of noise",
+         .jaw = Jaw::Maxilla,
+         .origin = Origin::FieldCentre,
+         .aboveOcclusal = 5.0,
+         .noise = 100.0,
+         .size = 512,
+         .spacing = 0.5},
+        {.name = "mandible, teeth, origin at a corner", .jaw = Jaw::Mandible, .origin = Origin::Corner, .aboveOcclusal = -5.0},
+        {.name = "mandible, bone, origin outside the images", .jaw = Jaw::Mandible, .origin = Origin::Outside, .aboveOcclusal = -13.0},
+        {.name = "mandible, teeth, origin at the field's centre, 60 HU of noise",
+         .jaw = Jaw::Mandible,
+         .origin = Origin::FieldCentre,
+         .aboveOcclusal = -5.0,
+         .noise = 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeadSlice h = headSlice(c.jaw, c.origin, c.aboveOcclusal, c.noise, c.size, c.spacing);
+        const mx::phantom::Geometry& g = h.volume.geometry;
+        const MXAutoCurvedPath search(h.image);
+        // The starts: the origin first when it lies inside the image, then behind the front teeth,
+        // whose front the most anterior bone is.
+        const std::vector<mx::MXAutoCurveStart> starts = search.searchStarts();
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.front().kind == mx::MXAutoCurveStartKind::PatientOrigin, c.origin == Origin::FieldCentre);
+        const std::optional<MXAutoCurvePoint> front = search.anteriorBoneFront();
+        ASSERT_TRUE(front);
+        const double spacing = h.volume.pixelSpacing;
+        const double frontY = front->y * spacing + h.volume.origin.y;
+        const double teethFront = g.frontCentre.y - g.frontRadius - g.boneWidth / 2;
+        EXPECT_NEAR(frontY, teethFront, 4.0);
+        EXPECT_NEAR(front->x * spacing + h.volume.origin.x, g.frontCentre.x, 4.0);
+
+        const MXAutoCurveResult result = search.compute();
+        ASSERT_EQ(result.outcome, MXAutoCurveOutcome::Curve);
+        EXPECT_EQ(result.start, mx::MXAutoCurveStartKind::AnteriorBone);
+        // The field's centre is in the pharynx: the patient origin there found the spine's front.
+        EXPECT_EQ(result.curvesRefused, c.origin == Origin::FieldCentre ? 1 : 0);
+        double firstS = 0, lastS = 0;
+        for (size_t i = 0; i < result.nodes.size(); ++i) {
+            double s = 0, u = 0;
+            g.archCoordinates(result.nodes[i].x * spacing + h.volume.origin.x, result.nodes[i].y * spacing + h.volume.origin.y, s, u);
+            EXPECT_LE(std::fabs(u), g.boneWidth / 2.0) << "node " << i << " at s " << s;
+            if (i == 0) firstS = s;
+            lastS = s;
+        }
+        EXPECT_LT(firstS, -0.6 * g.halfLength);
+        EXPECT_GT(lastS, 0.6 * g.halfLength);
+    }
+}
+
+// Slices of the same head that hold no arch: the neck below the mandible (the spine, its airway
+// before it), the face above the palate (only the coronoid processes) and the skull's ring. Fans
+// find bone there, yet nothing is answered: "Can't find curve.".
+TEST(AutoCurvedPathSearch, AHeadSliceWithoutAnArchGivesNoCurve) {
+    using mx::phantom::Jaw;
+    using mx::phantom::Origin;
+    struct Case {
+        const char* name;
+        Jaw jaw;
+        Origin origin;
+        double aboveOcclusal;
+        bool curvesFound;  // the fans found curves (refused as no arch)
+    } cases[] = {
+        {"the neck, origin at a corner", Jaw::Mandible, Origin::Corner, -45.0, true},
+        {"the neck, origin at the field's centre", Jaw::Maxilla, Origin::FieldCentre, -45.0, true},
+        {"the skull, origin at a corner", Jaw::Mandible, Origin::Corner, 70.0, true},
+        {"the skull, origin at the field's centre", Jaw::Maxilla, Origin::FieldCentre, 70.0, true},
+        {"the face above the palate", Jaw::Maxilla, Origin::Corner, 35.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeadSlice h = headSlice(c.jaw, c.origin, c.aboveOcclusal);
+        const MXAutoCurveResult result = MXAutoCurvedPath(h.image).compute();
+        EXPECT_EQ(result.outcome, MXAutoCurveOutcome::NoCurve);
+        EXPECT_TRUE(result.nodes.empty());
+        EXPECT_EQ(result.curvesRefused > 0, c.curvesFound);
+    }
+}
+
+// What an arch is, on a drawn scene (0.5-mm pixels): nodes on a horseshoe of the given span whose
+// ends lie `depth` behind its front; the body (soft tissue) from `skin` mm in front of the front
+// node backwards, air before it; optionally bone, an air pocket or a metal fleck in front of the arch.
+TEST(AutoCurvedPathSteps, WhatAnArchIs) {
+    struct Case {
+        const char* name;
+        double span = 50.0, depth = 20.0;
+        double skin = 10.0;               // the body's front, mm in front of the front node
+        double frontY = 80.0;             // the front node's distance from the image's top edge (mm)
+        std::optional<double> boneAhead{};  // a block of bone 6 mm deep reaching this far in front of the front node (mm) ...
+        double boneSide = 0.0;            // ... this far to the side
+        std::optional<double> airAhead{};   // an air pocket (an airway) 6 mm deep this far in front
+        bool fleck = false;               // one pixel of metal 20 mm in front
+        // The body fills the image but for air 8 to 14 mm in front of the front node, joined to the
+        // image's border on this side ("left", "right", "bottom") or to none ("none").
+        const char* outsideThrough = nullptr;
+        std::optional<std::string> problem{};
+    } cases[] = {
+        {.name = "an arch 50 mm wide"},
+        {.name = "25.5 mm wide", .span = 25.5},
+        {.name = "25 mm wide", .span = 25.0},
+        {.name = "85 mm wide", .span = 85.0},
+        {.name = "its ends 5 mm behind its front", .depth = 5.0},
+        {.name = "24.5 mm wide", .span = 24.5, .problem = "too narrow for an arch"},
+        {.name = "84.5 mm wide", .span = 84.5},
+        {.name = "85.5 mm wide", .span = 85.5, .problem = "too wide for an arch"},
+        {.name = "its ends 5.5 mm behind its front", .depth = 5.5},
+        {.name = "its ends 4.5 mm behind its front", .depth = 4.5, .problem = "its ends are not behind its front"},
+        {.name = "bone 13 mm in front (upper teeth over the lower ones)", .skin = 30.0, .boneAhead = 13.0},
+        {.name = "bone 18 mm in front (an arch before this curve)", .skin = 30.0, .boneAhead = 18.0, .problem = "bone lies in front of it"},
+        {.name = "bone 18 mm in front, 18 mm to the side", .skin = 30.0, .boneAhead = 18.0, .boneSide = 18.0},
+        {.name = "a metal fleck in front", .skin = 30.0, .fleck = true},
+        {.name = "the outside 38 mm in front", .skin = 38.0},
+        {.name = "the outside 42 mm in front", .skin = 42.0, .problem = "deep inside the body"},
+        {.name = "an airway in front, the outside 45 mm in front", .skin = 45.0, .airAhead = 10.0, .problem = "deep inside the body"},
+        {.name = "the field cuts the face 30 mm in front", .skin = 100.0, .frontY = 30.0},
+        {.name = "the outside reaches the image's left edge", .outsideThrough = "left"},
+        {.name = "the outside reaches the image's right edge", .outsideThrough = "right"},
+        {.name = "the outside reaches the image's bottom edge", .outsideThrough = "bottom"},
+        {.name = "the air in front reaches no edge", .outsideThrough = "none", .problem = "deep inside the body"},
+    };
+    constexpr long size = 400;
+    constexpr double spacing = 0.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double fx = 100.0, fy = c.frontY;  // the front node (mm)
+        std::vector<float> pixels(size_t(size * size));
+        const auto paint = [&](double x0, double y0, double x1, double y1, float value) {
+            for (long j = 0; j < size; ++j)
+                for (long i = 0; i < size; ++i) {
+                    const double x = double(i) * spacing, y = double(j) * spacing;
+                    if (x >= x0 && x < x1 && y >= y0 && y < y1) pixels[size_t(j * size + i)] = value;
+                }
+        };
+        paint(0, 0, 1000, 1000, -1000.0f);
+        paint(0, fy - c.skin, 1000, 1000, 40.0f);
+        if (c.outsideThrough) {
+            const std::string side = c.outsideThrough;
+            paint(0, 0, 1000, 1000, 40.0f);
+            paint(10, fy - 14, 190, fy - 8, -1000.0f);
+            if (side == "left") paint(0, fy - 14, 10, fy - 8, -1000.0f);
+            if (side == "right") paint(190, fy - 14, 1000, fy - 8, -1000.0f);
+            if (side == "bottom") paint(10, fy - 14, 16, 1000, -1000.0f);
+        }
+        if (c.boneAhead) paint(fx + c.boneSide - 4, fy - *c.boneAhead, fx + c.boneSide + 4, fy - *c.boneAhead + 6, 1500.0f);
+        if (c.airAhead) paint(fx - 8, fy - *c.airAhead - 6, fx + 8, fy - *c.airAhead, -1000.0f);
+        if (c.fleck) pixels[size_t(std::lround((fy - 20) / spacing) * size + std::lround(fx / spacing))] = 20000.0f;
+        std::vector<MXAutoCurvePoint> nodes;
+        for (int k = -3; k <= 3; ++k) {
+            const double t = double(k) / 3.0;
+            nodes.push_back({(fx + t * c.span / 2) / spacing, (fy + c.depth * t * t) / spacing});
+        }
+        const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), size, size, spacing, spacing, {200, 200}});
+        const std::optional<const char*> problem = search.archProblem(nodes);
+        EXPECT_EQ(problem ? std::optional<std::string>(*problem) : std::nullopt, c.problem);
     }
 }
 

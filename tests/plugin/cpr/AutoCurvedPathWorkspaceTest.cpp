@@ -1,8 +1,9 @@
 // The automatic arch curve in the workspace: the command finds the phantom's arch on the axial view
 // and builds the curve; the confirmation over an existing curve; the re-centring retries and their
 // limit; a run that finds no curve leaves the previous curve and its plan as they were; a head CT
-// whose patient origin is a corner of the images; on a series whose arch lies far from the middle
-// slice the user scrolls the axial view to the arch first. The run's own rules (cpr::AutoCurveRun):
+// whose patient origin is a corner of the images; a CT of the whole head, where the neck holds no
+// arch and the teeth of either jaw do; on a series whose arch lies far from the middle slice the
+// user scrolls the axial view to the arch first. The run's own rules (cpr::AutoCurveRun):
 // its time limit counted from the first attempt, and the number of re-centrings.
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -23,11 +24,12 @@ namespace {
 
 class AutoCurvedPathWorkspace : public workspacefx::WorkspaceTest {
 protected:
-    // Every node inside the bone band of the phantom's arch, spanning most of it.
-    void expectCurveOnTheArch() {
+    // Every node inside the bone band of the phantom's arch (the workspace's phantom unless told),
+    // spanning most of it.
+    void expectCurveOnTheArch(const mx::phantom::Geometry* geometry = nullptr) {
         const CPRCurvedPath* curve = controller()->curvedPath();
         ASSERT_GE(curve->nodeCount(), 3);
-        const mx::phantom::Geometry& g = pluginfx::phantom().volume.geometry;
+        const mx::phantom::Geometry& g = geometry ? *geometry : pluginfx::phantom().volume.geometry;
         double firstS = 0, lastS = 0;
         for (int i = 0; i < curve->nodeCount(); ++i) {
             double s = 0, u = 0;
@@ -47,6 +49,17 @@ protected:
             if (Toolbar::itemIdentifier(action) == QLatin1String("MXAutoCurvedPath"))
                 if (QWidget* view = extensions()->pluginToolbar()->viewOfItem(action)) return view->findChild<QAbstractButton*>();
         return nullptr;
+    }
+    // "Auto Curve" pressed on a slice without an arch: the message, and no curve.
+    void pressAutoCurveAndFindNothing() {
+        QAbstractButton* autoCurve = autoCurveButton();
+        ASSERT_NE(autoCurve, nullptr);
+        mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).informative(QStringLiteral("Can't find curve.")).press(
+            QStringLiteral("OK"));
+        click(autoCurve);
+        settle();
+        EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
+        EXPECT_EQ(mxtest::responder().unusedCount(), 0);
     }
     // A click on a button as the user's pointer makes it.
     static void click(QAbstractButton* button) {
@@ -213,6 +226,60 @@ TEST_F(AutoCurvedPathHeadCT, FindsTheArchWhenThePatientOriginIsAtACornerOfTheIma
     EXPECT_GT(lastS, 0.8 * g.halfLength);
 }
 
+// A medical CT of the whole head (skull, cervical spine behind the pharynx, both jaws with the rami,
+// 1-mm voxels, the patient origin at the images' corner), for either jaw: the workspace opens on a
+// slice of the neck, where "Auto Curve" finds no arch and says so; the user turns the axial view's
+// wheel up to the teeth, presses "Auto Curve" again and gets the arch, not the front of the spine
+// that lies in the middle of the images.
+class AutoCurvedPathWholeHead : public AutoCurvedPathWorkspace {
+protected:
+    void open(mx::phantom::Jaw jaw) {
+        mx::phantom::Parameters p;
+        p.jaw = jaw;
+        p.head = true;
+        p.origin = mx::phantom::Origin::Corner;
+        p.columns = p.rows = 220;
+        p.pixelSpacing = p.sliceSpacing = 1.0;
+        p.slices = 131;
+        p.patientName = jaw == mx::phantom::Jaw::Maxilla ? "HEAD^MAXILLA" : "HEAD^MANDIBLE";
+        viewer = std::make_unique<ViewerController>(viewerfx::phantomSeries(p, &volume));
+    }
+    long sliceAt(double z) const { return std::lround((z - volume.sliceZ.front()) / volume.sliceSpacing); }
+    mx::phantom::Volume volume;
+};
+
+TEST_F(AutoCurvedPathWholeHead, FindsTheArchOfEitherJawAndNothingOnTheNeck) {
+    for (const mx::phantom::Jaw jaw : {mx::phantom::Jaw::Maxilla, mx::phantom::Jaw::Mandible}) {
+        SCOPED_TRACE(mx::phantom::jawName(jaw));
+        open(jaw);
+        const mx::phantom::Geometry& g = volume.geometry;
+        ASSERT_TRUE(g.head);
+        const double neck = g.occlusalZ() - 45.0;
+        const double teeth = g.occlusalZ() + (jaw == mx::phantom::Jaw::Maxilla ? 5.0 : -5.0);
+        viewer->setImageIndex(sliceAt(neck));
+        ASSERT_EQ(startWithoutCurve(), 0);
+        settle();
+        CPRMPRDCMView* axial = controller()->mprView2;
+        ASSERT_NEAR(axial->curDCM()->originZ(), volume.sliceZ[size_t(sliceAt(neck))], 1e-6);
+
+        // The neck: the spine and the airway, no arch.
+        ASSERT_NO_FATAL_FAILURE(pressAutoCurveAndFindNothing());
+
+        // Up to the teeth with the wheel, turned away from the user.
+        const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
+        QWheelEvent wheel(centre, axial->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120 * int(sliceAt(teeth) - sliceAt(neck))),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(axial, &wheel);
+        settle();
+        ASSERT_NEAR(axial->curDCM()->originZ(), volume.sliceZ[size_t(sliceAt(teeth))], 1e-6);
+        click(autoCurveButton());
+        settle();
+        expectCurveOnTheArch(&g);
+        EXPECT_NEAR(controller()->curvedPath()->nodes().front().z, volume.sliceZ[size_t(sliceAt(teeth))], 1e-6);
+        stop();
+    }
+}
+
 // As a new user would on a scan whose field runs far above the jaw: the 2D viewer shows a slice
 // high above the teeth (neither the middle slice nor the arch's), the workspace opens there and
 // "Auto Curve" finds nothing on it; the user turns the axial view's wheel and presses its keys down
@@ -250,13 +317,8 @@ TEST_F(AutoCurvedPathWorkspace, OnASeriesWhoseArchIsNotAtTheMiddleSliceTheUserSc
     EXPECT_DOUBLE_EQ(axial->curDCM()->originZ(), sliceZ(shown));
 
     // "Auto Curve" on the slice shown: nothing to find.
+    ASSERT_NO_FATAL_FAILURE(pressAutoCurveAndFindNothing());
     QAbstractButton* autoCurve = autoCurveButton();
-    ASSERT_NE(autoCurve, nullptr);
-    mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).informative(QStringLiteral("Can't find curve.")).press(
-        QStringLiteral("OK"));
-    click(autoCurve);
-    settle();
-    EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
 
     // Down to the slice of the teeth's roots: the wheel turned towards the user twice (three notches
     // each); then, on the view, Down three times and Page Down while ten slices or more remain; the

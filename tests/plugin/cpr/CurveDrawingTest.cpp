@@ -16,6 +16,9 @@
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRView.h"
 #include "host/widgets/ButtonMatrix.h"
+#include "host/widgets/SplitView.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/core/MXConstants.h"
 
 namespace {
@@ -45,6 +48,15 @@ protected:
         mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
+    // A run started afresh on the phantom without a stored curve.
+    void startWithoutStoredCurve() {
+        if (mx::MaxillonPluginFilter::isPluginON()) stop();
+        QDir(QDir(documents()).filePath(QStringLiteral("3DSTATE"))).removeRecursively();
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
+        ASSERT_EQ(startWithoutCurve(), 0);
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return axial()->isVisible() && axial()->width() > 100; }));
+        mxtest::clock().drain();
+    }
     std::vector<double> heights() const {
         std::vector<double> z;
         for (const N3Vector& n : controller()->curvedPath()->nodes()) z.push_back(n.z);
@@ -55,13 +67,8 @@ protected:
 TEST_F(CurveDrawing, AFinishedCurveIsMadePlanarCentredSpacedAndOpensThe3DWindow) {
     for (const bool finishWithReturn : {false, true}) {
         SCOPED_TRACE(finishWithReturn ? "finished with Return" : "finished with a double click");
-        if (mx::MaxillonPluginFilter::isPluginON()) stop();
         // No stored curve: the run starts without one.
-        QDir(QDir(documents()).filePath(QStringLiteral("3DSTATE"))).removeRecursively();
-        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
-        ASSERT_EQ(startWithoutCurve(), 0);
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return axial()->isVisible() && axial()->width() > 100; }));
-        mxtest::clock().drain();
+        ASSERT_NO_FATAL_FAILURE(startWithoutStoredCurve());
         // The user picks the curve tool in the window's tool bar.
         QAction* curveTool = controller()->toolsMatrix->cellWithTag(CPRCurvedPathTool);
         ASSERT_NE(curveTool, nullptr);
@@ -115,6 +122,31 @@ TEST_F(CurveDrawing, AFinishedCurveIsMadePlanarCentredSpacedAndOpensThe3DWindow)
         EXPECT_EQ(filter->srController(), nullptr);
         mxtest::clock().advance(3.0);
         EXPECT_NE(filter->srController(), nullptr);
+        stop();
+    }
+}
+
+// A curve finished with two nodes is no arch curve yet: the window keeps the layout without curve
+// (the sections' cluster out of sight); finished with three it takes the curve layout.
+TEST_F(CurveDrawing, ACurveFinishedWithTwoNodesKeepsTheLayoutWithoutCurve) {
+    for (const size_t nodes : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(::testing::Message() << nodes << " nodes");
+        ASSERT_NO_FATAL_FAILURE(startWithoutStoredCurve());
+        SplitView* s2 = controller()->horizontalSplit2;
+        QWidget* cluster = filter->cprExtensions()->clusterView();
+        ASSERT_TRUE(s2->isSubviewCollapsed(cluster));
+        controller()->toolsMatrix->cellWithTag(CPRCurvedPathTool)->trigger();
+        mxtest::clock().drain();
+        const std::vector<N3Vector> arch = pluginfx::archNodes(int(nodes));
+        for (const N3Vector& node : arch) click(viewPointOf(node));
+        ASSERT_EQ(size_t(controller()->curvedPath()->nodeCount()), nodes);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(axial(), &press);
+        ASSERT_FALSE(controller()->curvedPathCreationMode());
+        mxtest::clock().drain();
+        QApplication::processEvents();
+        EXPECT_EQ(s2->isSubviewCollapsed(cluster), nodes < 3);
+        EXPECT_EQ(s2->isSubviewCollapsed(controller()->mprView3), nodes >= 3);
         stop();
     }
 }

@@ -95,6 +95,10 @@ struct RebuildCase {
     long count;                    // slices of the rebuilt series
     std::vector<int> sources;      // source slice (pixel value - 100) of each rebuilt slice
     double firstZ, step;
+    // The slice locations of the rebuilt series: from this one (NAN: firstZ), one step further on
+    // per slice in this direction (locations that fall along the normal fall on).
+    double firstLocation = NAN;
+    double locationSign = 1.0;
 };
 
 TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
@@ -102,6 +106,13 @@ TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
     std::vector<SliceSpec> overlapping = at({0, 1, 2, 5}, 2.0);
     std::vector<SliceSpec> negative = at({-6, -5, -4, -2});
     for (auto& spec : negative) spec.location = spec.z;
+    // Scanners whose slice locations run against the normal, or from another zero.
+    std::vector<SliceSpec> falling = at({0, 1, 2, 4, 5});
+    for (auto& spec : falling) spec.location = 40.0 - spec.z;
+    std::vector<SliceSpec> fallingBackwards = at({5, 4, 2, 1, 0}, 1.0);
+    for (auto& spec : fallingBackwards) spec.location = -spec.z;
+    std::vector<SliceSpec> offset = at({0, 0.5, 1.0, 2.0});
+    for (auto& spec : offset) spec.location = 120.0 + spec.z;
     // A long series with a gap in every ten slices (its planes are copied by several threads).
     std::vector<double> longZs;
     std::vector<int> longSources;
@@ -123,6 +134,9 @@ TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
         {"half-millimetre step", at({0, 0.5, 1.0, 2.5}), 6, {0, 1, 2, 2, 3, 3}, 0.0, 0.5},
         // A repeated first slice is left out (the earlier of the two), and shifts nothing.
         {"repeated first slice", at({0, 0, 1, 3}), 4, {1, 2, 2, 3}, 0.0, 1.0},
+        {"locations falling along the normal", falling, 6, {0, 1, 2, 2, 3, 4}, 0.0, 1.0, 40.0, -1.0},
+        {"locations falling, slices stored backwards", fallingBackwards, 6, {4, 3, 2, 2, 1, 0}, 0.0, 1.0, 0.0, -1.0},
+        {"locations from another zero", offset, 5, {0, 1, 2, 2, 3}, 0.0, 0.5, 120.0, 1.0},
     };
     for (const RebuildCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +161,9 @@ TEST(SliceIntervalRebuild, FillsGapsWithCopiesOnTheMeasuredStep) {
             EXPECT_EQ(files[size_t(k)], s.files[size_t(c.sources[size_t(k)])]);
             EXPECT_NEAR(pix.originZ(), c.firstZ + double(k) * c.step, 1e-9);
             EXPECT_DOUBLE_EQ(pix.originX(), -1.0);
-            // Locations run with the origins, never backwards.
-            EXPECT_NEAR(pix.sliceLocation(), c.firstZ + double(k) * c.step, 1e-9);
+            // Locations go on as the series' own ran, one step a slice.
+            const double firstLocation = std::isnan(c.firstLocation) ? c.firstZ : c.firstLocation;
+            EXPECT_NEAR(pix.sliceLocation(), firstLocation + c.locationSign * double(k) * c.step, 1e-9);
             EXPECT_EQ(pix.arrayPix(), out);
             EXPECT_EQ(pix.arrayPixIndex(), k);
             EXPECT_EQ(pix.ID(), k);

@@ -17,6 +17,7 @@
 #include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
+#include "tests/support/host/InputFixtures.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
@@ -92,30 +93,102 @@ TEST_F(WorkspaceLayout, LayoutsPutTheDividersAtTheirShareOfTheHeight) {
 namespace {
 
 // The planning cluster lays the transverse views out by its own aspect ratio, whatever makes it
-// change size.
+// change size: side by side when wider than 1.5, stacked when taller than 2; between the two the
+// middle view alone while it is enlarged, else all three, side by side when at least as wide as
+// tall and stacked otherwise.
 TEST(WorkspaceClusterLayout, FramesFollowTheAspectRatio) {
+    const QRect none(0, 0, 0, 0);
     struct Case {
         double width, height;
+        bool enlarged;
         QRect top, middle, bottom;
     };
+    const QRect thirds[] = {QRect(0, 0, 300, 500), QRect(300, 0, 300, 500), QRect(600, 0, 300, 500)};
     const Case cases[] = {
-        // Wider than 1.5: side by side in thirds.
-        {900, 500, QRect(0, 0, 300, 500), QRect(300, 0, 300, 500), QRect(600, 0, 300, 500)},
+        // Wider than 1.5: side by side in thirds, enlarged or not.
+        {900, 500, false, thirds[0], thirds[1], thirds[2]},
+        {900, 500, true, thirds[0], thirds[1], thirds[2]},
         // Taller than 2: stacked in thirds, the top view above.
-        {300, 700, QRect(0, 0, 300, 233), QRect(0, 233, 300, 234), QRect(0, 467, 300, 233)},
-        // Between: the middle view alone.
-        {500, 600, QRect(0, 0, 0, 0), QRect(0, 0, 500, 600), QRect(0, 0, 0, 0)},
-        {750, 500, QRect(0, 0, 0, 0), QRect(0, 0, 750, 500), QRect(0, 0, 0, 0)},  // exactly 1.5
-        {300, 600, QRect(0, 0, 0, 0), QRect(0, 0, 300, 600), QRect(0, 0, 0, 0)},  // exactly 2
-        // The height is rounded down first.
-        {300, 600.9, QRect(0, 0, 0, 0), QRect(0, 0, 300, 600), QRect(0, 0, 0, 0)},
+        {300, 700, false, QRect(0, 0, 300, 233), QRect(0, 233, 300, 234), QRect(0, 467, 300, 233)},
+        {300, 700, true, QRect(0, 0, 300, 233), QRect(0, 233, 300, 234), QRect(0, 467, 300, 233)},
+        // Between, the middle view enlarged: the middle view alone.
+        {500, 600, true, none, QRect(0, 0, 500, 600), none},
+        {750, 500, true, none, QRect(0, 0, 750, 500), none},  // exactly 1.5
+        {300, 600, true, none, QRect(0, 0, 300, 600), none},  // exactly 2
+        {300, 600.9, true, none, QRect(0, 0, 300, 600), none},  // the height is rounded down first
+        // Between, not enlarged: the three sections, side by side from as wide as tall ...
+        {750, 500, false, QRect(0, 0, 250, 500), QRect(250, 0, 250, 500), QRect(500, 0, 250, 500)},
+        {448, 310, false, QRect(0, 0, 149, 310), QRect(149, 0, 150, 310), QRect(299, 0, 149, 310)},  // the default window's
+        {600, 600, false, QRect(0, 0, 200, 600), QRect(200, 0, 200, 600), QRect(400, 0, 200, 600)},
+        // ... stacked when taller than wide.
+        {600, 601, false, QRect(0, 0, 600, 200), QRect(0, 200, 600, 201), QRect(0, 401, 600, 200)},
+        {500, 600, false, QRect(0, 0, 500, 200), QRect(0, 200, 500, 200), QRect(0, 400, 500, 200)},
+        {300, 600.9, false, QRect(0, 0, 300, 200), QRect(0, 200, 300, 200), QRect(0, 400, 300, 200)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-        const mx::MXCPRClusterView::Frames f = mx::MXCPRClusterView::framesForBounds(c.width, c.height);
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << (c.enlarged ? ", middle enlarged" : ""));
+        const mx::MXCPRClusterView::Frames f = mx::MXCPRClusterView::framesForBounds(c.width, c.height, c.enlarged);
         EXPECT_EQ(f.top, c.top);
         EXPECT_EQ(f.middle, c.middle);
         EXPECT_EQ(f.bottom, c.bottom);
+    }
+}
+
+// The workspace on a curve reads three transverse sections at the window's size as it opens (the
+// 2D viewer's), at the smallest size, large, square and tall; a double click on the middle section
+// enlarges it alone, another gives the three back.
+TEST_F(WorkspaceLayout, TheCurveLayoutShowsThreeSectionsAtEveryWindowSize) {
+    startOnCurve();
+    CPRController* c = controller();
+    mx::MXCPRClusterView* cluster = extensions()->clusterView();
+    const auto expectThreeSections = [&](bool sideBySide) {
+        SCOPED_TRACE(::testing::Message() << "window " << window()->width() << " x " << window()->height() << ", sections "
+                                          << cluster->width() << " x " << cluster->height());
+        CPRTransverseView* views[] = {c->topTransverseView, c->middleTransverseView, c->bottomTransverseView};
+        int covered = 0;
+        for (CPRTransverseView* view : views) {
+            ASSERT_TRUE(view->isVisible());
+            ASSERT_GT(view->width(), 0);
+            ASSERT_GT(view->height(), 0);
+            EXPECT_TRUE(cluster->rect().contains(view->geometry()));
+            covered += view->width() * view->height();
+            // The section is computed at the view's size.
+            ASSERT_NE(view->curDCM(), nullptr);
+            EXPECT_EQ(view->curDCM()->pwidth(), CPRController::kSectionPixelsPerViewPixel * view->width());
+        }
+        EXPECT_EQ(covered, cluster->width() * cluster->height());  // they tile the cluster
+        if (sideBySide) {
+            EXPECT_LT(views[0]->geometry().right(), views[1]->geometry().left());
+            EXPECT_LT(views[1]->geometry().right(), views[2]->geometry().left());
+        } else {
+            EXPECT_LT(views[0]->geometry().bottom(), views[1]->geometry().top());
+            EXPECT_LT(views[1]->geometry().bottom(), views[2]->geometry().top());
+        }
+    };
+    // As it opens: the 2D viewer's window size, a cluster less than 1.5 times as wide as tall.
+    ASSERT_LE(double(cluster->width()) / cluster->height(), 1.5);
+    expectThreeSections(true);
+    // The middle section enlarged by a double click on it shows alone; another gives the three back.
+    c->middleTransverseView->setCurrentTool(DCMToolWindowLevel);
+    const QPointF middle(c->middleTransverseView->width() / 2.0, c->middleTransverseView->height() / 2.0);
+    inputfx::doubleClick(c->middleTransverseView, middle);
+    settle();
+    ASSERT_TRUE(extensions()->isMiddleTransverseViewZoomed());
+    EXPECT_EQ(c->middleTransverseView->geometry(), cluster->rect());
+    EXPECT_EQ(c->topTransverseView->width() * c->topTransverseView->height(), 0);
+    EXPECT_EQ(c->bottomTransverseView->width() * c->bottomTransverseView->height(), 0);
+    inputfx::doubleClick(c->middleTransverseView, QPointF(c->middleTransverseView->width() / 2.0, c->middleTransverseView->height() / 2.0));
+    settle();
+    ASSERT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+    expectThreeSections(true);
+    // The window dragged to other sizes.
+    struct Size {
+        int width, height;
+        bool sideBySide;
+    };
+    for (const Size& size : {Size{630, 330, true}, Size{1900, 1100, true}, Size{900, 900, true}, Size{700, 1000, false}}) {
+        resizeWindow(size.width, size.height);
+        expectThreeSections(size.sideBySide);
     }
 }
 
@@ -127,7 +200,7 @@ TEST_F(WorkspaceLayout, TheClusterLaysItsViewsOutAgainWhenItIsResized) {
         c->verticalSplit->setPositionOfDivider(c->verticalSplit->length() - columnWidth, 0);
         settle();
         SCOPED_TRACE(::testing::Message() << "cluster " << cluster->width() << " x " << cluster->height());
-        const mx::MXCPRClusterView::Frames f = mx::MXCPRClusterView::framesForBounds(cluster->width(), cluster->height());
+        const mx::MXCPRClusterView::Frames f = mx::MXCPRClusterView::framesForBounds(cluster->width(), cluster->height(), false);
         EXPECT_EQ(c->topTransverseView->geometry(), f.top);
         EXPECT_EQ(c->middleTransverseView->geometry(), f.middle);
         EXPECT_EQ(c->bottomTransverseView->geometry(), f.bottom);
@@ -245,6 +318,8 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
         settle();
         const double w = c->verticalSplit->width(), h = c->verticalSplit->height();
         SCOPED_TRACE(::testing::Message() << "views " << w << " x " << h);
+        const double before[4] = {divider(c->verticalSplit, 0), divider(c->horizontalSplit1, 0), divider(c->horizontalSplit2, 0),
+                                  divider(c->horizontalSplit2, 1)};
         extensions()->frameZoomCprView();
         settle();
         EXPECT_TRUE(extensions()->isFrameZoomed());
@@ -273,6 +348,11 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
         EXPECT_FALSE(extensions()->isFrameZoomed());
         EXPECT_FALSE(extensions()->isCPRViewFrameZoomed());
         EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
+        // Every divider is back where it was.
+        EXPECT_NEAR(divider(c->verticalSplit, 0), before[0], 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit1, 0), before[1], 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit2, 0), before[2], 1.0);
+        EXPECT_NEAR(divider(c->horizontalSplit2, 1), before[3], 1.0);
     }
 }
 

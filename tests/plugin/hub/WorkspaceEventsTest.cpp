@@ -546,12 +546,14 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     const QString key = filter->ftspKey();
     filter->nervePointDicLeft().insert(key, platform::Point2D{0.0, 0.0});
     const QPointF centre = centreOf(transverse());
-    // The circle around the point, as the nerve drawing puts it on the view.
-    ROIPtr circle = mx::cpr::NerveMarks(*filter).regionWithPoint(centre, 1.25f);
+    // The circle around the point, as the nerve drawing puts it on the view (2.5 mm: farther out
+    // than the point's grab margin of 10 image pixels, whatever the section's size on screen).
+    ROIPtr circle = mx::cpr::NerveMarks(*filter).regionWithPoint(centre, 2.5f);
     circle->setComments(QStringLiteral("NerveL"));
     transverse()->curRoiList().push_back(circle);
+    ASSERT_GT(2.5 / transverse()->pixelSpacingX(), 10.0);
     // A press on the circle (away from the point) starts the radius drag.
-    const QPointF onCircle = centre + QPointF(1.25 / transverse()->pixelSpacingX(), 0);
+    const QPointF onCircle = centre + QPointF(2.5 / transverse()->pixelSpacingX(), 0);
     EXPECT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), onCircle)));
     ASSERT_TRUE(filter->nerveRadiusIsDragged());
     EXPECT_FALSE(mx::MaxillonPluginFilter::nervePointIsDragged());

@@ -138,9 +138,12 @@ TEST_F(ImplantPlanning, ANumberedImplantsLabelShowsWholeAtTheDefaultScale) {
                 if (!tooth.present) gaps.push_back(&tooth);
             ASSERT_FALSE(gaps.empty());
         }
-        // The sections' column 300 pixels wide, as on a small screen.
+        // The sections 300 pixels wide each, as on a small screen: the three side by side in a
+        // column of 900.
         CPRController* c = filter->cprController();
-        c->verticalSplit->setPositionOfDivider(c->verticalSplit->length() - 300, 0);
+        c->window()->resize(1500, c->window()->height());
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return c->verticalSplit->length() > 1400; }));
+        c->verticalSplit->setPositionOfDivider(c->verticalSplit->length() - 900, 0);
         ASSERT_TRUE(pluginfx::processEventsUntil([&] { return view->width() <= 300; }));
         const mx::TransverseViewDataPtr record = placeAtGap(*gaps[0], upper ? -14.0 : 14.0);
         ASSERT_NE(record, nullptr);

@@ -119,4 +119,34 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
     }
 }
 
+// A run that has no current section key yet (the state before its first section is taken): a
+// refresh of the marks ends on the section on show, with its key and its record, not without a key.
+TEST_F(PanoramicRefresh, ARunWithoutACurrentKeyTakesTheKeyOfTheSectionOnShow) {
+    struct Scene {
+        const char* name;
+        std::function<float()> position;  // the position on show
+    };
+    const Scene scenes[] = {
+        {"on the first implant's section", [this] { return record(keys[0])->transverseSectionPosition(); }},
+        {"on the last implant's section", [this] { return record(keys[1])->transverseSectionPosition(); }},
+        {"on a section without record", [this] { return record(keys[0])->transverseSectionPosition() < 0.5f ? 0.97f : 0.03f; }},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const float position = scene.position();
+        moveTo(position);
+        const QString key = keyOf(position);
+        ASSERT_EQ(filter->ftspKey().toStdString(), key.toStdString());
+        filter->setFtsp(0.0f, QString());
+        filter->setTransverseViewData(nullptr);
+
+        mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
+        mxtest::clock().drain();
+        EXPECT_FLOAT_EQ(filter->curvedPath()->transverseSectionPosition(), position);
+        EXPECT_EQ(filter->ftspKey().toStdString(), key.toStdString());
+        EXPECT_EQ(filter->transverseViewData(), record(key));
+        for (const QString& k : keys) EXPECT_TRUE(filter->cprViewDataDic().contains(k)) << k.toStdString();
+    }
+}
+
 }  // namespace
