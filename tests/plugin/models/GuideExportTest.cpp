@@ -96,8 +96,9 @@ TEST_F(GuideExport, AReportThatCannotBeWrittenIsSaid) {
 }
 
 // A marker whose centre is not a number (a plan restored before markers were checked, or any
-// other way in): the guide is written, the working model with the markers is refused with the
-// reason, and no file holding a coordinate that is not finite is left behind.
+// other way in): the working model with the markers is refused with the reason, and with it the
+// whole export (its files go together), so no file holding a coordinate that is not finite, and
+// no guide without its report and model, is left behind.
 TEST_F(GuideExport, AMeshWithACoordinateThatIsNotFiniteIsNeverWritten) {
     startWithGuide();
     ASSERT_TRUE(mx::SRViewMXModels(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QString()));
@@ -110,11 +111,7 @@ TEST_F(GuideExport, AMeshWithACoordinateThatIsNotFiniteIsNeverWritten) {
     const QString said = mxtest::responder().shown().back().request.alert.informativeText;
     EXPECT_TRUE(said.startsWith(QStringLiteral("guide_studymodel.stl could not be written (the mesh has "))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("points whose coordinates are not finite numbers"))) << said.toStdString();
-    EXPECT_TRUE(QFile::exists(in("guide.stl")));
-    EXPECT_FALSE(QFile::exists(in("guide_studymodel.stl")));
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{QStringLiteral("guide.pdf"), QStringLiteral("guide.stl")}));
-    EXPECT_FALSE(pluginfx::fileBytes(in("guide.stl")).contains("nan"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), QStringList{});
 }
 
 // The writer's own check, for every export that goes through it: a mesh with one point of NaN or
