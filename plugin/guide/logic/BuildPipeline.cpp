@@ -7,6 +7,7 @@
 #include <vtkPointData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "plugin/guide/logic/GuideClearance.h"
 #include "plugin/guide/logic/SleeveShapes.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeGaussian.h"
@@ -30,7 +32,7 @@ constexpr double kUnionSigma = 2.0;
 constexpr double kUnionRadiusFactor = 2.0;
 constexpr double kBoundsSleeveExtra = 2.0;
 constexpr double kBoundsMargin = 1.0;
-constexpr double kSurfaceExtrusion = 0.1;
+constexpr double kClearance = 0.1;
 constexpr int kBlurRadius = 7;
 constexpr int kSmoothAntagonistBlurRadius = 18;
 constexpr double kHoleBeyondSleeve = 2.0;
@@ -306,8 +308,9 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     float* data = grid.get();
 
-    // Forbidden space: the patient's surface, grown a little, with the teeth to extract cleared and
-    // the undercuts filled along z when no insertion angle is set.
+    // Forbidden space: the patient's surface and the room the guide keeps around it, with the teeth
+    // to extract cleared and the undercuts filled along z when no insertion angle is set.
+    ClearanceBand clearance;
     if (surface) {
         vtkSmartPointer<vtkPolyData> extended = surface;
         if (snapshot.extendBoundaries) extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan);
@@ -317,13 +320,18 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
                                                          : MXMeshUtilities::polyDataDecimateModel(extended);
             toolkit._mx_polyDataToImageDataWithData(data, decimated, bounds, spacing, VoxelCode::Forbidden, 0, 0, 0, 0);
             if (cancelled()) return failed(BuildFailure::Cancelled, {});
-            toolkit.extrudeVolumeData(data, bounds, spacing, kSurfaceExtrusion, VoxelCode::Forbidden);
+            // Measured against the surface as it is, not its decimated copy: a crown's rim that the
+            // decimation cut off still gets its clearance.
+            if (!clearance.measure(data, bounds, spacing, extended, kClearance, VoxelCode::Forbidden,
+                                   [this] { return cancelled(); }))
+                return failed(BuildFailure::Cancelled, {});
             for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot.teethToExtract) {
                 if (cancelled()) return failed(BuildFailure::Cancelled, {});
                 if (hasPoints(tooth))
                     toolkit._mx_polyDataToImageDataWithData(data, tooth, bounds, spacing, VoxelCode::Forbidden, 0, 1,
                                                             0, 0);
             }
+            if (!snapshot.teethToExtract.empty()) clearance.releaseCleared(data, VoxelCode::Forbidden);
             if (snapshot.undercutRemoval && snapshot.sagittalAngle == 0.0f && snapshot.coronalAngle == 0.0f) {
                 MXVolumeContext scan = context_;
                 scan.reverseUndercutVolumeDataScan = snapshot.reverseUndercutScan;
@@ -381,9 +389,11 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // can equal the iso value exactly; the iso-surface then puts several unconnected vertices on
     // that voxel's centre, and a mesh read by coordinates (the exported STL) is pinched there into
     // non-manifold edges. Half a unit below the iso value no voxel lies on the surface, which moves
-    // it by a negligible fraction of a voxel.
+    // it by a negligible fraction of a voxel. Once smoothed, the grid is capped around the patient's
+    // surface, so that the guide keeps its clearance there (ClearanceBand).
     vtkSmartPointer<vtkPolyData> mesh =
-        toolkit.polydataFromVolumeData2(data, bounds, spacing, float(VoxelCode::IsoValue) - 0.5f, false);
+        toolkit.polydataFromVolumeData2(data, bounds, spacing, float(VoxelCode::IsoValue) - 0.5f, false,
+                                        [&clearance](float* smoothed) { clearance.capSmoothedGrid(smoothed); });
     grid.reset();
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");
