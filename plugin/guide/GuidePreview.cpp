@@ -266,42 +266,8 @@ vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool preview) {
 }
 
 void Preview::updateInfo() {
-    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
-    const std::shared_ptr<MXDrillGuide> guide = stateOf(view_).drillGuide;
-    if (!guide) return;
-    double archBounds[6];
-    const double* arch = nullptr;
-    if (s.actors)
-        if (vtkPolyDataMapper* mapper = mapperOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillArchActor)).Get()))
-            if (vtkPolyData* mesh = mapper->GetInput()) {
-                mesh->GetBounds(archBounds);
-                arch = archBounds;
-            }
-    // The sleeves of every implant with a valid sleeve, those left out of the guide too: the
-    // build's grid holds them all.
-    std::vector<std::array<double, 6>> tubes;
-    vtkPolyData* shape = SleeveTubeShape::unitShape();
-    vtkPoints* shapePoints = shape ? shape->GetPoints() : nullptr;
-    const SleeveSelection& sleeves = guideSleeves();
-    auto addTube = [&](const MXDrillSleeve& sleeve) {
-        if (!shapePoints) return;
-        double start[3], end[3];
-        sleeve.axisSegment(start, end);
-        std::array<double, 6> bounds;
-        SleeveShapes::placedShapeBounds(shapePoints, sleeve.outerRadius(), start, end, bounds.data());
-        tubes.push_back(bounds);
-    };
-    for (const SleeveEntry& entry : sleeves.taken)
-        if (entry.sleeve) addTube(*entry.sleeve);
-    const TransverseViewDataDic all = Queries::records();
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        const TransverseViewDataPtr& record = it.value();
-        if (record && record->discardFromDrillguide() && record->containsImplant() && record->drillSleeve() &&
-            record->drillSleeveIsValid())
-            addTube(*record->drillSleeve());
-    }
-    MXVolumeContext context = previewContext();
-    Info::update(*guide, arch, tubes, undercutOptions(view_), context);
+    // Sized on the bounds the build plans, so that the resolution shown is the one built.
+    Build(view_).updateInfo();
 }
 
 UndercutOptions Preview::undercutOptions(SRView* view) { return UndercutsView(view).infoOptions(); }

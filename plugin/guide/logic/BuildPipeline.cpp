@@ -1,6 +1,10 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 
+#include <vtkCellData.h>
 #include <vtkContourFilter.h>
+#include <vtkDataArray.h>
+#include <vtkIdList.h>
+#include <vtkNew.h>
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
 #include <vtkImageData.h>
@@ -102,13 +106,17 @@ void BuildPipeline::release(float* grid) {
 }
 
 void BuildPipeline::guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]) {
+    guideBounds(snapshot.sleeves, arch, bounds);
+}
+
+void BuildPipeline::guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPolyData* arch, double bounds[6]) {
     platform::log("Start _boundsForDrillGuide");
     bool started = false;
     if (arch) {
         arch->GetBounds(bounds);
         started = true;
     }
-    for (const BuildSleeve& entry : snapshot.sleeves) {
+    for (const BuildSleeve& entry : sleeves) {
         if (!entry.sleeve) continue;
         double s[3], e[3];
         entry.sleeve->axisSegment(s, e, kBoundsSleeveExtra);
@@ -158,6 +166,53 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, 
     kept->ShallowCopy(connectivity->GetOutput());
     // Points of dropped regions are left behind by the filter; they carry no cell.
     return kept;
+}
+
+int BuildPipeline::countParts(vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return 0;
+    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    connectivity->SetInputData(mesh);
+    connectivity->SetExtractionModeToAllRegions();
+    connectivity->ColorRegionsOn();
+    connectivity->Update();
+    vtkPolyData* coloured = connectivity->GetOutput();
+    const int regions = connectivity->GetNumberOfExtractedRegions();
+    vtkDataArray* region = coloured->GetCellData()->GetArray("RegionId");
+    if (!region || regions <= 1) return regions;
+    // Each region's enclosed volume by the divergence theorem (positive when its faces turn
+    // outwards), about the mesh's centre to keep the sums small.
+    double b[6];
+    coloured->GetBounds(b);
+    const double c[3] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+    std::vector<double> volume(size_t(regions), 0.0);
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType cell = 0; cell < coloured->GetNumberOfCells(); ++cell) {
+        coloured->GetCellPoints(cell, ids);
+        const int r = int(region->GetTuple1(cell));
+        if (r < 0 || r >= regions || ids->GetNumberOfIds() < 3) continue;
+        double p0[3];
+        coloured->GetPoint(ids->GetId(0), p0);
+        for (int a = 0; a < 3; ++a) p0[a] -= c[a];
+        for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
+            double p1[3], p2[3];
+            coloured->GetPoint(ids->GetId(k), p1);
+            coloured->GetPoint(ids->GetId(k + 1), p2);
+            for (int a = 0; a < 3; ++a) {
+                p1[a] -= c[a];
+                p2[a] -= c[a];
+            }
+            volume[size_t(r)] += (p0[0] * (p1[1] * p2[2] - p1[2] * p2[1]) - p0[1] * (p1[0] * p2[2] - p1[2] * p2[0]) +
+                                  p0[2] * (p1[0] * p2[1] - p1[1] * p2[0])) /
+                                 6.0;
+        }
+    }
+    size_t largest = 0;
+    for (size_t r = 1; r < volume.size(); ++r)
+        if (std::fabs(volume[r]) > std::fabs(volume[largest])) largest = r;
+    int parts = 0;
+    for (double v : volume)
+        if (!(v * volume[largest] < 0)) ++parts;
+    return parts;
 }
 
 bool BuildPipeline::plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6],
@@ -281,14 +336,15 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
         surface->DeepCopy(patientSurface);
     }
 
-    // The fine grid, at exactly the resolution that was checked.
+    // The fine grid, at exactly the resolution that was checked (as the finest allowed, the sizing
+    // keeps it whenever the budget holds the union's grid at it; the union lies within the bounds
+    // the main thread planned it for, the automatic resolution included).
     double spacing[3] = {snapshot.resolution, snapshot.resolution, snapshot.resolution};
     platform::log(format("Spacing before:%f", spacing[2]));
-    const double maxRes = snapshot.autoResolution ? snapshot.defaultResolution : MXTSDrillGuideMaxResolution;
     MXVolumeToolkit toolkit(context_);
     double bounds[6], maxSpacing[3];
     vtkSmartPointer<vtkPolyData> archMesh = unionMesh;
-    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, maxRes);
+    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, snapshot.resolution);
     platform::log(format("Spacing after:%f", spacing[2]));
     if (size == 0) {
         if (context_.alert) context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");
@@ -391,9 +447,11 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // non-manifold edges. Half a unit below the iso value no voxel lies on the surface, which moves
     // it by a negligible fraction of a voxel. Once smoothed, the grid is capped around the patient's
     // surface, so that the guide keeps its clearance there (ClearanceBand).
+    const float contour = float(VoxelCode::IsoValue) - 0.5f;
     vtkSmartPointer<vtkPolyData> mesh =
-        toolkit.polydataFromVolumeData2(data, bounds, spacing, float(VoxelCode::IsoValue) - 0.5f, false,
-                                        [&clearance](float* smoothed) { clearance.capSmoothedGrid(smoothed); });
+        toolkit.polydataFromVolumeData2(data, bounds, spacing, contour, false, [&clearance, contour](float* smoothed) {
+            clearance.capSmoothedGrid(smoothed, contour);
+        });
     grid.reset();
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");

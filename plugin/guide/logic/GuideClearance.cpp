@@ -252,7 +252,7 @@ private:
 }  // namespace
 
 double ClearanceBand::isoDistance(double clearance, double voxel) {
-    return clearance + kFacetAllowance * voxel * voxel / clearance;
+    return clearance + std::min(kFacetAllowance * voxel * voxel / clearance, voxel / 4);
 }
 
 float ClearanceBand::capFor(double distance, double clearance, double voxel) {
@@ -342,8 +342,17 @@ void ClearanceBand::releaseCleared(const float* grid, float forbidden) {
     forbiddenAfter_.resize(kept);
 }
 
-void ClearanceBand::capSmoothedGrid(float* grid) const {
-    for (size_t e = 0; e < voxels_.size(); ++e) grid[voxels_[e]] = std::min(grid[voxels_[e]], caps_[e]);
+void ClearanceBand::capSmoothedGrid(float* grid, float contourValue) const {
+    // A capped value a hair from the contour value would put the iso-surface's corners on the
+    // voxel's centre, several of them at one place (a pinch once the mesh is read by its
+    // coordinates): such a value is moved a quarter unit below it, a hair more clearance.
+    constexpr float kApart = 0.25f;
+    for (size_t e = 0; e < voxels_.size(); ++e) {
+        float& v = grid[voxels_[e]];
+        if (!(caps_[e] < v)) continue;
+        v = caps_[e];
+        if (std::fabs(v - contourValue) < kApart) v = contourValue - kApart;
+    }
 }
 
 }  // namespace mx::guide

@@ -34,8 +34,9 @@ public:
     // Drops the caps of the voxels that were forbidden after measure() and no longer are (the
     // forbidden space cleared there since, inside a tooth to extract): the guide may fill them.
     void releaseCleared(const float* grid, float forbidden);
-    // Caps the smoothed grid: each measured voxel holds at most its cap.
-    void capSmoothedGrid(float* grid) const;
+    // Caps the smoothed grid that is meshed at `contourValue`: each measured voxel holds at most
+    // its cap (and a capped value never lies within a quarter unit of the contour value).
+    void capSmoothedGrid(float* grid, float contourValue) const;
 
     size_t size() const { return voxels_.size(); }
     bool empty() const { return voxels_.empty(); }
@@ -44,7 +45,8 @@ public:
     // guide's mesh. Around a sharp point of the surface (a cusp) the guide's inner surface is a
     // sphere of the clearance's radius; the iso-surface's triangles, about a voxel across, cut
     // inside such a sphere by up to a third of voxel^2 / clearance, which the allowance makes up
-    // for (0.006 mm at 0.04 mm, 0.014 mm at 0.06 mm).
+    // for (0.006 mm at 0.04 mm, 0.014 mm at 0.06 mm; at most a quarter of a voxel on the coarse
+    // grids, whose facets no allowance of the kind would hold off a sharp point anyway).
     static double isoDistance(double clearance, double voxel);
     // The cap of a voxel at signed distance `distance` from the surface (negative inside) for this
     // clearance and voxel size: 0 inside, then 1000 + 1000 (distance - isoDistance) / voxel, within

@@ -88,6 +88,7 @@ protected:
 
     // What the hooks saw, in order.
     std::vector<std::string> events;
+    std::vector<mx::guide::BuildFailure> failures;
     vtkSmartPointer<vtkPolyData> shownGuide;
     bool showWorks = true;  // what the show hook answers
     std::vector<bool> runningAtHooks;
@@ -121,7 +122,10 @@ protected:
             return showWorks;
         };
         h.succeeded = [this] { events.push_back("succeeded"); };
-        h.failed = [this](const std::string& reason) { events.push_back("failed: " + reason); };
+        h.failed = [this](const BuildControl::Failure& failure) {
+            events.push_back("failed: " + failure.reason);
+            failures.push_back(failure.kind);
+        };
         h.preview = [this] {
             runningAtHooks.push_back(control->isRunning());
             events.push_back("preview");

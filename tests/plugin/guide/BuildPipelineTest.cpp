@@ -437,22 +437,24 @@ TEST_F(BuildPipelineTest, ASplintTakesTheAntagonistsImprint) {
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 
-// The markers are cut out of the guide; no cancel is polled on the way.
+// The markers are cut out of the guide; no cancel is polled on the way. A marker sits on the
+// guide's surface (the tool drops it on the preview arch): its pocket opens there.
 TEST_F(BuildPipelineTest, MarkersLeaveTheirPocket) {
     BuildSnapshot s = jaw({}, 0.25);
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-    sphere->SetCenter(0, 10, 1.5);
+    sphere->SetCenter(0, 10, 3.0);  // on the cap's top
     sphere->SetRadius(0.8);
     sphere->SetThetaResolution(24);
     sphere->SetPhiResolution(24);
     sphere->Update();
     BuildPipeline pipeline(ctx, memory.hooks());
-    EXPECT_TRUE(inside(pipeline.run(s).mesh, 0, 10, 1.5));
+    EXPECT_TRUE(inside(pipeline.run(s).mesh, 0, 10, 2.5));
     s.markers.push_back(sphere->GetOutput());
     BuildResult r = pipeline.run(s);
     ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
-    EXPECT_FALSE(inside(r.mesh, 0, 10, 1.5));
-    EXPECT_TRUE(inside(r.mesh, 0, 12, 1.5));  // the cap beside the pocket
+    EXPECT_FALSE(inside(r.mesh, 0, 10, 2.5));
+    EXPECT_TRUE(inside(r.mesh, 0, 12, 2.5));  // the cap beside the pocket
+    EXPECT_TRUE(inside(r.mesh, 0, 10, 1.5));  // and under it
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 

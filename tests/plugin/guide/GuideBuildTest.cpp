@@ -11,18 +11,23 @@
 #include <thread>
 
 #include <vtkActor.h>
+#include <vtkAppendPolyData.h>
+#include <vtkCubeSource.h>
+#include <vtkTriangleFilter.h>
 #include <vtkCell.h>
 #include <vtkFeatureEdges.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
+#include "tests/support/ScriptedResponder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
+#include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
@@ -281,19 +286,80 @@ TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked
     EXPECT_EQ(snapshot->thickness, guide->thickness());
 }
 
-TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackWithoutABuiltGuide) {
-    buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
-        snapshot.resolution = 0.35;
-        snapshot.autoResolution = false;
-        snapshot.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
+// A block of the box's size range, as a closed triangle mesh.
+vtkSmartPointer<vtkPolyData> block(double x0, double x1, double y0, double y1, double z0, double z1) {
+    vtkNew<vtkCubeSource> cube;
+    cube->SetBounds(x0, x1, y0, y1, z0, z1);
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputConnection(cube->GetOutputPort());
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
+// A build that ends without a guide on screen brings the preview back and tells the dentist why,
+// and what to change, in one alert; it is never announced as a success. A guide in two pieces is
+// such a failure: it cannot be seated as one.
+TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
+    const vtkSmartPointer<vtkPolyData> twoBlocks = [] {
+        vtkNew<vtkAppendPolyData> both;
+        both->AddInputData(block(-10, -4, -4, 4, kTop - 1, kTop + 3));
+        both->AddInputData(block(4, 10, -4, 4, kTop - 1, kTop + 3));
+        both->Update();
+        return vtkSmartPointer<vtkPolyData>(both->GetOutput());
+    }();
+    const struct {
+        const char* name;
+        std::function<void(guide::BuildSnapshot&, MXVolumeContext&)> tune;
+        const char* says;
+    } cases[] = {
+        {"no patient surface",
+         [](guide::BuildSnapshot& s, MXVolumeContext&) {
+             s.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
+         },
+         "No patient surface was found under the Drill Guide"},
+        {"an arch too small for the grid",
+         [](guide::BuildSnapshot& s, MXVolumeContext&) {
+             s.makeArch = [](MXVolumeContext&) { return block(0, 0.5, 0, 0.5, kTop, kTop + 0.5); };
+         },
+         "The Drill Guide could not be shaped along its nodes"},
+        {"two pieces",
+         [twoBlocks](guide::BuildSnapshot& s, MXVolumeContext&) {
+             s.makeArch = [twoBlocks](MXVolumeContext&) { return twoBlocks; };
+         },
+         "The Drill Guide falls into 2 separate parts"},
+        {"a coarser grid needed than the one planned",
+         [](guide::BuildSnapshot& s, MXVolumeContext& context) {
+             // The preview arch fits the budget at 0.35 mm; the arch the worker makes does not.
+             context.maxExtent = 400000;
+             s.makeArch = [](MXVolumeContext&) { return block(-40, 40, -20, 20, kTop - 1, kTop + 3); };
+         },
+         "The Drill Guide needs a resolution of 0.3"},
     };
-    guide::Preview(view).generate(false);
-    ASSERT_TRUE(guide::Build(view).isRunning());
-    ASSERT_TRUE(waitForBuildEnd());
-    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
-    EXPECT_EQ(built(), nullptr);
-    EXPECT_EQ(guide->renderMode, 1);
-    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildState().tune = [&c](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+            snapshot.resolution = 0.35;
+            snapshot.autoResolution = false;
+            c.tune(snapshot, context);
+        };
+        platform::LogCapture log;
+        mxtest::expectAlert().message("Drill Guide Not Built");
+        guide::Preview(view).generate(false);
+        ASSERT_TRUE(guide::Build(view).isRunning());
+        ASSERT_TRUE(waitForBuildEnd());
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+        platform::Dispatch::drainMainQueue();
+        ASSERT_FALSE(mxtest::responder().shown().empty());
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.says))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("0.350 mm"))) << "the resolution it needs, not the one it has";
+        EXPECT_TRUE(told.contains(QStringLiteral("Please")) || told.contains(QStringLiteral("Join"))) << told.toStdString();
+        EXPECT_FALSE(log.contains("Drill Guide Build Succeeded"));
+        EXPECT_EQ(built(), nullptr);
+        EXPECT_EQ(guide->renderMode, 1);
+        EXPECT_FALSE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+        EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    }
 }
 
 TEST_F(GuideBuildView, WithoutNodesTheBuildAsksFirstAndBuildsFromTheModelOnContinue) {
