@@ -437,6 +437,60 @@ TEST_F(BuildPipelineTest, ASplintTakesTheAntagonistsImprint) {
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 
+// Above each sleeve the drill needs room through the whole guide: the clearance runs 15 mm beyond
+// the sleeve's top along its axis, upright or tilted, however tall the guide over it; beside it the
+// guide stays.
+TEST_F(BuildPipelineTest, TheDrillClearanceRunsFifteenMillimetresAboveTheSleeve) {
+    BuildSnapshot s = jaw({{45, 0, false}, {135, 12, false}}, 0.25);
+    auto tall = halfRing(5, 15, -4, 24);  // 18 mm above the sleeves' top (z 6)
+    s.makeArch = [tall](MXVolumeContext&) { return tall; };
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s);
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    for (const BuildSleeve& entry : s.sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double c[3], t[3];
+        sleeve.getCollarPoint(c);
+        sleeve.getTangent(t);
+        const double top = sleeve.distanceFromCollar() + sleeve.length();
+        // Beside the axis along the ring, where the guide is widest.
+        const double along[2] = {-c[1] / kMid, c[0] / kMid}, beside = sleeve.outerRadius() + 1.0;
+        for (const double above : {1.0, 5.0, 9.0, 13.5}) {
+            SCOPED_TRACE(above);
+            const double h = top + above;  // along the axis, from the collar
+            const double on[3] = {c[0] - h * t[0], c[1] - h * t[1], c[2] - h * t[2]};
+            EXPECT_FALSE(inside(r.mesh, on[0], on[1], on[2])) << on[0] << " " << on[1] << " " << on[2];
+            if (above < 10.0) EXPECT_TRUE(inside(r.mesh, on[0] + beside * along[0], on[1] + beside * along[1], on[2]));
+        }
+        // Beyond the clearance's end the guide closes over the axis again.
+        const double h = top + 16.5;
+        EXPECT_TRUE(inside(r.mesh, c[0] - h * t[0], c[1] - h * t[1], c[2] - h * t[2]));
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// A smoothed antagonist's imprint is blurred over 18 voxels, not the usual 7: the splint's edge
+// and the imprint's rim are rounded over millimetres where the sharp imprint leaves them square.
+TEST_F(BuildPipelineTest, ASmoothedImprintIsBlurredWide) {
+    const struct {
+        double r, z;  // on the half-ring's middle (90 degrees)
+    } rounded[] = {{13.5, 2.0}, {13.75, 1.75}, {12.25, 2.25}};
+    for (const float smooth : {0.0f, 1.0f}) {
+        SCOPED_TRACE(smooth);
+        BuildSnapshot s = jaw({}, 0.25);
+        s.subtractAntagonist = true;
+        s.smoothAntagonist = smooth;
+        s.antagonist = halfRing(8, 12, 2, 8);
+        BuildPipeline pipeline(ctx, memory.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        for (const auto& p : rounded)
+            EXPECT_EQ(inside(r.mesh, 0.0, p.r, p.z), smooth == 0.0f) << p.r << " " << p.z;
+        EXPECT_TRUE(inside(r.mesh, 0.0, 10.0, 1.0));  // the splint under the imprint
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
 // The markers are cut out of the guide; no cancel is polled on the way. A marker sits on the
 // guide's surface (the tool drops it on the preview arch): its pocket opens there.
 TEST_F(BuildPipelineTest, MarkersLeaveTheirPocket) {
