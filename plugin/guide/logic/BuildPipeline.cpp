@@ -1,6 +1,5 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 
-#include <vtkCellData.h>
 #include <vtkContourFilter.h>
 #include <vtkDataArray.h>
 #include <vtkIdList.h>
@@ -177,7 +176,8 @@ int BuildPipeline::countParts(vtkPolyData* mesh) {
     connectivity->Update();
     vtkPolyData* coloured = connectivity->GetOutput();
     const int regions = connectivity->GetNumberOfExtractedRegions();
-    vtkDataArray* region = coloured->GetCellData()->GetArray("RegionId");
+    // The region of each point (the filter colours the points; a cell's corners share a region).
+    vtkDataArray* region = coloured->GetPointData()->GetArray("RegionId");
     if (!region || regions <= 1) return regions;
     // Each region's enclosed volume by the divergence theorem (positive when its faces turn
     // outwards), about the mesh's centre to keep the sums small.
@@ -188,8 +188,9 @@ int BuildPipeline::countParts(vtkPolyData* mesh) {
     vtkNew<vtkIdList> ids;
     for (vtkIdType cell = 0; cell < coloured->GetNumberOfCells(); ++cell) {
         coloured->GetCellPoints(cell, ids);
-        const int r = int(region->GetTuple1(cell));
-        if (r < 0 || r >= regions || ids->GetNumberOfIds() < 3) continue;
+        if (ids->GetNumberOfIds() < 3) continue;
+        const int r = int(region->GetTuple1(ids->GetId(0)));
+        if (r < 0 || r >= regions) continue;
         double p0[3];
         coloured->GetPoint(ids->GetId(0), p0);
         for (int a = 0; a < 3; ++a) p0[a] -= c[a];

@@ -12,14 +12,17 @@
 #include <map>
 #include <string>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdTypeArray.h>
 #include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkPolyData.h>
+#include <vtkReverseSense.h>
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
@@ -648,6 +651,95 @@ TEST(BuildPipelineRegions, OnlyRegionsOfMoreThanFiveHundredCellsAreKept) {
         EXPECT_EQ(out->GetNumberOfCells(), c.kept);
     }
     EXPECT_EQ(BuildPipeline::keepLargeRegions(nullptr)->GetNumberOfCells(), 0);
+}
+
+// The guide keeps its clearance of 0.1 mm from the teeth it rests on, within a tenth of the grid's
+// spacing, in both jaws: no vertex of the teeth lies inside the guide, and every vertex that the
+// guide faces lies at least that far from it.
+TEST_F(BuildPipelineTest, TheGuideKeepsItsClearanceFromTheTeethInBothJaws) {
+    constexpr double kSpacing = 0.15;
+    for (const bool maxilla : {false, true}) {
+        SCOPED_TRACE(maxilla ? "maxilla" : "mandible");
+        const double f = maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
+        std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
+        for (int i = 0; i <= 8; ++i) {
+            const double a = 0.5 * kPi * i / 8;
+            teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
+        }
+        for (int i = 0; i <= 8; ++i) {
+            const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
+            teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
+        }
+        std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
+        for (auto* profile : {&teethProfile, &cap}) {
+            for (auto& q : *profile) q[1] *= f;
+            if (maxilla) std::reverse(profile->begin(), profile->end());
+        }
+        auto teeth = sweep(teethProfile), arch = sweep(cap);
+        BuildSnapshot s = jaw({}, kSpacing);
+        s.makeArch = [arch](MXVolumeContext&) { return arch; };
+        s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+        s.reverseUndercutScan = maxilla;
+        BuildPipeline pipeline(ctx, memory.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
+        enclosed->SetInputData(teeth);
+        enclosed->SetSurfaceData(r.mesh);
+        enclosed->SetTolerance(1e-7);
+        enclosed->Update();
+        auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+        distance->SetInput(r.mesh);
+        int inside = 0, facing = 0;
+        double nearest = 1e9;
+        for (vtkIdType i = 0; i < teeth->GetNumberOfPoints(); ++i) {
+            const double d = std::fabs(distance->EvaluateFunction(teeth->GetPoint(i)));
+            if (enclosed->IsInside(i)) ++inside;
+            if (d < 1.0) {
+                ++facing;
+                nearest = std::min(nearest, d);
+            }
+        }
+        EXPECT_EQ(inside, 0);
+        EXPECT_GT(facing, 300);
+        EXPECT_GE(nearest, 0.1 - kSpacing / 10);
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// The pieces of a closed mesh: apart from one another they count, a cavity's walls inside a piece
+// do not (their faces turn inwards), whichever way the faces of the mesh turn.
+TEST(BuildPipelineParts, CavitiesAreNoPieces) {
+    auto sphere = [](double x, double radius, bool inwards) {
+        vtkNew<vtkSphereSource> source;
+        source->SetCenter(x, 0, 0);
+        source->SetRadius(radius);
+        source->SetThetaResolution(24);
+        source->SetPhiResolution(24);
+        source->Update();
+        vtkSmartPointer<vtkPolyData> mesh = source->GetOutput();
+        if (!inwards) return mesh;
+        vtkNew<vtkReverseSense> reverse;
+        reverse->SetInputData(mesh);
+        reverse->ReverseCellsOn();
+        reverse->Update();
+        return vtkSmartPointer<vtkPolyData>(reverse->GetOutput());
+    };
+    auto join = [](std::initializer_list<vtkSmartPointer<vtkPolyData>> meshes) {
+        vtkNew<vtkAppendPolyData> append;
+        for (const auto& m : meshes) append->AddInputData(m);
+        append->Update();
+        return vtkSmartPointer<vtkPolyData>(append->GetOutput());
+    };
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "faces turned inwards" : "faces turned outwards");
+        EXPECT_EQ(BuildPipeline::countParts(sphere(0, 5, flipped)), 1);
+        EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(20, 3, flipped)})), 2);
+        // A ball with a bubble inside: one piece.
+        EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(1, 2, !flipped)})), 1);
+        EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(1, 2, !flipped), sphere(20, 3, flipped)})), 2);
+    }
+    EXPECT_EQ(BuildPipeline::countParts(nullptr), 0);
 }
 
 // The build's bounds: both sleeve tubes (2 mm beyond each sleeve) plus 1 mm, with no arch.
