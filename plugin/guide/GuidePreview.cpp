@@ -18,7 +18,6 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
-#include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SleeveShapes.h"
