@@ -325,7 +325,7 @@ void Build::generate() {
             return;
         }
     }
-    if (!driverChecks(*guide)) return;
+    if (!commonChecks(*guide)) return;
     if (MXRunServices* run = MXRunServices::shared()) run->archivePluginObjects();
     if (MXModelServices* models = MXModelServices::shared()) models->saveImportedActors(view_);
     guide->renderMode = 0;
@@ -415,7 +415,7 @@ void Build::updateInfo() {
     Info::update(*guide, plannedArch(), plannedSleeves(), Preview::undercutOptions(view_), context);
 }
 
-bool Build::driverChecks(MXDrillGuide& guide) {
+bool Build::commonChecks(MXDrillGuide& guide) {
     const MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     const int n = guide.nodeCount();
     SRViewMXAdd add(view_);

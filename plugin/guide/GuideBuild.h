@@ -118,12 +118,14 @@ public:
     // (no guide, or neither nodes nor a working model). Exposed for the tests.
     std::shared_ptr<BuildSnapshot> snapshot(MXVolumeContext& context);
 
+    // The checks of the guide driver that the preview and the final build both run: fewer than two
+    // nodes (the preview arch, or the built guide, goes; the display panel is refreshed, as with
+    // exactly two), an undefined type (set from the view's guide mode), a tooth-supported guide
+    // without a model to rest on. False when the request stops there.
+    bool commonChecks(MXDrillGuide& guide);
+
 private:
     BuildControl::Hooks hooks();
-    // The driver's checks of a final request that a preview runs too: fewer than two nodes (the
-    // preview arch, or the built guide, goes), an undefined type (set from the view's mode), a
-    // tooth-supported guide without a model to rest on. False when the request stops there.
-    bool driverChecks(MXDrillGuide& guide);
     SRView* view_;
 };
 

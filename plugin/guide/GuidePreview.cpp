@@ -30,7 +30,6 @@
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
-#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -117,33 +116,8 @@ void Preview::generate(bool preview) {
         volume->compute();
         return;
     }
-    SRViewMXAdd add(view_);
-    if (n < 2) {
-        if (guide->renderMode == 1) {
-            platform::log(QStringLiteral("Delete drillGuide arch : not enough points"));
-            view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
-        } else {
-            platform::log(QStringLiteral("Delete drillGuide : not enough points"));
-            Actors(view_).deleteBuiltActor();
-        }
-        add.shouldUpdateDisplayWindowController();
-    }
-    if (n == 2) add.shouldUpdateDisplayWindowController();
-    if (guide->type() == MXDrillGuideTypeUndefined) {
-        if (s.mode == MXSRModeToothSupportedDrillGuide) {
-            guide->setType(MXDrillGuideTypeToothSupported);
-        } else if (s.mode == MXSRModeBoneSupportedDrillGuide) {
-            guide->setType(MXDrillGuideTypeBoneSupported);
-        } else {
-            platform::logError(QStringLiteral("generateDrillGuide called with MXDrillGuideTypeUndefined"));
-            return;
-        }
-    }
-    if (guide->type() == MXDrillGuideTypeToothSupported && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
-        !Queries::hasModel(view_, MXImportedActorWaxUp)) {
-        platform::log(QStringLiteral("generateDrillGuide : importedActor are both nil"));
-        return;
-    }
+    // The checks a final request runs too: the node count, the type, the model to rest on.
+    if (!Build(view_).commonChecks(*guide)) return;
 
     guide->renderMode = 1;
     Actors(view_).deleteBuiltActor();

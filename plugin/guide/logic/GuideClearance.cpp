@@ -280,7 +280,8 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
     const TriangleBins bins(surface, bounds, measured);
     const int workers = volumeThreadCount();
     struct Found {
-        std::vector<int64_t> voxels, marks;
+        std::vector<uint32_t> voxels;
+        std::vector<int64_t> marks;
         std::vector<float> caps;
     };
     std::vector<Found> found(static_cast<size_t>(workers));
@@ -293,7 +294,7 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
             const double d = bins.distance(p);
             if (d >= measured) return;
             Found& f = found[size_t(worker)];
-            f.voxels.push_back(index);
+            f.voxels.push_back(uint32_t(index));
             f.caps.push_back(capFor(d, clearance, h));
             if (d < iso - h / 2) f.marks.push_back(index);
         },
@@ -303,7 +304,7 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
         grid, g, insideReach, workers, [forbidden](float v) { return v != forbidden; },
         [&](int worker, int64_t index, float) {
             Found& f = found[size_t(worker)];
-            f.voxels.push_back(index);
+            f.voxels.push_back(uint32_t(index));
             f.caps.push_back(0.0f);
         },
         cancelled);

@@ -55,7 +55,7 @@ public:
     static constexpr double kFacetAllowance = 0.4;
 
 private:
-    std::vector<int64_t> voxels_;
+    std::vector<uint32_t> voxels_;  // grids hold fewer than 2^31 voxels (the sizing's budget)
     std::vector<float> caps_;
     std::vector<bool> forbiddenAfter_;  // the voxel was forbidden when measure() ended
 };

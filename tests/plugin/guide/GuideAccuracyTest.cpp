@@ -119,6 +119,30 @@ vtkSmartPointer<vtkPolyData> occlusalSideOut(vtkPolyData* scan, double toothDire
     return out;
 }
 
+// The scan's open rim (its boundary edges' points), and how far a point lies from it.
+class Rim {
+public:
+    explicit Rim(vtkPolyData* scan) {
+        edges_->SetInputData(scan);
+        edges_->BoundaryEdgesOn();
+        edges_->FeatureEdgesOff();
+        edges_->ManifoldEdgesOff();
+        edges_->NonManifoldEdgesOff();
+        edges_->Update();
+        points_->SetDataSet(edges_->GetOutput());
+        points_->BuildLocator();
+    }
+    double distance(const double p[3]) const {
+        double q[3];
+        edges_->GetOutput()->GetPoint(points_->FindClosestPoint(p), q);
+        return std::sqrt(vtkMath::Distance2BetweenPoints(p, q));
+    }
+
+private:
+    vtkNew<vtkFeatureEdges> edges_;
+    vtkNew<vtkPointLocator> points_;
+};
+
 // The height above the collar (along the axis) where the axis leaves the scanned surface.
 double surfaceHeight(vtkPolyData* scan, double toothDirection, const MXDrillSleeve& sleeve) {
     vtkNew<vtkImplicitPolyDataDistance> distance;
@@ -241,25 +265,14 @@ TEST_F(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
     vtkSmartPointer<vtkPolyData> scan = occlusalSideOut(scene_->scan, scene_->geometry.toothDirection);
     vtkNew<vtkImplicitPolyDataDistance> distance;
     distance->SetInput(scan);
-    vtkNew<vtkFeatureEdges> rim;
-    rim->SetInputData(scan);
-    rim->BoundaryEdgesOn();
-    rim->FeatureEdgesOff();
-    rim->ManifoldEdgesOff();
-    rim->NonManifoldEdgesOff();
-    rim->Update();
-    vtkNew<vtkPointLocator> rimPoints;
-    rimPoints->SetDataSet(rim->GetOutput());
-    rimPoints->BuildLocator();
+    const Rim rim(scan);
     double deepest = 1e9, worst[3] = {0, 0, 0};
     vtkIdType measured = 0;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
         double p[3], closest[3];
         mesh->GetPoint(i, p);
         const double d = distance->EvaluateFunctionAndGetClosestPoint(p, closest);
-        double q[3];
-        rim->GetOutput()->GetPoint(rimPoints->FindClosestPoint(closest), q);
-        if (std::sqrt(vtkMath::Distance2BetweenPoints(q, closest)) < 0.5) continue;
+        if (rim.distance(closest) < 0.5) continue;
         ++measured;
         if (d < deepest) {
             deepest = d;
@@ -275,16 +288,7 @@ TEST_F(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
 // build draws the rim down to close the surface, so they are not where the build saw them.
 TEST_F(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
     vtkPolyData* scan = scene_->scan;
-    vtkNew<vtkFeatureEdges> rim;
-    rim->SetInputData(scan);
-    rim->BoundaryEdgesOn();
-    rim->FeatureEdgesOff();
-    rim->ManifoldEdgesOff();
-    rim->NonManifoldEdgesOff();
-    rim->Update();
-    vtkNew<vtkPointLocator> rimPoints;
-    rimPoints->SetDataSet(rim->GetOutput());
-    rimPoints->BuildLocator();
+    const Rim rim(scan);
     vtkNew<vtkSelectEnclosedPoints> enclosed;
     enclosed->SetInputData(scan);
     enclosed->SetSurfaceData(result_->mesh);
@@ -295,10 +299,9 @@ TEST_F(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
     vtkIdType inside = 0, facing = 0;
     double nearest = 1e9, at[3] = {0, 0, 0};
     for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
-        double p[3], q[3];
+        double p[3];
         scan->GetPoint(i, p);
-        rim->GetOutput()->GetPoint(rimPoints->FindClosestPoint(p), q);
-        if (vtkMath::Distance2BetweenPoints(p, q) < 1e-12) continue;
+        if (rim.distance(p) < 1e-6) continue;
         if (enclosed->IsInside(i)) ++inside;
         const double d = std::fabs(distance->EvaluateFunction(p));
         if (d > 1.0) continue;
