@@ -1,11 +1,11 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 
 #include <vtkContourFilter.h>
-#include <vtkDataArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
+#include <vtkMath.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 #include <vtkPolyDataConnectivityFilter.h>
@@ -167,45 +167,47 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, 
     return kept;
 }
 
+double BuildPipeline::enclosedVolume(vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return 0.0;
+    // About the mesh's centre, to keep the sums small.
+    double b[6];
+    mesh->GetBounds(b);
+    const double c[3] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+    double volume = 0.0;
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType cell = 0; cell < mesh->GetNumberOfCells(); ++cell) {
+        mesh->GetCellPoints(cell, ids);
+        if (ids->GetNumberOfIds() < 3) continue;
+        double p[3][3];
+        mesh->GetPoint(ids->GetId(0), p[0]);
+        for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
+            mesh->GetPoint(ids->GetId(k), p[1]);
+            mesh->GetPoint(ids->GetId(k + 1), p[2]);
+            double q[3][3];
+            for (int v = 0; v < 3; ++v)
+                for (int a = 0; a < 3; ++a) q[v][a] = p[v][a] - c[a];
+            volume += vtkMath::Determinant3x3(q[0], q[1], q[2]) / 6.0;
+        }
+    }
+    return volume;
+}
+
 int BuildPipeline::countParts(vtkPolyData* mesh) {
     if (!mesh || mesh->GetNumberOfCells() == 0) return 0;
     auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
     connectivity->SetInputData(mesh);
     connectivity->SetExtractionModeToAllRegions();
-    connectivity->ColorRegionsOn();
     connectivity->Update();
-    vtkPolyData* coloured = connectivity->GetOutput();
     const int regions = connectivity->GetNumberOfExtractedRegions();
-    // The region of each point (the filter colours the points; a cell's corners share a region).
-    vtkDataArray* region = coloured->GetPointData()->GetArray("RegionId");
-    if (!region || regions <= 1) return regions;
-    // Each region's enclosed volume by the divergence theorem (positive when its faces turn
-    // outwards), about the mesh's centre to keep the sums small.
-    double b[6];
-    coloured->GetBounds(b);
-    const double c[3] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+    if (regions <= 1) return regions;
+    // Each region's enclosed volume; a cavity's has the other sign than the largest region's.
+    connectivity->SetExtractionModeToSpecifiedRegions();
     std::vector<double> volume(size_t(regions), 0.0);
-    vtkNew<vtkIdList> ids;
-    for (vtkIdType cell = 0; cell < coloured->GetNumberOfCells(); ++cell) {
-        coloured->GetCellPoints(cell, ids);
-        if (ids->GetNumberOfIds() < 3) continue;
-        const int r = int(region->GetTuple1(ids->GetId(0)));
-        if (r < 0 || r >= regions) continue;
-        double p0[3];
-        coloured->GetPoint(ids->GetId(0), p0);
-        for (int a = 0; a < 3; ++a) p0[a] -= c[a];
-        for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
-            double p1[3], p2[3];
-            coloured->GetPoint(ids->GetId(k), p1);
-            coloured->GetPoint(ids->GetId(k + 1), p2);
-            for (int a = 0; a < 3; ++a) {
-                p1[a] -= c[a];
-                p2[a] -= c[a];
-            }
-            volume[size_t(r)] += (p0[0] * (p1[1] * p2[2] - p1[2] * p2[1]) - p0[1] * (p1[0] * p2[2] - p1[2] * p2[0]) +
-                                  p0[2] * (p1[0] * p2[1] - p1[1] * p2[0])) /
-                                 6.0;
-        }
+    for (int r = 0; r < regions; ++r) {
+        connectivity->InitializeSpecifiedRegionList();
+        connectivity->AddSpecifiedRegion(r);
+        connectivity->Update();
+        volume[size_t(r)] = enclosedVolume(connectivity->GetOutput());
     }
     size_t largest = 0;
     for (size_t r = 1; r < volume.size(); ++r)

@@ -128,6 +128,9 @@ public:
     // cavity inside another (their faces turn the other way: their enclosed volume has the other
     // sign than that of the largest region). Regions enclosing no volume count as pieces.
     static int countParts(vtkPolyData* mesh);
+    // The volume a closed mesh encloses (divergence theorem over its polygons): positive when its
+    // faces turn outwards, negative when they turn inwards; 0 for none.
+    static double enclosedVolume(vtkPolyData* mesh);
     // The spacing the fine grid is planned with for these bounds (guideBounds of the arch the build
     // starts from: on the main thread the guide information and the Build press size the grid on
     // them): the snapshot's resolution, or under the automatic resolution the finest the budget

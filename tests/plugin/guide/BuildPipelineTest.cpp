@@ -14,6 +14,7 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCubeSource.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdTypeArray.h>
 #include <vtkImplicitPolyDataDistance.h>
@@ -740,6 +741,24 @@ TEST(BuildPipelineParts, CavitiesAreNoPieces) {
         EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(1, 2, !flipped), sphere(20, 3, flipped)})), 2);
     }
     EXPECT_EQ(BuildPipeline::countParts(nullptr), 0);
+}
+
+// The volume a closed mesh encloses, signed by the way its faces turn, wherever it lies.
+TEST(BuildPipelineParts, EnclosedVolumeOfABox) {
+    for (const double shift : {0.0, 250.0}) {
+        vtkNew<vtkCubeSource> cube;
+        cube->SetBounds(shift + 1, shift + 3, -4, -1, 10, 14);  // 2 x 3 x 4
+        vtkNew<vtkTriangleFilter> triangles;
+        triangles->SetInputConnection(cube->GetOutputPort());
+        triangles->Update();
+        EXPECT_NEAR(BuildPipeline::enclosedVolume(triangles->GetOutput()), 24.0, 1e-9) << shift;
+        vtkNew<vtkReverseSense> reverse;
+        reverse->SetInputConnection(triangles->GetOutputPort());
+        reverse->ReverseCellsOn();
+        reverse->Update();
+        EXPECT_NEAR(BuildPipeline::enclosedVolume(reverse->GetOutput()), -24.0, 1e-9) << shift;
+    }
+    EXPECT_EQ(BuildPipeline::enclosedVolume(nullptr), 0.0);
 }
 
 // The build's bounds: both sleeve tubes (2 mm beyond each sleeve) plus 1 mm, with no arch.
