@@ -254,6 +254,9 @@ TEST_F(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
         EXPECT_LT(angle, 0.5);
         EXPECT_LT(offset, 0.1);
         EXPECT_NEAR(2 * fit.radius, 2 * bore, 0.05) << "fitted on " << fit.faces << " faces";
+        // The wall is round (within half the grid spacing of one radius), so its axis is a true
+        // measure of where the hole lies.
+        EXPECT_LT(fit.spread, spacing_ / 2);
     }
 }
 

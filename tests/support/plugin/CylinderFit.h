@@ -2,10 +2,14 @@
 // A cylinder fitted to chosen faces of a mesh (the inner wall of a sleeve ring, for instance): the
 // axis is the direction the faces' normals leave out (the eigenvector of the smallest eigenvalue of
 // the sum of n n^T over the faces' unit normals); across it, the circle that fits the faces' points
-// best (algebraic least squares) gives the axis line and the radius, so that a wall with a window
-// (a hole that opens towards a neighbouring tooth) is fitted as well as a whole one. The points of
-// a faceted wall are its vertices, which lie on the wall's radius exactly (face centres lie at
-// r cos(pi / sides)). The faces are read as planar polygons: triangulate strips first.
+// best (algebraic least squares) gives the axis line and the radius. The centroid of the points is
+// no centre: a wall meshed from a grid and decimated has its vertices spread unevenly round it
+// (several times more on one side than the other), and a wall with a window (a hole that opens
+// towards a neighbouring tooth) has none on one side, either of which moves the centroid off the
+// axis by a tenth of a millimetre on a hole that is true. `spread` tells how round the wall is,
+// and so whether the fitted axis means anything. The points of a faceted wall are its vertices,
+// which lie on the wall's radius exactly (face centres lie at r cos(pi / sides)). The faces are
+// read as planar polygons: triangulate strips first.
 #include <algorithm>
 #include <cmath>
 #include <functional>
