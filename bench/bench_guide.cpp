@@ -36,6 +36,7 @@
 #include <vtkImageData.h>
 #include <vtkImageGaussianSmooth.h>
 #include <vtkMarchingCubes.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -176,22 +177,6 @@ vtkSmartPointer<vtkPolyData> sleeveRing(const MXDrillSleeve& sleeve, int* standI
     return MXMeshUtilities::tubeLight(sleeve.outerRadius(), 40, start, end);
 }
 
-std::array<double, 6> tubeBounds(const MXDrillSleeve& sleeve) {
-    double start[3], end[3];
-    sleeve.axisSegment(start, end);
-    std::array<double, 6> b{};
-    mg::SleeveShapes::placedShapeBounds(scene().unitShapePoints, sleeve.outerRadius(), start, end, b.data());
-    if (b[1] <= b[0]) {
-        // Stand-in until the sleeve shapes answer: the segment grown by the radius.
-        const double r = sleeve.outerRadius();
-        for (int a = 0; a < 3; ++a) {
-            b[size_t(2 * a)] = std::min(start[a], end[a]) - r;
-            b[size_t(2 * a + 1)] = std::max(start[a], end[a]) + r;
-        }
-    }
-    return b;
-}
-
 struct PreviewResult {
     vtkIdType archPoints = 0;
     int rings = 0;
@@ -216,14 +201,10 @@ PreviewResult preview(MXDrillGuide& guide, int* standIns) {
     result.archMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     for (const auto& sleeve : s.sleeves)
         if (sleeveRing(*sleeve, standIns)) ++result.rings;
-    std::vector<std::array<double, 6>> tubes;
-    for (const auto& sleeve : s.sleeves) tubes.push_back(tubeBounds(*sleeve));
-    double archBounds[6];
-    if (arch) {
-        arch->GetBounds(archBounds);
-        result.archPoints = arch->GetNumberOfPoints();
-    }
-    mg::Info::update(guide, arch ? archBounds : nullptr, tubes, mg::UndercutOptions{}, context);
+    std::vector<mg::BuildSleeve> sleeves;
+    for (const auto& sleeve : s.sleeves) sleeves.push_back({sleeve, false});
+    if (arch) result.archPoints = arch->GetNumberOfPoints();
+    mg::Info::update(guide, arch, sleeves, mg::UndercutOptions{}, context);
     return result;
 }
 
@@ -332,14 +313,20 @@ BENCHMARK(BM_GuidePreviewPlainVtk)->Unit(benchmark::kMillisecond)->Iterations(10
 void BM_GuideInfo(benchmark::State& state) {
     const Scene& s = scene();
     std::unique_ptr<MXDrillGuide> guide = guideWithNodes(kNodes);
+    // The arch stands in as the two corners of the surface's bounds.
     double archBounds[6];
     s.volume->getBounds(archBounds);
+    vtkNew<vtkPoints> corners;
+    corners->InsertNextPoint(archBounds[0], archBounds[2], archBounds[4]);
+    corners->InsertNextPoint(archBounds[1], archBounds[3], archBounds[5]);
+    vtkNew<vtkPolyData> arch;
+    arch->SetPoints(corners);
+    std::vector<mg::BuildSleeve> sleeves;
+    for (const auto& sleeve : s.sleeves) sleeves.push_back({sleeve, false});
     platform::LogCapture log;
     for (auto _ : state) {
         MXVolumeContext context = machine();
-        std::vector<std::array<double, 6>> tubes;
-        for (const auto& sleeve : s.sleeves) tubes.push_back(tubeBounds(*sleeve));
-        mg::Info::update(*guide, archBounds, tubes, mg::UndercutOptions{}, context);
+        mg::Info::update(*guide, arch, sleeves, mg::UndercutOptions{}, context);
         log.clear();
     }
     state.counters["resolution"] = guide->resolution;

@@ -33,6 +33,7 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/SleeveTubeShape.h"
+#include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/guide/logic/PreviewArch.h"
@@ -47,6 +48,7 @@
 #include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -208,6 +210,57 @@ vtkSmartPointer<vtkPolyData> withoutDegenerateTriangles(vtkPolyData* mesh) {
     return out;
 }
 
+QString L(const QString& english) { return MXLocalization::localizedString(english); }
+
+// Why a build left no guide on screen, and what to change, in one alert.
+void alertBuildFailure(const BuildControl::Failure& failure) {
+    QString message;
+    switch (failure.kind) {
+        case BuildFailure::SeveralParts:
+            message = L(QStringLiteral("The Drill Guide falls into %1 separate parts and cannot be used as one guide. Join "
+                                       "them: increase the thickness or the width of the guide, add guide nodes where the "
+                                       "parts do not meet, or fit the drill sleeves onto the arch."))
+                          .arg(failure.parts);
+            break;
+        case BuildFailure::ResolutionChanged:
+            message = L(QStringLiteral("The Drill Guide needs a resolution of %1 mm for its size within the memory "
+                                       "available. Please set a resolution of %1 mm or coarser, or build a smaller Drill "
+                                       "Guide."))
+                          .arg(failure.neededSpacing, 0, 'f', 3);
+            break;
+        case BuildFailure::TooBig:
+            message = L(QStringLiteral("The Drill Guide is too large for the memory available. Please design a smaller "
+                                       "Drill Guide or set a coarser resolution."));
+            break;
+        case BuildFailure::NoPatientSurface:
+            message = L(QStringLiteral("No patient surface was found under the Drill Guide (the working model, or the bone "
+                                       "surface at the first guide node). Please place the guide nodes on the surface the "
+                                       "guide rests on."));
+            break;
+        case BuildFailure::NoArch:
+        case BuildFailure::NoUnion:
+            message = L(QStringLiteral("The Drill Guide could not be shaped along its nodes. Please place at least two "
+                                       "guide nodes on the surface the guide rests on."));
+            break;
+        case BuildFailure::NoGuide:
+        case BuildFailure::EmptyGuide:
+            message = L(QStringLiteral("Nothing of the Drill Guide is left once the patient surface is cleared from it. "
+                                       "Please increase the thickness or the axial offset of the guide, or move the guide "
+                                       "nodes onto the surface it rests on."));
+            break;
+        case BuildFailure::NothingToBuild:
+            message = L(QStringLiteral("There is nothing to build. Please place at least two guide nodes, or import a "
+                                       "working model."));
+            break;
+        case BuildFailure::NotShown:
+        case BuildFailure::None:
+        case BuildFailure::Cancelled:
+            message = L(QStringLiteral("The built Drill Guide could not be shown. Please build it again."));
+            break;
+    }
+    SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Drill Guide Not Built"), message);
+}
+
 // The common end of a build's path: the guide window asked to refresh, the view redrawn.
 void commonEnd(SRView* view) {
     if (MXGuideServices* g = MXGuideServices::shared(); g && g->hasDrillGuideWindow(view)) Actors::updateWindowController();
@@ -272,6 +325,7 @@ void Build::generate() {
             return;
         }
     }
+    if (!commonChecks(*guide)) return;
     if (MXRunServices* run = MXRunServices::shared()) run->archivePluginObjects();
     if (MXModelServices* models = MXModelServices::shared()) models->saveImportedActors(view_);
     guide->renderMode = 0;
@@ -300,12 +354,13 @@ void Build::generate() {
             Preview(view_).generate(true);
             return;
         }
-        if (coarser && !askCoarserResolution(needed, snap->resolution)) {
+        // The automatic resolution is the budget's choice: taken as it is, never asked about.
+        if (coarser && !snap->autoResolution && !askCoarserResolution(needed, snap->resolution)) {
             Actors::updateWindowController();
             Preview(view_).generate(true);
             return;
         }
-        // Coarser on consent; finer only for the automatic resolution, which the budget chooses.
+        // Coarser on consent (or automatically); finer only for the automatic resolution.
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
             guide->resolution = needed;
             snap->resolution = needed;
@@ -326,6 +381,71 @@ double Build::neededSpacing(const BuildSnapshot& snap, MXVolumeContext& context)
     double spacing[3];
     if (!BuildPipeline::plannedSpacing(snap, bounds, context, spacing)) return 0.0;
     return spacing[2];
+}
+
+vtkSmartPointer<vtkPolyData> Build::plannedArch() const {
+    const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
+    if (!guide) return nullptr;
+    vtkSmartPointer<vtkPolyData> arch = fromModel(view_, *guide) ? worldModel(view_, MXImportedActorStudyModel)
+                                                                 : vtkSmartPointer<vtkPolyData>(actorMesh(view_, MXSRDrillArchActor));
+    return arch && arch->GetNumberOfPoints() > 0 ? arch : nullptr;
+}
+
+std::vector<BuildSleeve> Build::plannedSleeves() const {
+    std::vector<BuildSleeve> sleeves;
+    for (const SleeveEntry& entry : selectSleeves(Queries::records(), true).taken)
+        if (entry.sleeve) sleeves.push_back({entry.sleeve, entry.record && entry.record->discardFromDrillguide()});
+    return sleeves;
+}
+
+MXVolumeContext Build::sizingContext() const {
+    MXVolumeContext context;
+    context.alert = [](const std::string& title, const std::string& message) {
+        SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    if (const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide) context.drillGuideType = int(guide->type());
+    if (const auto& tune = buildState(view_).tuneSizing) tune(context);
+    return context.withoutCancelFlags();
+}
+
+void Build::updateInfo() {
+    const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
+    if (!guide) return;
+    MXVolumeContext context = sizingContext();
+    Info::update(*guide, plannedArch(), plannedSleeves(), Preview::undercutOptions(view_), context);
+}
+
+bool Build::commonChecks(MXDrillGuide& guide) {
+    const MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    const int n = guide.nodeCount();
+    SRViewMXAdd add(view_);
+    if (n < 2) {
+        if (guide.renderMode == 1) {
+            platform::log(QStringLiteral("Delete drillGuide arch : not enough points"));
+            view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
+        } else {
+            platform::log(QStringLiteral("Delete drillGuide : not enough points"));
+            Actors(view_).deleteBuiltActor();
+        }
+        add.shouldUpdateDisplayWindowController();
+    }
+    if (n == 2) add.shouldUpdateDisplayWindowController();
+    if (guide.type() == MXDrillGuideTypeUndefined) {
+        if (s.mode == MXSRModeToothSupportedDrillGuide) {
+            guide.setType(MXDrillGuideTypeToothSupported);
+        } else if (s.mode == MXSRModeBoneSupportedDrillGuide) {
+            guide.setType(MXDrillGuideTypeBoneSupported);
+        } else {
+            platform::logError(QStringLiteral("generateDrillGuide called with MXDrillGuideTypeUndefined"));
+            return false;
+        }
+    }
+    if (guide.type() == MXDrillGuideTypeToothSupported && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
+        !Queries::hasModel(view_, MXImportedActorWaxUp)) {
+        platform::log(QStringLiteral("generateDrillGuide : importedActor are both nil"));
+        return false;
+    }
+    return true;
 }
 
 BuildProgress* Build::progressWindow() const { return buildState(view_).progress.get(); }
@@ -407,9 +527,9 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
     if (snap->subtractAntagonist) snap->antagonist = worldModel(view_, MXImportedActorAntagonist);
     context.reverseUndercutVolumeDataScan = maxillary;
     context.drillGuideType = int(guide->type());
-    context.alert = [](const std::string& title, const std::string& message) {
-        SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
-    };
+    // No alert from the worker: a build that fails says why in one alert when it ends.
+    context.alert = nullptr;
+    if (const auto& tune = buildState(view_).tuneSizing) tune(context);
     if (const auto& tune = buildState(view_).tune) tune(*snap, context);
     return snap;
 }
@@ -446,7 +566,11 @@ BuildControl::Hooks Build::hooks() {
             });
             BuildControl::Result result;
             result.mesh = withoutDegenerateTriangles(built.mesh);
-            if (built.failure != BuildFailure::Cancelled) result.reason = built.reason;
+            if (built.failure != BuildFailure::Cancelled) {
+                result.reason = built.reason;
+                result.failure = built.failure;
+            }
+            result.neededSpacing = built.spacing[2];
             return result;
         };
     };
@@ -490,8 +614,12 @@ BuildControl::Hooks Build::hooks() {
         SRViewMXAdd::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
         commonEnd(view);
     };
-    // The control logs the reason ("Drill guide build failed: ..."); the preview hook follows.
-    h.failed = [](const std::string&) {};
+    // The control logs the reason ("Drill guide build failed: ..."); the dentist is told why, and
+    // the preview hook follows.
+    h.failed = [view](const BuildControl::Failure& failure) {
+        // A guide deleted meanwhile has nothing left to be told about.
+        if (guideState(view).drillGuide) alertBuildFailure(failure);
+    };
     h.preview = [view] {
         Actors::updateWindowController();
         Preview(view).generate(true);

@@ -8,14 +8,20 @@
 // asks interceptDuringBuild first); an implant or guide edit moves the plan revision on, so a
 // result that comes back after it is dropped.
 //
-// Before a build starts, the fine grid's spacing is worked out for the guide's bounds: when the
-// memory budget needs a coarser one than the resolution set, the dentist is asked first, so that a
-// built guide is always built at the resolution the window shows. The build's progress window
-// (BuildProgress) is shown at the request and closed when the result reaches the main thread.
+// The guide information (the resolution the window shows, its range, the memory use and the build
+// duration) and the Build press size the fine grid on the same bounds: those the build plans, the
+// arch it starts from widened to every sleeve's tube and a margin (plannedBounds). Before a build
+// starts, the fine grid's spacing is worked out for them: under the automatic resolution it is
+// taken as it is; when the memory budget needs a coarser one than a resolution set by hand, the
+// dentist is asked first, so that a built guide is always built at the resolution the window
+// shows. The build's progress window (BuildProgress) is shown at the request and closed when the
+// result reaches the main thread. A build that ends without a guide in one piece on screen tells
+// the dentist why, and what to change, in one alert.
 //
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "plugin/guide/GuideBuildProgress.h"
 #include "plugin/guide/logic/BuildControl.h"
@@ -23,7 +29,12 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/volume/MXVolumeContext.h"
 
+
 class SRView;
+
+namespace mx {
+class MXDrillGuide;
+}
 
 namespace mx::guide {
 
@@ -41,6 +52,9 @@ struct BuildViewState : MXSRViewFeatureState {
     // Tunes every build's snapshot and context as it is taken (tests: a coarse grid, a small
     // budget). Null: the plan's own values.
     std::function<void(BuildSnapshot&, MXVolumeContext&)> tune;
+    // Tunes every context the guide's grids are sized in, those of the guide information and of the
+    // builds (tests: a small budget), before tune. Null: the machine's budget.
+    std::function<void(MXVolumeContext&)> tuneSizing;
     // Called on the worker after each progress step the build reports (1 at its start, then 2 to 5),
     // once the step is on its way to the window (tests: hold the build at a stage). Null: nothing.
     std::function<void(int step)> workerStep;
@@ -84,12 +98,31 @@ public:
     // model or the preview arch, widened to the sleeves), in mm; 0 when no grid fits at all, and the
     // snapshot's resolution when the bounds cannot be known before the build.
     double neededSpacing(const BuildSnapshot& snapshot, MXVolumeContext& context);
+    // What the build's fine grid is sized on, from the view as it is now (BuildPipeline::guideBounds
+    // widens the arch to the sleeves' tubes and the build's margin): the arch the build starts from
+    // (the working model when the guide has no node, else the preview arch; null when there is
+    // none), and every implant's sleeve, those left out of the guide too.
+    vtkSmartPointer<vtkPolyData> plannedArch() const;
+    std::vector<BuildSleeve> plannedSleeves() const;
+    // The guide information for those (the resolution under the automatic resolution, its range,
+    // the memory use and the build duration); with neither arch nor sleeve, only the resolution
+    // (the type's default under the automatic resolution).
+    void updateInfo();
+    // The context the guide's grids are sized in on the main thread (its alert shows the too-big
+    // alert of the sizing).
+    MXVolumeContext sizingContext() const;
     // The progress window of the build under way (null when none is shown).
     BuildProgress* progressWindow() const;
 
     // The snapshot of the plan for one build, taken now; null when the plan has nothing to build
     // (no guide, or neither nodes nor a working model). Exposed for the tests.
     std::shared_ptr<BuildSnapshot> snapshot(MXVolumeContext& context);
+
+    // The checks of the guide driver that the preview and the final build both run: fewer than two
+    // nodes (the preview arch, or the built guide, goes; the display panel is refreshed, as with
+    // exactly two), an undefined type (set from the view's guide mode), a tooth-supported guide
+    // without a model to rest on. False when the request stops there.
+    bool commonChecks(MXDrillGuide& guide);
 
 private:
     BuildControl::Hooks hooks();

@@ -18,7 +18,6 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
-#include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SleeveShapes.h"
@@ -31,7 +30,6 @@
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
-#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -118,33 +116,8 @@ void Preview::generate(bool preview) {
         volume->compute();
         return;
     }
-    SRViewMXAdd add(view_);
-    if (n < 2) {
-        if (guide->renderMode == 1) {
-            platform::log(QStringLiteral("Delete drillGuide arch : not enough points"));
-            view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
-        } else {
-            platform::log(QStringLiteral("Delete drillGuide : not enough points"));
-            Actors(view_).deleteBuiltActor();
-        }
-        add.shouldUpdateDisplayWindowController();
-    }
-    if (n == 2) add.shouldUpdateDisplayWindowController();
-    if (guide->type() == MXDrillGuideTypeUndefined) {
-        if (s.mode == MXSRModeToothSupportedDrillGuide) {
-            guide->setType(MXDrillGuideTypeToothSupported);
-        } else if (s.mode == MXSRModeBoneSupportedDrillGuide) {
-            guide->setType(MXDrillGuideTypeBoneSupported);
-        } else {
-            platform::logError(QStringLiteral("generateDrillGuide called with MXDrillGuideTypeUndefined"));
-            return;
-        }
-    }
-    if (guide->type() == MXDrillGuideTypeToothSupported && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
-        !Queries::hasModel(view_, MXImportedActorWaxUp)) {
-        platform::log(QStringLiteral("generateDrillGuide : importedActor are both nil"));
-        return;
-    }
+    // The checks a final request runs too: the node count, the type, the model to rest on.
+    if (!Build(view_).commonChecks(*guide)) return;
 
     guide->renderMode = 1;
     Actors(view_).deleteBuiltActor();
@@ -266,42 +239,8 @@ vtkSmartPointer<vtkPolyData> Preview::archFromCurrentNodes(bool preview) {
 }
 
 void Preview::updateInfo() {
-    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
-    const std::shared_ptr<MXDrillGuide> guide = stateOf(view_).drillGuide;
-    if (!guide) return;
-    double archBounds[6];
-    const double* arch = nullptr;
-    if (s.actors)
-        if (vtkPolyDataMapper* mapper = mapperOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRDrillArchActor)).Get()))
-            if (vtkPolyData* mesh = mapper->GetInput()) {
-                mesh->GetBounds(archBounds);
-                arch = archBounds;
-            }
-    // The sleeves of every implant with a valid sleeve, those left out of the guide too: the
-    // build's grid holds them all.
-    std::vector<std::array<double, 6>> tubes;
-    vtkPolyData* shape = SleeveTubeShape::unitShape();
-    vtkPoints* shapePoints = shape ? shape->GetPoints() : nullptr;
-    const SleeveSelection& sleeves = guideSleeves();
-    auto addTube = [&](const MXDrillSleeve& sleeve) {
-        if (!shapePoints) return;
-        double start[3], end[3];
-        sleeve.axisSegment(start, end);
-        std::array<double, 6> bounds;
-        SleeveShapes::placedShapeBounds(shapePoints, sleeve.outerRadius(), start, end, bounds.data());
-        tubes.push_back(bounds);
-    };
-    for (const SleeveEntry& entry : sleeves.taken)
-        if (entry.sleeve) addTube(*entry.sleeve);
-    const TransverseViewDataDic all = Queries::records();
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        const TransverseViewDataPtr& record = it.value();
-        if (record && record->discardFromDrillguide() && record->containsImplant() && record->drillSleeve() &&
-            record->drillSleeveIsValid())
-            addTube(*record->drillSleeve());
-    }
-    MXVolumeContext context = previewContext();
-    Info::update(*guide, arch, tubes, undercutOptions(view_), context);
+    // Sized on the bounds the build plans, so that the resolution shown is the one built.
+    Build(view_).updateInfo();
 }
 
 UndercutOptions Preview::undercutOptions(SRView* view) { return UndercutsView(view).infoOptions(); }

@@ -234,7 +234,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData(float* data
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* data, const double bounds[6],
                                                                        const double spacing[3], float contourValue,
-                                                                       bool freeData) {
+                                                                       bool freeData,
+                                                                       const std::function<void(float*)>& smoothed) {
     GridRelease release(data, freeData);
     platform::log("Start _polydataFromVolumeData2");
     const GridGeometry g(bounds, spacing);
@@ -242,6 +243,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return vtkSmartPointer<vtkPolyData>::New();
     fastBlurBoxVolumeData(data, bounds, spacing, spacing[2] <= 0.4 ? 2 : 1);
     if (cancelRequested()) return nullptr;
+    if (smoothed) smoothed(data);
     vtkSmartPointer<vtkPolyData> surface;
     {
         auto whole = importSlices(data, nx, ny, 0, nz - 1, g);

@@ -58,9 +58,13 @@ bool BuildControl::request() {
         if (job && !context.cancelled()) {
             result = job(context);
             // The large parts only: the main thread gets what it shows.
-            if (result.mesh && !context.cancelled()) result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
+            if (result.mesh && !context.cancelled()) {
+                result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
+                result.parts = BuildPipeline::countParts(result.mesh);
+            }
         } else if (!job) {
             result.reason = "nothing to build";
+            result.failure = BuildFailure::NothingToBuild;
         }
         job = nullptr;  // the snapshot goes here, on the worker
         run->result = std::move(result);
@@ -138,27 +142,42 @@ void BuildControl::finish(const std::shared_ptr<Run>& run) {
         if (hooks_.preview) hooks_.preview();
         return;
     }
+    Failure failure;
+    failure.kind = result.failure;
+    failure.reason = result.reason;
+    failure.neededSpacing = result.neededSpacing;
+    failure.parts = result.parts;
     if (!result.mesh || result.mesh->GetNumberOfCells() <= kMinRegionCells) {
         platform::logError("_drillGuidePolyData is nil!!");
-        std::string reason = result.reason;
-        if (reason.empty())
-            reason = result.mesh ? "the built guide has no part of more than 500 cells" : "the build made no guide";
-        platform::log("Drill guide build failed: " + reason);
-        if (hooks_.failed) hooks_.failed(reason);
-        if (hooks_.preview) hooks_.preview();
+        if (failure.reason.empty())
+            failure.reason = result.mesh ? "the built guide has no part of more than 500 cells" : "the build made no guide";
+        if (failure.kind == BuildFailure::None) failure.kind = result.mesh ? BuildFailure::EmptyGuide : BuildFailure::NoGuide;
+        fail(failure);
+        return;
+    }
+    if (result.parts > 1) {
+        // Pieces apart from one another cannot be seated as one guide: never shown as built.
+        failure.kind = BuildFailure::SeveralParts;
+        failure.reason = "the built guide falls into " + std::to_string(result.parts) + " parts";
+        fail(failure);
         return;
     }
     shown_.store(true, std::memory_order_release);
     if (hooks_.show && !hooks_.show(result.mesh)) {
         // Built, but not on screen: not a success.
         shown_.store(false, std::memory_order_release);
-        const std::string reason = "the built guide could not be shown";
-        platform::log("Drill guide build failed: " + reason);
-        if (hooks_.failed) hooks_.failed(reason);
-        if (hooks_.preview) hooks_.preview();
+        failure.kind = BuildFailure::NotShown;
+        failure.reason = "the built guide could not be shown";
+        fail(failure);
         return;
     }
     if (hooks_.succeeded) hooks_.succeeded();
+}
+
+void BuildControl::fail(const Failure& failure) {
+    platform::log("Drill guide build failed: " + failure.reason);
+    if (hooks_.failed) hooks_.failed(failure);
+    if (hooks_.preview) hooks_.preview();
 }
 
 }  // namespace mx::guide

@@ -5,9 +5,9 @@
 //
 //     idle ──request──> requested ──worker starts──> running ──worker ends──> finishing
 //       ^                                                                        │
-//       │                         null, failed, cancelled or outdated result ────┤
+//       │                 null, failed, several pieces, cancelled or outdated ───┤
 //       └──────── preview ◄──────────────────────────────────────────────────────┘
-//                                                  guide of more than 500 cells ──> shown
+//                                  one piece of more than 500 cells ──> shown
 //
 // Every build is a run of its own with its own cancel flag: a cancel reaches the run it was meant
 // for even before its worker started, and a late cancel never reaches the next run. The run keeps
@@ -50,10 +50,22 @@ public:
     // Regions of this many cells or fewer are dropped from the built mesh; a guide needs more.
     static constexpr vtkIdType kMinRegionCells = BuildPipeline::kMinRegionCells;
 
-    // What the job hands back: the mesh, or null with the reason it failed (empty when cancelled).
+    // What the job hands back: the mesh, or null with the reason it failed (empty when cancelled),
+    // what failed and, for a guide that needs a coarser grid, the spacing it needs.
     struct Result {
         vtkSmartPointer<vtkPolyData> mesh;
         std::string reason;
+        BuildFailure failure = BuildFailure::None;
+        double neededSpacing = 0.0;
+        int parts = 0;  // the pieces of the mesh (set on the worker)
+    };
+    // A build that ended without a guide on screen: what failed, the log's reason, and the
+    // spacing or the pieces it is about.
+    struct Failure {
+        BuildFailure kind = BuildFailure::None;
+        std::string reason;
+        double neededSpacing = 0.0;
+        int parts = 0;
     };
     // What the job gets on the worker.
     struct WorkerContext {
@@ -76,14 +88,16 @@ public:
         // Main thread: the first cancel of a run ("Cancelling Drill Guide Build...").
         std::function<void()> cancelling;
         // Main thread, at the end of a run (the running flag is already down): the progress window
-        // closes, then exactly one of show (the built guide, of more than kMinRegionCells cells;
-        // followed by succeeded) or preview (nothing to show) is called; failed comes before the
-        // preview when the build failed with a reason. show answers whether the guide is on screen:
-        // when it is not, the build counts as failed and the preview comes back.
+        // closes, then exactly one of show (the built guide in one piece, of more than
+        // kMinRegionCells cells; followed by succeeded) or preview (nothing to show) is called;
+        // failed comes before the preview when the build failed (not when it was cancelled or
+        // dropped). A guide in several pieces cannot be used: it is a failure, not shown. show
+        // answers whether the guide is on screen: when it is not, the build counts as failed and
+        // the preview comes back.
         std::function<void()> closeProgress;
         std::function<bool(vtkSmartPointer<vtkPolyData> guide)> show;
         std::function<void()> succeeded;  // "Drill Guide Build Succeeded"
-        std::function<void(const std::string& reason)> failed;
+        std::function<void(const Failure& failure)> failed;
         std::function<void()> preview;
     };
 
@@ -113,6 +127,8 @@ private:
     struct Run;
     BuildControl(Executor executor, Hooks hooks);
     void finish(const std::shared_ptr<Run>& run);
+    // The failure's hooks: failed, then preview.
+    void fail(const Failure& failure);
     void forwardProgress(const std::shared_ptr<Run>& run);
 
     Executor executor_;

@@ -1,12 +1,16 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 
 #include <vtkContourFilter.h>
+#include <vtkIdList.h>
+#include <vtkNew.h>
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
+#include <vtkMath.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "plugin/guide/logic/GuideClearance.h"
 #include "plugin/guide/logic/SleeveShapes.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeGaussian.h"
@@ -30,7 +35,7 @@ constexpr double kUnionSigma = 2.0;
 constexpr double kUnionRadiusFactor = 2.0;
 constexpr double kBoundsSleeveExtra = 2.0;
 constexpr double kBoundsMargin = 1.0;
-constexpr double kSurfaceExtrusion = 0.1;
+constexpr double kClearance = 0.1;
 constexpr int kBlurRadius = 7;
 constexpr int kSmoothAntagonistBlurRadius = 18;
 constexpr double kHoleBeyondSleeve = 2.0;
@@ -100,13 +105,17 @@ void BuildPipeline::release(float* grid) {
 }
 
 void BuildPipeline::guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]) {
+    guideBounds(snapshot.sleeves, arch, bounds);
+}
+
+void BuildPipeline::guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPolyData* arch, double bounds[6]) {
     platform::log("Start _boundsForDrillGuide");
     bool started = false;
     if (arch) {
         arch->GetBounds(bounds);
         started = true;
     }
-    for (const BuildSleeve& entry : snapshot.sleeves) {
+    for (const BuildSleeve& entry : sleeves) {
         if (!entry.sleeve) continue;
         double s[3], e[3];
         entry.sleeve->axisSegment(s, e, kBoundsSleeveExtra);
@@ -156,6 +165,57 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, 
     kept->ShallowCopy(connectivity->GetOutput());
     // Points of dropped regions are left behind by the filter; they carry no cell.
     return kept;
+}
+
+double BuildPipeline::enclosedVolume(vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return 0.0;
+    // About the mesh's centre, to keep the sums small.
+    double b[6];
+    mesh->GetBounds(b);
+    const double c[3] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+    double volume = 0.0;
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType cell = 0; cell < mesh->GetNumberOfCells(); ++cell) {
+        mesh->GetCellPoints(cell, ids);
+        if (ids->GetNumberOfIds() < 3) continue;
+        double p[3][3];
+        mesh->GetPoint(ids->GetId(0), p[0]);
+        for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
+            mesh->GetPoint(ids->GetId(k), p[1]);
+            mesh->GetPoint(ids->GetId(k + 1), p[2]);
+            double q[3][3];
+            for (int v = 0; v < 3; ++v)
+                for (int a = 0; a < 3; ++a) q[v][a] = p[v][a] - c[a];
+            volume += vtkMath::Determinant3x3(q[0], q[1], q[2]) / 6.0;
+        }
+    }
+    return volume;
+}
+
+int BuildPipeline::countParts(vtkPolyData* mesh) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return 0;
+    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    connectivity->SetInputData(mesh);
+    connectivity->SetExtractionModeToAllRegions();
+    connectivity->Update();
+    const int regions = connectivity->GetNumberOfExtractedRegions();
+    if (regions <= 1) return regions;
+    // Each region's enclosed volume; a cavity's has the other sign than the largest region's.
+    connectivity->SetExtractionModeToSpecifiedRegions();
+    std::vector<double> volume(size_t(regions), 0.0);
+    for (int r = 0; r < regions; ++r) {
+        connectivity->InitializeSpecifiedRegionList();
+        connectivity->AddSpecifiedRegion(r);
+        connectivity->Update();
+        volume[size_t(r)] = enclosedVolume(connectivity->GetOutput());
+    }
+    size_t largest = 0;
+    for (size_t r = 1; r < volume.size(); ++r)
+        if (std::fabs(volume[r]) > std::fabs(volume[largest])) largest = r;
+    int parts = 0;
+    for (double v : volume)
+        if (!(v * volume[largest] < 0)) ++parts;
+    return parts;
 }
 
 bool BuildPipeline::plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6],
@@ -279,14 +339,15 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
         surface->DeepCopy(patientSurface);
     }
 
-    // The fine grid, at exactly the resolution that was checked.
+    // The fine grid, at exactly the resolution that was checked (as the finest allowed, the sizing
+    // keeps it whenever the budget holds the union's grid at it; the union lies within the bounds
+    // the main thread planned it for, the automatic resolution included).
     double spacing[3] = {snapshot.resolution, snapshot.resolution, snapshot.resolution};
     platform::log(format("Spacing before:%f", spacing[2]));
-    const double maxRes = snapshot.autoResolution ? snapshot.defaultResolution : MXTSDrillGuideMaxResolution;
     MXVolumeToolkit toolkit(context_);
     double bounds[6], maxSpacing[3];
     vtkSmartPointer<vtkPolyData> archMesh = unionMesh;
-    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, maxRes);
+    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, snapshot.resolution);
     platform::log(format("Spacing after:%f", spacing[2]));
     if (size == 0) {
         if (context_.alert) context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");
@@ -306,8 +367,9 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     float* data = grid.get();
 
-    // Forbidden space: the patient's surface, grown a little, with the teeth to extract cleared and
-    // the undercuts filled along z when no insertion angle is set.
+    // Forbidden space: the patient's surface and the room the guide keeps around it, with the teeth
+    // to extract cleared and the undercuts filled along z when no insertion angle is set.
+    ClearanceBand clearance;
     if (surface) {
         vtkSmartPointer<vtkPolyData> extended = surface;
         if (snapshot.extendBoundaries) extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan);
@@ -317,13 +379,18 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
                                                          : MXMeshUtilities::polyDataDecimateModel(extended);
             toolkit._mx_polyDataToImageDataWithData(data, decimated, bounds, spacing, VoxelCode::Forbidden, 0, 0, 0, 0);
             if (cancelled()) return failed(BuildFailure::Cancelled, {});
-            toolkit.extrudeVolumeData(data, bounds, spacing, kSurfaceExtrusion, VoxelCode::Forbidden);
+            // Measured against the surface as it is, not its decimated copy: a crown's rim that the
+            // decimation cut off still gets its clearance.
+            if (!clearance.measure(data, bounds, spacing, extended, kClearance, VoxelCode::Forbidden,
+                                   [this] { return cancelled(); }))
+                return failed(BuildFailure::Cancelled, {});
             for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot.teethToExtract) {
                 if (cancelled()) return failed(BuildFailure::Cancelled, {});
                 if (hasPoints(tooth))
                     toolkit._mx_polyDataToImageDataWithData(data, tooth, bounds, spacing, VoxelCode::Forbidden, 0, 1,
                                                             0, 0);
             }
+            if (!snapshot.teethToExtract.empty()) clearance.releaseCleared(data, VoxelCode::Forbidden);
             if (snapshot.undercutRemoval && snapshot.sagittalAngle == 0.0f && snapshot.coronalAngle == 0.0f) {
                 MXVolumeContext scan = context_;
                 scan.reverseUndercutVolumeDataScan = snapshot.reverseUndercutScan;
@@ -381,9 +448,13 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // can equal the iso value exactly; the iso-surface then puts several unconnected vertices on
     // that voxel's centre, and a mesh read by coordinates (the exported STL) is pinched there into
     // non-manifold edges. Half a unit below the iso value no voxel lies on the surface, which moves
-    // it by a negligible fraction of a voxel.
+    // it by a negligible fraction of a voxel. Once smoothed, the grid is capped around the patient's
+    // surface, so that the guide keeps its clearance there (ClearanceBand).
+    const float contour = float(VoxelCode::IsoValue) - 0.5f;
     vtkSmartPointer<vtkPolyData> mesh =
-        toolkit.polydataFromVolumeData2(data, bounds, spacing, float(VoxelCode::IsoValue) - 0.5f, false);
+        toolkit.polydataFromVolumeData2(data, bounds, spacing, contour, false, [&clearance, contour](float* smoothed) {
+            clearance.capSmoothedGrid(smoothed, contour);
+        });
     grid.reset();
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");

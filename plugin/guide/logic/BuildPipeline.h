@@ -86,6 +86,9 @@ enum class BuildFailure {
     ResolutionChanged,  // the bounds need a coarser spacing than the one checked
     NoGuide,            // meshing gave nothing
     EmptyGuide,         // no region of more than 500 cells
+    SeveralParts,       // the guide is not one piece
+    NotShown,           // built, but it could not be put on screen
+    NothingToBuild,     // no snapshot: neither two nodes nor a working model
 };
 
 struct BuildResult {
@@ -118,11 +121,22 @@ public:
     // discarded ones included (2 mm beyond the sleeve, outer radius, 20 sides), then by 1 mm on
     // every side. With neither arch nor sleeve, the bounds passed in widened by 1 mm.
     static void guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]);
+    static void guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPolyData* arch, double bounds[6]);
     // The mesh's connected regions of more than minCells cells; an empty mesh when none.
     static vtkSmartPointer<vtkPolyData> keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells = kMinRegionCells);
-    // The spacing the fine grid would use for a union mesh of these bounds (the arch's bounds from
-    // guideBounds serve on the main thread): equal to the snapshot's resolution unless the budget
-    // forces a coarser one. Returns false when no grid fits at all.
+    // The pieces a closed mesh makes: its connected regions, less those that are the walls of a
+    // cavity inside another (their faces turn the other way: their enclosed volume has the other
+    // sign than that of the largest region). Regions enclosing no volume count as pieces.
+    static int countParts(vtkPolyData* mesh);
+    // The volume a closed mesh encloses (divergence theorem over its polygons): positive when its
+    // faces turn outwards, negative when they turn inwards; 0 for none.
+    static double enclosedVolume(vtkPolyData* mesh);
+    // The spacing the fine grid is planned with for these bounds (guideBounds of the arch the build
+    // starts from: on the main thread the guide information and the Build press size the grid on
+    // them): the snapshot's resolution, or under the automatic resolution the finest the budget
+    // allows down to the type's default; never finer than the budget allows. The union mesh lies
+    // within these bounds, so the fine grid fits the budget at this spacing. Returns false when no
+    // grid fits at all.
     static bool plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6], MXVolumeContext& context,
                                double spacing[3]);
 

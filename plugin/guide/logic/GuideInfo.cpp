@@ -46,26 +46,15 @@ void Info::updateForBounds(MXDrillGuide& guide, double bounds[6], const Undercut
     guide.buildDuration = duration;
 }
 
-void Info::update(MXDrillGuide& guide, const double* archBounds, const std::vector<std::array<double, 6>>& tubeBounds,
+void Info::update(MXDrillGuide& guide, vtkPolyData* arch, const std::vector<BuildSleeve>& sleeves,
                   const UndercutOptions& undercuts, MXVolumeContext& context) {
-    if (!archBounds && tubeBounds.empty()) {
+    if (arch && arch->GetNumberOfPoints() == 0) arch = nullptr;
+    if (!arch && sleeves.empty()) {
         if (guide.autoResolution) guide.resolution = guide.defaultResolution();
         return;
     }
     double bounds[6];
-    size_t next = 0;
-    if (archBounds) {
-        for (int i = 0; i < 6; ++i) bounds[i] = archBounds[i];
-    } else {
-        for (int i = 0; i < 6; ++i) bounds[i] = tubeBounds[0][size_t(i)];
-        next = 1;
-    }
-    for (size_t t = next; t < tubeBounds.size(); ++t) {
-        for (int a = 0; a < 3; ++a) {
-            if (tubeBounds[t][size_t(2 * a)] < bounds[2 * a]) bounds[2 * a] = tubeBounds[t][size_t(2 * a)];
-            if (tubeBounds[t][size_t(2 * a + 1)] > bounds[2 * a + 1]) bounds[2 * a + 1] = tubeBounds[t][size_t(2 * a + 1)];
-        }
-    }
+    BuildPipeline::guideBounds(sleeves, arch, bounds);
     updateForBounds(guide, bounds, undercuts, context);
 }
 

@@ -89,6 +89,7 @@ protected:
 
     // What the hooks saw, in order.
     std::vector<std::string> events;
+    std::vector<mx::guide::BuildFailure> failures;
     vtkSmartPointer<vtkPolyData> shownGuide;
     bool showWorks = true;  // what the show hook answers
     std::vector<bool> runningAtHooks;
@@ -122,7 +123,10 @@ protected:
             return showWorks;
         };
         h.succeeded = [this] { events.push_back("succeeded"); };
-        h.failed = [this](const std::string& reason) { events.push_back("failed: " + reason); };
+        h.failed = [this](const BuildControl::Failure& failure) {
+            events.push_back("failed: " + failure.reason);
+            failures.push_back(failure.kind);
+        };
         h.preview = [this] {
             runningAtHooks.push_back(control->isRunning());
             events.push_back("preview");
@@ -252,6 +256,59 @@ TEST_F(BuildControlMachine, ABuiltGuideThatCannotBeShownIsAFailure) {
     EXPECT_EQ(events, Events({"undo off", "undo on", "close", "show", "failed: the built guide could not be shown",
                               "preview"}));
     EXPECT_EQ(control->state(), State::Idle);
+}
+
+// A guide in several large pieces cannot be seated as one: a failure with the pieces counted, never
+// shown, never "Drill Guide Build Succeeded"; the pieces of 500 cells or fewer that are dropped do
+// not count. What failed reaches the failure hook with the job's reason and spacing.
+TEST_F(BuildControlMachine, AGuideInSeveralPiecesIsAFailure) {
+    struct Case {
+        std::vector<int> sizes;
+        int parts;  // 1: shown
+    };
+    const Case cases[] = {{{600, 501}, 2}, {{600, 700, 800}, 3}, {{600, 500, 12}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.sizes));
+        events.clear();
+        failures.clear();
+        shownGuide = nullptr;
+        body = [&](const BuildControl::WorkerContext&) { return BuildControl::Result{regions(c.sizes), {}}; };
+        control->request();
+        queues.runWorker();
+        queues.runMain();
+        if (c.parts == 1) {
+            EXPECT_EQ(events, Events({"undo off", "undo on", "close", "show", "succeeded"}));
+            control->builtGuideRemoved();
+            continue;
+        }
+        EXPECT_EQ(events, Events({"undo off", "undo on", "close",
+                                  "failed: the built guide falls into " + std::to_string(c.parts) + " parts", "preview"}));
+        EXPECT_EQ(failures, std::vector<mx::guide::BuildFailure>{mx::guide::BuildFailure::SeveralParts});
+        EXPECT_EQ(shownGuide, nullptr);
+        EXPECT_EQ(control->state(), State::Idle);
+    }
+    // A job's own failure comes through with its kind and the spacing it needs.
+    events.clear();
+    failures.clear();
+    body = [](const BuildControl::WorkerContext&) {
+        BuildControl::Result r;
+        r.reason = "*** The guide needs a resolution of 0.061 mm";
+        r.failure = mx::guide::BuildFailure::ResolutionChanged;
+        r.neededSpacing = 0.061;
+        return r;
+    };
+    double needed = 0.0;
+    BuildControl::Hooks h = hooks();
+    h.failed = [&](const BuildControl::Failure& f) {
+        failures.push_back(f.kind);
+        needed = f.neededSpacing;
+    };
+    control = BuildControl::create(queues.executor(), h);
+    control->request();
+    queues.runWorker();
+    queues.runMain();
+    EXPECT_EQ(failures, std::vector<mx::guide::BuildFailure>{mx::guide::BuildFailure::ResolutionChanged});
+    EXPECT_DOUBLE_EQ(needed, 0.061);
 }
 
 TEST(BuildControlRegions, KeepsOnlyRegionsOfMoreThan500Cells) {

@@ -12,14 +12,18 @@
 #include <map>
 #include <string>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCubeSource.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdTypeArray.h>
 #include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkPolyData.h>
+#include <vtkReverseSense.h>
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
@@ -437,22 +441,78 @@ TEST_F(BuildPipelineTest, ASplintTakesTheAntagonistsImprint) {
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 
-// The markers are cut out of the guide; no cancel is polled on the way.
+// Above each sleeve the drill needs room through the whole guide: the clearance runs 15 mm beyond
+// the sleeve's top along its axis, upright or tilted, however tall the guide over it; beside it the
+// guide stays.
+TEST_F(BuildPipelineTest, TheDrillClearanceRunsFifteenMillimetresAboveTheSleeve) {
+    BuildSnapshot s = jaw({{45, 0, false}, {135, 12, false}}, 0.25);
+    auto tall = halfRing(5, 15, -4, 24);  // 18 mm above the sleeves' top (z 6)
+    s.makeArch = [tall](MXVolumeContext&) { return tall; };
+    BuildPipeline pipeline(ctx, memory.hooks());
+    BuildResult r = pipeline.run(s);
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    for (const BuildSleeve& entry : s.sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double c[3], t[3];
+        sleeve.getCollarPoint(c);
+        sleeve.getTangent(t);
+        const double top = sleeve.distanceFromCollar() + sleeve.length();
+        // Beside the axis along the ring, where the guide is widest.
+        const double along[2] = {-c[1] / kMid, c[0] / kMid}, beside = sleeve.outerRadius() + 1.0;
+        for (const double above : {1.0, 5.0, 9.0, 13.5}) {
+            SCOPED_TRACE(above);
+            const double h = top + above;  // along the axis, from the collar
+            const double on[3] = {c[0] - h * t[0], c[1] - h * t[1], c[2] - h * t[2]};
+            EXPECT_FALSE(inside(r.mesh, on[0], on[1], on[2])) << on[0] << " " << on[1] << " " << on[2];
+            if (above < 10.0) EXPECT_TRUE(inside(r.mesh, on[0] + beside * along[0], on[1] + beside * along[1], on[2]));
+        }
+        // Beyond the clearance's end the guide closes over the axis again.
+        const double h = top + 16.5;
+        EXPECT_TRUE(inside(r.mesh, c[0] - h * t[0], c[1] - h * t[1], c[2] - h * t[2]));
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// A smoothed antagonist's imprint is blurred over 18 voxels, not the usual 7: the splint's edge
+// and the imprint's rim are rounded over millimetres where the sharp imprint leaves them square.
+TEST_F(BuildPipelineTest, ASmoothedImprintIsBlurredWide) {
+    const struct {
+        double r, z;  // on the half-ring's middle (90 degrees)
+    } rounded[] = {{13.5, 2.0}, {13.75, 1.75}, {12.25, 2.25}};
+    for (const float smooth : {0.0f, 1.0f}) {
+        SCOPED_TRACE(smooth);
+        BuildSnapshot s = jaw({}, 0.25);
+        s.subtractAntagonist = true;
+        s.smoothAntagonist = smooth;
+        s.antagonist = halfRing(8, 12, 2, 8);
+        BuildPipeline pipeline(ctx, memory.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        for (const auto& p : rounded)
+            EXPECT_EQ(inside(r.mesh, 0.0, p.r, p.z), smooth == 0.0f) << p.r << " " << p.z;
+        EXPECT_TRUE(inside(r.mesh, 0.0, 10.0, 1.0));  // the splint under the imprint
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// The markers are cut out of the guide; no cancel is polled on the way. A marker sits on the
+// guide's surface (the tool drops it on the preview arch): its pocket opens there.
 TEST_F(BuildPipelineTest, MarkersLeaveTheirPocket) {
     BuildSnapshot s = jaw({}, 0.25);
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-    sphere->SetCenter(0, 10, 1.5);
+    sphere->SetCenter(0, 10, 3.0);  // on the cap's top
     sphere->SetRadius(0.8);
     sphere->SetThetaResolution(24);
     sphere->SetPhiResolution(24);
     sphere->Update();
     BuildPipeline pipeline(ctx, memory.hooks());
-    EXPECT_TRUE(inside(pipeline.run(s).mesh, 0, 10, 1.5));
+    EXPECT_TRUE(inside(pipeline.run(s).mesh, 0, 10, 2.5));
     s.markers.push_back(sphere->GetOutput());
     BuildResult r = pipeline.run(s);
     ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
-    EXPECT_FALSE(inside(r.mesh, 0, 10, 1.5));
-    EXPECT_TRUE(inside(r.mesh, 0, 12, 1.5));  // the cap beside the pocket
+    EXPECT_FALSE(inside(r.mesh, 0, 10, 2.5));
+    EXPECT_TRUE(inside(r.mesh, 0, 12, 2.5));  // the cap beside the pocket
+    EXPECT_TRUE(inside(r.mesh, 0, 10, 1.5));  // and under it
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 
@@ -592,6 +652,113 @@ TEST(BuildPipelineRegions, OnlyRegionsOfMoreThanFiveHundredCellsAreKept) {
         EXPECT_EQ(out->GetNumberOfCells(), c.kept);
     }
     EXPECT_EQ(BuildPipeline::keepLargeRegions(nullptr)->GetNumberOfCells(), 0);
+}
+
+// The guide keeps its clearance of 0.1 mm from the teeth it rests on, within a tenth of the grid's
+// spacing, in both jaws: no vertex of the teeth lies inside the guide, and every vertex that the
+// guide faces lies at least that far from it.
+TEST_F(BuildPipelineTest, TheGuideKeepsItsClearanceFromTheTeethInBothJaws) {
+    constexpr double kSpacing = 0.15;
+    for (const bool maxilla : {false, true}) {
+        SCOPED_TRACE(maxilla ? "maxilla" : "mandible");
+        const double f = maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
+        std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
+        for (int i = 0; i <= 8; ++i) {
+            const double a = 0.5 * kPi * i / 8;
+            teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
+        }
+        for (int i = 0; i <= 8; ++i) {
+            const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
+            teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
+        }
+        std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
+        for (auto* profile : {&teethProfile, &cap}) {
+            for (auto& q : *profile) q[1] *= f;
+            if (maxilla) std::reverse(profile->begin(), profile->end());
+        }
+        auto teeth = sweep(teethProfile), arch = sweep(cap);
+        BuildSnapshot s = jaw({}, kSpacing);
+        s.makeArch = [arch](MXVolumeContext&) { return arch; };
+        s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+        s.reverseUndercutScan = maxilla;
+        BuildPipeline pipeline(ctx, memory.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
+        enclosed->SetInputData(teeth);
+        enclosed->SetSurfaceData(r.mesh);
+        enclosed->SetTolerance(1e-7);
+        enclosed->Update();
+        auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+        distance->SetInput(r.mesh);
+        int inside = 0, facing = 0;
+        double nearest = 1e9;
+        for (vtkIdType i = 0; i < teeth->GetNumberOfPoints(); ++i) {
+            const double d = std::fabs(distance->EvaluateFunction(teeth->GetPoint(i)));
+            if (enclosed->IsInside(i)) ++inside;
+            if (d < 1.0) {
+                ++facing;
+                nearest = std::min(nearest, d);
+            }
+        }
+        EXPECT_EQ(inside, 0);
+        EXPECT_GT(facing, 300);
+        EXPECT_GE(nearest, 0.1 - kSpacing / 10);
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// The pieces of a closed mesh: apart from one another they count, a cavity's walls inside a piece
+// do not (their faces turn inwards), whichever way the faces of the mesh turn.
+TEST(BuildPipelineParts, CavitiesAreNoPieces) {
+    auto sphere = [](double x, double radius, bool inwards) {
+        vtkNew<vtkSphereSource> source;
+        source->SetCenter(x, 0, 0);
+        source->SetRadius(radius);
+        source->SetThetaResolution(24);
+        source->SetPhiResolution(24);
+        source->Update();
+        vtkSmartPointer<vtkPolyData> mesh = source->GetOutput();
+        if (!inwards) return mesh;
+        vtkNew<vtkReverseSense> reverse;
+        reverse->SetInputData(mesh);
+        reverse->ReverseCellsOn();
+        reverse->Update();
+        return vtkSmartPointer<vtkPolyData>(reverse->GetOutput());
+    };
+    auto join = [](std::initializer_list<vtkSmartPointer<vtkPolyData>> meshes) {
+        vtkNew<vtkAppendPolyData> append;
+        for (const auto& m : meshes) append->AddInputData(m);
+        append->Update();
+        return vtkSmartPointer<vtkPolyData>(append->GetOutput());
+    };
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "faces turned inwards" : "faces turned outwards");
+        EXPECT_EQ(BuildPipeline::countParts(sphere(0, 5, flipped)), 1);
+        EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(20, 3, flipped)})), 2);
+        // A ball with a bubble inside: one piece.
+        EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(1, 2, !flipped)})), 1);
+        EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(1, 2, !flipped), sphere(20, 3, flipped)})), 2);
+    }
+    EXPECT_EQ(BuildPipeline::countParts(nullptr), 0);
+}
+
+// The volume a closed mesh encloses, signed by the way its faces turn, wherever it lies.
+TEST(BuildPipelineParts, EnclosedVolumeOfABox) {
+    for (const double shift : {0.0, 250.0}) {
+        vtkNew<vtkCubeSource> cube;
+        cube->SetBounds(shift + 1, shift + 3, -4, -1, 10, 14);  // 2 x 3 x 4
+        vtkNew<vtkTriangleFilter> triangles;
+        triangles->SetInputConnection(cube->GetOutputPort());
+        triangles->Update();
+        EXPECT_NEAR(BuildPipeline::enclosedVolume(triangles->GetOutput()), 24.0, 1e-9) << shift;
+        vtkNew<vtkReverseSense> reverse;
+        reverse->SetInputConnection(triangles->GetOutputPort());
+        reverse->ReverseCellsOn();
+        reverse->Update();
+        EXPECT_NEAR(BuildPipeline::enclosedVolume(reverse->GetOutput()), -24.0, 1e-9) << shift;
+    }
+    EXPECT_EQ(BuildPipeline::enclosedVolume(nullptr), 0.0);
 }
 
 // The build's bounds: both sleeve tubes (2 mm beyond each sleeve) plus 1 mm, with no arch.

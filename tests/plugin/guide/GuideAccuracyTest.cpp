@@ -1,8 +1,11 @@
 // The guide build's accuracy on the jaw phantom: its intra-oral scan is the working model, the
 // guide spans the left premolar and molar region (34 to 36) with implants in the gaps of 34 and 36
-// (one upright, one leaning buccally) and rests on 35, built by the worker body on a fine grid. The guide must be one closed part; each hole, measured
-// by a cylinder fitted to its wall, must lie on the planned axis with the sleeve's bore; no guide
-// vertex may lie inside the scanned surface, and each sleeve's wall is guide material.
+// (one upright, one leaning buccally) and rests on 35, built by the worker body at the automatic
+// resolution (the guide information's spacing for its bounds within the budget of a machine of
+// 8 GB). The guide must be one closed part; each hole, measured by a cylinder fitted to its wall,
+// must lie on the planned axis with the sleeve's bore; no guide vertex may lie inside the scanned
+// surface, no scan vertex inside the guide, the guide keeps its clearance of 0.1 mm from the scan
+// within a tenth of the grid spacing, and each sleeve's wall is guide material.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/PhantomGuide.h"
 #include "plugin/guide/logic/BuildPipeline.h"
+#include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeContext.h"
 
@@ -43,15 +47,12 @@ using mx::guide::BuildPipeline;
 using mx::guide::BuildResult;
 using mx::guide::BuildSnapshot;
 
-// The fine grid's spacing. The guide's mesher box-blurs the grid over 5 voxels, which rounds the
-// crowns' sharp occlusal rims: the guide cuts into them by about 0.1 mm at 0.1 mm and 0.085 mm at
-// 0.07 mm, and by 0.02 mm at 0.05 mm, which the 0.05 mm limit below needs.
-constexpr double kSpacing = 0.05;
+// The clearance the guide keeps from the patient's surface (mm).
+constexpr double kClearance = 0.1;
 
 MXVolumeContext context() {
     MXVolumeContext c;
-    c.maxExtent = 400'000'000;  // an injected budget: the crop of the left side fits at 0.05 mm
-    c.physicalMemory = [] { return uint64_t(8) << 30; };
+    c.physicalMemory = [] { return uint64_t(8) << 30; };  // the budget of a machine of 8 GB
     c.drillGuideType = 1;
     return c;
 }
@@ -118,6 +119,30 @@ vtkSmartPointer<vtkPolyData> occlusalSideOut(vtkPolyData* scan, double toothDire
     return out;
 }
 
+// The scan's open rim (its boundary edges' points), and how far a point lies from it.
+class Rim {
+public:
+    explicit Rim(vtkPolyData* scan) {
+        edges_->SetInputData(scan);
+        edges_->BoundaryEdgesOn();
+        edges_->FeatureEdgesOff();
+        edges_->ManifoldEdgesOff();
+        edges_->NonManifoldEdgesOff();
+        edges_->Update();
+        points_->SetDataSet(edges_->GetOutput());
+        points_->BuildLocator();
+    }
+    double distance(const double p[3]) const {
+        double q[3];
+        edges_->GetOutput()->GetPoint(points_->FindClosestPoint(p), q);
+        return std::sqrt(vtkMath::Distance2BetweenPoints(p, q));
+    }
+
+private:
+    vtkNew<vtkFeatureEdges> edges_;
+    vtkNew<vtkPointLocator> points_;
+};
+
 // The height above the collar (along the axis) where the axis leaves the scanned surface.
 double surfaceHeight(vtkPolyData* scan, double toothDirection, const MXDrillSleeve& sleeve) {
     vtkNew<vtkImplicitPolyDataDistance> distance;
@@ -150,8 +175,15 @@ protected:
         scene_ = new mxtest::PhantomGuide(mxtest::makePhantomGuide(request, ctx));
         ASSERT_TRUE(scene_->guide);
         ASSERT_TRUE(scene_->surfaceVolume);
-        scene_->guide->autoResolution = false;
-        scene_->guide->resolution = kSpacing;
+        // The automatic resolution, as the guide information works it out for the bounds the build
+        // plans (the guide's arch and its sleeves).
+        scene_->guide->autoResolution = true;
+        {
+            const BuildSnapshot plan = mxtest::phantomSnapshot(*scene_);
+            MXVolumeContext sizing = ctx;
+            mx::guide::Info::update(*scene_->guide, plan.makeArch(sizing), plan.sleeves, {}, sizing);
+        }
+        spacing_ = scene_->guide->resolution;
         snapshot_ = new BuildSnapshot(mxtest::phantomSnapshot(*scene_));
         BuildPipeline pipeline(ctx);
         result_ = new BuildResult(pipeline.run(*snapshot_));
@@ -168,14 +200,19 @@ protected:
     static mxtest::PhantomGuide* scene_;
     static BuildSnapshot* snapshot_;
     static BuildResult* result_;
+    static double spacing_;
 };
+double GuideAccuracy::spacing_ = 0.0;
 mxtest::PhantomGuide* GuideAccuracy::scene_ = nullptr;
 BuildSnapshot* GuideAccuracy::snapshot_ = nullptr;
 BuildResult* GuideAccuracy::result_ = nullptr;
 
 TEST_F(GuideAccuracy, TheGuideIsOneClosedPartAtTheCheckedSpacing) {
     vtkPolyData* mesh = result_->mesh;
-    EXPECT_DOUBLE_EQ(result_->spacing[2], kSpacing);
+    // Coarser than the type's default here (the budget decides), finer than its coarsest.
+    EXPECT_GT(spacing_, scene_->guide->defaultResolution());
+    EXPECT_LE(spacing_, scene_->guide->minResolution());
+    EXPECT_DOUBLE_EQ(result_->spacing[2], spacing_);
     EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
     // The normals split the mesh along its sharp edges: shells and edges of the merged surface.
     vtkNew<vtkStaticCleanPolyData> merged;
@@ -217,6 +254,9 @@ TEST_F(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
         EXPECT_LT(angle, 0.5);
         EXPECT_LT(offset, 0.1);
         EXPECT_NEAR(2 * fit.radius, 2 * bore, 0.05) << "fitted on " << fit.faces << " faces";
+        // The wall is round (within half the grid spacing of one radius), so its axis is a true
+        // measure of where the hole lies.
+        EXPECT_LT(fit.spread, spacing_ / 2);
     }
 }
 
@@ -228,25 +268,14 @@ TEST_F(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
     vtkSmartPointer<vtkPolyData> scan = occlusalSideOut(scene_->scan, scene_->geometry.toothDirection);
     vtkNew<vtkImplicitPolyDataDistance> distance;
     distance->SetInput(scan);
-    vtkNew<vtkFeatureEdges> rim;
-    rim->SetInputData(scan);
-    rim->BoundaryEdgesOn();
-    rim->FeatureEdgesOff();
-    rim->ManifoldEdgesOff();
-    rim->NonManifoldEdgesOff();
-    rim->Update();
-    vtkNew<vtkPointLocator> rimPoints;
-    rimPoints->SetDataSet(rim->GetOutput());
-    rimPoints->BuildLocator();
+    const Rim rim(scan);
     double deepest = 1e9, worst[3] = {0, 0, 0};
     vtkIdType measured = 0;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
         double p[3], closest[3];
         mesh->GetPoint(i, p);
         const double d = distance->EvaluateFunctionAndGetClosestPoint(p, closest);
-        double q[3];
-        rim->GetOutput()->GetPoint(rimPoints->FindClosestPoint(closest), q);
-        if (std::sqrt(vtkMath::Distance2BetweenPoints(q, closest)) < 0.5) continue;
+        if (rim.distance(closest) < 0.5) continue;
         ++measured;
         if (d < deepest) {
             deepest = d;
@@ -255,6 +284,39 @@ TEST_F(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
     }
     EXPECT_GT(measured, mesh->GetNumberOfPoints() / 2);
     EXPECT_GE(deepest, -0.05) << "at " << worst[0] << " " << worst[1] << " " << worst[2];
+}
+
+// Every vertex of the scan is outside the guide, and those the guide faces keep the clearance
+// from it within a tenth of the grid spacing. The vertices of the scan's open rim are left out: the
+// build draws the rim down to close the surface, so they are not where the build saw them.
+TEST_F(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
+    vtkPolyData* scan = scene_->scan;
+    const Rim rim(scan);
+    vtkNew<vtkSelectEnclosedPoints> enclosed;
+    enclosed->SetInputData(scan);
+    enclosed->SetSurfaceData(result_->mesh);
+    enclosed->SetTolerance(1e-7);
+    enclosed->Update();
+    vtkNew<vtkImplicitPolyDataDistance> distance;
+    distance->SetInput(result_->mesh);
+    vtkIdType inside = 0, facing = 0;
+    double nearest = 1e9, at[3] = {0, 0, 0};
+    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
+        double p[3];
+        scan->GetPoint(i, p);
+        if (rim.distance(p) < 1e-6) continue;
+        if (enclosed->IsInside(i)) ++inside;
+        const double d = std::fabs(distance->EvaluateFunction(p));
+        if (d > 1.0) continue;
+        ++facing;
+        if (d < nearest) {
+            nearest = d;
+            for (int k = 0; k < 3; ++k) at[k] = p[k];
+        }
+    }
+    EXPECT_EQ(inside, 0);
+    EXPECT_GT(facing, 2000);
+    EXPECT_GE(nearest, kClearance - spacing_ / 10) << "at " << at[0] << " " << at[1] << " " << at[2];
 }
 
 TEST_F(GuideAccuracy, EachSleevesWallIsGuideMaterial) {

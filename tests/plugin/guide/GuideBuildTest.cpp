@@ -4,25 +4,35 @@
 // edit during the build drops it and brings the preview back.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPushButton>
 
+#include <array>
 #include <atomic>
+#include <cmath>
+#include <memory>
 #include <chrono>
 #include <thread>
 
 #include <vtkActor.h>
+#include <vtkAppendPolyData.h>
+#include <vtkMassProperties.h>
+#include <vtkCubeSource.h>
+#include <vtkTriangleFilter.h>
 #include <vtkCell.h>
 #include <vtkFeatureEdges.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
+#include "tests/support/ScriptedResponder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
+#include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
@@ -31,6 +41,7 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "platform/BoxedValues.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -279,19 +290,80 @@ TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked
     EXPECT_EQ(snapshot->thickness, guide->thickness());
 }
 
-TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackWithoutABuiltGuide) {
-    buildState().tune = [](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
-        snapshot.resolution = 0.35;
-        snapshot.autoResolution = false;
-        snapshot.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
+// A block of the box's size range, as a closed triangle mesh.
+vtkSmartPointer<vtkPolyData> block(double x0, double x1, double y0, double y1, double z0, double z1) {
+    vtkNew<vtkCubeSource> cube;
+    cube->SetBounds(x0, x1, y0, y1, z0, z1);
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputConnection(cube->GetOutputPort());
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
+// A build that ends without a guide on screen brings the preview back and tells the dentist why,
+// and what to change, in one alert; it is never announced as a success. A guide in two pieces is
+// such a failure: it cannot be seated as one.
+TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
+    const vtkSmartPointer<vtkPolyData> twoBlocks = [] {
+        vtkNew<vtkAppendPolyData> both;
+        both->AddInputData(block(-10, -4, -4, 4, kTop - 1, kTop + 3));
+        both->AddInputData(block(4, 10, -4, 4, kTop - 1, kTop + 3));
+        both->Update();
+        return vtkSmartPointer<vtkPolyData>(both->GetOutput());
+    }();
+    const struct {
+        const char* name;
+        std::function<void(guide::BuildSnapshot&, MXVolumeContext&)> tune;
+        const char* says;
+    } cases[] = {
+        {"no patient surface",
+         [](guide::BuildSnapshot& s, MXVolumeContext&) {
+             s.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
+         },
+         "No patient surface was found under the Drill Guide"},
+        {"an arch too small for the grid",
+         [](guide::BuildSnapshot& s, MXVolumeContext&) {
+             s.makeArch = [](MXVolumeContext&) { return block(0, 0.5, 0, 0.5, kTop, kTop + 0.5); };
+         },
+         "The Drill Guide could not be shaped along its nodes"},
+        {"two pieces",
+         [twoBlocks](guide::BuildSnapshot& s, MXVolumeContext&) {
+             s.makeArch = [twoBlocks](MXVolumeContext&) { return twoBlocks; };
+         },
+         "The Drill Guide falls into 2 separate parts"},
+        {"a coarser grid needed than the one planned",
+         [](guide::BuildSnapshot& s, MXVolumeContext& context) {
+             // The preview arch fits the budget at 0.35 mm; the arch the worker makes does not.
+             context.maxExtent = 400000;
+             s.makeArch = [](MXVolumeContext&) { return block(-40, 40, -20, 20, kTop - 1, kTop + 3); };
+         },
+         "The Drill Guide needs a resolution of 0.3"},
     };
-    guide::Preview(view).generate(false);
-    ASSERT_TRUE(guide::Build(view).isRunning());
-    ASSERT_TRUE(waitForBuildEnd());
-    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
-    EXPECT_EQ(built(), nullptr);
-    EXPECT_EQ(guide->renderMode, 1);
-    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildState().tune = [&c](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+            snapshot.resolution = 0.35;
+            snapshot.autoResolution = false;
+            c.tune(snapshot, context);
+        };
+        platform::LogCapture log;
+        mxtest::expectAlert().message("Drill Guide Not Built");
+        guide::Preview(view).generate(false);
+        ASSERT_TRUE(guide::Build(view).isRunning());
+        ASSERT_TRUE(waitForBuildEnd());
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+        platform::Dispatch::drainMainQueue();
+        ASSERT_FALSE(mxtest::responder().shown().empty());
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.says))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("0.350 mm"))) << "the resolution it needs, not the one it has";
+        EXPECT_TRUE(told.contains(QStringLiteral("Please")) || told.contains(QStringLiteral("Join"))) << told.toStdString();
+        EXPECT_FALSE(log.contains("Drill Guide Build Succeeded"));
+        EXPECT_EQ(built(), nullptr);
+        EXPECT_EQ(guide->renderMode, 1);
+        EXPECT_FALSE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+        EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    }
 }
 
 TEST_F(GuideBuildView, WithoutNodesTheBuildAsksFirstAndBuildsFromTheModelOnContinue) {
@@ -549,6 +621,207 @@ TEST_F(GuideBuildView, WithAnInsertionAngleThePatientSurfaceIsTheUndercutFreeMod
         }
     }
     guide::UndercutsView(view).removeNoUndercutsActor();
+}
+
+}  // namespace guidebuild_test
+
+namespace guidebuild_test {
+
+// The guide window on the box's guide, its Build button pressed as the dentist does.
+class GuideBuildWindow : public GuideBuildView {
+protected:
+    void SetUp() override {
+        GuideBuildView::SetUp();
+        if (HasFatalFailure()) return;
+        window = std::make_unique<MXTSDrillGuideWindowController>(view);
+    }
+    void TearDown() override {
+        window.reset();
+        GuideBuildView::TearDown();
+    }
+    void pressBuild() {
+        QPushButton* build = window->control<QPushButton>("generateButton");
+        ASSERT_NE(build, nullptr);
+        ASSERT_TRUE(build->isEnabled());
+        build->click();
+    }
+    std::unique_ptr<MXTSDrillGuideWindowController> window;
+};
+
+// Under the automatic resolution the window shows the spacing the build plans for the guide's
+// bounds (here coarser than the type's default: the budget is small), and the Build press builds at
+// it without asking, with or without an implant whose sleeve rises above the arch.
+TEST_F(GuideBuildWindow, TheAutomaticResolutionIsBuiltAsShownWithoutAQuestion) {
+    for (const bool implant : {false, true}) {
+        SCOPED_TRACE(implant ? "with an implant" : "without an implant");
+        if (implant) addImplant(4.0);
+        guide->autoResolution = true;
+        // A budget that puts the automatic resolution near 0.065 mm for the planned bounds.
+        double planned[6];
+        guide::BuildPipeline::guideBounds(guide::Build(view).plannedSleeves(), guide::Build(view).plannedArch(), planned);
+        double volume = 1.0;
+        for (int a = 0; a < 3; ++a) volume *= planned[2 * a + 1] - planned[2 * a] + 6.0;
+        const int64_t budget = int64_t(volume / std::pow(0.0545, 3));
+        buildState().tuneSizing = [budget](MXVolumeContext& context) {
+            context.maxExtent = budget;
+            context.physicalMemory = [] { return uint64_t(8) << 30; };
+        };
+        double built = 0.0;
+        buildState().tune = [&built](guide::BuildSnapshot& snapshot, MXVolumeContext&) { built = snapshot.resolution; };
+        guide::Preview(view).generate(true);
+        const double shown = guide->resolution;
+        EXPECT_GT(shown, guide->defaultResolution());
+        EXPECT_LE(shown, guide->minResolution());
+        StepGate gate;
+        buildState().workerStep = gate.hook();
+        pressBuild();  // no dialog: any question would fail the test
+        ASSERT_TRUE(guide::Build(view).isRunning());
+        EXPECT_DOUBLE_EQ(guide->resolution, shown);
+        EXPECT_DOUBLE_EQ(built, shown);
+        // Past the fine grid's sizing: the worker keeps the spacing it was given.
+        gate.released.store(2);
+        ASSERT_TRUE(waitFor([&] { return gate.reached.load() >= 3 || !guide::Build(view).isRunning(); }));
+        EXPECT_EQ(gate.reached.load(), 3);
+        guide::Build(view).cancel();
+        gate.releaseAll();
+        ASSERT_TRUE(waitForBuildEnd());
+        buildState().workerStep = nullptr;
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    }
+}
+
+// The Build press goes through the checks every request of the guide's driver makes: an undefined
+// guide takes the type of the view's mode before it is built, and a tooth-supported guide with
+// neither working model nor wax-up builds nothing.
+TEST_F(GuideBuildWindow, TheBuildPressRunsTheDriversChecks) {
+    guide->setType(MXDrillGuideTypeUndefined);
+    ASSERT_EQ(guide->type(), MXDrillGuideTypeUndefined);
+    StepGate gate;
+    buildState().workerStep = gate.hook();
+    pressBuild();
+    EXPECT_EQ(guide->type(), MXDrillGuideTypeToothSupported);
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    guide::Build(view).cancel();
+    gate.releaseAll();
+    ASSERT_TRUE(waitForBuildEnd());
+    buildState().workerStep = nullptr;
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+
+    // No node and no model: nothing to rest on, nothing starts (the preview arch goes with the
+    // nodes).
+    guide::Actors(view).removeAllNodes();
+    SRViewMXModels(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+    ASSERT_EQ(SRViewMXModels(view).importedActorAtIndex(MXImportedActorStudyModel), nullptr);
+    platform::LogCapture log;
+    guide::Preview(view).generate(false);
+    EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_TRUE(log.contains("generateDrillGuide : importedActor are both nil"));
+    EXPECT_EQ(guide->renderMode, 1);
+    EXPECT_EQ(arch(), nullptr);
+}
+
+}  // namespace guidebuild_test
+
+namespace guidebuild_test {
+
+// A maxilla: the same box with the guide under it (its occlusal side faces down), nodes picked on
+// its underside. The built guide wraps the underside without reaching into the model, with the
+// undercut fill and the scan's rim drawn the maxilla's way (upwards).
+class GuideBuildMaxilla : public GuideBuildWindow {
+protected:
+    void SetUp() override {
+        GuideOnBoxTest::SetUp();
+        if (HasFatalFailure()) return;
+        MXModelServices::shared()->setIsMaxillary(view, true);
+        guide::Actors(view).removeAllNodes();
+        for (double x : {-8.0, 0.0, 8.0}) {
+            const double p[3] = {x, 0.0, 0.0};
+            guide->insertDrillGuideNodeAtPosition(p);
+        }
+        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+        guide::Preview(view).generate(true);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+        window = std::make_unique<MXTSDrillGuideWindowController>(view);
+    }
+};
+
+TEST_F(GuideBuildMaxilla, TheGuideWrapsTheUndersideAndStaysOutOfTheModel) {
+    platform::LogCapture log;
+    pressBuild();
+    ASSERT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
+    platform::Dispatch::drainMainQueue();
+    EXPECT_TRUE(log.contains("Drill Guide Build Succeeded"));
+    vtkPolyData* mesh = built();
+    ASSERT_NE(mesh, nullptr);
+    double b[6];
+    mesh->GetBounds(b);
+    // Along the nodes under the model, a layer of the guide's thickness at most, clear of it.
+    EXPECT_LT(b[0], -6.0);
+    EXPECT_GT(b[1], 6.0);
+    EXPECT_LT(b[4], -0.8);
+    EXPECT_GT(b[4], -2.5);
+    EXPECT_LT(b[5], 0.0);
+    // No guide vertex inside the model.
+    vtkIdType inside = 0;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        if (p[0] > -14 && p[0] < 14 && p[1] > -6 && p[1] < 6 && p[2] > 0 && p[2] < kTop) ++inside;
+    }
+    EXPECT_EQ(inside, 0);
+}
+
+}  // namespace guidebuild_test
+
+namespace guidebuild_test {
+
+// The surface area of a mesh (mm^2).
+double area(vtkPolyData* mesh) {
+    vtkNew<vtkMassProperties> mass;
+    mass->SetInputData(mesh);
+    mass->Update();
+    return mass->GetSurfaceArea();
+}
+
+// The build rests on the palate only while the window's palatal check box is on: a wide maxillary
+// model with a U of nodes under it, whose inside the guide's band does not reach.
+TEST_F(GuideBuildMaxilla, ThePalateIsPartOfTheBuildOnlyWhenThePalatalBoxIsOn) {
+    SRViewMXModels models(view);
+    models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+    ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-30, 30, -25, 25, 0, 8),
+                                               false, QString()));
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    guide::Actors(view).removeAllNodes();
+    for (const auto& p : {std::array<double, 3>{-20, -12, 0}, {-15, 8, 0}, {0, 16, 0}, {15, 8, 0}, {20, -12, 0}})
+        guide->insertDrillGuideNodeAtPosition(p.data());
+    MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    window->configure();
+    auto* palatal = window->control<QCheckBox>("palatalRadio");
+    ASSERT_NE(palatal, nullptr);
+    ASSERT_TRUE(palatal->isEnabled());
+    ASSERT_FALSE(palatal->isChecked());
+
+    auto buildArch = [this] {
+        MXVolumeContext context;
+        const std::shared_ptr<guide::BuildSnapshot> snapshot = guide::Build(view).snapshot(context);
+        EXPECT_NE(snapshot, nullptr);
+        if (!snapshot || !snapshot->makeArch) return 0.0;
+        MXVolumeContext quiet;
+        vtkSmartPointer<vtkPolyData> built = snapshot->makeArch(quiet);
+        return built ? area(built) : 0.0;
+    };
+    const double without = buildArch();
+    ASSERT_GT(without, 0.0);
+    palatal->click();
+    ASSERT_TRUE(palatal->isChecked());
+    const double with = buildArch();
+    EXPECT_GT(with, without + 100.0) << "the palate under the U";
+    palatal->click();
+    ASSERT_FALSE(palatal->isChecked());
+    EXPECT_NEAR(buildArch(), without, 1e-6);
 }
 
 }  // namespace guidebuild_test

@@ -379,9 +379,12 @@ TEST_F(GuideImplantEdits, OnlyABuiltGuideOnScreenIsASuccess) {
                 };
             };
         platform::LogCapture log;
+        // The failed build says so.
+        if (c.tiny) mxtest::expectAlert().message("Drill Guide Not Built");
         guide::Preview(view).generate(false);
         ASSERT_TRUE(guide::Build(view).isRunning());
         ASSERT_TRUE(waitForBuildEnd());
+        platform::Dispatch::drainMainQueue();
         const bool succeeded = log.contains("Notice : Drill Guide Build Succeeded");
         EXPECT_EQ(succeeded, !c.tiny);
         if (c.tiny) {

@@ -1,6 +1,6 @@
 // The guide information: the build's spacing within an injected memory budget, its calculated
-// range, the memory use and the build duration, from the bounds of the preview arch and the sleeve
-// tubes. Worked example: 60 x 50 x 25 mm, tooth-supported, automatic resolution.
+// range, the memory use and the build duration, from the bounds the build plans (the preview arch
+// and the sleeve tubes). Worked example: 60 x 50 x 25 mm, tooth-supported, automatic resolution.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <vtkCubeSource.h>
+#include <vtkNew.h>
+
+#include <cmath>
+#include <memory>
+
+#include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/guide/logic/GuideInfo.h"
+#include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/MXDrillGuide.h"
 
 using mx::MXDrillGuide;
@@ -169,27 +177,53 @@ TEST(GuideInformation, UndercutRemovalAddsToTheBuildDuration) {
     }
 }
 
-TEST(GuideInformation, BoundsOfTheArchAndTheTubes) {
-    using Bounds = std::array<double, 6>;
+// The information is sized on the bounds the build plans its fine grid on (the arch widened to
+// every sleeve's tube, 2 mm beyond the sleeve, and by 1 mm): the resolution shown is the spacing
+// the Build press plans, under the automatic resolution and by hand, with and without an arch, a
+// sleeve left out of the guide included.
+TEST(GuideInformation, SizedOnTheBoundsTheBuildPlans) {
+    vtkNew<vtkCubeSource> box;
+    box->SetBounds(-30, 30, 10, 60, -5, 10);
+    box->Update();
+    auto sleeveAt = [](double x, double y) {
+        auto sleeve = std::make_shared<mx::MXDrillSleeve>(10.0f);
+        const double collar[3] = {x, y, 0.0}, tangent[3] = {0, 0, -1};
+        sleeve->setCollarPoint(collar);
+        sleeve->setTangent(tangent);
+        return sleeve;
+    };
     struct Row {
         const char* what;
         bool arch;
-        Bounds archBounds;
-        std::vector<Bounds> tubes;
+        std::vector<mx::guide::BuildSleeve> sleeves;
     };
-    // Each union is the 60 x 50 x 25 box of the worked example.
     const Row rows[] = {
-        {"arch alone", true, {-30, 30, 10, 60, -5, 20}, {}},
-        {"arch and a taller tube", true, {-30, 30, 10, 60, -5, 10}, {{0, 4, 20, 24, 5, 20}}},
-        {"tubes alone", false, {}, {{-30, 0, 10, 60, -5, 20}, {0, 30, 20, 21, 0, 1}}},
-        {"a tube beyond each side", false, {}, {{-30, -29, 10, 11, 0, 1}, {29, 30, 59, 60, -5, 20}}},
+        {"arch alone", true, {}},
+        {"arch and a sleeve rising above it", true, {{sleeveAt(0, 30), false}}},
+        {"arch and a sleeve left out of the guide", true, {{sleeveAt(29, 59), true}}},
+        {"sleeves alone", false, {{sleeveAt(-20, 20), false}, {sleeveAt(25, 55), false}}},
     };
     for (const Row& row : rows) {
-        Budget budget(kSmallMachine);
-        Guide g(mx::MXDrillGuideTypeToothSupported);
-        Info::update(g.guide, row.arch ? row.archBounds.data() : nullptr, row.tubes, UndercutOptions{}, budget.context);
-        EXPECT_NEAR(g.guide.resolution, 0.065, 1e-12) << row.what;
-        EXPECT_DOUBLE_EQ(g.guide.memoryUsage, kExampleVoxels / 700000000.0) << row.what;
+        for (const bool automatic : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (automatic ? ", automatic" : ", by hand"));
+            Budget budget(kSmallMachine);
+            Guide g(mx::MXDrillGuideTypeToothSupported, automatic, 0.03);
+            vtkPolyData* arch = row.arch ? box->GetOutput() : nullptr;
+            Info::update(g.guide, arch, row.sleeves, UndercutOptions{}, budget.context);
+            mx::guide::BuildSnapshot plan;
+            plan.sleeves = row.sleeves;
+            plan.resolution = automatic ? g.guide.defaultResolution() : 0.03;
+            plan.autoResolution = automatic;
+            plan.defaultResolution = g.guide.defaultResolution();
+            double bounds[6], planned[3];
+            mx::guide::BuildPipeline::guideBounds(plan, arch, bounds);
+            ASSERT_TRUE(mx::guide::BuildPipeline::plannedSpacing(plan, bounds, budget.context, planned));
+            EXPECT_DOUBLE_EQ(g.guide.resolution, planned[2]);
+            // The memory use is that of the planned grid: the bounds grown by 3 mm at that spacing.
+            double voxels = 1.0;
+            for (int a = 0; a < 3; ++a) voxels *= std::ceil((bounds[2 * a + 1] - bounds[2 * a] + 6.0) / planned[2]);
+            EXPECT_DOUBLE_EQ(g.guide.memoryUsage, voxels / 700000000.0);
+        }
     }
 }
 

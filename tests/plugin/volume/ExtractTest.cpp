@@ -232,6 +232,39 @@ TEST_F(ExtractTest, BoxBlurredVariantsBlurWithTheRadiusOfTheirSpacing) {
     }
 }
 
+// The box-blurred guide variant hands its grid, blurred, to the caller's hook once before the
+// iso-surface, and meshes what the hook leaves: a hook that empties the half x > 5 mm of the ball
+// gets the blurred grid and leaves a half ball.
+TEST_F(ExtractTest, TheGuideVariantMeshesWhatItsHookLeavesOfTheBlurredGrid) {
+    const double b[6] = {0, 10, 0, 10, 0, 10};
+    const double sp[3] = {0.25, 0.25, 0.25};
+    const GridGeometry g(b, sp);
+    GridBuffer grid(g);
+    fillBall(grid, {5.0, 5.0, 5.0}, 3.0, 2000.0f);
+    std::vector<float> blurred = grid.values();
+    referenceBoxBlur(blurred, g.dim(0), g.dim(1), g.dim(2), 2, false);
+    int calls = 0;
+    int64_t mismatches = -1;
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(
+        grid.data(), b, sp, 1000.0f, false, [&](float* data) {
+            ++calls;
+            mismatches = 0;
+            for (size_t i = 0; i < blurred.size(); ++i) mismatches += data[i] != blurred[i];
+            for (int k = 0; k < g.dim(2); ++k)
+                for (int j = 0; j < g.dim(1); ++j)
+                    for (int i = 0; i < g.dim(0); ++i)
+                        if (g.centre(0, i) > 5.0) data[g.index(i, j, k)] = 0.0f;
+        });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(mismatches, 0) << "the hook gets the blurred grid";
+    ASSERT_TRUE(mesh);
+    double mb[6];
+    mesh->GetBounds(mb);
+    EXPECT_NEAR(mb[0], 2.0, 0.3);
+    EXPECT_LT(mb[1], 5.1);
+    EXPECT_NEAR(mb[3] - mb[2], 6.0, 0.6);
+}
+
 // Below its point budget an extractor returns the whole iso-surface of its smoothed grid: as many
 // points and triangles as plain VTK finds on that grid, so nothing was decimated and the normals
 // filter split no edge (a block's edges turn by about 45 degrees per triangle after the blur).

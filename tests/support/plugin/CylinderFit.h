@@ -1,10 +1,15 @@
 #pragma once
 // A cylinder fitted to chosen faces of a mesh (the inner wall of a sleeve ring, for instance): the
 // axis is the direction the faces' normals leave out (the eigenvector of the smallest eigenvalue of
-// the sum of n n^T over the faces' unit normals), the axis line runs through the centroid of the
-// faces' points, and the radius is the mean distance of those points to that line. The points of a
-// faceted wall are its vertices, which lie on the wall's radius exactly (face centres lie at
-// r cos(pi / sides)). The faces are read as planar polygons: triangulate strips first.
+// the sum of n n^T over the faces' unit normals); across it, the circle that fits the faces' points
+// best (algebraic least squares) gives the axis line and the radius. The centroid of the points is
+// no centre: a wall meshed from a grid and decimated has its vertices spread unevenly round it
+// (several times more on one side than the other), and a wall with a window (a hole that opens
+// towards a neighbouring tooth) has none on one side, either of which moves the centroid off the
+// axis by a tenth of a millimetre on a hole that is true. `spread` tells how round the wall is,
+// and so whether the fitted axis means anything. The points of a faceted wall are its vertices,
+// which lie on the wall's radius exactly (face centres lie at r cos(pi / sides)). The faces are
+// read as planar polygons: triangulate strips first.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -65,11 +70,36 @@ inline CylinderFit fitCylinder(vtkPolyData* mesh, const std::function<bool(const
     vtkMath::Jacobi(rows, values, vectors);  // eigenvalues in decreasing order, eigenvectors as columns
     for (int k = 0; k < 3; ++k) fit.axis[k] = vectors[k][2];
     vtkMath::Normalize(fit.axis);
+    double centroid[3] = {0, 0, 0};
     for (vtkIdType id : points) {
         double p[3];
         mesh->GetPoint(id, p);
-        for (int k = 0; k < 3; ++k) fit.point[k] += p[k] / double(points.size());
+        for (int k = 0; k < 3; ++k) centroid[k] += p[k] / double(points.size());
     }
+    // Across the axis: x^2 + y^2 + D x + E y + F = 0 by least squares over the points.
+    double u[3], v[3];
+    vtkMath::Perpendiculars(fit.axis, u, v, 0.0);
+    double a[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, b[3] = {0, 0, 0};
+    for (vtkIdType id : points) {
+        double p[3];
+        mesh->GetPoint(id, p);
+        const double d[3] = {p[0] - centroid[0], p[1] - centroid[1], p[2] - centroid[2]};
+        const double row[3] = {vtkMath::Dot(d, u), vtkMath::Dot(d, v), 1.0};
+        const double rhs = -(row[0] * row[0] + row[1] * row[1]);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) a[i][j] += row[i] * row[j];
+            b[i] += row[i] * rhs;
+        }
+    }
+    double* aRows[3] = {a[0], a[1], a[2]};
+    int index[3];
+    double centre[2] = {0, 0};
+    if (vtkMath::LUFactorLinearSystem(aRows, index, 3) != 0) {
+        vtkMath::LUSolveLinearSystem(aRows, index, b, 3);
+        centre[0] = -b[0] / 2;
+        centre[1] = -b[1] / 2;
+    }
+    for (int k = 0; k < 3; ++k) fit.point[k] = centroid[k] + centre[0] * u[k] + centre[1] * v[k];
     auto distance = [&](const double p[3]) {
         double d[3] = {p[0] - fit.point[0], p[1] - fit.point[1], p[2] - fit.point[2]};
         const double along = vtkMath::Dot(d, fit.axis);

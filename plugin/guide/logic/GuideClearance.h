@@ -1,0 +1,63 @@
+#pragma once
+// The room the built guide leaves around the patient's surface, so that the printed guide seats
+// without binding.
+//
+// The build rasterises the patient's surface into its fine grid as forbidden space: the voxels
+// whose centres lie inside it. Voxel centres cannot say where the surface lies within a voxel, and
+// the mesher's smoothing rounds the guide into the surface's sharp edges (the crowns' rims), so
+// the voxels around the surface are measured against the surface mesh itself:
+//  - an outside voxel nearer to the surface than the clearance less half a voxel becomes forbidden,
+//    so that no guide material is laid there through the grid stages;
+//  - every voxel near the surface gets a cap, the most the guide's grid may hold there once it has
+//    been smoothed for meshing: 0 inside the surface and, outside it, a ramp of the distance that
+//    crosses the iso value exactly at the clearance (1000 more per voxel of distance). Capping the
+//    smoothed grid puts the guide's surface at the clearance wherever the guide rests on the
+//    patient, between voxel centres where the iso-surface interpolates the true distance.
+//
+// Widget-free; the measurement runs on the build's worker (in parallel over the grid's rows).
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <vtkPolyData.h>
+
+namespace mx::guide {
+
+class ClearanceBand {
+public:
+    // Measures the voxels around the forbidden voxels of `grid` (those equal to `forbidden`, the
+    // inside of `surface` as rasterised) against `surface`, marks the outside ones nearer than the
+    // clearance less half a voxel as forbidden and keeps the caps. False when `cancelled` stopped
+    // it (the grid is then partly marked and the band empty).
+    bool measure(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface, double clearance,
+                 float forbidden, const std::function<bool()>& cancelled = {});
+    // Drops the caps of the voxels that were forbidden after measure() and no longer are (the
+    // forbidden space cleared there since, inside a tooth to extract): the guide may fill them.
+    void releaseCleared(const float* grid, float forbidden);
+    // Caps the smoothed grid that is meshed at `contourValue`: each measured voxel holds at most
+    // its cap (and a capped value never lies within a quarter unit of the contour value).
+    void capSmoothedGrid(float* grid, float contourValue) const;
+
+    size_t size() const { return voxels_.size(); }
+    bool empty() const { return voxels_.empty(); }
+
+    // Where the caps cross the iso value: the clearance, and a little more for the facets of the
+    // guide's mesh. Around a sharp point of the surface (a cusp) the guide's inner surface is a
+    // sphere of the clearance's radius; the iso-surface's triangles, about a voxel across, cut
+    // inside such a sphere by up to a third of voxel^2 / clearance, which the allowance makes up
+    // for (0.006 mm at 0.04 mm, 0.014 mm at 0.06 mm; at most a quarter of a voxel on the coarse
+    // grids, whose facets no allowance of the kind would hold off a sharp point anyway).
+    static double isoDistance(double clearance, double voxel);
+    // The cap of a voxel at signed distance `distance` from the surface (negative inside) for this
+    // clearance and voxel size: 0 inside, then 1000 + 1000 (distance - isoDistance) / voxel, within
+    // 0 to 2000 (2000 leaves the voxel as it is).
+    static float capFor(double distance, double clearance, double voxel);
+    static constexpr double kFacetAllowance = 0.4;
+
+private:
+    std::vector<uint32_t> voxels_;  // grids hold fewer than 2^31 voxels (the sizing's budget)
+    std::vector<float> caps_;
+    std::vector<bool> forbiddenAfter_;  // the voxel was forbidden when measure() ended
+};
+
+}  // namespace mx::guide

@@ -1,0 +1,172 @@
+// The room the guide keeps around the patient's surface, measured in a grid: a box as the surface,
+// rasterised as forbidden space, the voxels around it measured against its faces. The caps of a
+// table of distances; the voxels marked, capped and left, on every side of the box and at both
+// boundaries of the marking; the capped grid; the caps released where the forbidden space was
+// cleared; a cancel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include <vtkCubeSource.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkTriangleFilter.h>
+
+#include "plugin/guide/logic/GuideClearance.h"
+#include "plugin/volume/MXVoxelGrid.h"
+
+namespace guideclearance_test {
+
+using mx::GridGeometry;
+using mx::guide::ClearanceBand;
+
+constexpr float kForbidden = 100000.0f;
+
+TEST(GuideClearanceCaps, RiseThroughTheIsoValueAtTheClearance) {
+    // The iso distance: the clearance and the facets' allowance, at most a quarter voxel.
+    EXPECT_NEAR(ClearanceBand::isoDistance(0.1, 0.04), 0.1 + 0.4 * 0.0016 / 0.1, 1e-12);
+    EXPECT_NEAR(ClearanceBand::isoDistance(0.1, 0.06), 0.1 + 0.4 * 0.0036 / 0.1, 1e-12);
+    EXPECT_NEAR(ClearanceBand::isoDistance(0.1, 0.35), 0.1 + 0.35 / 4, 1e-12);
+    const double h = 0.05, iso = ClearanceBand::isoDistance(0.1, h);
+    const struct {
+        double distance;
+        float cap;
+    } rows[] = {{-0.2, 0.0f},          {-1e-9, 0.0f},      {0.0, 0.0f},
+                {iso - 1.5 * h, 0.0f}, {iso - h, 0.0f},    {iso - h / 2, 500.0f},
+                {iso, 1000.0f},        {iso + h / 4, 1250.0f}, {iso + h, 2000.0f},
+                {iso + 3 * h, 2000.0f}};
+    for (const auto& r : rows) EXPECT_NEAR(ClearanceBand::capFor(r.distance, 0.1, h), r.cap, 0.01) << r.distance;
+}
+
+// A box of 4 x 4 x 4 mm in a grid of 0.1 mm with a margin, rasterised by voxel centres.
+class GuideClearanceBand : public ::testing::Test {
+protected:
+    static constexpr double kH = 0.1;
+    const double bounds[6] = {-3, 3, -3, 3, -3, 3};
+    const double spacing[3] = {kH, kH, kH};
+    const double box[6] = {-2.02, 1.98, -2.03, 1.97, -1.96, 2.04};  // off the voxel centres
+    GridGeometry g{bounds, spacing};
+    std::vector<float> grid;
+
+    void SetUp() override {
+        grid.assign(size_t(g.voxelCount()), 0.0f);
+        for (int k = 0; k < g.dim(2); ++k)
+            for (int j = 0; j < g.dim(1); ++j)
+                for (int i = 0; i < g.dim(0); ++i)
+                    if (insideBox(centre(i, j, k))) grid[size_t(g.index(i, j, k))] = kForbidden;
+    }
+    std::array<double, 3> centre(int i, int j, int k) const { return {g.centre(0, i), g.centre(1, j), g.centre(2, k)}; }
+    bool insideBox(const std::array<double, 3>& p) const {
+        for (int a = 0; a < 3; ++a)
+            if (!(p[size_t(a)] > box[2 * a] && p[size_t(a)] < box[2 * a + 1])) return false;
+        return true;
+    }
+    // The distance from an outside point to the box.
+    double distance(const std::array<double, 3>& p) const {
+        double d2 = 0;
+        for (int a = 0; a < 3; ++a) {
+            const double d = std::max({box[2 * a] - p[size_t(a)], 0.0, p[size_t(a)] - box[2 * a + 1]});
+            d2 += d * d;
+        }
+        return std::sqrt(d2);
+    }
+    vtkSmartPointer<vtkPolyData> surface() const {
+        vtkNew<vtkCubeSource> cube;
+        cube->SetBounds(box[0], box[1], box[2], box[3], box[4], box[5]);
+        vtkNew<vtkTriangleFilter> triangles;
+        triangles->SetInputConnection(cube->GetOutputPort());
+        triangles->Update();
+        return triangles->GetOutput();
+    }
+};
+
+// Every outside voxel nearer than the iso distance less half a voxel is forbidden, the others keep
+// their value; the capped grid holds at each voxel the cap of its distance (0 inside, near the
+// surface), faces, edges and corners of the box alike.
+TEST_F(GuideClearanceBand, MarksAndCapsByTheDistanceToTheSurface) {
+    ClearanceBand band;
+    ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden));
+    const double iso = ClearanceBand::isoDistance(0.1, kH);
+    std::vector<float> capped(grid.size(), 2000.0f);
+    band.capSmoothedGrid(capped.data(), 999.5f);
+    int marked = 0, checked = 0;
+    for (int k = 0; k < g.dim(2); ++k)
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i) {
+                const auto p = centre(i, j, k);
+                const size_t n = size_t(g.index(i, j, k));
+                if (insideBox(p)) {
+                    EXPECT_EQ(grid[n], kForbidden);
+                    // Inside near the surface: nothing of the guide.
+                    const double depth = std::min({p[0] - box[0], box[1] - p[0], p[1] - box[2], box[3] - p[1],
+                                                   p[2] - box[4], box[5] - p[2]});
+                    if (depth < 2 * kH) EXPECT_EQ(capped[n], 0.0f) << p[0] << " " << p[1] << " " << p[2];
+                    continue;
+                }
+                const double d = distance(p);
+                const bool shouldMark = d < iso - kH / 2;
+                EXPECT_EQ(grid[n] == kForbidden, shouldMark) << d;
+                marked += shouldMark ? 1 : 0;
+                if (d < iso + 0.9 * kH) {
+                    float expected = ClearanceBand::capFor(d, 0.1, kH);
+                    if (std::fabs(expected - 999.5f) < 0.25f) expected = 999.25f;
+                    EXPECT_NEAR(capped[n], expected, 0.05) << d;
+                    ++checked;
+                } else if (d > iso + 1.1 * kH) {
+                    EXPECT_EQ(capped[n], 2000.0f) << d;
+                }
+            }
+    EXPECT_GT(marked, 1000);
+    EXPECT_GT(checked, 1000);
+}
+
+// A capped value never lies a hair from the contour value: the iso-surface would put corners on
+// the voxel's centre.
+TEST_F(GuideClearanceBand, NoCappedValueSitsOnTheContourValue) {
+    ClearanceBand band;
+    ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden));
+    for (const float contour : {999.5f, 1400.0f}) {
+        std::vector<float> capped(grid.size(), 2000.0f);
+        band.capSmoothedGrid(capped.data(), contour);
+        for (float v : capped) ASSERT_FALSE(std::fabs(v - contour) < 0.25f) << v;
+    }
+    // Values already below their cap are left as they are.
+    std::vector<float> low(grid.size(), 700.0f);
+    band.capSmoothedGrid(low.data(), 700.0f);
+    for (float v : low) ASSERT_LE(v, 700.0f);
+}
+
+// Where the forbidden space is cleared after the measurement (a tooth to extract), the caps go:
+// the guide may fill it; elsewhere they stay.
+TEST_F(GuideClearanceBand, CapsOfClearedVoxelsAreReleased) {
+    ClearanceBand band;
+    ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden));
+    const size_t before = band.size();
+    // Clear the box's half above z = 0 (and the marked voxels over it).
+    for (int k = 0; k < g.dim(2); ++k)
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i)
+                if (g.centre(2, k) > 0.0) grid[size_t(g.index(i, j, k))] = 0.0f;
+    band.releaseCleared(grid.data(), kForbidden);
+    EXPECT_LT(band.size(), before);
+    std::vector<float> capped(grid.size(), 2000.0f);
+    band.capSmoothedGrid(capped.data(), 999.5f);
+    for (int k = 0; k < g.dim(2); ++k) {
+        const double z = g.centre(2, k);
+        const size_t n = size_t(g.index(g.dim(0) / 2, g.dim(1) / 2, k));
+        if (z > 0.0 && z < box[5]) EXPECT_EQ(capped[n], 2000.0f) << z;         // cleared inside
+        if (z < -0.5 && z > box[4] + 0.4) EXPECT_EQ(capped[n], 2000.0f) << z;  // deep inside: never capped
+        if (z < box[4] && z > box[4] - 0.05) EXPECT_LT(capped[n], 1000.0f) << z;  // under the box: kept
+    }
+}
+
+TEST_F(GuideClearanceBand, ACancelStopsTheMeasurement) {
+    ClearanceBand band;
+    std::atomic<int> polls{0};
+    EXPECT_FALSE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden, [&] { return ++polls > 3; }));
+    EXPECT_TRUE(band.empty());
+}
+
+}  // namespace guideclearance_test
