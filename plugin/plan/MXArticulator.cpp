@@ -50,23 +50,9 @@ bool spanPlane(const Point3D& a, const Point3D& b, const Point3D& c) {
     return area > 1e-9 * length(u) * length(v) && area > 0.0;
 }
 
+// The list holds numbers, and the jaw's flag as a number or a flag.
 bool isNumber(const QVariant& value) {
-    switch (value.userType()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
+    return value.userType() == QMetaType::Bool || planvalues::number(value).has_value();
 }
 
 }  // namespace
