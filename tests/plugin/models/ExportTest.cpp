@@ -19,6 +19,7 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "platform/BoxedValues.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -50,26 +51,6 @@ using mxtest::writeBytes;
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// No file of the process may grow past `bytes` while it lives (a full disk, as the writers see it).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    struct rlimit saved_ {};
-    void (*previous_)(int) = nullptr;
-};
 
 vtkIdType stlTriangles(const QString& path) {
     auto reader = vtkSmartPointer<vtkSTLReader>::New();
@@ -341,8 +322,8 @@ TEST(ModelExport, AWriteThatFailsIsSaidAndKeepsTheOldFile) {
             mxtest::expectSavePanel().choose(f.chosen + QLatin1Char('.') + exts[int(e)]);
             mxtest::expectAlert().message(QStringLiteral("Export Error"));
             {
-                std::unique_ptr<FileSizeLimit> limit;
-                if (f.sizeLimit) limit = std::make_unique<FileSizeLimit>(f.sizeLimit);
+                std::unique_ptr<mxtest::FileSizeLimit> limit;
+                if (f.sizeLimit) limit = std::make_unique<mxtest::FileSizeLimit>(f.sizeLimit);
                 exported.run(models);
             }
             EXPECT_EQ(bytes(kept), QByteArray("solid old\nendsolid\n"));
@@ -385,7 +366,7 @@ TEST(ModelExport, ASceneWhoseCopyFailsKeepsTheOlderScene) {
     mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
     mxtest::expectAlert().message(QStringLiteral("Export Error"));
     {
-        FileSizeLimit full(rlim_t(exported + 0));
+        mxtest::FileSizeLimit full(rlim_t(exported + 0));
         models.mx_exportAsOBJ();
     }
     EXPECT_EQ(bytes(obj), QByteArray("mtllib old.mtl\n"));

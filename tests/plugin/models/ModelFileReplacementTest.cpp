@@ -24,6 +24,7 @@
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 
@@ -150,26 +151,6 @@ TEST_F(ModelFileReplacement, AnEndWithoutABatchHoldsLaterModelsNotBack) {
     }
 }
 
-// No file of the process may grow past `bytes` while it lives (a full disk, as the writers see it).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    struct rlimit saved_ {};
-    void (*previous_)(int) = nullptr;
-};
-
 // A model file that cannot be written (a full disk): the plan keeps naming the file the model
 // replaced, which stays, and the next save writes the model there.
 TEST_F(ModelFileReplacement, ANewFileThatCannotBeWrittenLeavesTheOldOneNamed) {
@@ -183,7 +164,7 @@ TEST_F(ModelFileReplacement, ANewFileThatCannotBeWrittenLeavesTheOldOneNamed) {
     const rlim_t room = rlim_t(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).size() + 4096);
     ASSERT_GT(MXModelFiles::text(cut).size(), qsizetype(room));
     {
-        FileSizeLimit full(room);
+        mxtest::FileSizeLimit full(room);
         ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
     }
     EXPECT_EQ(models().modelFilePath(mx::MXImportedActorStudyModel), old);
