@@ -2,14 +2,22 @@
 
 #include <QVariantList>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <vector>
 
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
 #include <vtkCellType.h>
+#include <vtkFloatArray.h>
 #include <vtkGeometryFilter.h>
 #include <vtkHexagonalPrism.h>
 #include <vtkIdList.h>
 #include <vtkLinearSubdivisionFilter.h>
+#include <vtkPointData.h>
 #include <vtkSmoothPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
 #include <vtkUnstructuredGrid.h>
@@ -24,6 +32,8 @@ namespace mx::teeth {
 namespace {
 
 const N3Vector kZ{0.0, 0.0, 1.0};
+// The relaxation factor of the bar's Laplacian smoothing.
+constexpr double kGumRelaxation = 0.1;
 
 // The frame of a curve at one of its nodes: point, tangent, lateral and up vectors (not normalised).
 struct Frame {
@@ -54,6 +64,137 @@ bool curvesHold(const MX3DTeeth& teeth, int firstNode, int lastNode) {
                                    teeth.gumCurvedPath5.get()})
         if (!g || g->nodeCount() < lastNode + 1) return false;
     return true;
+}
+
+// The neighbours of every point of a closed triangle surface, each list in the order in which the
+// triangles, in turn, first meet the edge to that neighbour: the order in which VTK's Laplacian
+// smoothing sums them. Empty when the mesh is anything else (other cells, a triangle that repeats
+// a point, an edge not shared by exactly two triangles): such meshes keep VTK's own filter, which
+// also sorts out their boundary, non-manifold and fixed points. 32-bit lists, read once per
+// rebuild: the bar's few hundred thousand entries stay small.
+struct Neighbours {
+    std::vector<int32_t> start;  // the list of point i: ids[start[i] .. start[i + 1])
+    std::vector<int32_t> ids;
+};
+
+template <typename Id>
+Neighbours neighboursOfTriangles(const Id* corners, int64_t triangles, int64_t points) {
+    Neighbours none;
+    // Walk w = 3 * triangle + corner goes from corners[w] to the triangle's next corner.
+    const int64_t walks = 3 * triangles;
+    auto to = [corners](int64_t w) { return corners[w - w % 3 + (w % 3 + 1) % 3]; };
+    for (int64_t w = 0; w < walks; ++w) {
+        const Id a = corners[w], b = to(w);
+        if (a == b || a < 0 || b < 0 || int64_t(a) >= points || int64_t(b) >= points) return none;
+    }
+    // The walks grouped by the lower point of their edge, each group in walk order.
+    std::vector<int32_t> groupStart(size_t(points) + 1, 0);
+    for (int64_t w = 0; w < walks; ++w) ++groupStart[size_t(std::min(corners[w], to(w))) + 1];
+    for (size_t i = 1; i < groupStart.size(); ++i) groupStart[i] += groupStart[i - 1];
+    std::unique_ptr<int32_t[]> group(new int32_t[size_t(walks)]);
+    {
+        std::vector<int32_t> fill(groupStart.begin(), groupStart.end() - 1);
+        for (int64_t w = 0; w < walks; ++w) group[size_t(fill[size_t(std::min(corners[w], to(w)))]++)] = int32_t(w);
+    }
+    // Each edge walked exactly twice, by two different triangles; its first walk is kept.
+    std::vector<char> first(size_t(walks), 0);
+    for (int64_t p = 0; p < points; ++p) {
+        const int32_t begin = groupStart[size_t(p)], end = groupStart[size_t(p) + 1];
+        for (int32_t x = begin; x < end; ++x) {
+            const int32_t w = group[size_t(x)];
+            const Id other = std::max(corners[w], to(w));
+            int walked = 0;
+            int32_t earliest = w;
+            for (int32_t y = begin; y < end; ++y) {
+                const int32_t v = group[size_t(y)];
+                if (std::max(corners[v], to(v)) != other) continue;
+                ++walked;
+                earliest = std::min(earliest, v);
+                if (v != w && v / 3 == w / 3) return none;
+            }
+            if (walked != 2) return none;
+            if (earliest == w) first[size_t(w)] = 1;
+        }
+    }
+    group.reset();
+
+    Neighbours n;
+    n.start.assign(size_t(points) + 1, 0);
+    for (int64_t w = 0; w < walks; ++w)
+        if (first[size_t(w)]) {
+            ++n.start[size_t(corners[w]) + 1];
+            ++n.start[size_t(to(w)) + 1];
+        }
+    for (size_t i = 1; i < n.start.size(); ++i) n.start[i] += n.start[i - 1];
+    n.ids.resize(size_t(n.start.back()));
+    std::vector<int32_t> fill(n.start.begin(), n.start.end() - 1);
+    for (int64_t w = 0; w < walks; ++w)
+        if (first[size_t(w)]) {
+            n.ids[size_t(fill[size_t(corners[w])]++)] = int32_t(to(w));
+            n.ids[size_t(fill[size_t(to(w))]++)] = int32_t(corners[w]);
+        }
+    return n;
+}
+
+Neighbours closedSurfaceNeighbours(vtkPolyData* mesh) {
+    const vtkIdType points = mesh->GetNumberOfPoints();
+    vtkCellArray* polys = mesh->GetPolys();
+    if (points < 1 || !polys || mesh->GetNumberOfVerts() || mesh->GetNumberOfLines() || mesh->GetNumberOfStrips())
+        return {};
+    const vtkIdType triangles = polys->GetNumberOfCells();
+    // Triangles only (three corners each, so the connectivity holds them back to back), and few
+    // enough walks for 32-bit lists.
+    if (triangles < 1 || polys->GetNumberOfConnectivityIds() != 3 * triangles ||
+        3 * int64_t(triangles) >= int64_t(std::numeric_limits<int32_t>::max()) ||
+        int64_t(points) >= int64_t(std::numeric_limits<int32_t>::max()))
+        return {};
+    if (polys->IsStorage64Bit())
+        return neighboursOfTriangles(polys->GetConnectivityArray64()->GetPointer(0), triangles, points);
+    return neighboursOfTriangles(polys->GetConnectivityArray32()->GetPointer(0), triangles, points);
+}
+
+// Laplacian smoothing of a closed triangle surface with single-precision points, as VTK's filter
+// does it (every point simple, moved in place in id order towards the mean of its neighbours),
+// without its per-point lists. Null for any other mesh.
+vtkSmartPointer<vtkPolyData> smoothedClosedSurface(vtkPolyData* mesh, int iterations, double relaxation) {
+    if (!mesh || !mesh->GetPoints() || mesh->GetPoints()->GetDataType() != VTK_FLOAT) return nullptr;
+    auto* coordinates = vtkFloatArray::SafeDownCast(mesh->GetPoints()->GetData());
+    if (!coordinates || coordinates->GetNumberOfComponents() != 3) return nullptr;
+    const Neighbours n = closedSurfaceNeighbours(mesh);
+    if (n.start.empty()) return nullptr;
+
+    const vtkIdType count = mesh->GetNumberOfPoints();
+    auto moved = vtkSmartPointer<vtkFloatArray>::New();
+    moved->SetNumberOfComponents(3);
+    moved->SetNumberOfTuples(count);
+    float* x = moved->GetPointer(0);
+    std::copy_n(coordinates->GetPointer(0), 3 * count, x);
+    const float factor = float(relaxation);
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        for (vtkIdType i = 0; i < count; ++i) {
+            const int32_t first = n.start[size_t(i)], end = n.start[size_t(i) + 1];
+            if (first == end) continue;
+            const int32_t neighbours = end - first;
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (int32_t j = first; j < end; ++j) {
+                const float* y = x + 3 * n.ids[size_t(j)];
+                sum[0] += y[0];
+                sum[1] += y[1];
+                sum[2] += y[2];
+            }
+            float* p = x + 3 * i;
+            for (int k = 0; k < 3; ++k) p[k] += factor * (sum[k] / float(neighbours) - p[k]);
+        }
+    }
+
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetData(moved);
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(mesh->GetPolys());
+    out->GetPointData()->PassData(mesh->GetPointData());
+    out->GetCellData()->PassData(mesh->GetCellData());
+    return out;
 }
 
 }  // namespace
@@ -182,10 +323,17 @@ vtkSmartPointer<vtkPolyData> GumPrisms::smoothedGumBar(vtkPolyData* prisms) {
         subdivision->SetNumberOfSubdivisions(1);
         subdivision->SetInputData(mesh);
         subdivision->Update();
+        // The subdivided bar is a closed triangle surface: smoothed here without VTK's per-point
+        // bookkeeping, which took most of a rebuild.
+        if (vtkSmartPointer<vtkPolyData> smoothed =
+                smoothedClosedSurface(subdivision->GetOutput(), iterations, kGumRelaxation)) {
+            mesh = smoothed;
+            continue;
+        }
         auto smoothing = vtkSmartPointer<vtkSmoothPolyDataFilter>::New();
         smoothing->SetInputConnection(subdivision->GetOutputPort());
         smoothing->SetNumberOfIterations(iterations);
-        smoothing->SetRelaxationFactor(0.1);
+        smoothing->SetRelaxationFactor(kGumRelaxation);
         smoothing->FeatureEdgeSmoothingOff();
         smoothing->BoundarySmoothingOff();
         smoothing->Update();
