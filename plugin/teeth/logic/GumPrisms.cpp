@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <vtkCellArray.h>
@@ -87,33 +88,34 @@ Neighbours neighboursOfTriangles(const Id* corners, int64_t triangles, int64_t p
         const Id a = corners[w], b = to(w);
         if (a == b || a < 0 || b < 0 || int64_t(a) >= points || int64_t(b) >= points) return none;
     }
-    // The walks grouped by the lower point of their edge, each group in walk order.
+    // The walks grouped by the lower point of their edge, each group in walk order, with the
+    // higher point of the edge.
+    struct Walk {
+        int32_t high, walk;
+    };
     std::vector<int32_t> groupStart(size_t(points) + 1, 0);
     for (int64_t w = 0; w < walks; ++w) ++groupStart[size_t(std::min(corners[w], to(w))) + 1];
     for (size_t i = 1; i < groupStart.size(); ++i) groupStart[i] += groupStart[i - 1];
-    std::unique_ptr<int32_t[]> group(new int32_t[size_t(walks)]);
+    std::unique_ptr<Walk[]> group(new Walk[size_t(walks)]);
     {
         std::vector<int32_t> fill(groupStart.begin(), groupStart.end() - 1);
-        for (int64_t w = 0; w < walks; ++w) group[size_t(fill[size_t(std::min(corners[w], to(w)))]++)] = int32_t(w);
+        for (int64_t w = 0; w < walks; ++w) {
+            const Id a = corners[w], b = to(w);
+            group[size_t(fill[size_t(std::min(a, b))]++)] = Walk{int32_t(std::max(a, b)), int32_t(w)};
+        }
     }
-    // Each edge walked exactly twice, by two different triangles; its first walk is kept.
+    // Each edge walked exactly twice, by two different triangles; its first walk is kept. A group
+    // sorted by its higher points (stable: walk order kept) holds each edge's walks side by side.
     std::vector<char> first(size_t(walks), 0);
     for (int64_t p = 0; p < points; ++p) {
-        const int32_t begin = groupStart[size_t(p)], end = groupStart[size_t(p) + 1];
-        for (int32_t x = begin; x < end; ++x) {
-            const int32_t w = group[size_t(x)];
-            const Id other = std::max(corners[w], to(w));
-            int walked = 0;
-            int32_t earliest = w;
-            for (int32_t y = begin; y < end; ++y) {
-                const int32_t v = group[size_t(y)];
-                if (std::max(corners[v], to(v)) != other) continue;
-                ++walked;
-                earliest = std::min(earliest, v);
-                if (v != w && v / 3 == w / 3) return none;
-            }
-            if (walked != 2) return none;
-            if (earliest == w) first[size_t(w)] = 1;
+        Walk* begin = group.get() + groupStart[size_t(p)];
+        Walk* end = group.get() + groupStart[size_t(p) + 1];
+        for (Walk* x = begin + 1; x < end; ++x)  // insertion sort: a handful of walks
+            for (Walk* y = x; y > begin && (y - 1)->high > y->high; --y) std::swap(*(y - 1), *y);
+        for (Walk* x = begin; x < end; x += 2) {
+            if (x + 1 >= end || x[1].high != x[0].high || (x + 2 < end && x[2].high == x[0].high)) return none;
+            if (x[0].walk / 3 == x[1].walk / 3) return none;
+            first[size_t(x[0].walk)] = 1;
         }
     }
     group.reset();
