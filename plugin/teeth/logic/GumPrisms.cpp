@@ -165,29 +165,31 @@ vtkSmartPointer<vtkPolyData> smoothedClosedSurface(vtkPolyData* mesh, int iterat
     const Neighbours n = closedSurfaceNeighbours(mesh);
     if (n.start.empty()) return nullptr;
 
+    // The points four floats apart (x, y, z, 0), so that each sum and division takes one vector
+    // operation; every lane computes exactly what the single-precision filter computes.
+    typedef float Lanes __attribute__((vector_size(16)));
     const vtkIdType count = mesh->GetNumberOfPoints();
-    auto moved = vtkSmartPointer<vtkFloatArray>::New();
-    moved->SetNumberOfComponents(3);
-    moved->SetNumberOfTuples(count);
-    float* x = moved->GetPointer(0);
-    std::copy_n(coordinates->GetPointer(0), 3 * count, x);
+    std::vector<Lanes> x(static_cast<size_t>(count));
+    const float* in = coordinates->GetPointer(0);
+    for (vtkIdType i = 0; i < count; ++i) x[size_t(i)] = Lanes{in[3 * i], in[3 * i + 1], in[3 * i + 2], 0.0f};
     const float factor = float(relaxation);
     for (int iteration = 0; iteration < iterations; ++iteration) {
         for (vtkIdType i = 0; i < count; ++i) {
             const int32_t first = n.start[size_t(i)], end = n.start[size_t(i) + 1];
             if (first == end) continue;
-            const int32_t neighbours = end - first;
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (int32_t j = first; j < end; ++j) {
-                const float* y = x + 3 * n.ids[size_t(j)];
-                sum[0] += y[0];
-                sum[1] += y[1];
-                sum[2] += y[2];
-            }
-            float* p = x + 3 * i;
-            for (int k = 0; k < 3; ++k) p[k] += factor * (sum[k] / float(neighbours) - p[k]);
+            Lanes sum{0.0f, 0.0f, 0.0f, 0.0f};
+            for (int32_t j = first; j < end; ++j) sum += x[size_t(n.ids[size_t(j)])];
+            const float neighbours = float(end - first);
+            Lanes& p = x[size_t(i)];
+            p += factor * (sum / neighbours - p);
         }
     }
+    auto moved = vtkSmartPointer<vtkFloatArray>::New();
+    moved->SetNumberOfComponents(3);
+    moved->SetNumberOfTuples(count);
+    float* out3 = moved->GetPointer(0);
+    for (vtkIdType i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) out3[3 * i + k] = x[size_t(i)][k];
 
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetData(moved);
