@@ -7,13 +7,18 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include <vtkCell.h>
+#include <vtkCellArray.h>
 #include <vtkCellType.h>
+#include <vtkLinearSubdivisionFilter.h>
+#include <vtkSmoothPolyDataFilter.h>
+#include <vtkTriangleFilter.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -277,6 +282,81 @@ TEST(GumPrisms, RefusedRangesAndCurvesGiveNothing) {
     const auto corners = GumPrisms::hexagonalPrismPoints(0, 3, 0.0f, *teeth, true);
     EXPECT_FALSE(GumPrisms::hexagonalPrismsFromPoints(0, 4, corners));
     EXPECT_FALSE(GumPrisms::smoothedGumBar(nullptr));
+}
+
+// The shown bar made by VTK's filters alone: triangles, then three rounds of one linear subdivision
+// and Laplacian smoothing (14, 15, 15 iterations, relaxation 0.1, boundary and feature edges kept).
+vtkSmartPointer<vtkPolyData> barByVtkFilters(vtkPolyData* prisms) {
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(prisms);
+    triangles->Update();
+    vtkSmartPointer<vtkPolyData> mesh = triangles->GetOutput();
+    for (const int iterations : {14, 15, 15}) {
+        auto subdivision = vtkSmartPointer<vtkLinearSubdivisionFilter>::New();
+        subdivision->SetNumberOfSubdivisions(1);
+        subdivision->SetInputData(mesh);
+        auto smoothing = vtkSmartPointer<vtkSmoothPolyDataFilter>::New();
+        smoothing->SetInputConnection(subdivision->GetOutputPort());
+        smoothing->SetNumberOfIterations(iterations);
+        smoothing->SetRelaxationFactor(0.1);
+        smoothing->FeatureEdgeSmoothingOff();
+        smoothing->BoundarySmoothingOff();
+        smoothing->Update();
+        mesh = smoothing->GetOutput();
+    }
+    return mesh;
+}
+
+// The largest distance between points of the same id (mm); infinite when the meshes differ in
+// points or triangles.
+double largestPointShift(vtkPolyData* a, vtkPolyData* b) {
+    if (a->GetNumberOfPoints() != b->GetNumberOfPoints() || a->GetNumberOfCells() != b->GetNumberOfCells())
+        return INFINITY;
+    for (vtkIdType c = 0; c < a->GetNumberOfCells(); ++c) {
+        vtkIdList* x = a->GetCell(c)->GetPointIds();
+        vtkIdList* y = b->GetCell(c)->GetPointIds();
+        if (x->GetNumberOfIds() != y->GetNumberOfIds()) return INFINITY;
+        for (vtkIdType k = 0; k < x->GetNumberOfIds(); ++k)
+            if (x->GetId(k) != y->GetId(k)) return INFINITY;
+    }
+    double largest = 0.0;
+    for (vtkIdType i = 0; i < a->GetNumberOfPoints(); ++i) {
+        double p[3], q[3];
+        a->GetPoint(i, p);
+        b->GetPoint(i, q);
+        largest = std::max(largest, std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                              (p[2] - q[2]) * (p[2] - q[2])));
+    }
+    return largest;
+}
+
+TEST(GumPrisms, TheSmoothedBarIsTheBarOfVtksFilters) {
+    // Bars of both jaws with gum entries that differ from node to node, so that every prism has a
+    // shape of its own; and the same chain with one face taken away (an open mesh).
+    for (const bool maxillary : {true, false})
+        for (const int nodes : {2, 7, 43}) {
+            SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla " : "mandible ") << nodes << " nodes");
+            const auto teeth = record(nodes, maxillary);
+            for (QVariantList* list : teeth->gumShapeArrays())
+                for (int k = 0; k < list->size(); ++k) (*list)[k] = 0.15 * ((k * 7) % 5) - 0.2;
+            teeth->gumHeight = 0.4;
+            teeth->gumDepth = 1.2;
+            const auto prisms = GumPrisms::hexagonalPrisms(0, nodes - 1, 2.0, teeth.get(), maxillary);
+            ASSERT_TRUE(prisms);
+            const auto bar = GumPrisms::smoothedGumBar(prisms);
+            ASSERT_TRUE(bar);
+            EXPECT_LT(largestPointShift(bar, barByVtkFilters(prisms)), 1e-4);
+
+            auto open = vtkSmartPointer<vtkPolyData>::New();
+            open->SetPoints(prisms->GetPoints());
+            auto faces = vtkSmartPointer<vtkCellArray>::New();
+            for (vtkIdType c = 1; c < prisms->GetNumberOfCells(); ++c) faces->InsertNextCell(prisms->GetCell(c)->GetPointIds());
+            open->SetPolys(faces);
+            const auto openBar = GumPrisms::smoothedGumBar(open);
+            ASSERT_TRUE(openBar);
+            EXPECT_GT(mxtest::boundaryEdgeCount(openBar), 0);
+            EXPECT_LT(largestPointShift(openBar, barByVtkFilters(open)), 1e-4);
+        }
 }
 
 // Tooth points on an arc of the xy plane at height z, 8 mm apart.
