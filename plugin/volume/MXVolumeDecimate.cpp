@@ -144,32 +144,54 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
     int axis = 0;
     for (int a = 1; a < 3; ++a)
         if (b[2 * a + 1] - b[2 * a] > b[2 * axis + 1] - b[2 * axis]) axis = a;
+    // Each triangle's centroid, and later its slab, on the toolkit's threads (every triangle's
+    // arithmetic is its own, so the values do not depend on the thread count).
+    constexpr int64_t kCellGrain = 1 << 16;
+    const int workers = volumeThreadCount();
     std::vector<double> centroid(static_cast<size_t>(cellCount));
     {
-        vtkNew<vtkIdList> cell;
         vtkCellArray* polys = polyData->GetPolys();
-        double p[3];
-        for (vtkIdType c = 0; c < cellCount; ++c) {
-            polys->GetCellAtId(c, cell);
-            double sum = 0;
-            for (vtkIdType k = 0; k < 3; ++k) {
-                polyData->GetPoint(cell->GetId(k), p);
-                sum += p[axis];
+        vtkPoints* points = polyData->GetPoints();
+        volumeParallelFor(0, cellCount, kCellGrain, workers, [&](int64_t c0, int64_t c1, int) {
+            vtkNew<vtkIdList> cell;
+            double p[3];
+            for (int64_t c = c0; c < c1; ++c) {
+                polys->GetCellAtId(vtkIdType(c), cell);
+                double sum = 0;
+                for (vtkIdType k = 0; k < 3; ++k) {
+                    points->GetPoint(cell->GetId(k), p);
+                    sum += p[axis];
+                }
+                centroid[size_t(c)] = sum / 3.0;
             }
-            centroid[size_t(c)] = sum / 3.0;
-        }
+        });
     }
     slabs = int(std::min<vtkIdType>(slabs, std::max<vtkIdType>(cellCount, 1)));
     std::vector<double> cuts;
     {
+        // The centroids' quantiles: the values a full sort would put at these ranks, each selected
+        // in the part of the list above the previous one.
         std::vector<double> sorted = centroid;
-        std::sort(sorted.begin(), sorted.end());
-        for (int s = 1; s < slabs; ++s) cuts.push_back(sorted[size_t(int64_t(cellCount) * s / slabs)]);
+        size_t from = 0;
+        for (int s = 1; s < slabs; ++s) {
+            const size_t rank = size_t(int64_t(cellCount) * s / slabs);
+            std::nth_element(sorted.begin() + std::ptrdiff_t(from), sorted.begin() + std::ptrdiff_t(rank), sorted.end());
+            cuts.push_back(sorted[rank]);
+            from = rank;
+        }
     }
     std::vector<std::vector<vtkIdType>> slabCells(static_cast<size_t>(slabs));
-    for (vtkIdType c = 0; c < cellCount; ++c) {
-        const size_t s = size_t(std::upper_bound(cuts.begin(), cuts.end(), centroid[size_t(c)]) - cuts.begin());
-        slabCells[s].push_back(c);
+    {
+        std::vector<uint32_t> slabOf(static_cast<size_t>(cellCount));
+        volumeParallelFor(0, cellCount, kCellGrain, workers, [&](int64_t c0, int64_t c1, int) {
+            for (int64_t c = c0; c < c1; ++c)
+                slabOf[size_t(c)] =
+                    static_cast<uint32_t>(std::upper_bound(cuts.begin(), cuts.end(), centroid[size_t(c)]) - cuts.begin());
+        });
+        std::vector<size_t> count(static_cast<size_t>(slabs), 0);
+        for (const uint32_t s : slabOf) ++count[s];
+        for (int s = 0; s < slabs; ++s) slabCells[size_t(s)].reserve(count[size_t(s)]);
+        for (vtkIdType c = 0; c < cellCount; ++c) slabCells[slabOf[size_t(c)]].push_back(c);
     }
     centroid.clear();
     centroid.shrink_to_fit();

@@ -7,6 +7,7 @@
 // in another point order. Each extractor polls both cancel flags between its stages (the box blurs
 // poll them once per plane as well) and releases the grid on every path when it owns it.
 #include <vtkAlgorithmOutput.h>
+#include <vtkCellArray.h>
 #include <vtkDecimatePro.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageImport.h>
@@ -15,6 +16,7 @@
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkPoints.h>
 
 #include <algorithm>
 #include <cassert>
@@ -24,11 +26,13 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeCoarsen.h"
 #include "plugin/volume/MXVolumeFiltersInternal.h"
 #include "plugin/volume/MXVolumeGaussian.h"
+#include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
 namespace mx {
@@ -116,8 +120,47 @@ std::unique_ptr<float[]> copyOf(const float* from, int64_t count) {
     return copy;
 }
 
+// The area of a surface of triangles only, summed on the toolkit's threads; -1 for anything else.
+double triangleArea(vtkPolyData* polyData) {
+    vtkCellArray* polys = polyData->GetPolys();
+    vtkPoints* points = polyData->GetPoints();
+    const vtkIdType cells = polyData->GetNumberOfCells();
+    if (!polys || !points || polys->GetNumberOfCells() != cells || polys->IsHomogeneous() != 3) return -1.0;
+    const int workers = volumeThreadCount();
+    std::vector<double> sums(static_cast<size_t>(workers), 0.0);
+    volumeParallelFor(0, cells, 1 << 16, workers, [&](int64_t c0, int64_t c1, int worker) {
+        vtkNew<vtkIdList> cell;
+        double sum = 0.0;
+        for (int64_t c = c0; c < c1; ++c) {
+            polys->GetCellAtId(vtkIdType(c), cell);
+            double p[3][3];
+            for (int k = 0; k < 3; ++k) points->GetPoint(cell->GetId(k), p[k]);
+            const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            sum += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        }
+        sums[size_t(worker)] += sum;
+    });
+    double area = 0.0;
+    for (const double sum : sums) area += sum;
+    return area;
+}
+
 // min(200 points per mm^2 of the surface, 400,000).
 int drillGuideBudget(vtkPolyData* polyData) {
+    constexpr double kPointsPerMm2 = 200.0;
+    constexpr double kCap = 400000.0;
+    // A large surface (a fine grid's iso-surface) takes the cap whatever the exact area's last
+    // digits: a quick sum of its triangles that clears the cap by far says so without the serial
+    // mass properties.
+    if (polyData->GetNumberOfCells() > 0) {
+        const double quick = triangleArea(polyData);
+        if (kPointsPerMm2 * quick > kCap * 1.001) {
+            platform::log(format("Polydata maxPoints:%f for area:%f", kCap, quick));
+            return static_cast<int>(kCap);
+        }
+    }
     double area = 0.0;
     if (polyData->GetNumberOfCells() > 0) {
         vtkNew<vtkMassProperties> mass;
@@ -125,8 +168,6 @@ int drillGuideBudget(vtkPolyData* polyData) {
         mass->Update();
         area = mass->GetSurfaceArea();
     }
-    constexpr double kPointsPerMm2 = 200.0;
-    constexpr double kCap = 400000.0;
     double budget = kPointsPerMm2 * area;
     if (!(budget < kCap)) budget = kCap;
     platform::log(format("Polydata maxPoints:%f for area:%f", budget, area));
@@ -235,7 +276,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData(float* data
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* data, const double bounds[6],
                                                                        const double spacing[3], float contourValue,
                                                                        bool freeData,
-                                                                       const std::function<void(float*)>& smoothed) {
+                                                                       const std::function<void(float*)>& smoothed,
+                                                                       const std::function<void()>& meshed) {
     GridRelease release(data, freeData);
     platform::log("Start _polydataFromVolumeData2");
     const GridGeometry g(bounds, spacing);
@@ -250,6 +292,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
         surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);
     }
     release.release();
+    if (meshed) meshed();
     if (surface->GetNumberOfPoints() < kParallelDecimationMinPoints) {
         surface = normals(surface);
         if (cancelRequested()) return nullptr;

@@ -136,10 +136,13 @@ public:
                                                          float contourValue, bool freeData);
     // Box blur (radius 2 up to spacing z 0.4 mm, else 1) in place, iso-surface, normals, guide budget.
     // `smoothed`, when given, is called with the grid between the blur and the iso-surface (the
-    // guide build caps it there to keep its clearance around the patient's surface).
+    // guide build caps it there to keep its clearance around the patient's surface). `meshed`, when
+    // given, is called once the iso-surface has been extracted and the grid is no longer read, so
+    // that a caller that keeps the grid can release it before the (memory-hungry) decimation.
     vtkSmartPointer<vtkPolyData> polydataFromVolumeData2(float* data, const double bounds[6], const double spacing[3],
                                                           float contourValue, bool freeData,
-                                                          const std::function<void(float*)>& smoothed = {});
+                                                          const std::function<void(float*)>& smoothed = {},
+                                                          const std::function<void()>& meshed = {});
     // Box blur of radius 2 in place, iso-surface, guide budget (spacing z >= 0.1 mm).
     vtkSmartPointer<vtkPolyData> polydataFromVolumeData3(float* data, const double bounds[6], const double spacing[3],
                                                           float contourValue, bool freeData);

@@ -449,12 +449,13 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // that voxel's centre, and a mesh read by coordinates (the exported STL) is pinched there into
     // non-manifold edges. Half a unit below the iso value no voxel lies on the surface, which moves
     // it by a negligible fraction of a voxel. Once smoothed, the grid is capped around the patient's
-    // surface, so that the guide keeps its clearance there (ClearanceBand).
+    // surface, so that the guide keeps its clearance there (ClearanceBand). The grid is released as
+    // soon as its iso-surface is out: the decimation that follows needs as much memory again.
     const float contour = float(VoxelCode::IsoValue) - 0.5f;
-    vtkSmartPointer<vtkPolyData> mesh =
-        toolkit.polydataFromVolumeData2(data, bounds, spacing, contour, false, [&clearance, contour](float* smoothed) {
-            clearance.capSmoothedGrid(smoothed, contour);
-        });
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(
+        data, bounds, spacing, contour, false,
+        [&clearance, contour](float* smoothed) { clearance.capSmoothedGrid(smoothed, contour); },
+        [&grid] { grid.reset(); });
     grid.reset();
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");

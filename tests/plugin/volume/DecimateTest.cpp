@@ -9,12 +9,16 @@
 #include <vtkDataArray.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageImport.h>
+#include <vtkMassProperties.h>
+#include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkSphereSource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -262,11 +266,42 @@ TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithN
     ASSERT_GE(normals->GetOutput()->GetNumberOfPoints(), MXVolumeToolkit::kParallelDecimationMinPoints);
     vtkSmartPointer<vtkPolyData> expected = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(normals->GetOutput());
 
-    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false);
+    // A caller that keeps the grid is told once the grid is no longer read, and may clear it then.
+    int meshed = 0;
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false, {}, [&] {
+        ++meshed;
+        std::fill(grid.data(), grid.data() + g.voxelCount(), 0.0f);
+    });
     ASSERT_TRUE(mesh);
+    EXPECT_EQ(meshed, 1);
     EXPECT_TRUE(log.contains("slabs)"));
     EXPECT_EQ(openEdges(mesh), 0);
     expectSameMesh(mesh, expected);
+}
+
+// The guide's point budget: 200 points per mm^2 of the surface's area, at most 400,000. A sphere of
+// 500,000 points well above, just above and below the cap's area is decimated to that budget.
+TEST(DecimateExtractTest, GuideBudgetIsTwoHundredPointsPerSquareMillimetreUpToTheCap) {
+    platform::LogCapture log;
+    for (const double area : {2600.0, 2001.0, 1500.0}) {
+        SCOPED_TRACE(area);
+        vtkNew<vtkSphereSource> sphere;
+        sphere->SetRadius(std::sqrt(area / (4.0 * vtkMath::Pi())));
+        sphere->SetThetaResolution(720);
+        sphere->SetPhiResolution(700);
+        sphere->Update();
+        vtkSmartPointer<vtkPolyData> mesh = sphere->GetOutput();
+        ASSERT_GT(mesh->GetNumberOfPoints(), 480000);
+        vtkNew<vtkMassProperties> mass;
+        mass->SetInputData(mesh);
+        mass->Update();
+        const int budget = static_cast<int>(std::min(200.0 * mass->GetSurfaceArea(), 400000.0));
+        vtkSmartPointer<vtkPolyData> expected = MXVolumeToolkit::polyDataDecimateClosedSurface(mesh, budget);
+        vtkSmartPointer<vtkPolyData> decimated = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(mesh);
+        ASSERT_TRUE(decimated);
+        EXPECT_EQ(decimated->GetNumberOfPoints(), expected->GetNumberOfPoints());
+        EXPECT_EQ(decimated->GetNumberOfCells(), expected->GetNumberOfCells());
+    }
 }
 
 }  // namespace decimate_test
