@@ -9,8 +9,12 @@
 // - BM_RebuildImplant: rebuilding one implant's actors after an edit of its angle;
 // - BM_PickOnModel: the test of a picked point against a model of a million triangles (moved from
 //   where it was read), as every guide node pick makes it, with the model's cell locator kept from
-//   the first pick (goal: at most 5 ms); the first pick, which builds the locator, is printed and
-//   reported as the counter "first_pick_ms".
+//   the first pick (goal: at most 5 ms). The model's locator is prepared on a worker when it
+//   arrives, as an imported model's is; the first pick once it is ready is reported as
+//   "first_pick_ms" (goal: at most 20 ms), beside the main thread's share of the arrival
+//   ("arrival_ms"), the time until the locator is ready ("locator_ready_ms", goal: within a second)
+//   and the first pick of a model never prepared, which builds the locator
+//   ("unprepared_first_pick_ms").
 // Needs an X display (`./run bench` runs under Xvfb). Dialogs are answered with their first button
 // and reported on stderr; the run's files go to a temporary folder.
 #include <benchmark/benchmark.h>
@@ -46,6 +50,7 @@
 #include "plugin/guide/GuideNodePicking.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/Picking.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -256,7 +261,7 @@ struct PickModel {
     vtkSmartPointer<vtkPolyData> mesh = vtkSmartPointer<vtkPolyData>::New();
     vtkSmartPointer<vtkActor> actor = vtkSmartPointer<vtkActor>::New();
     std::vector<std::array<double, 3>> picks;
-    double firstMs = 0.0;
+    double firstMs = 0.0, coldMs = 0.0, arrivalMs = 0.0, readyMs = 0.0;
     bool firstTaken = false;
 
     PickModel() {
@@ -276,12 +281,38 @@ struct PickModel {
             picks.push_back({offset[0] + r * std::sin(phi) * std::cos(theta), offset[1] + r * std::sin(phi) * std::sin(theta),
                              offset[2] + r * std::cos(phi)});
         }
-        // The first pick builds the model's locator.
-        const auto start = std::chrono::steady_clock::now();
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
+        // A model that arrives as an imported model does: its locator is prepared on a worker
+        // while the model is shown; the first pick comes once the worker is done (goal: within a
+        // second of the arrival).
+        auto start = Clock::now();
+        mx::view3d::Picking::prepareLocator(mesh);
+        arrivalMs = ms(start, Clock::now());
+        platform::Dispatch::runMainQueueUntil([this] { return mx::view3d::Picking::hasReadyLocator(mesh); }, 600000);
+        readyMs = ms(start, Clock::now());
+        start = Clock::now();
         firstTaken = mx::guide::ViewPickingPort::isOnActor(actor, picks[0].data());
-        firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "BM_PickOnModel: %lld triangles, first pick (builds the locator) %.1f ms\n",
-                     static_cast<long long>(mesh->GetNumberOfCells()), firstMs);
+        firstMs = ms(start, Clock::now());
+        // The same model never prepared: its first pick builds the locator, as every first pick
+        // did before models were prepared.
+        auto unprepared = vtkSmartPointer<vtkPolyData>::New();
+        unprepared->DeepCopy(mesh);
+        auto plainMapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        plainMapper->SetInputData(unprepared);
+        auto plain = vtkSmartPointer<vtkActor>::New();
+        plain->SetMapper(plainMapper);
+        plain->SetPosition(offset[0], offset[1], offset[2]);
+        start = Clock::now();
+        const bool coldTaken = mx::guide::ViewPickingPort::isOnActor(plain, picks[0].data());
+        coldMs = ms(start, Clock::now());
+        firstTaken = firstTaken && coldTaken;
+        std::fprintf(stderr,
+                     "BM_PickOnModel: %lld triangles; prepared at arrival in %.1f ms (main thread), ready after %.1f ms; "
+                     "first pick %.1f ms; first pick of a model not prepared (builds the locator) %.1f ms\n",
+                     static_cast<long long>(mesh->GetNumberOfCells()), arrivalMs, readyMs, firstMs, coldMs);
     }
 };
 
@@ -298,6 +329,9 @@ void BM_PickOnModel(benchmark::State& state) {
     }
     state.counters["triangles"] = double(model.mesh->GetNumberOfCells());
     state.counters["first_pick_ms"] = model.firstMs;
+    state.counters["unprepared_first_pick_ms"] = model.coldMs;
+    state.counters["arrival_ms"] = model.arrivalMs;
+    state.counters["locator_ready_ms"] = model.readyMs;
     state.counters["taken"] = double(taken) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_PickOnModel)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,9 @@ constexpr N3Vector kUp{0, 0, 1};
 // Slab samples are at most this many intervals apart across the slab (wider slabs are sampled
 // more sparsely than the voxels).
 constexpr int kMaxSlabIntervals = 1000;
+// Plane images are computed in bands of at most this many rows (the cancel flag is polled
+// between bands).
+constexpr long kMaxBandRows = 16;
 
 N3Vector add(N3Vector a, N3Vector b) { return N3VectorAdd(a, b); }
 N3Vector scale(N3Vector v, double s) { return N3VectorScalarMultiply(v, s); }
@@ -213,10 +216,15 @@ std::shared_ptr<DCMPix> CPRGenerator::planeImage(long width, long height, double
     if (!pix) return nullptr;
     float* out = pix->fImage();
     const N3Vector rowStep = scale(row, spacingX), columnStep = scale(column, spacingY);
+    // Bands of rows, a few per worker so that a busy worker does not hold the others up; a band
+    // shares the interpolation of the slices its rows pass through.
+    const long bandRows = std::clamp((height + 2 * threadCount() - 1) / (2 * threadCount()), 1L, kMaxBandRows);
+    const long bands = (height + bandRows - 1) / bandRows;
     const bool done = forEachRow(
-        height,
-        [&](long j) {
-            sampler_.sampleLine(add(origin, scale(columnStep, double(j))), rowStep, width, out + j * width);
+        bands,
+        [&](long b) {
+            sampler_.samplePlaneRows(origin, rowStep, columnStep, width, b * bandRows,
+                                     std::min(height, (b + 1) * bandRows), out);
         },
         cancel);
     return done ? pix : nullptr;

@@ -46,7 +46,7 @@
 // - Sagittal: row +y, column -z (the plane x = point.x; up is superior).
 //
 // Work is split by image rows over a pool of worker threads owned by the generator. A cancel
-// flag, when given, is polled between rows; a cancelled computation returns null. A generator may
+// flag, when given, is polled between rows (bands of a few rows for plane images); a cancelled computation returns null. A generator may
 // be called from several threads; their computations run one after the other. An image's pixels
 // are its own: the generator reuses the memory of an earlier image only once no DCMPix holds it.
 #include <array>

@@ -255,6 +255,43 @@ float VolumeSampler::sample(N3Vector p) const {
     return sampleProjected(q.r, q.c, q.w);
 }
 
+// The run of samples k in [first, last] of a line within one slice plane (projected start q,
+// projected step d) that lies inside the slices' voxel centres, with the line in voxel
+// coordinates: fi = i0 + k di, fj = j0 + k dj. Returns false when the line is not finite; first >
+// last when no sample is inside.
+bool VolumeSampler::inPlaneRun(const Projection& q, const Projection& d, long count, InPlaneRun* run) const {
+    run->i0 = (q.r - originR_[0]) * invSpacingX_, run->di = d.r * invSpacingX_;
+    run->j0 = (q.c - originC_[0]) * invSpacingY_, run->dj = d.c * invSpacingY_;
+    if (!std::isfinite(run->i0 + run->di + run->j0 + run->dj)) return false;
+    double lo = 0, hi = double(count - 1);
+    auto limit = [&](double start, double delta, double max) {
+        const double a = -kEdgeTolerance, b = max + kEdgeTolerance;
+        if (delta == 0) {
+            if (!(start >= a && start <= b)) hi = -1;
+            return;
+        }
+        double k1 = (a - start) / delta, k2 = (b - start) / delta;
+        if (k1 > k2) std::swap(k1, k2);
+        lo = std::max(lo, std::ceil(k1));
+        hi = std::min(hi, std::floor(k2));
+    };
+    limit(run->i0, run->di, maxI_);
+    limit(run->j0, run->dj, maxJ_);
+    run->first = hi >= lo ? static_cast<long>(lo) : count;
+    run->last = hi >= lo ? static_cast<long>(hi) : count - 1;
+    return true;
+}
+
+inline VolumeSampler::Cell VolumeSampler::runCell(const InPlaneRun& run, long k) const {
+    const double t = double(k);
+    // Rounding at the ends of the run may step a hair outside: the clamps keep the cell.
+    const double ci = std::clamp(run.i0 + t * run.di, 0.0, maxI_), cj = std::clamp(run.j0 + t * run.dj, 0.0, maxJ_);
+    const long ii = std::min(static_cast<long>(ci), lastCellI_);
+    const long jj = std::min(static_cast<long>(cj), lastCellJ_);
+    return Cell{size_t(jj) * size_t(columns_) + size_t(ii), static_cast<float>(ci - double(ii)),
+                static_cast<float>(cj - double(jj))};
+}
+
 void VolumeSampler::sampleLine(N3Vector start, N3Vector step, long count, float* out) const {
     const Projection q = project(start), d = projectDirection(step);
     if (d.w == 0 && uniformInPlane_) {
@@ -262,50 +299,21 @@ void VolumeSampler::sampleLine(N3Vector start, N3Vector step, long count, float*
         // and their weight hold for the whole line.
         double f = 0;
         const int s = bracket(q.w, &f, nullptr);
-        if (s < 0) {
+        InPlaneRun run;
+        if (s < 0 || !inPlaneRun(q, d, count, &run)) {
             std::fill(out, out + count, outside_);
             return;
         }
         const float* p0 = pixels_[size_t(s)];
         const float* p1 = f > 0 ? pixels_[size_t(s) + 1] : nullptr;
         const float weight = static_cast<float>(f);
-        // Voxel coordinates along the line: fi = i0 + k di, fj = j0 + k dj. Only the run of k
-        // inside the slice needs interpolating; the rest is outside.
-        const double i0 = (q.r - originR_[0]) * invSpacingX_, di = d.r * invSpacingX_;
-        const double j0 = (q.c - originC_[0]) * invSpacingY_, dj = d.c * invSpacingY_;
-        if (!std::isfinite(i0 + di + j0 + dj)) {
-            std::fill(out, out + count, outside_);
-            return;
-        }
-        double lo = 0, hi = double(count - 1);
-        auto limit = [&](double start, double delta, double max) {
-            const double a = -kEdgeTolerance, b = max + kEdgeTolerance;
-            if (delta == 0) {
-                if (!(start >= a && start <= b)) hi = -1;
-                return;
-            }
-            double k1 = (a - start) / delta, k2 = (b - start) / delta;
-            if (k1 > k2) std::swap(k1, k2);
-            lo = std::max(lo, std::ceil(k1));
-            hi = std::min(hi, std::floor(k2));
-        };
-        limit(i0, di, maxI_);
-        limit(j0, dj, maxJ_);
-        const long first = hi >= lo ? static_cast<long>(lo) : count;
-        const long last = hi >= lo ? static_cast<long>(hi) : count - 1;
-        std::fill(out, out + first, outside_);
-        for (long k = first; k <= last; ++k) {
-            const double t = double(k);
-            // Rounding at the ends of the run may step a hair outside: the clamps keep the cell.
-            const double ci = std::clamp(i0 + t * di, 0.0, maxI_), cj = std::clamp(j0 + t * dj, 0.0, maxJ_);
-            const long ii = std::min(static_cast<long>(ci), lastCellI_);
-            const long jj = std::min(static_cast<long>(cj), lastCellJ_);
-            const Cell at{size_t(jj) * size_t(columns_) + size_t(ii), static_cast<float>(ci - double(ii)),
-                          static_cast<float>(cj - double(jj))};
+        std::fill(out, out + run.first, outside_);
+        for (long k = run.first; k <= run.last; ++k) {
+            const Cell at = runCell(run, k);
             const float v0 = bilinear(p0, at);
             out[k] = p1 ? v0 + weight * (bilinear(p1, at) - v0) : v0;
         }
-        std::fill(out + std::max(first, last + 1), out + count, outside_);
+        std::fill(out + std::max(run.first, run.last + 1), out + count, outside_);
         return;
     }
     int hint = -1;
@@ -314,6 +322,88 @@ void VolumeSampler::sampleLine(N3Vector start, N3Vector step, long count, float*
         double f = 0;
         const int s = bracket(q.w + t * d.w, &f, &hint);
         out[k] = s < 0 ? outside_ : interpolate(s, f, q.r + t * d.r, q.c + t * d.c);
+    }
+}
+
+void VolumeSampler::samplePlaneRows(N3Vector origin, N3Vector rowStep, N3Vector columnStep, long width, long first,
+                                    long last, float* image) const {
+    auto rowStart = [&](long j) {
+        return N3Vector{origin.x + columnStep.x * double(j), origin.y + columnStep.y * double(j),
+                        origin.z + columnStep.z * double(j)};
+    };
+    auto lineByLine = [&](long from) {
+        for (long j = from; j < last; ++j) sampleLine(rowStart(j), rowStep, width, image + j * width);
+    };
+    if (first >= last) return;
+    if (isEmpty()) {
+        lineByLine(first);
+        return;
+    }
+    const Projection d = projectDirection(rowStep);
+    const Projection q0 = project(rowStart(first));
+    InPlaneRun run;
+    // Rows within slice planes that all follow the same track across the slices (a vertical
+    // section of an axial volume): the bilinear values of a slice along that track are the same
+    // for every row that needs the slice, so each slice is interpolated once for the band and the
+    // rows only blend two of them. Any other plane is sampled line by line.
+    if (!(d.w == 0 && uniformInPlane_) || width <= 0 || !inPlaneRun(q0, d, width, &run)) {
+        lineByLine(first);
+        return;
+    }
+    const long inside = run.first <= run.last ? run.last - run.first + 1 : 0;
+    thread_local std::vector<Cell> cells;
+    cells.resize(size_t(inside));
+    for (long k = 0; k < inside; ++k) cells[size_t(k)] = runCell(run, run.first + k);
+    // Two slices' values along the track, each with the slice it holds (-1: none).
+    thread_local std::vector<float> values[2];
+    int held[2] = {-1, -1};
+    for (auto& v : values) v.resize(size_t(inside));
+    const bool towardsHigherSlices = projectDirection(columnStep).w > 0;
+    auto sliceValues = [&](int slice, int keep) -> const float* {
+        for (int b = 0; b < 2; ++b)
+            if (held[b] == slice) return values[b].data();
+        const int b = held[0] == keep ? 1 : 0;
+        const float* pixels = pixels_[size_t(slice)];
+        float* v = values[b].data();
+        for (long k = 0; k < inside; ++k) v[k] = bilinear(pixels, cells[size_t(k)]);
+        held[b] = slice;
+        // The rows go on to the slice beyond this one: ask for its values along the track now,
+        // so that they arrive from memory while this slice's values are being used.
+        const int ahead = slice + (towardsHigherSlices ? 1 : -1);
+        if (ahead >= 0 && ahead < sliceCount()) {
+            const float* next = pixels_[size_t(ahead)];
+            for (long k = 0; k < inside; ++k) {
+                __builtin_prefetch(next + cells[size_t(k)].offset);
+                __builtin_prefetch(next + cells[size_t(k)].offset + stepJ_);
+            }
+        }
+        return v;
+    };
+    for (long j = first; j < last; ++j) {
+        const Projection q = project(rowStart(j));
+        if (q.r != q0.r || q.c != q0.c) {
+            // The plane leaves the track (rounding of a slanted plane): the rest line by line.
+            lineByLine(j);
+            return;
+        }
+        float* out = image + j * width;
+        double f = 0;
+        const int s = bracket(q.w, &f, nullptr);
+        if (s < 0) {
+            std::fill(out, out + width, outside_);
+            continue;
+        }
+        const float* v0 = sliceValues(s, s + 1);
+        float* line = out + run.first;
+        if (f > 0) {
+            const float* v1 = sliceValues(s + 1, s);
+            const float weight = static_cast<float>(f);
+            for (long k = 0; k < inside; ++k) line[k] = v0[k] + weight * (v1[k] - v0[k]);
+        } else {
+            std::copy(v0, v0 + inside, line);
+        }
+        std::fill(out, out + std::min(run.first, width), outside_);
+        std::fill(out + std::max(run.first, run.last + 1), out + width, outside_);
     }
 }
 

@@ -93,6 +93,11 @@ public:
     float sampleProjected(double r, double c, double w, int* sliceHint = nullptr) const;
     // `count` values at start + k * step, k = 0 .. count - 1, into `out`.
     void sampleLine(N3Vector start, N3Vector step, long count, float* out) const;
+    // Rows [first, last) of a plane image: row j holds the `width` values of the line from
+    // origin + j * columnStep along rowStep, at image + j * width. The same values as sampleLine
+    // row by row.
+    void samplePlaneRows(N3Vector origin, N3Vector rowStep, N3Vector columnStep, long width, long first, long last,
+                         float* image) const;
     // `count` values at the projected points, each moved by `shift`, into `out`.
     void samplePoints(const Projection* points, long count, const Projection& shift, float* out) const;
 
@@ -102,6 +107,14 @@ private:
         size_t offset = 0;
         float a = 0, b = 0;
     };
+    // A line within one slice plane in voxel coordinates (fi = i0 + k di, fj = j0 + k dj) and the
+    // run [first, last] of its samples inside the voxel centres (first > last: none).
+    struct InPlaneRun {
+        double i0 = 0, di = 0, j0 = 0, dj = 0;
+        long first = 0, last = -1;
+    };
+    bool inPlaneRun(const Projection& q, const Projection& d, long count, InPlaneRun* run) const;
+    Cell runCell(const InPlaneRun& run, long k) const;
     // Fills the sampler from the slices; the reason when they cannot be sampled, else empty.
     std::string build(const DCMPixList& slices);
     // Index k of the slice pair [k, k + 1] bracketing w and the weight of slice k + 1, or -1

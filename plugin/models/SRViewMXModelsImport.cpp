@@ -32,6 +32,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
@@ -253,6 +254,8 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
         mapper->SetInputData(polyData);
         mapper->Update();
     }
+    // The model is picked on (guide nodes, landmarks): its cell locator is built meanwhile.
+    view3d::Picking::prepareLocator(polyData);
     // 4 (continued). The old model goes now: the user asked for the new one. Its file goes only
     //    after the new file and the plan naming it are written (12, 13), so that a kill in
     //    between leaves a plan naming a file that exists.

@@ -1,13 +1,22 @@
 #include "plugin/view3d/Picking.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <memory>
+#include <vector>
 
 #include <vtkActor.h>
+#include <vtkCellArray.h>
 #include <vtkCellLocator.h>
+#include <vtkDataArray.h>
 #include <vtkCellPicker.h>
 #include <vtkGenericCell.h>
 #include <vtkPolyData.h>
+#include <vtkPoints.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
@@ -47,14 +56,23 @@ vtkSmartPointer<vtkCellLocator> newLocator(vtkPolyData* mesh) {
     return locator;
 }
 
-// The cell locators of the last few meshes picks were tested against, newest first (main thread
-// only). An entry serves only the very mesh it was built on (a weak reference: a mesh freed and
-// another made at the same address is not it) in the state it was built from (its modification
-// time); otherwise it is rebuilt.
+// A locator built on a worker for a mesh that has just arrived. The worker writes `locator` and
+// then sets `done`; the main thread reads `locator` only once it has seen `done`.
+struct LocatorBuild {
+    std::atomic<bool> done{false};
+    vtkSmartPointer<vtkCellLocator> locator;
+};
+
+// The cell locators of the last few meshes picks were tested against or that were prepared,
+// newest first (main thread only). An entry serves only the very mesh it was built on (a weak
+// reference: a mesh freed and another made at the same address is not it) in the state it was
+// built from (its modification time); otherwise it is rebuilt. An entry may still wait for its
+// worker (`build`).
 struct LocatorEntry {
     vtkWeakPointer<vtkPolyData> mesh;
     vtkMTimeType builtFrom = 0;
     vtkSmartPointer<vtkCellLocator> locator;
+    std::shared_ptr<LocatorBuild> build;
 };
 constexpr size_t kCachedLocators = 4;
 std::deque<LocatorEntry>& locatorCache() {
@@ -62,30 +80,160 @@ std::deque<LocatorEntry>& locatorCache() {
     return cache;
 }
 
-vtkSmartPointer<vtkCellLocator> locatorFor(vtkPolyData* mesh) {
-    if (!platform::Dispatch::isMainThread()) return newLocator(mesh);
+// The entry of `mesh` moved to the front; null when there is none.
+LocatorEntry* cachedEntry(vtkPolyData* mesh) {
     std::deque<LocatorEntry>& cache = locatorCache();
-    const vtkMTimeType now = mesh->GetMTime();
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->mesh.Get() != mesh) continue;
-        if (it->builtFrom == now) {
-            LocatorEntry hit = *it;
-            cache.erase(it);
-            cache.push_front(hit);
-            return hit.locator;
-        }
+        LocatorEntry entry = *it;
         cache.erase(it);
-        break;
+        cache.push_front(entry);
+        return &cache.front();
     }
-    // Entries of freed meshes go first, then the oldest beyond the limit.
-    std::erase_if(cache, [](const LocatorEntry& entry) { return !entry.mesh; });
-    LocatorEntry made{mesh, now, newLocator(mesh)};
-    cache.push_front(made);
+    return nullptr;
+}
+
+// A new entry for `mesh` at the front, in place of an older one of the same mesh; entries of
+// freed meshes go first, then the oldest beyond the limit.
+LocatorEntry& newEntry(vtkPolyData* mesh, vtkMTimeType now) {
+    std::deque<LocatorEntry>& cache = locatorCache();
+    std::erase_if(cache, [mesh](const LocatorEntry& entry) { return !entry.mesh || entry.mesh.Get() == mesh; });
+    cache.push_front(LocatorEntry{mesh, now, nullptr, nullptr});
     while (cache.size() > kCachedLocators) cache.pop_back();
+    return cache.front();
+}
+
+// The arrays a locator reads: the points, then the offsets and connectivity of the vertices,
+// lines, polygons and strips (in vtkPolyData's cell order, so that cell ids stay the same).
+std::vector<vtkDataArray*> geometryArrays(vtkPolyData* mesh) {
+    std::vector<vtkDataArray*> arrays{mesh->GetPoints() ? mesh->GetPoints()->GetData() : nullptr};
+    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()}) {
+        arrays.push_back(cells ? cells->GetOffsetsArray() : nullptr);
+        arrays.push_back(cells ? cells->GetConnectivityArray() : nullptr);
+    }
+    return arrays;
+}
+
+// A mesh of the copied arrays (in the order of geometryArrays); null when they do not make one.
+vtkSmartPointer<vtkPolyData> meshOf(const std::vector<vtkSmartPointer<vtkDataArray>>& arrays) {
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetData(arrays[0]);
+    mesh->SetPoints(points);
+    std::array<vtkSmartPointer<vtkCellArray>, 4> cells;
+    for (size_t k = 0; k < 4; ++k) {
+        cells[k] = vtkSmartPointer<vtkCellArray>::New();
+        if (arrays[1 + 2 * k] && !cells[k]->SetData(arrays[1 + 2 * k], arrays[2 + 2 * k])) return nullptr;
+    }
+    mesh->SetVerts(cells[0]);
+    mesh->SetLines(cells[1]);
+    mesh->SetPolys(cells[2]);
+    mesh->SetStrips(cells[3]);
+    return mesh;
+}
+
+// The main thread's part of a prepared locator once a worker has made room for the copy: the
+// mesh's arrays copied into `blanks`, if the entry still waits for this build and its mesh is
+// still there, unchanged since it was prepared; then the locator is built on a worker. Otherwise
+// the build is given up (the next pick builds the locator).
+void copyAndBuild(const std::shared_ptr<LocatorBuild>& build, const std::vector<vtkSmartPointer<vtkDataArray>>& blanks) {
+    auto& cache = locatorCache();
+    auto it = std::find_if(cache.begin(), cache.end(), [&](const LocatorEntry& e) { return e.build == build; });
+    if (it == cache.end()) return;
+    LocatorEntry* entry = &*it;
+    vtkPolyData* mesh = entry->mesh.Get();
+    auto giveUp = [entry] { entry->build.reset(); };
+    if (!mesh || mesh->GetMTime() != entry->builtFrom) return giveUp();
+    const std::vector<vtkDataArray*> arrays = geometryArrays(mesh);
+    for (size_t k = 0; k < arrays.size(); ++k) {
+        vtkDataArray* from = arrays[k];
+        vtkDataArray* to = blanks[k];
+        if (!from != !to) return giveUp();
+        if (!from) continue;
+        if (from->GetDataType() != to->GetDataType() || from->GetNumberOfComponents() != to->GetNumberOfComponents() ||
+            from->GetNumberOfTuples() != to->GetNumberOfTuples() || !from->HasStandardMemoryLayout())
+            return giveUp();
+        const size_t bytes = size_t(from->GetNumberOfValues()) * size_t(from->GetDataTypeSize());
+        if (bytes > 0) std::memcpy(to->GetVoidPointer(0), from->GetVoidPointer(0), bytes);
+    }
+    vtkSmartPointer<vtkPolyData> copy = meshOf(blanks);
+    if (!copy) return giveUp();
+    platform::Dispatch::globalAsync(
+        [build, copy] {
+            build->locator = newLocator(copy);
+            build->done.store(true, std::memory_order_release);
+        },
+        platform::QueuePriority::Low);
+}
+
+vtkSmartPointer<vtkCellLocator> locatorFor(vtkPolyData* mesh) {
+    if (!platform::Dispatch::isMainThread()) return newLocator(mesh);
+    const vtkMTimeType now = mesh->GetMTime();
+    LocatorEntry* entry = cachedEntry(mesh);
+    if (entry && entry->builtFrom == now) {
+        if (!entry->locator && entry->build && entry->build->done.load(std::memory_order_acquire))
+            entry->locator = entry->build->locator;
+        // A worker still building: the pick builds its own rather than wait for it.
+        if (!entry->locator) entry->locator = newLocator(mesh);
+        entry->build.reset();
+        return entry->locator;
+    }
+    LocatorEntry& made = newEntry(mesh, now);
+    made.locator = newLocator(mesh);
     return made.locator;
 }
 
 }  // namespace
+
+void Picking::prepareLocator(vtkPolyData* mesh) {
+    if (!platform::Dispatch::isMainThread() || !mesh || !mesh->GetPoints() || mesh->GetNumberOfCells() == 0) return;
+    const vtkMTimeType now = mesh->GetMTime();
+    if (LocatorEntry* entry = cachedEntry(mesh); entry && entry->builtFrom == now) return;
+    // Empty arrays of the mesh's types and sizes; the memory of a large mesh takes long to be
+    // given to the process, so a worker takes it (touching every page), and the main thread then
+    // only copies the values, while nothing else can change them.
+    struct Blank {
+        vtkSmartPointer<vtkDataArray> array;
+        vtkIdType tuples = 0;
+    };
+    std::vector<Blank> blanks;
+    for (vtkDataArray* from : geometryArrays(mesh)) {
+        if (from && !from->HasStandardMemoryLayout()) return;  // the pick builds the locator
+        Blank blank;
+        if (from) {
+            blank.array = vtk::TakeSmartPointer(from->NewInstance());
+            blank.array->SetNumberOfComponents(from->GetNumberOfComponents());
+            blank.tuples = from->GetNumberOfTuples();
+        }
+        blanks.push_back(blank);
+    }
+    LocatorEntry& entry = newEntry(mesh, now);
+    entry.build = std::make_shared<LocatorBuild>();
+    platform::Dispatch::globalAsync(
+        [build = entry.build, blanks = std::move(blanks)] {
+            std::vector<vtkSmartPointer<vtkDataArray>> arrays;
+            for (const Blank& blank : blanks) {
+                if (blank.array) {
+                    blank.array->SetNumberOfTuples(blank.tuples);
+                    const size_t bytes = size_t(blank.array->GetNumberOfValues()) * size_t(blank.array->GetDataTypeSize());
+                    if (bytes > 0) std::memset(blank.array->GetVoidPointer(0), 0, bytes);
+                }
+                arrays.push_back(blank.array);
+            }
+            platform::Dispatch::mainAsync([build, arrays = std::move(arrays)] { copyAndBuild(build, arrays); });
+        },
+        platform::QueuePriority::Low);
+}
+
+bool Picking::hasReadyLocator(vtkPolyData* mesh) {
+    if (!platform::Dispatch::isMainThread() || !mesh) return false;
+    for (const LocatorEntry& entry : locatorCache()) {
+        if (entry.mesh.Get() != mesh) continue;
+        return entry.builtFrom == mesh->GetMTime() &&
+               (entry.locator || (entry.build && entry.build->done.load(std::memory_order_acquire)));
+    }
+    return false;
+}
 
 bool Picking::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
     if (!mesh || mesh->GetNumberOfCells() == 0) return false;

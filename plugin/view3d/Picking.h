@@ -34,6 +34,14 @@ public:
     // meshes on the main thread); a mesh changed since (a newer modification time: call Modified()
     // after editing its points or cells in place) gets a new one.
     static bool mx_pointOnPolyData(const double p[3], vtkPolyData* mesh);
+    // For a mesh that has just been shown: builds its cell locator on a worker, from a copy of
+    // its points and cells, so that the first pick on it finds the locator ready. The mesh may
+    // change or be freed meanwhile: a changed mesh gets a new locator at its next pick, and a pick
+    // that comes before the worker is done builds its own. Nothing for a mesh without cells or
+    // one whose locator is kept or on its way.
+    static void prepareLocator(vtkPolyData* mesh);
+    // Whether a pick on `mesh` in its present state would find its locator ready.
+    static bool hasReadyLocator(vtkPolyData* mesh);
 
 private:
     SRView* view_;

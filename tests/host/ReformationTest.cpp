@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "host/imaging/CPRGenerator.h"
 #include "host/imaging/N3BezierPath.h"
@@ -316,6 +317,86 @@ TEST(VolumeSamplerTest, JitteredPhantomSlicesAreReproducedAtVoxelCentresAndBlend
                 EXPECT_NEAR(sampler.sample({c.x, c.y, z}), expected, 1e-2);
             }
     }
+}
+
+// A value that trilinear interpolation does not reproduce, so that any change in the cells,
+// weights or slices used shows.
+float ripple(N3Vector p) { return float(100 * std::sin(1.7 * p.x) * std::cos(1.1 * p.y) + 40 * std::sin(2.3 * p.z)); }
+
+TEST(VolumeSamplerTest, PlaneRowsEqualTheirLinesInEveryBand) {
+    // Each plane is sampled whole and in bands of 1, 2 and 5 rows; every row must equal
+    // sampleLine of the same line to the bit, for planes that share one track through the slices
+    // (a vertical plane of an axial volume) and for those that do not.
+    struct Case {
+        const char* name;
+        SeriesLayout layout;
+        N3Vector origin, rowStep, columnStep;
+        long width, height;
+        bool shiftSecondSlice = false;  // the second slice moved within its plane
+    };
+    SeriesLayout axial;
+    axial.columns = 9;
+    axial.rows = 7;
+    axial.spacingX = 0.5;
+    axial.spacingY = 0.6;
+    axial.origin = {1, -2, 0};
+    axial.positions = {3.0, 0.0, 0.4, 1.2, 2.0, 2.2};  // uneven, out of order
+    SeriesLayout tilted = axial;  // a tilted gantry: the rows climb
+    tilted.row = N3VectorNormalize({1, 0, 0.2});
+    tilted.column = {0, 1, 0};
+    SeriesLayout single = axial;
+    single.positions = {1.0};
+    const double c = std::sqrt(0.5);
+    const std::vector<Case> cases{
+        // Down from above the slices to below them, entering and leaving the slices sideways;
+        // rows land on slice positions (0.4 mm steps from 3.4).
+        {"vertical plane downwards", axial, {0.2, -2.5, 3.4}, {0.3 * c, 0.3 * c, 0}, {0, 0, -0.4}, 23, 11},
+        {"vertical plane upwards", axial, {5.3, 2.1, -0.5}, {-0.35 * c, -0.25, 0}, {0, 0, 0.3}, 19, 14},
+        {"vertical plane beside the slices", axial, {-3, -2.5, 3.0}, {0, 0.2, 0}, {0, 0, -0.25}, 10, 12},
+        {"slanted plane", axial, {0.5, -1.5, 3.1}, {0.3, 0.1, 0}, {0.05, 0, -0.3}, 17, 12},
+        {"axial plane", axial, {0.3, -2.2, 1.7}, {0.25, 0, 0}, {0, 0.3, 0}, 20, 15},
+        {"tilted gantry", tilted, {0.5, -1.5, 3.1}, {0.3, 0.1, 0}, {0, 0, -0.3}, 17, 12},
+        {"shifted slice", axial, {0.2, -2.5, 3.4}, {0.3 * c, 0.3 * c, 0}, {0, 0, -0.4}, 23, 11, true},
+        {"single slice", single, {0.5, -1.5, 2.0}, {0.3, 0.1, 0}, {0, 0, -0.1}, 17, 20},
+    };
+    for (const Case& cs : cases) {
+        auto list = makeSeries(cs.layout, ripple);
+        if (cs.shiftSecondSlice) {
+            const double o[3] = {list[1]->originX() + 0.25, list[1]->originY(), list[1]->originZ()};
+            list[1]->setOriginDouble(o);
+        }
+        VolumeSampler sampler(list);
+        ASSERT_FALSE(sampler.isEmpty()) << cs.name;
+        sampler.setOutsideValue(-1000.0f);
+        const size_t pixels = size_t(cs.width * cs.height);
+        std::vector<float> expected(pixels);
+        long inside = 0;
+        for (long j = 0; j < cs.height; ++j) {
+            sampler.sampleLine(N3VectorAdd(cs.origin, N3VectorScalarMultiply(cs.columnStep, double(j))), cs.rowStep,
+                               cs.width, expected.data() + j * cs.width);
+        }
+        for (float v : expected) inside += v != -1000.0f ? 1 : 0;
+        const bool besides = std::string(cs.name) == "vertical plane beside the slices";
+        EXPECT_EQ(inside == 0, besides) << cs.name;
+        EXPECT_EQ(size_t(inside) < pixels, true) << cs.name << ": the plane should reach outside";
+        for (long band : {cs.height, 1L, 2L, 5L}) {
+            std::vector<float> image(pixels, 12345.0f);
+            for (long first = 0; first < cs.height; first += band)
+                sampler.samplePlaneRows(cs.origin, cs.rowStep, cs.columnStep, cs.width, first,
+                                        std::min(cs.height, first + band), image.data());
+            for (size_t i = 0; i < pixels; ++i)
+                ASSERT_EQ(image[i], expected[i]) << cs.name << ", bands of " << band << ", pixel " << i % cs.width
+                                                 << ", row " << i / cs.width;
+        }
+    }
+    // An empty sampler gives the outside value everywhere; an empty range writes nothing.
+    VolumeSampler empty;
+    std::vector<float> image(12, 0.0f);
+    empty.samplePlaneRows({0, 0, 0}, {1, 0, 0}, {0, 0, -1}, 4, 0, 3, image.data());
+    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](float v) { return v == -1024.0f; }));
+    std::fill(image.begin(), image.end(), 7.0f);
+    empty.samplePlaneRows({0, 0, 0}, {1, 0, 0}, {0, 0, -1}, 4, 2, 2, image.data());
+    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](float v) { return v == 7.0f; }));
 }
 
 // ---- Transverse sections --------------------------------------------------------------------
@@ -692,6 +773,41 @@ TEST(ReformationTest, MprImagesCoverTheVolumeInTheirOrientation) {
 }
 
 // ---- Threads and cancelling -----------------------------------------------------------------
+
+TEST(ReformationTest, EveryRowOfASectionIsTheLineOfItsFrame) {
+    // Sections whose rows do not divide evenly into the workers' bands, on one to eight workers,
+    // reaching above and below the volume: every row is the line the image's frame says it shows.
+    const auto& v = phantom();
+    const auto& g = v.geometry;
+    const N3BezierPath path = archPath(g, (g.boneBottomZ + g.boneTopZ) / 2);
+    const auto series = *viewerfx::phantomPixList(v);
+    for (int threads : {1, 3, 8}) {
+        CPRGenerator generator(threads);
+        ASSERT_TRUE(generator.setVolume(series));
+        for (const auto& [s, width, height, spacing] :
+             {std::tuple{0.4, 61L, 37L, 0.3}, std::tuple{0.7, 40L, 201L, 0.25}, std::tuple{0.1, 9L, 1L, 0.2}}) {
+            auto pix = generator.transverseSection(path, s, width, height, spacing);
+            ASSERT_TRUE(pix);
+            double o[9];
+            pix->orientationDouble(o);
+            const N3Vector origin{pix->originX(), pix->originY(), pix->originZ()};
+            const N3Vector rowStep{o[0] * spacing, o[1] * spacing, o[2] * spacing};
+            const N3Vector columnStep{o[3] * spacing, o[4] * spacing, o[5] * spacing};
+            std::vector<float> line(size_t(width), 0.0f);
+            long outside = 0;
+            for (long j = 0; j < height; ++j) {
+                generator.volume().sampleLine(N3VectorAdd(origin, N3VectorScalarMultiply(columnStep, double(j))),
+                                              rowStep, width, line.data());
+                for (long x = 0; x < width; ++x) {
+                    ASSERT_EQ(at(*pix, x, j), line[size_t(x)]) << threads << " workers, " << height << " rows, pixel "
+                                                               << x << ", row " << j;
+                    outside += line[size_t(x)] == generator.volume().outsideValue() ? 1 : 0;
+                }
+            }
+            if (height > 100) EXPECT_GT(outside, 0) << "the tall section reaches beyond the volume";
+        }
+    }
+}
 
 TEST(ReformationTest, ResultsDoNotDependOnTheThreadCountAndCancelStops) {
     const auto& v = phantom();
