@@ -47,6 +47,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -422,6 +423,26 @@ double peakRssGiB() {
     return double(usage.ru_maxrss) * 1024.0 / double(1ULL << 30);  // ru_maxrss is in KiB
 }
 
+// The process's peak resident size since the last reset (VmHWM, GiB); 0 when it cannot be read.
+double residentHighWaterGiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib / double(1 << 20);
+}
+
+// Starts a new peak: VmHWM drops to the present resident size. False when the kernel refuses.
+bool resetResidentHighWater() {
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs) return false;
+    const bool written = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && written;
+}
+
 vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
     edges->SetInputData(mesh);
@@ -439,7 +460,12 @@ void BM_FullBuild(benchmark::State& state) {
     mg::BuildResult result;
     // Seconds from the start to each progress step and to the end: arch and union (step 1), the
     // forbidden space (2), the arch's difference (3), clearances, blur and holes (4), meshing (end).
+    // The peak resident size of each stage (VmHWM, reset at every step; the reset also lowers the
+    // process's own peak, so the overall peak is kept here).
     std::array<double, 5> at{};
+    std::array<double, 6> stagePeak{};
+    double peak = peakRssGiB();
+    const bool perStage = resetResidentHighWater();
     double total = 0;
     for (auto _ : state) {
         MXVolumeContext context;  // the machine's real budget
@@ -449,15 +475,25 @@ void BM_FullBuild(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         result = pipeline.run(f.snapshot, [&](int step, int) {
             at[size_t(step)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (perStage && step > 0) {
+                stagePeak[size_t(step)] = residentHighWaterGiB();
+                resetResidentHighWater();
+            }
         });
         total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (perStage) stagePeak[5] = residentHighWaterGiB();
     }
+    if (perStage)
+        for (int step = 1; step <= 5; ++step) {
+            state.counters["stage" + std::to_string(step) + "_peak_gib"] = stagePeak[size_t(step)];
+            peak = std::max(peak, stagePeak[size_t(step)]);
+        }
     for (int step = 1; step < 5; ++step)
         state.counters["stage" + std::to_string(step) + "_s"] = at[size_t(step)] - at[size_t(step - 1)];
     state.counters["stage5_s"] = total - at[4];
     state.counters["resolution"] = f.snapshot.resolution;
     state.counters["failure"] = double(int(result.failure));
-    state.counters["peak_rss_gib"] = peakRssGiB();
+    state.counters["peak_rss_gib"] = std::max(peak, peakRssGiB());
     if (result.mesh) {
         state.counters["points"] = double(result.mesh->GetNumberOfPoints());
         // Read by coordinates, as an exported STL is (the normals duplicate points along sharp edges).

@@ -1,17 +1,19 @@
 // Rasterising closed meshes into float voxel grids: VTK finds the voxels whose centres lie inside
-// the mesh (vtkPolyDataToImageStencil), vtkMXImageStencil turns them into an image holding the
-// inside value inside and 0 outside, and vtkMXImageExport writes or combines that image into the
-// caller's grid.
+// the mesh (vtkPolyDataToImageStencil), and each voxel is written or combined into the caller's
+// grid as if from an image holding the inside value inside and 0 outside.
 //
-// A large grid is rasterised in slabs of planes on several threads: each slab runs the same
-// pipeline over its own planes with its own copy of the mesh, and merges them row by row with the
-// same rules; the stencil of a plane depends only on its own index, so the grid is the same.
+// Over the whole grid, that image is made (vtkMXImageStencil) and vtkMXImageExport writes or
+// combines it into the grid. Over a sub-extent or in slabs, the stencil's runs are merged straight
+// into the grid by the same per-voxel rules, each run with a row of its value, with no image.
+//
+// A large grid is rasterised in slabs of planes on several threads: each slab finds the stencil of
+// its own planes with its own copy of the mesh and merges it; the stencil of a plane depends only
+// on its own index, so the grid is the same.
 //
 // A small mesh combined by union, special union or difference changes no voxel outside its own
-// bounds (those modes leave a voxel alone where the image holds 0), so the same pipeline then runs
-// only over the voxels the mesh can reach and the result is merged row by row with the same
-// per-voxel rules. The stencil of a voxel depends only on its global index, origin and spacing,
-// so both ways give the same grid.
+// bounds (those modes leave a voxel alone where the image holds 0), so the stencil then covers
+// only the voxels the mesh can reach. The stencil of a voxel depends only on its global index,
+// origin and spacing, so both ways give the same grid.
 #include "plugin/volume/MXVolumeRasterise.h"
 
 #include <vtkCallbackCommand.h>
@@ -116,13 +118,26 @@ vtkSmartPointer<vtkCallbackCommand> abortObserver(const CancelPoll& poll) {
     return command;
 }
 
-// The stencil of the mesh over `extent` and the image holding inVal inside and 0 outside, both on
-// the grid's voxel centres. Null when cancelled.
-vtkSmartPointer<vtkImageData> insideImage(const CancelPoll& poll, vtkPolyData* mesh,
-                                          const std::array<double, 3>& origin, const double spacing[3],
-                                          const int extent[6], double inVal, int threads = 0) {
-    const vtkSmartPointer<vtkCallbackCommand> onProgress = abortObserver(poll);
+// The stencil of the mesh over `extent` on the grid's voxel centres. Null when cancelled.
+vtkSmartPointer<vtkImageStencilData> insideStencil(const CancelPoll& poll, vtkPolyData* mesh,
+                                                   const std::array<double, 3>& origin, const double spacing[3],
+                                                   const int extent[6]) {
+    vtkNew<vtkPolyDataToImageStencil> stencilSource;
+    stencilSource->SetInputData(mesh);
+    stencilSource->SetOutputOrigin(origin[0], origin[1], origin[2]);
+    stencilSource->SetOutputSpacing(spacing[0], spacing[1], spacing[2]);
+    stencilSource->SetOutputWholeExtent(const_cast<int*>(extent));
+    stencilSource->AddObserver(vtkCommand::ProgressEvent, abortObserver(poll));
+    stencilSource->Update();
+    if (poll.cancelled()) return nullptr;
+    return stencilSource->GetOutput();
+}
 
+// The image holding inVal inside the stencil and 0 outside, on the stencil's extent (the whole
+// grid's pipeline hands it to the grid exporter). Null when cancelled.
+vtkSmartPointer<vtkImageData> insideImage(const CancelPoll& poll, vtkImageStencilData* stencilData,
+                                          const std::array<double, 3>& origin, const double spacing[3],
+                                          const int extent[6], double inVal) {
     // Input image: extent, geometry and type of the output; its values are never read.
     vtkNew<vtkImageData> image;
     image->SetSpacing(spacing[0], spacing[1], spacing[2]);
@@ -130,46 +145,60 @@ vtkSmartPointer<vtkImageData> insideImage(const CancelPoll& poll, vtkPolyData* m
     image->SetOrigin(origin[0], origin[1], origin[2]);
     image->AllocateScalars(VTK_FLOAT, 1);
 
-    vtkNew<vtkPolyDataToImageStencil> stencilSource;
-    stencilSource->SetInputData(mesh);
-    stencilSource->SetOutputOrigin(origin[0], origin[1], origin[2]);
-    stencilSource->SetOutputSpacing(spacing[0], spacing[1], spacing[2]);
-    stencilSource->SetOutputWholeExtent(const_cast<int*>(extent));
-    stencilSource->AddObserver(vtkCommand::ProgressEvent, onProgress);
-    stencilSource->Update();
-    if (poll.cancelled()) return nullptr;
-
     vtkNew<vtkMXImageStencil> stencil;
     stencil->SetInputData(image);
-    stencil->SetStencilData(stencilSource->GetOutput());
+    stencil->SetStencilData(stencilData);
     stencil->ReverseStencilOn();
     stencil->SetBackgroundValue(inVal);
     stencil->SetAbortCheck([&poll] { return poll.cancelled(); });
-    if (threads > 0) stencil->SetNumberOfThreads(threads);
     stencil->Update();
     if (stencil->GetAbortExecute() || poll.cancelled()) return nullptr;
     return stencil->GetOutput();
 }
 
-// Merges the rows of `inside` (over `extent`) into the grid by the mode's rule; false when
+// Merges the stencil (over `extent`) into the grid by the mode's rule, straight from its runs: each
+// row is cut into the runs inside the stencil, where the image of the whole grid's pipeline holds
+// inVal, and the gaps between them, where it holds 0, and every run is combined with a row of that
+// value by the same rule. Gaps are skipped where the mode leaves the grid alone on 0. False when
 // cancelled (polled once per plane).
-bool mergeRows(const CancelPoll& poll, const std::atomic<bool>* stop, VoxelCombine mode, const float* s,
-               const int extent[6], const GridGeometry& grid, float* data) {
+bool mergeStencil(const CancelPoll& poll, const std::atomic<bool>* stop, VoxelCombine mode,
+                  vtkImageStencilData* stencil, float inVal, const int extent[6], const GridGeometry& grid,
+                  float* data) {
     const int64_t ex = extent[1] - extent[0] + 1;
-    const int64_t ey = extent[3] - extent[2] + 1;
+    const std::vector<float> insideRow(size_t(ex), inVal);
+    const std::vector<float> outsideRow(size_t(ex), 0.0f);
+    const bool gapsChange = !voxelCombineKeepsEmptyImage(mode);
     for (int k = extent[4]; k <= extent[5]; ++k) {
         if ((stop && stop->load()) || poll.cancelled()) return false;
         for (int j = extent[2]; j <= extent[3]; ++j) {
-            const float* row = s + (int64_t(k - extent[4]) * ey + (j - extent[2])) * ex;
-            combineVoxels(mode, row, data + grid.index(extent[0], j, k), ex);
+            float* row = data + grid.index(extent[0], j, k);
+            int next = extent[0];  // first voxel of the row not yet merged
+            int r1 = 0, r2 = 0, iter = 0;
+            while (stencil->GetNextExtent(r1, r2, extent[0], extent[1], j, k, iter)) {
+                r1 = std::max(r1, next);
+                if (r2 < r1) continue;
+                if (gapsChange && r1 > next) combineVoxels(mode, outsideRow.data(), row + (next - extent[0]), r1 - next);
+                combineVoxels(mode, insideRow.data(), row + (r1 - extent[0]), int64_t(r2) - r1 + 1);
+                next = r2 + 1;
+            }
+            if (gapsChange && next <= extent[1])
+                combineVoxels(mode, outsideRow.data(), row + (next - extent[0]), int64_t(extent[1]) - next + 1);
         }
     }
     return true;
 }
 
-// The pipeline over slabs of a few planes of `extent`, on the toolkit's threads.
+// The stencil of `extent` merged straight into the grid.
+bool rasteriseExtent(const CancelPoll& poll, const std::atomic<bool>* stop, vtkPolyData* mesh,
+                     const std::array<double, 3>& origin, const double spacing[3], const int extent[6], float inVal,
+                     VoxelCombine mode, const GridGeometry& grid, float* data) {
+    const vtkSmartPointer<vtkImageStencilData> stencil = insideStencil(poll, mesh, origin, spacing, extent);
+    return stencil && mergeStencil(poll, stop, mode, stencil, inVal, extent, grid, data);
+}
+
+// The stencil over slabs of a few planes of `extent`, on the toolkit's threads.
 bool rasteriseInSlabs(const CancelPoll& poll, vtkPolyData* mesh, const std::array<double, 3>& origin,
-                      const double spacing[3], const std::array<int, 6>& extent, double inVal, VoxelCombine mode,
+                      const double spacing[3], const std::array<int, 6>& extent, float inVal, VoxelCombine mode,
                       const GridGeometry& grid, float* data) {
     const int workers = volumeThreadCount();
     const int64_t planes = extent[5] - extent[4] + 1;
@@ -185,10 +214,7 @@ bool rasteriseInSlabs(const CancelPoll& poll, vtkPolyData* mesh, const std::arra
     volumeParallelFor(extent[4], extent[5] + 1, slab, workers, [&](int64_t k0, int64_t k1, int worker) {
         if (stop.load()) return;
         const int part[6] = {extent[0], extent[1], extent[2], extent[3], int(k0), int(k1 - 1)};
-        const vtkSmartPointer<vtkImageData> inside =
-            insideImage(poll, copies[size_t(worker)], origin, spacing, part, inVal, 1);
-        if (!inside ||
-            !mergeRows(poll, &stop, mode, static_cast<const float*>(inside->GetScalarPointer()), part, grid, data))
+        if (!rasteriseExtent(poll, &stop, copies[size_t(worker)], origin, spacing, part, inVal, mode, grid, data))
             stop.store(true);
     });
     return !stop.load();
@@ -248,17 +274,18 @@ bool rasterisePolyData(const MXVolumeContext& context, float* data, vtkPolyData*
         }
     }
     const int64_t workCount = int64_t(work[1] - work[0] + 1) * (work[3] - work[2] + 1) * (work[5] - work[4] + 1);
+    // The image holds the inside value as a float (the stencil filter's background colour).
+    const float insideValue = static_cast<float>(inVal);
     if (path == RasterisePath::Slabs ||
         (path == RasterisePath::Automatic && workCount >= kRasteriseSlabVoxels && volumeThreadCount() > 1))
-        return rasteriseInSlabs(poll, mesh, origin, spacing, work, inVal, mode, grid, data);
-    if (useSub) {
-        const vtkSmartPointer<vtkImageData> inside = insideImage(poll, mesh, origin, spacing, work.data(), inVal);
-        if (!inside) return false;
-        return mergeRows(poll, nullptr, mode, static_cast<const float*>(inside->GetScalarPointer()), work.data(), grid,
-                         data);
-    }
+        return rasteriseInSlabs(poll, mesh, origin, spacing, work, insideValue, mode, grid, data);
+    if (useSub) return rasteriseExtent(poll, nullptr, mesh, origin, spacing, work.data(), insideValue, mode, grid,
+                                        data);
 
-    const vtkSmartPointer<vtkImageData> inside = insideImage(poll, mesh, origin, spacing, wholeExtent, inVal);
+    // The whole grid: the inside-value image, written or combined by the grid exporter.
+    const vtkSmartPointer<vtkImageStencilData> stencil = insideStencil(poll, mesh, origin, spacing, wholeExtent);
+    if (!stencil) return false;
+    const vtkSmartPointer<vtkImageData> inside = insideImage(poll, stencil, origin, spacing, wholeExtent, inVal);
     if (!inside) return false;
 
     vtkNew<vtkMXImageExport> exporter;

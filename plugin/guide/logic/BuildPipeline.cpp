@@ -21,6 +21,7 @@
 #include "plugin/guide/logic/GuideClearance.h"
 #include "plugin/guide/logic/SleeveShapes.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/volume/MXGridMemory.h"
 #include "plugin/volume/MXVolumeGaussian.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 #include "plugin/volume/MXVoxelGrid.h"
@@ -92,7 +93,7 @@ bool BuildSnapshot::containsImplant() const {
 }
 
 BuildPipeline::BuildPipeline(MXVolumeContext& context, GridMemory memory) : context_(context), memory_(std::move(memory)) {
-    if (!memory_.allocate) memory_.allocate = [](size_t count) { return static_cast<float*>(std::calloc(count, sizeof(float))); };
+    if (!memory_.allocate) memory_.allocate = [](size_t count) { return allocateZeroedGrid(count); };
     if (!memory_.release) memory_.release = [](float* grid) { std::free(grid); };
 }
 

@@ -99,7 +99,8 @@ struct BuildResult {
     double unionBounds[6] = {0, 0, 0, 0, 0, 0};
 };
 
-// How grids are allocated and released (tests count them). Defaults: calloc and free.
+// How grids are allocated and released (tests count them). Defaults: allocateZeroedGrid (calloc,
+// huge pages advised) and free.
 struct GridMemory {
     std::function<float*(size_t count)> allocate;
     std::function<void(float*)> release;

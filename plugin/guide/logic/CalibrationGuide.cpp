@@ -22,6 +22,7 @@
 #include "plugin/models/logic/MXDrillReport.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/volume/MXGridMemory.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
 namespace mx::guide {
@@ -167,7 +168,7 @@ CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context
     double used[3] = {kSpacing, kSpacing, kSpacing};
     if (spacing) std::memcpy(used, spacing, sizeof used);
     const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, block, used, 1.0);
-    float* grid = size ? static_cast<float*>(std::calloc(size / sizeof(float), sizeof(float))) : nullptr;
+    float* grid = size ? allocateZeroedGrid(size / sizeof(float)) : nullptr;
     if (!grid) {
         if (context.alert) context.alert("Not Enough Memory", "The Model Size is out of range.");
         platform::logError("Unable to build data volume");

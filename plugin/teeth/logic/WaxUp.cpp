@@ -12,6 +12,7 @@
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/teeth/logic/TeethShapes.h"
+#include "plugin/volume/MXGridMemory.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
 namespace mx::teeth {
@@ -144,7 +145,7 @@ WaxUpResult WaxUp::build(const WaxUpSnapshot& snapshot, const MXVolumeContext& c
 
     // The mesh mode never reads the grid: it is not allocated there.
     if (!meshMode) {
-        grid.data = static_cast<float*>(std::calloc(bytes / sizeof(float), sizeof(float)));
+        grid.data = allocateZeroedGrid(bytes / sizeof(float));
         if (!grid.data) return failed(result, WaxUpFailure::GridAllocation);
     }
     auto accumulated = vtkSmartPointer<vtkPolyData>::New();
