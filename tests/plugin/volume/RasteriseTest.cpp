@@ -7,13 +7,19 @@
 #include <vtkSmartPointer.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Log.h"
+#include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVolumeRasterise.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 #include "tests/support/volume/RasterFixtures.h"
@@ -374,6 +380,35 @@ TEST(Rasterise, SlabsStopAtAnyPoll) {
                 << "cancel at poll " << stopAt << " of " << total;
         }
     }
+}
+
+// The slab way runs its slabs on several threads: every slab polls from the worker that runs it.
+// The first poll within the slabs (the call's second: its first is made before they start) waits
+// until a poll comes from another thread; a cap of a minute only guards against a hang when none
+// ever comes.
+TEST(Rasterise, SlabsRunOnSeveralThreads) {
+    const double bounds[6] = {-4, 4, -4, 4, -4, 4};
+    const double spacing[3] = {0.1, 0.1, 0.1};
+    mx::setVolumeThreadCount(4);
+    for (const RasteriseFlags flags : {RasteriseFlags{0, 0, 0, 0}, RasteriseFlags{1, 0, 0, 0}}) {
+        std::mutex mutex;
+        std::condition_variable another;
+        std::set<std::thread::id> pollers;
+        int polls = 0;
+        MXVolumeContext context;
+        std::vector<float> data(size_t(GridGeometry(bounds, spacing).voxelCount()), 0);
+        EXPECT_TRUE(mx::rasterisePolyData(context, data.data(), sphere(0.5, 0, 0, 2), bounds, spacing, 2000, flags,
+                                          RasterisePath::Slabs, [&] {
+                                              std::unique_lock<std::mutex> lock(mutex);
+                                              pollers.insert(std::this_thread::get_id());
+                                              another.notify_all();
+                                              if (++polls != 2) return;
+                                              another.wait_for(lock, std::chrono::minutes(1),
+                                                               [&] { return pollers.size() > 1; });
+                                          }));
+        EXPECT_GT(pollers.size(), 1u) << "flags union " << flags.booleanUnion;
+    }
+    mx::setVolumeThreadCount(0);  // back to every hardware thread, the default
 }
 
 TEST(Rasterise, CancelDuringTheWriteLeavesLaterPlanesUntouched) {
