@@ -463,15 +463,15 @@ std::unique_ptr<CPRCurvedPath> curveOneNodeAtATime(const std::vector<N3Vector>& 
 }
 
 TEST(GumCurves, TheCurvesAreTheCurvesMadeOneNodeAtATime) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     // How the tooth points come: in arch order, the second and third swapped (the third goes in
     // between), from the last tooth to the first (each goes before the first node), with a point
-    // that is not finite among them.
-    enum class Order { Arch, Swapped, Reversed, WithNaN };
+    // that is not finite among them (x not a number, or z infinite).
+    enum class Order { Arch, Swapped, Reversed, WithNaN, WithInfinity };
     for (const bool maxillary : {true, false})
         for (int gumCurve = 1; gumCurve <= 5; ++gumCurve)
             for (const int n : {0, 1, 2, 3, 7, 14, 16})
-                for (const Order order : {Order::Arch, Order::Swapped, Order::Reversed, Order::WithNaN}) {
+                for (const Order order : {Order::Arch, Order::Swapped, Order::Reversed, Order::WithNaN, Order::WithInfinity}) {
                     SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla" : "mandible") << ", curve " << gumCurve << ", "
                                                     << n << " teeth, order " << int(order));
                     const double z = GumCurves::heightOfCurve(gumCurve, maxillary);
@@ -490,6 +490,7 @@ TEST(GumCurves, TheCurvesAreTheCurvesMadeOneNodeAtATime) {
                     if (order == Order::Swapped && n >= 3) std::swap(points[1], points[2]);
                     if (order == Order::Reversed) std::reverse(points.begin(), points.end());
                     if (order == Order::WithNaN) points.insert(points.begin() + std::min<std::ptrdiff_t>(1, n), N3VectorMake(nan, 0, z));
+                    if (order == Order::WithInfinity) points.insert(points.begin() + std::min<std::ptrdiff_t>(2, n), N3VectorMake(1, 2, inf));
                     const double first = 11.0 + 0.5 * gumCurve, last = 6.0 - 0.3 * gumCurve;
                     const auto made = GumCurves::curveThroughTeeth(points, first, last, widths, sum, z);
                     const auto expected = curveOneNodeAtATime(points, first, last, widths, sum, z);
