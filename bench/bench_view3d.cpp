@@ -14,7 +14,9 @@
 //   "first_pick_ms" (goal: at most 20 ms), beside the main thread's share of the arrival
 //   ("arrival_ms"), the time until the locator is ready ("locator_ready_ms", goal: within a second)
 //   and the first pick of a model never prepared, which builds the locator
-//   ("unprepared_first_pick_ms").
+//   ("unprepared_first_pick_ms");
+// - BM_PickOnBoneSurface: the same for the window's bone surface, whose locator is prepared when
+//   the window builds the surface.
 // Needs an X display (`./run bench` runs under Xvfb). Dialogs are answered with their first button
 // and reported on stderr; the run's files go to a temporary folder.
 #include <benchmark/benchmark.h>
@@ -335,6 +337,82 @@ void BM_PickOnModel(benchmark::State& state) {
     state.counters["taken"] = double(taken) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_PickOnModel)->Unit(benchmark::kMillisecond);
+
+// The bone surface of the 3D window, as the window builds it when it opens: its locator is prepared
+// once the surface is there; the first node pick on it once the locator is ready
+// ("first_pick_ms") beside the first pick on a copy never prepared, which builds the locator
+// ("unprepared_first_pick_ms"), the window's opening ("open_ms": the surfaces, the workspace) and
+// the time from its end until the locator is ready ("locator_ready_ms"). The loop picks vertices
+// of the surface one after the other.
+struct PickBone {
+    SRView* view = nullptr;
+    vtkSmartPointer<vtkPolyData> mesh;
+    std::vector<std::array<double, 3>> picks;
+    double firstMs = 0.0, coldMs = 0.0, openMs = 0.0, readyMs = 0.0;
+    bool firstTaken = false;
+
+    PickBone() {
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
+        Run& r = run();
+        if (!r.filter) return;
+        r.close3DWindow();
+        auto start = Clock::now();
+        r.filter->openSRViewer();
+        openMs = ms(start, Clock::now());
+        start = Clock::now();
+        view = r.filter->getSRView();
+        vtkActor* bone = view ? view->iso(0) : nullptr;
+        auto* mapper = bone ? vtkPolyDataMapper::SafeDownCast(bone->GetMapper()) : nullptr;
+        mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
+        if (!mesh || mesh->GetNumberOfPoints() == 0) return;
+        platform::Dispatch::runMainQueueUntil([this] { return mx::view3d::Picking::hasReadyLocator(mesh); }, 600000);
+        readyMs = ms(start, Clock::now());
+        const vtkIdType points = mesh->GetNumberOfPoints();
+        for (int i = 0; i < 97; ++i) {
+            std::array<double, 3> p{};
+            mesh->GetPoint(points * i / 97, p.data());
+            picks.push_back(p);
+        }
+        mx::guide::ViewPickingPort port(view);
+        start = Clock::now();
+        firstTaken = port.isOnBoneSurface(picks[0].data());
+        firstMs = ms(start, Clock::now());
+        auto unprepared = vtkSmartPointer<vtkPolyData>::New();
+        unprepared->DeepCopy(mesh);
+        start = Clock::now();
+        const bool coldTaken = mx::view3d::Picking::mx_pointOnPolyData(picks[0].data(), unprepared);
+        coldMs = ms(start, Clock::now());
+        firstTaken = firstTaken && coldTaken;
+        std::fprintf(stderr,
+                     "BM_PickOnBoneSurface: %lld triangles; window opened in %.1f ms, locator ready %.1f ms later; "
+                     "first pick %.1f ms; first pick of a copy not prepared (builds the locator) %.1f ms\n",
+                     static_cast<long long>(mesh->GetNumberOfCells()), openMs, readyMs, firstMs, coldMs);
+    }
+};
+
+void BM_PickOnBoneSurface(benchmark::State& state) {
+    static PickBone bone;
+    if (!bone.firstTaken) {
+        state.SkipWithError("no bone surface, or the picked vertex is not on it");
+        return;
+    }
+    mx::guide::ViewPickingPort port(bone.view);
+    size_t next = 1, taken = 0;
+    for (auto _ : state) {
+        taken += port.isOnBoneSurface(bone.picks[next].data()) ? 1 : 0;
+        next = (next + 1) % bone.picks.size();
+    }
+    state.counters["triangles"] = double(bone.mesh->GetNumberOfCells());
+    state.counters["first_pick_ms"] = bone.firstMs;
+    state.counters["unprepared_first_pick_ms"] = bone.coldMs;
+    state.counters["open_ms"] = bone.openMs;
+    state.counters["locator_ready_ms"] = bone.readyMs;
+    state.counters["taken"] = double(taken) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_PickOnBoneSurface)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,14 @@
 // SRControllerMXAdd: the method hooks on the 3D view that route its keys, mouse, yaw, tool changes,
-// surface rebuilds and 3D point clicks through the plug-in.
+// surface rebuilds and 3D point clicks through the plug-in. A rebuilt bone surface gets its cell
+// locator prepared for the picks on it.
 #include <QMainWindow>
 #include <QPointer>
 
 #include <optional>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
@@ -12,6 +17,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
@@ -36,6 +42,15 @@ void keep(std::vector<HookToken>& tokens, const HookToken& token, const char* mi
         tokens.push_back(token);
     else
         platform::log(QString::fromLatin1(missing));
+}
+
+// The bone surface takes the bone-supported guide's nodes: its cell locator is built on a worker
+// as soon as the surface is there, as a shown model's is, so that the first node pick does not
+// build it (a pick before the worker is done builds its own).
+void prepareBoneSurface(SRView* view) {
+    vtkActor* bone = view->iso(0);
+    auto* mapper = bone ? vtkPolyDataMapper::SafeDownCast(bone->GetMapper()) : nullptr;
+    if (mapper) view3d::Picking::prepareLocator(vtkPolyData::SafeDownCast(mapper->GetInput()));
 }
 
 }  // namespace
@@ -72,12 +87,15 @@ void SRControllerMXAdd::aspectHook() {
     keep(aspects, Hooks::instead<void(float)>(view, "SRView", "yaw:", [](SRView* self, float& angle) { SRViewMXAdd(self).mx_yaw(angle); }),
          "SRC aspect7 is nil");
     keep(aspects, Hooks::after<SRView::ChangeActorSignature>(view, "SRView", "changeActor:::::::::::",
-                                                              [](SRView*, const long&, const bool&, const float&, const bool&,
+                                                              [](SRView* self, const long& index, const bool&, const float&, const bool&,
                                                                  const int&, const float&, const float&, const float&, const float&,
                                                                  const float&, const float&) {
-                                                                  platform::Dispatch::mainAsync([] {
+                                                                  const bool bone = index == 0;
+                                                                  QPointer<SRView> changed(self);
+                                                                  platform::Dispatch::mainAsync([bone, changed] {
                                                                       if (SRView* v = blockView())
                                                                           if (MXModelServices* m = view3d::models()) m->mx_didApplySettings(v);
+                                                                      if (bone && changed) prepareBoneSurface(changed);
                                                                   });
                                                               }),
          "SRC aspect8 is nil");

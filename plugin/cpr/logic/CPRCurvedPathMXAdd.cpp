@@ -218,8 +218,9 @@ int CPRCurvedPathMXAdd::mx_insertPatientNode(N3Vector node) {
     return path_->nodeCount() - 1;
 }
 
-int CPRCurvedPathMXAdd::indexForNode(N3Vector node) const {
-    const std::vector<N3Vector>& nodes = path_->nodes();
+int CPRCurvedPathMXAdd::indexForNode(N3Vector node) const { return indexForNode(path_->nodes(), node); }
+
+int CPRCurvedPathMXAdd::indexForNode(const std::vector<N3Vector>& nodes, N3Vector node) {
     const int count = int(nodes.size());
     for (int i = 0; i + 1 < count; ++i) {
         const N3Vector a = nodes[size_t(i)];

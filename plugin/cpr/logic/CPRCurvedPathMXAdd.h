@@ -106,6 +106,8 @@ public:
     // first such pair wins); otherwise 0 when the last node is strictly farther from it than the
     // first, else the node count (append).
     int indexForNode(N3Vector node) const;
+    // The same for a list of nodes (a curve's nodes before it is built from them).
+    static int indexForNode(const std::vector<N3Vector>& nodes, N3Vector node);
     // Inserts the path's point at a relative position; answers its index.
     int mx_insertNodeAtRelativePosition(double relativePosition);
 

@@ -1,6 +1,7 @@
 #include "plugin/teeth/logic/GumCurves.h"
 
 #include <cmath>
+#include <vector>
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
@@ -54,10 +55,19 @@ double GumCurves::firstEndLength(double xMin, double xMax, double scaleX) { retu
 std::unique_ptr<CPRCurvedPath> GumCurves::curveThroughTeeth(const std::vector<N3Vector>& toothPoints, double firstLength,
                                                             double lastLength, const QVariantList& widths,
                                                             double widthSum, double z) {
-    auto curve = std::make_unique<CPRCurvedPath>();
-    CPRCurvedPathMXAdd add(curve.get());
-    for (const N3Vector& p : toothPoints) add.mx_insertPatientNode(p);
+    // 1. The place of a tooth point depends on the nodes only, never on the path: the nodes are
+    //    put in order first and the path is built once (a point that is not finite is left out,
+    //    as the curve leaves it out).
+    std::vector<N3Vector> toothNodes;
+    toothNodes.reserve(toothPoints.size());
+    for (const N3Vector& p : toothPoints) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+        const int index = toothNodes.size() >= 2 ? CPRCurvedPathMXAdd::indexForNode(toothNodes, p) : int(toothNodes.size());
+        toothNodes.insert(toothNodes.begin() + index, p);
+    }
+    auto curve = std::make_unique<CPRCurvedPath>(toothNodes);
     if (toothPoints.size() < 2) return curve;
+    CPRCurvedPathMXAdd add(curve.get());
 
     insertEndNode(*curve, curve->nodeCount() - 1, lastLength, 1.0);
     insertEndNode(*curve, 0, firstLength, -1.0);
@@ -87,9 +97,11 @@ std::unique_ptr<CPRCurvedPath> GumCurves::curveThroughTeeth(const std::vector<N3
         }
     }
 
-    // Highest index first, so that the lower ones stay where they are.
-    for (int i = curve->nodeCount() - 3; i > 0; i -= 4) curve->removeNodeAtIndex(i);
-    return curve;
+    // 6. Nothing reads the path while the nodes go: they are taken out of the list (highest index
+    //    first, so that the lower ones stay where they are) and the path is built once.
+    std::vector<N3Vector> kept = curve->nodes();
+    for (int i = int(kept.size()) - 3; i > 0; i -= 4) kept.erase(kept.begin() + i);
+    return std::make_unique<CPRCurvedPath>(kept);
 }
 
 }  // namespace mx::teeth

@@ -4,6 +4,7 @@
 // on a box model (working model, wax-up alone, a model moved by hand, the bone surface).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QStringList>
 
 #include <memory>
@@ -25,6 +26,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideNodePicking.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/NodePicking.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -409,6 +411,70 @@ TEST_F(GuideToolPicks, OtherModesTakeTheNodeOnTheBoneSurface) {
     EXPECT_EQ(markers().size(), 1);
     EXPECT_EQ(undoSteps(), 1u);
     EXPECT_EQ(mx::view3d::Opacity::stored(QStringLiteral("guidePreview")), 0.9);
+}
+
+// The bone surface of the 3D window, as the window builds it when it opens and again when a surface
+// preset is chosen from the menu, has its cell locator ready for the first node pick once the
+// workers are done, and that locator answers each probe as a locator built on the spot would.
+TEST_F(GuideToolPicks, TheBoneSurfaceIsReadyForItsFirstPickOnceTheWindowHasBuiltIt) {
+    using mx::view3d::Picking;
+    auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(mxtest::clock().waitForWorkers());
+            mxtest::clock().drain();
+        }
+    };
+    guide->setType(mx::MXDrillGuideTypeBoneSupported);
+    for (const char* preset : {"", "_SRPresetBoneMenuItem"}) {
+        SCOPED_TRACE(preset);
+        vtkMTimeType builtAt = 0;
+        if (*preset) {
+            vtkPolyData* before = surfacefx::meshOf(view->iso(0));
+            builtAt = before ? before->GetMTime() : 0;
+            QAction* item = filter->menu().menuItem(QString::fromLatin1(preset));
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->isEnabled());
+            item->trigger();
+        }
+        settle();
+        vtkActor* bone = view->iso(0);
+        ASSERT_NE(bone, nullptr);
+        vtkPolyData* mesh = surfacefx::meshOf(bone);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_GT(mesh->GetNumberOfCells(), 1000);
+        if (*preset) {
+            ASSERT_NE(mesh->GetMTime(), builtAt) << "the preset built no new bone surface";
+        }
+        ASSERT_TRUE(Picking::hasReadyLocator(mesh));
+
+        // Probes on vertices of the surface and stepped off them along a fixed direction, some
+        // within reach and some beyond; the prepared locator answers each as a copy of the mesh
+        // that was never prepared.
+        auto plain = vtkSmartPointer<vtkPolyData>::New();
+        plain->DeepCopy(mesh);
+        mx::guide::ViewPickingPort port(view);
+        int on = 0, off = 0;
+        const vtkIdType points = mesh->GetNumberOfPoints();
+        for (int k = 0; k < 24; ++k) {
+            double p[3];
+            mesh->GetPoint(points * k / 24, p);
+            const double step = 0.8 * (k % 6);  // 0 to 4 mm
+            const double probe[3] = {p[0] + step * 0.6, p[1] - step * 0.48, p[2] + step * 0.64};
+            const bool expected = Picking::mx_pointOnPolyData(probe, plain);
+            EXPECT_EQ(port.isOnBoneSurface(probe), expected) << k;
+            (expected ? on : off) += 1;
+        }
+        EXPECT_GT(on, 0);
+        EXPECT_GT(off, 0);
+        EXPECT_TRUE(Picking::hasReadyLocator(mesh));
+
+        // A node pick with the guide tool on the bone takes the node.
+        double vertex[3];
+        mesh->GetPoint(points / 3, vertex);
+        const int nodes = guide->nodeCount();
+        pickWithTool(mx::MXSRModeBoneSupportedDrillGuide, vertex);
+        EXPECT_EQ(guide->nodeCount(), nodes + 1);
+    }
 }
 
 // The surface test keeps each mesh's cell locator for the next picks: a mesh changed since (its

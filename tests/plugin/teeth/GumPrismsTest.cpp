@@ -1,7 +1,8 @@
 // The gum bar's prism chain on straight gum curves along +x (tangent (1, 0, 0), lateral (0, -1, 0),
 // up (0, 0, 1)): which gum entries each node reads, the corners per jaw, the distal offset at the
 // curve's ends, the mesh's faces and closedness, the refused ranges and the smoothed bar; and the
-// gum curves through tooth points (node counts, heights per jaw, end-node lengths).
+// gum curves through tooth points (node counts, heights per jaw, end-node lengths, the same curves
+// as made one node at a time).
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,7 @@
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/imaging/N3Geometry.h"
+#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/logic/GumCurves.h"
 #include "plugin/teeth/logic/GumPrisms.h"
@@ -415,6 +418,96 @@ TEST(GumCurves, HeightsSidesAndEndLengths) {
     EXPECT_DOUBLE_EQ(GumCurves::lastEndLength(-3.0, 4.0, 1.1), 4.0 + 3.3 - 1.0);
     EXPECT_DOUBLE_EQ(GumCurves::firstEndLength(-3.0, 4.0, 1.1), 4.0 + 3.3 + 4.0);
     EXPECT_DOUBLE_EQ(GumCurves::lastEndLength(-3.0, 5.0, 1.0), 7.0);
+}
+
+// The gum curve made one node at a time: every tooth point inserted into the curve and every node
+// removed from it on its own, the path built again after each.
+std::unique_ptr<CPRCurvedPath> curveOneNodeAtATime(const std::vector<N3Vector>& toothPoints, double firstLength,
+                                                   double lastLength, const QVariantList& widths, double widthSum, double z) {
+    auto curve = std::make_unique<CPRCurvedPath>();
+    mx::CPRCurvedPathMXAdd add(curve.get());
+    for (const N3Vector& p : toothPoints) add.mx_insertPatientNode(p);
+    if (toothPoints.size() < 2) return curve;
+    const auto endNode = [&](int node, double length, double direction) {
+        const double r = curve->relativePositionForNodeAtIndex(node);
+        const N3Vector p = curve->bezierPath().vectorAtRelativePosition(r);
+        const N3Vector t = curve->bezierPath().tangentAtRelativePosition(r);
+        add.mx_insertPatientNode(N3VectorAdd(p, N3VectorScalarMultiply(t, direction * length / 2.0)));
+    };
+    endNode(curve->nodeCount() - 1, lastLength, 1.0);
+    endNode(0, firstLength, -1.0);
+    const int n = curve->nodeCount();
+    const double length = curve->bezierPath().length();
+    std::vector<double> r;
+    for (int i = 1; i <= n - 2; ++i) r.push_back(add.closestRelativePositionFromPoint(curve->nodes()[std::size_t(i)], 0.01));
+    const int teeth = int(r.size());
+    if (std::fabs(z) < 4.0) {
+        for (int k = 0; k < teeth; ++k) {
+            const double w = widths.value(k).toDouble();
+            add.mx_insertNodeAtRelativePosition(r[std::size_t(k)] - w / 6.0 / length);
+            add.mx_insertNodeAtRelativePosition(r[std::size_t(k)] + w / 6.0 / length);
+            if (k != teeth - 1) add.mx_insertNodeAtRelativePosition(r[std::size_t(k)] + (w / 2.0) / widthSum);
+        }
+    } else {
+        for (int k = 1; k < teeth; ++k) {
+            const double a = r[std::size_t(k - 1)], b = r[std::size_t(k)];
+            for (const double f : {0.15, 0.5, 0.85}) add.mx_insertNodeAtRelativePosition(a + f * (b - a));
+            if (k == 1)
+                add.mx_insertNodeAtRelativePosition(0.6 * a);
+            else if (k == teeth - 1)
+                add.mx_insertNodeAtRelativePosition(b + 0.3 * (1.0 - b));
+        }
+    }
+    for (int i = curve->nodeCount() - 3; i > 0; i -= 4) curve->removeNodeAtIndex(i);
+    return curve;
+}
+
+TEST(GumCurves, TheCurvesAreTheCurvesMadeOneNodeAtATime) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    // How the tooth points come: in arch order, the second and third swapped (the third goes in
+    // between), from the last tooth to the first (each goes before the first node), with a point
+    // that is not finite among them (x not a number, or z infinite).
+    enum class Order { Arch, Swapped, Reversed, WithNaN, WithInfinity };
+    for (const bool maxillary : {true, false})
+        for (int gumCurve = 1; gumCurve <= 5; ++gumCurve)
+            for (const int n : {0, 1, 2, 3, 7, 14, 16})
+                for (const Order order : {Order::Arch, Order::Swapped, Order::Reversed, Order::WithNaN, Order::WithInfinity}) {
+                    SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla" : "mandible") << ", curve " << gumCurve << ", "
+                                                    << n << " teeth, order " << int(order));
+                    const double z = GumCurves::heightOfCurve(gumCurve, maxillary);
+                    const double side = GumCurves::sideOfCurve(gumCurve);
+                    // Teeth of different widths on an arch, pushed in and out a little.
+                    std::vector<N3Vector> points = arcPoints(n, z);
+                    QVariantList widths;
+                    double sum = 0.0;
+                    for (int k = 0; k < n; ++k) {
+                        const double push = side * 1.5 + 0.35 * ((k * 7) % 5) - 0.6;
+                        points[std::size_t(k)].x *= 1.0 + push / 30.0;
+                        points[std::size_t(k)].y += push;
+                        widths << 6.0 + 0.45 * ((k * 3) % 4);
+                        sum += 6.0 + 0.45 * ((k * 3) % 4);
+                    }
+                    if (order == Order::Swapped && n >= 3) std::swap(points[1], points[2]);
+                    if (order == Order::Reversed) std::reverse(points.begin(), points.end());
+                    if (order == Order::WithNaN) points.insert(points.begin() + std::min<std::ptrdiff_t>(1, n), N3VectorMake(nan, 0, z));
+                    if (order == Order::WithInfinity) points.insert(points.begin() + std::min<std::ptrdiff_t>(2, n), N3VectorMake(1, 2, inf));
+                    const double first = 11.0 + 0.5 * gumCurve, last = 6.0 - 0.3 * gumCurve;
+                    const auto made = GumCurves::curveThroughTeeth(points, first, last, widths, sum, z);
+                    const auto expected = curveOneNodeAtATime(points, first, last, widths, sum, z);
+                    ASSERT_TRUE(made);
+                    ASSERT_EQ(made->nodeCount(), expected->nodeCount());
+                    for (int k = 0; k < made->nodeCount(); ++k) {
+                        const N3Vector a = made->nodes()[std::size_t(k)], b = expected->nodes()[std::size_t(k)];
+                        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "node " << k;
+                    }
+                    // The same path: its length and its points, to the bit.
+                    EXPECT_EQ(made->bezierPath().length(), expected->bezierPath().length());
+                    for (const double r : {0.0, 0.13, 0.5, 0.77, 1.0}) {
+                        const N3Vector a = made->bezierPath().vectorAtRelativePosition(r);
+                        const N3Vector b = expected->bezierPath().vectorAtRelativePosition(r);
+                        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "at " << r;
+                    }
+                }
 }
 
 }  // namespace gumprismstest
