@@ -19,7 +19,12 @@
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
+#include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/logic/RulerEditor.h"
+#include "plugin/analysis/logic/ToothNumbers.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/plan/MXRuler.h"
 
@@ -34,18 +39,17 @@ struct SliderSetting {
     const char* slider;
     double stepsPerUnit;
     double minimum, maximum;
-    double (MXRuler::*getter)() const;
-    void (MXRuler::*setter)(double);
+    analysis::ArchSetting setting;
 };
 const SliderSetting kSliders[] = {
-    {"aligningSlider", 10.0, 0.0, 5.0, &MXRuler::aligning, &MXRuler::setAligning},
-    {"levelingSlider", 10.0, 0.0, 5.0, &MXRuler::leveling, &MXRuler::setLeveling},
+    {"aligningSlider", 10.0, 0.0, 5.0, analysis::ArchSetting::Aligning},
+    {"levelingSlider", 10.0, 0.0, 5.0, analysis::ArchSetting::Leveling},
     // Stripping in tenths of a millimetre.
-    {"strippingSlider", 1.0, 0.0, 10.0, &MXRuler::stripping, &MXRuler::setStripping},
-    {"strippingRightSlider", 1.0, 0.0, 10.0, &MXRuler::strippingRight, &MXRuler::setStrippingRight},
-    {"expansionSlider", 10.0, -5.0, 5.0, &MXRuler::expansionX, &MXRuler::setExpansionX},
-    {"expansionYSlider", 10.0, -5.0, 5.0, &MXRuler::expansionY, &MXRuler::setExpansionY},
-    {"midlineSlider", 100.0, 0.0, 1.0, &MXRuler::positionOfMidline, &MXRuler::setPositionOfMidline},
+    {"strippingSlider", 1.0, 0.0, 10.0, analysis::ArchSetting::Stripping},
+    {"strippingRightSlider", 1.0, 0.0, 10.0, analysis::ArchSetting::StrippingRight},
+    {"expansionSlider", 10.0, -5.0, 5.0, analysis::ArchSetting::ExpansionX},
+    {"expansionYSlider", 10.0, -5.0, 5.0, analysis::ArchSetting::ExpansionY},
+    {"midlineSlider", 100.0, 0.0, 1.0, analysis::ArchSetting::Midline},
 };
 
 int sliderSteps(const SliderSetting& s, double value) { return int(std::lround(value * s.stepsPerUnit)); }
@@ -193,24 +197,9 @@ void MXOrthoRulerWindowController::redisplay() {
 
 // ---- Tooth numbers --------------------------------------------------------------------------------
 
-QString MXOrthoRulerWindowController::toothNumber(int row, bool boltonTable, bool mandibularRuler, int64_t orthoRange) {
-    const int64_t perSide = 6 - orthoRange;
-    const bool mandibular = boltonTable ? row < 2 * perSide : mandibularRuler;
-    int64_t r = row;
-    if (boltonTable && r >= 2 * perSide) r -= 2 * perSide;
-    // Patient's right from the distal tooth to the midline, then the left side from the midline.
-    const int64_t rightDistal = (mandibular ? 46 : 16) - orthoRange;
-    const int64_t leftCentral = mandibular ? 31 : 21;
-    const int64_t leftDistal = (mandibular ? 36 : 26) - orthoRange;
-    if (r < perSide) return QString::number(rightDistal - r);
-    const int64_t number = r - perSide + leftCentral;
-    if (r > perSide && number > leftDistal) return QStringLiteral("-");
-    return QString::number(number);
-}
-
 QString MXOrthoRulerWindowController::toothNumberFromRow(int row, const QTableWidget* table) const {
     const bool mandibularRuler = srView_ && ruler_ == SRViewMXRuler(srView_).getRuler1();
-    return toothNumber(row, table && table == tableView3(), mandibularRuler, ruler1()->orthoRange());
+    return analysis::toothNumber(row, table && table == tableView3(), mandibularRuler, ruler1()->orthoRange());
 }
 
 // ---- Refresh --------------------------------------------------------------------------------------
@@ -235,7 +224,7 @@ void MXOrthoRulerWindowController::configure() {
     for (const SliderSetting& s : kSliders)
         if (QSlider* control = slider(s.slider)) {
             const QSignalBlocker block(control);
-            control->setValue(sliderSteps(s, (ruler_->*s.getter)()));
+            control->setValue(sliderSteps(s, analysis::RulerEditor::archSetting(*ruler_, s.setting)));
         }
     const struct {
         const char* field;
@@ -380,10 +369,10 @@ void MXOrthoRulerWindowController::tabViewDidSelectTabViewItem(QWidget* item) {
     // Either tab view's item of a jaw selects that jaw's item in the other too.
     if (isOneOf(kMandibularItems)) {
         selectTabItems(kMandibularItems);
-        rulers.setRuler1IsCurrent();
+        analysis::RulerSet(srView_).makeRuler1Current();
     } else if (isOneOf(kMaxillaryItems)) {
         selectTabItems(kMaxillaryItems);
-        rulers.setRuler2IsCurrent();
+        analysis::RulerSet(srView_).makeRuler2Current();
     }
     rulers.displayMeasure();
 }
@@ -392,44 +381,45 @@ void MXOrthoRulerWindowController::tableView2DidSelectRow(const QTableWidget* se
     if (configuring_ || !srView_) return;
     const int row = selectedRow(sender);
     if (sender && sender == tableView2())
-        ruler_->indexOfSelectedMeasure = row;
+        analysis::RulerEditor(*ruler_).selectMeasure(row);
     else if (sender && sender == tableView3())
-        SRViewMXRuler(srView_).setIndexOfReferenceTooth(row);
+        analysis::RulerSet(srView_).setIndexOfReferenceTooth(row);
     SRViewMXRuler(srView_).displayMeasure();
 }
 
 void MXOrthoRulerWindowController::delete2() { deleteAllMeasure(); }
 
 void MXOrthoRulerWindowController::levelAllMeasuringPoints() {
-    if (srView_) SRViewMXRuler(srView_).zLevelAllMeasure3DPoints();
+    if (srView_) analysis::RulerEditing(srView_).zLevelAllMeasure3DPoints();
 }
 
 void MXOrthoRulerWindowController::showMeasures() {
     if (configuring_) return;
-    if (QCheckBox* box = showMeasuresCheckBox()) ruler_->showMeasures = box->isChecked();
+    if (QCheckBox* box = showMeasuresCheckBox()) analysis::RulerEditor(*ruler_).setShowMeasures(box->isChecked());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::showCurveDidCheck() {
     if (configuring_) return;
-    if (QCheckBox* box = showCurveCheckBox()) ruler_->isCurveEnabled = box->isChecked();
+    if (QCheckBox* box = showCurveCheckBox()) analysis::RulerEditor(*ruler_).setCurveEnabled(box->isChecked());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::orthodonticSliderDidChange(const QObject* sender) {
     if (configuring_) return;
     for (const SliderSetting& s : kSliders)
-        if (const QSlider* control = slider(s.slider); control && control == sender) (ruler_->*s.setter)(control->value() / s.stepsPerUnit);
+        if (const QSlider* control = slider(s.slider); control && control == sender)
+            analysis::RulerEditor(*ruler_).setArchSetting(s.setting, control->value() / s.stepsPerUnit);
     redisplay();
 }
 
 void MXOrthoRulerWindowController::pointDidChange(const QComboBox* sender) {
     if (configuring_ || !sender) return;
     if (sender == startPointPopUp()) {
-        ruler_->startMeasure = sender->currentIndex();
+        analysis::RulerEditor(*ruler_).setStartMeasure(sender->currentIndex());
         configureIndexPoint();
     } else if (sender == endPointPopUp()) {
-        ruler_->endMeasure = ruler_->startMeasure + sender->currentIndex() + 1;
+        analysis::RulerEditor(*ruler_).setEndMeasureAfterStart(sender->currentIndex());
     }
     redisplay();
 }
@@ -437,12 +427,12 @@ void MXOrthoRulerWindowController::pointDidChange(const QComboBox* sender) {
 void MXOrthoRulerWindowController::rangePopUpButtonDidChange() {
     if (configuring_) return;
     // Ruler 1's range serves both jaws.
-    if (QComboBox* range = rangePopUpButton()) ruler1()->setOrthoRange(range->currentIndex());
+    if (QComboBox* range = rangePopUpButton()) analysis::RulerEditor(*ruler1()).setOrthoRange(range->currentIndex());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::windowWillClose() {
-    if (srView_) SRViewMXRuler(srView_).orthoRulerDidClose();
+    if (srView_) analysis::RulerWindows(srView_).orthoRulerDidClose();
 }
 
 }  // namespace mx

@@ -14,7 +14,9 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXArticulatorViewState.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
-#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -34,15 +36,15 @@ MXArticulatorViewState& articulatorStateOf(SRView* view) { return MXSRViewPlanSt
 // The measurement tools' services for the other subsystems, registered when the library loads.
 class AnalysisServices final : public MXAnalysisServices {
 public:
-    void loadRuler(SRView* view) override { SRViewMXRuler(view).loadRuler(); }
-    void closeAndReleaseRuler(SRView* view) override { SRViewMXRuler(view).closeAndReleaseRuler(); }
+    void loadRuler(SRView* view) override { analysis::RulerSet(view).load(); }
+    void closeAndReleaseRuler(SRView* view) override { analysis::RulerWindows(view).closeAndReleaseRuler(); }
     void loadMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).loadMXSmileLine(); }
     void closeAndReleaseMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).closeAndReleaseMXSmileLine(); }
     void loadMXArticulator(SRView* view) override { SRViewMXArticulator(view).loadMXArticulator(); }
-    void openRulerController(SRView* view) override { SRViewMXRuler(view).openRulerController(); }
-    void openOrthoRulerController(SRView* view) override { SRViewMXRuler(view).openOrthoRulerController(); }
+    void openRulerController(SRView* view) override { analysis::RulerWindows(view).openRulerController(); }
+    void openOrthoRulerController(SRView* view) override { analysis::RulerWindows(view).openOrthoRulerController(); }
     void startMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).startMXSmileLine(); }
-    void deleteLastMeasure(SRView* view) override { SRViewMXRuler(view).deleteLastMeasure(); }
+    void deleteLastMeasure(SRView* view) override { analysis::RulerEditing(view).deleteLastMeasure(); }
     void deleteSmileLine(SRView* view) override { SRViewMXSmileLine(view).deleteSmileLine(); }
     void shouldRestoreSmileLineFromObject(SRView* view, MX3DPointTool* tool) override {
         SRViewMXSmileLine(view).shouldRestoreSmileLineFromObject(tool);
@@ -256,16 +258,8 @@ void SRViewMXArticulator::resetOpeningForArchive() {
         platform::logError(QStringLiteral("articulator : the opening is reset on the main thread only"));
         return;
     }
-    MXArticulatorViewState& a = articulatorStateOf(view_);
     // Already at rest for an earlier reset: the movements kept then are the ones to put back.
-    if (a.openingIsReset) return;
-    a.tempOpening = m->biteOpening();
-    a.tempProtrusion = m->biteProtrusion();
-    a.tempLaterotrusion = m->biteLaterotrusion();
-    a.openingIsReset = true;
-    m->setBiteOpening(0.0);
-    m->setBiteProtrusion(0.0);
-    m->setBiteLaterotrusion(0.0);
+    if (!articulatorStateOf(view_).rest.reset(*m)) return;
     applyJawMovements();
 }
 
@@ -276,12 +270,7 @@ void SRViewMXArticulator::restoreOpeningForArchive() {
         platform::logError(QStringLiteral("articulator : the opening is restored on the main thread only"));
         return;
     }
-    MXArticulatorViewState& a = articulatorStateOf(view_);
-    if (!a.openingIsReset) return;
-    a.openingIsReset = false;
-    m->setBiteOpening(a.tempOpening);
-    m->setBiteProtrusion(a.tempProtrusion);
-    m->setBiteLaterotrusion(a.tempLaterotrusion);
+    if (!articulatorStateOf(view_).rest.restore(*m)) return;
     applyJawMovements();
 }
 
