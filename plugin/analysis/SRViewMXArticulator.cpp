@@ -14,12 +14,7 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXArticulatorViewState.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
-#include "plugin/analysis/RulerEditing.h"
-#include "plugin/analysis/RulerSet.h"
-#include "plugin/analysis/RulerWindows.h"
-#include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXArticulator.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MX3DPointTool.h"
@@ -32,31 +27,6 @@ namespace {
 
 MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXAnalysisViewState>(); }
 MXArticulatorViewState& articulatorStateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXArticulatorViewState>(); }
-
-// The measurement tools' services for the other subsystems, registered when the library loads.
-class AnalysisServices final : public MXAnalysisServices {
-public:
-    void loadRuler(SRView* view) override { analysis::RulerSet(view).load(); }
-    void closeAndReleaseRuler(SRView* view) override { analysis::RulerWindows(view).closeAndReleaseRuler(); }
-    void loadMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).loadMXSmileLine(); }
-    void closeAndReleaseMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).closeAndReleaseMXSmileLine(); }
-    void loadMXArticulator(SRView* view) override { SRViewMXArticulator(view).loadMXArticulator(); }
-    void openRulerController(SRView* view) override { analysis::RulerWindows(view).openRulerController(); }
-    void openOrthoRulerController(SRView* view) override { analysis::RulerWindows(view).openOrthoRulerController(); }
-    void startMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).startMXSmileLine(); }
-    void deleteLastMeasure(SRView* view) override { analysis::RulerEditing(view).deleteLastMeasure(); }
-    void deleteSmileLine(SRView* view) override { SRViewMXSmileLine(view).deleteSmileLine(); }
-    void shouldRestoreSmileLineFromObject(SRView* view, MX3DPointTool* tool) override {
-        SRViewMXSmileLine(view).shouldRestoreSmileLineFromObject(tool);
-    }
-    void deleteAllOcclusalPoints(SRView* view) override { SRViewMXArticulator(view).deleteAllOcclusalPoints(); }
-    void resetOpeningForArchive(SRView* view) override { SRViewMXArticulator(view).resetOpeningForArchive(); }
-    void restoreOpeningForArchive(SRView* view) override { SRViewMXArticulator(view).restoreOpeningForArchive(); }
-    void applyJawMovementsToActor(SRView* view, vtkActor* actor) override { SRViewMXArticulator(view).applyJawMovementsToActor(actor); }
-};
-
-AnalysisServices analysisServices;
-const bool analysisServicesRegistered = (MXAnalysisServices::setShared(&analysisServices), true);
 
 constexpr double kCyan[3] = {0.0, 1.0, 1.0};
 constexpr double kYellow[3] = {1.0, 1.0, 0.0};
