@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
@@ -23,6 +22,7 @@
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/logic/OrthodonticTables.h"
 #include "plugin/analysis/logic/RulerEditor.h"
 #include "plugin/analysis/logic/ToothNumbers.h"
 #include "plugin/core/MXLocalization.h"
@@ -54,36 +54,24 @@ const SliderSetting kSliders[] = {
 
 int sliderSteps(const SliderSetting& s, double value) { return int(std::lround(value * s.stepsPerUnit)); }
 
-// The Bolton results of ruler 1: ratio cell, discrepancy cell, their fields and the discrepancy's
-// magnitude above which both show red.
+// The Bolton results of ruler 1: ratio cell, discrepancy cell and the result they show.
 struct BoltonCell {
     const char* ratioCell;
     const char* discrepancyCell;
-    double MXRuler::*ratio;
-    double MXRuler::*discrepancy;
-    double limit;
+    analysis::OrthodonticTables::Bolton result;
 };
+using Bolton = analysis::OrthodonticTables::Bolton;
 const BoltonCell kBoltonCells[] = {
-    {"bolton3TextView", "bolton3DiscrepancyTextView", &MXRuler::bolton3, &MXRuler::bolton3Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"bolton6TextView", "bolton6DiscrepancyTextView", &MXRuler::bolton6, &MXRuler::bolton6Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"bolton3RTextView", "bolton3RDiscrepancyTextView", &MXRuler::bolton3R, &MXRuler::bolton3RDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"bolton3LTextView", "bolton3LDiscrepancyTextView", &MXRuler::bolton3L, &MXRuler::bolton3LDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"bolton6RTextView", "bolton6RDiscrepancyTextView", &MXRuler::bolton6R, &MXRuler::bolton6RDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"bolton6LTextView", "bolton6LDiscrepancyTextView", &MXRuler::bolton6L, &MXRuler::bolton6LDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"boltonRatio12View", "boltonRatio12DiscrepancyView", &MXRuler::boltonRatio12, &MXRuler::boltonRatio12Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"boltonRatio13View", "boltonRatio13DiscrepancyView", &MXRuler::boltonRatio13, &MXRuler::boltonRatio13Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"boltonRatio22View", "boltonRatio22DiscrepancyView", &MXRuler::boltonRatio22, &MXRuler::boltonRatio22Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"boltonRatio23View", "boltonRatio23DiscrepancyView", &MXRuler::boltonRatio23, &MXRuler::boltonRatio23Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
+    {"bolton3TextView", "bolton3DiscrepancyTextView", Bolton::Anterior},
+    {"bolton6TextView", "bolton6DiscrepancyTextView", Bolton::Overall},
+    {"bolton3RTextView", "bolton3RDiscrepancyTextView", Bolton::AnteriorRight},
+    {"bolton3LTextView", "bolton3LDiscrepancyTextView", Bolton::AnteriorLeft},
+    {"bolton6RTextView", "bolton6RDiscrepancyTextView", Bolton::OverallRight},
+    {"bolton6LTextView", "bolton6LDiscrepancyTextView", Bolton::OverallLeft},
+    {"boltonRatio12View", "boltonRatio12DiscrepancyView", Bolton::Ratio12},
+    {"boltonRatio13View", "boltonRatio13DiscrepancyView", Bolton::Ratio13},
+    {"boltonRatio22View", "boltonRatio22DiscrepancyView", Bolton::Ratio22},
+    {"boltonRatio23View", "boltonRatio23DiscrepancyView", Bolton::Ratio23},
 };
 
 // The tab items of the two tab views, by jaw.
@@ -256,14 +244,14 @@ void MXOrthoRulerWindowController::configureMeasureTable() {
 void MXOrthoRulerWindowController::configureBolton() {
     const MXRuler* r1 = ruler1();
     for (const BoltonCell& cell : kBoltonCells) {
-        const double discrepancy = r1->*cell.discrepancy;
-        const QColor color = std::abs(discrepancy) > cell.limit ? QColor(Qt::red) : QColor(Qt::black);
+        const analysis::OrthodonticTables::BoltonValue value = analysis::OrthodonticTables::bolton(*r1, cell.result);
+        const QColor color = value.beyondLimit ? QColor(Qt::red) : QColor(Qt::black);
         if (QLabel* ratio = label(cell.ratioCell)) {
-            ratio->setText(formatNumber(r1->*cell.ratio * 100.0));
+            ratio->setText(formatNumber(value.percent));
             setTextColor(ratio, color);
         }
         if (QLabel* field = label(cell.discrepancyCell)) {
-            field->setText(formatDiscrepancy(discrepancy));
+            field->setText(formatDiscrepancy(value.discrepancy));
             setTextColor(field, color);
         }
     }
@@ -277,21 +265,15 @@ void MXOrthoRulerWindowController::configureBoltonTable() {
     table->clearSelection();
     const int rows = numberOfRows(table);
     table->setRowCount(rows);
-    // The three width lists are one table; a shorter list leaves its cells empty.
-    const auto width = [](const std::vector<double>& widths, int row) { return size_t(row) < widths.size() ? std::optional<double>(widths[size_t(row)]) : std::nullopt; };
     for (int row = 0; row < rows; ++row) {
-        const std::optional<double> patient = width(r1->boltonPatientWidths, row);
-        const std::optional<double> standard = width(r1->boltonStandardWidths, row);
-        const std::optional<double> normalized = width(r1->boltonNormalizedWidths, row);
+        const analysis::OrthodonticTables::WidthRow widths = analysis::OrthodonticTables::widthRow(*r1, row);
         setTextCell(table, row, 0, toothNumberFromRow(row, table));
-        setTextCell(table, row, 1, patient ? formatNumber(*patient) : QString());
-        setTextCell(table, row, 2, standard ? formatNumber(*standard) : QString());
-        setTextCell(table, row, 3, normalized ? formatNumber(*normalized) : QString());
+        setTextCell(table, row, 1, widths.patient ? formatNumber(*widths.patient) : QString());
+        setTextCell(table, row, 2, widths.standard ? formatNumber(*widths.standard) : QString());
+        setTextCell(table, row, 3, widths.normalized ? formatNumber(*widths.normalized) : QString());
         for (int column = 4; column < table->columnCount(); ++column) {
-            const std::optional<double> difference = patient && normalized ? std::optional<double>(*patient - *normalized) : std::nullopt;
-            setTextCell(table, row, column, difference ? formatNumber(*difference) : QString());
-            const bool beyond = difference && std::abs(*difference) > kWidthDifferenceLimit;
-            table->item(row, column)->setForeground(beyond ? QColor(Qt::red) : QColor(Qt::black));
+            setTextCell(table, row, column, widths.difference ? formatNumber(*widths.difference) : QString());
+            table->item(row, column)->setForeground(widths.beyondLimit ? QColor(Qt::red) : QColor(Qt::black));
         }
     }
     fitColumns(table);
@@ -338,7 +320,7 @@ void MXOrthoRulerWindowController::selectTabItems(const char* const* items) {
 }
 
 int MXOrthoRulerWindowController::numberOfRows(const QTableWidget* table) const {
-    if (table && table == tableView3()) return int(ruler1()->boltonPatientWidths.size());
+    if (table && table == tableView3()) return analysis::OrthodonticTables::widthRowCount(*ruler1());
     return ruler_->measureCount();
 }
 

@@ -50,14 +50,6 @@ class MXRuler;
 
 class MXOrthoRulerWindowController : public MXRulerPanel {
 public:
-    // The Bolton width table: a difference of patient and normalised width above this magnitude
-    // shows red.
-    static constexpr double kWidthDifferenceLimit = 0.5;
-    // Bolton discrepancies above these magnitudes show red: the anterior, overall and proportion
-    // values, and the four side values.
-    static constexpr double kDiscrepancyLimit = 1.0;
-    static constexpr double kSideDiscrepancyLimit = 0.55;
-
     // initWithSRView:ruler: the window (hidden) for `view`; `ruler` is shown until the first
     // configure.
     MXOrthoRulerWindowController(SRView* view, MXRuler* ruler);
