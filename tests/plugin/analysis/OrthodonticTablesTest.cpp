@@ -69,7 +69,9 @@ TEST(OrthodonticTables, WidthRows) {
         ASSERT_TRUE(row.patient) << c.row;
         EXPECT_EQ(*row.patient, ruler.boltonPatientWidths[size_t(c.row)]);
         EXPECT_EQ(row.difference.has_value(), c.hasDifference) << c.row;
-        if (c.hasDifference) EXPECT_NEAR(*row.difference, c.difference, 1e-12) << c.row;
+        if (c.hasDifference) {
+            EXPECT_NEAR(*row.difference, c.difference, 1e-12) << c.row;
+        }
         EXPECT_EQ(row.beyondLimit, c.beyond) << c.row;
     }
     EXPECT_FALSE(Tables::widthRow(ruler, 3).standard);

@@ -15,6 +15,7 @@
 #include <vtkActor.h>
 #include <vtkDataSet.h>
 #include <vtkMapper.h>
+#include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
@@ -381,6 +382,18 @@ TEST_F(RulerView, SelectedLineTubeIsThicker) {
         EXPECT_NEAR(tubeRadius(alignLines[i], aligned[i].value<platform::Point3D>(), aligned[i + 1].value<platform::Point3D>()),
                     i == 1 ? 0.09 : 0.05, 1e-4)
             << "alignment line " << i;
+
+    // The ruler and alignment lines are open tubes of 20 sides (a strip a side); the arch-curve tube
+    // of 5 sides is closed at both ends.
+    const auto cellsOf = [](vtkActor* actor) {
+        vtkPolyData* tube = actor ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+        return tube ? tube->GetNumberOfCells() : vtkIdType(-1);
+    };
+    for (const MXActorArray* list : std::initializer_list<const MXActorArray*>{&lines, &alignLines, &actorsOf(0).rulerLineActors})
+        for (const MXActorPtr& line : *list) EXPECT_EQ(cellsOf(line), 20);
+    MXSRViewPlanState& plan = MXSRViewPlanState::forView(view);
+    ASSERT_TRUE(plan.actors);
+    EXPECT_EQ(cellsOf(plan.actors->actorDictionary.value(QStringLiteral("MXSRRulerCurvedPathActor"))), 7);
 }
 
 TEST_F(RulerView, ColoursAndOpacities) {
