@@ -3,12 +3,12 @@
 // windows' own). The view and the windows read the ruler and forward the user's actions here; the
 // view draws afterwards.
 //
-// - Points: a point added (the measure it completes becomes the selected one), points levelled,
-//   every point deleted, one point removed, and the list an undo step or the plan file puts back.
-//   The undoable ones register their undo snapshot first (the registrations given at construction:
-//   one for an added point, one for deleted or moved points), then change the record. Deleting one
-//   measure is the view's work (each point goes with its marker): it registers the snapshot with
-//   registerDelete and removes the points with removePoint.
+// - Points: a point added (the measure it completes becomes the selected one), points levelled, one
+//   point removed, and the list an undo step or the plan file puts back. The undoable ones register
+//   their undo snapshot first (the registrations given at construction: one for an added point, one
+//   for deleted or moved points), then change the record. Deleting measures (one, the last, all) is
+//   the view's work, since each point goes with its marker: it registers the snapshot with
+//   registerDelete, then removes the points with removePoint (all of them: MXRuler::reset).
 // - Settings the windows change, without undo: the mode, the selected measure, what is shown, the
 //   analysed range of the orthodontic rulers and their arch settings.
 //
