@@ -2,6 +2,7 @@
 // Values no line, ruler or jaw can have are never restored: they are noted for the plan archive's
 // alert.
 #include "plugin/analysis/MXArticulatorWindowController.h"
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
@@ -54,7 +55,7 @@ void registerEntries() {
                                  [i, key](SRView* view, const ArchiveReader& reader) {
                                      const auto points = reader.list(key);
                                      if (points && holdsOnlyPoints(*points, reader, QLatin1String(kRulerNames[i]), QStringLiteral("ruler")))
-                                         SRViewMXRuler(view).restoreRulerPoint3DPositionArrayWithArray(*points, i);
+                                         RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(*points, i);
                                  }});
     }
     // The run's articulator (made by the 3D view's set-up): written when there is one; the stored

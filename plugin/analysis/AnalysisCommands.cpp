@@ -4,7 +4,7 @@
 // missing, then its window). The items are on while the 3D window is open.
 #include "host/surface/SRController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
-#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXCommands.h"
@@ -24,7 +24,7 @@ bool always(SRView*) { return true; }
 void registerCommands() {
     Command measure;
     measure.run = [](CommandContext& context) {
-        SRViewMXRuler(context.view).forceOpenRuler();
+        analysis::RulerWindows(context.view).forceOpenRuler();
         SRControllerMXAdd(context.controller).mx_selectToolsMatrixCellWithTag(int(MXSRToolRuler));
     };
     measure.enabled = always;

@@ -3,6 +3,7 @@
 
 #include <QVariantList>
 
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MXRuler.h"
@@ -37,7 +38,7 @@ std::optional<std::any> indexedRulerPoints(const std::any& context) {
 
 void restoreRuler(const std::any& snapshot, const std::any& context) {
     if (SRView* view = runView())
-        SRViewMXRuler(view).restoreRulerPoint3DPositionArrayWithArray(std::any_cast<const QVariantList&>(snapshot), std::any_cast<int>(context));
+        RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(std::any_cast<const QVariantList&>(snapshot), std::any_cast<int>(context));
 }
 
 void registerKinds() {

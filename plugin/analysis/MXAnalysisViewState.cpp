@@ -3,7 +3,8 @@
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
-#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/RulerDrawing.h"
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -33,11 +34,11 @@ void MXAnalysisViewState::deleteAllActors() {
     if (MXSRViewPlanState::forView(view).windowIsClosing) {
         // The workspace ends (its plan was kept before): the actors go, and no undo step is left
         // behind for objects that end with it.
-        SRViewMXRuler(view).deleteAllRulerActors();
+        analysis::RulerDrawing(view).deleteAllRulerActors();
         SRViewMXSmileLine(view).closeAndReleaseMXSmileLine();
         return;
     }
-    SRViewMXRuler(view).deleteAllMeasures();
+    analysis::RulerEditing(view).deleteAllMeasures();
     SRViewMXSmileLine(view).deleteSmileLine();
 }
 

@@ -22,7 +22,7 @@ class MXOrthoRulerWindowController;
 class MXRuler;
 class MXRulerWindowController;
 
-// The actors a ruler is drawn with (made, added and removed by SRViewMXRuler).
+// The actors a ruler is drawn with (made, added and removed by analysis::RulerDrawing).
 struct MXRulerActorLists {
     MXActorArray measurePoint3DActorArray;       // point markers, one per point while shown
     MXActorArray measureAlignPoint3DActorArray;  // aligned contact points

@@ -6,6 +6,7 @@
 // Main thread only.
 #include <memory>
 
+#include "plugin/analysis/logic/ArticulatorRest.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
@@ -31,10 +32,7 @@ struct MXArticulatorViewState : MXSRViewFeatureState {
     bool isAddingOcclusalPoint = false;
     long previousToolMode = -1;
     // The movements kept while the antagonist is put at rest to be written.
-    bool openingIsReset = false;
-    double tempOpening = 0.0;
-    double tempProtrusion = 0.0;
-    double tempLaterotrusion = 0.0;
+    analysis::ArticulatorRest rest;
 };
 
 }  // namespace mx

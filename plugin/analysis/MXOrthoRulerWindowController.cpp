@@ -15,11 +15,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
+#include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/logic/OrthodonticTables.h"
+#include "plugin/analysis/logic/RulerEditor.h"
+#include "plugin/analysis/logic/ToothNumbers.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/plan/MXRuler.h"
 
@@ -34,52 +39,39 @@ struct SliderSetting {
     const char* slider;
     double stepsPerUnit;
     double minimum, maximum;
-    double (MXRuler::*getter)() const;
-    void (MXRuler::*setter)(double);
+    analysis::ArchSetting setting;
 };
 const SliderSetting kSliders[] = {
-    {"aligningSlider", 10.0, 0.0, 5.0, &MXRuler::aligning, &MXRuler::setAligning},
-    {"levelingSlider", 10.0, 0.0, 5.0, &MXRuler::leveling, &MXRuler::setLeveling},
+    {"aligningSlider", 10.0, 0.0, 5.0, analysis::ArchSetting::Aligning},
+    {"levelingSlider", 10.0, 0.0, 5.0, analysis::ArchSetting::Leveling},
     // Stripping in tenths of a millimetre.
-    {"strippingSlider", 1.0, 0.0, 10.0, &MXRuler::stripping, &MXRuler::setStripping},
-    {"strippingRightSlider", 1.0, 0.0, 10.0, &MXRuler::strippingRight, &MXRuler::setStrippingRight},
-    {"expansionSlider", 10.0, -5.0, 5.0, &MXRuler::expansionX, &MXRuler::setExpansionX},
-    {"expansionYSlider", 10.0, -5.0, 5.0, &MXRuler::expansionY, &MXRuler::setExpansionY},
-    {"midlineSlider", 100.0, 0.0, 1.0, &MXRuler::positionOfMidline, &MXRuler::setPositionOfMidline},
+    {"strippingSlider", 1.0, 0.0, 10.0, analysis::ArchSetting::Stripping},
+    {"strippingRightSlider", 1.0, 0.0, 10.0, analysis::ArchSetting::StrippingRight},
+    {"expansionSlider", 10.0, -5.0, 5.0, analysis::ArchSetting::ExpansionX},
+    {"expansionYSlider", 10.0, -5.0, 5.0, analysis::ArchSetting::ExpansionY},
+    {"midlineSlider", 100.0, 0.0, 1.0, analysis::ArchSetting::Midline},
 };
 
 int sliderSteps(const SliderSetting& s, double value) { return int(std::lround(value * s.stepsPerUnit)); }
 
-// The Bolton results of ruler 1: ratio cell, discrepancy cell, their fields and the discrepancy's
-// magnitude above which both show red.
+// The Bolton results of ruler 1: ratio cell, discrepancy cell and the result they show.
 struct BoltonCell {
     const char* ratioCell;
     const char* discrepancyCell;
-    double MXRuler::*ratio;
-    double MXRuler::*discrepancy;
-    double limit;
+    analysis::OrthodonticTables::Bolton result;
 };
+using Bolton = analysis::OrthodonticTables::Bolton;
 const BoltonCell kBoltonCells[] = {
-    {"bolton3TextView", "bolton3DiscrepancyTextView", &MXRuler::bolton3, &MXRuler::bolton3Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"bolton6TextView", "bolton6DiscrepancyTextView", &MXRuler::bolton6, &MXRuler::bolton6Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"bolton3RTextView", "bolton3RDiscrepancyTextView", &MXRuler::bolton3R, &MXRuler::bolton3RDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"bolton3LTextView", "bolton3LDiscrepancyTextView", &MXRuler::bolton3L, &MXRuler::bolton3LDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"bolton6RTextView", "bolton6RDiscrepancyTextView", &MXRuler::bolton6R, &MXRuler::bolton6RDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"bolton6LTextView", "bolton6LDiscrepancyTextView", &MXRuler::bolton6L, &MXRuler::bolton6LDiscrepancy,
-     MXOrthoRulerWindowController::kSideDiscrepancyLimit},
-    {"boltonRatio12View", "boltonRatio12DiscrepancyView", &MXRuler::boltonRatio12, &MXRuler::boltonRatio12Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"boltonRatio13View", "boltonRatio13DiscrepancyView", &MXRuler::boltonRatio13, &MXRuler::boltonRatio13Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"boltonRatio22View", "boltonRatio22DiscrepancyView", &MXRuler::boltonRatio22, &MXRuler::boltonRatio22Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
-    {"boltonRatio23View", "boltonRatio23DiscrepancyView", &MXRuler::boltonRatio23, &MXRuler::boltonRatio23Discrepancy,
-     MXOrthoRulerWindowController::kDiscrepancyLimit},
+    {"bolton3TextView", "bolton3DiscrepancyTextView", Bolton::Anterior},
+    {"bolton6TextView", "bolton6DiscrepancyTextView", Bolton::Overall},
+    {"bolton3RTextView", "bolton3RDiscrepancyTextView", Bolton::AnteriorRight},
+    {"bolton3LTextView", "bolton3LDiscrepancyTextView", Bolton::AnteriorLeft},
+    {"bolton6RTextView", "bolton6RDiscrepancyTextView", Bolton::OverallRight},
+    {"bolton6LTextView", "bolton6LDiscrepancyTextView", Bolton::OverallLeft},
+    {"boltonRatio12View", "boltonRatio12DiscrepancyView", Bolton::Ratio12},
+    {"boltonRatio13View", "boltonRatio13DiscrepancyView", Bolton::Ratio13},
+    {"boltonRatio22View", "boltonRatio22DiscrepancyView", Bolton::Ratio22},
+    {"boltonRatio23View", "boltonRatio23DiscrepancyView", Bolton::Ratio23},
 };
 
 // The tab items of the two tab views, by jaw.
@@ -193,24 +185,9 @@ void MXOrthoRulerWindowController::redisplay() {
 
 // ---- Tooth numbers --------------------------------------------------------------------------------
 
-QString MXOrthoRulerWindowController::toothNumber(int row, bool boltonTable, bool mandibularRuler, int64_t orthoRange) {
-    const int64_t perSide = 6 - orthoRange;
-    const bool mandibular = boltonTable ? row < 2 * perSide : mandibularRuler;
-    int64_t r = row;
-    if (boltonTable && r >= 2 * perSide) r -= 2 * perSide;
-    // Patient's right from the distal tooth to the midline, then the left side from the midline.
-    const int64_t rightDistal = (mandibular ? 46 : 16) - orthoRange;
-    const int64_t leftCentral = mandibular ? 31 : 21;
-    const int64_t leftDistal = (mandibular ? 36 : 26) - orthoRange;
-    if (r < perSide) return QString::number(rightDistal - r);
-    const int64_t number = r - perSide + leftCentral;
-    if (r > perSide && number > leftDistal) return QStringLiteral("-");
-    return QString::number(number);
-}
-
 QString MXOrthoRulerWindowController::toothNumberFromRow(int row, const QTableWidget* table) const {
     const bool mandibularRuler = srView_ && ruler_ == SRViewMXRuler(srView_).getRuler1();
-    return toothNumber(row, table && table == tableView3(), mandibularRuler, ruler1()->orthoRange());
+    return analysis::toothNumber(row, table && table == tableView3(), mandibularRuler, ruler1()->orthoRange());
 }
 
 // ---- Refresh --------------------------------------------------------------------------------------
@@ -235,7 +212,7 @@ void MXOrthoRulerWindowController::configure() {
     for (const SliderSetting& s : kSliders)
         if (QSlider* control = slider(s.slider)) {
             const QSignalBlocker block(control);
-            control->setValue(sliderSteps(s, (ruler_->*s.getter)()));
+            control->setValue(sliderSteps(s, analysis::RulerEditor::archSetting(*ruler_, s.setting)));
         }
     const struct {
         const char* field;
@@ -267,14 +244,14 @@ void MXOrthoRulerWindowController::configureMeasureTable() {
 void MXOrthoRulerWindowController::configureBolton() {
     const MXRuler* r1 = ruler1();
     for (const BoltonCell& cell : kBoltonCells) {
-        const double discrepancy = r1->*cell.discrepancy;
-        const QColor color = std::abs(discrepancy) > cell.limit ? QColor(Qt::red) : QColor(Qt::black);
+        const analysis::OrthodonticTables::BoltonValue value = analysis::OrthodonticTables::bolton(*r1, cell.result);
+        const QColor color = value.beyondLimit ? QColor(Qt::red) : QColor(Qt::black);
         if (QLabel* ratio = label(cell.ratioCell)) {
-            ratio->setText(formatNumber(r1->*cell.ratio * 100.0));
+            ratio->setText(formatNumber(value.percent));
             setTextColor(ratio, color);
         }
         if (QLabel* field = label(cell.discrepancyCell)) {
-            field->setText(formatDiscrepancy(discrepancy));
+            field->setText(formatDiscrepancy(value.discrepancy));
             setTextColor(field, color);
         }
     }
@@ -288,21 +265,15 @@ void MXOrthoRulerWindowController::configureBoltonTable() {
     table->clearSelection();
     const int rows = numberOfRows(table);
     table->setRowCount(rows);
-    // The three width lists are one table; a shorter list leaves its cells empty.
-    const auto width = [](const std::vector<double>& widths, int row) { return size_t(row) < widths.size() ? std::optional<double>(widths[size_t(row)]) : std::nullopt; };
     for (int row = 0; row < rows; ++row) {
-        const std::optional<double> patient = width(r1->boltonPatientWidths, row);
-        const std::optional<double> standard = width(r1->boltonStandardWidths, row);
-        const std::optional<double> normalized = width(r1->boltonNormalizedWidths, row);
+        const analysis::OrthodonticTables::WidthRow widths = analysis::OrthodonticTables::widthRow(*r1, row);
         setTextCell(table, row, 0, toothNumberFromRow(row, table));
-        setTextCell(table, row, 1, patient ? formatNumber(*patient) : QString());
-        setTextCell(table, row, 2, standard ? formatNumber(*standard) : QString());
-        setTextCell(table, row, 3, normalized ? formatNumber(*normalized) : QString());
+        setTextCell(table, row, 1, widths.patient ? formatNumber(*widths.patient) : QString());
+        setTextCell(table, row, 2, widths.standard ? formatNumber(*widths.standard) : QString());
+        setTextCell(table, row, 3, widths.normalized ? formatNumber(*widths.normalized) : QString());
         for (int column = 4; column < table->columnCount(); ++column) {
-            const std::optional<double> difference = patient && normalized ? std::optional<double>(*patient - *normalized) : std::nullopt;
-            setTextCell(table, row, column, difference ? formatNumber(*difference) : QString());
-            const bool beyond = difference && std::abs(*difference) > kWidthDifferenceLimit;
-            table->item(row, column)->setForeground(beyond ? QColor(Qt::red) : QColor(Qt::black));
+            setTextCell(table, row, column, widths.difference ? formatNumber(*widths.difference) : QString());
+            table->item(row, column)->setForeground(widths.beyondLimit ? QColor(Qt::red) : QColor(Qt::black));
         }
     }
     fitColumns(table);
@@ -349,7 +320,7 @@ void MXOrthoRulerWindowController::selectTabItems(const char* const* items) {
 }
 
 int MXOrthoRulerWindowController::numberOfRows(const QTableWidget* table) const {
-    if (table && table == tableView3()) return int(ruler1()->boltonPatientWidths.size());
+    if (table && table == tableView3()) return analysis::OrthodonticTables::widthRowCount(*ruler1());
     return ruler_->measureCount();
 }
 
@@ -380,10 +351,10 @@ void MXOrthoRulerWindowController::tabViewDidSelectTabViewItem(QWidget* item) {
     // Either tab view's item of a jaw selects that jaw's item in the other too.
     if (isOneOf(kMandibularItems)) {
         selectTabItems(kMandibularItems);
-        rulers.setRuler1IsCurrent();
+        analysis::RulerSet(srView_).makeRuler1Current();
     } else if (isOneOf(kMaxillaryItems)) {
         selectTabItems(kMaxillaryItems);
-        rulers.setRuler2IsCurrent();
+        analysis::RulerSet(srView_).makeRuler2Current();
     }
     rulers.displayMeasure();
 }
@@ -392,44 +363,45 @@ void MXOrthoRulerWindowController::tableView2DidSelectRow(const QTableWidget* se
     if (configuring_ || !srView_) return;
     const int row = selectedRow(sender);
     if (sender && sender == tableView2())
-        ruler_->indexOfSelectedMeasure = row;
+        analysis::RulerEditor(*ruler_).selectMeasure(row);
     else if (sender && sender == tableView3())
-        SRViewMXRuler(srView_).setIndexOfReferenceTooth(row);
+        analysis::RulerSet(srView_).setIndexOfReferenceTooth(row);
     SRViewMXRuler(srView_).displayMeasure();
 }
 
 void MXOrthoRulerWindowController::delete2() { deleteAllMeasure(); }
 
 void MXOrthoRulerWindowController::levelAllMeasuringPoints() {
-    if (srView_) SRViewMXRuler(srView_).zLevelAllMeasure3DPoints();
+    if (srView_) analysis::RulerEditing(srView_).zLevelAllMeasure3DPoints();
 }
 
 void MXOrthoRulerWindowController::showMeasures() {
     if (configuring_) return;
-    if (QCheckBox* box = showMeasuresCheckBox()) ruler_->showMeasures = box->isChecked();
+    if (QCheckBox* box = showMeasuresCheckBox()) analysis::RulerEditor(*ruler_).setShowMeasures(box->isChecked());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::showCurveDidCheck() {
     if (configuring_) return;
-    if (QCheckBox* box = showCurveCheckBox()) ruler_->isCurveEnabled = box->isChecked();
+    if (QCheckBox* box = showCurveCheckBox()) analysis::RulerEditor(*ruler_).setCurveEnabled(box->isChecked());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::orthodonticSliderDidChange(const QObject* sender) {
     if (configuring_) return;
     for (const SliderSetting& s : kSliders)
-        if (const QSlider* control = slider(s.slider); control && control == sender) (ruler_->*s.setter)(control->value() / s.stepsPerUnit);
+        if (const QSlider* control = slider(s.slider); control && control == sender)
+            analysis::RulerEditor(*ruler_).setArchSetting(s.setting, control->value() / s.stepsPerUnit);
     redisplay();
 }
 
 void MXOrthoRulerWindowController::pointDidChange(const QComboBox* sender) {
     if (configuring_ || !sender) return;
     if (sender == startPointPopUp()) {
-        ruler_->startMeasure = sender->currentIndex();
+        analysis::RulerEditor(*ruler_).setStartMeasure(sender->currentIndex());
         configureIndexPoint();
     } else if (sender == endPointPopUp()) {
-        ruler_->endMeasure = ruler_->startMeasure + sender->currentIndex() + 1;
+        analysis::RulerEditor(*ruler_).setEndMeasureAfterStart(sender->currentIndex());
     }
     redisplay();
 }
@@ -437,12 +409,12 @@ void MXOrthoRulerWindowController::pointDidChange(const QComboBox* sender) {
 void MXOrthoRulerWindowController::rangePopUpButtonDidChange() {
     if (configuring_) return;
     // Ruler 1's range serves both jaws.
-    if (QComboBox* range = rangePopUpButton()) ruler1()->setOrthoRange(range->currentIndex());
+    if (QComboBox* range = rangePopUpButton()) analysis::RulerEditor(*ruler1()).setOrthoRange(range->currentIndex());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::windowWillClose() {
-    if (srView_) SRViewMXRuler(srView_).orthoRulerDidClose();
+    if (srView_) analysis::RulerWindows(srView_).orthoRulerDidClose();
 }
 
 }  // namespace mx

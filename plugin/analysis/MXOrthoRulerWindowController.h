@@ -22,8 +22,9 @@
 //   choosing a row makes it the reference tooth; "Unable to perform analysis" while ruler 1 has no
 //   normalised widths.
 //
-// The window holds no planning data: every action writes the rulers and has the view redraw
-// (SRViewMXRuler::displayMeasure, which calls configure()). configure() reads everything back.
+// The window holds no planning data: every action forwards its edit to analysis::RulerEditor (or
+// the view's ruler roles) and has the view redraw (analysis::RulerDrawing::displayMeasure, which
+// calls configure()). configure() reads everything back.
 //
 // Layout "MXOrthoRulerWindowController" of the plug-in bundle; controls are found by object name.
 //
@@ -49,14 +50,6 @@ class MXRuler;
 
 class MXOrthoRulerWindowController : public MXRulerPanel {
 public:
-    // The Bolton width table: a difference of patient and normalised width above this magnitude
-    // shows red.
-    static constexpr double kWidthDifferenceLimit = 0.5;
-    // Bolton discrepancies above these magnitudes show red: the anterior, overall and proportion
-    // values, and the four side values.
-    static constexpr double kDiscrepancyLimit = 1.0;
-    static constexpr double kSideDiscrepancyLimit = 0.55;
-
     // initWithSRView:ruler: the window (hidden) for `view`; `ruler` is shown until the first
     // configure.
     MXOrthoRulerWindowController(SRView* view, MXRuler* ruler);
@@ -64,10 +57,7 @@ public:
     // The ruler shown (the view's current ruler at the last configure).
     MXRuler* ruler() const { return ruler_; }
 
-    // The FDI number of a row, or "-" past the measured teeth. `boltonTable`: the row is one of
-    // the width table (mandibular teeth first, then maxillary), else one of the measure table of
-    // the mandibular (`mandibularRuler`) or maxillary ruler; `orthoRange` is ruler 1's range.
-    static QString toothNumber(int row, bool boltonTable, bool mandibularRuler, int64_t orthoRange);
+    // The FDI number of a row of `table` (analysis::toothNumber), or "-" past the measured teeth.
     QString toothNumberFromRow(int row, const QTableWidget* table) const;
 
     // Everything from the rulers: the shown ruler, the range, totals, check box, sliders and fields,

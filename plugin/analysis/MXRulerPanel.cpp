@@ -12,7 +12,7 @@
 #include "platform/Bundle.h"
 #include "platform/Events.h"
 #include "platform/NotificationCenter.h"
-#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoShortcut.h"
@@ -110,7 +110,7 @@ void MXRulerPanel::fillMeasureTable(QTableWidget* table, const MXRuler& ruler, c
 }
 
 void MXRulerPanel::deleteButtonDidPushAtRow(int row) {
-    if (srView_) SRViewMXRuler(srView_).deleteMeasureAtIndex(row);
+    if (srView_) analysis::RulerEditing(srView_).deleteMeasureAtIndex(row);
     if (QTableWidget* table = measureTable()) {
         const QSignalBlocker block(table);
         table->clearSelection();
@@ -119,7 +119,7 @@ void MXRulerPanel::deleteButtonDidPushAtRow(int row) {
 }
 
 void MXRulerPanel::deleteAllMeasure() {
-    if (srView_) SRViewMXRuler(srView_).deleteAllMeasures();
+    if (srView_) analysis::RulerEditing(srView_).deleteAllMeasures();
     configure();
 }
 

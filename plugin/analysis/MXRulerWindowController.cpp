@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "host/surface/SRView.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/logic/RulerEditor.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/plan/MXRuler.h"
 
@@ -106,7 +108,7 @@ void MXRulerWindowController::tableView1DidSelectRow() {
     if (configuring_) return;
     QTableWidget* table = tableView1();
     const QList<QTableWidgetSelectionRange> ranges = table ? table->selectedRanges() : QList<QTableWidgetSelectionRange>();
-    ruler_->indexOfSelectedMeasure = ranges.isEmpty() ? -1 : ranges.first().topRow();
+    analysis::RulerEditor(*ruler_).selectMeasure(ranges.isEmpty() ? -1 : ranges.first().topRow());
     if (srView_) SRViewMXRuler(srView_).displayMeasure();
 }
 
@@ -114,14 +116,13 @@ void MXRulerWindowController::delete1() { deleteAllMeasure(); }
 
 void MXRulerWindowController::radioModeDidChange() {
     QRadioButton* continuous = continuousRadio();
-    ruler_->mode = continuous && continuous->isChecked() ? MXRuler::Continuous : MXRuler::Paired;
-    ruler_->indexOfSelectedMeasure = -1;
+    analysis::RulerEditor(*ruler_).setContinuous(continuous && continuous->isChecked());
     if (srView_) SRViewMXRuler(srView_).displayMeasure();
     configure();
 }
 
 void MXRulerWindowController::windowWillClose() {
-    if (srView_) SRViewMXRuler(srView_).rulerDidClose();
+    if (srView_) analysis::RulerWindows(srView_).rulerDidClose();
 }
 
 }  // namespace mx

@@ -7,8 +7,8 @@
 // made in code; either way they are found by their object names (continuousRadio,
 // discontinuousRadio, tableView1, sumTextField1, deleteButton1). The window observes
 // "PluginOffNotification" and "SRViewDidCloseNotification" (both close it); closing tells the view
-// (SRViewMXRuler::rulerDidClose). Cmd+Z (left Command key, raw flags 0x100108) undoes, Cmd+Shift+Z
-// (left keys, 0x12010A) redoes; the same keys typed with right-hand modifiers do nothing.
+// (analysis::RulerWindows::rulerDidClose). Cmd+Z (left Command key, raw flags 0x100108) undoes,
+// Cmd+Shift+Z (left keys, 0x12010A) redoes; the same keys typed with right-hand modifiers do nothing.
 //
 // Main thread only.
 #include <QString>

@@ -14,10 +14,7 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXArticulatorViewState.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
-#include "plugin/analysis/SRViewMXRuler.h"
-#include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXArticulator.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MX3DPointTool.h"
@@ -30,31 +27,6 @@ namespace {
 
 MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXAnalysisViewState>(); }
 MXArticulatorViewState& articulatorStateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXArticulatorViewState>(); }
-
-// The measurement tools' services for the other subsystems, registered when the library loads.
-class AnalysisServices final : public MXAnalysisServices {
-public:
-    void loadRuler(SRView* view) override { SRViewMXRuler(view).loadRuler(); }
-    void closeAndReleaseRuler(SRView* view) override { SRViewMXRuler(view).closeAndReleaseRuler(); }
-    void loadMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).loadMXSmileLine(); }
-    void closeAndReleaseMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).closeAndReleaseMXSmileLine(); }
-    void loadMXArticulator(SRView* view) override { SRViewMXArticulator(view).loadMXArticulator(); }
-    void openRulerController(SRView* view) override { SRViewMXRuler(view).openRulerController(); }
-    void openOrthoRulerController(SRView* view) override { SRViewMXRuler(view).openOrthoRulerController(); }
-    void startMXSmileLine(SRView* view) override { SRViewMXSmileLine(view).startMXSmileLine(); }
-    void deleteLastMeasure(SRView* view) override { SRViewMXRuler(view).deleteLastMeasure(); }
-    void deleteSmileLine(SRView* view) override { SRViewMXSmileLine(view).deleteSmileLine(); }
-    void shouldRestoreSmileLineFromObject(SRView* view, MX3DPointTool* tool) override {
-        SRViewMXSmileLine(view).shouldRestoreSmileLineFromObject(tool);
-    }
-    void deleteAllOcclusalPoints(SRView* view) override { SRViewMXArticulator(view).deleteAllOcclusalPoints(); }
-    void resetOpeningForArchive(SRView* view) override { SRViewMXArticulator(view).resetOpeningForArchive(); }
-    void restoreOpeningForArchive(SRView* view) override { SRViewMXArticulator(view).restoreOpeningForArchive(); }
-    void applyJawMovementsToActor(SRView* view, vtkActor* actor) override { SRViewMXArticulator(view).applyJawMovementsToActor(actor); }
-};
-
-AnalysisServices analysisServices;
-const bool analysisServicesRegistered = (MXAnalysisServices::setShared(&analysisServices), true);
 
 constexpr double kCyan[3] = {0.0, 1.0, 1.0};
 constexpr double kYellow[3] = {1.0, 1.0, 0.0};
@@ -256,16 +228,8 @@ void SRViewMXArticulator::resetOpeningForArchive() {
         platform::logError(QStringLiteral("articulator : the opening is reset on the main thread only"));
         return;
     }
-    MXArticulatorViewState& a = articulatorStateOf(view_);
     // Already at rest for an earlier reset: the movements kept then are the ones to put back.
-    if (a.openingIsReset) return;
-    a.tempOpening = m->biteOpening();
-    a.tempProtrusion = m->biteProtrusion();
-    a.tempLaterotrusion = m->biteLaterotrusion();
-    a.openingIsReset = true;
-    m->setBiteOpening(0.0);
-    m->setBiteProtrusion(0.0);
-    m->setBiteLaterotrusion(0.0);
+    if (!articulatorStateOf(view_).rest.reset(*m)) return;
     applyJawMovements();
 }
 
@@ -276,12 +240,7 @@ void SRViewMXArticulator::restoreOpeningForArchive() {
         platform::logError(QStringLiteral("articulator : the opening is restored on the main thread only"));
         return;
     }
-    MXArticulatorViewState& a = articulatorStateOf(view_);
-    if (!a.openingIsReset) return;
-    a.openingIsReset = false;
-    m->setBiteOpening(a.tempOpening);
-    m->setBiteProtrusion(a.tempProtrusion);
-    m->setBiteLaterotrusion(a.tempLaterotrusion);
+    if (!articulatorStateOf(view_).rest.restore(*m)) return;
     applyJawMovements();
 }
 

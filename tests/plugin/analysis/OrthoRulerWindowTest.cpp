@@ -1,5 +1,5 @@
-// The orthodontic window of a planning run's 3D view: FDI numbers per range in both tables, the
-// measure table and its actions, the tab views kept on one jaw, the sliders writing the current
+// The orthodontic window of a planning run's 3D view: the FDI numbers in both tables, the measure
+// table and its actions, the tab views kept on one jaw, the sliders writing the current
 // ruler's settings, the range and first/last tooth pop-ups, the Bolton cells with their colour
 // limits, the width table with its reference tooth, the warning, the undo keys, and the window's
 // life with tool 107 and the 3D view.
@@ -33,6 +33,8 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MXRuler.h"
@@ -44,35 +46,6 @@ namespace ortho_ruler_window_test {
 
 using namespace mx;
 using Window = MXOrthoRulerWindowController;
-
-// The tooth numbers of rows 0 .. count - 1, separated by spaces.
-QString numbers(int count, bool boltonTable, bool mandibular, int64_t range) {
-    QStringList list;
-    for (int row = 0; row < count; ++row) list << Window::toothNumber(row, boltonTable, mandibular, range);
-    return list.join(QLatin1Char(' '));
-}
-
-TEST(OrthoRulerWindowNumbers, FdiNumbersPerRangeJawAndTable) {
-    const struct {
-        const char* what;
-        int rows;
-        bool bolton, mandibular;
-        int64_t range;
-        const char* expected;
-    } cases[] = {
-        {"mandibular, range 0", 13, false, true, 0, "46 45 44 43 42 41 31 32 33 34 35 36 -"},
-        {"mandibular, range 1", 11, false, true, 1, "45 44 43 42 41 31 32 33 34 35 -"},
-        {"mandibular, range 3", 8, false, true, 3, "43 42 41 31 32 33 - -"},
-        {"maxillary, range 0", 13, false, false, 0, "16 15 14 13 12 11 21 22 23 24 25 26 -"},
-        {"maxillary, range 2", 10, false, false, 2, "14 13 12 11 21 22 23 24 - -"},
-        {"maxillary, range 3", 7, false, false, 3, "13 12 11 21 22 23 -"},
-        // The width table: the mandibular teeth, then the maxillary teeth, whichever ruler shows.
-        {"width table, range 0", 24, true, false, 0,
-         "46 45 44 43 42 41 31 32 33 34 35 36 16 15 14 13 12 11 21 22 23 24 25 26"},
-        {"width table, range 3", 12, true, true, 3, "43 42 41 31 32 33 13 12 11 21 22 23"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(numbers(c.rows, c.bolton, c.mandibular, c.range), QString::fromLatin1(c.expected)) << c.what;
-}
 
 // Paired points along a U-shaped arch: `count` points from the patient's right to the left.
 QVariantList archPoints(int count) {
@@ -143,7 +116,7 @@ protected:
 
 TEST_F(OrthoRulerWindow, OpensOnTool107AndClosesToThePreviousTool) {
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(rulers().isOrthoRulerWindowVisible());
+    EXPECT_TRUE(mx::analysis::RulerWindows(view).isOrthoRulerWindowVisible());
     EXPECT_EQ(window->windowLevel(), 25);
     EXPECT_EQ(rulers().currentRulerIndex(), 1);
     EXPECT_EQ(window->ruler(), rulers().getRuler1());
@@ -159,7 +132,7 @@ TEST_F(OrthoRulerWindow, OpensOnTool107AndClosesToThePreviousTool) {
     EXPECT_EQ(window->cellText(window->tableView2(), 0, 1), QStringLiteral("3.0 mm"));
 
     // The user's close: both orthodontic rulers inactive, the tool before the window back.
-    rulers().setRuler2IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler2Current();
     window->window()->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(rulers().getRuler1()->isActive);
@@ -178,22 +151,22 @@ TEST_F(OrthoRulerWindow, OpensOnTool107AndClosesToThePreviousTool) {
 
 TEST_F(OrthoRulerWindow, RulerWindowWaitsWhileTheOrthodonticWindowIsInUse) {
     // Tool 100 leaves an orthodontic ruler current while the orthodontic window shows.
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     EXPECT_EQ(rulers().rulerWindowController(), nullptr);
     EXPECT_EQ(rulers().currentRulerIndex(), 1);
     // The menu's forced opening shows the ruler window on ruler 0.
-    rulers().forceOpenRuler();
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).forceOpenRuler();
+    mx::analysis::RulerWindows(view).openRulerController();
     ASSERT_NE(rulers().rulerWindowController(), nullptr);
     EXPECT_TRUE(rulers().rulerWindowController()->isVisible());
     EXPECT_EQ(rulers().currentRulerIndex(), 0);
-    EXPECT_FALSE(rulers().isForceOpenRuler());
+    EXPECT_FALSE(mx::analysis::RulerWindows(view).isForceOpenRuler());
     // Once the orthodontic window is closed, tool 100 needs no forcing.
     rulers().rulerWindowController()->close();
-    rulers().openOrthoRulerController();
+    mx::analysis::RulerWindows(view).openOrthoRulerController();
     window->close();
-    EXPECT_FALSE(rulers().isOrthoRulerWindowVisible());
-    rulers().openRulerController();
+    EXPECT_FALSE(mx::analysis::RulerWindows(view).isOrthoRulerWindowVisible());
+    mx::analysis::RulerWindows(view).openRulerController();
     EXPECT_TRUE(rulers().rulerWindowController()->isVisible());
     EXPECT_EQ(rulers().currentRulerIndex(), 0);
 }
@@ -201,7 +174,7 @@ TEST_F(OrthoRulerWindow, RulerWindowWaitsWhileTheOrthodonticWindowIsInUse) {
 TEST_F(OrthoRulerWindow, NotificationsCloseTheWindow) {
     for (const char* name : {"SRViewDidCloseNotification", "PluginOffNotification"}) {
         SCOPED_TRACE(name);
-        rulers().openOrthoRulerController();
+        mx::analysis::RulerWindows(view).openOrthoRulerController();
         ASSERT_TRUE(window->isVisible());
         platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), static_cast<const void*>(nullptr));
         EXPECT_FALSE(window->isVisible());

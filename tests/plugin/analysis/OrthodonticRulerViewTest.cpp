@@ -12,6 +12,9 @@
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
+#include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MXRuler.h"
@@ -64,11 +67,11 @@ TEST_F(OrthodonticRulerView, RedrawLaysBothArchesAndAnalysesThem) {
     const QVariantList lower = teethPoints({10, 7, 7, 6, 5, 5, 5.5, 6, 7, 7.5, 7, 11}, -8);
     const QVariantList upper = teethPoints({10, 6.5, 7, 8, 6.5, 8.5, 8, 7, 8.5, 7, 6.5, 10.5}, 8);
     // The plan's points, then the orthodontic tool: its redraw measures every tooth.
-    rulers().restoreRulerPoint3DPositionArrayWithArray(lower, 1);
-    rulers().restoreRulerPoint3DPositionArrayWithArray(upper, 2);
+    mx::analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(lower, 1);
+    mx::analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(upper, 2);
     rulers().getRuler1()->isCurveEnabled = true;
-    rulers().setIndexOfReferenceTooth(0);
-    rulers().openOrthoRulerController();
+    mx::analysis::RulerSet(view).setIndexOfReferenceTooth(0);
+    mx::analysis::RulerWindows(view).openOrthoRulerController();
 
     MXRuler* mandibular = rulers().getRuler1();
     MXRuler* maxillary = rulers().getRuler2();
@@ -102,7 +105,7 @@ TEST_F(OrthodonticRulerView, RedrawLaysBothArchesAndAnalysesThem) {
 
     // The reference tooth is the current ruler's: without one on ruler 2, the maxillary right
     // central incisor scales the table.
-    rulers().setRuler2IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler2Current();
     maxillary->indexOfReferenceTooth = -1;
     rulers().displayMeasure();
     ASSERT_EQ(mandibular->boltonNormalizedWidths.size(), 24u);
@@ -110,7 +113,7 @@ TEST_F(OrthodonticRulerView, RedrawLaysBothArchesAndAnalysesThem) {
 
     // A maxillary tooth fewer: the arches differ, no Bolton results.
     filter->undoManager()->clearRegistrations();
-    rulers().deleteLastMeasure();
+    mx::analysis::RulerEditing(view).deleteLastMeasure();
     EXPECT_EQ(maxillary->pointCount(), 22);
     EXPECT_EQ(mandibular->bolton3, 0.0);
     EXPECT_TRUE(mandibular->boltonNormalizedWidths.empty());

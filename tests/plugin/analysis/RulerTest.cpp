@@ -7,6 +7,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
 #include "plugin/plan/MXRuler.h"
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 
 using mx::MXRuler;
@@ -43,7 +44,7 @@ TEST(Ruler, RestoreAddressesTheRulerAndSetsItsRange) {
         int range;
     } cases[] = {{1, 1, 12, 3}, {2, 2, 16, 2}, {0, 0, 20, 1}, {3, 0, 24, 0}, {-1, 0, 12, 3}, {7, 0, 5, 0}};
     for (const auto& c : cases) {
-        rulers.restoreRulerPoint3DPositionArrayWithArray(pointList(c.points), c.index);
+        mx::analysis::RulerEditing(controller->view()).restoreRulerPoint3DPositionArrayWithArray(pointList(c.points), c.index);
         MXRuler* ruler = byIndex[c.target];
         EXPECT_EQ(ruler->point3DPositionArray(), pointList(c.points)) << "index " << c.index;
         EXPECT_EQ(ruler->orthodonticRange(), c.range) << "index " << c.index;
@@ -60,7 +61,7 @@ TEST(Ruler, RestoreReplacesTheLiveListInPlace) {
     live = pointList(3);
     QVariantList damaged = pointList(16);
     damaged.insert(4, QStringLiteral("not a point"));
-    rulers.restoreRulerPoint3DPositionArrayWithArray(damaged, 0);
+    mx::analysis::RulerEditing(controller->view()).restoreRulerPoint3DPositionArrayWithArray(damaged, 0);
     EXPECT_EQ(&live, &rulers.getRuler0()->point3DPositionArray());
     EXPECT_EQ(live, pointList(16));
     EXPECT_EQ(rulers.getRuler0()->orthodonticRange(), 2);

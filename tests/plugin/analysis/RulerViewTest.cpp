@@ -15,6 +15,7 @@
 #include <vtkActor.h>
 #include <vtkDataSet.h>
 #include <vtkMapper.h>
+#include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
@@ -26,6 +27,9 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "platform/UndoManager.h"
 #include "plugin/core/MXUndoManager.h"
@@ -99,7 +103,7 @@ TEST_F(RulerView, ToolOpensTheWindowAndPicksGoToTheActiveRuler) {
     pick(MXSRToolRuler, 1);
     EXPECT_EQ(rulers().getRuler0()->pointCount(), 0);
 
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     MXRulerWindowController* window = rulers().rulerWindowController();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -132,9 +136,9 @@ TEST_F(RulerView, CurrentAndActiveRulers) {
         int current;
         bool active1, active2;
     } steps[] = {
-        {"orthodontic tool", [&] { rulers().openOrthoRulerController(); }, 1, true, false},
-        {"maxillary", [&] { rulers().setRuler2IsCurrent(); }, 2, false, true},
-        {"mandibular", [&] { rulers().setRuler1IsCurrent(); }, 1, true, false},
+        {"orthodontic tool", [&] { mx::analysis::RulerWindows(view).openOrthoRulerController(); }, 1, true, false},
+        {"maxillary", [&] { mx::analysis::RulerSet(view).makeRuler2Current(); }, 2, false, true},
+        {"mandibular", [&] { mx::analysis::RulerSet(view).makeRuler1Current(); }, 1, true, false},
         // The window's close tells the view (orthoRulerDidClose).
         {"orthodontic window closed", [&] { rulers().orthoRulerWindowController()->close(); }, 1, false, false},
     };
@@ -149,20 +153,20 @@ TEST_F(RulerView, CurrentAndActiveRulers) {
     EXPECT_EQ(rulers().getRuler1()->pointCount(), 0);
 
     // The reference tooth goes to both orthodontic rulers and the current one.
-    rulers().openRulerController();
-    rulers().setIndexOfReferenceTooth(0);
+    mx::analysis::RulerWindows(view).openRulerController();
+    mx::analysis::RulerSet(view).setIndexOfReferenceTooth(0);
     for (MXRuler* ruler : {rulers().getRuler0(), rulers().getRuler1(), rulers().getRuler2()}) EXPECT_EQ(ruler->indexOfReferenceTooth, 0);
 }
 
 TEST_F(RulerView, SelectionFollowsTheNewestMeasure) {
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     MXRuler* ruler = rulers().getRuler0();
     const int pairedSelection[] = {0, 0, 1, 1, 2, 2};  // n/2 when odd, n/2 - 1 when even
     for (int n = 1; n <= 6; ++n) {
         pick(MXSRToolRuler, n);
         EXPECT_EQ(ruler->indexOfSelectedMeasure, pairedSelection[n - 1]) << "paired, " << n << " points";
     }
-    SRViewMXRuler(view).deleteAllMeasures();
+    mx::analysis::RulerEditing(view).deleteAllMeasures();
     ruler->mode = MXRuler::Continuous;
     for (int n = 1; n <= 4; ++n) {
         pick(MXSRToolRuler, n);
@@ -171,56 +175,56 @@ TEST_F(RulerView, SelectionFollowsTheNewestMeasure) {
 }
 
 TEST_F(RulerView, DeletingMeasures) {
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     MXRuler* ruler = rulers().getRuler0();
 
     // The last measure of a paired ruler of five points: the unpaired fifth and the fourth go.
     pickAll(MXSRToolRuler, 5);
     const QVariantList five = ruler->point3DPositionArray();
-    rulers().deleteLastMeasure();
+    mx::analysis::RulerEditing(view).deleteLastMeasure();
     EXPECT_EQ(ruler->point3DPositionArray(), five.mid(0, 3));
     EXPECT_EQ(actorsOf(0).measurePoint3DActorArray.size(), 3);
 
     // Measure 0 of a continuous ruler of four points leaves the former points 2 and 3.
-    rulers().deleteAllMeasures();
+    mx::analysis::RulerEditing(view).deleteAllMeasures();
     ruler->mode = MXRuler::Continuous;
     pickAll(MXSRToolRuler, 4);
     const QVariantList four = ruler->point3DPositionArray();
-    rulers().deleteMeasureAtIndex(0);
+    mx::analysis::RulerEditing(view).deleteMeasureAtIndex(0);
     EXPECT_EQ(ruler->point3DPositionArray(), four.mid(2, 2));
 
     // One point: deleting the last measure changes nothing and registers nothing.
-    rulers().deleteAllMeasures();
+    mx::analysis::RulerEditing(view).deleteAllMeasures();
     ruler->mode = MXRuler::Paired;
     pick(MXSRToolRuler, 1);
     filter->undoManager()->clearRegistrations();
-    rulers().deleteLastMeasure();
+    mx::analysis::RulerEditing(view).deleteLastMeasure();
     EXPECT_EQ(ruler->pointCount(), 1);
     EXPECT_TRUE(filter->undoManager()->registrations().empty());
 
     // Paired measure 1 of six points: points 2 and 3 go.
-    rulers().deleteAllMeasures();
+    mx::analysis::RulerEditing(view).deleteAllMeasures();
     pickAll(MXSRToolRuler, 6);
     const QVariantList six = ruler->point3DPositionArray();
-    rulers().deleteMeasureAtIndex(1);
+    mx::analysis::RulerEditing(view).deleteMeasureAtIndex(1);
     EXPECT_EQ(ruler->point3DPositionArray(), QVariantList({six[0], six[1], six[4], six[5]}));
 }
 
 TEST_F(RulerView, DeleteAllResetsARulerWithPointsOnly) {
-    rulers().setRuler1IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler1Current();
     MXRuler* ruler = rulers().getRuler1();
     ruler->setAligning(3);
     ruler->setLeveling(2);
     ruler->setPositionOfMidline(0.7);
     // An empty ruler keeps its settings.
-    rulers().deleteAllMeasures();
+    mx::analysis::RulerEditing(view).deleteAllMeasures();
     EXPECT_DOUBLE_EQ(ruler->aligning(), 3);
     EXPECT_DOUBLE_EQ(ruler->positionOfMidline(), 0.7);
 
     pickAll(MXSRToolOrthodonticRuler, 4);
     ASSERT_EQ(ruler->pointCount(), 4);
     const std::vector<MXActorPtr> markers(actorsOf(1).measurePoint3DActorArray.begin(), actorsOf(1).measurePoint3DActorArray.end());
-    rulers().deleteAllMeasures();
+    mx::analysis::RulerEditing(view).deleteAllMeasures();
     endEvent();
     EXPECT_EQ(ruler->pointCount(), 0);
     EXPECT_DOUBLE_EQ(ruler->aligning(), 1);
@@ -236,14 +240,14 @@ TEST_F(RulerView, DeleteAllResetsARulerWithPointsOnly) {
 
 TEST_F(RulerView, RestoreSetsTheRangeAndRemovesTheTargetsOldMarkers) {
     // Ruler 1 drawn with four points, then ruler 0 current.
-    rulers().setRuler1IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler1Current();
     pickAll(MXSRToolOrthodonticRuler, 4);
     const std::vector<MXActorPtr> old(actorsOf(1).measurePoint3DActorArray.begin(), actorsOf(1).measurePoint3DActorArray.end());
     ASSERT_EQ(old.size(), 4u);
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     ASSERT_EQ(rulers().currentRulerIndex(), 0);
 
-    rulers().restoreRulerPoint3DPositionArrayWithArray(pointList(16), 1);
+    mx::analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(pointList(16), 1);
     EXPECT_EQ(rulers().getRuler1()->point3DPositionArray(), pointList(16));
     EXPECT_EQ(rulers().getRuler1()->orthoRange(), 2);
     for (const MXActorPtr& marker : old) EXPECT_FALSE(inRenderer(marker));
@@ -251,7 +255,7 @@ TEST_F(RulerView, RestoreSetsTheRangeAndRemovesTheTargetsOldMarkers) {
 }
 
 TEST_F(RulerView, HiddenMarkersKeepThePointsAndRegisterNoUndo) {
-    rulers().setRuler1IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler1Current();
     MXRuler* ruler = rulers().getRuler1();
     pickAll(MXSRToolOrthodonticRuler, 4);
     ruler->showMeasures = false;
@@ -259,7 +263,7 @@ TEST_F(RulerView, HiddenMarkersKeepThePointsAndRegisterNoUndo) {
     ASSERT_TRUE(actorsOf(1).measurePoint3DActorArray.isEmpty());
     filter->undoManager()->clearRegistrations();
     const QVariantList before = ruler->point3DPositionArray();
-    for (const auto& remove : std::vector<std::function<void()>>{[&] { rulers().deleteMeasureAtIndex(0); }, [&] { rulers().deleteLastMeasure(); }}) {
+    for (const auto& remove : std::vector<std::function<void()>>{[&] { mx::analysis::RulerEditing(view).deleteMeasureAtIndex(0); }, [&] { mx::analysis::RulerEditing(view).deleteLastMeasure(); }}) {
         platform::LogCapture log;
         remove();
         EXPECT_EQ(ruler->point3DPositionArray(), before);
@@ -270,14 +274,14 @@ TEST_F(RulerView, HiddenMarkersKeepThePointsAndRegisterNoUndo) {
 }
 
 TEST_F(RulerView, UndoAndRedoByRulerIndex) {
-    rulers().setRuler2IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler2Current();
     pickAll(MXSRToolOrthodonticRuler, 3);
     ASSERT_EQ(filter->undoManager()->registrations().size(), 3u);
     EXPECT_EQ(filter->undoManager()->registrations().back().action, QStringLiteral("registerUndoAddMXRulerAtIndex"));
     EXPECT_EQ(filter->undoManager()->registrations().back().key, QStringLiteral("2"));
     const QVariantList three = rulers().getRuler2()->point3DPositionArray();
     // Undo goes to ruler 2 even while ruler 1 is current.
-    rulers().setRuler1IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler1Current();
     filter->undoManager()->undo();
     EXPECT_EQ(rulers().getRuler2()->point3DPositionArray(), three.mid(0, 2));
     EXPECT_EQ(rulers().getRuler1()->pointCount(), 0);
@@ -286,12 +290,12 @@ TEST_F(RulerView, UndoAndRedoByRulerIndex) {
 }
 
 TEST_F(RulerView, ZLevellingIsUndoable) {
-    rulers().setRuler1IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler1Current();
     MXRuler* ruler = rulers().getRuler1();
     for (double z : {0.0, 3.0, 0.0, 6.0}) pick(MXSRToolOrthodonticRuler, z, 1, z);
     const QVariantList before = ruler->point3DPositionArray();
     filter->undoManager()->clearRegistrations();
-    rulers().zLevelAllMeasure3DPoints();
+    mx::analysis::RulerEditing(view).zLevelAllMeasure3DPoints();
     endEvent();
     // Each z becomes the mean of itself and its neighbours, x and y kept.
     const double levelled[] = {1.5, 1.0, 3.0, 3.0};
@@ -305,11 +309,11 @@ TEST_F(RulerView, ZLevellingIsUndoable) {
     EXPECT_EQ(ruler->point3DPositionArray(), before);
 
     // Two points are left as they are, with no undo step.
-    rulers().deleteAllMeasures();
+    mx::analysis::RulerEditing(view).deleteAllMeasures();
     pick(MXSRToolOrthodonticRuler, 0, 0, 0);
     pick(MXSRToolOrthodonticRuler, 1, 0, 4);
     filter->undoManager()->clearRegistrations();
-    rulers().zLevelAllMeasure3DPoints();
+    mx::analysis::RulerEditing(view).zLevelAllMeasure3DPoints();
     EXPECT_DOUBLE_EQ(ruler->pointAtIndex(1).z, 4.0);
     EXPECT_TRUE(filter->undoManager()->registrations().empty());
 }
@@ -334,7 +338,7 @@ double tubeRadius(vtkActor* actor, const platform::Point3D& from, const platform
 // The selected measure's tube is thicker (radius 0.09) than the others (0.05), active or not, on
 // the general ruler and on the orthodontic ruler's measure and alignment lines.
 TEST_F(RulerView, SelectedLineTubeIsThicker) {
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     MXRuler* ruler = rulers().getRuler0();
     pickAll(MXSRToolRuler, 6);  // measure 2 (points 4 and 5) selected
     ASSERT_EQ(ruler->indexOfSelectedMeasure, 2);
@@ -355,7 +359,7 @@ TEST_F(RulerView, SelectedLineTubeIsThicker) {
 
     // The mandibular ruler: six teeth, the second selected; its arch shown with the alignment
     // lines, the one of the selected index thicker too.
-    rulers().setRuler1IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler1Current();
     MXRuler* mandibular = rulers().getRuler1();
     QVariantList arch;
     for (int i = 0; i < 12; ++i) {
@@ -378,12 +382,24 @@ TEST_F(RulerView, SelectedLineTubeIsThicker) {
         EXPECT_NEAR(tubeRadius(alignLines[i], aligned[i].value<platform::Point3D>(), aligned[i + 1].value<platform::Point3D>()),
                     i == 1 ? 0.09 : 0.05, 1e-4)
             << "alignment line " << i;
+
+    // The ruler and alignment lines are open tubes of 20 sides (a strip a side); the arch-curve tube
+    // of 5 sides is closed at both ends.
+    const auto cellsOf = [](vtkActor* actor) {
+        vtkPolyData* tube = actor ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+        return tube ? tube->GetNumberOfCells() : vtkIdType(-1);
+    };
+    for (const MXActorArray* list : std::initializer_list<const MXActorArray*>{&lines, &alignLines, &actorsOf(0).rulerLineActors})
+        for (const MXActorPtr& line : *list) EXPECT_EQ(cellsOf(line), 20);
+    MXSRViewPlanState& plan = MXSRViewPlanState::forView(view);
+    ASSERT_TRUE(plan.actors);
+    EXPECT_EQ(cellsOf(plan.actors->actorDictionary.value(QStringLiteral("MXSRRulerCurvedPathActor"))), 7);
 }
 
 TEST_F(RulerView, ColoursAndOpacities) {
     const Colour cyan{0, 1, 1, 1}, lilac{229.0 / 255.0, 205.0 / 255.0, 1, 1}, whitePoint{1, 1, 1, 0.3};
     const Colour magentaLine{1, 0, 1, 1}, whiteLine{1, 1, 1, 0.2};
-    rulers().openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     MXRuler* ruler = rulers().getRuler0();
     pickAll(MXSRToolRuler, 4);  // measure 1 (points 2 and 3) selected
     ASSERT_EQ(ruler->indexOfSelectedMeasure, 1);
@@ -407,7 +423,7 @@ TEST_F(RulerView, ColoursAndOpacities) {
     EXPECT_TRUE(s.actors->part<analysis::ActorSet>().rulerPlaneActors.isEmpty());
 
     // An orthodontic ruler draws two plane markers at its selected tooth.
-    rulers().setRuler1IsCurrent();
+    mx::analysis::RulerSet(view).makeRuler1Current();
     pickAll(MXSRToolOrthodonticRuler, 4);
     const MXActorArray& planes = s.actors->part<analysis::ActorSet>().rulerPlaneActors;
     ASSERT_EQ(planes.size(), 2);

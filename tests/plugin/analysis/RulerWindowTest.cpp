@@ -14,6 +14,7 @@
 #include "platform/BoxedValues.h"
 #include "platform/Events.h"
 #include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "platform/UndoManager.h"
 #include "plugin/core/MXUndoManager.h"
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
         view = filter->getSRView();
         ASSERT_NE(view, nullptr);
-        SRViewMXRuler(view).openRulerController();
+        mx::analysis::RulerWindows(view).openRulerController();
         window = SRViewMXRuler(view).rulerWindowController();
         ASSERT_NE(window, nullptr);
         ruler = SRViewMXRuler(view).getRuler0();
@@ -127,7 +128,7 @@ TEST_F(RulerWindow, ClosingDeactivatesAndReopeningKeepsTheWindow) {
     window->window()->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(ruler->isActive);
-    SRViewMXRuler(view).openRulerController();
+    mx::analysis::RulerWindows(view).openRulerController();
     EXPECT_EQ(SRViewMXRuler(view).rulerWindowController(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(ruler->isActive);

@@ -20,6 +20,7 @@
 #include "platform/BoxedValues.h"
 #include "platform/UndoManager.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/core/MXUndoManager.h"
@@ -240,7 +241,7 @@ TEST_F(SmileLine, DeleteAllClearsTheSmileLineAndTheCurrentRulersMeasures) {
     chooseTool();
     for (const Point3D& p : {kA, kB, kC}) pick(p);
     SRViewMXRuler rulers(view);
-    rulers.restoreRulerPoint3DPositionArrayWithArray(pointList({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {8, 3, 0}}), 0);
+    mx::analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(pointList({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {8, 3, 0}}), 0);
     ASSERT_EQ(rulers.currentRulerIndex(), 0);
     ASSERT_EQ(rulers.getRuler0()->pointCount(), 4);
     filter->undoManager()->clearRegistrations();

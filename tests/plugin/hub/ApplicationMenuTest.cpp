@@ -25,6 +25,7 @@
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/implant/ImplantUndo.h"
@@ -608,7 +609,7 @@ TEST_F(ApplicationMenu, CommandsWithoutThe3DWindowAskForItAndDoNothingElse) {
     filter->menu().performMenuItem(ruler);
     ASSERT_NE(filter->srController(), nullptr);
     SRView* opened = filter->srController()->view();
-    EXPECT_FALSE(mx::SRViewMXRuler(opened).isForceOpenRuler());
+    EXPECT_FALSE(mx::analysis::RulerWindows(opened).isForceOpenRuler());
     EXPECT_NE(mx::MXSRViewPlanState::forView(opened).mxCurrentTool, 100);
 }
 
@@ -630,7 +631,7 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
         {"_drillGuide", [] {}, "Implant Not Found"},
         // The forced opening is used up by the ruler tool, which shows the ruler window on ruler 0.
         {"_loadRuler", [&] {
-             EXPECT_FALSE(mx::SRViewMXRuler(view).isForceOpenRuler());
+             EXPECT_FALSE(mx::analysis::RulerWindows(view).isForceOpenRuler());
              EXPECT_EQ(state.mxCurrentTool, 100);
              ASSERT_NE(mx::SRViewMXRuler(view).rulerWindowController(), nullptr);
              EXPECT_TRUE(mx::SRViewMXRuler(view).rulerWindowController()->isVisible());

@@ -14,6 +14,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/plan/MXRuler.h"
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -134,7 +135,7 @@ void fillEvery3DObject(SRView* view) {
     mx::SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(points3D({{-1, -2, -3}}));
     mx::SRViewMXRuler rulers(view);
     for (int i = 0; i < 3; ++i)
-        rulers.restoreRulerPoint3DPositionArrayWithArray(points3D({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
+        mx::analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(points3D({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
     auto guide = std::make_shared<mx::MXDrillGuide>();
     guide->setType(mx::MXDrillGuideTypeToothSupported);
     guide->setThickness(2.5f);

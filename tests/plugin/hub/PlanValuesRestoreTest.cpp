@@ -17,6 +17,7 @@
 
 #include "tests/support/plugin/PluginFixture.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -54,7 +55,7 @@ void fillThe3DSide(SRView* view, bool maxillary) {
     mx::SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(pointList({{-1, -2, -3}, {4, 5, 6}}));
     mx::SRViewMXRuler rulers(view);
     for (int i = 0; i < 3; ++i)
-        rulers.restoreRulerPoint3DPositionArrayWithArray(pointList({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
+        mx::analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(pointList({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
     auto guide = std::make_shared<mx::MXDrillGuide>();
     guide->setType(mx::MXDrillGuideTypeToothSupported);
     guide->setThickness(2.5f);

@@ -13,6 +13,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/UndoManager.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/core/MXUndoManager.h"
@@ -317,13 +318,13 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
 
     // A point added to ruler 2, undone after ruler 0 became current: only ruler 2 goes back.
     mx::SRViewMXRuler rulers(view3D);
-    rulers.setCurrentRulerIndex(2);
+    mx::analysis::RulerSet(view3D).setCurrentIndex(2);
     rulers.getRuler2()->point3DPositionArray() = points({1.0});
     mx::analysis::Undo::registerAddRulerPoint(filter->undoManager(), 2);
     rulers.getRuler2()->point3DPositionArray() = points({1.0, 2.0});
     mxtest::clock().drain();
     EXPECT_EQ(history().undoActionName(), QStringLiteral("3D Measure Point Change"));
-    rulers.setCurrentRulerIndex(0);
+    mx::analysis::RulerSet(view3D).setCurrentIndex(0);
     rulers.getRuler0()->point3DPositionArray() = points({9.0});
     undo();
     EXPECT_EQ(xsOf(rulers.getRuler2()->point3DPositionArray()), std::vector<double>({1.0}));

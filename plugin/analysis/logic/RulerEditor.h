@@ -1,0 +1,80 @@
+#pragma once
+// analysis::RulerEditor: the edits of one ruler's record (they were the 3D view's and the ruler
+// windows' own). The view and the windows read the ruler and forward the user's actions here; the
+// view draws afterwards.
+//
+// - Points: a point added (the measure it completes becomes the selected one), points levelled, one
+//   point removed, and the list an undo step or the plan file puts back. The undoable ones register
+//   their undo snapshot first (the registrations given at construction: one for an added point, one
+//   for deleted or moved points), then change the record. Deleting measures (one, the last, all) is
+//   the view's work, since each point goes with its marker: it registers the snapshot with
+//   registerDelete, then removes the points with removePoint (all of them: MXRuler::reset).
+// - Settings the windows change, without undo: the mode, the selected measure, what is shown, the
+//   analysed range of the orthodontic rulers and their arch settings.
+//
+// Made on the spot on a ruler; keeps no state of its own. Main thread only.
+#include <QVariantList>
+
+#include <cstdint>
+#include <functional>
+
+namespace mx {
+
+class MXRuler;
+
+namespace analysis {
+
+// The arch settings of an orthodontic ruler the window's sliders change.
+enum class ArchSetting { Aligning, Leveling, Stripping, StrippingRight, ExpansionX, ExpansionY, Midline };
+
+class RulerEditor {
+public:
+    // One undo snapshot of the current ruler's points (analysis::Undo).
+    using UndoRegistration = std::function<void()>;
+
+    // Either registration may be empty (then the edit registers nothing).
+    explicit RulerEditor(MXRuler& ruler, UndoRegistration addUndo = {}, UndoRegistration deleteUndo = {});
+
+    // ---- Points: snapshot, change ----
+    // Appends the point; the selected measure is the last segment (continuous) or the pair the point
+    // belongs to (paired).
+    void addPoint(const double point[3]);
+    // The snapshot before points are deleted.
+    void registerDelete() const;
+    // Every point's z to the mean z of itself and its neighbours. With at most two points nothing
+    // changes and nothing is registered (false).
+    bool levelPoints();
+
+    // ---- Points: no undo ----
+    // Removes point `index` (nothing outside the list).
+    void removePoint(int index);
+    // The ruler's orthodontic range from the number of points, then its point list replaced by
+    // `points` (entries that are not Point3D values are dropped).
+    void restorePoints(const QVariantList& points);
+    // The index of the first point of measure `index` (two points a measure in paired mode).
+    static int firstPointOfMeasure(const MXRuler& ruler, int index);
+
+    // ---- Settings ----
+    // Continuous or paired; no measure is selected afterwards.
+    void setContinuous(bool continuous);
+    // The selected measure (-1: none).
+    void selectMeasure(int index);
+    void setShowMeasures(bool show);
+    void setCurveEnabled(bool enabled);
+    // The first measure of the analysed range.
+    void setStartMeasure(int64_t measure);
+    // The last measure of the analysed range, counted from the one after the first (0: the next).
+    void setEndMeasureAfterStart(int64_t offset);
+    // The teeth left out at each end of the arch (0 to 3).
+    void setOrthoRange(int64_t range);
+    void setArchSetting(ArchSetting setting, double value);
+    static double archSetting(const MXRuler& ruler, ArchSetting setting);
+
+private:
+    MXRuler& ruler_;
+    UndoRegistration addUndo_;
+    UndoRegistration deleteUndo_;
+};
+
+}  // namespace analysis
+}  // namespace mx
