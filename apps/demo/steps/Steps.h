@@ -101,17 +101,17 @@ bool guidePreview(Demo& demo, const QString& picture);
 // The guide settings window the design mode shows, refreshed, as a PNG file.
 bool guideWindowPicture(const QString& path);
 
-// of the built guide on the scan and one of a section through the first hole along its axis.
 // Two radiographic markers (5 mm glass balls) on the preview arch, as the user places them:
 // the markers tool, the diameter panel answered "5mm Glass Balls", a pick on the arch's
 // occlusal face over the first and over the last present crown; then back to the guide tool.
+// The build cuts their pockets and the export writes the model with the balls beside the guide.
 bool placeRadiographicMarkers(Demo& demo);
 
-
 // The guide built from the preview above (the scan as working model, the demo's implants) at the
-// automatic resolution, or the finer of it and MX_DEMO_GUIDE_RESOLUTION when that is set: exported
+// automatic resolution, or at the demo's coarser 0.06 mm when the guide window allows it: exported
 // as guide.stl through the models' export (the drill report guide.pdf beside it, the markers'
 // file when there are markers), the planned axes and hole diameters in guide-axes.json, a picture
+// of the built guide on the scan and one of a section through the first hole along its axis.
 bool guideBuild(Demo& demo, const QDir& out);
 
 // The calibration guide from the menu command for a 5 mm sleeve: its STL and report in `out`, a
