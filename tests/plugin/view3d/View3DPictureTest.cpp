@@ -126,6 +126,26 @@ TEST_F(View3DPicture, PictureKeepsABoneSeeThroughFromATenthToSixTenths) {
     stop();
 }
 
+// The wait before a picture of the 3D view ends when the view is on show with a valid GL widget, and
+// only then: hidden, its widget still valid, the view is not shown however long the wait.
+TEST_F(View3DPicture, TheWaitForTheViewEndsWhenTheViewIsOnShow) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs an X display (the tests run under xvfb-run)";
+    platform::Dispatch::useVirtualClock(false);
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    filter->openSRViewer();
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    const int guard = 5 * 60 * 1000;
+    ASSERT_TRUE(view3d::waitUntilShown(view, guard));
+    ASSERT_TRUE(view->vtkWidget()->isValid());
+    view->window()->hide();
+    EXPECT_FALSE(view3d::waitUntilShown(view, 300));
+    view->window()->show();
+    EXPECT_TRUE(view3d::waitUntilShown(view, guard));
+    stop();
+}
+
 // A window drawn off-screen, blue above and red below, written from either of its buffers into a
 // folder that is not there yet: the PNG has the window's size and shows it upright. Where the folder
 // cannot be made (a file stands in its place) no picture is written and the routine says so.
@@ -159,6 +179,17 @@ TEST(RenderWindowPicture, WritesTheWindowUprightFromEitherBufferIntoAFolderItMak
         EXPECT_EQ(picture.pixelColor(32, 5), QColor(0, 0, 255));
         EXPECT_EQ(picture.pixelColor(32, 42), QColor(255, 0, 0));
     }
+    // Drawn anew (green) without being put on show: the drawn buffer has the new picture, the shown
+    // one still the one before.
+    below->SetBackground(0.0, 1.0, 0.0);
+    above->SetBackground(0.0, 1.0, 0.0);
+    window->SwapBuffersOff();
+    const QString drawn = home.filePath(QStringLiteral("pictures/drawn.png")), shown = home.filePath(QStringLiteral("pictures/shown.png"));
+    ASSERT_TRUE(view3d::writePicture(window, drawn, view3d::PictureBuffer::Drawn));
+    ASSERT_TRUE(view3d::writePicture(window, shown, view3d::PictureBuffer::Shown));
+    EXPECT_EQ(QImage(drawn).pixelColor(32, 5), QColor(0, 255, 0));
+    EXPECT_EQ(QImage(shown).pixelColor(32, 5), QColor(0, 0, 255));
+    window->SwapBuffersOn();
     QDir(home.filePath(QStringLiteral("pictures"))).mkpath(QStringLiteral("."));
     QFile blocker(home.filePath(QStringLiteral("pictures/blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
