@@ -6,16 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkCamera.h>
 #include <vtkImageData.h>
-#include <vtkPNGWriter.h>
 #include <vtkRenderWindow.h>
-#include <vtkWindowToImageFilter.h>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -33,6 +30,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/Picture.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "host/viewer/ViewerController.h"
@@ -131,26 +129,14 @@ bool hub::View3DWindow::save3DViewPicture(const QString& path) {
     if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
     // The window lays itself out and draws before its picture is taken, however long a busy machine
     // takes for it; the guard (minutes) only ends the wait for a window that never shows.
-    platform::Dispatch::runMainQueueUntil([view] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->isVisible() && view->vtkWidget()->isValid();
-    }, 5 * 60 * 1000);
+    view3d::waitUntilShown(view, 5 * 60 * 1000);
     view->display();
     vtkRenderWindow* window = view->renderWindow();
     if (!window || !view->vtkWidget()->isValid()) {
         platform::logError(QStringLiteral("save3DViewPicture: the 3D view is not shown"));
         return false;
     }
-    auto grabber = vtkSmartPointer<vtkWindowToImageFilter>::New();
-    grabber->SetInput(window);
-    grabber->ReadFrontBufferOff();
-    grabber->Update();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
-    writer->SetFileName(path.toLocal8Bit().constData());
-    writer->SetInputConnection(grabber->GetOutputPort());
-    writer->Write();
-    const bool written = QFileInfo::exists(path);
+    const bool written = view3d::writePicture(window, path);
     if (written)
         platform::log(QStringLiteral("Screenshot saved : %1").arg(path));
     else

@@ -16,7 +16,7 @@
 #include <ostream>
 #include <vector>
 
-#include "apps/demo/TeethPathPoints.h"
+#include "apps/demo/steps/TeethPathPoints.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PhantomScanMesh.h"
 #include "tools/phantom/Phantom.h"

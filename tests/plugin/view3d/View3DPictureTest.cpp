@@ -1,21 +1,27 @@
 // Implants placed on the transverse sections of the jaw phantom sit in its bone in the 3D planning
 // view, and the view's picture (taken from its render window under an X display) shows them with
-// the arch curve.
+// the arch curve. The picture routine every 3D picture goes through writes what a render window
+// holds, upright, into the folder it is given.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSize>
 
 #include <cmath>
 
 #include <QVTKOpenGLNativeWidget.h>
+#include <vtkNew.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/Picture.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/host/SurfaceFixtures.h"
 
@@ -118,6 +124,79 @@ TEST_F(View3DPicture, PictureKeepsABoneSeeThroughFromATenthToSixTenths) {
         EXPECT_NEAR(add.getIso0SurfaceOpacity(), c.shown, 1e-9);
     }
     stop();
+}
+
+// The wait before a picture of the 3D view ends when the view is on show with a valid GL widget, and
+// only then: hidden, its widget still valid, the view is not shown however long the wait.
+TEST_F(View3DPicture, TheWaitForTheViewEndsWhenTheViewIsOnShow) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs an X display (the tests run under xvfb-run)";
+    platform::Dispatch::useVirtualClock(false);
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    filter->openSRViewer();
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    const int guard = 5 * 60 * 1000;
+    ASSERT_TRUE(view3d::waitUntilShown(view, guard));
+    ASSERT_TRUE(view->vtkWidget()->isValid());
+    view->window()->hide();
+    EXPECT_FALSE(view3d::waitUntilShown(view, 300));
+    view->window()->show();
+    EXPECT_TRUE(view3d::waitUntilShown(view, guard));
+    stop();
+}
+
+// A window drawn off-screen, blue above and red below, written from either of its buffers into a
+// folder that is not there yet: the PNG has the window's size and shows it upright. Where the folder
+// cannot be made (a file stands in its place) no picture is written and the routine says so.
+TEST(RenderWindowPicture, WritesTheWindowUprightFromEitherBufferIntoAFolderItMakes) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs an X display (the tests run under xvfb-run)";
+    vtkNew<vtkRenderer> below, above;
+    below->SetViewport(0.0, 0.0, 1.0, 0.5);
+    below->SetBackground(1.0, 0.0, 0.0);
+    above->SetViewport(0.0, 0.5, 1.0, 1.0);
+    above->SetBackground(0.0, 0.0, 1.0);
+    vtkNew<vtkRenderWindow> window;
+    window->SetOffScreenRendering(1);
+    window->SetSize(64, 48);
+    window->AddRenderer(below);
+    window->AddRenderer(above);
+    window->Render();
+    const QDir home(mxtest::homeDir());
+    const struct {
+        view3d::PictureBuffer buffer;
+        const char* folder;
+    } cases[] = {{view3d::PictureBuffer::Drawn, "pictures/drawn/nested"}, {view3d::PictureBuffer::Shown, "pictures/shown/nested"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = home.filePath(QString::fromLatin1(c.folder));
+        QDir(folder).removeRecursively();
+        const QString path = QDir(folder).filePath(QStringLiteral("window.png"));
+        ASSERT_TRUE(view3d::writePicture(window, path, c.buffer));
+        const QImage picture(path);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(64, 48));
+        EXPECT_EQ(picture.pixelColor(32, 5), QColor(0, 0, 255));
+        EXPECT_EQ(picture.pixelColor(32, 42), QColor(255, 0, 0));
+    }
+    // Drawn anew (green) without being put on show: the drawn buffer has the new picture, the shown
+    // one still the one before.
+    below->SetBackground(0.0, 1.0, 0.0);
+    above->SetBackground(0.0, 1.0, 0.0);
+    window->SwapBuffersOff();
+    const QString drawn = home.filePath(QStringLiteral("pictures/drawn.png")), shown = home.filePath(QStringLiteral("pictures/shown.png"));
+    ASSERT_TRUE(view3d::writePicture(window, drawn, view3d::PictureBuffer::Drawn));
+    ASSERT_TRUE(view3d::writePicture(window, shown, view3d::PictureBuffer::Shown));
+    EXPECT_EQ(QImage(drawn).pixelColor(32, 5), QColor(0, 255, 0));
+    EXPECT_EQ(QImage(shown).pixelColor(32, 5), QColor(0, 0, 255));
+    window->SwapBuffersOn();
+    QDir(home.filePath(QStringLiteral("pictures"))).mkpath(QStringLiteral("."));
+    QFile blocker(home.filePath(QStringLiteral("pictures/blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString blocked = home.filePath(QStringLiteral("pictures/blocker/window.png"));
+    EXPECT_FALSE(view3d::writePicture(window, blocked));
+    EXPECT_FALSE(QFile::exists(blocked));
 }
 
 }  // namespace
