@@ -135,8 +135,10 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXToothExport.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
@@ -783,7 +785,7 @@ private:
         clock.start();
         filter_->menu().runCommand(QStringLiteral("_buildWaxUp"));
         settle();
-        const bool ended = waitFor([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); }, 600000);
+        const bool ended = waitFor([] { return !mx::teeth::WaxUpBuild::isWaxUpBuildRunning(); }, 600000);
         settle();
         mx::SRViewMXModels models(view);
         vtkSmartPointer<vtkPolyData> mesh = models.worldMeshAtIndex(mx::MXImportedActorWaxUp);
@@ -853,7 +855,7 @@ private:
         }
         filter_->menu().runCommand(QStringLiteral("_buildTemporaryCrown"));
         settle();
-        mx::MXToothExport* window = tooth.toothExportWindow();
+        mx::MXToothExport* window = mx::teeth::Crown(view).toothExportWindow();
         if (!window) {
             say(QStringLiteral("  *** no temporary crown window"));
             return false;
@@ -862,7 +864,7 @@ private:
         clock.start();
         window->generateCrown();
         settle();
-        const bool ended = waitFor([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); }, 600000);
+        const bool ended = waitFor([] { return !mx::teeth::WaxUpBuild::isWaxUpBuildRunning(); }, 600000);
         settle();
         vtkActor* crown = mx::MXSRViewPlanState::forView(view).actors
                               ? mx::MXSRViewPlanState::forView(view).actors->actorDictionary.value(QString::fromLatin1(mx::kTemporaryCrownActorKey)).Get()

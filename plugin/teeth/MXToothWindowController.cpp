@@ -38,6 +38,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothWindowControls.h"
@@ -808,7 +809,7 @@ void MXToothWindowController::removeCustomPosition() {
 }
 
 void MXToothWindowController::exportTooth() {
-    if (srView_) SRViewMXTooth(srView_).loadTemporaryCrownWC();
+    if (srView_) teeth::Crown(srView_).loadTemporaryCrownWC();
 }
 
 void MXToothWindowController::showTeethCheckBoxesDidChange(QObject* sender) {

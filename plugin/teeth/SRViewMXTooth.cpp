@@ -4,6 +4,7 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
@@ -64,7 +65,7 @@ public:
     void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
         SRViewMXTooth(view).changePonticToCrownWithActorArray(actors, numbers);
     }
-    void releaseToothExport(SRView* view) override { SRViewMXTooth(view).releaseToothExport(); }
+    void releaseToothExport(SRView* view) override { teeth::Crown(view).releaseToothExport(); }
 };
 
 TeethServices teethServices;
@@ -86,7 +87,7 @@ MXTeethViewState::~MXTeethViewState() = default;
 
 void MXTeethViewState::deleteAllActors() {
     teethPathTool->deleteAll3DPointsActors();
-    SRViewMXTooth(srView).mxte_deleteTemporaryCrownActor();
+    teeth::Crown(srView).mxte_deleteTemporaryCrownActor();
 }
 
 SRViewMXTooth::SRViewMXTooth(SRView* view) : view_(view) { Q_ASSERT(view); }

@@ -8,7 +8,8 @@
 // transverse view's curve and lifted by half its height. toothActors and toothActorNumbers always
 // have the same length; toothArchActors and toothActorsToExtract hold only teeth of toothActors.
 // The tooth window (MXToothWindowController) is made the first time it is wanted, floats at level
-// 25 and is told of the view's tooth changes.
+// 25 and is told of the view's tooth changes. The temporary crown is teeth::Crown's, the wax-up and
+// crown builds teeth::WaxUpBuild's.
 //
 // Main thread only, except arrayCrownNumbers, arrayChangeCrownToPontic and
 // changePonticToCrownWithActorArray (the guide build's snapshot).
@@ -22,7 +23,6 @@
 #include "plugin/view3d/MXSRViewActors.h"
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,12 +35,6 @@ class vtkProp;
 namespace mx {
 
 class MX3DTeeth;
-class MXToothExport;
-class MXToothExportOperation;
-struct MXVolumeContext;
-namespace teeth {
-struct WaxUpSnapshot;
-}
 
 // Tooth colours (0 to 255): a tooth just added or the selection after unselectAllTeeth, the
 // selection after selectAllTeeth, every other tooth.
@@ -50,9 +44,6 @@ inline constexpr double kToothOtherColor[3] = {255, 255, 255};
 // The gum bar's key in the view's actor dictionary and its colour (0 to 255).
 inline constexpr char kArchGumActorKey[] = "MXArchGumActor";
 inline constexpr double kGumColor[3] = {240, 168, 204};
-// The temporary crown's key in the view's actor dictionary and its colour (0 to 1).
-inline constexpr char kTemporaryCrownActorKey[] = "MXTemporaryCrownActor";
-inline constexpr double kTemporaryCrownColor[3] = {0.9, 0.9, 1.0};
 
 class SRViewMXTooth {
 public:
@@ -101,62 +92,6 @@ public:
     void showToothWindow();
     void toothWindowDidClose();
     void configureToothWindowController();
-
-    // ---- Wax-up and temporary crown builds (TeethWaxUp.cpp) ----
-    // The menu's wax-up: the teeth of the working model's jaw united with the working model on a
-    // worker, over a snapshot of the view taken here; the result goes to model slot 1. Without a
-    // tooth the "No 3D Tooth" alert; a wax-up in slot 1 is replaced only when the user agrees, and
-    // only once the new one exists; a build without result says why and keeps the old wax-up; one
-    // build (wax-up or crown) at a time. A wait window shows while the worker runs; "Wax-up Build
-    // Succeeded" is posted when the new wax-up is in place.
-    void buildWaxUpFrom3DTooth();
-    // The crown window's generation: the teeth united and cut as the options say, on a worker over
-    // a snapshot; the result is shown as the temporary crown (addTemporaryCrownActorFromPolydata,
-    // which reports an empty one). Without a tooth the "No 3D Tooth" alert. Once the worker is done
-    // the crown window is configured again (its controls come back); with a crown the teeth of
-    // both jaws are hidden and "Temporary CB Build Succeeded" is posted.
-    void buildTemporaryCrownFrom3DTooth();
-    // A wax-up or temporary crown build is running (started and its result not yet handed over).
-    static bool isWaxUpBuildRunning();
-    // The snapshot of the build: the tooth meshes in world pose with their numbers and extraction
-    // marks, the models of slots 0 and 1, the gum bar, the connectors, the implants and screw
-    // holes, the working model's jaw (asked while undefined) and the options. Main thread.
-    teeth::WaxUpSnapshot waxUpSnapshot(bool forWaxUp);
-    // The options record of the temporary crown and wax-up build, null before the temporary crown
-    // window first opened.
-    MXToothExportOperation* mxte_getSettings() const;
-    // Tests: called on the main thread with every new snapshot and the build's volume context
-    // before the worker starts (a small voxel budget, a gate in the context). Empty by default.
-    static std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& waxUpTune();
-
-    // ---- The temporary crown and its window (TeethCrown.cpp) ----
-    // Opens the crown window: without a 3D tooth the alert "3D Teeth required"; else the options
-    // record and the window are made when missing (the window at level 25), the crown shown at
-    // opacity 1.0 and the window shown with its controls in line.
-    void loadTemporaryCrownWC();
-    // The crown window, null before its first opening.
-    MXToothExport* toothExportWindow() const;
-    // The view holds a temporary crown ("MXTemporaryCrownActor").
-    bool mxte_isTemporaryCrownActor() const;
-    // Generation: refused with "Invalid 3D Tooth Shape" while a tooth of either jaw is a wax-up
-    // shell (the old crown stays); otherwise the old crown is removed and the build started.
-    void mxte_generateCrown();
-    // Offers the crown, with its actor's matrix applied, as ASCII STL through the save panel
-    // ("TemporaryCrown.stl" proposed); nothing without a crown.
-    void mxte_exportCrown();
-    // Removes the crown from the renderer and the actor dictionary (nothing without one).
-    void mxte_deleteTemporaryCrownActor();
-    // Shows a build's result as the crown (opacity 1.0, light blue). A null or pointless mesh is
-    // reported with the "Error" alert of the options' boolean mode and shows nothing.
-    void addTemporaryCrownActorFromPolydata(vtkPolyData* polyData);
-    // The crown's opacity (both set it and redraw; nothing without a crown); 0 without a crown.
-    void mxte_setTemporaryCrownOpacity(double opacity);
-    void mxte_setToothActorOpacity(double opacity);
-    double mxte_getToothActorOpacity() const;
-    // The crown window closes: the crown hidden (kept), the teeth of both jaws opaque again.
-    void mxte_didClose();
-    // The 3D view closes: the crown window closed, the window and the options record released.
-    void releaseToothExport();
 
     // ---- Tool modes ----
     // The teeth-path tool (106) starts: the host tool is remembered, the working jaw's teeth fade.
