@@ -135,6 +135,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXToothExport.h"
@@ -845,7 +846,7 @@ private:
         vtkSmartPointer<vtkPolyData> model = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
         if (!model) return false;
         mx::SRViewMXTooth tooth(view);
-        tooth.deleteToothPath();
+        mx::teeth::Arch(view).deleteToothPath();
         const N3Vector gum = nearestOn(model, gap.crest);
         const double at[3] = {gum.x, gum.y, gum.z};
         const QString shape = QString::number(gap.number) + QLatin1Char('1');

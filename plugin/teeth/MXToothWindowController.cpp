@@ -39,6 +39,7 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothWindowControls.h"
@@ -408,7 +409,7 @@ void MXToothWindowController::configure() {
         setEnabled(control<QWidget>(name), scaleAvailable);
 
     // 5. A dragged arch tooth's custom position can be removed.
-    setEnabled(control<QWidget>("customPositionButton"), selected && tooth.isExtraPropsForToothActor(selected));
+    setEnabled(control<QWidget>("customPositionButton"), selected && teeth::CustomPositions(srView_).isExtraPropsForToothActor(selected));
 
     // 6.
     const bool hasTeeth = set && !set->toothActors.isEmpty();
@@ -803,8 +804,9 @@ void MXToothWindowController::removeCustomPosition() {
     if (!selected) return;
     // The tooth goes back to its place in the arch; the position the user dragged it to can be
     // brought back with undo (a mouse-down has the update path take the snapshot).
-    if (tooth.isExtraPropsForToothActor(selected) && !isLeftMouseDown()) editor().registerUndo();
-    tooth.removeCustomPositionForToothActor(selected);
+    teeth::CustomPositions positions(srView_);
+    if (positions.isExtraPropsForToothActor(selected) && !isLeftMouseDown()) editor().registerUndo();
+    positions.removeCustomPositionForToothActor(selected);
     updateTeethPathFromSender(control<QObject>("customPositionButton"));
 }
 

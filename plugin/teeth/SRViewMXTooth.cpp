@@ -4,7 +4,9 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
@@ -49,9 +51,9 @@ public:
     }
     void stopAddingArchPoints(SRView* view) override { SRViewMXTooth(view).stopAddingArchPoints(); }
     void stopAddingToothPoint(SRView* view) override { SRViewMXTooth(view).stopAddingToothPoint(); }
-    void deleteToothPath(SRView* view) override { SRViewMXTooth(view).deleteToothPath(); }
+    void deleteToothPath(SRView* view) override { teeth::Arch(view).deleteToothPath(); }
     void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) override {
-        SRViewMXTooth(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
+        teeth::CustomPositions(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
     }
     void selectAllTeeth(SRView* view) override { SRViewMXTooth(view).selectAllTeeth(); }
     void unselectAllTeeth(SRView* view) override { SRViewMXTooth(view).unselectAllTeeth(); }

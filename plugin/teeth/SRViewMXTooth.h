@@ -8,8 +8,10 @@
 // transverse view's curve and lifted by half its height. toothActors and toothActorNumbers always
 // have the same length; toothArchActors and toothActorsToExtract hold only teeth of toothActors.
 // The tooth window (MXToothWindowController) is made the first time it is wanted, floats at level
-// 25 and is told of the view's tooth changes. The temporary crown is teeth::Crown's, the wax-up and
-// crown builds teeth::WaxUpBuild's.
+// 25 and is told of the view's tooth changes. Beside it, each role in its own class
+// of the namespace teeth: the arch of teeth (teeth::Arch), the gum bar (teeth::Gum), the custom
+// positions of dragged arch teeth (teeth::CustomPositions), the temporary crown (teeth::Crown), the
+// wax-up and crown builds (teeth::WaxUpBuild), the extraction (teeth::Extraction).
 //
 // Main thread only, except arrayCrownNumbers, arrayChangeCrownToPontic and
 // changePonticToCrownWithActorArray (the guide build's snapshot).
@@ -26,7 +28,6 @@
 #include <memory>
 #include <optional>
 
-class CPRCurvedPath;
 class SRView;
 class vtkActor;
 class vtkPolyData;
@@ -162,42 +163,6 @@ public:
     MXActorArray arrayChangeCrownToPontic();
     // Each actor takes back the mesh of the shape number at the same index.
     void changePonticToCrownWithActorArray(const MXActorArray& actors, const QStringList& numbers);
-
-    // ---- The arch of teeth along the tooth-arch curve (TeethArch.cpp) ----
-    // Rebuilds the tooth-arch curve from the teeth-path points (platform::Point3D values) and lays
-    // out the arch's teeth along it; with `registerUndo` a "3D Tooth Arch Change" snapshot first.
-    void buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo);
-    // Lays out `numberOfTeeth` teeth of one jaw along the arch record's 15-node curve.
-    void addTeeth(int numberOfTeeth, bool maxillary);
-
-    // ---- The gum bar and custom tooth positions (TeethGum.cpp) ----
-    // The gum curves, the record's gum lists fitted to its tooth count, the anchor-pin connectors,
-    // and the smoothed gum bar shown under "MXArchGumActor" (pink, the gum's opacity, neither
-    // pickable nor draggable) in place of the previous one. Without a gum bar mesh (fewer than two
-    // arch teeth) only the previous actor goes.
-    void renderGum();
-    // Removes the gum bar actor (when there is one) and redraws.
-    void deleteGumActor();
-    // The record's five gum curves, through the arch teeth (teeth::GumCurves).
-    void buildGumCurvedPaths();
-    // The curve through the point (0, side, z) of every arch tooth's own frame, the side taken
-    // 0.3 mm beyond the tooth's mesh on the side of y's sign (0 for y = 0).
-    std::unique_ptr<CPRCurvedPath> curvedPathFromTeethAtZDistance(double z, double y);
-    // Deletes the arch: the teeth-path points (with their own undo step), then an arch snapshot
-    // (the record as it was, without points), the record's settings back to their defaults (custom
-    // positions cleared), every tooth and the gum bar; the point entry ends. Undo installs the
-    // record as it was, then the points, which lay the arch out again; redo leaves no arch teeth.
-    void deleteToothPath();
-    // The tooth number of an arch tooth (the first key of the record whose arch tooth it is).
-    std::optional<QString> realToothNumberForToothActor(vtkActor* actor) const;
-    // The actor is an arch tooth with a custom position.
-    bool isExtraPropsForToothActor(vtkActor* actor) const;
-    // Stores how far a dragged arch tooth stands from its built pose as its custom position; a
-    // tooth that stands on its built pose (no difference above 0.001) loses its custom position.
-    // Nothing for a tooth that is not in the arch.
-    void updateExtraPropsForToothActor(vtkActor* actor);
-    // The arch tooth's built pose and custom position are forgotten (nothing for other actors).
-    void removeCustomPositionForToothActor(vtkActor* actor);
 
 private:
     SRView* view_;

@@ -25,6 +25,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/ToothWindowControls.h"
 #include "plugin/teeth/logic/GumBarItems.h"
 #include "plugin/teeth/logic/RecordEditor.h"
@@ -219,7 +220,7 @@ void MXToothWindowController::renderGum() {
     // A hidden gum bar keeps its new values for when it is shown again; drawn now it would show
     // with its box off.
     if (!srView_ || !teeth || !teeth->showGum) return;
-    SRViewMXTooth(srView_).renderGum();
+    teeth::Gum(srView_).renderGum();
 }
 
 void MXToothWindowController::renderAnchorConnections() {
