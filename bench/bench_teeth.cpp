@@ -36,6 +36,8 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
+#include "plugin/teeth/TeethGum.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "tests/support/plugin/SRViewFixture.h"
@@ -107,7 +109,7 @@ int teethStanding(SRView* view) { return int(mx::teeth::actorsOf(view)->toothArc
 
 void BM_ArchRebuild(benchmark::State& state) {
     Scene& s = scene();
-    mx::SRViewMXTooth tooth(s.view);
+    mx::teeth::Arch tooth(s.view);
     const QVariantList points = pathPoints();
     // The user curve made from the points once; a hand-made arch when they give none.
     s.teeth->userCurvedPath.reset();
@@ -121,7 +123,7 @@ BENCHMARK(BM_ArchRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_ArchFromPoints(benchmark::State& state) {
     Scene& s = scene();
-    mx::SRViewMXTooth tooth(s.view);
+    mx::teeth::Arch tooth(s.view);
     const QVariantList points = pathPoints();
     for (auto _ : state) {
         s.teeth->userCurvedPath.reset();
@@ -134,7 +136,7 @@ BENCHMARK(BM_ArchFromPoints)->Unit(benchmark::kMillisecond);
 
 void BM_GumBar(benchmark::State& state) {
     Scene& s = scene();
-    mx::SRViewMXTooth tooth(s.view);
+    mx::teeth::Arch tooth(s.view);
     // The working model's jaw is known: the bar does not ask for it.
     mx::MXModelServices::shared()->setIsMaxillary(s.view, true);
     const QVariantList points = pathPoints();
@@ -143,7 +145,7 @@ void BM_GumBar(benchmark::State& state) {
     tooth.buildTeethCurvedPathWithPoints(points, false);
     if (!s.teeth->userCurvedPath) s.teeth->userCurvedPath = handMadeArch();
     tooth.buildTeethCurvedPathWithPoints(points, false);
-    for (auto _ : state) tooth.renderGum();
+    for (auto _ : state) mx::teeth::Gum(s.view).renderGum();
     state.counters["teeth"] = teethStanding(s.view);
     state.counters["gumNodes"] = s.teeth->gumCurvedPath ? s.teeth->gumCurvedPath->nodeCount() : 0;
 }

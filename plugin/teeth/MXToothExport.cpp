@@ -15,6 +15,7 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/ToothWindowControls.h"
 
 namespace mx {
@@ -105,7 +106,7 @@ void MXToothExport::setWindowLevel(int level) {
 void MXToothExport::close() { toothwindow::closeFloating(window_.get(), closing_); }
 
 bool MXToothExport::windowShouldClose() {
-    if (srView_) SRViewMXTooth(srView_).mxte_didClose();
+    if (srView_) teeth::Crown(srView_).mxte_didClose();
     configure();
     return true;
 }
@@ -119,7 +120,7 @@ bool MXToothExport::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-MXToothExportOperation* MXToothExport::settings() const { return srView_ ? SRViewMXTooth(srView_).mxte_getSettings() : nullptr; }
+MXToothExportOperation* MXToothExport::settings() const { return srView_ ? teeth::Crown(srView_).mxte_getSettings() : nullptr; }
 
 bool MXToothExport::isOn(const char* name) const {
     const auto* button = control<QAbstractButton>(name);
@@ -162,11 +163,11 @@ void MXToothExport::configure() {
         setOn(control<QAbstractButton>("computationalBooleanModeRadio"), s->useVtkBoolean());
     }
 
-    const bool crown = srView_ && SRViewMXTooth(srView_).mxte_isTemporaryCrownActor();
+    const bool crown = srView_ && teeth::Crown(srView_).mxte_isTemporaryCrownActor();
     setEnabled(control<QWidget>("exportButton"), crown);
     setEnabled(control<QWidget>("generateButton"), true);
 
-    const double opacity = srView_ ? SRViewMXTooth(srView_).mxte_getToothActorOpacity() : 0.0;
+    const double opacity = srView_ ? teeth::Crown(srView_).mxte_getToothActorOpacity() : 0.0;
     const bool low = opacity < kLowBelow;
     const bool medium = !low && opacity > kMediumAbove && opacity < kMediumBelow;
     setOn(control<QAbstractButton>("opacityLowRadio"), low);
@@ -198,19 +199,19 @@ void MXToothExport::booleanModeRadioDidChange() {
 void MXToothExport::generateCrown() {
     enableAllButtons(false);
     if (srView_)
-        SRViewMXTooth(srView_).mxte_generateCrown();
+        teeth::Crown(srView_).mxte_generateCrown();
     else
         configure();
 }
 
 void MXToothExport::exportCrown() {
-    if (srView_) SRViewMXTooth(srView_).mxte_exportCrown();
+    if (srView_) teeth::Crown(srView_).mxte_exportCrown();
 }
 
 void MXToothExport::opacityModeRadioDidChange(QObject* sender) {
     if (!srView_ || !sender) return;
     const int tag = sender->property("tag").toInt();
-    SRViewMXTooth(srView_).mxte_setToothActorOpacity(tag == 0 ? 0.0 : tag == 1 ? 0.5 : 1.0);
+    teeth::Crown(srView_).mxte_setToothActorOpacity(tag == 0 ? 0.0 : tag == 1 ? 0.5 : 1.0);
 }
 
 }  // namespace mx

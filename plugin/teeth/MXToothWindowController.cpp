@@ -38,9 +38,12 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothWindowControls.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
 #include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -93,12 +96,14 @@ void setAnimated(QProgressBar* bar, bool on) {
 }
 int tagOf(const QObject* object) { return object ? object->property("tag").toInt() : 0; }
 
-// An edit of the arch by a button (a reset of several sliders, a removed custom position): its
-// snapshot is taken before the fields change, whatever event sent the button's action.
+// The arch's undo snapshot, which the record edits take before they change the arch.
 void snapshotArch() {
     MXPluginHub* hub = MXPluginHub::plugin();
     teeth::Undo::registerArchChange(hub ? hub->undoManager() : nullptr);
 }
+
+// The record edits of `arch`, with the arch's undo snapshot.
+teeth::RecordEditor editorOf(std::shared_ptr<MX3DTeeth> arch) { return teeth::RecordEditor(std::move(arch), snapshotArch); }
 
 // The view's tooth visibility: the teeth of both jaws at `opacity` (the jaws' opacity groups),
 // then wedge-shaped teeth at 0.2 when `hideWedges` and extractor-shaped teeth at `extractorOpacity`.
@@ -343,6 +348,8 @@ std::shared_ptr<MX3DTeeth> MXToothWindowController::arch() const {
     return mxTeeth_;
 }
 
+teeth::RecordEditor MXToothWindowController::editor() const { return editorOf(arch()); }
+
 bool MXToothWindowController::archHasCurve() const {
     const std::shared_ptr<MX3DTeeth> teeth = arch();
     return teeth && teeth->curvedPath;
@@ -402,7 +409,7 @@ void MXToothWindowController::configure() {
         setEnabled(control<QWidget>(name), scaleAvailable);
 
     // 5. A dragged arch tooth's custom position can be removed.
-    setEnabled(control<QWidget>("customPositionButton"), selected && tooth.isExtraPropsForToothActor(selected));
+    setEnabled(control<QWidget>("customPositionButton"), selected && teeth::CustomPositions(srView_).isExtraPropsForToothActor(selected));
 
     // 6.
     const bool hasTeeth = set && !set->toothActors.isEmpty();
@@ -444,7 +451,7 @@ void MXToothWindowController::configure() {
     previousScale_ = value("scaleSlider");
 
     // 10-11. The arch's jaw and count; the arch buttons.
-    if (mxTeeth_) mxTeeth_->isMaxillary = isMaxillary_;
+    editorOf(mxTeeth_).setMaxillary(isMaxillary_);
     if (auto* count = control<QComboBox>("archNumberOfTeethPopUpButton")) {
         const QSignalBlocker block(count);
         const int index = count->findText(QString::asprintf("%i", mxTeeth_ ? mxTeeth_->numberOfTeeth : MX3DTeeth::kDefaultNumberOfTeeth));
@@ -576,13 +583,12 @@ void MXToothWindowController::stopAddingArchPoints() {
 // ---- The update path and the scale ----------------------------------------------------------------
 
 void MXToothWindowController::hideGum() {
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
-    if (!teeth) return;
+    teeth::RecordEditor edit = editor();
+    if (!edit.hasArch()) return;
     if (isLeftMouseDown()) {
-        currentShowGum_ = teeth->showGum;
-        teeth->showGum = false;
+        currentShowGum_ = edit.hideGumForDrag();
     } else if (isLeftMouseUp() && currentShowGum_) {
-        teeth->showGum = true;
+        edit.setShowGum(true);
         currentShowGum_ = false;
     }
 }
@@ -592,12 +598,6 @@ void MXToothWindowController::updateTeethPathFromSender(QObject* sender, bool un
     if (!srView_) return;
     hideGum();
     SRViewMXToothPath(srView_).updateTeethPathRegisterUndo(isLeftMouseDown() && !undoTaken);
-}
-
-bool MXToothWindowController::snapshotArchAtPress() {
-    if (!isLeftMouseDown() || !archHasCurve()) return false;
-    snapshotArch();
-    return true;
 }
 
 void MXToothWindowController::updateScaleFromSender(QObject* sender) {
@@ -619,9 +619,9 @@ void MXToothWindowController::updateScaleFromSender(QObject* sender) {
                ((is("globalZCheckBox") || is("scaleZSlider")) && z)) {
         tooth.setScaleToAllTeeth({x ? s[0] : kKeepOwnScale, y ? s[1] : kKeepOwnScale, z ? s[2] : kKeepOwnScale});
         tooth.setToothScale(s);
-        if (const std::shared_ptr<MX3DTeeth> teeth = arch(); teeth && teeth->curvedPath) {
+        if (teeth::RecordEditor edit = editor(); edit.hasCurve()) {
             setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
-            teeth->isScaleAuto = false;
+            edit.setScaleAuto(false);
         }
     } else {
         tooth.setScale(s, selected, down);
@@ -643,10 +643,10 @@ void MXToothWindowController::updateScaleFromSender(QObject* sender) {
 
 void MXToothWindowController::updateArchScaleFromSender(QObject* sender) {
     if (!srView_) return;
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
-    const bool undoTaken = snapshotArchAtPress();
+    teeth::RecordEditor edit = editor();
+    const bool undoTaken = edit.registerUndoAtPress(isLeftMouseDown());
     setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
-    if (teeth) teeth->isScaleAuto = false;
+    edit.setScaleAuto(false);
     SRViewMXTooth tooth(srView_);
     std::array<double, 3> s = tooth.getToothScale();
     const double v = sliderValue(qobject_cast<QSlider*>(sender)) / 10.0;
@@ -696,11 +696,11 @@ void MXToothWindowController::setScale(QObject* sender) {
         const double v = sliderValue(axis) + d;
         setSliderValue(axis, v >= kMaxScaleSlider ? kMaxScaleSlider : (v <= kMinScaleSlider ? kMinScaleSlider : v));
     }
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
-    if (teeth && teeth->curvedPath && isChecked(control<QCheckBox>("globalCheckBox"))) {
-        const bool undoTaken = snapshotArchAtPress();
+    teeth::RecordEditor edit = editor();
+    if (edit.hasCurve() && isChecked(control<QCheckBox>("globalCheckBox"))) {
+        const bool undoTaken = edit.registerUndoAtPress(isLeftMouseDown());
         setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
-        teeth->isScaleAuto = false;
+        edit.setScaleAuto(false);
         if (srView_) SRViewMXTooth(srView_).setToothScale({value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0});
         updateTeethPathFromSender(sender, undoTaken);
     } else {
@@ -804,13 +804,14 @@ void MXToothWindowController::removeCustomPosition() {
     if (!selected) return;
     // The tooth goes back to its place in the arch; the position the user dragged it to can be
     // brought back with undo (a mouse-down has the update path take the snapshot).
-    if (tooth.isExtraPropsForToothActor(selected) && !isLeftMouseDown()) snapshotArch();
-    tooth.removeCustomPositionForToothActor(selected);
+    teeth::CustomPositions positions(srView_);
+    if (positions.isExtraPropsForToothActor(selected) && !isLeftMouseDown()) editor().registerUndo();
+    positions.removeCustomPositionForToothActor(selected);
     updateTeethPathFromSender(control<QObject>("customPositionButton"));
 }
 
 void MXToothWindowController::exportTooth() {
-    if (srView_) SRViewMXTooth(srView_).loadTemporaryCrownWC();
+    if (srView_) teeth::Crown(srView_).loadTemporaryCrownWC();
 }
 
 void MXToothWindowController::showTeethCheckBoxesDidChange(QObject* sender) {
@@ -863,14 +864,14 @@ void MXToothWindowController::archDelete() {
 
 void MXToothWindowController::archNumberOfTeethDidChange(QObject* sender) {
     const auto* popUp = qobject_cast<const QComboBox*>(sender);
-    if (const std::shared_ptr<MX3DTeeth> teeth = arch(); teeth && popUp) teeth->numberOfTeeth = popUp->currentText().toInt();
+    if (popUp) editor().setNumberOfTeeth(popUp->currentText().toInt());
     updateTeethPathFromSender(sender);
     configure();
 }
 
 void MXToothWindowController::archToothShapeDidChange(QObject* sender) {
     const int tag = tagOf(sender);
-    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->toothShapeNumber = tag == 1 ? QStringLiteral("1") : (tag == 3 ? QStringLiteral("3") : QString());
+    editor().setToothShapeNumber(tag == 1 ? QStringLiteral("1") : (tag == 3 ? QStringLiteral("3") : QString()));
     updateTeethPathFromSender(sender);
     configure();
 }
@@ -883,79 +884,74 @@ void MXToothWindowController::archSizeDidChange(QObject* sender) {
 }
 
 void MXToothWindowController::archAutoScaleCheckBoxDidChange(QObject* sender) {
-    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->isScaleAuto = isChecked(qobject_cast<QAbstractButton*>(sender));
+    editor().setScaleAuto(isChecked(qobject_cast<QAbstractButton*>(sender)));
     updateTeethPathFromSender(sender);
 }
 
-namespace {
-// One arch field from its slider, then the update path.
-template <class F>
-void setArchField(MXToothWindowController& window, const std::shared_ptr<MX3DTeeth>& teeth, QObject* sender, F&& set) {
-    if (teeth) set(*teeth, MXToothWindowController::sliderValue(qobject_cast<QSlider*>(sender)));
-    (void)window;
+void MXToothWindowController::setArchValue(double MX3DTeeth::*field, QObject* sender) {
+    editor().setValue(field, sliderValue(qobject_cast<QSlider*>(sender)));
 }
-}  // namespace
 
 void MXToothWindowController::translateX(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.xOffset = v; });
+    setArchValue(&MX3DTeeth::xOffset, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::translateY(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.yOffset = v; });
+    setArchValue(&MX3DTeeth::yOffset, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::translateZ(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.zOffset = v; });
+    setArchValue(&MX3DTeeth::zOffset, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::changeMidPosition(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.midOffset = v; });
+    setArchValue(&MX3DTeeth::midOffset, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::changeXTilt(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.xTilt = v; });
+    setArchValue(&MX3DTeeth::xTilt, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::changeYTilt(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.yTilt = v; });
+    setArchValue(&MX3DTeeth::yTilt, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::changeInterProximalOffset(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.interProximalOffset = v; });
+    setArchValue(&MX3DTeeth::interProximalOffset, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::archIncisorsVersionAngleSliderDidChange(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.incisorsVersionAngleLevel = v; });
+    setArchValue(&MX3DTeeth::incisorsVersionAngleLevel, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::archIncisorsLevelSlider(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.incisorsZLevel = v; });
+    setArchValue(&MX3DTeeth::incisorsZLevel, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::archPostTeethVersionAngleSliderDidChange(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.postTeethVersionAngleLevel = v; });
+    setArchValue(&MX3DTeeth::postTeethVersionAngleLevel, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::archSpeeOfssetSliderDidChange(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.speeOffset = v; });
+    setArchValue(&MX3DTeeth::speeOffset, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::archInterIncisalZLevelOffsetSliderDidChange(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.interIncisalZLevel = v; });
+    setArchValue(&MX3DTeeth::interIncisalZLevel, sender);
     updateTeethPathFromSender(sender);
 }
 void MXToothWindowController::archZSmoothSliderDidChange(QObject* sender) {
-    setArchField(*this, arch(), sender, [](MX3DTeeth& t, double v) { t.smoothZCoefficient = v; });
+    setArchValue(&MX3DTeeth::smoothZCoefficient, sender);
     updateTeethPathFromSender(sender);
     configure();
 }
 
 void MXToothWindowController::archPointOffsetSliderDidChange(QObject* sender) {
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
+    teeth::RecordEditor edit = editor();
     auto* slider = qobject_cast<QSlider*>(sender);
     if (!slider) return;
     if (slider == offsetSliderDictionary_.value(QStringLiteral("0"))) {
-        if (teeth) teeth->xOffsetsDictionary.insert(QStringLiteral("0"), sliderValue(slider));
+        edit.setXOffset(QStringLiteral("0"), sliderValue(slider));
         updateTeethPathFromSender(sender);
         return;
     }
@@ -969,10 +965,7 @@ void MXToothWindowController::archPointOffsetSliderDidChange(QObject* sender) {
         else if (slider == right)
             setSliderValue(left, -sliderValue(right));
     }
-    if (teeth) {
-        teeth->xOffsetsDictionary.insert(QStringLiteral("2%1").arg(n), sliderValue(left));
-        teeth->xOffsetsDictionary.insert(QStringLiteral("1%1").arg(n), sliderValue(right));
-    }
+    edit.setXOffsetPair(n, sliderValue(right), sliderValue(left));
     updateTeethPathFromSender(sender);
 }
 
@@ -992,43 +985,27 @@ void MXToothWindowController::archPointOffsetCheckBoxDidChange(QObject* sender) 
 
 void MXToothWindowController::archMakeXOffsetsSymmetrical(QObject* sender) {
     for (QCheckBox* box : offsetCheckBoxArray_) setChecked(box, false);
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
-    if (teeth && teeth->curvedPath) teeth::ArchCurve(teeth->curvedPath.get()).mx_computeXOffsetsForMXTeeth(*teeth);
+    editor().makeXOffsetsSymmetrical();
     updateTeethPathFromSender(sender);
     configure();
 }
 
 void MXToothWindowController::archResetAllXOffsetSlider(QObject* sender) {
     for (QCheckBox* box : offsetCheckBoxArray_) setChecked(box, true);
-    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->resetOffsetsDictionary();
+    editor().resetXOffsets();
     updateTeethPathFromSender(sender);
     configure();
 }
 
 void MXToothWindowController::resetAllPositionSliders(QObject* sender) {
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
     // A mouse-down would have the update path take the snapshot; any other event takes it here.
-    if (teeth && teeth->curvedPath && !isLeftMouseDown()) snapshotArch();
-    if (teeth) {
-        teeth->xOffset = teeth->yOffset = teeth->zOffset = 0.0;
-        teeth->xTilt = teeth->yTilt = 0.0;
-        teeth->interProximalOffset = 0.0;
-        teeth->midOffset = 0.0;
-        teeth->smoothZCoefficient = 0.0;
-    }
+    editor().resetPosition(!isLeftMouseDown());
     updateTeethPathFromSender(sender);
     configure();
 }
 
 void MXToothWindowController::resetAllShape2Sliders(QObject* sender) {
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
-    if (teeth && teeth->curvedPath && !isLeftMouseDown()) snapshotArch();
-    if (teeth) {
-        teeth->speeOffset = 0.0;
-        teeth->interIncisalZLevel = 0.0;
-        teeth->incisorsVersionAngleLevel = 0.0;
-        teeth->postTeethVersionAngleLevel = 0.0;
-    }
+    editor().resetShape(!isLeftMouseDown());
     updateTeethPathFromSender(sender);
     configure();
 }

@@ -9,9 +9,11 @@
 // (on or off, to be placed or attached, and per pin its discard flag and four offsets, kept in the
 // pin's section record); see ToothWindowGumBar.cpp.
 //
-// The window holds no planning data: every control writes a field of the view's tooth arch
-// (MX3DTeeth) and has the view rebuild the arch (the update path), or calls a tooth operation of the
-// view. configure() reads the whole state back into the controls.
+// The window holds no planning data and writes no record: it shows the view's tooth arch (MX3DTeeth)
+// and the anchor pins' section records, forwards each edit of a control to the record edits of
+// teeth::RecordEditor (which take the arch's undo snapshots that are the edits' own) and has the view
+// rebuild the arch (the update path), or calls a tooth operation of the view. configure() reads the
+// whole state back into the controls.
 //
 // Sliders act continuously: on the left-mouse-down, while dragging and on the left-mouse-up (each
 // action sees that event as platform::Event::current()). A slider that edits the arch asks for an
@@ -46,6 +48,10 @@ namespace mx {
 
 class MX3DTeeth;
 class TransverseViewData;
+
+namespace teeth {
+class RecordEditor;
+}
 
 class MXToothWindowController : public QObject {
 public:
@@ -189,14 +195,15 @@ private:
     void connectButton(const char* name, SenderAction action);
     void connectPopUp(const char* name, SenderAction action);
     std::shared_ptr<MX3DTeeth> arch() const;
+    // The record edits of the view's arch as it is now.
+    teeth::RecordEditor editor() const;
+    // One arch value (`field`) from its slider.
+    void setArchValue(double MX3DTeeth::*field, QObject* sender);
     bool archHasCurve() const;
     QString shapeSuffix() const;
     void setSelectedToothShapeNumber();
     // The update path; `undoTaken`: the action took the arch's undo step itself (at its press).
     void updateTeethPathFromSender(QObject* sender, bool undoTaken = false);
-    // At a slider's press on an arch: the arch's undo step, taken before the action changes what
-    // the step must give back (the automatic scale, the scale of new teeth). True when taken.
-    bool snapshotArchAtPress();
     void hideGum();
     void updateScaleFromSender(QObject* sender);
     void updateArchScaleFromSender(QObject* sender);
@@ -215,9 +222,9 @@ private:
     // The selected pin's key (empty when the index is past the list) and its record (null).
     QString selectedKey() const;
     std::shared_ptr<TransverseViewData> tvdForSelectedKey() const;
-    // The gum list a per-tooth (per-gap) slider edits; null for any other sender.
-    QVariantList* arrayForBarShapeSlider(const QObject* sender, MX3DTeeth& teeth) const;
-    QVariantList* arrayForBarShapeInterdentalSlider(const QObject* sender, MX3DTeeth& teeth) const;
+    // The arch's gum list a per-tooth (per-gap) slider edits; null for any other sender.
+    QVariantList MX3DTeeth::*arrayForBarShapeSlider(const QObject* sender) const;
+    QVariantList MX3DTeeth::*arrayForBarShapeInterdentalSlider(const QObject* sender) const;
     // Writes the selected entry of the sender's list and draws the gum bar again.
     void setGumEntry(QObject* sender, bool interdental);
     // The gum bar drawn again with the arch's values (only while it is shown).

@@ -4,6 +4,9 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
+#include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
@@ -48,9 +51,9 @@ public:
     }
     void stopAddingArchPoints(SRView* view) override { SRViewMXTooth(view).stopAddingArchPoints(); }
     void stopAddingToothPoint(SRView* view) override { SRViewMXTooth(view).stopAddingToothPoint(); }
-    void deleteToothPath(SRView* view) override { SRViewMXTooth(view).deleteToothPath(); }
+    void deleteToothPath(SRView* view) override { teeth::Arch(view).deleteToothPath(); }
     void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) override {
-        SRViewMXTooth(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
+        teeth::CustomPositions(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
     }
     void selectAllTeeth(SRView* view) override { SRViewMXTooth(view).selectAllTeeth(); }
     void unselectAllTeeth(SRView* view) override { SRViewMXTooth(view).unselectAllTeeth(); }
@@ -64,7 +67,7 @@ public:
     void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
         SRViewMXTooth(view).changePonticToCrownWithActorArray(actors, numbers);
     }
-    void releaseToothExport(SRView* view) override { SRViewMXTooth(view).releaseToothExport(); }
+    void releaseToothExport(SRView* view) override { teeth::Crown(view).releaseToothExport(); }
 };
 
 TeethServices teethServices;
@@ -86,7 +89,7 @@ MXTeethViewState::~MXTeethViewState() = default;
 
 void MXTeethViewState::deleteAllActors() {
     teethPathTool->deleteAll3DPointsActors();
-    SRViewMXTooth(srView).mxte_deleteTemporaryCrownActor();
+    teeth::Crown(srView).mxte_deleteTemporaryCrownActor();
 }
 
 SRViewMXTooth::SRViewMXTooth(SRView* view) : view_(view) { Q_ASSERT(view); }

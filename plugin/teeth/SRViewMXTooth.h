@@ -8,7 +8,10 @@
 // transverse view's curve and lifted by half its height. toothActors and toothActorNumbers always
 // have the same length; toothArchActors and toothActorsToExtract hold only teeth of toothActors.
 // The tooth window (MXToothWindowController) is made the first time it is wanted, floats at level
-// 25 and is told of the view's tooth changes.
+// 25 and is told of the view's tooth changes. Beside it, each role in its own class
+// of the namespace teeth: the arch of teeth (teeth::Arch), the gum bar (teeth::Gum), the custom
+// positions of dragged arch teeth (teeth::CustomPositions), the temporary crown (teeth::Crown), the
+// wax-up and crown builds (teeth::WaxUpBuild), the extraction (teeth::Extraction).
 //
 // Main thread only, except arrayCrownNumbers, arrayChangeCrownToPontic and
 // changePonticToCrownWithActorArray (the guide build's snapshot).
@@ -22,11 +25,9 @@
 #include "plugin/view3d/MXSRViewActors.h"
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
-class CPRCurvedPath;
 class SRView;
 class vtkActor;
 class vtkPolyData;
@@ -35,12 +36,6 @@ class vtkProp;
 namespace mx {
 
 class MX3DTeeth;
-class MXToothExport;
-class MXToothExportOperation;
-struct MXVolumeContext;
-namespace teeth {
-struct WaxUpSnapshot;
-}
 
 // Tooth colours (0 to 255): a tooth just added or the selection after unselectAllTeeth, the
 // selection after selectAllTeeth, every other tooth.
@@ -50,9 +45,6 @@ inline constexpr double kToothOtherColor[3] = {255, 255, 255};
 // The gum bar's key in the view's actor dictionary and its colour (0 to 255).
 inline constexpr char kArchGumActorKey[] = "MXArchGumActor";
 inline constexpr double kGumColor[3] = {240, 168, 204};
-// The temporary crown's key in the view's actor dictionary and its colour (0 to 1).
-inline constexpr char kTemporaryCrownActorKey[] = "MXTemporaryCrownActor";
-inline constexpr double kTemporaryCrownColor[3] = {0.9, 0.9, 1.0};
 
 class SRViewMXTooth {
 public:
@@ -101,62 +93,6 @@ public:
     void showToothWindow();
     void toothWindowDidClose();
     void configureToothWindowController();
-
-    // ---- Wax-up and temporary crown builds (TeethWaxUp.cpp) ----
-    // The menu's wax-up: the teeth of the working model's jaw united with the working model on a
-    // worker, over a snapshot of the view taken here; the result goes to model slot 1. Without a
-    // tooth the "No 3D Tooth" alert; a wax-up in slot 1 is replaced only when the user agrees, and
-    // only once the new one exists; a build without result says why and keeps the old wax-up; one
-    // build (wax-up or crown) at a time. A wait window shows while the worker runs; "Wax-up Build
-    // Succeeded" is posted when the new wax-up is in place.
-    void buildWaxUpFrom3DTooth();
-    // The crown window's generation: the teeth united and cut as the options say, on a worker over
-    // a snapshot; the result is shown as the temporary crown (addTemporaryCrownActorFromPolydata,
-    // which reports an empty one). Without a tooth the "No 3D Tooth" alert. Once the worker is done
-    // the crown window is configured again (its controls come back); with a crown the teeth of
-    // both jaws are hidden and "Temporary CB Build Succeeded" is posted.
-    void buildTemporaryCrownFrom3DTooth();
-    // A wax-up or temporary crown build is running (started and its result not yet handed over).
-    static bool isWaxUpBuildRunning();
-    // The snapshot of the build: the tooth meshes in world pose with their numbers and extraction
-    // marks, the models of slots 0 and 1, the gum bar, the connectors, the implants and screw
-    // holes, the working model's jaw (asked while undefined) and the options. Main thread.
-    teeth::WaxUpSnapshot waxUpSnapshot(bool forWaxUp);
-    // The options record of the temporary crown and wax-up build, null before the temporary crown
-    // window first opened.
-    MXToothExportOperation* mxte_getSettings() const;
-    // Tests: called on the main thread with every new snapshot and the build's volume context
-    // before the worker starts (a small voxel budget, a gate in the context). Empty by default.
-    static std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& waxUpTune();
-
-    // ---- The temporary crown and its window (TeethCrown.cpp) ----
-    // Opens the crown window: without a 3D tooth the alert "3D Teeth required"; else the options
-    // record and the window are made when missing (the window at level 25), the crown shown at
-    // opacity 1.0 and the window shown with its controls in line.
-    void loadTemporaryCrownWC();
-    // The crown window, null before its first opening.
-    MXToothExport* toothExportWindow() const;
-    // The view holds a temporary crown ("MXTemporaryCrownActor").
-    bool mxte_isTemporaryCrownActor() const;
-    // Generation: refused with "Invalid 3D Tooth Shape" while a tooth of either jaw is a wax-up
-    // shell (the old crown stays); otherwise the old crown is removed and the build started.
-    void mxte_generateCrown();
-    // Offers the crown, with its actor's matrix applied, as ASCII STL through the save panel
-    // ("TemporaryCrown.stl" proposed); nothing without a crown.
-    void mxte_exportCrown();
-    // Removes the crown from the renderer and the actor dictionary (nothing without one).
-    void mxte_deleteTemporaryCrownActor();
-    // Shows a build's result as the crown (opacity 1.0, light blue). A null or pointless mesh is
-    // reported with the "Error" alert of the options' boolean mode and shows nothing.
-    void addTemporaryCrownActorFromPolydata(vtkPolyData* polyData);
-    // The crown's opacity (both set it and redraw; nothing without a crown); 0 without a crown.
-    void mxte_setTemporaryCrownOpacity(double opacity);
-    void mxte_setToothActorOpacity(double opacity);
-    double mxte_getToothActorOpacity() const;
-    // The crown window closes: the crown hidden (kept), the teeth of both jaws opaque again.
-    void mxte_didClose();
-    // The 3D view closes: the crown window closed, the window and the options record released.
-    void releaseToothExport();
 
     // ---- Tool modes ----
     // The teeth-path tool (106) starts: the host tool is remembered, the working jaw's teeth fade.
@@ -227,42 +163,6 @@ public:
     MXActorArray arrayChangeCrownToPontic();
     // Each actor takes back the mesh of the shape number at the same index.
     void changePonticToCrownWithActorArray(const MXActorArray& actors, const QStringList& numbers);
-
-    // ---- The arch of teeth along the tooth-arch curve (TeethArch.cpp) ----
-    // Rebuilds the tooth-arch curve from the teeth-path points (platform::Point3D values) and lays
-    // out the arch's teeth along it; with `registerUndo` a "3D Tooth Arch Change" snapshot first.
-    void buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo);
-    // Lays out `numberOfTeeth` teeth of one jaw along the arch record's 15-node curve.
-    void addTeeth(int numberOfTeeth, bool maxillary);
-
-    // ---- The gum bar and custom tooth positions (TeethGum.cpp) ----
-    // The gum curves, the record's gum lists fitted to its tooth count, the anchor-pin connectors,
-    // and the smoothed gum bar shown under "MXArchGumActor" (pink, the gum's opacity, neither
-    // pickable nor draggable) in place of the previous one. Without a gum bar mesh (fewer than two
-    // arch teeth) only the previous actor goes.
-    void renderGum();
-    // Removes the gum bar actor (when there is one) and redraws.
-    void deleteGumActor();
-    // The record's five gum curves, through the arch teeth (teeth::GumCurves).
-    void buildGumCurvedPaths();
-    // The curve through the point (0, side, z) of every arch tooth's own frame, the side taken
-    // 0.3 mm beyond the tooth's mesh on the side of y's sign (0 for y = 0).
-    std::unique_ptr<CPRCurvedPath> curvedPathFromTeethAtZDistance(double z, double y);
-    // Deletes the arch: the teeth-path points (with their own undo step), then an arch snapshot
-    // (the record as it was, without points), the record's settings back to their defaults (custom
-    // positions cleared), every tooth and the gum bar; the point entry ends. Undo installs the
-    // record as it was, then the points, which lay the arch out again; redo leaves no arch teeth.
-    void deleteToothPath();
-    // The tooth number of an arch tooth (the first key of the record whose arch tooth it is).
-    std::optional<QString> realToothNumberForToothActor(vtkActor* actor) const;
-    // The actor is an arch tooth with a custom position.
-    bool isExtraPropsForToothActor(vtkActor* actor) const;
-    // Stores how far a dragged arch tooth stands from its built pose as its custom position; a
-    // tooth that stands on its built pose (no difference above 0.001) loses its custom position.
-    // Nothing for a tooth that is not in the arch.
-    void updateExtraPropsForToothActor(vtkActor* actor);
-    // The arch tooth's built pose and custom position are forgotten (nothing for other actors).
-    void removeCustomPositionForToothActor(vtkActor* actor);
 
 private:
     SRView* view_;

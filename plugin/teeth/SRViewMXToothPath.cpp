@@ -5,6 +5,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/view3d/MX3DPointTool.h"
 
 namespace mx {
@@ -53,7 +54,7 @@ void SRViewMXToothPath::updateTeethPathRegisterUndo(bool registerUndo) { checkTe
 void SRViewMXToothPath::checkTeethPathNumberOfNodesRegisterUndo(bool registerUndo) {
     const int count = archUserNumberOfPoints();
     if (count == 0) return;
-    if (count >= kPointsToBuild) SRViewMXTooth(view_).buildTeethCurvedPathWithPoints(teethPathPointTool()->point3DPositionArray(), registerUndo);
+    if (count >= kPointsToBuild) teeth::Arch(view_).buildTeethCurvedPathWithPoints(teethPathPointTool()->point3DPositionArray(), registerUndo);
     if (count >= kMaximumPoints) SRViewMXTooth(view_).stopAddingArchPoints();
 }
 
@@ -75,7 +76,7 @@ void SRViewMXToothPath::shouldRestoreTeethPathFromObject(MX3DPointTool* tool) {
     if (archUserNumberOfPoints() < kPointsToBuild) return;
     // The arch follows the restored points, not a curve made from the points before the restore.
     deleteUserCurvedPath();
-    SRViewMXTooth(view_).buildTeethCurvedPathWithPoints(tool->point3DPositionArray(), false);
+    teeth::Arch(view_).buildTeethCurvedPathWithPoints(tool->point3DPositionArray(), false);
 }
 
 }  // namespace mx

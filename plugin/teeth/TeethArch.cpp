@@ -1,13 +1,16 @@
-// The arch of teeth along the tooth-arch curve: the rebuild from the teeth-path points and the
-// layout of the teeth on the 15-node curve.
+#include "plugin/teeth/TeethArch.h"
+
 #include <vtkActor.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
+#include "platform/UndoManager.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXAlert.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -17,12 +20,14 @@
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothNormals.h"
 #include "plugin/teeth/logic/ArchLayout.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -57,15 +62,17 @@ void refreshShownToothWindow(SRView* view) {
 
 }  // namespace
 
-void SRViewMXTooth::buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo) {
-    const std::shared_ptr<MX3DTeeth> teeth = get3DTeeth();
+teeth::Arch::Arch(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+void teeth::Arch::buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo) {
+    const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
     if (!teeth) return;
     if (registerUndo)
         if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON()) teeth::Undo::registerArchChange(hub->undoManager());
-    deleteAllToothActorsAndRegisterUndo(false);
+    SRViewMXTooth(view_).deleteAllToothActorsAndRegisterUndo(false);
     const bool maxillary = teeth->isMaxillary;
     teeth->curvedPath.reset();
-    teeth->scale = getToothScale()[0];
+    teeth->scale = SRViewMXTooth(view_).getToothScale()[0];
 
     teeth->curvedPath = std::make_unique<CPRCurvedPath>();
     if (!teeth->userCurvedPath) teeth::ArchCurve(teeth->curvedPath.get()).mx_buildUserTeethCurvedPathWithPositionArray(points, *teeth);
@@ -83,13 +90,13 @@ void SRViewMXTooth::buildTeethCurvedPathWithPoints(const QVariantList& points, b
 
     if (teeth->isScaleAuto) {
         const double a = teeth->autoScale;
-        setToothScale({a, kAutoScaleYZ * a, kAutoScaleYZ * a});
+        SRViewMXTooth(view_).setToothScale({a, kAutoScaleYZ * a, kAutoScaleYZ * a});
     }
     addTeeth(teeth->numberOfTeeth, maxillary);
 }
 
-void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
-    const std::shared_ptr<MX3DTeeth> teeth = get3DTeeth();
+void teeth::Arch::addTeeth(int numberOfTeeth, bool maxillary) {
+    const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
     if (!teeth) return;
     teeth->widths.clear();
     // The record names the arch's actors by their index among the arch teeth: indices of an earlier
@@ -98,7 +105,7 @@ void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
 
     teeth::ToothNormals& meshes = teeth::pluginToothNormals();
     const teeth::ArchLayoutResult layout =
-        teeth::layOutArch(*teeth, numberOfTeeth, maxillary, getToothScale(), [&meshes](const QString& shapeNumber) {
+        teeth::layOutArch(*teeth, numberOfTeeth, maxillary, SRViewMXTooth(view_).getToothScale(), [&meshes](const QString& shapeNumber) {
             std::optional<std::array<double, 6>> bounds;
             if (const auto mesh = meshes.meshForShapeNumber(shapeNumber)) bounds = mesh->bounds;
             return bounds;
@@ -150,11 +157,35 @@ void SRViewMXTooth::addTeeth(int numberOfTeeth, bool maxillary) {
         teeth->widthSum = layout.widthSum;
         // The gum bar follows a complete layout; a layout cut short leaves it as it was.
         if (teeth->showGum)
-            renderGum();
+            Gum(view_).renderGum();
         else
-            deleteGumActor();
+            Gum(view_).deleteGumActor();
     }
     view_->setNeedsDisplay(true);
+}
+
+void teeth::Arch::deleteToothPath() {
+    const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
+    // The points go first (their own undo step), then the arch's step is taken: it holds the arch's
+    // settings and custom positions with no points. Undo installs that record, then the points,
+    // which lay the arch out as it was; redo installs the points (none), then the reset record
+    // without points, which leaves no arch teeth.
+    SRViewMXToothPath(view_).deleteTeethPathPoints();
+    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON() && hub->undoManager()) {
+        teeth::Undo::registerArchChange(hub->undoManager());
+        // The step is the points' in the Edit menu, as the deletion is undone by their return.
+        hub->undoManager()->undoManager()->setActionName(QStringLiteral("3D Point Change"));
+    }
+    if (teeth) teeth->reset();
+    SRViewMXTooth(view_).deleteAllToothActorsAndRegisterUndo(false);
+    // The point entry ends with the arch: in the teeth-path tool (its delete key) the view leaves
+    // the tool, which tells the window; otherwise the window alone leaves its entry state.
+    SRController* controller = view_->controller();
+    if (controller && SRControllerMXAdd(controller).mx_getMXCurrentTool() == MXSRToolTeethPath)
+        SRViewMXTooth(view_).stopAddingArchPoints();
+    else if (MXToothWindowController* window = MXSRViewPlanState::forView(view_).feature<MXTeethViewState>().toothWindow.get())
+        window->stopAddingArchPoints();
+    Gum(view_).deleteGumActor();
 }
 
 }  // namespace mx

@@ -3,6 +3,8 @@
 // crown (opens the temporary crown window).
 #include "plugin/services/MXCommands.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethWaxUp.h"
 
 namespace mx::teeth {
 
@@ -12,21 +14,18 @@ using services::Command;
 using services::CommandContext;
 using services::Commands;
 
-void add(const char* action, void (SRViewMXTooth::*request)(), bool available = false) {
+void add(const char* action, void (*request)(SRView*), bool available = false) {
     Command command;
     command.available = available;
-    command.run = [request](CommandContext& context) {
-        SRViewMXTooth tooth(context.view);
-        (tooth.*request)();
-    };
+    command.run = [request](CommandContext& context) { request(context.view); };
     command.enabled = [](SRView*) { return true; };
     Commands::add(QString::fromLatin1(action), std::move(command));
 }
 
 void registerCommands() {
-    add("_add3DTooth", &SRViewMXTooth::openAddToothWindowController, true);
-    add("_buildWaxUp", &SRViewMXTooth::buildWaxUpFrom3DTooth, true);
-    add("_buildTemporaryCrown", &SRViewMXTooth::loadTemporaryCrownWC, true);
+    add("_add3DTooth", [](SRView* view) { SRViewMXTooth(view).openAddToothWindowController(); }, true);
+    add("_buildWaxUp", [](SRView* view) { WaxUpBuild(view).buildWaxUpFrom3DTooth(); }, true);
+    add("_buildTemporaryCrown", [](SRView* view) { Crown(view).loadTemporaryCrownWC(); }, true);
 }
 
 const bool registered = (registerCommands(), true);

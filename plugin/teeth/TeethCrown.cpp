@@ -1,6 +1,5 @@
-// The temporary crown of the 3D view: its window (MXToothExport), the options record the window edits
-// and the builds read, the crown actor ("MXTemporaryCrownActor") with its opacity, its generation
-// (the build itself is in TeethWaxUp.cpp) and its export as STL.
+#include "plugin/teeth/TeethCrown.h"
+
 #include <QString>
 
 #include <vtkActor.h>
@@ -15,9 +14,9 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothExport.h"
-#include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -54,7 +53,9 @@ bool hasPoints(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfPoints() > 0
 
 }  // namespace
 
-void SRViewMXTooth::loadTemporaryCrownWC() {
+teeth::Crown::Crown(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+void teeth::Crown::loadTemporaryCrownWC() {
     if (!teeth::hasToothActors(view_)) {
         teeth::Alerts::errorNoTooth();
         return;
@@ -71,19 +72,19 @@ void SRViewMXTooth::loadTemporaryCrownWC() {
     s.exportWindow->configure();
 }
 
-MXToothExportOperation* SRViewMXTooth::mxte_getSettings() const {
+MXToothExportOperation* teeth::Crown::mxte_getSettings() const {
     MXTeethViewState* state = existingTeethState(view_);
     return state ? state->exportSettings.get() : nullptr;
 }
 
-MXToothExport* SRViewMXTooth::toothExportWindow() const {
+MXToothExport* teeth::Crown::toothExportWindow() const {
     MXTeethViewState* state = existingTeethState(view_);
     return state ? state->exportWindow.get() : nullptr;
 }
 
-bool SRViewMXTooth::mxte_isTemporaryCrownActor() const { return crownActor(view_) != nullptr; }
+bool teeth::Crown::mxte_isTemporaryCrownActor() const { return crownActor(view_) != nullptr; }
 
-void SRViewMXTooth::mxte_generateCrown() {
+void teeth::Crown::mxte_generateCrown() {
     const auto configureWindow = [this] {
         if (MXToothExport* window = toothExportWindow()) window->configure();
     };
@@ -96,16 +97,16 @@ void SRViewMXTooth::mxte_generateCrown() {
             }
     }
     // A build of the wax-up may still run: the crown stays until a build of its own can start.
-    if (isWaxUpBuildRunning()) {
+    if (WaxUpBuild::isWaxUpBuildRunning()) {
         platform::logError(QStringLiteral("mxte_generateCrown : a build is running"));
         configureWindow();
         return;
     }
     mxte_deleteTemporaryCrownActor();
-    buildTemporaryCrownFrom3DTooth();
+    WaxUpBuild(view_).buildTemporaryCrownFrom3DTooth();
 }
 
-void SRViewMXTooth::mxte_exportCrown() {
+void teeth::Crown::mxte_exportCrown() {
     vtkActor* actor = crownActor(view_);
     MXModelServices* models = MXModelServices::shared();
     if (!actor || !models) return;
@@ -114,9 +115,9 @@ void SRViewMXTooth::mxte_exportCrown() {
     models->pathForExportSTLPolydata(view_, mesh, QStringLiteral("TemporaryCrown"));
 }
 
-void SRViewMXTooth::mxte_deleteTemporaryCrownActor() { view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(crownKey()); }
+void teeth::Crown::mxte_deleteTemporaryCrownActor() { view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(crownKey()); }
 
-void SRViewMXTooth::addTemporaryCrownActorFromPolydata(vtkPolyData* polyData) {
+void teeth::Crown::addTemporaryCrownActorFromPolydata(vtkPolyData* polyData) {
     if (!hasPoints(polyData)) {
         const MXToothExportOperation* settings = mxte_getSettings();
         if (settings && settings->useVtkBoolean())
@@ -134,26 +135,26 @@ void SRViewMXTooth::addTemporaryCrownActorFromPolydata(vtkPolyData* polyData) {
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXTooth::mxte_setTemporaryCrownOpacity(double opacity) {
+void teeth::Crown::mxte_setTemporaryCrownOpacity(double opacity) {
     vtkActor* actor = crownActor(view_);
     if (!actor) return;
     actor->GetProperty()->SetOpacity(opacity);
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXTooth::mxte_setToothActorOpacity(double opacity) { mxte_setTemporaryCrownOpacity(opacity); }
+void teeth::Crown::mxte_setToothActorOpacity(double opacity) { mxte_setTemporaryCrownOpacity(opacity); }
 
-double SRViewMXTooth::mxte_getToothActorOpacity() const {
+double teeth::Crown::mxte_getToothActorOpacity() const {
     vtkActor* actor = crownActor(view_);
     return actor ? actor->GetProperty()->GetOpacity() : 0.0;
 }
 
-void SRViewMXTooth::mxte_didClose() {
+void teeth::Crown::mxte_didClose() {
     mxte_setTemporaryCrownOpacity(0.0);
     for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view_, 1.0, maxillary);
 }
 
-void SRViewMXTooth::releaseToothExport() {
+void teeth::Crown::releaseToothExport() {
     MXTeethViewState* state = existingTeethState(view_);
     if (!state) return;
     if (state->exportWindow) state->exportWindow->close();

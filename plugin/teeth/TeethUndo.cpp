@@ -14,6 +14,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethGum.h"
 
 namespace mx::teeth {
 
@@ -71,7 +72,7 @@ void registerKinds() {
         const teeth::ActorSet* set = teeth::actorsOf(view);
         if (saved.points.size() < kPointsOfAnArch && set && !set->toothArchActors.isEmpty()) {
             tooth.deleteAllToothActorsAndRegisterUndo(false);
-            tooth.deleteGumActor();
+            teeth::Gum(view).deleteGumActor();
         }
         tooth.configureToothWindowController();
     };

@@ -1,6 +1,5 @@
-// The wax-up and the temporary crown built from the 3D teeth: the snapshot of the view on the main
-// thread, the union on a worker (teeth::WaxUp), the result handed back to the main thread, which
-// alone puts it into model slot 1 (wax-up) or shows it as the temporary crown.
+#include "plugin/teeth/TeethWaxUp.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -20,9 +19,9 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/MXToothExport.h"
-#include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -133,7 +132,7 @@ bool handOverWaxUp(SRView* view, const teeth::WaxUpResult& result) {
 bool handOverCrown(SRView* view, const teeth::WaxUpResult& result) {
     logFailure(QStringLiteral("temporary crown"), result.failure);
     if (result.failure == teeth::WaxUpFailure::NoTooth || result.failure == teeth::WaxUpFailure::GridRefused) return false;
-    SRViewMXTooth tooth(view);
+    teeth::Crown tooth(view);
     tooth.addTemporaryCrownActorFromPolydata(result.mesh);
     return tooth.mxte_isTemporaryCrownActor();
 }
@@ -147,7 +146,7 @@ using Finished = std::function<void(SRView*, bool built)>;
 // before the wait window closes and before any notice.
 void startBuild(SRView* view, teeth::WaxUpSnapshot snapshot, const QString& waitText, HandOver handOver, Finished finished) {
     MXVolumeContext context = buildContext();
-    if (SRViewMXTooth::waxUpTune()) SRViewMXTooth::waxUpTune()(snapshot, context);
+    if (teeth::WaxUpBuild::waxUpTune()) teeth::WaxUpBuild::waxUpTune()(snapshot, context);
 
     waxUpRunning = true;
     closeWait();
@@ -172,17 +171,19 @@ void startBuild(SRView* view, teeth::WaxUpSnapshot snapshot, const QString& wait
 
 }  // namespace
 
-std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& SRViewMXTooth::waxUpTune() {
+teeth::WaxUpBuild::WaxUpBuild(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& teeth::WaxUpBuild::waxUpTune() {
     static std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)> tune;
     return tune;
 }
 
-bool SRViewMXTooth::isWaxUpBuildRunning() { return waxUpRunning; }
+bool teeth::WaxUpBuild::isWaxUpBuildRunning() { return waxUpRunning; }
 
-teeth::WaxUpSnapshot SRViewMXTooth::waxUpSnapshot(bool forWaxUp) {
+teeth::WaxUpSnapshot teeth::WaxUpBuild::waxUpSnapshot(bool forWaxUp) {
     teeth::WaxUpSnapshot snapshot;
     snapshot.forWaxUp = forWaxUp;
-    snapshot.options = teeth::WaxUpOptions::fromRecord(mxte_getSettings());
+    snapshot.options = teeth::WaxUpOptions::fromRecord(Crown(view_).mxte_getSettings());
     MXModelServices* models = MXModelServices::shared();
     snapshot.maxillary = models ? models->getIsMaxillary(view_) : false;
     if (const teeth::ActorSet* set = teeth::actorsOf(view_)) {
@@ -210,7 +211,7 @@ teeth::WaxUpSnapshot SRViewMXTooth::waxUpSnapshot(bool forWaxUp) {
     return snapshot;
 }
 
-void SRViewMXTooth::buildWaxUpFrom3DTooth() {
+void teeth::WaxUpBuild::buildWaxUpFrom3DTooth() {
     if (!teeth::hasToothActors(view_)) {
         teeth::Alerts::need3DTooth();
         return;
@@ -228,9 +229,9 @@ void SRViewMXTooth::buildWaxUpFrom3DTooth() {
     });
 }
 
-void SRViewMXTooth::buildTemporaryCrownFrom3DTooth() {
+void teeth::WaxUpBuild::buildTemporaryCrownFrom3DTooth() {
     const auto configureWindow = [](SRView* view) {
-        if (MXToothExport* window = SRViewMXTooth(view).toothExportWindow()) window->configure();
+        if (MXToothExport* window = teeth::Crown(view).toothExportWindow()) window->configure();
     };
     if (!teeth::hasToothActors(view_)) {
         teeth::Alerts::need3DTooth();
@@ -245,7 +246,7 @@ void SRViewMXTooth::buildTemporaryCrownFrom3DTooth() {
     startBuild(view_, waxUpSnapshot(false), QStringLiteral("Generating Temporary Crown..."), handOverCrown,
                [configureWindow](SRView* view, bool) {
                    configureWindow(view);
-                   if (!SRViewMXTooth(view).mxte_isTemporaryCrownActor()) return;
+                   if (!teeth::Crown(view).mxte_isTemporaryCrownActor()) return;
                    // The crown shows alone.
                    for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view, 0.0, maxillary);
                    SRViewMXAdd::postUserNotification(QStringLiteral("Temporary CB Build Succeeded"));

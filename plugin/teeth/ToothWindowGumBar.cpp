@@ -1,7 +1,8 @@
 // The tooth window's gum-bar tab: the gum bar along the tooth arch and the anchor-pin connectors
 // that join the guide's anchor pins to it.
 //
-// The arch-wide values live in the view's tooth arch (MX3DTeeth): showGum, the four overall
+// The window shows the records and forwards the edits to teeth::RecordEditor. The arch-wide values
+// live in the view's tooth arch (MX3DTeeth): showGum, the four overall
 // dimensions, the per-tooth and per-gap gum lists (replaced entry by entry, never resized here: the
 // arch keeps their lengths), hasAnchorPinConnectors and anchorPinConnectorsAttached. The per-pin
 // values live in the section record of the pin's implant (apcDiscard and the four apc offsets).
@@ -24,8 +25,10 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/ToothWindowControls.h"
 #include "plugin/teeth/logic/GumBarItems.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 
 namespace mx {
 
@@ -60,23 +63,24 @@ constexpr ListSlider kInterdentalSliders[] = {{"barShapeInterdentalVWidth", &MX3
                                               {"barShapeInterdentalHeight", &MX3DTeeth::gumInterdentalHeights}};
 
 // The connector offset sliders and the record value each carries.
+using PinOffset = teeth::RecordEditor::PinOffset;
 struct OffsetSlider {
     const char* name;
     double (TransverseViewData::*get)() const;
-    void (TransverseViewData::*set)(double);
+    PinOffset offset;
 };
 constexpr OffsetSlider kOffsetSliders[] = {
-    {"apcAnchorVestibularOffsetSlider", &TransverseViewData::apcAnchorVestibularOffset, &TransverseViewData::setApcAnchorVestibularOffset},
-    {"apcGumMDOffsetSlider", &TransverseViewData::apcGumMDOffset, &TransverseViewData::setApcGumMDOffset},
-    {"apcGumVerticalOffsetSlider", &TransverseViewData::apcGumVerticalOffset, &TransverseViewData::setApcGumVerticalOffset},
-    {"apcGumVestibularOffsetSlider", &TransverseViewData::apcGumVestibularOffset, &TransverseViewData::setApcGumVestibularOffset}};
+    {"apcAnchorVestibularOffsetSlider", &TransverseViewData::apcAnchorVestibularOffset, PinOffset::AnchorVestibular},
+    {"apcGumMDOffsetSlider", &TransverseViewData::apcGumMDOffset, PinOffset::GumMesioDistal},
+    {"apcGumVerticalOffsetSlider", &TransverseViewData::apcGumVerticalOffset, PinOffset::GumVertical},
+    {"apcGumVestibularOffsetSlider", &TransverseViewData::apcGumVestibularOffset, PinOffset::GumVestibular}};
 
 // The list a slider of `sliders` edits, null for any other sender.
 template <size_t N>
-QVariantList* listOfSlider(const MXToothWindowController& window, const ListSlider (&sliders)[N], const QObject* sender, MX3DTeeth& teeth) {
+QVariantList MX3DTeeth::*listOfSlider(const MXToothWindowController& window, const ListSlider (&sliders)[N], const QObject* sender) {
     if (!sender) return nullptr;
     for (const ListSlider& s : sliders)
-        if (sender == window.control<QObject>(s.name)) return &(teeth.*(s.list));
+        if (sender == window.control<QObject>(s.name)) return s.list;
     return nullptr;
 }
 
@@ -201,12 +205,12 @@ std::shared_ptr<TransverseViewData> MXToothWindowController::tvdForSelectedKey()
     return records->value(key);
 }
 
-QVariantList* MXToothWindowController::arrayForBarShapeSlider(const QObject* sender, MX3DTeeth& teeth) const {
-    return listOfSlider(*this, kToothSliders, sender, teeth);
+QVariantList MX3DTeeth::*MXToothWindowController::arrayForBarShapeSlider(const QObject* sender) const {
+    return listOfSlider(*this, kToothSliders, sender);
 }
 
-QVariantList* MXToothWindowController::arrayForBarShapeInterdentalSlider(const QObject* sender, MX3DTeeth& teeth) const {
-    return listOfSlider(*this, kInterdentalSliders, sender, teeth);
+QVariantList MX3DTeeth::*MXToothWindowController::arrayForBarShapeInterdentalSlider(const QObject* sender) const {
+    return listOfSlider(*this, kInterdentalSliders, sender);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------
@@ -216,7 +220,7 @@ void MXToothWindowController::renderGum() {
     // A hidden gum bar keeps its new values for when it is shown again; drawn now it would show
     // with its box off.
     if (!srView_ || !teeth || !teeth->showGum) return;
-    SRViewMXTooth(srView_).renderGum();
+    teeth::Gum(srView_).renderGum();
 }
 
 void MXToothWindowController::renderAnchorConnections() {
@@ -227,16 +231,16 @@ void MXToothWindowController::renderAnchorConnections() {
 // ---- Gum bar actions ---------------------------------------------------------------------------------
 
 void MXToothWindowController::barCheckBoxDidChange(QObject* sender) {
-    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->showGum = isChecked(qobject_cast<QAbstractButton*>(sender));
+    editor().setShowGum(isChecked(qobject_cast<QAbstractButton*>(sender)));
     updateTeethPathFromSender(sender);
     configure();
 }
 
 void MXToothWindowController::gumShapeMainSliderDidChange(QObject* sender) {
     (void)sender;
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
-    if (!teeth) return;
-    for (const MainSlider& s : kMainSliders) (*teeth).*(s.value) = value(s.name);
+    teeth::RecordEditor edit = editor();
+    if (!edit.hasArch()) return;
+    edit.setGumDimensions(value("barShapeHeight"), value("barShapeDepth"), value("barShapeVWidth"), value("barShapeLWidth"));
     renderGum();
     configure();
 }
@@ -256,12 +260,9 @@ void MXToothWindowController::gumShapeSliderDidChange(QObject* sender) { setGumE
 void MXToothWindowController::gumShapeInterdentalSliderDidChange(QObject* sender) { setGumEntry(sender, true); }
 
 void MXToothWindowController::setGumEntry(QObject* sender, bool interdental) {
-    const std::shared_ptr<MX3DTeeth> teeth = arch();
-    if (!teeth) return;
-    QVariantList* list = interdental ? arrayForBarShapeInterdentalSlider(sender, *teeth) : arrayForBarShapeSlider(sender, *teeth);
+    QVariantList MX3DTeeth::*list = interdental ? arrayForBarShapeInterdentalSlider(sender) : arrayForBarShapeSlider(sender);
     const qint64 index = interdental ? indexOfSeletectedBarShapeInterdentalItem_ : indexOfSeletectedBarShapeToothItem_;
-    if (!list || index < 0 || index >= list->size()) return;
-    (*list)[int(index)] = sliderValue(qobject_cast<const QSlider*>(sender));
+    if (!editor().setGumEntry(list, index, sliderValue(qobject_cast<const QSlider*>(sender)))) return;
     renderGum();
     configure();
 }
@@ -277,14 +278,14 @@ void MXToothWindowController::apcShowCheckBoxDidChange(QObject* sender) {
         setChecked(box, false);
         return;
     }
-    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->hasAnchorPinConnectors = isChecked(box);
+    editor().setAnchorPinConnectors(isChecked(box));
     renderAnchorConnections();
     configureAnchorPinConnectors();
 }
 
 void MXToothWindowController::apcTypeRadioDidChange(QObject* sender) {
     (void)sender;
-    if (const std::shared_ptr<MX3DTeeth> teeth = arch()) teeth->anchorPinConnectorsAttached = isChecked(control<QRadioButton>("apcToBeAttachedRadioButton"));
+    editor().setAnchorPinConnectorsAttached(isChecked(control<QRadioButton>("apcToBeAttachedRadioButton")));
     renderAnchorConnections();
     configureAnchorPinConnectors();
 }
@@ -297,7 +298,7 @@ void MXToothWindowController::apcAnchorPinPopUpDidChange(QObject* sender) {
 void MXToothWindowController::apcDiscardChechBoxDidChange(QObject* sender) {
     const std::shared_ptr<TransverseViewData> record = tvdForSelectedKey();
     if (!record) return;
-    record->setApcDiscard(isChecked(qobject_cast<QAbstractButton*>(sender)));
+    teeth::RecordEditor::setPinDiscarded(*record, isChecked(qobject_cast<QAbstractButton*>(sender)));
     renderAnchorConnections();
     configureAnchorPinConnectors();
 }
@@ -306,7 +307,7 @@ void MXToothWindowController::apcSliderDidChange(QObject* sender) {
     const std::shared_ptr<TransverseViewData> record = tvdForSelectedKey();
     if (!record) return;
     for (const OffsetSlider& s : kOffsetSliders)
-        if (sender && sender == control<QObject>(s.name)) ((*record).*(s.set))(sliderValue(qobject_cast<const QSlider*>(sender)));
+        if (sender && sender == control<QObject>(s.name)) teeth::RecordEditor::setPinOffset(*record, s.offset, sliderValue(qobject_cast<const QSlider*>(sender)));
     renderAnchorConnections();
     configureAnchorPinConnectors();
 }

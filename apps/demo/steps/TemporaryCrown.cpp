@@ -21,6 +21,9 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethArch.h"
+#include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -35,7 +38,7 @@ bool temporaryCrown(Demo& demo, const QDir& out) {
     vtkSmartPointer<vtkPolyData> model = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
     if (!model) return false;
     mx::SRViewMXTooth tooth(view);
-    tooth.deleteToothPath();
+    mx::teeth::Arch(view).deleteToothPath();
     const N3Vector gum = nearestOn(model, gap.crest);
     const double at[3] = {gum.x, gum.y, gum.z};
     const QString shape = QString::number(gap.number) + QLatin1Char('1');
@@ -45,7 +48,7 @@ bool temporaryCrown(Demo& demo, const QDir& out) {
     }
     demo.filter->menu().runCommand(QStringLiteral("_buildTemporaryCrown"));
     settle();
-    mx::MXToothExport* window = tooth.toothExportWindow();
+    mx::MXToothExport* window = mx::teeth::Crown(view).toothExportWindow();
     if (!window) {
         say(QStringLiteral("  *** no temporary crown window"));
         return false;
@@ -54,7 +57,7 @@ bool temporaryCrown(Demo& demo, const QDir& out) {
     clock.start();
     window->generateCrown();
     settle();
-    const bool ended = waitFor([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); }, 600000);
+    const bool ended = waitFor([] { return !mx::teeth::WaxUpBuild::isWaxUpBuildRunning(); }, 600000);
     settle();
     vtkActor* crown = mx::MXSRViewPlanState::forView(view).actors
                           ? mx::MXSRViewPlanState::forView(view).actors->actorDictionary.value(QString::fromLatin1(mx::kTemporaryCrownActorKey)).Get()

@@ -14,7 +14,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethWaxUp.h"
 
 namespace mxdemo {
 
@@ -41,7 +41,7 @@ bool waxUp(Demo& demo, const QDir& out) {
     clock.start();
     demo.filter->menu().runCommand(QStringLiteral("_buildWaxUp"));
     settle();
-    const bool ended = waitFor([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); }, 600000);
+    const bool ended = waitFor([] { return !mx::teeth::WaxUpBuild::isWaxUpBuildRunning(); }, 600000);
     settle();
     mx::SRViewMXModels models(view);
     vtkSmartPointer<vtkPolyData> mesh = models.worldMeshAtIndex(mx::MXImportedActorWaxUp);

@@ -26,6 +26,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -235,7 +236,7 @@ TEST_F(AnchorConnectionsView, TheGumBarBringsTheConnectors) {
         const double x = -35.0 + 5.0 * k;
         teeth->curvedPath->addPatientNode(N3VectorMake(x, 0.03 * x * x, kTop));
     }
-    SRViewMXTooth(view).addTeeth(14, false);
+    mx::teeth::Arch(view).addTeeth(14, false);
     ASSERT_TRUE(teeth->gumCurvedPath2 && teeth->gumCurvedPath2->nodeCount() > 2);
 
     ASSERT_TRUE(connectors().contains(keyAt(0.2f)));

@@ -39,6 +39,8 @@
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -672,9 +674,9 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
              EXPECT_TRUE(shown);
          }},
         // Without a tooth the wax-up says so and builds nothing.
-        {"_buildWaxUp", [&] { EXPECT_FALSE(mx::SRViewMXTooth::isWaxUpBuildRunning()); }, "No 3D Tooth"},
+        {"_buildWaxUp", [&] { EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning()); }, "No 3D Tooth"},
         // Without a tooth the temporary crown window says so and does not open.
-        {"_buildTemporaryCrown", [&] { EXPECT_EQ(mx::SRViewMXTooth(view).toothExportWindow(), nullptr); }, "3D Teeth required"},
+        {"_buildTemporaryCrown", [&] { EXPECT_EQ(mx::teeth::Crown(view).toothExportWindow(), nullptr); }, "3D Teeth required"},
         {"_showOpacityPanel", [&] {
              ASSERT_NE(mx::SRViewMXAdd(view).displayWindowController(), nullptr);
              EXPECT_TRUE(mx::SRViewMXAdd(view).displayWindowController()->window()->isVisible());

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "plugin/guide/GuideCalibration.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/teeth/TeethCrown.h"
 #include "tests/plugin/models/KilledWritesFixture.h"
 
 namespace killedexports_test {
@@ -20,8 +21,8 @@ class KilledExports : public KilledWritesTest {};
 // The temporary crown's STL over an older one: the older file or the new one, whole, under its
 // name; the hidden folders a kill leaves hold only partial files, and the next export clears them.
 TEST_F(KilledExports, TheTemporaryCrownIsWrittenWholeOrNotAtAll) {
-    mx::SRViewMXTooth(view).addTemporaryCrownActorFromPolydata(mxtest::denseBoxMesh(-6, 6, -4, 4, 0, 7, 0.5));
-    ASSERT_TRUE(mx::SRViewMXTooth(view).mxte_isTemporaryCrownActor());
+    mx::teeth::Crown(view).addTemporaryCrownActorFromPolydata(mxtest::denseBoxMesh(-6, 6, -4, 4, 0, 7, 0.5));
+    ASSERT_TRUE(mx::teeth::Crown(view).mxte_isTemporaryCrownActor());
     const QString folder = QDir(mxtest::homeDir()).filePath(QStringLiteral("crowns"));
     const QString crown = QDir(folder).filePath(QStringLiteral("crown.stl"));
     const QByteArray older = "solid older\nendsolid older\n";
@@ -29,7 +30,7 @@ TEST_F(KilledExports, TheTemporaryCrownIsWrittenWholeOrNotAtAll) {
     QByteArray written;
     const auto run = [this, &crown] {
         mxtest::expectSavePanel().choose(crown);
-        mx::SRViewMXTooth(view).mxte_exportCrown();
+        mx::teeth::Crown(view).mxte_exportCrown();
         return true;
     };
     const auto learn = [&] { written = mxtest::readFile(crown); };
@@ -51,7 +52,7 @@ TEST_F(KilledExports, TheTemporaryCrownIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(mxtest::readFile(crown), older);
     ASSERT_EQ(QDir(folder).entryList({QStringLiteral(".maxillon-*")}, QDir::Dirs | QDir::Hidden).size(), 1);
     mxtest::expectSavePanel().choose(crown);
-    mx::SRViewMXTooth(view).mxte_exportCrown();
+    mx::teeth::Crown(view).mxte_exportCrown();
     EXPECT_EQ(mxtest::readFile(crown), written);
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".maxillon-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
@@ -177,17 +178,17 @@ TEST_F(KilledExports, TheGuideItsMarkerModelAndItsReportAreReplacedTogether) {
 
 // What exports killed in the middle left in the folders written to lately goes at the next start.
 TEST_F(KilledExports, TheNextStartRemovesWhatKilledExportsLeft) {
-    mx::SRViewMXTooth(view).addTemporaryCrownActorFromPolydata(mxtest::denseBoxMesh(-6, 6, -4, 4, 0, 7, 0.5));
+    mx::teeth::Crown(view).addTemporaryCrownActorFromPolydata(mxtest::denseBoxMesh(-6, 6, -4, 4, 0, 7, 0.5));
     const QString folder = QDir(mxtest::homeDir()).filePath(QStringLiteral("crowns"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString crown = QDir(folder).filePath(QStringLiteral("crown.stl"));
     mxtest::expectSavePanel().choose(crown);
-    mx::SRViewMXTooth(view).mxte_exportCrown();
+    mx::teeth::Crown(view).mxte_exportCrown();
     const QByteArray written = mxtest::readFile(crown);
     ASSERT_FALSE(written.isEmpty());
     const auto run = [this, &crown] {
         mxtest::expectSavePanel().choose(crown);
-        mx::SRViewMXTooth(view).mxte_exportCrown();
+        mx::teeth::Crown(view).mxte_exportCrown();
         return true;
     };
     ASSERT_TRUE(killpoints::runChild(run, KillPoint{0, written.size() / 3}).killed);

@@ -6,6 +6,7 @@
 
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "tests/plugin/models/KilledWritesFixture.h"
 
 namespace killedmodelwrites_test {
@@ -30,7 +31,7 @@ TEST_F(KilledModelWrites, TheWaxUpIsStoredWholeOrNotAtAll) {
     // what it stores is stored by the child, at the batch's end.
     mx::MXModelServices::shared()->beginModelFileBatch(view);
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-    mx::SRViewMXTooth(view).buildWaxUpFrom3DTooth();
+    mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
     ASSERT_TRUE(waitForBuild());
     ASSERT_NE(slot(mx::MXImportedActorWaxUp), nullptr);
     ASSERT_EQ(storedModelPoints(mx::MXImportedActorWaxUp), older);

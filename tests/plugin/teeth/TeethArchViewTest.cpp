@@ -33,6 +33,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/ToothNormals.h"
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/logic/ArchLayout.h"
@@ -71,7 +72,7 @@ TEST_F(TeethArchView, ActorsTakeTheLayoutsPoseMeshAndPlaceInTheLists) {
     teeth->incisorsVersionAngleLevel = 0.1;
     teeth->postTeethVersionAngleLevel = 0.2;
     SRViewMXTooth(view).setToothScale({1.1, 1.2, 1.3});
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
 
     EXPECT_EQ(set().toothActorNumbers, split("111 121 131 141 141 161 171 211 221 231 241 241 261 271"));
     ASSERT_EQ(set().toothActors.size(), 14);
@@ -134,12 +135,12 @@ TEST_F(TeethArchView, ActorsTakeTheLayoutsPoseMeshAndPlaceInTheLists) {
 TEST_F(TeethArchView, EachShapeIsReadAndItsNormalsComputedOnce) {
     teeth->curvedPath = archcurves::parabola();
     mx::teeth::ToothNormals& normals = mx::teeth::pluginToothNormals();
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     const std::size_t read = mx::teeth::pluginShapes().filesRead();
     const std::size_t computed = normals.normalsComputed();
     for (int k = 0; k < 3; ++k) {
         SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
-        SRViewMXTooth(view).addTeeth(14, true);
+        mx::teeth::Arch(view).addTeeth(14, true);
     }
     EXPECT_EQ(mx::teeth::pluginShapes().filesRead(), read);
     EXPECT_EQ(normals.normalsComputed(), computed);
@@ -149,9 +150,9 @@ TEST_F(TeethArchView, EachShapeIsReadAndItsNormalsComputedOnce) {
 // A rebuild with fewer teeth: the record names only the teeth now standing, each by its own actor.
 TEST_F(TeethArchView, ARebuildKeepsNoIndexOfAnEarlierLayout) {
     teeth->curvedPath = archcurves::parabola();
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
-    SRViewMXTooth(view).addTeeth(4, true);
+    mx::teeth::Arch(view).addTeeth(4, true);
     EXPECT_EQ(teeth->actorForToothNumber.keys(), split("11 12 21 22"));
     const QStringList shapes = split("111 121 211 221");
     for (const QString& tooth : teeth->actorForToothNumber.keys()) {
@@ -164,11 +165,11 @@ TEST_F(TeethArchView, ARebuildKeepsNoIndexOfAnEarlierLayout) {
 
 TEST_F(TeethArchView, CustomPositionsMoveTheirTeeth) {
     teeth->curvedPath = archcurves::parabola();
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     const QVariantList before = teeth->toothPropsDictionary.value(QStringLiteral("23")).toList();
     SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
     teeth->toothExtraPropsDictionary.insert(QStringLiteral("23"), QVariantList{1.0, -2.0, 0.5, 0.0, 0.0, 3.0, 0.0, 0.1, 0.0, 1.0});
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     vtkActor* actor = set().toothArchActors[teeth->actorForToothNumber.value(QStringLiteral("23"))];
     // The record keeps the built pose; the actor shows it with the custom differences added.
     EXPECT_EQ(teeth->toothPropsDictionary.value(QStringLiteral("23")).toList(), before);
@@ -183,13 +184,13 @@ TEST_F(TeethArchView, CustomPositionsMoveTheirTeeth) {
 // tooth, no width, and the width sum of the last complete layout.
 TEST_F(TeethArchView, AMissingShapeStopsTheLayout) {
     teeth->curvedPath = archcurves::parabola();
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     const double sum = teeth->widthSum;
     ASSERT_GT(sum, 40.0);
     SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
     teeth->toothShapeNumber = QStringLiteral("12");
     platform::LogCapture log;
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     EXPECT_TRUE(log.contains("missing STL ressource"));
     EXPECT_TRUE(set().toothActors.isEmpty());
     EXPECT_TRUE(teeth->widths.isEmpty());
@@ -208,7 +209,7 @@ TEST_F(TeethArchView, RebuildFromTheUserCurveWithTheScales) {
         teeth->autoScale = 1.2;
         teeth->scale = 0.5;
         teeth->numberOfTeeth = 10;
-        SRViewMXTooth(view).buildTeethCurvedPathWithPoints(pointsWithoutArch(3), false);
+        mx::teeth::Arch(view).buildTeethCurvedPathWithPoints(pointsWithoutArch(3), false);
         EXPECT_EQ(teeth->scale, 1.1);
         EXPECT_EQ(set().toothActors.size(), 10);
         ASSERT_TRUE(teeth->curvedPath);
@@ -227,14 +228,14 @@ TEST_F(TeethArchView, RebuildFromTheUserCurveWithTheScales) {
 // are reported; a user curve without nodes is reported once the path holds seven points.
 TEST_F(TeethArchView, PointsWithoutACurveBuildNothingAndAreReported) {
     teeth->curvedPath = archcurves::parabola();
-    SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     for (const int count : {3, 4, 5, 7}) {
         SCOPED_TRACE(count);
         teeth->userCurvedPath.reset();
         if (count > 4)
             mxtest::expectAlert().message(QStringLiteral("Invalid tooth curved path")).informative(
                 QStringLiteral("The tooth curved path seems to be invalid. Please draw a valid tooth path."));
-        SRViewMXTooth(view).buildTeethCurvedPathWithPoints(pointsWithoutArch(count), false);
+        mx::teeth::Arch(view).buildTeethCurvedPathWithPoints(pointsWithoutArch(count), false);
         EXPECT_TRUE(set().toothActors.isEmpty());
         EXPECT_FALSE(teeth->userCurvedPath);
     }
@@ -245,7 +246,7 @@ TEST_F(TeethArchView, PointsWithoutACurveBuildNothingAndAreReported) {
         tool->point3DPositionArray() = pointsWithoutArch(held);
         teeth->userCurvedPath = std::make_unique<CPRCurvedPath>();
         if (held >= 7) mxtest::expectAlert().message(QStringLiteral("Invalid tooth curved path"));
-        SRViewMXTooth(view).buildTeethCurvedPathWithPoints(pointsWithoutArch(3), false);
+        mx::teeth::Arch(view).buildTeethCurvedPathWithPoints(pointsWithoutArch(3), false);
         EXPECT_TRUE(set().toothActors.isEmpty());
     }
 }
@@ -277,7 +278,7 @@ TEST_F(TeethArchView, NeighbouringTeethDoNotEnterEachOther) {
         teeth->isMaxillary = maxillary;
         teeth->curvedPath = archcurves::parabola();
         SRViewMXTooth(view).setToothScale({1.1, 1.1 * 0.92, 1.1 * 0.92});
-        SRViewMXTooth(view).addTeeth(14, maxillary);
+        mx::teeth::Arch(view).addTeeth(14, maxillary);
         ASSERT_EQ(set().toothArchActors.size(), 14);
         // Arch order: the first side from its outermost tooth in, then the second side out.
         std::vector<vtkActor*> order;

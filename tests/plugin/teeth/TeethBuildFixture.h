@@ -15,6 +15,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -30,14 +31,14 @@ protected:
         view = filter->getSRView();
         ASSERT_NE(view, nullptr);
         // A coarse grid keeps the build short.
-        mx::SRViewMXTooth::waxUpTune() = [](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+        mx::teeth::WaxUpBuild::waxUpTune() = [](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
             context.maxExtent = 300000;
             context.physicalMemory = [] { return uint64_t(8000000000ULL); };
         };
         mx::MXModelServices::shared()->setIsMaxillary(view, true);
     }
     void TearDown() override {
-        mx::SRViewMXTooth::waxUpTune() = nullptr;
+        mx::teeth::WaxUpBuild::waxUpTune() = nullptr;
         PlanRunTest::TearDown();
     }
 
@@ -53,7 +54,7 @@ protected:
     }
     // Until the running build (wax-up or crown) has handed its result over.
     bool waitForBuild() {
-        return mxtest::clock().runUntil([] { return !mx::SRViewMXTooth::isWaxUpBuildRunning(); });
+        return mxtest::clock().runUntil([] { return !mx::teeth::WaxUpBuild::isWaxUpBuildRunning(); });
     }
 
     SRView* view = nullptr;

@@ -33,6 +33,9 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
+#include "plugin/teeth/TeethCustomPositions.h"
+#include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/logic/GumCurves.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -67,7 +70,7 @@ protected:
         teeth->isMaxillary = maxillary;
         teeth->numberOfTeeth = count;
         teeth->curvedPath = archcurves::parabola();
-        SRViewMXTooth(view).addTeeth(count, maxillary);
+        mx::teeth::Arch(view).addTeeth(count, maxillary);
     }
     vtkActor* archTooth(const QString& number) { return set().toothArchActors.value(teeth->actorForToothNumber.value(number, -1)); }
 
@@ -113,19 +116,19 @@ TEST_F(TeethGum, TheLayoutShowsTheGumBarOnlyWithShowGum) {
         // A second layout replaces the bar: the renderer holds as many props as before.
         const int props = view->aRenderer()->GetViewProps()->GetNumberOfItems();
         SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
-        SRViewMXTooth(view).addTeeth(count, true);
+        mx::teeth::Arch(view).addTeeth(count, true);
         EXPECT_TRUE(gumActor());
         EXPECT_EQ(view->aRenderer()->GetViewProps()->GetNumberOfItems(), props);
 
         teeth->showGum = false;
         SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
-        SRViewMXTooth(view).addTeeth(count, true);
+        mx::teeth::Arch(view).addTeeth(count, true);
         EXPECT_FALSE(gumActor());
         EXPECT_EQ(view->aRenderer()->GetViewProps()->GetNumberOfItems(), props - 1);
         SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
     }
     // Without a gum bar deleting it changes nothing.
-    SRViewMXTooth(view).deleteGumActor();
+    mx::teeth::Gum(view).deleteGumActor();
     EXPECT_FALSE(gumActor());
 }
 
@@ -183,10 +186,10 @@ TEST_F(TeethGum, GumCurvesStandAtTheirHeightsAndSidesInBothJaws) {
 
 TEST_F(TeethGum, ADraggedArchToothKeepsItsCustomPositionOnlyBeyondTheThreshold) {
     layOut(14, true);
-    SRViewMXTooth tooth(view);
+    mx::teeth::CustomPositions positions(view);
     vtkActor* actor = archTooth(QStringLiteral("11"));
     ASSERT_TRUE(actor);
-    EXPECT_EQ(tooth.realToothNumberForToothActor(actor), std::optional<QString>(QStringLiteral("11")));
+    EXPECT_EQ(positions.realToothNumberForToothActor(actor), std::optional<QString>(QStringLiteral("11")));
     const std::array<double, 3> built{actor->GetPosition()[0], actor->GetPosition()[1], actor->GetPosition()[2]};
     auto moveTo = [&](double dx) { actor->SetPosition(built[0] + dx, built[1], built[2]); };
 
@@ -198,43 +201,44 @@ TEST_F(TeethGum, ADraggedArchToothKeepsItsCustomPositionOnlyBeyondTheThreshold) 
         SCOPED_TRACE(c.dx);
         teeth->toothExtraPropsDictionary.clear();
         moveTo(c.dx);
-        tooth.updateExtraPropsForToothActor(actor);
-        EXPECT_EQ(tooth.isExtraPropsForToothActor(actor), c.stored);
+        positions.updateExtraPropsForToothActor(actor);
+        EXPECT_EQ(positions.isExtraPropsForToothActor(actor), c.stored);
         if (c.stored) {
             EXPECT_NEAR(teeth->toothExtraPropsDictionary.value(QStringLiteral("11")).toList().value(0).toDouble(), c.dx, 1e-9);
         }
     }
 
     // A drag that ends where it started keeps the custom position; the next layout applies it.
-    tooth.updateExtraPropsForToothActor(actor);
-    EXPECT_TRUE(tooth.isExtraPropsForToothActor(actor));
-    tooth.addTeeth(14, true);
+    positions.updateExtraPropsForToothActor(actor);
+    EXPECT_TRUE(positions.isExtraPropsForToothActor(actor));
+    mx::teeth::Arch(view).addTeeth(14, true);
     actor = archTooth(QStringLiteral("11"));
     EXPECT_NEAR(actor->GetPosition()[0], built[0] + 0.5, 1e-9);
-    EXPECT_TRUE(tooth.isExtraPropsForToothActor(actor));
+    EXPECT_TRUE(positions.isExtraPropsForToothActor(actor));
 
     // Moved back exactly onto its built pose, the tooth loses its custom position.
     actor->SetPosition(built[0], built[1], built[2]);
-    tooth.updateExtraPropsForToothActor(actor);
-    EXPECT_FALSE(tooth.isExtraPropsForToothActor(actor));
+    positions.updateExtraPropsForToothActor(actor);
+    EXPECT_FALSE(positions.isExtraPropsForToothActor(actor));
     EXPECT_FALSE(teeth->toothExtraPropsDictionary.contains(QStringLiteral("11")));
-    tooth.addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     EXPECT_NEAR(archTooth(QStringLiteral("11"))->GetPosition()[0], built[0], 1e-9);
 }
 
 TEST_F(TeethGum, OnlyArchTeethHaveCustomPositions) {
     layOut(14, true);
     SRViewMXTooth tooth(view);
+    mx::teeth::CustomPositions positions(view);
     const double point[3] = {0, 0, 0};
     vtkActor* single = tooth.addToothAtPoint(point, QStringLiteral("11"), false);
     ASSERT_TRUE(single);
     single->SetPosition(3, 3, 3);
     const QVariantMap before = teeth->toothExtraPropsDictionary;
     for (vtkActor* actor : {single, static_cast<vtkActor*>(nullptr)}) {
-        EXPECT_FALSE(tooth.realToothNumberForToothActor(actor));
-        tooth.updateExtraPropsForToothActor(actor);
-        EXPECT_FALSE(tooth.isExtraPropsForToothActor(actor));
-        tooth.removeCustomPositionForToothActor(actor);
+        EXPECT_FALSE(positions.realToothNumberForToothActor(actor));
+        positions.updateExtraPropsForToothActor(actor);
+        EXPECT_FALSE(positions.isExtraPropsForToothActor(actor));
+        positions.removeCustomPositionForToothActor(actor);
     }
     EXPECT_EQ(teeth->toothExtraPropsDictionary, before);
     EXPECT_EQ(teeth->toothPropsDictionary.size(), 14);
@@ -243,8 +247,8 @@ TEST_F(TeethGum, OnlyArchTeethHaveCustomPositions) {
     vtkActor* arch = archTooth(QStringLiteral("23"));
     arch->AddPosition(1, 0, 0);
     mx::MXTeethServices::shared()->updateExtraPropsForToothActor(view, arch);
-    EXPECT_TRUE(tooth.isExtraPropsForToothActor(arch));
-    tooth.removeCustomPositionForToothActor(arch);
+    EXPECT_TRUE(positions.isExtraPropsForToothActor(arch));
+    positions.removeCustomPositionForToothActor(arch);
     EXPECT_FALSE(teeth->toothExtraPropsDictionary.contains(QStringLiteral("23")));
     EXPECT_FALSE(teeth->toothPropsDictionary.contains(QStringLiteral("23")));
     EXPECT_EQ(teeth->toothPropsDictionary.size(), 13);
@@ -254,15 +258,16 @@ TEST_F(TeethGum, OnlyArchTeethHaveCustomPositions) {
 TEST_F(TeethGum, ArchTeethKeepTheirNumbersWhenOneIsDeleted) {
     layOut(14, true);
     SRViewMXTooth tooth(view);
+    mx::teeth::CustomPositions positions(view);
     vtkActor* next = archTooth(QStringLiteral("14"));
     vtkActor* last = archTooth(QStringLiteral("27"));
     tooth.deleteToothActor(archTooth(QStringLiteral("13")));
-    EXPECT_EQ(tooth.realToothNumberForToothActor(next), std::optional<QString>(QStringLiteral("14")));
-    EXPECT_EQ(tooth.realToothNumberForToothActor(last), std::optional<QString>(QStringLiteral("27")));
+    EXPECT_EQ(positions.realToothNumberForToothActor(next), std::optional<QString>(QStringLiteral("14")));
+    EXPECT_EQ(positions.realToothNumberForToothActor(last), std::optional<QString>(QStringLiteral("27")));
     EXPECT_FALSE(teeth->actorForToothNumber.contains(QStringLiteral("13")));
     // A drag of the neighbour is stored under its own number.
     next->AddPosition(0.5, 0, 0);
-    tooth.updateExtraPropsForToothActor(next);
+    positions.updateExtraPropsForToothActor(next);
     EXPECT_EQ(teeth->toothExtraPropsDictionary.keys(), QStringList{QStringLiteral("14")});
 }
 
@@ -292,7 +297,7 @@ TEST_F(TeethGumRun, UndoOfTheArchDeletionBringsTheWholeArchBack) {
     ASSERT_TRUE(teeth->actorForToothNumber.contains(QStringLiteral("12")));
     vtkActor* dragged = set->toothArchActors[teeth->actorForToothNumber.value(QStringLiteral("12"))];
     dragged->AddPosition(0, 0.75, 0);
-    SRViewMXTooth(view).updateExtraPropsForToothActor(dragged);
+    mx::teeth::CustomPositions(view).updateExtraPropsForToothActor(dragged);
     teeth->midOffset = 1.5;
     auto gum = [&] { return mx::MXSRViewPlanState::forView(view).actors->actorDictionary.value(QString::fromLatin1(mx::kArchGumActorKey)); };
     ASSERT_TRUE(gum());

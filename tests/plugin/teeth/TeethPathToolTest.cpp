@@ -22,6 +22,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -63,7 +64,7 @@ protected:
     // An arch of 14 teeth laid out on the record's user curve.
     void buildArch() {
         teeth->userCurvedPath = archcurves::parabola();
-        SRViewMXTooth(view).buildTeethCurvedPathWithPoints(points(kArchPoints), false);
+        mx::teeth::Arch(view).buildTeethCurvedPathWithPoints(points(kArchPoints), false);
         ASSERT_EQ(set().toothActors.size(), 14);
     }
 };

@@ -17,6 +17,7 @@
 #include "platform/Bundle.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
 
 namespace teethshapesmissing {
 
@@ -58,21 +59,21 @@ TEST_F(TeethShapesMissing, TheUserIsToldOnceWhichShapesCouldNotBeRead) {
     const QString told = QStringLiteral("These tooth shapes could not be read (missing, damaged or outside a tooth's size), so the teeth "
                                         "that need them are not shown: %1. Please install Maxillon again.");
     mxtest::expectAlert().message(QStringLiteral("Tooth Shapes Not Read")).informative(told.arg(QStringLiteral("11p"))).buttons({QStringLiteral("OK")});
-    mx::SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_TRUE(set().toothActors.isEmpty());
     // Laid out again: nothing more is said of that shape.
-    mx::SRViewMXTooth(view).addTeeth(14, true);
+    mx::teeth::Arch(view).addTeeth(14, true);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     // The mandible's arch needs the missing crown of its own central incisor.
     teeth->isMaxillary = false;
     mxtest::expectAlert().message(QStringLiteral("Tooth Shapes Not Read")).informative(told.arg(QStringLiteral("41p")));
-    mx::SRViewMXTooth(view).addTeeth(14, false);
+    mx::teeth::Arch(view).addTeeth(14, false);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_TRUE(set().toothActors.isEmpty());
     // Shapes that can be read lay their arch without a word.
     teeth->toothShapeNumber = QStringLiteral("2");
-    mx::SRViewMXTooth(view).addTeeth(14, false);
+    mx::teeth::Arch(view).addTeeth(14, false);
     EXPECT_EQ(set().toothActors.size(), 14);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
 }

@@ -36,6 +36,8 @@
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -60,20 +62,21 @@ class TemporaryCrown : public teethbuild::TeethBuildTest {
 protected:
     void TearDown() override {
         if (view)
-            if (MXToothExport* w = tooth().toothExportWindow()) w->close();
+            if (MXToothExport* w = crownRole().toothExportWindow()) w->close();
         TeethBuildTest::TearDown();
     }
 
     SRViewMXTooth tooth() const { return SRViewMXTooth(view); }
+    mx::teeth::Crown crownRole() const { return mx::teeth::Crown(view); }
     // Opens the crown window (a tooth must exist) and returns it.
     MXToothExport& open() {
-        tooth().loadTemporaryCrownWC();
-        MXToothExport* w = tooth().toothExportWindow();
+        crownRole().loadTemporaryCrownWC();
+        MXToothExport* w = crownRole().toothExportWindow();
         EXPECT_NE(w, nullptr);
         return *w;
     }
-    mx::MXToothExportOperation& settings() const { return *tooth().mxte_getSettings(); }
-    QAbstractButton* c(const char* name) const { return tooth().toothExportWindow()->control<QAbstractButton>(name); }
+    mx::MXToothExportOperation& settings() const { return *crownRole().mxte_getSettings(); }
+    QAbstractButton* c(const char* name) const { return crownRole().toothExportWindow()->control<QAbstractButton>(name); }
     bool on(const char* name) const { return c(name)->isChecked(); }
     bool enabled(const char* name) const { return c(name)->isEnabled(); }
     vtkActor* crown() const {
@@ -81,8 +84,8 @@ protected:
     }
     // A crown shown without a build (a box), and the window configured as a build's end does.
     void showCrown(double x0 = 0, double x1 = 10) {
-        tooth().addTemporaryCrownActorFromPolydata(mxtest::boxMesh(x0, x1, 0, 8, 0, 5));
-        if (MXToothExport* w = tooth().toothExportWindow()) w->configure();
+        crownRole().addTemporaryCrownActorFromPolydata(mxtest::boxMesh(x0, x1, 0, 8, 0, 5));
+        if (MXToothExport* w = crownRole().toothExportWindow()) w->configure();
     }
     // The controls are usable again (the build's closing step configured the window).
     void expectControlsBack() {
@@ -95,21 +98,21 @@ protected:
 // Opening needs a tooth; the first opening makes the record with its defaults and the window.
 TEST_F(TemporaryCrown, OpeningNeedsAToothAndMakesTheRecordOnce) {
     mxtest::expectAlert().message(QStringLiteral("3D Teeth required")).informative(QStringLiteral("This feature needs at least one 3D Tooth."));
-    tooth().loadTemporaryCrownWC();
-    EXPECT_EQ(tooth().toothExportWindow(), nullptr);
-    EXPECT_EQ(tooth().mxte_getSettings(), nullptr);
+    crownRole().loadTemporaryCrownWC();
+    EXPECT_EQ(crownRole().toothExportWindow(), nullptr);
+    EXPECT_EQ(crownRole().mxte_getSettings(), nullptr);
 
     addTooth("111");
     MXToothExport& w = open();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowLevel(), 25);
-    mx::MXToothExportOperation* record = tooth().mxte_getSettings();
+    mx::MXToothExportOperation* record = crownRole().mxte_getSettings();
     ASSERT_NE(record, nullptr);
     record->setUseVtkBoolean(true);
     w.close();
     open();
-    EXPECT_EQ(tooth().toothExportWindow(), &w);
-    EXPECT_EQ(tooth().mxte_getSettings(), record);
+    EXPECT_EQ(crownRole().toothExportWindow(), &w);
+    EXPECT_EQ(crownRole().mxte_getSettings(), record);
     EXPECT_TRUE(record->useVtkBoolean());
     EXPECT_TRUE(on("computationalBooleanModeRadio"));
     EXPECT_FALSE(on("bitmapBooleanModeRadio"));
@@ -220,14 +223,14 @@ TEST_F(TemporaryCrown, ControlsFollowTheRecordsRules) {
 TEST_F(TemporaryCrown, OpacityRadiosShowTheCrownsOpacity) {
     addTooth("111");
     open();
-    EXPECT_DOUBLE_EQ(tooth().mxte_getToothActorOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(crownRole().mxte_getToothActorOpacity(), 0.0);
     EXPECT_TRUE(on("opacityLowRadio"));
     for (const char* radio : {"opacityLowRadio", "opacityMediumRadio", "opacityHighRadio", "exportButton"})
         EXPECT_FALSE(enabled(radio)) << radio;
     EXPECT_TRUE(enabled("generateButton"));
 
     showCrown();
-    MXToothExport& w = *tooth().toothExportWindow();
+    MXToothExport& w = *crownRole().toothExportWindow();
     for (const char* radio : {"opacityLowRadio", "opacityMediumRadio", "opacityHighRadio", "exportButton"}) EXPECT_TRUE(enabled(radio)) << radio;
     const struct {
         const char* radio;
@@ -245,7 +248,7 @@ TEST_F(TemporaryCrown, OpacityRadiosShowTheCrownsOpacity) {
                  {0.2, "opacityHighRadio"},   {0.21, "opacityMediumRadio"}, {0.79, "opacityMediumRadio"},
                  {0.8, "opacityHighRadio"},   {1.0, "opacityHighRadio"}};
     for (const auto& k : shown) {
-        tooth().mxte_setToothActorOpacity(k.opacity);
+        crownRole().mxte_setToothActorOpacity(k.opacity);
         w.configure();
         int checked = 0;
         for (const char* radio : {"opacityLowRadio", "opacityMediumRadio", "opacityHighRadio"}) checked += on(radio) ? 1 : 0;
@@ -262,11 +265,11 @@ TEST_F(TemporaryCrown, CloseHidesTheCrownAndReopeningShowsIt) {
     showCrown();
     c("opacityMediumRadio")->click();
     for (const bool maxillary : {true, false}) mx::teeth::setToothActorsOpacity(view, 0.0, maxillary);
-    tooth().toothExportWindow()->configure();
+    crownRole().toothExportWindow()->configure();
     EXPECT_TRUE(on("opacityMediumRadio"));
 
-    tooth().toothExportWindow()->window()->close();
-    EXPECT_FALSE(tooth().toothExportWindow()->isVisible());
+    crownRole().toothExportWindow()->window()->close();
+    EXPECT_FALSE(crownRole().toothExportWindow()->isVisible());
     ASSERT_NE(crown(), nullptr);
     EXPECT_DOUBLE_EQ(crown()->GetProperty()->GetOpacity(), 0.0);
     EXPECT_DOUBLE_EQ(upper->GetProperty()->GetOpacity(), 1.0);
@@ -294,7 +297,7 @@ TEST_F(TemporaryCrown, WaxUpShellsInEitherJawAreRefused) {
             .informative(QStringLiteral("Some of the 3D teeth have a 'Wax-up shell' shape. Please convert the tooth shape to "
                                         "'Crown' or 'Pontic' shape."));
         c("generateButton")->click();
-        EXPECT_FALSE(SRViewMXTooth::isWaxUpBuildRunning());
+        EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
         EXPECT_EQ(crown(), old.Get());
         expectControlsBack();
     }
@@ -308,7 +311,7 @@ TEST_F(TemporaryCrown, GeneratingWithoutToothSaysSo) {
     tooth().deleteAllToothActorsAndRegisterUndo(false);
     mxtest::expectAlert().message(QStringLiteral("No 3D Tooth"));
     c("generateButton")->click();
-    EXPECT_FALSE(SRViewMXTooth::isWaxUpBuildRunning());
+    EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
     EXPECT_EQ(crown(), nullptr);
     expectControlsBack();
 }
@@ -347,12 +350,12 @@ TEST_F(TemporaryCrown, NoCrownBuildWhileAnotherBuildRuns) {
     showCrown();
     vtkSmartPointer<vtkActor> old = crown();
     vtkSmartPointer<vtkDataSet> oldMesh = old->GetMapper()->GetInput();
-    tooth().buildWaxUpFrom3DTooth();
-    ASSERT_TRUE(SRViewMXTooth::isWaxUpBuildRunning());
+    mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
+    ASSERT_TRUE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
     c("generateButton")->click();
     EXPECT_EQ(crown(), old.Get());
     expectControlsBack();
-    tooth().buildTemporaryCrownFrom3DTooth();
+    mx::teeth::WaxUpBuild(view).buildTemporaryCrownFrom3DTooth();
     ASSERT_TRUE(waitForBuild());
     EXPECT_EQ(crown(), old.Get());
     EXPECT_EQ(crown()->GetMapper()->GetInput(), oldMesh.Get());
@@ -363,7 +366,7 @@ TEST_F(TemporaryCrown, NoCrownBuildWhileAnotherBuildRuns) {
 TEST_F(TemporaryCrown, ExportWritesTheCrownWithItsPose) {
     addTooth("111");
     open();
-    tooth().mxte_exportCrown();  // no crown: an unexpected panel would fail the test
+    crownRole().mxte_exportCrown();  // no crown: an unexpected panel would fail the test
 
     showCrown(0, 10);
     crown()->SetPosition(20, 0, 0);
@@ -395,13 +398,13 @@ TEST_F(TemporaryCrown, DeleteAllRemovesTheCrownAndTheCloseReleasesTheWindow) {
     vtkSmartPointer<vtkActor> shownCrown = crown();
     mx::SRViewMXAdd(view).mx_deleteAllActors();
     EXPECT_EQ(crown(), nullptr);
-    EXPECT_FALSE(tooth().mxte_isTemporaryCrownActor());
+    EXPECT_FALSE(crownRole().mxte_isTemporaryCrownActor());
     EXPECT_FALSE(view->aRenderer()->HasViewProp(shownCrown));
 
     ASSERT_NE(mx::MXTeethServices::shared(), nullptr);
     mx::MXTeethServices::shared()->releaseToothExport(view);
-    EXPECT_EQ(tooth().toothExportWindow(), nullptr);
-    EXPECT_EQ(tooth().mxte_getSettings(), nullptr);
+    EXPECT_EQ(crownRole().toothExportWindow(), nullptr);
+    EXPECT_EQ(crownRole().mxte_getSettings(), nullptr);
 }
 
 // The messages of the wait windows shown.
@@ -442,7 +445,7 @@ TEST_F(TemporaryCrown, BuildsTheCrownOverTheWorkingModel) {
     open();
     platform::LogCapture log;
     c("generateButton")->click();
-    ASSERT_TRUE(SRViewMXTooth::isWaxUpBuildRunning());
+    ASSERT_TRUE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
     EXPECT_EQ(waitMessages(), QStringList{QStringLiteral("Generating Temporary Crown...")});
     ASSERT_TRUE(waitForBuild());
     EXPECT_TRUE(waitMessages().isEmpty());

@@ -141,6 +141,25 @@ TEST_F(ToothWindowArch, ThePickedArchShowsInTheWindowDuringTheEntry) {
     }
 }
 
+// The arch's shape radios: each gives the arch's teeth its shape (the suffix of their numbers).
+TEST_F(ToothWindowArch, TheShapeRadiosGiveTheArchsTeethTheirShape) {
+    buildArch(6);
+    open();
+    const struct {
+        const char* radio;
+        const char* shape;
+    } cases[] = {{"archDentureRadioButton", "3"}, {"archCrownRadioButton", "1"}, {"archWaxUpShellRadioButton", ""}, {"archCrownRadioButton", "1"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.radio);
+        c<QRadioButton>(k.radio)->click();
+        mxtest::clock().drain();
+        EXPECT_EQ(arch()->toothShapeNumber, QString::fromLatin1(k.shape));
+        ASSERT_EQ(actors().toothArchActors.size(), 6);
+        for (const QString& number : actors().toothActorNumbers) EXPECT_EQ(number.mid(2), QString::fromLatin1(k.shape)) << number.toStdString();
+        EXPECT_TRUE(c<QRadioButton>(k.radio)->isChecked());
+    }
+}
+
 // Deleting the arch during the point entry, with the teeth-path tool's delete key or the window's
 // button, ends the entry: the tool before it comes back and the window shows the idle state; a new
 // entry returns to that tool too.

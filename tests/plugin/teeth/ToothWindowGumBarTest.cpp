@@ -29,6 +29,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -484,7 +485,7 @@ TEST_F(ToothWindowButtons, CustomPositionIsRemovedAndCanBeUndone) {
     buildArch();
     Window& w = open();
     vtkActor* tooth = actors().toothArchActors[3];
-    const std::optional<QString> number = teeth().realToothNumberForToothActor(tooth);
+    const std::optional<QString> number = mx::teeth::CustomPositions(view).realToothNumberForToothActor(tooth);
     ASSERT_TRUE(number);
     double built[3];
     tooth->GetPosition(built);
@@ -493,8 +494,8 @@ TEST_F(ToothWindowButtons, CustomPositionIsRemovedAndCanBeUndone) {
     EXPECT_FALSE(c("customPositionButton")->isEnabled());
 
     tooth->AddPosition(1.5, 0, 0);
-    teeth().updateExtraPropsForToothActor(tooth);
-    ASSERT_TRUE(teeth().isExtraPropsForToothActor(tooth));
+    mx::teeth::CustomPositions(view).updateExtraPropsForToothActor(tooth);
+    ASSERT_TRUE(mx::teeth::CustomPositions(view).isExtraPropsForToothActor(tooth));
     w.configure();
     EXPECT_TRUE(c("customPositionButton")->isEnabled());
     endStep();

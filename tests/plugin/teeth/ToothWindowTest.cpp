@@ -468,6 +468,23 @@ TEST_F(ToothWindow, ResetsOfAllSlidersCanBeUndone) {
     EXPECT_DOUBLE_EQ(arch()->speeOffset, 1.5);
 }
 
+// "Delete all" takes the teeth of both jaws in one undoable step: undo brings each back with its
+// number.
+TEST_F(ToothWindow, DeleteAllCanBeUndone) {
+    addTooth(QStringLiteral("141"), -5);
+    addTooth(QStringLiteral("361"), 5);
+    endStep();
+    open();
+    ASSERT_TRUE(c("deleteAllButton")->isEnabled());
+    c<QPushButton>("deleteAllButton")->click();
+    EXPECT_TRUE(actors().toothActors.isEmpty());
+    EXPECT_TRUE(registrations().contains(QStringLiteral("registerUndoMXTooth")));
+    endStep();
+    filter->undo();
+    mxtest::clock().drain();
+    EXPECT_EQ(actors().toothActorNumbers, (QStringList{QStringLiteral("141"), QStringLiteral("361")}));
+}
+
 // Adding a tooth through the window: the add button starts tool 101, the pick places the chosen
 // number and shape, the mode ends and the window shows the idle state; beside an arch the view
 // refuses and the window stays idle.

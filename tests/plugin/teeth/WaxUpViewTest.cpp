@@ -17,6 +17,8 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -43,7 +45,7 @@ TEST_F(WaxUpView, SnapshotCopiesTheViewsMeshesAndOptions) {
     vtkActor* crown = addTooth("111", 5);
     addTooth("361", -5);
     SRViewMXTooth(view).setToothActorToExtract(crown, true);
-    mx::teeth::WaxUpSnapshot s = SRViewMXTooth(view).waxUpSnapshot(true);
+    mx::teeth::WaxUpSnapshot s = mx::teeth::WaxUpBuild(view).waxUpSnapshot(true);
     ASSERT_EQ(s.teeth.size(), 2u);
     EXPECT_EQ(s.teeth[0].number, QStringLiteral("111"));
     EXPECT_TRUE(s.teeth[0].toExtract);
@@ -59,11 +61,11 @@ TEST_F(WaxUpView, SnapshotCopiesTheViewsMeshesAndOptions) {
     EXPECT_NE(s.teeth[0].mesh.Get(), crown->GetMapper()->GetInput());
     EXPECT_FALSE(s.options.subtractModel);
     EXPECT_FALSE(s.options.subtractScrewAccessHole);
-    ASSERT_EQ(SRViewMXTooth(view).mxte_getSettings(), nullptr);
+    ASSERT_EQ(mx::teeth::Crown(view).mxte_getSettings(), nullptr);
 
     mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().exportSettings =
         std::make_unique<mx::MXToothExportOperation>();
-    s = SRViewMXTooth(view).waxUpSnapshot(true);
+    s = mx::teeth::WaxUpBuild(view).waxUpSnapshot(true);
     EXPECT_TRUE(s.options.subtractModel);
     EXPECT_TRUE(s.options.subtractScrewAccessHole);
 }
@@ -80,9 +82,9 @@ TEST_F(WaxUpView, ReplacesTheOldWaxUpOnlyOnceTheNewOneExists) {
     const mx::services::Command* command = mx::services::Commands::find(QStringLiteral("_buildWaxUp"));
     ASSERT_NE(command, nullptr);
     EXPECT_TRUE(command->available);
-    SRViewMXTooth(view).buildWaxUpFrom3DTooth();
+    mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
     // While the worker runs the old wax-up stays.
-    EXPECT_TRUE(SRViewMXTooth::isWaxUpBuildRunning());
+    EXPECT_TRUE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
     EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
     ASSERT_TRUE(waitForBuild());
     vtkActor* made = slot(mx::MXImportedActorWaxUp);
@@ -106,23 +108,23 @@ TEST_F(WaxUpView, AFailedOrDeclinedBuildKeepsTheOldWaxUp) {
         mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
         mxtest::expectAlert().message(QStringLiteral("Wax-up Error"));
         platform::LogCapture log;
-        SRViewMXTooth(view).buildWaxUpFrom3DTooth();
+        mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
         ASSERT_TRUE(waitForBuild());
         EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
         EXPECT_FALSE(log.contains("Wax-up Build Succeeded"));
     }
     {
         mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("No"));
-        SRViewMXTooth(view).buildWaxUpFrom3DTooth();
-        EXPECT_FALSE(SRViewMXTooth::isWaxUpBuildRunning());
+        mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
+        EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
         EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
     }
 }
 
 TEST_F(WaxUpView, WithoutToothTheAlertOnly) {
     mxtest::expectAlert().message(QStringLiteral("No 3D Tooth"));
-    SRViewMXTooth(view).buildWaxUpFrom3DTooth();
-    EXPECT_FALSE(SRViewMXTooth::isWaxUpBuildRunning());
+    mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
+    EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
     EXPECT_EQ(slot(mx::MXImportedActorWaxUp), nullptr);
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// teeth::Arch: the arch of teeth along the tooth-arch curve: the rebuild from the teeth-path points,
+// the layout of the teeth on the 15-node curve and the deletion of the arch.
+//
+// Main thread only. Made on the spot on the view: teeth::Arch(view).
+#include <QVariantList>
+
+class SRView;
+
+namespace mx::teeth {
+
+class Arch {
+public:
+    explicit Arch(SRView* view);
+
+    // Rebuilds the tooth-arch curve from the teeth-path points (platform::Point3D values) and lays
+    // out the arch's teeth along it; with `registerUndo` a "3D Tooth Arch Change" snapshot first.
+    void buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo);
+    // Lays out `numberOfTeeth` teeth of one jaw along the arch record's 15-node curve.
+    void addTeeth(int numberOfTeeth, bool maxillary);
+    // Deletes the arch: the teeth-path points (with their own undo step), then an arch snapshot
+    // (the record as it was, without points), the record's settings back to their defaults (custom
+    // positions cleared), every tooth and the gum bar; the point entry ends. Undo installs the
+    // record as it was, then the points, which lay the arch out again; redo leaves no arch teeth.
+    void deleteToothPath();
+
+private:
+    SRView* view_;
+};
+
+}  // namespace mx::teeth

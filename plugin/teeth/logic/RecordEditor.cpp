@@ -1,0 +1,134 @@
+#include "plugin/teeth/logic/RecordEditor.h"
+
+#include <utility>
+
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/teeth/logic/ToothArchCurve.h"
+
+namespace mx::teeth {
+
+RecordEditor::RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo) : arch_(std::move(arch)), undo_(std::move(undo)) {}
+
+bool RecordEditor::hasCurve() const { return arch_ && arch_->curvedPath; }
+
+void RecordEditor::registerUndo() const {
+    if (undo_) undo_();
+}
+
+bool RecordEditor::registerUndoAtPress(bool pressed) const {
+    if (!pressed || !hasCurve()) return false;
+    registerUndo();
+    return true;
+}
+
+// ---- The arch of teeth ------------------------------------------------------------------------------
+
+void RecordEditor::setNumberOfTeeth(int count) {
+    if (arch_) arch_->numberOfTeeth = count;
+}
+
+void RecordEditor::setToothShapeNumber(const QString& shapeNumber) {
+    if (arch_) arch_->toothShapeNumber = shapeNumber;
+}
+
+void RecordEditor::setScaleAuto(bool automatic) {
+    if (arch_) arch_->isScaleAuto = automatic;
+}
+
+void RecordEditor::setMaxillary(bool maxillary) {
+    if (arch_) arch_->isMaxillary = maxillary;
+}
+
+void RecordEditor::setValue(double MX3DTeeth::*field, double value) {
+    if (arch_ && field) (*arch_).*field = value;
+}
+
+void RecordEditor::setXOffset(const QString& key, double offset) {
+    if (arch_) arch_->xOffsetsDictionary.insert(key, offset);
+}
+
+void RecordEditor::setXOffsetPair(int position, double right, double left) {
+    if (!arch_) return;
+    arch_->xOffsetsDictionary.insert(QStringLiteral("2%1").arg(position), left);
+    arch_->xOffsetsDictionary.insert(QStringLiteral("1%1").arg(position), right);
+}
+
+void RecordEditor::makeXOffsetsSymmetrical() {
+    if (arch_ && arch_->curvedPath) ArchCurve(arch_->curvedPath.get()).mx_computeXOffsetsForMXTeeth(*arch_);
+}
+
+void RecordEditor::resetXOffsets() {
+    if (arch_) arch_->resetOffsetsDictionary();
+}
+
+void RecordEditor::resetPosition(bool snapshot) {
+    if (arch_ && arch_->curvedPath && snapshot) registerUndo();
+    if (!arch_) return;
+    arch_->xOffset = arch_->yOffset = arch_->zOffset = 0.0;
+    arch_->xTilt = arch_->yTilt = 0.0;
+    arch_->interProximalOffset = 0.0;
+    arch_->midOffset = 0.0;
+    arch_->smoothZCoefficient = 0.0;
+}
+
+void RecordEditor::resetShape(bool snapshot) {
+    if (arch_ && arch_->curvedPath && snapshot) registerUndo();
+    if (!arch_) return;
+    arch_->speeOffset = 0.0;
+    arch_->interIncisalZLevel = 0.0;
+    arch_->incisorsVersionAngleLevel = 0.0;
+    arch_->postTeethVersionAngleLevel = 0.0;
+}
+
+// ---- The gum bar ------------------------------------------------------------------------------------
+
+void RecordEditor::setShowGum(bool shown) {
+    if (arch_) arch_->showGum = shown;
+}
+
+bool RecordEditor::hideGumForDrag() {
+    if (!arch_) return false;
+    const bool shown = arch_->showGum;
+    arch_->showGum = false;
+    return shown;
+}
+
+void RecordEditor::setGumDimensions(double height, double depth, double vestibularWidth, double lingualWidth) {
+    if (!arch_) return;
+    arch_->gumHeight = height;
+    arch_->gumDepth = depth;
+    arch_->gumVWidth = vestibularWidth;
+    arch_->gumLWidth = lingualWidth;
+}
+
+bool RecordEditor::setGumEntry(QVariantList MX3DTeeth::*list, qint64 index, double value) {
+    if (!arch_ || !list) return false;
+    QVariantList& entries = (*arch_).*list;
+    if (index < 0 || index >= entries.size()) return false;
+    entries[int(index)] = value;
+    return true;
+}
+
+// ---- The anchor-pin connectors ----------------------------------------------------------------------
+
+void RecordEditor::setAnchorPinConnectors(bool on) {
+    if (arch_) arch_->hasAnchorPinConnectors = on;
+}
+
+void RecordEditor::setAnchorPinConnectorsAttached(bool attached) {
+    if (arch_) arch_->anchorPinConnectorsAttached = attached;
+}
+
+void RecordEditor::setPinDiscarded(TransverseViewData& pin, bool discarded) { pin.setApcDiscard(discarded); }
+
+void RecordEditor::setPinOffset(TransverseViewData& pin, PinOffset offset, double value) {
+    switch (offset) {
+    case PinOffset::AnchorVestibular: pin.setApcAnchorVestibularOffset(value); break;
+    case PinOffset::GumMesioDistal: pin.setApcGumMDOffset(value); break;
+    case PinOffset::GumVertical: pin.setApcGumVerticalOffset(value); break;
+    case PinOffset::GumVestibular: pin.setApcGumVestibularOffset(value); break;
+    }
+}
+
+}  // namespace mx::teeth

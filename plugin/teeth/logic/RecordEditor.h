@@ -1,0 +1,88 @@
+#pragma once
+// teeth::RecordEditor — the record edits the tooth window makes (they were the window's own): the
+// tooth arch's count of teeth, tooth shape, automatic scale, jaw, position, tilt and shape values,
+// X offsets (one node, a pair, made symmetrical along the arch's curve, reset), the resets of the
+// position and shape values, the gum bar (shown, its overall dimensions, an entry of a per-tooth or
+// per-gap list) and the anchor-pin connectors (on, attached; per pin its discard flag and offsets,
+// kept in the pin's section record). The window shows the records and forwards the user's edits
+// here; rebuilding the arch, the gum bar and the connectors stays the 3D view's.
+//
+// Only the edits named so register an undo snapshot of the arch (the registration given at
+// construction), and they take it before the record changes. The other edits leave the snapshot to
+// the caller's update path. An edit without an arch changes nothing.
+//
+// Made on the spot on the view's arch record; keeps no state of its own. Main thread only.
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace mx {
+
+class MX3DTeeth;
+class TransverseViewData;
+
+namespace teeth {
+
+class RecordEditor {
+public:
+    // One undo snapshot of the arch (teeth::Undo::registerArchChange).
+    using UndoRegistration = std::function<void()>;
+
+    // `arch` may be null (every arch edit is then passed over); `undo` may be empty.
+    RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo);
+
+    // The arch exists, and has been laid out along a curve.
+    bool hasArch() const { return arch_ != nullptr; }
+    bool hasCurve() const;
+    // The snapshot alone, for an edit whose change is the view's (a tooth's custom position) or
+    // for a slider's press before the change it starts.
+    void registerUndo() const;
+    // At a slider's press (`pressed`) on an arch laid out along a curve: the snapshot. True when taken.
+    bool registerUndoAtPress(bool pressed) const;
+
+    // ---- The arch of teeth ----
+    void setNumberOfTeeth(int count);
+    void setToothShapeNumber(const QString& shapeNumber);
+    void setScaleAuto(bool automatic);
+    void setMaxillary(bool maxillary);
+    // One of the arch's position, tilt or shape values (`field`: a double of the arch record).
+    void setValue(double MX3DTeeth::*field, double value);
+    // The X offset of the node under `key` ("0", "11".."17", "21".."27").
+    void setXOffset(const QString& key, double offset);
+    // The X offsets of node pair `position` (1..7): right ("1p") and left ("2p").
+    void setXOffsetPair(int position, double right, double left);
+    // The X offsets computed from the arch's curve so that both sides mirror each other.
+    void makeXOffsetsSymmetrical();
+    void resetXOffsets();
+    // Position, tilts, inter-proximal offset, middle offset and Z smoothing back to 0; with
+    // `snapshot`, the undo snapshot first (an arch laid out along a curve only).
+    void resetPosition(bool snapshot);
+    // Curve of Spee, inter-incisal level and both version angles back to 0; `snapshot` as above.
+    void resetShape(bool snapshot);
+
+    // ---- The gum bar ----
+    void setShowGum(bool shown);
+    // Hides the gum bar for a slider's drag; answers whether it was shown.
+    bool hideGumForDrag();
+    void setGumDimensions(double height, double depth, double vestibularWidth, double lingualWidth);
+    // Entry `index` of a per-tooth or per-gap gum list (`list`: a list of the arch record). False,
+    // changing nothing, for an index the list does not hold.
+    bool setGumEntry(QVariantList MX3DTeeth::*list, qint64 index, double value);
+
+    // ---- The anchor-pin connectors ----
+    void setAnchorPinConnectors(bool on);
+    void setAnchorPinConnectorsAttached(bool attached);
+    // The offsets a pin's section record keeps for its connector.
+    enum class PinOffset { AnchorVestibular, GumMesioDistal, GumVertical, GumVestibular };
+    static void setPinDiscarded(TransverseViewData& pin, bool discarded);
+    static void setPinOffset(TransverseViewData& pin, PinOffset offset, double value);
+
+private:
+    std::shared_ptr<MX3DTeeth> arch_;
+    UndoRegistration undo_;
+};
+
+}  // namespace teeth
+}  // namespace mx

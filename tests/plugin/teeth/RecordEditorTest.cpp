@@ -1,0 +1,145 @@
+// The tooth window's record edits without a window: the arch's undo snapshot taken before the
+// change and only where the edit takes one (an arch laid out along a curve), the gum lists' entries
+// at and just past their ends, the X offsets of a node pair on their own sides, the pins' connector
+// offsets each in its own field, and no arch changing nothing.
+#include <gtest/gtest.h>
+
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+#include "host/cpr/CPRCurvedPath.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/plan/TransverseViewData.h"
+#include "plugin/teeth/logic/RecordEditor.h"
+
+namespace recordeditor_test {
+
+using mx::MX3DTeeth;
+using mx::teeth::RecordEditor;
+
+std::shared_ptr<MX3DTeeth> archWithValues(bool curve) {
+    auto arch = std::make_shared<MX3DTeeth>();
+    arch->xOffset = 1.5, arch->yOffset = -2.0, arch->zOffset = 3.0, arch->xTilt = 4.0, arch->yTilt = -5.0;
+    arch->interProximalOffset = 0.5, arch->midOffset = 0.25, arch->smoothZCoefficient = 0.75;
+    arch->speeOffset = 1.0, arch->interIncisalZLevel = -1.0, arch->incisorsVersionAngleLevel = 2.0, arch->postTeethVersionAngleLevel = -3.0;
+    if (curve) arch->curvedPath = std::make_unique<CPRCurvedPath>();
+    return arch;
+}
+
+// Each reset zeroes its own values only; the snapshot (when asked for, on an arch with a curve)
+// sees the values as they were.
+TEST(ToothRecordEditor, ResetsTakeTheirSnapshotBeforeTheChangeAndOnlyOnAnArchWithACurve) {
+    const struct {
+        bool position;  // else the shape
+        bool curve;
+        bool snapshot;
+        int snapshots;
+    } cases[] = {{true, true, true, 1}, {true, true, false, 0}, {true, false, true, 0},
+                 {false, true, true, 1}, {false, true, false, 0}, {false, false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "position " << c.position << " curve " << c.curve << " snapshot " << c.snapshot);
+        const auto arch = archWithValues(c.curve);
+        std::vector<double> seen;
+        RecordEditor edit(arch, [&] { seen.push_back(c.position ? arch->xTilt : arch->speeOffset); });
+        c.position ? edit.resetPosition(c.snapshot) : edit.resetShape(c.snapshot);
+        ASSERT_EQ(int(seen.size()), c.snapshots);
+        if (c.snapshots) EXPECT_EQ(seen[0], c.position ? 4.0 : 1.0);
+        const double position[] = {arch->xOffset, arch->yOffset, arch->zOffset, arch->xTilt, arch->yTilt, arch->interProximalOffset, arch->midOffset, arch->smoothZCoefficient};
+        const double shape[] = {arch->speeOffset, arch->interIncisalZLevel, arch->incisorsVersionAngleLevel, arch->postTeethVersionAngleLevel};
+        for (double v : position) EXPECT_EQ(v == 0.0, c.position);
+        for (double v : shape) EXPECT_EQ(v == 0.0, !c.position);
+    }
+}
+
+TEST(ToothRecordEditor, APressTakesTheSnapshotOnlyOnAnArchWithACurve) {
+    int snapshots = 0;
+    const auto count = [&] { ++snapshots; };
+    EXPECT_TRUE(RecordEditor(archWithValues(true), count).registerUndoAtPress(true));
+    EXPECT_FALSE(RecordEditor(archWithValues(true), count).registerUndoAtPress(false));
+    EXPECT_FALSE(RecordEditor(archWithValues(false), count).registerUndoAtPress(true));
+    EXPECT_FALSE(RecordEditor(nullptr, count).registerUndoAtPress(true));
+    EXPECT_EQ(snapshots, 1);
+    // The snapshot alone is taken whatever the arch (the view's own change follows).
+    RecordEditor(nullptr, count).registerUndo();
+    EXPECT_EQ(snapshots, 2);
+    RecordEditor(nullptr, {}).registerUndo();
+}
+
+TEST(ToothRecordEditor, AGumEntryIsWrittenOnlyWithinItsList) {
+    for (QVariantList MX3DTeeth::*list : {&MX3DTeeth::gumToothDepths, &MX3DTeeth::gumInterdentalHeights}) {
+        const auto arch = std::make_shared<MX3DTeeth>();
+        (*arch).*list = QVariantList{1.0, 2.0, 3.0};
+        RecordEditor edit(arch, {});
+        EXPECT_FALSE(edit.setGumEntry(list, -1, 9.0));
+        EXPECT_FALSE(edit.setGumEntry(list, 3, 9.0));
+        EXPECT_FALSE(edit.setGumEntry(nullptr, 0, 9.0));
+        EXPECT_EQ((*arch).*list, (QVariantList{1.0, 2.0, 3.0}));
+        EXPECT_TRUE(edit.setGumEntry(list, 2, 7.5));
+        EXPECT_TRUE(edit.setGumEntry(list, 0, 0.5));
+        EXPECT_EQ((*arch).*list, (QVariantList{0.5, 2.0, 7.5}));
+        EXPECT_FALSE(RecordEditor(nullptr, {}).setGumEntry(list, 0, 1.0));
+    }
+}
+
+TEST(ToothRecordEditor, ValuesGoToTheirOwnFields) {
+    const auto arch = std::make_shared<MX3DTeeth>();
+    arch->showGum = true;
+    RecordEditor edit(arch, [] { FAIL() << "no snapshot"; });
+    edit.setXOffsetPair(3, 1.25, -0.75);
+    EXPECT_EQ(arch->xOffsetsDictionary.value("13").toDouble(), 1.25);
+    EXPECT_EQ(arch->xOffsetsDictionary.value("23").toDouble(), -0.75);
+    edit.setXOffset("0", 0.5);
+    EXPECT_EQ(arch->xOffsetsDictionary.value("0").toDouble(), 0.5);
+    edit.setGumDimensions(1.0, 2.0, 3.0, 4.0);
+    EXPECT_EQ(arch->gumHeight, 1.0);
+    EXPECT_EQ(arch->gumDepth, 2.0);
+    EXPECT_EQ(arch->gumVWidth, 3.0);
+    EXPECT_EQ(arch->gumLWidth, 4.0);
+    edit.setValue(&MX3DTeeth::incisorsZLevel, -2.5);
+    EXPECT_EQ(arch->incisorsZLevel, -2.5);
+    EXPECT_TRUE(edit.hideGumForDrag());
+    EXPECT_FALSE(arch->showGum);
+    EXPECT_FALSE(edit.hideGumForDrag());
+    edit.resetXOffsets();
+    EXPECT_EQ(arch->xOffsetsDictionary.value("13").toDouble(), 0.0);
+    EXPECT_EQ(arch->xOffsetsDictionary.size(), 15);
+
+    mx::TransverseViewData pin;
+    using Offset = RecordEditor::PinOffset;
+    RecordEditor::setPinOffset(pin, Offset::AnchorVestibular, 1.0);
+    RecordEditor::setPinOffset(pin, Offset::GumMesioDistal, 2.0);
+    RecordEditor::setPinOffset(pin, Offset::GumVertical, 3.0);
+    RecordEditor::setPinOffset(pin, Offset::GumVestibular, 4.0);
+    EXPECT_EQ(pin.apcAnchorVestibularOffset(), 1.0);
+    EXPECT_EQ(pin.apcGumMDOffset(), 2.0);
+    EXPECT_EQ(pin.apcGumVerticalOffset(), 3.0);
+    EXPECT_EQ(pin.apcGumVestibularOffset(), 4.0);
+    RecordEditor::setPinDiscarded(pin, true);
+    EXPECT_TRUE(pin.apcDiscard());
+}
+
+TEST(ToothRecordEditor, WithoutAnArchNothingChanges) {
+    RecordEditor edit(nullptr, [] { FAIL() << "no snapshot"; });
+    EXPECT_FALSE(edit.hasArch());
+    EXPECT_FALSE(edit.hasCurve());
+    edit.setNumberOfTeeth(5);
+    edit.setToothShapeNumber("3");
+    edit.setScaleAuto(false);
+    edit.setMaxillary(false);
+    edit.setValue(&MX3DTeeth::xOffset, 1.0);
+    edit.setXOffset("0", 1.0);
+    edit.setXOffsetPair(1, 1.0, 1.0);
+    edit.makeXOffsetsSymmetrical();
+    edit.resetXOffsets();
+    edit.resetPosition(true);
+    edit.resetShape(true);
+    edit.setShowGum(true);
+    EXPECT_FALSE(edit.hideGumForDrag());
+    edit.setGumDimensions(1, 2, 3, 4);
+    edit.setAnchorPinConnectors(true);
+    edit.setAnchorPinConnectorsAttached(true);
+}
+
+}  // namespace recordeditor_test
