@@ -2,9 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "tools/common/FolderFiles.h"
 
 namespace mx::shapes {
 
@@ -80,21 +79,9 @@ std::string asciiStl(const std::vector<Triangle>& triangles, const std::string& 
 }
 
 bool writeShapes(const std::string& folder, std::string* error) {
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    if (code) {
-        if (error) *error = "cannot create " + folder + ": " + code.message();
-        return false;
-    }
-    const std::string path = (std::filesystem::path(folder) / (std::string(kSleeveTubeName) + ".stl")).string();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << asciiStl(sleeveTube(kSleeveTubeSides), kSleeveTubeName);
-    file.close();
-    if (!file) {
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    if (!tools::makeFolder(folder, error)) return false;
+    return tools::writeFolderFile(folder, std::string(kSleeveTubeName) + ".stl", asciiStl(sleeveTube(kSleeveTubeSides), kSleeveTubeName),
+                                  error);
 }
 
 }  // namespace mx::shapes

@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "tools/common/FolderFiles.h"
 
 namespace mx::teethshapes {
 
@@ -578,22 +577,9 @@ std::string binaryStl(const std::vector<Triangle>& triangles, const std::string&
 }
 
 bool writeShapes(const std::string& folder, std::string* error) {
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    if (code) {
-        if (error) *error = "cannot create " + folder + ": " + code.message();
-        return false;
-    }
-    for (const NamedShape& shape : allShapes()) {
-        const std::string path = (std::filesystem::path(folder) / (shape.name + ".stl")).string();
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << binaryStl(shape.triangles, shape.name);
-        file.close();
-        if (!file) {
-            if (error) *error = "cannot write " + path;
-            return false;
-        }
-    }
+    if (!tools::makeFolder(folder, error)) return false;
+    for (const NamedShape& shape : allShapes())
+        if (!tools::writeFolderFile(folder, shape.name + ".stl", binaryStl(shape.triangles, shape.name), error)) return false;
     return true;
 }
 
