@@ -43,29 +43,14 @@ struct Sample {
     mx::phantom::Volume volume;
     DCMPixList series;
     N3BezierPath path;
-    vtkNew<vtkImageData> image;
+    vtkSmartPointer<vtkImageData> image;
 
     Sample() {
         volume = *mx::phantom::generate(mx::phantom::Parameters{});
         const auto& v = volume;
         series = *viewerfx::phantomPixList(v);
-        // A curve of 120 mm centred on the arch's midline at mid-height of the bone: nodes every
-        // 10 mm of arch coordinate (the arch continues straight beyond its ends).
-        const auto& g = v.geometry;
-        const double z = (g.boneBottomZ + g.boneTopZ) / 2;
-        std::vector<N3Vector> nodes;
-        for (int i = -6; i <= 6; ++i) {
-            const auto p = g.archPoint(10.0 * i, 0, z);
-            nodes.push_back({p.x, p.y, p.z});
-        }
-        path = N3BezierPath(nodes);
-
-        image->SetDimensions(v.columns, v.rows, v.slices);
-        image->SetOrigin(v.origin.x, v.origin.y, v.origin.z);
-        image->SetSpacing(v.pixelSpacing, v.pixelSpacing, v.sliceSpacing);
-        vtkNew<vtkFloatArray> scalars;
-        scalars->SetArray(const_cast<float*>(v.hu.data()), vtkIdType(v.hu.size()), 1);
-        image->GetPointData()->SetScalars(scalars);
+        path = N3BezierPath(viewerfx::benchCurveNodes(v.geometry));
+        image = viewerfx::phantomImage(v);
     }
 };
 

@@ -32,6 +32,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/CPRGenerator.h"
 #include "host/widgets/SplitView.h"
+#include "tests/support/host/ViewerFixtures.h"
 #include "tools/phantom/Phantom.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct Sample {
     std::shared_ptr<DCMPixList> series = std::make_shared<DCMPixList>();
     std::shared_ptr<PixelData> block;
     std::vector<N3Vector> nodes;
-    vtkNew<vtkImageData> image;
+    vtkSmartPointer<vtkImageData> image;
 
     Sample() {
         volume = *mx::phantom::generate(mx::phantom::Parameters{});
@@ -66,19 +67,8 @@ struct Sample {
             pix->setOriginDouble(origin);
             series->push_back(pix);
         }
-        // The arch curve of the sample: nodes every 10 mm of arch coordinate at the bone's mid-height.
-        const auto& g = v.geometry;
-        const double z = (g.boneBottomZ + g.boneTopZ) / 2;
-        for (int i = -6; i <= 6; ++i) {
-            const auto p = g.archPoint(10.0 * i, 0, z);
-            nodes.push_back({p.x, p.y, p.z});
-        }
-        image->SetDimensions(v.columns, v.rows, v.slices);
-        image->SetOrigin(v.origin.x, v.origin.y, v.origin.z);
-        image->SetSpacing(v.pixelSpacing, v.pixelSpacing, v.sliceSpacing);
-        vtkNew<vtkFloatArray> scalars;
-        scalars->SetArray(const_cast<float*>(v.hu.data()), vtkIdType(v.hu.size()), 1);
-        image->GetPointData()->SetScalars(scalars);
+        nodes = viewerfx::benchCurveNodes(v.geometry);
+        image = viewerfx::phantomImage(v);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "platform/FileReplacement.h"
+#include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
 
 #include <cerrno>
@@ -96,6 +97,16 @@ bool writeFilesThroughTemporaryFolder(const QStringList& paths, const TemporaryF
     if (!write || !write(temporary, &why)) return fail(why.isEmpty() ? QStringLiteral("the file could not be written") : why);
     if (!replacement.commit()) return fail(QString::fromLocal8Bit(replacement.error().c_str()));
     if (error) error->clear();
+    return true;
+}
+
+bool writeFileThroughTemporaryFolder(const QString& path, const TemporaryFilesWriter& write, QString* error) {
+    QString why;
+    if (!writeFilesThroughTemporaryFolder({path}, write, &why)) {
+        logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
+        if (error) *error = why;
+        return false;
+    }
     return true;
 }
 

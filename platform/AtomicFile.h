@@ -24,6 +24,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 // removeStaleTemporaryFoldersOfRecentWrites.
 using TemporaryFilesWriter = std::function<bool(const QStringList& temporaryPaths, QString* error)>;
 bool writeFilesThroughTemporaryFolder(const QStringList& paths, const TemporaryFilesWriter& write, QString* error = nullptr);
+// The same for the one file `path`, with the failure logged as "cannot write <path> : <why>" (and
+// `error`, when given, set to why; left as it is on success).
+bool writeFileThroughTemporaryFolder(const QString& path, const TemporaryFilesWriter& write, QString* error = nullptr);
 
 // Removes the temporary folders that writes killed or crashed in the middle left in `folder` (a
 // folder still being written is left alone); the number removed.

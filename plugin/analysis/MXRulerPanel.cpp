@@ -49,13 +49,6 @@ MXRulerPanel::~MXRulerPanel() {
     window_->hide();
 }
 
-bool MXRulerPanel::isVisible() const { return window_ && window_->isVisible(); }
-
-void MXRulerPanel::showWindow() {
-    window_->show();
-    window_->raise();
-}
-
 void MXRulerPanel::setWindowLevel(int level) {
     windowLevel_ = level;
     // Qt has no numbered levels: a floating level keeps the panel above the 3D window.

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+#include "host/widgets/FloatingWindow.h"
+
 class QTableWidget;
 class SRView;
 
@@ -29,7 +31,7 @@ namespace mx {
 
 class MXRuler;
 
-class MXRulerPanel : public QObject {
+class MXRulerPanel : public QObject, public FloatingWindow {
 public:
     // The window level the ruler panels are shown at.
     static constexpr int kWindowLevel = 25;
@@ -38,13 +40,11 @@ public:
     MXRulerPanel(const MXRulerPanel&) = delete;
     MXRulerPanel& operator=(const MXRulerPanel&) = delete;
 
-    QWidget* window() const { return window_.get(); }
-    bool isVisible() const;
-    void showWindow();
-    int windowLevel() const { return windowLevel_; }
-    void setWindowLevel(int level);
+    // The window and its showing are the floating window's. The level keeps the stay-on-top flag
+    // of the panel (set from the start) for any level above 0.
+    void setWindowLevel(int level) override;
     // Closes the window (the controller is told through windowWillClose).
-    void close();
+    void close() override;
 
     // A number as the windows show it: one decimal ("#0.0"), from the single-precision value.
     static QString formatNumber(double value);
@@ -79,12 +79,9 @@ protected:
     static void setTextCell(QTableWidget* table, int row, int column, const QString& text);
 
     QPointer<SRView> srView_;
-    std::unique_ptr<QWidget> window_;
 
 private:
     bool loadedLayout_ = false;
-    int windowLevel_ = 0;
-    bool closing_ = false;
 };
 
 }  // namespace mx

@@ -52,6 +52,8 @@ class GuideServices final : public MXGuideServices {
 public:
     std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).getDrillGuide(); }
     void renderAnchorConnections(SRView* view) override { guide::AnchorConnections(view).render(); }
+    bool hasGuide(SRView* view) const override { return guide::Queries::hasGuide(view); }
+    void deleteSleeveActor(SRView* view, const QString& key) override { guide::Actors(view).deleteSleeve(key); }
     void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) override { SRViewMXDrillGuide(view).setDrillGuide(std::move(guide)); }
     std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) override {
         MXGuideViewState& state = guideState(view);

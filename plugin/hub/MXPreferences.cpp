@@ -26,12 +26,11 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXNumberField.h"
 #include "plugin/core/MXUserDefaults.h"
-#include "plugin/guide/GuideQueries.h"
-#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -301,7 +300,7 @@ void MXPreferences::configure() {
     if (auto* field = control<QLineEdit>(QStringLiteral("fitWDCalcTextField"))) field->setText(fieldText(wide * fit, QStringLiteral("#0.00")));
     // 6. The fit can be applied while a known 3D view has a guide.
     if (auto* apply = control<QAbstractButton>(QStringLiteral("fitApplyButton")))
-        apply->setEnabled(srView_ && guide::Queries::hasGuide(srView_.data()));
+        apply->setEnabled(srView_ && MXGuideServices::shared() && MXGuideServices::shared()->hasGuide(srView_.data()));
     // 7. The drill lengths.
     number("SDrillTextField", "SDrillStepper", MXUserDefaults::drillSleeveSmallDrillLength());
     number("MDrillTextField", "MDrillStepper", MXUserDefaults::drillSleeveMediumDrillLength());
@@ -432,7 +431,7 @@ void MXPreferences::applyFit() {
     if (MXPluginHub* hub = MXPluginHub::plugin())
         for (const TransverseViewDataPtr& record : std::as_const(hub->transverseViewDataDic()))
             if (record && record->drillSleeve()) record->drillSleeve()->setFitFactor(float(1.0 + *percent / 100.0));
-    SRViewMXDrillGuide(srView_.data()).generateDrillGuideForPreview(true);
+    MXGuideServices::generateDrillGuideForPreview(srView_.data());
 }
 
 }  // namespace mx

@@ -12,7 +12,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
-#include "plugin/guide/GuideActors.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -45,7 +45,8 @@ void MaxillonPluginFilter::implantROIInfo() {
 }
 
 void MaxillonPluginFilter::deleteDrillSleeveActorForKey(const QString& key) {
-    if (SRView* view = getSRView()) guide::Actors(view).deleteSleeve(key);
+    if (SRView* view = getSRView())
+        if (MXGuideServices* guides = MXGuideServices::shared()) guides->deleteSleeveActor(view, key);
 }
 
 void MaxillonPluginFilter::setImplantTubeActorsOpacity(double opacity) {

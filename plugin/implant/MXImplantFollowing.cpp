@@ -9,7 +9,6 @@
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
-#include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
 #include "plugin/implant/logic/Selection.h"

@@ -284,13 +284,7 @@ bool writeSet(const std::vector<SetFile>& files, const SetReport* report, QStrin
 
 bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
     const auto write = [polyData](const QStringList& temporary, QString* why) { return renderSTL(polyData, temporary.first(), why); };
-    QString why;
-    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
-        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
-        if (error) *error = why;
-        return false;
-    }
-    return true;
+    return platform::writeFileThroughTemporaryFolder(path, write, error);
 }
 
 QString SRViewMXModels::pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title) {

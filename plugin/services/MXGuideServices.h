@@ -6,6 +6,7 @@
 // partial implementation, such as a test double, overrides only what it needs.
 //
 // Main thread only.
+#include <QString>
 #include <QVariantList>
 
 #include <memory>
@@ -40,6 +41,11 @@ public:
     // Rebuilds the anchor-pin connectors along the tooth arch's gum curves (the gum bar asks for it
     // whenever it is drawn again).
     virtual void renderAnchorConnections(SRView* view) { (void)view; }
+    // The view has a guide to work on: more than one node, or a built guide shown (never while the
+    // 3D window closes).
+    virtual bool hasGuide(SRView* view) const { (void)view; return false; }
+    // The sleeve ring of the section `key` taken out of the view (its implant left the guide).
+    virtual void deleteSleeveActor(SRView* view, const QString& key) { (void)view; (void)key; }
 
     // ---- The guide ----
     // Gives the view this guide (an undo puts a snapshot's guide back).

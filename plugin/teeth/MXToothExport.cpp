@@ -94,17 +94,6 @@ void MXToothExport::connectControls() {
         if (auto* b = control<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, [this, b] { opacityModeRadioDidChange(b); });
 }
 
-bool MXToothExport::isVisible() const { return window_ && window_->isVisible(); }
-
-void MXToothExport::showWindow() { toothwindow::showFloating(window_.get()); }
-
-void MXToothExport::setWindowLevel(int level) {
-    windowLevel_ = level;
-    toothwindow::setFloatingLevel(window_.get(), level);
-}
-
-void MXToothExport::close() { toothwindow::closeFloating(window_.get(), closing_); }
-
 bool MXToothExport::windowShouldClose() {
     if (srView_) teeth::Crown(srView_).mxte_didClose();
     configure();

@@ -30,6 +30,8 @@
 
 #include <memory>
 
+#include "host/widgets/FloatingWindow.h"
+
 class QAbstractButton;
 class SRView;
 
@@ -37,7 +39,7 @@ namespace mx {
 
 class MXToothExportOperation;
 
-class MXToothExport : public QObject {
+class MXToothExport : public QObject, public FloatingWindow {
 public:
     // initWithSRView: the window for `view` (not owned), hidden, its controls configured;
     // "PluginOffNotification" closes it.
@@ -46,15 +48,8 @@ public:
     MXToothExport(const MXToothExport&) = delete;
     MXToothExport& operator=(const MXToothExport&) = delete;
 
-    QWidget* window() const { return window_.get(); }
-    bool isVisible() const;
-    // Shows the window with its controls in line with the view.
-    void showWindow();
-    // The window level: 25 and above floats over the 3D window.
-    int windowLevel() const { return windowLevel_; }
-    void setWindowLevel(int level);
-    // A plain close (the program's): the view is not told.
-    void close();
+    // The window, its level (25 and above floats over the 3D window) and a plain close (the
+    // program's: the view is not told) are the floating window's.
     // The user's close: the view hides the crown and shows the teeth, the controls are configured.
     // Answers true (the window closes).
     bool windowShouldClose();
@@ -94,9 +89,6 @@ private:
     void setOption(const char* name, void (MXToothExportOperation::*setter)(bool));
 
     QPointer<SRView> srView_;
-    std::unique_ptr<QWidget> window_;
-    int windowLevel_ = 0;
-    bool closing_ = false;
 };
 
 }  // namespace mx

@@ -267,17 +267,6 @@ void MXToothWindowController::connectPopUp(const char* name, SenderAction action
     if (auto* popUp = control<QComboBox>(name)) connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this, popUp, action](int) { (this->*action)(popUp); });
 }
 
-bool MXToothWindowController::isVisible() const { return window_ && window_->isVisible(); }
-
-void MXToothWindowController::showWindow() { toothwindow::showFloating(window_.get()); }
-
-void MXToothWindowController::setWindowLevel(int level) {
-    windowLevel_ = level;
-    toothwindow::setFloatingLevel(window_.get(), level);
-}
-
-void MXToothWindowController::close() { toothwindow::closeFloating(window_.get(), closing_); }
-
 bool MXToothWindowController::windowShouldClose() {
     // Leaving the window leaves the extraction preview: the models get their opacities back.
     if (isChecked(control<QCheckBox>("extractPreviewSwitch")) && srView_) view3d::Opacity::applyPreset(srView_, kExtractorModeOffPreset);

@@ -35,6 +35,8 @@
 
 #include <memory>
 
+#include "host/widgets/FloatingWindow.h"
+
 class QAbstractButton;
 class QCheckBox;
 class QSlider;
@@ -53,7 +55,7 @@ namespace teeth {
 class RecordEditor;
 }
 
-class MXToothWindowController : public QObject {
+class MXToothWindowController : public QObject, public FloatingWindow {
 public:
     // initWithSRView: the window for `view` (not owned), hidden; "PluginOffNotification" closes it.
     explicit MXToothWindowController(SRView* view);
@@ -61,14 +63,8 @@ public:
     MXToothWindowController(const MXToothWindowController&) = delete;
     MXToothWindowController& operator=(const MXToothWindowController&) = delete;
 
-    QWidget* window() const { return window_.get(); }
-    bool isVisible() const;
-    void showWindow();
-    // The window level: 25 and above floats over the 3D window.
-    int windowLevel() const { return windowLevel_; }
-    void setWindowLevel(int level);
-    // A plain close (the program's): the view is not told.
-    void close();
+    // The window, its level (25 and above floats over the 3D window) and a plain close (the
+    // program's: the view is not told) are the floating window's.
     // The user's close: leaves the extraction preview, tells the view, hides the extractor teeth.
     // Answers true (the window closes).
     bool windowShouldClose();
@@ -233,8 +229,6 @@ private:
     void renderAnchorConnections();
 
     QPointer<SRView> srView_;
-    std::unique_ptr<QWidget> window_;
-    int windowLevel_ = 0;
     bool isMaxillary_ = true;
     double previousScale_ = 11.0;
     bool addingToothPoint_ = false;
@@ -244,7 +238,6 @@ private:
     QMap<QString, QSlider*> offsetSliderDictionary_;
     bool currentShowGum_ = false;
     QPointer<QWidget> helpPopover_;
-    bool closing_ = false;
     qint64 indexOfSeletectedBarShapeToothItem_ = 0;
     qint64 indexOfSeletectedBarShapeInterdentalItem_ = 0;
     QStringList sortedAnchorKeys_;

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileReplacement.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -284,3 +285,50 @@ TEST_F(StaleTemporaryFolders, RecentWriteFoldersAreClearedTogether) {
 }
 
 }  // namespace filereplacement_stale
+
+namespace filereplacement_onefile {
+
+// The one-file form: the writer gets one temporary path; a failure leaves the old file, answers
+// false, says why and logs "cannot write <path> : <why>"; a success leaves the caller's error alone.
+TEST(FileReplacementOneFile, AFailureIsLoggedAndSaidAndASuccessLeavesTheErrorAlone) {
+    const QString dir = QDir(mxtest::homeDir()).filePath(QStringLiteral("one"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = QDir(dir).filePath(QStringLiteral("model.stl"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    platform::LogCapture log;
+    QString error = QStringLiteral("unset");
+    EXPECT_FALSE(platform::writeFileThroughTemporaryFolder(
+        path, [](const QStringList&, QString* why) { *why = QStringLiteral("disk full"); return false; }, &error));
+    EXPECT_EQ(error, QStringLiteral("disk full"));
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot write %1 : disk full").arg(path).toStdString()));
+    EXPECT_EQ(log.errorCount(), 1u);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("old"));
+    }
+
+    log.clear();
+    error = QStringLiteral("unset");
+    QStringList seen;
+    EXPECT_TRUE(platform::writeFileThroughTemporaryFolder(
+        path,
+        [&seen](const QStringList& temporary, QString*) {
+            seen = temporary;
+            QFile file(temporary.first());
+            return file.open(QIODevice::WriteOnly) && file.write("new") == 3;
+        },
+        &error));
+    EXPECT_EQ(error, QStringLiteral("unset"));
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(log.errorCount(), 0u);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+}
+
+}  // namespace filereplacement_onefile

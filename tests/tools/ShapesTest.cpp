@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "tools/common/TriangleNormal.h"
 #include "tools/shapes/Shapes.h"
 
 using namespace mx::shapes;
@@ -110,4 +111,27 @@ TEST(Shapes, StlTextAndFile) {
     EXPECT_FALSE(writeShapes(blocked.string(), &error));
     EXPECT_FALSE(error.empty());
     std::filesystem::remove_all(folder.parent_path());
+}
+
+// The facet normal of the shape writers: unit length, by the right-hand rule from the corners'
+// order, in every axis direction and off the axes; zero for a degenerate triangle.
+TEST(TriangleNormal, UnitNormalByTheCornersOrder) {
+    const struct {
+        Triangle triangle;
+        Vertex normal;
+    } cases[] = {
+        {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {0, 0, 1}},
+        {{{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}}, {0, 0, -1}},
+        {{{{0, 0, 0}, {0, 2, 0}, {0, 0, 3}}}, {1, 0, 0}},
+        {{{{0, 0, 0}, {0, 0, 5}, {4, 0, 0}}}, {0, 1, 0}},
+        {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1 / std::sqrt(3.0), 1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}},
+        {{{{2, 1, 3}, {4, 1, 3}, {2, 1, 7}}}, {0, -1, 0}},
+        {{{{0, 0, 0}, {0, 1, 1}, {0, 0, 1}}}, {1, 0, 0}},
+        {{{{0, 0, 0}, {1, 2, 3}, {-2, 1, 0}}}, {-3 / std::sqrt(70.0), -6 / std::sqrt(70.0), 5 / std::sqrt(70.0)}},
+        {{{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const Vertex n = mx::tools::unitNormal(c.triangle);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(n[k], c.normal[k], 1e-12) << k;
+    }
 }

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "tools/common/FolderFiles.h"
+#include "tools/common/TriangleNormal.h"
 
 namespace mx::shapes {
 
@@ -29,15 +29,7 @@ void appendTriple(std::string& out, const char* prefix, const Vertex& v) {
     out += '\n';
 }
 
-Vertex unitNormal(const Triangle& t) {
-    const Vertex e1{t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
-    const Vertex e2{t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
-    Vertex n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0.0)
-        for (double& c : n) c /= length;
-    return n;
-}
+using tools::unitNormal;
 
 }  // namespace
 
@@ -80,21 +72,9 @@ std::string asciiStl(const std::vector<Triangle>& triangles, const std::string& 
 }
 
 bool writeShapes(const std::string& folder, std::string* error) {
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    if (code) {
-        if (error) *error = "cannot create " + folder + ": " + code.message();
-        return false;
-    }
-    const std::string path = (std::filesystem::path(folder) / (std::string(kSleeveTubeName) + ".stl")).string();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << asciiStl(sleeveTube(kSleeveTubeSides), kSleeveTubeName);
-    file.close();
-    if (!file) {
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    if (!tools::makeFolder(folder, error)) return false;
+    return tools::writeFolderFile(folder, std::string(kSleeveTubeName) + ".stl", asciiStl(sleeveTube(kSleeveTubeSides), kSleeveTubeName),
+                                  error);
 }
 
 }  // namespace mx::shapes

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "tools/common/FolderFiles.h"
+#include "tools/common/TriangleNormal.h"
 
 namespace mx::teethshapes {
 
@@ -411,15 +411,7 @@ void scaleX(std::vector<Triangle>& triangles, double width) {
         for (Vertex& v : t) v[0] *= factor;
 }
 
-Vertex unitNormal(const Triangle& t) {
-    const Vertex e1{t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
-    const Vertex e2{t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
-    Vertex n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0.0)
-        for (double& c : n) c /= length;
-    return n;
-}
+using tools::unitNormal;
 
 void appendFloat(std::string& out, double value) {
     float f = static_cast<float>(value);
@@ -578,22 +570,9 @@ std::string binaryStl(const std::vector<Triangle>& triangles, const std::string&
 }
 
 bool writeShapes(const std::string& folder, std::string* error) {
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    if (code) {
-        if (error) *error = "cannot create " + folder + ": " + code.message();
-        return false;
-    }
-    for (const NamedShape& shape : allShapes()) {
-        const std::string path = (std::filesystem::path(folder) / (shape.name + ".stl")).string();
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << binaryStl(shape.triangles, shape.name);
-        file.close();
-        if (!file) {
-            if (error) *error = "cannot write " + path;
-            return false;
-        }
-    }
+    if (!tools::makeFolder(folder, error)) return false;
+    for (const NamedShape& shape : allShapes())
+        if (!tools::writeFolderFile(folder, shape.name + ".stl", binaryStl(shape.triangles, shape.name), error)) return false;
     return true;
 }
 

@@ -15,7 +15,6 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Formatting.h"
-#include "platform/QtLog.h"
 #include "plugin/plan/MXDrillSleeve.h"
 
 namespace mx {
@@ -97,13 +96,7 @@ bool MXDrillReport::writePagePDF(const QString& text, int boldLength, const QStr
     const auto write = [&text, boldLength, &documentTitle](const QStringList& temporary, QString* why) {
         return renderPagePDF(text, boldLength, documentTitle, temporary.first(), why);
     };
-    QString why;
-    if (!platform::writeFilesThroughTemporaryFolder({path}, write, &why)) {
-        platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
-        if (error) *error = why;
-        return false;
-    }
-    return true;
+    return platform::writeFileThroughTemporaryFolder(path, write, error);
 }
 
 bool MXDrillReport::renderPagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,

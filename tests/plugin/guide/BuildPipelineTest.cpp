@@ -30,6 +30,7 @@
 
 #include "tests/support/plugin/CylinderFit.h"
 #include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/UnitCylinder.h"
 #include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -139,31 +140,7 @@ BuildSnapshot jaw(const std::vector<Implant>& implants, double resolution = 0.15
     auto teeth = roundedHalfRing(7, 13, -10, 0, 1.0);
     s.makeArch = [arch](MXVolumeContext&) { return arch; };
     s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
-    // The unit sleeve shape: a closed cylinder of unit diameter and height centred on the origin.
-    {
-        auto points = vtkSmartPointer<vtkPoints>::New();
-        auto polys = vtkSmartPointer<vtkCellArray>::New();
-        const int n = 40;
-        for (int i = 0; i < n; ++i) {
-            const double a = 2 * kPi * i / n;
-            points->InsertNextPoint(0.5 * std::cos(a), 0.5 * std::sin(a), -0.5);
-            points->InsertNextPoint(0.5 * std::cos(a), 0.5 * std::sin(a), 0.5);
-        }
-        const vtkIdType bottom = points->InsertNextPoint(0, 0, -0.5), top = points->InsertNextPoint(0, 0, 0.5);
-        for (int i = 0; i < n; ++i) {
-            const vtkIdType p = 2 * i, q = 2 * ((i + 1) % n);
-            const vtkIdType side1[3] = {p, q, q + 1}, side2[3] = {p, q + 1, p + 1};
-            const vtkIdType b[3] = {bottom, q, p}, t[3] = {top, p + 1, q + 1};
-            polys->InsertNextCell(3, side1);
-            polys->InsertNextCell(3, side2);
-            polys->InsertNextCell(3, b);
-            polys->InsertNextCell(3, t);
-        }
-        auto shape = vtkSmartPointer<vtkPolyData>::New();
-        shape->SetPoints(points);
-        shape->SetPolys(polys);
-        s.sleeveShape = shape;
-    }
+    s.sleeveShape = mxtest::unitCylinder();
     for (const Implant& implant : implants) s.sleeves.push_back({sleeveFor(implant), implant.discarded});
     return s;
 }

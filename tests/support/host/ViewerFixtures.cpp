@@ -1,5 +1,10 @@
 #include "tests/support/host/ViewerFixtures.h"
 
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+
 #include <algorithm>
 #include <string>
 
@@ -117,6 +122,27 @@ std::vector<N3Vector> archNodes(const mx::phantom::Geometry& g, int count, doubl
         nodes.push_back(toN3(g.archPoint(s, buccal, z)));
     }
     return nodes;
+}
+
+std::vector<N3Vector> benchCurveNodes(const mx::phantom::Geometry& g) {
+    const double z = (g.boneBottomZ + g.boneTopZ) / 2;
+    std::vector<N3Vector> nodes;
+    for (int i = -6; i <= 6; ++i) {
+        const auto p = g.archPoint(10.0 * i, 0, z);
+        nodes.push_back({p.x, p.y, p.z});
+    }
+    return nodes;
+}
+
+vtkSmartPointer<vtkImageData> phantomImage(const mx::phantom::Volume& v) {
+    auto image = vtkSmartPointer<vtkImageData>::New();
+    image->SetDimensions(v.columns, v.rows, v.slices);
+    image->SetOrigin(v.origin.x, v.origin.y, v.origin.z);
+    image->SetSpacing(v.pixelSpacing, v.pixelSpacing, v.sliceSpacing);
+    vtkNew<vtkFloatArray> scalars;
+    scalars->SetArray(const_cast<float*>(v.hu.data()), vtkIdType(v.hu.size()), 1);
+    image->GetPointData()->SetScalars(scalars);
+    return image;
 }
 
 }  // namespace viewerfx

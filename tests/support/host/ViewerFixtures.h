@@ -3,6 +3,7 @@
 // or a small volume with chosen values, laid out as the DICOM reader lays out a loaded series (one
 // pixel block, slices in order, each slice knowing its list and index).
 #include <QString>
+#include <vtkSmartPointer.h>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/imaging/N3Geometry.h"
 #include "tools/phantom/Phantom.h"
+
+class vtkImageData;
 
 namespace viewerfx {
 
@@ -57,5 +60,13 @@ inline N3Vector toN3(const mx::phantom::Point3& p) { return N3VectorMake(p.x, p.
 // arch (one node: the arch's middle).
 std::vector<N3Vector> archNodes(const mx::phantom::Geometry& geometry, int count, double buccal = 0.0,
                                 double zOffset = 0.0);
+
+// The benchmarks' arch curve of 120 mm centred on the arch's midline at the bone's mid-height: 13
+// nodes, every 10 mm of arch coordinate (the arch continues straight beyond its ends).
+std::vector<N3Vector> benchCurveNodes(const mx::phantom::Geometry& geometry);
+
+// The phantom's HU values as a vtkImageData of its grid (origin, pixel and slice spacing), for
+// comparisons with VTK's filters. The values are not copied: `volume` must outlive the image.
+vtkSmartPointer<vtkImageData> phantomImage(const mx::phantom::Volume& volume);
 
 }  // namespace viewerfx

@@ -1,0 +1,24 @@
+#include "host/widgets/FloatingWindow.h"
+
+void FloatingWindow::showWindow() {
+    if (!window_) return;
+    window_->show();
+    window_->raise();
+}
+
+void FloatingWindow::setWindowLevel(int level) {
+    windowLevel_ = level;
+    if (!window_) return;
+    const bool shown = window_->isVisible();
+    Qt::WindowFlags flags = Qt::Tool;
+    if (level >= kFloatingLevel) flags |= Qt::WindowStaysOnTopHint;
+    window_->setWindowFlags(flags);
+    if (shown) window_->show();
+}
+
+void FloatingWindow::close() {
+    if (!window_) return;
+    closing_ = true;
+    window_->close();
+    closing_ = false;
+}
