@@ -124,6 +124,9 @@
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -500,7 +503,7 @@ private:
             filter_->openSRViewer();
             settle();
         }
-        if (SRView* view = filter_->getSRView()) mx::SRViewMXModels(view).exportDrillGuideReportToPath(report);
+        if (SRView* view = filter_->getSRView()) mx::models::Export(view).exportDrillGuideReportToPath(report);
         if (!QFile::exists(report)) {
             say(QStringLiteral("  *** no drill report: %1").arg(report));
             return false;
@@ -765,7 +768,7 @@ private:
     bool exportMesh(SRView* view, vtkPolyData* mesh, const QString& title, const QString& path) {
         QFile::remove(path);
         answers_.folder = path;
-        mx::SRViewMXModels(view).exportSTLPolydata(mesh, title);
+        mx::models::Export(view).exportSTLPolydata(mesh, title);
         answers_.folder.clear();
         const bool ok = QFile::exists(path);
         say(ok ? QStringLiteral("  STL: %1").arg(path) : QStringLiteral("  *** not exported: %1").arg(path));
@@ -1149,8 +1152,8 @@ private:
         if (models.importedActorAtIndex(mx::MXImportedActorAntagonist)) return true;
         const QDir sample(options_.sample);
         const QString file = sample.filePath(QStringLiteral("antagonist.stl"));
-        vtkSmartPointer<vtkPolyData> antagonist = QFile::exists(file) ? models.readSTLFile(file) : nullptr;
-        if (!antagonist || !models.addImportedActorAtIndex(mx::MXImportedActorAntagonist, antagonist, false, file)) {
+        vtkSmartPointer<vtkPolyData> antagonist = QFile::exists(file) ? mx::models::Import(view).readSTLFile(file) : nullptr;
+        if (!antagonist || !mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorAntagonist, antagonist, false, file)) {
             say(QStringLiteral("  *** no antagonist scan (%1)").arg(file));
             return false;
         }
@@ -1360,7 +1363,7 @@ private:
         for (const QString& old : {stl, out.filePath(QStringLiteral("guide.pdf")), out.filePath(QStringLiteral("guide_studymodel.stl"))})
             QFile::remove(old);
         answers_.folder = stl;
-        mx::SRViewMXModels(view).exportSTL();
+        mx::models::Export(view).exportSTL();
         answers_.folder.clear();
         bool ok = QFile::exists(stl) && QFile::exists(out.filePath(QStringLiteral("guide.pdf")));
         say(ok ? QStringLiteral("  guide: %1 (drill report guide.pdf beside it)").arg(stl) : QStringLiteral("  *** the guide was not exported"));
@@ -1695,7 +1698,7 @@ private:
             say(QStringLiteral("  *** no 3D view or no scan (%1)").arg(scan));
             return false;
         }
-        mx::SRViewMXModels models(view);
+        mx::models::Import models(view);
         vtkSmartPointer<vtkPolyData> mesh = models.readSTLFile(scan);
         if (!mesh || !models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mesh, false, scan)) return false;
         say(QStringLiteral("  %1 triangles in the working-model slot").arg(mesh->GetNumberOfPolys()));
@@ -1754,14 +1757,14 @@ private:
         window->matchButton2()->click();
         say(QStringLiteral("  matched in %1 s; working model locked: %2")
                 .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2)
-                .arg(mx::SRViewMXModels(view).isStudyModelLocked() ? QStringLiteral("yes") : QStringLiteral("no")));
+                .arg(mx::models::Locks(view).isStudyModelLocked() ? QStringLiteral("yes") : QStringLiteral("no")));
         window->cancel();
         add.setOpacityPresetDefault();
         settle();
-        if (picture.isEmpty()) return mx::SRViewMXModels(view).isStudyModelLocked();
+        if (picture.isEmpty()) return mx::models::Locks(view).isStudyModelLocked();
         const bool saved = filter_->view3DWindow().save3DViewPicture(picture);
         say(saved ? QStringLiteral("  picture: %1").arg(picture) : QStringLiteral("  *** picture not saved: %1").arg(picture));
-        return saved && mx::SRViewMXModels(view).isStudyModelLocked();
+        return saved && mx::models::Locks(view).isStudyModelLocked();
     }
 
     // The 3D planning view with the implants, the nerve canals of the sample traced section by

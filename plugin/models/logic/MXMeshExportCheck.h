@@ -16,6 +16,9 @@ struct MXMeshExportCheck {
     // whose coordinates are not finite numbers". A null mesh or one without points passes (the
     // writers decide what to do with it).
     static QString whyNotWritable(vtkPolyData* mesh);
+    // The extension rule of the STL save panels: ".stl" appended when there is none, any other
+    // extension replaced.
+    static QString stlPathForChosenPath(const QString& path);
 };
 
 }  // namespace mx

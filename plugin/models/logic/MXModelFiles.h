@@ -85,6 +85,8 @@ public:
     static QString uniquePath(const QString& folder, const QDateTime& date, const QString& stem, const QStringList& taken);
     // The date part alone ("yyyyMMddHHmmss", ASCII digits).
     static QString dateStamp(const QDateTime& date);
+    // The stem of a model file name ("20240102030405-Scan 1.mdl" gives "Scan 1").
+    static QString stemOfModelFile(const QString& path);
     // The snapshot's mesh with its matrix applied (a new mesh).
     static vtkSmartPointer<vtkPolyData> worldMesh(const MXModelFileSnapshot& snapshot);
     // The text of a model file holding `worldMesh`, digest line included; empty on failure.
