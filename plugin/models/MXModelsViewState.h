@@ -2,7 +2,7 @@
 // The model slots' state of one 3D view, kept in the view's MXSRViewPlanState: the actors of the
 // seven model slots, the jaw of the working model, the matching pair and the autosave's clock.
 //
-// Main thread only, except where SRViewMXModels says otherwise.
+// Main thread only, except where SRViewMXModels and its roles (models::...) say otherwise.
 #include <array>
 #include <memory>
 #include <optional>

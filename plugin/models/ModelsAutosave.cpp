@@ -12,6 +12,7 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -56,7 +57,7 @@ void Autosave::savePluginObjects() {
         [control, view, snapshots = std::move(snapshots)] {
             if (!control->cancelled)
                 if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).archivePluginObjects();
-            Files::writeSnapshots(snapshots, *control, true);
+            MXModelFiles::writeSnapshots(snapshots, *control, true);
             platform::log(QStringLiteral("End autosave"));
             control->running = false;
             // Model files replaced while it ran: the plan is written again (the autosave's own may

@@ -166,7 +166,8 @@ vtkSmartPointer<vtkPolyData> Booleans::waxUpStudyModelDifference() {
     vtkSmartPointer<vtkPolyData> waxUp = SRViewMXModels(view_).worldMeshAtIndex(MXImportedActorWaxUp);
     if (!study || !waxUp) return nullptr;
     MXVolumeContext context = viewContext();
-    return MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, SRViewMXModels(view_).state().isMaxillary, false, context);
+    return MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, SRViewMXModels(view_).state().isMaxillary, false,
+                                                          context);
 }
 
 void Booleans::differenceWaxUpModelStudyModel() {

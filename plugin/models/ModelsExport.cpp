@@ -390,7 +390,9 @@ void Export::exportSTL() {
                 sphere->Update();
                 append->AddInputData(sphere->GetOutput());
             }
-            if (vtkSmartPointer<vtkPolyData> model = SRViewMXModels(view_).worldMeshAtIndex(SRViewMXModels(view_).indexOfImportedActorForDrillGuide())) append->AddInputData(model);
+            const SRViewMXModels modelSlots(view_);
+            if (vtkSmartPointer<vtkPolyData> model = modelSlots.worldMeshAtIndex(modelSlots.indexOfImportedActorForDrillGuide()))
+                append->AddInputData(model);
             append->Update();
             markerModel = append->GetOutput();
             files.push_back(stlFile(modelPath, markerModel));

@@ -52,19 +52,6 @@ QVariantMap* modelsDictionary() {
 
 Files::Files(SRView* view) : view_(view) { Q_ASSERT(view); }
 
-void Files::writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
-                           bool stopWhenCancelled) {
-    for (const MXModelFileSnapshot& snapshot : snapshots) {
-        if (snapshot.path.isEmpty()) continue;
-        vtkSmartPointer<vtkPolyData> world = MXModelFiles::worldMesh(snapshot);
-        std::lock_guard<std::mutex> lock(control.writeMutex);
-        if (stopWhenCancelled && control.cancelled) return;
-        if (MXModelFiles::write(world, snapshot.path))
-            platform::log(QStringLiteral("Saved imported actor at index : %1").arg(snapshot.slot));
-    }
-}
-
-
 void Files::savePathWithPathName(const QString& pathName, int index) {
     savePathWithFileName(QFileInfo(pathName).completeBaseName(), index);
 }
@@ -144,14 +131,15 @@ void Files::saveImportedActorAtIndex(int index) {
     }
     const MXModelFileSnapshot snapshot = modelFileSnapshot(index);
     if (snapshot.path.isEmpty()) return;
-    writeSnapshots({snapshot}, *SRViewMXModels(view_).state().autosave, false);
+    MXModelFiles::writeSnapshots({snapshot}, *SRViewMXModels(view_).state().autosave, false);
 }
 
 void Files::storeMovedModels(const QList<int>& movedSlots) {
     beginModelFileBatch();
     for (int slot : movedSlots) {
         const QString path = modelFilePath(slot);
-        if (!path.isEmpty() && SRViewMXModels(view_).importedActorAtIndex(slot)) giveModelANewFile(slot, MXModelFiles::stemOfModelFile(path), path);
+        if (!path.isEmpty() && SRViewMXModels(view_).importedActorAtIndex(slot))
+            giveModelANewFile(slot, MXModelFiles::stemOfModelFile(path), path);
     }
     endModelFileBatch();
 }
@@ -170,7 +158,8 @@ void Files::giveModelANewFile(int index, const QString& stem, const QString& rep
     if (modelFilePath(index).isEmpty()) {
         // No folder for a new file: the plan goes on naming the file the slot had.
         QVariantMap* dictionary = modelsDictionary();
-        if (dictionary && !replacedFile.isEmpty()) dictionary->insert(MXModelSlots::keyForIndexOfImportedActor(index), replacedFile);
+        if (dictionary && !replacedFile.isEmpty())
+            dictionary->insert(MXModelSlots::keyForIndexOfImportedActor(index), replacedFile);
         return;
     }
     // A slot changed twice in one batch replaces the file it had before the batch.
@@ -256,20 +245,6 @@ void Files::removeFileForImportedActorAtIndex(int index) {
     dictionary->remove(key);
 }
 
-namespace {
-
-// The name of a slot's model in the user's words.
-QString modelName(int slot) {
-    switch (slot) {
-    case MXImportedActorStudyModel: return MXLocalization::localizedString(QStringLiteral("Working Model"));
-    case MXImportedActorWaxUp: return MXLocalization::localizedString(QStringLiteral("Wax-up Model"));
-    case MXImportedActorAntagonist: return MXLocalization::localizedString(QStringLiteral("Antagonist Model"));
-    default: return MXLocalization::localizedString(QStringLiteral("Occlusion"));
-    }
-}
-
-}  // namespace
-
 void Files::restoreImportedActors() {
     QVariantMap* dictionary = modelsDictionary();
     if (!dictionary) return;
@@ -334,7 +309,7 @@ void Files::restoreImportedActors() {
                 : MXLocalization::localizedString(QStringLiteral("The file was kept as %1 in the MAXILLON folder.")).arg(model.keptAs);
         spec.informativeText =
             MXLocalization::localizedString(QStringLiteral("The %1 could not be restored: its model file %2 is damaged."))
-                .arg(modelName(model.slot), model.file) +
+                .arg(MXModelSlots::modelName(model.slot), model.file) +
             QLatin1Char(' ') + kept;
         spec.buttons = QStringList{QStringLiteral("OK")};
         platform::Alert::runModal(spec);

@@ -3,11 +3,9 @@
 // the plan's model dictionary, new files for changed models stored together with the plan, the
 // saves and the restore. Made on the spot on the view, models::Files(view).restoreImportedActors().
 //
-// Main thread only, except writeSnapshots (any thread).
+// Main thread only.
 #include <QList>
 #include <QString>
-
-#include <vector>
 
 #include "plugin/models/logic/MXModelFiles.h"
 
@@ -61,10 +59,6 @@ public:
     // its model file (empty without one). The antagonist is taken in its closed jaw position; the
     // view keeps showing the opening.
     MXModelFileSnapshot modelFileSnapshot(int index);
-    // Writes the snapshots (the worker's and the main thread's saves alike) under the write lock;
-    // nothing once the window began to close when `stopWhenCancelled`.
-    static void writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
-                               bool stopWhenCancelled);
 
 private:
     SRView* view_;

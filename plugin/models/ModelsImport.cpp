@@ -92,7 +92,8 @@ void Import::importSTLForImportedActorAtIndex(int index) {
 }
 
 void Import::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
-    if (SRViewMXModels(view_).importedActorAtIndex(index) && (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
+    if (SRViewMXModels(view_).importedActorAtIndex(index) &&
+        (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
         return;
     importSTLFileIntoSlot(index, resetPosition);
     if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
@@ -259,7 +260,8 @@ bool Import::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool rese
     const bool lock = !resetPosition;
     if (index == MXImportedActorAntagonist || index == SRViewMXModels(view_).indexOfImportedActorForDrillGuide())
         Locks(view_).lockModelAtIndex(MXImportedActorAntagonist, lock);
-    if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp) Locks(view_).lockModelAtIndex(MXImportedActorWaxUp, lock);
+    if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp)
+        Locks(view_).lockModelAtIndex(MXImportedActorWaxUp, lock);
     // 10, 11. Outline and extraction previews.
     if (index < 4) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
     if (index == MXImportedActorStudyModel)
@@ -278,7 +280,8 @@ bool Import::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool rese
 bool Import::allowsChangeForImportedActorAtIndex(int index) {
     const int guideSlot = SRViewMXModels(view_).indexOfImportedActorForDrillGuide();
     const bool carriesGuide =
-        index == guideSlot || (index == MXImportedActorWaxUp && SRViewMXModels(view_).hasStudyModelActor() && Locks(view_).isWaxUpLocked());
+        index == guideSlot ||
+        (index == MXImportedActorWaxUp && SRViewMXModels(view_).hasStudyModelActor() && Locks(view_).isWaxUpLocked());
     MXGuideServices* guides = MXGuideServices::shared();
     const std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
     bool allowed = true;

@@ -92,11 +92,12 @@ QList<int> Placement::turnWithFollowers(int index, double xInDegree, double yInD
         applyTransform(transform, slot);
         followers.append(slot);
     };
-    const bool studyFollows = SRViewMXModels(view_).hasStudyModelActor() && ((index == MXImportedActorWaxUp && waxUpLocked) ||
-                                                       (index == MXImportedActorAntagonist && antagonistLocked));
+    const bool studyFollows = SRViewMXModels(view_).hasStudyModelActor() &&
+                              ((index == MXImportedActorWaxUp && waxUpLocked) || (index == MXImportedActorAntagonist && antagonistLocked));
     const bool groupMoves = index == MXImportedActorStudyModel || studyFollows;
     if (studyFollows) follow(MXImportedActorStudyModel);
-    if (groupMoves && SRViewMXModels(view_).hasWaxUpModelActor() && waxUpLocked && index != MXImportedActorWaxUp) follow(MXImportedActorWaxUp);
+    if (groupMoves && SRViewMXModels(view_).hasWaxUpModelActor() && waxUpLocked && index != MXImportedActorWaxUp)
+        follow(MXImportedActorWaxUp);
     if (groupMoves && SRViewMXModels(view_).hasAntagonistModelActor() && antagonistLocked && index != MXImportedActorAntagonist)
         follow(MXImportedActorAntagonist);
     return followers;

@@ -1,5 +1,13 @@
-// SRViewMXModels: the services of the models, the colours, the jaw, the slots and the locks.
+// SRViewMXModels: the models' services for the other subsystems, the slots and the matching pair.
 #include "plugin/models/SRViewMXModels.h"
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+
+#include "host/surface/SRView.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/ModelsAutosave.h"
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsExport.h"
@@ -10,40 +18,11 @@
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/ModelsSelection.h"
-
-#include <QPointer>
-
-#include <vtkActor.h>
-#include <vtkMatrix4x4.h>
-#include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
-#include <vtkTransform.h>
-
-#include "host/surface/SRView.h"
-#include "platform/Alerts.h"
-#include "platform/Dispatch.h"
-#include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
-#include "plugin/core/MXLocalization.h"
-#include "plugin/core/MXLog.h"
-#include "plugin/models/MXModelsViewState.h"
-#include "plugin/models/ModelsAlerts.h"
-#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/models/SRViewMXClipping.h"
-#include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
-#include "plugin/plan/MXDrillGuide.h"
-#include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
-#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
-#include "plugin/services/MXRunServices.h"
-#include "plugin/view3d/Input.h"
 
 namespace mx {
 

@@ -2,7 +2,8 @@
 // The last check before a mesh is written to a file (STL exports of the guide, the models, the
 // undercut-free model, the iso-surface, the temporary crown, the calibration guide): a mesh with a
 // point whose coordinate is not a finite number is never written, since no printer, CAD program
-// or later import could use it; the export is refused with the reason instead.
+// or later import could use it; the export is refused with the reason instead. Also the name rule
+// of the STL save panels (the extension an STL file gets).
 //
 // Stateless; any thread.
 #include <QString>

@@ -501,4 +501,16 @@ QString MXModelFiles::stemOfModelFile(const QString& path) {
     return match.hasMatch() ? name.mid(match.capturedLength()) : name;
 }
 
+void MXModelFiles::writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
+                                  bool stopWhenCancelled) {
+    for (const MXModelFileSnapshot& snapshot : snapshots) {
+        if (snapshot.path.isEmpty()) continue;
+        vtkSmartPointer<vtkPolyData> world = MXModelFiles::worldMesh(snapshot);
+        std::lock_guard<std::mutex> lock(control.writeMutex);
+        if (stopWhenCancelled && control.cancelled) return;
+        if (MXModelFiles::write(world, snapshot.path))
+            platform::log(QStringLiteral("Saved imported actor at index : %1").arg(snapshot.slot));
+    }
+}
+
 }  // namespace mx

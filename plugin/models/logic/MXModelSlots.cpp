@@ -7,6 +7,7 @@
 
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
 
 namespace mx {
 
@@ -26,6 +27,15 @@ QString MXModelSlots::actorName(int slot) {
                                    "MXSRBiteActor",           "MXSRBooleanObjectAActor", "MXSRBooleanObjectBActor",
                                    "MXSRBooleanObjectCActor"};
     return slot >= 0 && slot < 7 ? QString::fromLatin1(names[slot]) : QString();
+}
+
+QString MXModelSlots::modelName(int slot) {
+    switch (slot) {
+    case MXImportedActorStudyModel: return MXLocalization::localizedString(QStringLiteral("Working Model"));
+    case MXImportedActorWaxUp: return MXLocalization::localizedString(QStringLiteral("Wax-up Model"));
+    case MXImportedActorAntagonist: return MXLocalization::localizedString(QStringLiteral("Antagonist Model"));
+    default: return MXLocalization::localizedString(QStringLiteral("Occlusion"));
+    }
 }
 
 QString MXModelSlots::exportTitleForIndex(int index) {

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed rules of the seven model slots (0 working model, 1 wax-up, 2 antagonist, 3 bite, 4 and
 // 5 boolean objects A and B, 6 boolean result): their colours, actor names, export titles and
-// model file keys, the size a model may have and the surface area of a mesh. No 3D view.
+// model file keys and names in the user's words, the size a model may have and the surface area of a
+// mesh. No 3D view.
 //
 // Stateless; any thread.
 #include <QString>
@@ -22,6 +23,9 @@ struct MXModelSlots {
     static void selectionColor(double rgb[3], int slot);
     // Actor names of the slots ("MXSRStudyModelActor", ...), empty outside 0..6.
     static QString actorName(int slot);
+    // The name of a slot's model in the user's words ("Working Model", ...; "Occlusion" for any
+    // other slot).
+    static QString modelName(int slot);
     // The proposed title of a slot's STL file ("StudyModel", ...).
     static QString exportTitleForIndex(int index);
     // The model file key of slots 0 to 3 ("MXSRTSStudyModelKey", ...); empty otherwise (logged).
