@@ -30,6 +30,8 @@
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/models/logic/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsImport.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "tools/phantom/PhantomScan.h"
 #include "tests/support/BenchFolders.h"
@@ -73,7 +75,7 @@ SRController& controller() {
 }
 
 void BM_ImportDenseScan(benchmark::State& state) {
-    mx::SRViewMXModels models(controller().view());
+    mx::models::Import models(controller().view());
     denseScanPath();  // the file is written before the clock runs
     vtkIdType triangles = 0;
     for (auto _ : state) {
@@ -119,23 +121,22 @@ void BM_ImportStages(benchmark::State& state) {
 BENCHMARK(BM_ImportStages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadSTLFile(benchmark::State& state) {
-    mx::SRViewMXModels models(controller().view());
+    mx::models::Import models(controller().view());
     for (auto _ : state) benchmark::DoNotOptimize(models.readSTLFile(denseScanPath()).Get());
 }
 BENCHMARK(BM_ReadSTLFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AutosaveSnapshot(benchmark::State& state) {
-    mx::SRViewMXModels models(controller().view());
-    vtkSmartPointer<vtkPolyData> mesh = models.readSTLFile(denseScanPath());
+    vtkSmartPointer<vtkPolyData> mesh = mx::models::Import(controller().view()).readSTLFile(denseScanPath());
     for (int slot = 0; slot < 4; ++slot) {
-        models.deleteImportedActorAtIndex(slot, false);
+        mx::models::Import(controller().view()).deleteImportedActorAtIndex(slot, false);
         auto copy = vtkSmartPointer<vtkPolyData>::New();
         copy->DeepCopy(mesh);
-        models.addImportedActorAtIndex(slot, copy, false, QString());
+        mx::models::Import(controller().view()).addImportedActorAtIndex(slot, copy, false, QString());
     }
     for (auto _ : state) {
         std::vector<mx::MXModelFileSnapshot> snapshots;
-        for (int slot = 0; slot < 4; ++slot) snapshots.push_back(models.modelFileSnapshot(slot));
+        for (int slot = 0; slot < 4; ++slot) snapshots.push_back(mx::models::Files(controller().view()).modelFileSnapshot(slot));
         benchmark::DoNotOptimize(snapshots.data());
     }
 }
@@ -143,7 +144,7 @@ BENCHMARK(BM_AutosaveSnapshot)->Unit(benchmark::kMillisecond);
 
 vtkSmartPointer<vtkPolyData> denseMesh() {
     static vtkSmartPointer<vtkPolyData> mesh;
-    if (!mesh) mesh = mx::SRViewMXModels(controller().view()).readSTLFile(denseScanPath());
+    if (!mesh) mesh = mx::models::Import(controller().view()).readSTLFile(denseScanPath());
     return mesh;
 }
 

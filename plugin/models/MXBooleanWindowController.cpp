@@ -22,6 +22,9 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/logic/MXBooleanOperation.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -205,7 +208,7 @@ void MXBooleanWindowController::close() {
 }
 
 bool MXBooleanWindowController::windowShouldClose() {
-    if (srView_) SRViewMXModels(srView_).booleanWindowDidClose();
+    if (srView_) models::Booleans(srView_).booleanWindowDidClose();
     return true;
 }
 
@@ -330,31 +333,31 @@ void MXBooleanWindowController::booleanRadioDidChange(QAbstractButton* radio) {
 }
 
 void MXBooleanWindowController::addObject1() {
-    if (srView_) SRViewMXModels(srView_).importSTLForImportedActorAtIndex(4, false);
+    if (srView_) models::Import(srView_).importSTLForImportedActorAtIndex(4, false);
     booleanOp_->setIsOtherA(hasModel(4));
     configure();
 }
 
 void MXBooleanWindowController::addObject2() {
-    if (srView_) SRViewMXModels(srView_).importSTLForImportedActorAtIndex(5, false);
+    if (srView_) models::Import(srView_).importSTLForImportedActorAtIndex(5, false);
     booleanOp_->setIsOtherB(hasModel(5));
     configure();
 }
 
 void MXBooleanWindowController::deleteObject1() {
-    if (srView_) SRViewMXModels(srView_).deleteImportedActorAtIndex(4, true);
+    if (srView_) models::Import(srView_).deleteImportedActorAtIndex(4, true);
     booleanOp_->setIsOtherA(false);
     configure();
 }
 
 void MXBooleanWindowController::deleteObject2() {
-    if (srView_) SRViewMXModels(srView_).deleteImportedActorAtIndex(5, true);
+    if (srView_) models::Import(srView_).deleteImportedActorAtIndex(5, true);
     booleanOp_->setIsOtherB(false);
     configure();
 }
 
 void MXBooleanWindowController::deleteObject3() {
-    if (srView_) SRViewMXModels(srView_).deleteImportedActorAtIndex(6, true);
+    if (srView_) models::Import(srView_).deleteImportedActorAtIndex(6, true);
     configure();
 }
 
@@ -379,14 +382,14 @@ void MXBooleanWindowController::runBooleanOperation() {
         platform::log(QStringLiteral("Boolean operation already running"));
         return;
     }
-    if (srView_) SRViewMXModels(srView_).generateBoolean();
+    if (srView_) models::Booleans(srView_).generateBoolean();
     configure();
 }
 
 void MXBooleanWindowController::cancelBooleanOperation() { configure(); }
 
 void MXBooleanWindowController::exportBoolean() {
-    if (srView_) SRViewMXModels(srView_).exportModelAtIndex(6);
+    if (srView_) models::Export(srView_).exportModelAtIndex(6);
 }
 
 }  // namespace mx

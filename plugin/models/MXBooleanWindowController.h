@@ -4,7 +4,7 @@
 // each side, in model slots 4 and 5), the operation (union, difference, reverse difference,
 // intersection), shows or hides the extra objects and the result (slot 6), starts the computation
 // and exports or deletes the result. It edits the run's MXBooleanOperation and sends every action
-// to the 3D view's models (SRViewMXModels).
+// to the 3D view's models (models::Booleans, models::Import, models::Export).
 //
 // The radio buttons carry their model slot or operation type as their "tag" property. The eye
 // buttons show the open or the crossed eye of the two image holders: the first for object A's slot,

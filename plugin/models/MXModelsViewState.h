@@ -2,7 +2,7 @@
 // The model slots' state of one 3D view, kept in the view's MXSRViewPlanState: the actors of the
 // seven model slots, the jaw of the working model, the matching pair and the autosave's clock.
 //
-// Main thread only, except where SRViewMXModels says otherwise.
+// Main thread only, except where SRViewMXModels and its roles (models::...) say otherwise.
 #include <array>
 #include <memory>
 #include <optional>
@@ -18,6 +18,8 @@
 
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsJawMovement.h"
 
 class SRView;
 
@@ -56,7 +58,7 @@ struct MXModelsViewState : MXSRViewFeatureState {
     std::optional<double> lastAutoSaveTime;
     // Shared with the autosave's worker: whether one runs and whether its files are still wanted.
     std::shared_ptr<MXModelAutosaveControl> autosave = std::make_shared<MXModelAutosaveControl>();
-    // Models given a new model file that is not written yet (SRViewMXModels::giveModelANewFile),
+    // Models given a new model file that is not written yet (models::Files::giveModelANewFile),
     // with the file each replaces; they are stored when the outermost of the nested batches ends
     // (depth 0: at once).
     struct NewModelFile {
@@ -78,7 +80,7 @@ struct MXModelsViewState : MXSRViewFeatureState {
     // The antagonist's pose when a press in actor mode picked it (its jaw movement), until the
     // release (models::ActorHandlers).
     vtkSmartPointer<vtkMatrix4x4> antagonistPoseAtPress;
-    // How many SRViewMXModels::withJawAtRest calls are running (the outermost moves the jaw).
+    // How many models::JawMovement::withJawAtRest calls are running (the outermost moves the jaw).
     int jawAtRestDepth = 0;
 
 private:

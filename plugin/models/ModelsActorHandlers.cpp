@@ -12,7 +12,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJawMovement.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
@@ -124,7 +124,7 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     MXModelServices* m = models();
     const int slot = slotOf(view, prop);
     if (!m || slot < 0) return false;
-    SRViewMXModels placement(view);
+    models::JawMovement placement(view);
     MXModelsViewState& s = stateOf(view);
     // The antagonist's pose is its jaw movement: what the drag added goes into its mesh at rest.
     if (slot == MXImportedActorAntagonist && s.antagonistPoseAtPress) placement.antagonistDidDrag(s.antagonistPoseAtPress);

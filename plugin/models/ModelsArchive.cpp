@@ -2,6 +2,8 @@
 // antagonist, and the jaw.
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
 
 namespace mx::models {
@@ -11,27 +13,27 @@ namespace {
 void registerEntries() {
     // The locks are always written; a lock the file does not hold is taken off.
     PlanArchiveEntries::add({QStringLiteral("MXLockStudyModelKey"), 100, 90,
-                             [](SRView* view) -> std::optional<QVariant> { return QVariant(SRViewMXModels(view).isStudyModelLocked()); },
+                             [](SRView* view) -> std::optional<QVariant> { return QVariant(models::Locks(view).isStudyModelLocked()); },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 SRViewMXModels(view).lockStudyModel(reader.flag(QStringLiteral("MXLockStudyModelKey")).value_or(false));
+                                 models::Locks(view).lockStudyModel(reader.flag(QStringLiteral("MXLockStudyModelKey")).value_or(false));
                              }});
     PlanArchiveEntries::add({QStringLiteral("MXLockWaxUpKey"), 110, 100,
-                             [](SRView* view) -> std::optional<QVariant> { return QVariant(SRViewMXModels(view).isWaxUpLocked()); },
+                             [](SRView* view) -> std::optional<QVariant> { return QVariant(models::Locks(view).isWaxUpLocked()); },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 SRViewMXModels(view).lockWaxUp(reader.flag(QStringLiteral("MXLockWaxUpKey")).value_or(false));
+                                 models::Locks(view).lockWaxUp(reader.flag(QStringLiteral("MXLockWaxUpKey")).value_or(false));
                              }});
     PlanArchiveEntries::add({QStringLiteral("MXLockAntagonistKey"), 120, 110,
-                             [](SRView* view) -> std::optional<QVariant> { return QVariant(SRViewMXModels(view).isAntagonistLocked()); },
+                             [](SRView* view) -> std::optional<QVariant> { return QVariant(models::Locks(view).isAntagonistLocked()); },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 SRViewMXModels(view).lockAntagonist(reader.flag(QStringLiteral("MXLockAntagonistKey")).value_or(false));
+                                 models::Locks(view).lockAntagonist(reader.flag(QStringLiteral("MXLockAntagonistKey")).value_or(false));
                              }});
     // The jaw is stored as it stands: saving never asks (an undefined jaw is asked for when the user
     // next works with the models). Both keys are read together: the jaw only when it is defined,
     // undefined when the file does not say.
     PlanArchiveEntries::add({QStringLiteral("MXIsMaxillaryUndefinedKey"), 130, 120,
-                             [](SRView* view) -> std::optional<QVariant> { return QVariant(SRViewMXModels(view).getIsMaxillaryUndefined()); },
+                             [](SRView* view) -> std::optional<QVariant> { return QVariant(models::Jaw(view).getIsMaxillaryUndefined()); },
                              [](SRView* view, const ArchiveReader& reader) {
-                                 SRViewMXModels models(view);
+                                 models::Jaw models(view);
                                  if (const std::optional<bool> undefined = reader.flag(QStringLiteral("MXIsMaxillaryUndefinedKey"))) {
                                      models.setIsMaxillaryUndefined(*undefined);
                                      if (!*undefined)

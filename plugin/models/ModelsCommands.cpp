@@ -10,7 +10,16 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsJaw.h"
+#include "plugin/models/ModelsJawMovement.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsPlacement.h"
+#include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -49,13 +58,13 @@ void add(const char* action, std::function<void(SRView*)> run, std::function<boo
 }
 
 // The lock toggles: the opposite of the current lock, then the check mark from the lock as it is now.
-void addLock(const char* action, int slot, bool (SRViewMXModels::*isLocked)() const, void (SRViewMXModels::*lock)(bool),
+void addLock(const char* action, int slot, bool (Locks::*isLocked)() const, void (Locks::*lock)(bool),
              bool (MXModelServices::*isLockedService)(SRView*) const) {
     Command command;
     command.run = [isLocked, lock](CommandContext& context) {
-        SRViewMXModels models(context.view);
-        (models.*lock)(!(models.*isLocked)());
-        if (context.setChecked) context.setChecked((models.*isLocked)());
+        Locks locks(context.view);
+        (locks.*lock)(!(locks.*isLocked)());
+        if (context.setChecked) context.setChecked((locks.*isLocked)());
     };
     command.enabled = slotFilled(slot);
     command.checked = [isLockedService](SRView* view) {
@@ -66,85 +75,85 @@ void addLock(const char* action, int slot, bool (SRViewMXModels::*isLocked)() co
 }
 
 void registerSurfaceAndExports() {
-    add("_clipIsoSurface", [](SRView* view) { SRViewMXModels(view).startClippingPlaneAndClip(); }, always);
-    add("_deleteClippedIsoSurface", [](SRView* view) { SRViewMXModels(view).mx_deleteClippedIsoSurfaceActors(); },
+    add("_clipIsoSurface", [](SRView* view) { SRViewMXClipping(view).startClippingPlaneAndClip(false); }, always);
+    add("_deleteClippedIsoSurface", [](SRView* view) { SRViewMXClipping(view).mx_deleteClippedIsoSurfaceActors(); },
         [](SRView* view) { return SRViewMXAdd(view).mx_isClippedIso0() || SRViewMXAdd(view).mx_isClippedIso1(); });
-    add("_exportIsoAsSTL", [](SRView* view) { SRViewMXModels(view).mx_exportIsoAsSTL(); }, always);
-    add("_exportAsOBJ", [](SRView* view) { SRViewMXModels(view).mx_exportAsOBJ(); }, always);
+    add("_exportIsoAsSTL", [](SRView* view) { models::Export(view).mx_exportIsoAsSTL(); }, always);
+    add("_exportAsOBJ", [](SRView* view) { models::Export(view).mx_exportAsOBJ(); }, always);
 }
 
 void registerSlots() {
     const int study = MXImportedActorStudyModel, waxUp = MXImportedActorWaxUp, antagonist = MXImportedActorAntagonist,
               bite = MXImportedActorBite;
-    add("_importSTL0", [=](SRView* view) { SRViewMXModels(view).importSTLForImportedActorAtIndex(study); });
-    add("_importSTL1", [=](SRView* view) { SRViewMXModels(view).importSTLForImportedActorAtIndex(waxUp); });
-    add("_importSTL2", [=](SRView* view) { SRViewMXModels(view).importSTLForImportedActorAtIndex(antagonist); });
+    add("_importSTL0", [=](SRView* view) { models::Import(view).importSTLForImportedActorAtIndex(study); });
+    add("_importSTL1", [=](SRView* view) { models::Import(view).importSTLForImportedActorAtIndex(waxUp); });
+    add("_importSTL2", [=](SRView* view) { models::Import(view).importSTLForImportedActorAtIndex(antagonist); });
     {
         // The occlusion registration is placed on the plane of the arch curve.
         Command command;
         command.run = [=](CommandContext& context) {
             if (!context.hub || !MXRunServices::of(*context.hub).isCurvedPathAPlaneCurve()) return;
-            SRViewMXModels(context.view).importSTLForImportedActorAtIndex(bite);
+            models::Import(context.view).importSTLForImportedActorAtIndex(bite);
         };
         Commands::add(QStringLiteral("_importBiteModel"), std::move(command));
     }
 
-    add("_deleteImportedActor0", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(study, true); }, slotFilled(study));
-    add("_deleteImportedActor1", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(waxUp, true); }, slotFilled(waxUp));
-    add("_deleteImportedActor2", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(antagonist, true); },
+    add("_deleteImportedActor0", [=](SRView* view) { models::Import(view).deleteImportedActorAtIndex(study, true); }, slotFilled(study));
+    add("_deleteImportedActor1", [=](SRView* view) { models::Import(view).deleteImportedActorAtIndex(waxUp, true); }, slotFilled(waxUp));
+    add("_deleteImportedActor2", [=](SRView* view) { models::Import(view).deleteImportedActorAtIndex(antagonist, true); },
         slotFilled(antagonist));
-    add("_deleteBite", [=](SRView* view) { SRViewMXModels(view).deleteImportedActorAtIndex(bite, true); }, slotFilled(bite));
+    add("_deleteBite", [=](SRView* view) { models::Import(view).deleteImportedActorAtIndex(bite, true); }, slotFilled(bite));
 
     // Flip vertically: half a turn about Y; flip horizontally: half a turn about Z.
-    add("_rotateYImportedObject0", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(study, 180.0, 0.0); }, slotFilled(study));
-    add("_rotateYImportedObject1", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(waxUp, 180.0, 0.0); }, slotFilled(waxUp));
-    add("_rotateYImportedObject2", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(antagonist, 180.0, 0.0); },
+    add("_rotateYImportedObject0", [=](SRView* view) { models::Placement(view).rotateImportedActorAtIndex(study, 180.0, 0.0); }, slotFilled(study));
+    add("_rotateYImportedObject1", [=](SRView* view) { models::Placement(view).rotateImportedActorAtIndex(waxUp, 180.0, 0.0); }, slotFilled(waxUp));
+    add("_rotateYImportedObject2", [=](SRView* view) { models::Placement(view).rotateImportedActorAtIndex(antagonist, 180.0, 0.0); },
         slotFilled(antagonist));
-    add("_rotateZImportedObject0", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(study, 0.0, 180.0); }, slotFilled(study));
-    add("_rotateZImportedObject1", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(waxUp, 0.0, 180.0); }, slotFilled(waxUp));
-    add("_rotateZImportedObject2", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(antagonist, 0.0, 180.0); },
+    add("_rotateZImportedObject0", [=](SRView* view) { models::Placement(view).rotateImportedActorAtIndex(study, 0.0, 180.0); }, slotFilled(study));
+    add("_rotateZImportedObject1", [=](SRView* view) { models::Placement(view).rotateImportedActorAtIndex(waxUp, 0.0, 180.0); }, slotFilled(waxUp));
+    add("_rotateZImportedObject2", [=](SRView* view) { models::Placement(view).rotateImportedActorAtIndex(antagonist, 0.0, 180.0); },
         slotFilled(antagonist));
-    add("_rotate90XStudyModel", [=](SRView* view) { SRViewMXModels(view).rotateImportedActorAtIndex(study, 90.0, 0.0, 0.0); },
+    add("_rotate90XStudyModel", [=](SRView* view) { models::Placement(view).rotateImportedActorAtIndex(study, 90.0, 0.0, 0.0); },
         slotFilled(study));
 
-    add("_exportStudyModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(study); }, slotFilled(study));
-    add("_exportWaxUpModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(waxUp); }, slotFilled(waxUp));
+    add("_exportStudyModel", [=](SRView* view) { models::Export(view).exportModelAtIndex(study); }, slotFilled(study));
+    add("_exportWaxUpModel", [=](SRView* view) { models::Export(view).exportModelAtIndex(waxUp); }, slotFilled(waxUp));
     // The antagonist's file holds it at rest, whatever the articulator shows (its mesh is read with
     // the jaw at rest; the save panel comes with the view as it was).
     add("_exportAntagonistModel",
         [=](SRView* view) {
             SRViewMXModels models(view);
             vtkSmartPointer<vtkPolyData> atRest;
-            models.withJawAtRest([&] { atRest = models.worldMeshAtIndex(antagonist); });
-            if (atRest) models.exportSTLPolydata(atRest, SRViewMXModels::exportTitleForIndex(antagonist));
+            models::JawMovement(view).withJawAtRest([&] { atRest = models.worldMeshAtIndex(antagonist); });
+            if (atRest) models::Export(view).exportSTLPolydata(atRest, MXModelSlots::exportTitleForIndex(antagonist));
         },
         slotFilled(antagonist));
-    add("_exportBiteModel", [=](SRView* view) { SRViewMXModels(view).exportModelAtIndex(bite); }, slotFilled(bite));
+    add("_exportBiteModel", [=](SRView* view) { models::Export(view).exportModelAtIndex(bite); }, slotFilled(bite));
 
-    add("_studyModelSetOrientation", [](SRView* view) { SRViewMXModels(view).studyModelSetOrientation(); }, slotFilled(study));
+    add("_studyModelSetOrientation", [](SRView* view) { models::Jaw(view).studyModelSetOrientation(); }, slotFilled(study));
 
-    addLock("_lockStudyModel", study, &SRViewMXModels::isStudyModelLocked, &SRViewMXModels::lockStudyModel,
+    addLock("_lockStudyModel", study, &models::Locks::isStudyModelLocked, &models::Locks::lockStudyModel,
             &MXModelServices::isStudyModelLocked);
-    addLock("_lockWaxUpModel", waxUp, &SRViewMXModels::isWaxUpLocked, &SRViewMXModels::lockWaxUp, &MXModelServices::isWaxUpLocked);
-    addLock("_lockAntagonistModel", antagonist, &SRViewMXModels::isAntagonistLocked, &SRViewMXModels::lockAntagonist,
+    addLock("_lockWaxUpModel", waxUp, &models::Locks::isWaxUpLocked, &models::Locks::lockWaxUp, &MXModelServices::isWaxUpLocked);
+    addLock("_lockAntagonistModel", antagonist, &models::Locks::isAntagonistLocked, &models::Locks::lockAntagonist,
             &MXModelServices::isAntagonistLocked);
 
-    add("_loadBoolean", [](SRView* view) { SRViewMXModels(view).loadMXBoolean(); }, always);
+    add("_loadBoolean", [](SRView* view) { models::Booleans(view).loadMXBoolean(); }, always);
     // The wax-up minus the working model, offered for export (no menu item: reached by its action).
-    add("_differenceWaxUpStudyModel", [](SRView* view) { SRViewMXModels(view).differenceWaxUpModelStudyModel(); });
+    add("_differenceWaxUpStudyModel", [](SRView* view) { models::Booleans(view).differenceWaxUpModelStudyModel(); });
 }
 
 void registerMatching() {
     add("_matchStudyModelOnIsoSurface",
         [](SRView* view) {
-            if (!SRViewMXModels(view).allowsChangeForImportedActorAtIndex(MXImportedActorStudyModel)) return;
+            if (!models::Import(view).allowsChangeForImportedActorAtIndex(MXImportedActorStudyModel)) return;
             SRViewMXModels(view).setICPMode(0);
             SRViewMXAdd(view).mx_setMode(kMatchingMode);
         },
         [](SRView* view) { return holds(view, MXImportedActorWaxUp) || holds(view, MXImportedActorStudyModel); });
     add("_matchWaxUpOnStudyModel",
         [](SRView* view) {
-            if (!SRViewMXModels(view).allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp)) return;
+            if (!models::Import(view).allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp)) return;
             SRViewMXModels(view).setICPMode(1);
             SRViewMXAdd(view).mx_setMode(kMatchingMode);
         },

@@ -33,6 +33,11 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsJawMovement.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsMeshes.h"
+#include "plugin/models/ModelsSelection.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -507,7 +512,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
         vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist);
         vtkPolyData* antagonistAtRest = meshOfActor(antagonist);
         vtkSmartPointer<vtkTransform> antagonistMove;
-        if (antagonistAtRest && models.isAntagonistLocked()) {
+        if (antagonistAtRest && models::Locks(view_).isAntagonistLocked()) {
             vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
             vtkNew<vtkActor> slid;
             slid->SetOrigin(antagonist->GetOrigin());
@@ -519,45 +524,45 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
             antagonistMove->SetMatrix(slid->GetMatrix());
             antagonistMove->Concatenate(fit);
         }
-        models.setPolyData(moved, MXImportedActorStudyModel);
-        models.unselectImportedActorAtIndex(MXImportedActorStudyModel);
+        models::Meshes(view_).setPolyData(moved, MXImportedActorStudyModel);
+        models::Selection(view_).unselectImportedActorAtIndex(MXImportedActorStudyModel);
         matched.append(MXImportedActorStudyModel);
-        if (models.hasWaxUpModelActor() && models.isWaxUpLocked()) {
-            models.setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
-            models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
+        if (models.hasWaxUpModelActor() && models::Locks(view_).isWaxUpLocked()) {
+            models::Meshes(view_).setPolyData(transformed(models.worldMeshAtIndex(MXImportedActorWaxUp), fit), MXImportedActorWaxUp);
+            models::Selection(view_).unselectImportedActorAtIndex(MXImportedActorWaxUp);
             matched.append(MXImportedActorWaxUp);
         }
         if (antagonistMove) {
-            models.setPolyData(transformed(antagonistAtRest, antagonistMove), MXImportedActorAntagonist);
+            models::Meshes(view_).setPolyData(transformed(antagonistAtRest, antagonistMove), MXImportedActorAntagonist);
             matched.append(MXImportedActorAntagonist);
             // The view shows it with the jaw where the articulator has it.
-            models.applyJawMovements();
+            models::JawMovement(view_).applyJawMovements();
         }
-        models.lockStudyModel(true);
+        models::Locks(view_).lockStudyModel(true);
         break;
     }
     case 1:
-        models.setPolyData(moved, MXImportedActorWaxUp);
-        models.unselectImportedActorAtIndex(MXImportedActorWaxUp);
-        models.lockWaxUp(true);
+        models::Meshes(view_).setPolyData(moved, MXImportedActorWaxUp);
+        models::Selection(view_).unselectImportedActorAtIndex(MXImportedActorWaxUp);
+        models::Locks(view_).lockWaxUp(true);
         matched.append(MXImportedActorWaxUp);
         break;
     case 2:
-        models.setPolyData(moved, MXImportedActorBite);
+        models::Meshes(view_).setPolyData(moved, MXImportedActorBite);
         matched.append(MXImportedActorBite);
         break;
     case 3:
         // Matched onto the occlusion, the antagonist is where it rests with the jaw closed; the
         // view shows it moved by the articulator's jaw movement from there.
-        models.setPolyData(moved, MXImportedActorAntagonist);
-        models.lockAntagonist(true);
+        models::Meshes(view_).setPolyData(moved, MXImportedActorAntagonist);
+        models::Locks(view_).lockAntagonist(true);
         matched.append(MXImportedActorAntagonist);
-        models.applyJawMovements();
+        models::JawMovement(view_).applyJawMovements();
         break;
     default: break;
     }
     // The matched models are stored at once, together.
-    models.storeMovedModels(matched);
+    models::Files(view_).storeMovedModels(matched);
     // 12.
     view3d::SectionCuts(view_).deleteOutlineForModelAtIndex(source);
     return {};

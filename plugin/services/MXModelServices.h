@@ -70,7 +70,7 @@ public:
     // Puts `polyData` into the slot (refused without polygons or when too big, with an alert). An
     // occupied slot's model goes only once the new one exists; with `askReplacement` the user is
     // asked first, without it the caller has asked already. True when the mesh is in the slot
-    // (SRViewMXModels::addImportedActorAtIndex).
+    // (models::Import::addImportedActorAtIndex).
     virtual bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition,
                                          const QString& pathName, bool askReplacement = true) {
         (void)view; (void)slot; (void)polyData; (void)resetPosition; (void)pathName; (void)askReplacement;

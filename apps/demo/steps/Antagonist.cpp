@@ -12,6 +12,7 @@
 
 #include "apps/demo/steps/Demo.h"
 #include "host/surface/SRView.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/models/SRViewMXModels.h"
 
 namespace mxdemo {
@@ -21,8 +22,8 @@ bool importAntagonist(Demo& demo, SRView* view) {
     if (models.importedActorAtIndex(mx::MXImportedActorAntagonist)) return true;
     const QDir sample(demo.options.sample);
     const QString file = sample.filePath(QStringLiteral("antagonist.stl"));
-    vtkSmartPointer<vtkPolyData> antagonist = QFile::exists(file) ? models.readSTLFile(file) : nullptr;
-    if (!antagonist || !models.addImportedActorAtIndex(mx::MXImportedActorAntagonist, antagonist, false, file)) {
+    vtkSmartPointer<vtkPolyData> antagonist = QFile::exists(file) ? mx::models::Import(view).readSTLFile(file) : nullptr;
+    if (!antagonist || !mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorAntagonist, antagonist, false, file)) {
         say(QStringLiteral("  *** no antagonist scan (%1)").arg(file));
         return false;
     }

@@ -9,6 +9,7 @@
 #include "apps/demo/steps/Demo.h"
 #include "host/surface/SRView.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/models/ModelsExport.h"
 #include "plugin/models/SRViewMXModels.h"
 
 namespace mxdemo {
@@ -21,7 +22,7 @@ bool writeDrillReport(Demo& demo, const QDir& out) {
         demo.filter->openSRViewer();
         settle();
     }
-    if (SRView* view = demo.filter->getSRView()) mx::SRViewMXModels(view).exportDrillGuideReportToPath(report);
+    if (SRView* view = demo.filter->getSRView()) mx::models::Export(view).exportDrillGuideReportToPath(report);
     if (!QFile::exists(report)) {
         say(QStringLiteral("  *** no drill report: %1").arg(report));
         return false;

@@ -38,6 +38,7 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/models/ModelsExport.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -267,7 +268,7 @@ bool guideBuild(Demo& demo, const QDir& out) {
     for (const QString& old : {stl, out.filePath(QStringLiteral("guide.pdf")), out.filePath(QStringLiteral("guide_studymodel.stl"))})
         QFile::remove(old);
     demo.answers.folder = stl;
-    mx::SRViewMXModels(view).exportSTL();
+    mx::models::Export(view).exportSTL();
     demo.answers.folder.clear();
     bool ok = QFile::exists(stl) && QFile::exists(out.filePath(QStringLiteral("guide.pdf")));
     say(ok ? QStringLiteral("  guide: %1 (drill report guide.pdf beside it)").arg(stl) : QStringLiteral("  *** the guide was not exported"));

@@ -11,6 +11,7 @@
 #include "apps/demo/steps/Pictures.h"
 #include "host/surface/SRView.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/models/SRViewMXModels.h"
 
 namespace mxdemo {
@@ -24,7 +25,7 @@ bool importScan(Demo& demo, const QString& picture) {
         say(QStringLiteral("  *** no 3D view or no scan (%1)").arg(scan));
         return false;
     }
-    mx::SRViewMXModels models(view);
+    mx::models::Import models(view);
     vtkSmartPointer<vtkPolyData> mesh = models.readSTLFile(scan);
     if (!mesh || !models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mesh, false, scan)) return false;
     say(QStringLiteral("  %1 triangles in the working-model slot").arg(mesh->GetNumberOfPolys()));

@@ -19,6 +19,7 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -69,13 +70,13 @@ bool matchScan(Demo& demo, const QString& picture) {
     window->matchButton2()->click();
     say(QStringLiteral("  matched in %1 s; working model locked: %2")
             .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2)
-            .arg(mx::SRViewMXModels(view).isStudyModelLocked() ? QStringLiteral("yes") : QStringLiteral("no")));
+            .arg(mx::models::Locks(view).isStudyModelLocked() ? QStringLiteral("yes") : QStringLiteral("no")));
     window->cancel();
     add.setOpacityPresetDefault();
     settle();
-    if (picture.isEmpty()) return mx::SRViewMXModels(view).isStudyModelLocked();
+    if (picture.isEmpty()) return mx::models::Locks(view).isStudyModelLocked();
     const bool saved = savePlanningViewPicture(demo, picture);
-    return saved && mx::SRViewMXModels(view).isStudyModelLocked();
+    return saved && mx::models::Locks(view).isStudyModelLocked();
 }
 
 }  // namespace mxdemo

@@ -13,6 +13,7 @@
 #include "apps/demo/steps/Pictures.h"
 #include "host/surface/SRView.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/models/ModelsExport.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/TeethWaxUp.h"
@@ -25,7 +26,7 @@ namespace {
 bool exportMesh(Demo& demo, SRView* view, vtkPolyData* mesh, const QString& title, const QString& path) {
     QFile::remove(path);
     demo.answers.folder = path;
-    mx::SRViewMXModels(view).exportSTLPolydata(mesh, title);
+    mx::models::Export(view).exportSTLPolydata(mesh, title);
     demo.answers.folder.clear();
     const bool ok = QFile::exists(path);
     say(ok ? QStringLiteral("  STL: %1").arg(path) : QStringLiteral("  *** not exported: %1").arg(path));

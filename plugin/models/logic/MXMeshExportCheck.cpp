@@ -1,5 +1,7 @@
 #include "plugin/models/logic/MXMeshExportCheck.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 #include <vtkPoints.h>
@@ -19,6 +21,14 @@ QString MXMeshExportCheck::whyNotWritable(vtkPolyData* mesh) {
     }
     if (bad == 0) return QString();
     return QStringLiteral("the mesh has %1 points whose coordinates are not finite numbers").arg(bad);
+}
+
+QString MXMeshExportCheck::stlPathForChosenPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty()) return path + QStringLiteral(".stl");
+    if (suffix == QLatin1String("stl")) return path;
+    return path.left(path.size() - suffix.size()) + QStringLiteral("stl");
 }
 
 }  // namespace mx

@@ -2,7 +2,8 @@
 // The last check before a mesh is written to a file (STL exports of the guide, the models, the
 // undercut-free model, the iso-surface, the temporary crown, the calibration guide): a mesh with a
 // point whose coordinate is not a finite number is never written, since no printer, CAD program
-// or later import could use it; the export is refused with the reason instead.
+// or later import could use it; the export is refused with the reason instead. Also the name rule
+// of the STL save panels (the extension an STL file gets).
 //
 // Stateless; any thread.
 #include <QString>
@@ -16,6 +17,9 @@ struct MXMeshExportCheck {
     // whose coordinates are not finite numbers". A null mesh or one without points passes (the
     // writers decide what to do with it).
     static QString whyNotWritable(vtkPolyData* mesh);
+    // The extension rule of the STL save panels: ".stl" appended when there is none, any other
+    // extension replaced.
+    static QString stlPathForChosenPath(const QString& path);
 };
 
 }  // namespace mx

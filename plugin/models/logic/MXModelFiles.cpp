@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -489,6 +490,27 @@ QString MXModelFiles::keepAside(const QString& path, const QDateTime& date) {
     }
     platform::log(QStringLiteral("damaged model file kept as %1").arg(QFileInfo(aside).fileName()));
     return aside;
+}
+
+QString MXModelFiles::stemOfModelFile(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QLatin1String(".mdl"))) name.chop(4);
+    // "<14 digits>-" first.
+    static const QRegularExpression dated(QStringLiteral("^[0-9]{14}-"));
+    const QRegularExpressionMatch match = dated.match(name);
+    return match.hasMatch() ? name.mid(match.capturedLength()) : name;
+}
+
+void MXModelFiles::writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
+                                  bool stopWhenCancelled) {
+    for (const MXModelFileSnapshot& snapshot : snapshots) {
+        if (snapshot.path.isEmpty()) continue;
+        vtkSmartPointer<vtkPolyData> world = MXModelFiles::worldMesh(snapshot);
+        std::lock_guard<std::mutex> lock(control.writeMutex);
+        if (stopWhenCancelled && control.cancelled) return;
+        if (MXModelFiles::write(world, snapshot.path))
+            platform::log(QStringLiteral("Saved imported actor at index : %1").arg(snapshot.slot));
+    }
 }
 
 }  // namespace mx

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
@@ -85,12 +86,19 @@ public:
     static QString uniquePath(const QString& folder, const QDateTime& date, const QString& stem, const QStringList& taken);
     // The date part alone ("yyyyMMddHHmmss", ASCII digits).
     static QString dateStamp(const QDateTime& date);
+    // The stem of a model file name ("20240102030405-Scan 1.mdl" gives "Scan 1").
+    static QString stemOfModelFile(const QString& path);
     // The snapshot's mesh with its matrix applied (a new mesh).
     static vtkSmartPointer<vtkPolyData> worldMesh(const MXModelFileSnapshot& snapshot);
     // The text of a model file holding `worldMesh`, digest line included; empty on failure.
     static QByteArray text(vtkPolyData* worldMesh);
     // Writes a world mesh as a model file, atomically; false on failure (logged).
     static bool write(vtkPolyData* worldMesh, const QString& path);
+    // Writes the snapshots' world meshes to their files (the worker's autosave and the main thread's
+    // saves alike), each under the control's write lock; nothing more once the window began to
+    // close when `stopWhenCancelled`. Snapshots without a path are skipped.
+    static void writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
+                               bool stopWhenCancelled);
     // Checks and parses the text of a model file, then cleans the mesh (coincident points merged).
     static MXModelFileContents parse(const QByteArray& text);
     // Reads a model file (regular files only; never blocks on a pipe or a device) and parses it.

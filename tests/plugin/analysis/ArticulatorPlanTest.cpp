@@ -16,6 +16,7 @@
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
 
@@ -33,7 +34,7 @@ QVariantList storedList(double opening) {
 TEST_F(ArticulatorPlan, StoredValuesMoveTheAntagonistOrChangeNothing) {
     startWith3DView();
     SRView* view = filter->getSRView();
-    mx::SRViewMXModels(view).setIsMaxillary(false);
+    mx::models::Jaw(view).setIsMaxillary(false);
     ASSERT_TRUE(mxtest::putModel(view, 2));
     mx::SRViewMXArticulator articulator(view);
     ASSERT_EQ(filter->articulator(), articulator.getArticulator());

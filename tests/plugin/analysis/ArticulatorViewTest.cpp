@@ -28,6 +28,8 @@
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsJaw.h"
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/view3d/MX3DPointTool.h"
@@ -54,7 +56,7 @@ protected:
     void SetUp() override {
         controller = mxtest::blockController();
         view = controller->view();
-        mx::SRViewMXModels(view).setIsMaxillary(false);
+        mx::models::Jaw(view).setIsMaxillary(false);
         ASSERT_TRUE(mxtest::putModel(view, 2));
         articulator().loadMXArticulator();
         ASSERT_NE(model(), nullptr);
@@ -286,7 +288,7 @@ TEST_F(ArticulatorView, TypedValuesTakeTheRangeOfTheirControlOnEitherJaw) {
     };
     for (const bool maxilla : {false, true}) {
         SCOPED_TRACE(maxilla ? "maxilla" : "mandible");
-        mx::SRViewMXModels(view).setIsMaxillary(maxilla);
+        mx::models::Jaw(view).setIsMaxillary(maxilla);
         MXArticulatorWindowController* window = start();
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(model()->isMaxillary(), maxilla);
@@ -359,7 +361,7 @@ TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mx::SRViewMXModels(view).setIsMaxillary(c.maxillary);
+        mx::models::Jaw(view).setIsMaxillary(c.maxillary);
         MXArticulatorWindowController* window = start();
         ASSERT_NE(window, nullptr);
         if (c.picked) {
@@ -401,7 +403,7 @@ TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
     vtkNew<vtkMatrix4x4> openMatrix;
     openMatrix->DeepCopy(antagonist()->GetMatrix());
 
-    const mx::MXModelFileSnapshot snapshot = mx::SRViewMXModels(view).modelFileSnapshot(2);
+    const mx::MXModelFileSnapshot snapshot = mx::models::Files(view).modelFileSnapshot(2);
     ASSERT_TRUE(snapshot.matrix);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(snapshot.matrix->GetElement(i, j), i == j ? 1.0 : 0.0, 1e-12) << i << "," << j;

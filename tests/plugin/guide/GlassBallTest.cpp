@@ -34,6 +34,8 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -79,8 +81,8 @@ protected:
         view = filter->getSRView();
         ASSERT_NE(view, nullptr);
         SRViewMXModels models(view);
-        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
-        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
+        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+        ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
         MXModelServices::shared()->setIsMaxillary(view, false);
         MXGuideServices::shared()->deleteSurfacesVolumeData(view);
         filter->transverseViewDataDic().clear();
@@ -424,7 +426,7 @@ TEST_F(GlassBallView, TheBuildCutsThePocketsAndTheExportWritesTheBalls) {
 
     const QString chosen = mxtest::homePath(QStringLiteral("markers.stl"));
     mxtest::expectSavePanel().choose(chosen);
-    SRViewMXModels(view).exportSTL();
+    models::Export(view).exportSTL();
     const QString beside = mxtest::homePath(QStringLiteral("markers_studymodel.stl"));
     ASSERT_TRUE(QFile::exists(beside));
     auto reader = vtkSmartPointer<vtkSTLReader>::New();

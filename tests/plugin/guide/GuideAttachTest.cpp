@@ -17,7 +17,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
 #include "plugin/services/MXGuideServices.h"
@@ -41,14 +41,14 @@ protected:
         PluginRunTest::SetUp();
         startWith3DView();
         view = filter->getSRView();
-        mx::SRViewMXModels(view).setIsMaxillaryUndefined(false);
+        mx::models::Jaw(view).setIsMaxillaryUndefined(false);
     }
     void restart() {
         stop();
         start();
         view = filter->getSRView();
         ASSERT_NE(view, nullptr);
-        mx::SRViewMXModels(view).setIsMaxillaryUndefined(false);
+        mx::models::Jaw(view).setIsMaxillaryUndefined(false);
     }
     mx::SRViewMXDrillGuide guides() const { return mx::SRViewMXDrillGuide(view); }
     mx::MXActorArray& markers() const { return mx::SRViewMXAdd(view).getActors()->part<mx::guide::ActorSet>().nodeActors; }

@@ -44,6 +44,7 @@
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -710,7 +711,7 @@ TEST_F(GuideBuildWindow, TheBuildPressRunsTheDriversChecks) {
     // No node and no model: nothing to rest on, nothing starts (the preview arch goes with the
     // nodes).
     guide::Actors(view).removeAllNodes();
-    SRViewMXModels(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+    models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
     ASSERT_EQ(SRViewMXModels(view).importedActorAtIndex(MXImportedActorStudyModel), nullptr);
     platform::LogCapture log;
     guide::Preview(view).generate(false);
@@ -787,7 +788,7 @@ double area(vtkPolyData* mesh) {
 // The build rests on the palate only while the window's palatal check box is on: a wide maxillary
 // model with a U of nodes under it, whose inside the guide's band does not reach.
 TEST_F(GuideBuildMaxilla, ThePalateIsPartOfTheBuildOnlyWhenThePalatalBoxIsOn) {
-    SRViewMXModels models(view);
+    models::Import models(view);
     models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
     ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-30, 30, -25, 25, 0, 8),
                                                false, QString()));

@@ -35,7 +35,6 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
-#include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/plan/MXDrillSleeve.h"

@@ -14,7 +14,6 @@
 #include "platform/Log.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
 #include "plugin/view3d/MXSRViewActors.h"

@@ -24,6 +24,7 @@
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
@@ -73,8 +74,8 @@ TEST_F(GuidePreviewBox, TheArchFollowsTheBoxInsideItsClipBoxesWithTheSleeveHoleO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.maxillary ? "maxilla" : "mandible");
         SRViewMXModels models(view);
-        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
-        ASSERT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-20, 20, -8, 8, kBottom, kTop), false, QString()));
+        if (models.importedActorAtIndex(MXImportedActorStudyModel)) models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+        ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-20, 20, -8, 8, kBottom, kTop), false, QString()));
         MXModelServices::shared()->setIsMaxillary(view, c.maxillary);
         MXGuideServices::shared()->deleteSurfacesVolumeData(view);
 

@@ -33,7 +33,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
@@ -101,7 +101,7 @@ protected:
     }
 
     void addBox() {
-        ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-20, 20, -8, 8, 0, kTop),
+        ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-20, 20, -8, 8, 0, kTop),
                                                                  false, QString()));
     }
     // A tooth-supported guide in its design mode with nodes on the box's top at these x.
@@ -352,7 +352,7 @@ TEST_F(GuidePreviewRun, TheVolumeIsMadeFromTheSurfaceTheGuideRestsOn) {
         EXPECT_FALSE(source.maxillary);
     }
     // Only a wax-up: its mesh, with the actor's matrix.
-    ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorWaxUp, mxtest::denseBoxMesh(0, 4, 0, 4, 0, 4), false,
+    ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorWaxUp, mxtest::denseBoxMesh(0, 4, 0, 4, 0, 4), false,
                                                              QString()));
     vtkActor* waxUp = MXModelServices::shared()->importedActorAtIndex(view, MXImportedActorWaxUp);
     ASSERT_NE(waxUp, nullptr);
@@ -399,7 +399,7 @@ TEST_F(GuidePreviewRun, TheVolumeIsMadeFromTheSurfaceTheGuideRestsOn) {
 // nodes on a plate; the arch reaches over the middle of the plate inside the U, far from the band
 // along the nodes, only then. The view's flag decides for either jaw.
 TEST_F(GuidePreviewRun, ThePalateIsCoveredOnlyWhileThePalatalSupportIsOn) {
-    ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-35, 35, -10, 40, 0, kTop),
+    ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-35, 35, -10, 40, 0, kTop),
                                                              false, QString()));
     std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
     g->setType(MXDrillGuideTypeToothSupported);

@@ -26,7 +26,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideUndercuts.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -94,7 +94,7 @@ protected:
     vtkActor* undercutModel() const { return actor(MXSRUndercutsActor); }
     vtkActor* grid() const { return actor("MXSRSagittalInsertionGridActor"); }
     void addBox() {
-        ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-6, 6, -4, 4, 0, 5),
+        ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-6, 6, -4, 4, 0, 5),
                                                                  false, QString()));
     }
     void runAll() {

@@ -37,7 +37,7 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
@@ -689,7 +689,7 @@ TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide)
     const char* controls[] = {"substractAntagonistButton", "smoothAntagonistButton", "displayScalarDistanceButton"};
     window->configure();
     for (const char* name : controls) EXPECT_FALSE(on(name)) << "no antagonist " << name;
-    ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorAntagonist, mxtest::boxMesh(-14, 14, -6, 6, 12, 16), false, QString()));
+    ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorAntagonist, mxtest::boxMesh(-14, 14, -6, 6, 12, 16), false, QString()));
     window->configure();
     for (const char* name : controls) EXPECT_FALSE(on(name)) << "implant in the guide " << name;
     // Only an implant the guide leaves out: the subtraction is offered; smoothing once it is on.

@@ -30,6 +30,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/NodePicking.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -290,7 +291,7 @@ protected:
         guide = std::make_shared<MXDrillGuide>();
         guide->setType(mx::MXDrillGuideTypeToothSupported);
         mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
-        mx::SRViewMXModels(view).setIsMaxillaryUndefined(false);
+        mx::models::Jaw(view).setIsMaxillaryUndefined(false);
         filter->undoManager()->clearRegistrations();
     }
     void pickWithTool(long mode, const double p[3]) {
@@ -343,13 +344,13 @@ TEST_F(GuideToolPicks, ToothSupportedNodesAreTakenOnTheWorkingModel) {
 // Without a working model the wax-up carries the guide; while the jaw is undefined the pick asks it.
 TEST_F(GuideToolPicks, WithOnlyTheWaxUpTheNodesGoOnTheWaxUpAndTheJawIsAsked) {
     ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(20, 30, 0, 8, 0, 6)));
-    mx::SRViewMXModels(view).setIsMaxillaryUndefined(true);
+    mx::models::Jaw(view).setIsMaxillaryUndefined(true);
     const double onWaxUp[3] = {25, 4, 6};
     mxtest::expectAlert().message(QStringLiteral("Working Model Orientation Undefined")).press(QStringLiteral("Maxillary"));
     pickWithTool(mx::MXSRModeToothSupportedDrillGuide, onWaxUp);
     EXPECT_EQ(guide->nodeCount(), 1);
     EXPECT_EQ(markers().size(), 1);
-    EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillaryUndefined());
+    EXPECT_FALSE(mx::models::Jaw(view).getIsMaxillaryUndefined());
     // The wax-up alone: a point on the empty working model's place is off.
     const double elsewhere[3] = {5, 4, 6};
     pickWithTool(mx::MXSRModeToothSupportedDrillGuide, elsewhere);
@@ -405,7 +406,7 @@ TEST_F(GuideToolPicks, OtherModesTakeTheNodeOnTheBoneSurface) {
     const double homogeneous[4] = {local[0], local[1], local[2], 1.0};
     bone->GetMatrix()->MultiplyPoint(homogeneous, world);
     mx::view3d::Opacity::set(view, QStringLiteral("guide"), 0.9);
-    mx::SRViewMXModels(view).setIsMaxillaryUndefined(true);  // would ask if it were asked
+    mx::models::Jaw(view).setIsMaxillaryUndefined(true);  // would ask if it were asked
     pickWithTool(mx::MXSRModeBoneSupportedDrillGuide, world);
     EXPECT_EQ(guide->nodeCount(), 1);
     EXPECT_EQ(markers().size(), 1);

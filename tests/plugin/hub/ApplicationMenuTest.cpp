@@ -36,6 +36,10 @@
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsJaw.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -659,12 +663,12 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
          }},
         {"_exportIsoAsSTL", [] {}, nullptr, "save"},
         {"_exportAsOBJ", [] {}, nullptr, "save"},
-        {"_studyModelSetOrientation", [&] { EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillaryUndefined()); EXPECT_FALSE(mx::SRViewMXModels(view).getIsMaxillary()); },
+        {"_studyModelSetOrientation", [&] { EXPECT_FALSE(mx::models::Jaw(view).getIsMaxillaryUndefined()); EXPECT_FALSE(mx::models::Jaw(view).getIsMaxillary()); },
          nullptr, "Mandibular"},
         {"_loadBoolean", [&] {
-             ASSERT_NE(mx::SRViewMXModels(view).booleanWindowController(), nullptr);
-             EXPECT_TRUE(mx::SRViewMXModels(view).booleanWindowController()->window()->isVisible());
-             mx::SRViewMXModels(view).closeBooleanWindow();
+             ASSERT_NE(mx::models::Booleans(view).booleanWindowController(), nullptr);
+             EXPECT_TRUE(mx::models::Booleans(view).booleanWindowController()->window()->isVisible());
+             mx::models::Booleans(view).closeBooleanWindow();
          }},
         {"_calibrationDrillGuide", [&] { EXPECT_FALSE(mx::guide::Calibration(view).isRunning()); }, nullptr, "Cancel"},
         {"_add3DTooth", [&] {
@@ -712,7 +716,7 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
 
     // The articulator without both models: the notice, then the articulator's window all the same.
     {
-        mx::SRViewMXModels(view).setIsMaxillary(false);
+        mx::models::Jaw(view).setIsMaxillary(false);
         mxtest::expectAlert().message(QStringLiteral("Model required")).press(QStringLiteral("OK"));
         filter->menu().runCommand(QStringLiteral("_showArticulator"));
         mx::MXArticulatorWindowController* window = mx::SRViewMXArticulator(view).articulatorWindowController();
@@ -729,9 +733,9 @@ TEST_F(ApplicationMenu, FlipAndTurnCommandsTurnTheirModelAboutTheirAxis) {
     startWith3DWindow();
     mx::SRViewMXModels models(view);
     for (int slot = 0; slot < 3; ++slot)
-        ASSERT_TRUE(models.addImportedActorAtIndex(slot, mxtest::boxMesh(2.0 * slot, 12.0 + slot, -3, 5, 1, 7 + slot), false, QString()));
-    models.lockWaxUp(false);
-    models.lockAntagonist(false);
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(slot, mxtest::boxMesh(2.0 * slot, 12.0 + slot, -3, 5, 1, 7 + slot), false, QString()));
+    mx::models::Locks(view).lockWaxUp(false);
+    mx::models::Locks(view).lockAntagonist(false);
     filter->configureMenuItems();
     auto pointsOf = [&](int slot) {
         std::vector<std::array<double, 3>> points;
@@ -792,17 +796,17 @@ TEST_F(ApplicationMenu, LockItemsToggleTheLockAndTheirCheckMark) {
         std::function<bool()> locked;
     };
     const Lock locks[] = {
-        {"_SRStudyModelLockMenuItem", "_lockStudyModel", [&] { return mx::SRViewMXModels(view).isStudyModelLocked(); }},
-        {"_SRWaxUpLockMenuItem", "_lockWaxUpModel", [&] { return mx::SRViewMXModels(view).isWaxUpLocked(); }},
+        {"_SRStudyModelLockMenuItem", "_lockStudyModel", [&] { return mx::models::Locks(view).isStudyModelLocked(); }},
+        {"_SRWaxUpLockMenuItem", "_lockWaxUpModel", [&] { return mx::models::Locks(view).isWaxUpLocked(); }},
         {"_SRAntagonistLockMenuItem", "_lockAntagonistModel",
-         [&] { return mx::SRViewMXModels(view).isAntagonistLocked(); }},
+         [&] { return mx::models::Locks(view).isAntagonistLocked(); }},
     };
     // An empty slot is never locked: each slot holds a model.
     for (int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp, mx::MXImportedActorAntagonist}) {
         vtkNew<vtkSphereSource> sphere;
         sphere->SetRadius(5.0);
         sphere->Update();
-        ASSERT_TRUE(mx::SRViewMXModels(view).addImportedActorAtIndex(slot, sphere->GetOutput(), false, QStringLiteral("sphere.stl")));
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(slot, sphere->GetOutput(), false, QStringLiteral("sphere.stl")));
     }
     for (const Lock& lock : locks) {
         SCOPED_TRACE(lock.reference);

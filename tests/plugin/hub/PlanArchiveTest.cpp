@@ -18,6 +18,9 @@
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsJaw.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -84,19 +87,18 @@ TEST_F(PlanArchive, The3DObjectsComeBackWhenThe3DViewIsConfigured) {
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
     // A working model (with its model file) to lock.
-    ASSERT_TRUE(mx::SRViewMXModels(filter->getSRView())
+    ASSERT_TRUE(mx::models::Import(filter->getSRView())
                     .addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
-    mx::SRViewMXModels(filter->getSRView()).lockStudyModel(true);
-    mx::SRViewMXModels(filter->getSRView()).setIsMaxillary(true);
+    mx::models::Locks(filter->getSRView()).lockStudyModel(true);
+    mx::models::Jaw(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
     stop();
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
-    mx::SRViewMXModels add(filter->getSRView());
-    EXPECT_TRUE(add.isStudyModelLocked());
-    EXPECT_FALSE(add.isWaxUpLocked());
-    EXPECT_FALSE(add.getIsMaxillaryUndefined());
-    EXPECT_TRUE(add.getIsMaxillary());
+    EXPECT_TRUE(mx::models::Locks(filter->getSRView()).isStudyModelLocked());
+    EXPECT_FALSE(mx::models::Locks(filter->getSRView()).isWaxUpLocked());
+    EXPECT_FALSE(mx::models::Jaw(filter->getSRView()).getIsMaxillaryUndefined());
+    EXPECT_TRUE(mx::models::Jaw(filter->getSRView()).getIsMaxillary());
     const QVariantList points = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points.front().value<platform::Point3D>(), (platform::Point3D{1, 2, 3}));
@@ -121,10 +123,9 @@ QVariantList points3D(std::initializer_list<platform::Point3D> points) {
 }
 
 void fillEvery3DObject(SRView* view) {
-    mx::SRViewMXModels models(view);
-    ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
-    models.lockStudyModel(true);
-    models.setIsMaxillary(false);
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
+    mx::models::Locks(view).lockStudyModel(true);
+    mx::models::Jaw(view).setIsMaxillary(false);
     mx::SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(points3D({{1.5, 2, 3}, {-4, 5.25, 6}}));
     auto arch = std::make_shared<mx::MX3DTeeth>();
     arch->isMaxillary = false;
@@ -211,12 +212,11 @@ TEST_F(PlanArchive, Every3DObjectIsReadBack) {
     EXPECT_EQ(guide->type(), mx::MXDrillGuideTypeToothSupported);
     EXPECT_EQ(guide->thickness(), 2.5f);
     EXPECT_EQ(guide->point3DPositionArray.size(), 2);
-    mx::SRViewMXModels models(view);
-    EXPECT_TRUE(models.isStudyModelLocked());
-    EXPECT_FALSE(models.isWaxUpLocked());
-    EXPECT_FALSE(models.isAntagonistLocked());
-    EXPECT_FALSE(models.getIsMaxillaryUndefined());
-    EXPECT_FALSE(models.getIsMaxillary());
+    EXPECT_TRUE(mx::models::Locks(view).isStudyModelLocked());
+    EXPECT_FALSE(mx::models::Locks(view).isWaxUpLocked());
+    EXPECT_FALSE(mx::models::Locks(view).isAntagonistLocked());
+    EXPECT_FALSE(mx::models::Jaw(view).getIsMaxillaryUndefined());
+    EXPECT_FALSE(mx::models::Jaw(view).getIsMaxillary());
     mx::SRViewMXArticulator articulator(view);
     articulator.loadMXArticulator();
     ASSERT_NE(articulator.getArticulator(), nullptr);
@@ -243,10 +243,9 @@ TEST_F(PlanArchive, The3DSideSurvivesA3DWindowClosedBeforeTheWorkspace) {
         storeCurve(archNodes(5));
         start();
         ASSERT_NE(filter->getSRView(), nullptr) << way.name;
-        mx::SRViewMXModels models(filter->getSRView());
-        ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
-        models.lockStudyModel(true);
-        models.setIsMaxillary(true);
+        ASSERT_TRUE(mx::models::Import(filter->getSRView()).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
+        mx::models::Locks(filter->getSRView()).lockStudyModel(true);
+        mx::models::Jaw(filter->getSRView()).setIsMaxillary(true);
         mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
         way.close3D(filter);
         ASSERT_EQ(filter->srController(), nullptr) << way.name;
@@ -258,10 +257,9 @@ TEST_F(PlanArchive, The3DSideSurvivesA3DWindowClosedBeforeTheWorkspace) {
         EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1) << way.name;
         start();
         ASSERT_NE(filter->getSRView(), nullptr) << way.name;
-        mx::SRViewMXModels restored(filter->getSRView());
-        EXPECT_TRUE(restored.isStudyModelLocked()) << way.name;
-        EXPECT_FALSE(restored.getIsMaxillaryUndefined()) << way.name;
-        EXPECT_TRUE(restored.getIsMaxillary()) << way.name;
+        EXPECT_TRUE(mx::models::Locks(filter->getSRView()).isStudyModelLocked()) << way.name;
+        EXPECT_FALSE(mx::models::Jaw(filter->getSRView()).getIsMaxillaryUndefined()) << way.name;
+        EXPECT_TRUE(mx::models::Jaw(filter->getSRView()).getIsMaxillary()) << way.name;
         const QVariantList points = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
         ASSERT_EQ(points.size(), 1) << way.name;
         EXPECT_EQ(points.front().value<platform::Point3D>(), (platform::Point3D{1, 2, 3})) << way.name;
@@ -285,7 +283,7 @@ TEST_F(PlanArchive, AnArchiveBeforeThe3DRestoreKeepsThe3DSide) {
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
     filter->transverseViewDataDic().insert(filter->ftspKey(), implantRecord(filter->ftspKey().toFloat(), 0));
-    mx::SRViewMXModels(filter->getSRView()).setIsMaxillary(true);
+    mx::models::Jaw(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
     stop();
     const QString path = stateFile(QStringLiteral("DENTAL-OBJECTS"));
@@ -293,7 +291,7 @@ TEST_F(PlanArchive, AnArchiveBeforeThe3DRestoreKeepsThe3DSide) {
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     ASSERT_NE(filter->getSRView(), nullptr);
     EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray().size(), 1);
-    EXPECT_FALSE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillaryUndefined());
+    EXPECT_FALSE(mx::models::Jaw(filter->getSRView()).getIsMaxillaryUndefined());
     // Whatever was written meanwhile still holds the 3D side.
     const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(path).toMap();
     EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1);
@@ -308,9 +306,8 @@ TEST_F(PlanArchive, APlanWrittenDuringThe3DSetUpKeepsThe3DSide) {
     storeCurve(archNodes(5));
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
-    mx::SRViewMXModels models(filter->getSRView());
-    ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
-    models.setIsMaxillary(true);
+    ASSERT_TRUE(mx::models::Import(filter->getSRView()).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
+    mx::models::Jaw(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
     const QString modelFile = filter->modelsDictionary().value(QStringLiteral("MXSRTSStudyModelKey")).toString();
     stop();
@@ -324,7 +321,7 @@ TEST_F(PlanArchive, APlanWrittenDuringThe3DSetUpKeepsThe3DSide) {
     EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurements1Key")).toList().size(), 1);
     EXPECT_TRUE(objects.value(QStringLiteral("MXIsMaxillaryKey")).toBool());
     EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray().size(), 1);
-    EXPECT_TRUE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillary());
+    EXPECT_TRUE(mx::models::Jaw(filter->getSRView()).getIsMaxillary());
 }
 
 TEST_F(PlanArchive, APlanSavedWithoutA3DWindowLeavesTheJawUndefined) {
@@ -334,7 +331,7 @@ TEST_F(PlanArchive, APlanSavedWithoutA3DWindowLeavesTheJawUndefined) {
     stop();
     start();  // the stored curve prepares the 3D window, which restores its side of the plan
     ASSERT_NE(filter->getSRView(), nullptr);
-    EXPECT_TRUE(mx::SRViewMXModels(filter->getSRView()).getIsMaxillaryUndefined());
+    EXPECT_TRUE(mx::models::Jaw(filter->getSRView()).getIsMaxillaryUndefined());
     // Saving never asks which jaw it is (an unexpected alert fails the test): the jaw is stored as
     // it stands, undefined.
     stop();

@@ -38,6 +38,8 @@
 #include "plugin/models/MXBooleanWindowController.h"
 #include "plugin/models/logic/MXModelBoolean.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -71,8 +73,8 @@ protected:
         MXModelBoolean::defaultContext() = MXVolumeContext();
     }
     MXBooleanWindowController& open() {
-        SRViewMXModels(view).loadMXBoolean();
-        MXBooleanWindowController* window = SRViewMXModels(view).booleanWindowController();
+        models::Booleans(view).loadMXBoolean();
+        MXBooleanWindowController* window = models::Booleans(view).booleanWindowController();
         EXPECT_NE(window, nullptr);
         return *window;
     }
@@ -245,7 +247,7 @@ TEST_F(BooleanWindow, OpeningShowsTheBooleanObjectsAndTheUsersClosingRestores) {
     // The eye of extra object A (hidden before the opening) shows it as shown now.
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     // A second opening while shown keeps the opacities saved at the first.
-    SRViewMXModels(view).loadMXBoolean();
+    models::Booleans(view).loadMXBoolean();
     // The close box: boolean objects hidden, the working model back at 0.5.
     window.window()->close();
     EXPECT_FALSE(window.window()->isVisible());
@@ -327,7 +329,7 @@ TEST_F(BooleanWindow, DifferencesInBothDirectionsThroughTheWindow) {
     EXPECT_EQ(window.radioDifferenceReverse()->text(), QStringLiteral("Difference (B - A)"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SRViewMXModels(view).deleteImportedActorAtIndex(6, false);
+        models::Import(view).deleteImportedActorAtIndex(6, false);
         c.objectA->click();
         c.objectB->click();
         c.operation->click();
@@ -376,8 +378,8 @@ TEST_F(BooleanWindow, ResultsSlot6CannotTakeAreReportedAsBooleanErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SRViewMXModels(view).deleteImportedActorAtIndex(4, false);
-        SRViewMXModels(view).deleteImportedActorAtIndex(5, false);
+        models::Import(view).deleteImportedActorAtIndex(4, false);
+        models::Import(view).deleteImportedActorAtIndex(5, false);
         ASSERT_TRUE(mxtest::putModel(view, 4, c.a));
         ASSERT_TRUE(mxtest::putModel(view, 5, c.b));
         MXBooleanOperation::shared().setType(c.type);
@@ -407,7 +409,7 @@ TEST_F(BooleanWindow, NotEnoughMemoryLeavesSlot6Empty) {
 TEST_F(BooleanWindow, WaxUpDifferenceRunsOnceAtATime) {
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 8, 0, 4)));
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
-    SRViewMXModels models(view);
+    models::Booleans models(view);
     platform::LogCapture log;
     models.differenceWaxUpModelStudyModel();
     models.differenceWaxUpModelStudyModel();
@@ -482,7 +484,7 @@ TEST_F(BooleanWindow, PictureOfAUnionInThe3DView) {
 TEST_F(BooleanWindow, WaxUpDifferenceNeedsBothModels) {
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp));
     mxtest::expectAlert().message(QStringLiteral("Model Not Found")).press(QStringLiteral("OK"));
-    SRViewMXModels(view).differenceWaxUpModelStudyModel();
+    models::Booleans(view).differenceWaxUpModelStudyModel();
     EXPECT_EQ(visibleWaitWindows(), 0);
 }
 

@@ -26,7 +26,7 @@
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/PlanActors.h"
 #include "tests/support/host/SurfaceFixtures.h"
@@ -49,7 +49,7 @@ protected:
 TEST_F(ClippingRun, ATiltedClipComesBackWhereItCut) {
     startWith3DView();
     SRViewMXClipping clipping(view());
-    mx::SRViewMXModels(view()).setIsMaxillary(false);
+    mx::models::Jaw(view()).setIsMaxillary(false);
     filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     ASSERT_NE(clipping.clipPlaneWindowController(), nullptr);
     clipping.rotateClippingPlaneWithX(15.0, -8.0);
@@ -103,7 +103,7 @@ TEST_F(ClippingRun, APoseOfSevenNumbersIsNotUsed) {
     startWith3DView();
     pose() = QVariantList{1.0, 2.0, 3.0, 10.0, 0.0, 0.0, true};
     SRViewMXClipping clipping(view());
-    mx::SRViewMXModels(view()).setIsMaxillary(true);
+    mx::models::Jaw(view()).setIsMaxillary(true);
     platform::LogCapture log;
     filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     EXPECT_TRUE(log.contains("Maxillon : *** No Clipping Plane Position saved"));
@@ -202,7 +202,7 @@ TEST_F(ClippingRun, PictureOfTheClippedSurfaces) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
     startWith3DView();
     SRViewMXClipping clipping(view());
-    mx::SRViewMXModels(view()).setIsMaxillary(false);
+    mx::models::Jaw(view()).setIsMaxillary(false);
     filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     clipping.rotateClippingPlaneWithX(12.0, 0.0);
     clipping.translateClippingPlaneWithZ(3.0);

@@ -24,7 +24,7 @@
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
@@ -135,7 +135,7 @@ TEST(ClippingPlane, MaxillaKeepsAboveMandibleBelow) {
         SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
         auto controller = mxtest::blockController();
         SRView* view = controller->view();
-        SRViewMXModels(view).setIsMaxillary(maxillary);
+        models::Jaw(view).setIsMaxillary(maxillary);
         SRViewMXClipping clipping(view);
         clipping.startClippingPlaneAndClip(false);
         EXPECT_EQ(clipping.getClipIsoSurfaceBelow(), !maxillary);

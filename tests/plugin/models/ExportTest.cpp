@@ -22,7 +22,8 @@
 #include "tests/support/FileSizeLimit.h"
 #include "platform/BoxedValues.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/logic/MXMeshExportCheck.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -66,14 +67,14 @@ TEST(ModelExport, ExtensionRule) {
     } cases[] = {{"/d/guide", "/d/guide.stl"}, {"/d/guide.stl", "/d/guide.stl"}, {"/d/guide.txt", "/d/guide.stl"},
                  {"/d.x/guide", "/d.x/guide.stl"}, {"/d/scan.v2.obj", "/d/scan.v2.stl"}};
     for (const auto& c : cases)
-        EXPECT_EQ(SRViewMXModels::stlPathForChosenPath(QString::fromLatin1(c.chosen)), QString::fromLatin1(c.written)) << c.chosen;
+        EXPECT_EQ(mx::MXMeshExportCheck::stlPathForChosenPath(QString::fromLatin1(c.chosen)), QString::fromLatin1(c.written)) << c.chosen;
 }
 
 TEST(ModelExport, SlotsProposeTheirTitles) {
     const char* titles[7] = {"StudyModel", "WaxUpModel", "AntagonistModel", "Occlusion", "Model", "Model", "BooleanOperation"};
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    SRViewMXModels models(view);
+    models::Export models(view);
     // An empty slot shows no panel (an unexpected panel would fail the test).
     models.exportModelAtIndex(MXImportedActorStudyModel);
     for (int slot = 0; slot < 7; ++slot) {
@@ -98,7 +99,7 @@ TEST(ModelExport, GuideWithMarkersAndTheFileBesideIt) {
     SRView* view = controller->view();
     MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
     state.actors = std::make_unique<MXSRViewActors>();
-    SRViewMXModels models(view);
+    models::Export models(view);
     // Without a built guide nothing happens.
     models.exportSTL();
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
@@ -135,7 +136,7 @@ TEST(ModelExport, MarkerFileHoldsTheSpheresInOrderThenTheGuidesModel) {
         SRView* view = controller->view();
         MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
         state.actors = std::make_unique<MXSRViewActors>();
-        SRViewMXModels models(view);
+        models::Export models(view);
         ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(50, 60, 0, 4, 0, 4)));
         if (slot == MXImportedActorWaxUp) ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(80, 90, 0, 4, 0, 4)));
         SRViewMXPolydata(view).actorFromOsirixForDictionary(state.actors->actorDictionary, QString::fromLatin1(MXSRDrillGuideActor),
@@ -179,7 +180,7 @@ TEST(ModelExport, MarkerFileHoldsTheSpheresInOrderThenTheGuidesModel) {
 TEST(ModelExport, IsoSurfaceAndScene) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    SRViewMXModels models(view);
+    models::Export models(view);
     ASSERT_NE(view->iso(0), nullptr);
     mxtest::expectSavePanel().choose(homePath(QStringLiteral("bone")));
     models.mx_exportIsoAsSTL();
@@ -211,15 +212,15 @@ TEST(ModelExport, IsoSurfaceAndScene) {
 // The exports of the 3D window, each with its save panel answered by `chosen`.
 struct Export {
     const char* what;
-    std::function<void(SRViewMXModels&)> run;
+    std::function<void(models::Export&)> run;
 };
 
 std::vector<Export> exportsOfTheView() {
     return {
-        {"model STL", [](SRViewMXModels& models) { models.exportModelAtIndex(MXImportedActorStudyModel); }},
-        {"iso-surface STL", [](SRViewMXModels& models) { models.mx_exportIsoAsSTL(); }},
-        {"OBJ scene", [](SRViewMXModels& models) { models.mx_exportAsOBJ(); }},
-        {"guide STL", [](SRViewMXModels& models) { models.exportSTL(); }},
+        {"model STL", [](models::Export& models) { models.exportModelAtIndex(MXImportedActorStudyModel); }},
+        {"iso-surface STL", [](models::Export& models) { models.mx_exportIsoAsSTL(); }},
+        {"OBJ scene", [](models::Export& models) { models.mx_exportAsOBJ(); }},
+        {"guide STL", [](models::Export& models) { models.exportSTL(); }},
     };
 }
 
@@ -257,7 +258,7 @@ TEST(ModelExport, AFileThePanelDidNotConfirmIsReplacedOnlyWhenTheUserAgrees) {
             auto controller = mxtest::blockController();
             SRView* view = controller->view();
             prepareExports(view);
-            SRViewMXModels models(view);
+            models::Export models(view);
             QDir(folder).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(folder));
             ASSERT_TRUE(writeBytes(in(c.existing), "old"));
@@ -285,7 +286,7 @@ TEST(ModelExport, AFileThePanelDidNotConfirmIsReplacedOnlyWhenTheUserAgrees) {
     // The file the panel confirmed is replaced without a further question.
     auto controller = mxtest::blockController();
     prepareExports(controller->view());
-    SRViewMXModels models(controller->view());
+    models::Export models(controller->view());
     ASSERT_TRUE(writeBytes(in("again.stl"), "old"));
     mxtest::expectSavePanel().choose(in("again.stl"));
     models.exportModelAtIndex(MXImportedActorStudyModel);
@@ -313,7 +314,7 @@ TEST(ModelExport, AWriteThatFailsIsSaidAndKeepsTheOldFile) {
             auto controller = mxtest::blockController();
             SRView* view = controller->view();
             prepareExports(view);
-            SRViewMXModels models(view);
+            models::Export models(view);
             QDir(folder).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(folder));
             // An older file of the name, written by an earlier export.
@@ -332,7 +333,7 @@ TEST(ModelExport, AWriteThatFailsIsSaidAndKeepsTheOldFile) {
     }
     // The STL export of another subsystem answers that nothing was written.
     auto controller = mxtest::blockController();
-    SRViewMXModels models(controller->view());
+    models::Export models(controller->view());
     mxtest::expectSavePanel().choose(QDir(folder).filePath(QStringLiteral("missing/other.stl")));
     mxtest::expectAlert().message(QStringLiteral("Export Error"));
     EXPECT_FALSE(models.exportSTLPolydata(mxtest::boxMesh(), QStringLiteral("Other")));
@@ -346,7 +347,7 @@ TEST(ModelExport, ASceneWhoseCopyFailsKeepsTheOlderScene) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
-    SRViewMXModels models(view);
+    models::Export models(view);
     const QString name = QStringLiteral("a-scene-with-a-long-name");
     // The size of the scene, as the exporter writes it under its own name ("exporting").
     mxtest::expectSavePanel().choose(homePath(QStringLiteral("first/") + name));
@@ -381,7 +382,7 @@ TEST(ModelExport, NoIsoSurfaceSaysSo) {
     view->deleteActor(1);
     ASSERT_EQ(view->iso(0), nullptr);
     mxtest::expectAlert().message(QStringLiteral("3D Surface Not Found"));
-    SRViewMXModels(view).mx_exportIsoAsSTL();
+    models::Export(view).mx_exportIsoAsSTL();
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "host/surface/SRView.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/models/logic/MXMeshExportCheck.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -52,7 +53,7 @@ TEST_F(GuideExport, AnOlderReportIsReplacedOnlyWhenTheUserAgrees) {
     startWithGuide();
     // No report yet: guide and report without a question.
     mxtest::expectSavePanel().choose(in("guide"));
-    mx::SRViewMXModels(view).exportSTL();
+    mx::models::Export(view).exportSTL();
     ASSERT_TRUE(QFile::exists(in("guide.stl")));
     EXPECT_TRUE(pluginfx::fileBytes(in("guide.pdf")).startsWith("%PDF-"));
 
@@ -68,7 +69,7 @@ TEST_F(GuideExport, AnOlderReportIsReplacedOnlyWhenTheUserAgrees) {
             .message(QStringLiteral("File Exists"))
             .informative(QStringLiteral("guide.pdf already exists. Do you want to replace it?"))
             .press(QString::fromLatin1(answer));
-        mx::SRViewMXModels(view).exportSTL();
+        mx::models::Export(view).exportSTL();
         EXPECT_TRUE(QFile::exists(in("guide.stl")));
         const QByteArray report = pluginfx::fileBytes(in("guide.pdf"));
         if (QByteArray(answer) == "Cancel") {
@@ -88,7 +89,7 @@ TEST_F(GuideExport, AReportThatCannotBeWrittenIsSaid) {
     mxtest::expectSavePanel().choose(in("guide.stl"));
     mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
     mxtest::expectAlert().message(QStringLiteral("Export Error")).informative(QStringLiteral("guide.stl could not be written (guide.pdf: Is a directory)."));
-    mx::SRViewMXModels(view).exportSTL();
+    mx::models::Export(view).exportSTL();
     EXPECT_EQ(pluginfx::fileBytes(in("guide.stl")), QByteArray("solid earlier\nendsolid earlier\n"));
     EXPECT_TRUE(QFileInfo(in("guide.pdf")).isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
@@ -101,12 +102,12 @@ TEST_F(GuideExport, AReportThatCannotBeWrittenIsSaid) {
 // no guide without its report and model, is left behind.
 TEST_F(GuideExport, AMeshWithACoordinateThatIsNotFiniteIsNeverWritten) {
     startWithGuide();
-    ASSERT_TRUE(mx::SRViewMXModels(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QString()));
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QString()));
     mx::SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(
         {platform::boxed(platform::Point3D(-std::numeric_limits<double>::infinity(), 10, 10)), platform::boxed(platform::Point3D(1, 2, 3))});
     mxtest::expectSavePanel().choose(in("guide"));
     mxtest::expectAlert().message(QStringLiteral("Export Error"));
-    mx::SRViewMXModels(view).exportSTL();
+    mx::models::Export(view).exportSTL();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     const QString said = mxtest::responder().shown().back().request.alert.informativeText;
     EXPECT_TRUE(said.startsWith(QStringLiteral("guide_studymodel.stl could not be written (the mesh has "))) << said.toStdString();
@@ -124,7 +125,7 @@ TEST(MeshExportCheck, APointThatIsNotFiniteRefusesTheMesh) {
     const QString folder = QDir(mxtest::homeDir()).filePath(QStringLiteral("meshes"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = QDir(folder).filePath(QStringLiteral("model.stl"));
-    ASSERT_TRUE(mx::SRViewMXModels::writeSTL(mxtest::boxMesh(), path));
+    ASSERT_TRUE(mx::models::Export::writeSTL(mxtest::boxMesh(), path));
     const QByteArray older = pluginfx::fileBytes(path);
     for (const double bad : {nan, inf, -inf}) {
         for (int coordinate = 0; coordinate < 3; ++coordinate) {
@@ -136,7 +137,7 @@ TEST(MeshExportCheck, APointThatIsNotFiniteRefusesTheMesh) {
             EXPECT_EQ(mx::MXMeshExportCheck::whyNotWritable(mesh),
                       QStringLiteral("the mesh has 1 points whose coordinates are not finite numbers"));
             QString why;
-            EXPECT_FALSE(mx::SRViewMXModels::writeSTL(mesh, path, &why)) << bad << " " << coordinate;
+            EXPECT_FALSE(mx::models::Export::writeSTL(mesh, path, &why)) << bad << " " << coordinate;
             EXPECT_EQ(why, QStringLiteral("the mesh has 1 points whose coordinates are not finite numbers"));
             EXPECT_EQ(pluginfx::fileBytes(path), older);
         }

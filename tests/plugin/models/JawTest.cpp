@@ -12,7 +12,9 @@
 #include "platform/Dispatch.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsJaw.h"
 
 using namespace mx;
 
@@ -27,7 +29,7 @@ TEST(Jaw, UndefinedJawIsAskedOnceOnTheMainThread) {
     } answers[] = {{"Maxillary", true}, {"Mandibular", false}};
     for (const auto& answer : answers) {
         auto controller = mxtest::blockController();
-        SRViewMXModels add(controller->view());
+        models::Jaw add(controller->view());
         add.setIsMaxillary(!answer.maxillary);
         add.setIsMaxillaryUndefined(true);
         mxtest::expectAlert()
@@ -45,7 +47,7 @@ TEST(Jaw, UndefinedJawIsAskedOnceOnTheMainThread) {
 
 TEST(Jaw, DefinedJawIsNotAsked) {
     auto controller = mxtest::blockController();
-    SRViewMXModels add(controller->view());
+    models::Jaw add(controller->view());
     add.setIsMaxillaryUndefined(true);
     add.setIsMaxillary(true);  // sets the jaw and marks it defined
     EXPECT_FALSE(add.getIsMaxillaryUndefined());
@@ -55,34 +57,34 @@ TEST(Jaw, DefinedJawIsNotAsked) {
 TEST(Jaw, WorkerGetsTheCurrentValueAndTheQuestionComesOnTheMainQueue) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    SRViewMXModels(view).setIsMaxillary(true);
-    SRViewMXModels(view).setIsMaxillaryUndefined(true);
+    models::Jaw(view).setIsMaxillary(true);
+    models::Jaw(view).setIsMaxillaryUndefined(true);
 
     // The worker asks twice before the main queue runs: two questions are queued, the first answer
     // makes the second one moot.
     std::atomic<int> fromWorker{-1};
     std::atomic<bool> done{false};
     platform::Dispatch::globalAsync([view, &fromWorker, &done] {
-        fromWorker = SRViewMXModels(view).getIsMaxillary() ? 1 : 0;
-        SRViewMXModels(view).getIsMaxillary();
+        fromWorker = models::Jaw(view).getIsMaxillary() ? 1 : 0;
+        models::Jaw(view).getIsMaxillary();
         done = true;
     });
     while (!done) QThread::msleep(1);  // without serving the main queue
-    EXPECT_TRUE(SRViewMXModels(view).getIsMaxillaryUndefined());
+    EXPECT_TRUE(models::Jaw(view).getIsMaxillaryUndefined());
     mxtest::expectAlert().message(kJawQuestion).press(QStringLiteral("Mandibular"));
     mxtest::clock().drain();  // one question only (a second alert would fail the test)
     EXPECT_EQ(fromWorker.load(), 1);  // the value from before the answer, without waiting
-    EXPECT_FALSE(SRViewMXModels(view).getIsMaxillaryUndefined());
-    EXPECT_FALSE(SRViewMXModels(view).getIsMaxillary());
+    EXPECT_FALSE(models::Jaw(view).getIsMaxillaryUndefined());
+    EXPECT_FALSE(models::Jaw(view).getIsMaxillary());
 }
 
 TEST(Jaw, QuestionForAViewThatWentAwayIsDropped) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    SRViewMXModels(view).setIsMaxillaryUndefined(true);
+    models::Jaw(view).setIsMaxillaryUndefined(true);
     std::atomic<bool> asked{false};
     platform::Dispatch::globalAsync([view, &asked] {
-        SRViewMXModels(view).getIsMaxillary();
+        models::Jaw(view).getIsMaxillary();
         asked = true;
     });
     // The worker only queues the question; the view goes before the main queue runs it.
@@ -93,7 +95,7 @@ TEST(Jaw, QuestionForAViewThatWentAwayIsDropped) {
 
 TEST(Models, SlotCarryingAGuideOfTwoNodesAsksToDeleteTheGuide) {
     auto controller = mxtest::blockController();
-    SRViewMXModels add(controller->view());
+    models::Import add(controller->view());
     EXPECT_TRUE(add.allowsChangeForImportedActorAtIndex(MXImportedActorWaxUp));
     auto guide = std::make_shared<MXDrillGuide>();
     guide->point3DPositionArray = {platform::boxed(platform::Point3D(0, 0, 0))};

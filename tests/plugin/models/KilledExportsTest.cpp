@@ -11,6 +11,8 @@
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "tests/plugin/models/KilledWritesFixture.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/ModelsImport.h"
 
 namespace killedexports_test {
 
@@ -113,7 +115,7 @@ TEST_F(KilledExports, TheCalibrationGuideAndItsReportAreReplacedTogether) {
 // everything beside it is new.
 TEST_F(KilledExports, TheGuideItsMarkerModelAndItsReportAreReplacedTogether) {
     filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
     mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
     if (!state.actors) state.actors = std::make_unique<mx::MXSRViewActors>();
@@ -135,7 +137,7 @@ TEST_F(KilledExports, TheGuideItsMarkerModelAndItsReportAreReplacedTogether) {
     showGuide(3);
     placeMarkers(0);
     mxtest::expectSavePanel().choose(guide);
-    SRViewMXModels(view).exportSTL();
+    models::Export(view).exportSTL();
     const QByteArray olderGuide = mxtest::readFile(guide), olderReport = mxtest::readFile(report), olderMarked = mxtest::readFile(marked);
     ASSERT_TRUE(isWholePDF(olderReport));
     ASSERT_EQ(digestsNamedIn(report), (QStringList{sha256(olderGuide), sha256(olderMarked)}));
@@ -146,7 +148,7 @@ TEST_F(KilledExports, TheGuideItsMarkerModelAndItsReportAreReplacedTogether) {
         mxtest::expectSavePanel().choose(guide);
         mxtest::expectAlert().message(QStringLiteral("File Exists")).informative(QStringLiteral("guide.pdf already exists. Do you want to replace it?")).press(QStringLiteral("Replace"));
         mxtest::expectAlert().message(QStringLiteral("File Exists")).informative(QStringLiteral("guide_studymodel.stl already exists. Do you want to replace it?")).press(QStringLiteral("Replace"));
-        SRViewMXModels(view).exportSTL();
+        models::Export(view).exportSTL();
         return true;
     };
     QByteArray newGuide, newMarked;

@@ -5,6 +5,7 @@
 
 #include "plugin/teeth/TeethExtraction.h"
 #include "tests/plugin/models/KilledWritesFixture.h"
+#include "plugin/models/ModelsImport.h"
 
 namespace killedextraction_test {
 
@@ -28,12 +29,12 @@ TEST_F(KilledExtraction, TheExtractionsModelsAreStoredWholeOrNotAtAll) {
         for (int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp}) {
             if (!models().importedActorAtIndex(slot)) continue;
             mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-            models().deleteImportedActorAtIndex(slot, true);
+            mx::models::Import(view).deleteImportedActorAtIndex(slot, true);
         }
         mx::MXModelServices::shared()->setIsMaxillary(view, jaw.maxillary);
         // A working model read from a scan: it has its model file, and the plan names it.
         vtkSmartPointer<vtkPolyData> slab = mxtest::denseBoxMesh(-20, 20, -10, 10, -5, 5, 2.0);
-        ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, slab, false, QStringLiteral("/scans/Slab.stl")));
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, slab, false, QStringLiteral("/scans/Slab.stl")));
         const double at[3] = {0, 0, 0};
         vtkActor* tooth = mx::SRViewMXTooth(view).addToothAtPoint(at, QString::fromLatin1(jaw.tooth), false);
         ASSERT_NE(tooth, nullptr);

@@ -8,6 +8,9 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/teeth/TeethWaxUp.h"
 #include "tests/plugin/models/KilledWritesFixture.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsPlacement.h"
 
 namespace killedmodelwrites_test {
 
@@ -18,9 +21,9 @@ class KilledModelWrites : public KilledWritesTest {};
 // The wax-up built from teeth replaces an older wax-up: the plan names the old one or the new one,
 // whole, and the working model stays as it was.
 TEST_F(KilledModelWrites, TheWaxUpIsStoredWholeOrNotAtAll) {
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(20, 30, 20, 30, 0, 5), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(20, 30, 20, 30, 0, 5), false,
                                                  QStringLiteral("/scans/Older wax-up.stl")));
     const vtkIdType working = storedModelPoints(mx::MXImportedActorStudyModel);
     const vtkIdType older = storedModelPoints(mx::MXImportedActorWaxUp);
@@ -59,16 +62,16 @@ TEST_F(KilledModelWrites, TheWaxUpIsStoredWholeOrNotAtAll) {
 // The working model turned 90 degrees about x from the menu, its locked wax-up with it: both stay
 // where they were or both are turned.
 TEST_F(KilledModelWrites, ATurnedModelAndItsFollowerAreStoredTogether) {
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0, 1.0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(-10, 10, -4, 4, 0, 3, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(-10, 10, -4, 4, 0, 3, 1.0), false,
                                                  QStringLiteral("/scans/Wax-up.stl")));
-    ASSERT_TRUE(models().isWaxUpLocked());
+    ASSERT_TRUE(mx::models::Locks(view).isWaxUpLocked());
     const auto oldModel = storedModelBounds(mx::MXImportedActorStudyModel);
     const auto oldWaxUp = storedModelBounds(mx::MXImportedActorWaxUp);
     std::array<double, 6> newModel{}, newWaxUp{};
     const auto work = [this] {
-        models().rotateImportedActorAtIndex(mx::MXImportedActorStudyModel, 90.0, 0.0, 0.0);
+        mx::models::Placement(view).rotateImportedActorAtIndex(mx::MXImportedActorStudyModel, 90.0, 0.0, 0.0);
         return true;
     };
     const auto learn = [&] {
@@ -95,12 +98,12 @@ TEST_F(KilledModelWrites, ATurnedModelAndItsFollowerAreStoredTogether) {
 // where they were or both where the match put them.
 TEST_F(KilledModelWrites, AMatchedModelAndItsFollowerAreStoredTogether) {
     vtkSmartPointer<vtkPolyData> target = mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0, 1.0);
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-8, 20, -1, 11, -1, 5, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-8, 20, -1, 11, -1, 5, 1.0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(-4, 16, 1, 9, 5, 8, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(-4, 16, 1, 9, 5, 8, 1.0), false,
                                                  QStringLiteral("/scans/Wax-up.stl")));
-    models().lockStudyModel(false);
-    ASSERT_TRUE(models().isWaxUpLocked());
+    mx::models::Locks(view).lockStudyModel(false);
+    ASSERT_TRUE(mx::models::Locks(view).isWaxUpLocked());
     models().setICPMode(0);
     models().state().icpIsoTarget = target;
     for (const std::array<double, 3>& p : std::vector<std::array<double, 3>>{{-8, -1, 5}, {20, -1, 5}, {20, 11, -1}})

@@ -28,7 +28,7 @@
 #include "platform/KeyedArchive.h"
 #include "plugin/models/logic/MXDrillReport.h"
 #include "plugin/models/logic/MXModelFiles.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -41,7 +41,6 @@ namespace killedwrites {
 using killpoints::ChildEnd;
 using killpoints::KillPoint;
 using mx::MXModelFiles;
-using mx::SRViewMXModels;
 
 constexpr int kKills = 25;
 
@@ -99,7 +98,7 @@ protected:
     // The points of the model file the stored plan names for a slot: -1 without a key, -2 when the
     // file is missing or not whole.
     vtkIdType storedModelPoints(int slot) const {
-        const QString path = storedModels().value(SRViewMXModels::keyForIndexOfImportedActor(slot)).toString();
+        const QString path = storedModels().value(mx::MXModelSlots::keyForIndexOfImportedActor(slot)).toString();
         if (path.isEmpty()) return -1;
         vtkSmartPointer<vtkPolyData> mesh = MXModelFiles::read(path);
         return mesh ? mesh->GetNumberOfPoints() : -2;
@@ -107,7 +106,7 @@ protected:
     // The bounds of the model file the stored plan names for a slot (all 0 without a whole file).
     std::array<double, 6> storedModelBounds(int slot) const {
         std::array<double, 6> bounds{};
-        const QString path = storedModels().value(SRViewMXModels::keyForIndexOfImportedActor(slot)).toString();
+        const QString path = storedModels().value(mx::MXModelSlots::keyForIndexOfImportedActor(slot)).toString();
         if (vtkSmartPointer<vtkPolyData> mesh = path.isEmpty() ? nullptr : MXModelFiles::read(path)) mesh->GetBounds(bounds.data());
         return bounds;
     }

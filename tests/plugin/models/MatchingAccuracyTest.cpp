@@ -26,6 +26,7 @@
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/Picking.h"
@@ -84,7 +85,7 @@ Result matchScan(const phantom::Volume& volume, float resolution, float level, d
     phantom::transformScan(scan, toScan);
     vtkSmartPointer<vtkPolyData> scanned = toPolyData(scan);
     SRViewMXModels models(view);
-    EXPECT_TRUE(models.addImportedActorAtIndex(MXImportedActorStudyModel, scanned, false, QString()));
+    EXPECT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, scanned, false, QString()));
     models.setICPMode(0);
     if (level < 900.0f) mxtest::expectAlert().message(QStringLiteral("Low Second Surface Pixel Value")).press(QStringLiteral("Ignore"));
     SRViewMXAdd(view).mx_setMode(MXSRModeICP);

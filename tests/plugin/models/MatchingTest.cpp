@@ -36,6 +36,8 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/plugin/MeshChecks.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsLocks.h"
 
 using namespace mx;
 using mxtest::moved;
@@ -190,7 +192,7 @@ TEST_F(Matching, EachPairMovesItsModelOntoItsTargetAndLocksAsItSays) {
         SCOPED_TRACE(c.what);
         SetUp();
         for (int slot : c.present) ASSERT_TRUE(mxtest::putModel(view, slot, slot == c.movedSlot ? source.Get() : target.Get()));
-        for (int slot = 0; slot < 3; ++slot) models().lockModelAtIndex(slot, false);
+        for (int slot = 0; slot < 3; ++slot) mx::models::Locks(view).lockModelAtIndex(slot, false);
         models().setICPMode(c.icpMode);
         if (c.targetSlot < 0) models().state().icpIsoTarget = target;
         EXPECT_EQ(matching().sourceSlot(), c.movedSlot);
@@ -211,7 +213,7 @@ TEST_F(Matching, EachPairMovesItsModelOntoItsTargetAndLocksAsItSays) {
         EXPECT_LT(largestDistance(after, target), c.tolerance);
         vtkMatrix4x4* pose = models().importedActorAtIndex(c.movedSlot)->GetMatrix();
         for (int k = 0; k < 16; ++k) EXPECT_DOUBLE_EQ(pose->GetElement(k / 4, k % 4), k % 5 == 0 ? 1.0 : 0.0);
-        EXPECT_EQ(models().isLockedModelAtIndex(c.movedSlot), c.lockedAfter);
+        EXPECT_EQ(mx::models::Locks(view).isLockedModelAtIndex(c.movedSlot), c.lockedAfter);
         // The other models stay.
         for (int slot : c.present) {
             if (slot != c.movedSlot) {
@@ -233,9 +235,9 @@ TEST_F(Matching, LockedFollowersOfTheWorkingModelMoveWithItOnTheCT) {
         // The followers sit where the working model sits (a wax-up and an antagonist of its scan).
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, source));
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, source));
-        models().lockStudyModel(false);
-        models().lockWaxUp(locked);
-        models().lockAntagonist(locked);
+        mx::models::Locks(view).lockStudyModel(false);
+        mx::models::Locks(view).lockWaxUp(locked);
+        mx::models::Locks(view).lockAntagonist(locked);
         models().setICPMode(0);
         models().state().icpIsoTarget = target;
         pick(source, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
@@ -243,7 +245,7 @@ TEST_F(Matching, LockedFollowersOfTheWorkingModelMoveWithItOnTheCT) {
         matching().runICPWithNewClipFeature(true);
         mxtest::clock().drain();
         EXPECT_LT(largestDistance(models().worldMeshAtIndex(MXImportedActorStudyModel), target), kMatched);
-        EXPECT_TRUE(models().isStudyModelLocked());
+        EXPECT_TRUE(mx::models::Locks(view).isStudyModelLocked());
         for (int slot : {MXImportedActorWaxUp, MXImportedActorAntagonist}) {
             if (locked) {
                 EXPECT_LT(largestDistance(models().worldMeshAtIndex(slot), target), kMatched) << slot;
@@ -272,7 +274,7 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
         if (targetSlot >= 0) {
             ASSERT_TRUE(mxtest::putModel(view, targetSlot, target));
         }
-        for (int slot = 0; slot < 3; ++slot) models().lockModelAtIndex(slot, false);
+        for (int slot = 0; slot < 3; ++slot) mx::models::Locks(view).lockModelAtIndex(slot, false);
         models().setICPMode(pair);
         if (targetSlot < 0) models().state().icpIsoTarget = target;
         pick(source, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
@@ -296,7 +298,7 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
         {"the target model went while the window was open",
          [&] {
              three(3, MXImportedActorAntagonist, MXImportedActorBite);
-             models().deleteImportedActorAtIndex(MXImportedActorBite, false);
+             mx::models::Import(view).deleteImportedActorAtIndex(MXImportedActorBite, false);
          },
          nullptr, nullptr, "ICP target is nil", true},
         {"the CT surface went",
@@ -313,7 +315,7 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
         {"the wax-up pair without working model",
          [&] {
              ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, source));
-             models().lockWaxUp(false);
+             mx::models::Locks(view).lockWaxUp(false);
              models().setICPMode(1);
          },
          "Working Model Not Found", nullptr, nullptr, false},
@@ -327,7 +329,7 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
         std::array<bool, 4> lockedBefore{};
         for (int slot = 0; slot < 4; ++slot) {
             before[size_t(slot)] = models().worldMeshAtIndex(slot);
-            lockedBefore[size_t(slot)] = models().isLockedModelAtIndex(slot);
+            lockedBefore[size_t(slot)] = mx::models::Locks(view).isLockedModelAtIndex(slot);
         }
         const int landmarks = matching().sourceLandmarkCount();
         if (c.alert) {
@@ -343,7 +345,7 @@ TEST_F(Matching, RefusalsMoveAndLockNothing) {
         for (int slot = 0; slot < 4; ++slot) {
             if (!before[size_t(slot)]) continue;
             EXPECT_LT(largestDistance(models().worldMeshAtIndex(slot), before[size_t(slot)]), 1e-12) << slot;
-            EXPECT_EQ(models().isLockedModelAtIndex(slot), lockedBefore[size_t(slot)]) << slot;
+            EXPECT_EQ(mx::models::Locks(view).isLockedModelAtIndex(slot), lockedBefore[size_t(slot)]) << slot;
         }
         EXPECT_EQ(matching().sourceLandmarkCount(), c.cleanedUp ? 0 : landmarks);
     }
@@ -366,7 +368,7 @@ TEST_F(Matching, AFitFartherFromTheTargetThanThePresentPositionLeavesTheModel) {
         SetUp();
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, target));
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, target));
-        models().lockWaxUp(false);
+        mx::models::Locks(view).lockWaxUp(false);
         models().setICPMode(1);
         // The two surfaces coincide, so a pick would always land on the moved model: the landmarks
         // are handed over as the picking does.
@@ -382,10 +384,10 @@ TEST_F(Matching, AFitFartherFromTheTargetThanThePresentPositionLeavesTheModel) {
         const double offPlace = largestDistance(models().worldMeshAtIndex(MXImportedActorWaxUp), target);
         if (c.moved) {
             EXPECT_GT(offPlace, 1e-3);
-            EXPECT_TRUE(models().isWaxUpLocked());
+            EXPECT_TRUE(mx::models::Locks(view).isWaxUpLocked());
         } else {
             EXPECT_LT(offPlace, 1e-12);
-            EXPECT_FALSE(models().isWaxUpLocked());
+            EXPECT_FALSE(mx::models::Locks(view).isWaxUpLocked());
             ASSERT_FALSE(mxtest::responder().shown().empty());
             const QString said = mxtest::responder().shown().back().request.alert.informativeText;
             EXPECT_TRUE(said.startsWith(QStringLiteral("The match would place the model farther from its target than it is now (mean distance ")))
@@ -534,14 +536,14 @@ TEST_F(MatchingWindow, ClosingLeavesTheModelWhereItIsAndLeavesMatching) {
 TEST_F(MatchingWindow, AfterMatchTheCountersReadZeroAndTheSlidersComeBack) {
     MXSRICPWindowController* w = open();
     ASSERT_NE(w, nullptr);
-    models().lockWaxUp(false);
+    mx::models::Locks(view).lockWaxUp(false);
     pick(source, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
     pick(target, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
     ASSERT_TRUE(w->matchButton2()->isEnabled());
     w->matchButton2()->click();
     mxtest::clock().drain();
     EXPECT_LT(largestDistance(models().worldMeshAtIndex(MXImportedActorWaxUp), target), kMatched);
-    EXPECT_TRUE(models().isWaxUpLocked());
+    EXPECT_TRUE(mx::models::Locks(view).isWaxUpLocked());
     EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("0"));
     EXPECT_EQ(w->isoSurfaceCounter()->text(), QStringLiteral("0"));
     EXPECT_FALSE(w->matchButton2()->isEnabled());
@@ -557,7 +559,7 @@ TEST_F(MatchingWindow, AMatchRefusedBeforeItStartsKeepsTheLandmarksAndTheirCount
     pick(source, {gridId(8, 8), gridId(30, 10)});
     pick(target, {gridId(8, 8)});
     // The working model goes while the window is open.
-    models().deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+    mx::models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
     vtkSmartPointer<vtkPolyData> before = models().worldMeshAtIndex(MXImportedActorWaxUp);
     mxtest::expectAlert().message(QStringLiteral("Working Model Not Found"));
     w->matchButton2()->click();

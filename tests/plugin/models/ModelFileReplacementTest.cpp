@@ -22,16 +22,18 @@
 #include "platform/FileReplacement.h"
 #include "platform/KeyedArchive.h"
 #include "plugin/models/logic/MXModelFiles.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/services/MXModelServices.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "plugin/models/ModelsAutosave.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsImport.h"
 
 namespace modelfilereplacement_test {
 
 using mx::MXModelFiles;
-using mx::SRViewMXModels;
 
 class ModelFileReplacement : public pluginfx::PluginRunTest {
 protected:
@@ -42,12 +44,11 @@ protected:
         ASSERT_NE(view, nullptr);
         mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
     }
-    SRViewMXModels models() const { return SRViewMXModels(view); }
     QVariantMap storedModels() const {
         const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
         return objects.value(QStringLiteral("MXModelsDicKey")).toMap();
     }
-    QString storedPath(int slot) const { return storedModels().value(SRViewMXModels::keyForIndexOfImportedActor(slot)).toString(); }
+    QString storedPath(int slot) const { return storedModels().value(mx::MXModelSlots::keyForIndexOfImportedActor(slot)).toString(); }
     vtkIdType pointsIn(const QString& path) const {
         vtkSmartPointer<vtkPolyData> mesh = MXModelFiles::read(path);
         return mesh ? mesh->GetNumberOfPoints() : -1;
@@ -71,17 +72,17 @@ TEST_F(ModelFileReplacement, AModelPutInPlaceOfAStoredOneIsStoredAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
         mxtest::clock().setCurrentDateTime(mxtest::clock().currentDateTime().addSecs(60));
-        ASSERT_TRUE(models().addImportedActorAtIndex(c.slot, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(c.slot, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
                                                      QStringLiteral("/scans/Scan 1.stl")));
-        const QString old = models().modelFilePath(c.slot);
+        const QString old = mx::models::Files(view).modelFilePath(c.slot);
         ASSERT_EQ(storedPath(c.slot), old);
         ASSERT_TRUE(QFileInfo::exists(old));
         // What the extraction does: the old model leaves the slot (its file kept), another comes in.
-        models().deleteImportedActorAtIndex(c.slot, false);
+        mx::models::Import(view).deleteImportedActorAtIndex(c.slot, false);
         mxtest::clock().setCurrentDateTime(mxtest::clock().currentDateTime().addSecs(60));
         vtkSmartPointer<vtkPolyData> other = mxtest::denseBoxMesh(0, 10, 0, 8, 0, 4, 2.0);
-        ASSERT_TRUE(models().addImportedActorAtIndex(c.slot, other, false, QString()));
-        const QString fresh = models().modelFilePath(c.slot);
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(c.slot, other, false, QString()));
+        const QString fresh = mx::models::Files(view).modelFilePath(c.slot);
         EXPECT_NE(fresh, old);
         EXPECT_EQ(QFileInfo(fresh).fileName(),
                   MXModelFiles::fileName(mxtest::clock().currentDateTime(), QString::fromLatin1(c.stem)));
@@ -91,15 +92,15 @@ TEST_F(ModelFileReplacement, AModelPutInPlaceOfAStoredOneIsStoredAtOnce) {
     }
     // The boolean result is not stored.
     const QStringList before = QDir(modelFolder()).entryList(QDir::Files);
-    ASSERT_TRUE(models().addImportedActorAtIndex(6, mxtest::boxMesh(), false, QString()));
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(6, mxtest::boxMesh(), false, QString()));
     EXPECT_EQ(QDir(modelFolder()).entryList(QDir::Files), before);
 }
 
 // Two slots changed in one batch: nothing is written before its end, then both files and one plan.
 TEST_F(ModelFileReplacement, ABatchStoresItsModelsTogetherAtItsEnd) {
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
-    const QString old = models().modelFilePath(mx::MXImportedActorStudyModel);
+    const QString old = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
     vtkSmartPointer<vtkPolyData> copy = mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0);
     vtkSmartPointer<vtkPolyData> cut = mxtest::denseBoxMesh(0, 10, 0, 8, 0, 3, 2.0);
     {
@@ -107,14 +108,14 @@ TEST_F(ModelFileReplacement, ABatchStoresItsModelsTogetherAtItsEnd) {
         {
             // Batches nest: the inner end stores nothing.
             mx::MXModelFileBatch inner(view);
-            ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorWaxUp, copy, false, QString()));
+            ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorWaxUp, copy, false, QString()));
         }
-        models().deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
-        ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
+        mx::models::Import(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
         EXPECT_EQ(storedPath(mx::MXImportedActorStudyModel), old);
         EXPECT_TRUE(storedPath(mx::MXImportedActorWaxUp).isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(models().modelFilePath(mx::MXImportedActorWaxUp)));
-        EXPECT_FALSE(QFileInfo::exists(models().modelFilePath(mx::MXImportedActorStudyModel)));
+        EXPECT_FALSE(QFileInfo::exists(mx::models::Files(view).modelFilePath(mx::MXImportedActorWaxUp)));
+        EXPECT_FALSE(QFileInfo::exists(mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel)));
         EXPECT_TRUE(QFileInfo::exists(old));
     }
     EXPECT_EQ(pointsIn(storedPath(mx::MXImportedActorStudyModel)), cut->GetNumberOfPoints());
@@ -125,7 +126,7 @@ TEST_F(ModelFileReplacement, ABatchStoresItsModelsTogetherAtItsEnd) {
 // An end without a batch (a caller ending twice) stores what is pending and holds nothing back: the
 // models changed after it, in a batch and alone, are still stored at the end of their batch or at once.
 TEST_F(ModelFileReplacement, AnEndWithoutABatchHoldsLaterModelsNotBack) {
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
     mx::MXModelServices::shared()->endModelFileBatch(view);
     mx::MXModelServices::shared()->endModelFileBatch(view);
@@ -135,14 +136,14 @@ TEST_F(ModelFileReplacement, AnEndWithoutABatchHoldsLaterModelsNotBack) {
     } cases[] = {{true, 2.0}, {false, 0.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inBatch ? "in a batch" : "alone");
-        const QString old = models().modelFilePath(mx::MXImportedActorStudyModel);
+        const QString old = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
         mxtest::clock().setCurrentDateTime(mxtest::clock().currentDateTime().addSecs(60));
         vtkSmartPointer<vtkPolyData> cut = mxtest::denseBoxMesh(0, 10, 0, 8, 0, 3, c.step);
         {
             std::unique_ptr<mx::MXModelFileBatch> batch;
             if (c.inBatch) batch = std::make_unique<mx::MXModelFileBatch>(view);
-            models().deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
-            ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
+            mx::models::Import(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
+            ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
         }
         const QString fresh = storedPath(mx::MXImportedActorStudyModel);
         EXPECT_NE(fresh, old);
@@ -154,10 +155,10 @@ TEST_F(ModelFileReplacement, AnEndWithoutABatchHoldsLaterModelsNotBack) {
 // A model file that cannot be written (a full disk): the plan keeps naming the file the model
 // replaced, which stays, and the next save writes the model there.
 TEST_F(ModelFileReplacement, ANewFileThatCannotBeWrittenLeavesTheOldOneNamed) {
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
-    const QString old = models().modelFilePath(mx::MXImportedActorStudyModel);
-    models().deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
+    const QString old = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
+    mx::models::Import(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
     mxtest::clock().setCurrentDateTime(mxtest::clock().currentDateTime().addSecs(60));
     // Room for the plan, not for the model.
     vtkSmartPointer<vtkPolyData> cut = mxtest::denseBoxMesh(0, 10, 0, 8, 0, 3, 0.25);
@@ -165,12 +166,12 @@ TEST_F(ModelFileReplacement, ANewFileThatCannotBeWrittenLeavesTheOldOneNamed) {
     ASSERT_GT(MXModelFiles::text(cut).size(), qsizetype(room));
     {
         mxtest::FileSizeLimit full(room);
-        ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
     }
-    EXPECT_EQ(models().modelFilePath(mx::MXImportedActorStudyModel), old);
+    EXPECT_EQ(mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel), old);
     EXPECT_EQ(storedPath(mx::MXImportedActorStudyModel), old);
     EXPECT_TRUE(QFileInfo::exists(old));
-    models().saveImportedActors();
+    mx::models::Files(view).saveImportedActors();
     EXPECT_EQ(pointsIn(old), cut->GetNumberOfPoints());
 }
 
@@ -187,22 +188,22 @@ void holdWorkerWrites(const char*) {
 // An autosave writes the plan on its worker while a model is replaced: the old file stays while the
 // autosave's plan may name it, and goes once a plan naming the new one is written after it.
 TEST_F(ModelFileReplacement, AFileReplacedDuringAnAutosaveGoesOnlyAfterIt) {
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(0, 10, 0, 8, 0, 5, 1.0), false,
                                                  QStringLiteral("/scans/First.stl")));
-    const QString old = models().modelFilePath(mx::MXImportedActorStudyModel);
-    models().savePluginObjects();  // starts the clock
+    const QString old = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
+    mx::models::Autosave(view).savePluginObjects();  // starts the clock
     mxtest::clock().advance(31);
     holdWorker = true;
     platform::writeSteps::setObserver(holdWorkerWrites);
-    models().savePluginObjects();
+    mx::models::Autosave(view).savePluginObjects();
     // The worker takes the plan's snapshot on the main thread, then stops at its first write.
     ASSERT_TRUE(mxtest::clock().runUntil([] { return workerHeld.load(); }, 120000));
 
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
     mxtest::clock().setCurrentDateTime(mxtest::clock().currentDateTime().addSecs(60));
     vtkSmartPointer<vtkPolyData> second = mxtest::denseBoxMesh(0, 10, 0, 8, 0, 4, 2.0);
-    ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorStudyModel, second, false, QStringLiteral("/scans/Second.stl")));
-    const QString fresh = models().modelFilePath(mx::MXImportedActorStudyModel);
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, second, false, QStringLiteral("/scans/Second.stl")));
+    const QString fresh = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
     EXPECT_EQ(storedPath(mx::MXImportedActorStudyModel), fresh);
     EXPECT_TRUE(QFileInfo::exists(old)) << "the autosave's plan may still name it";
 

@@ -29,6 +29,10 @@
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsAutosave.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/logic/MXModelSlots.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 
@@ -84,11 +88,11 @@ protected:
         ASSERT_TRUE(mxtest::writeBytes(path, mxtest::binarySTL(mxtest::squareTriangles(size))));
         mxtest::expectOpenPanel().choose(path);
         if (occupied) mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-        SRViewMXModels(view()).importSTLFileIntoSlot(slot, false);
+        models::Import(view()).importSTLFileIntoSlot(slot, false);
         ASSERT_NE(SRViewMXModels(view()).importedActorAtIndex(slot), nullptr);
     }
     QString modelPath(int slot) const {
-        return filter->modelsDictionary().value(SRViewMXModels::keyForIndexOfImportedActor(slot)).toString();
+        return filter->modelsDictionary().value(mx::MXModelSlots::keyForIndexOfImportedActor(slot)).toString();
     }
     QString modelFolder() const { return QDir(documents()).filePath(QStringLiteral("MAXILLON")); }
     // Closes the 3D window and opens it again: its models are restored from the model files the
@@ -150,8 +154,8 @@ TEST_F(ModelFiles, ModelsComeBackAtTheNextOpening) {
     restored->GetProperty()->GetColor(rgb);
     EXPECT_DOUBLE_EQ(rgb[1], 0.7);
     // The antagonist came back locked, as it was saved.
-    EXPECT_TRUE(models.isAntagonistLocked());
-    EXPECT_FALSE(models.isStudyModelLocked());
+    EXPECT_TRUE(mx::models::Locks(view()).isAntagonistLocked());
+    EXPECT_FALSE(mx::models::Locks(view()).isStudyModelLocked());
 }
 
 TEST_F(ModelFiles, RestoreGoesOnPastAMissingFile) {
@@ -241,7 +245,7 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     };
     ASSERT_TRUE(QFileInfo(rows[2].path).exists()) << rows[2].path.toStdString();
     for (const auto& row : rows) {
-        filter->modelsDictionary().insert(SRViewMXModels::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), row.path);
+        filter->modelsDictionary().insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), row.path);
         platform::LogCapture log;
         reopen3DWindow();
         SRViewMXModels models(view());
@@ -253,14 +257,14 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     }
     // An import into a slot whose key names a file outside: the new model comes in, the file
     // outside stays.
-    filter->modelsDictionary().insert(SRViewMXModels::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    filter->modelsDictionary().insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).startsWith(folder + QLatin1Char('/')));
     // A user deletion of a model whose key names a file outside removes the key, not the file.
-    filter->modelsDictionary().insert(SRViewMXModels::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    filter->modelsDictionary().insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-    EXPECT_TRUE(SRViewMXModels(view()).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true));
+    EXPECT_TRUE(models::Import(view()).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).isEmpty());
 }
@@ -341,7 +345,7 @@ TEST_F(ModelFiles, AutosaveAtMostEveryThirtySeconds) {
     for (const auto& step : steps) {
         mxtest::clock().advance(step.wait);
         study->SetPosition(step.shift, 0.0, 0.0);
-        models.savePluginObjects();
+        mx::models::Autosave(view()).savePluginObjects();
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         EXPECT_DOUBLE_EQ(savedXmax(), step.saved) << "after " << step.wait << " s";
     }
@@ -365,7 +369,7 @@ TEST_F(ModelFiles, TheFirstAutosaveRequestAfterTheOpeningWritesNothing) {
         SRViewMXModels models(view());
         if (!models.state().lastAutoSaveTime) {
             mxtest::clock().advance(45.0);
-            models.savePluginObjects();
+            mx::models::Autosave(view()).savePluginObjects();
         }
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         EXPECT_TRUE(models.state().lastAutoSaveTime.has_value());
@@ -380,7 +384,7 @@ TEST_F(ModelFiles, TheFirstAutosaveRequestAfterTheOpeningWritesNothing) {
     study->SetPosition(5.0, 0.0, 0.0);
     mxtest::clock().advance(31.0);
     platform::LogCapture log;
-    models.savePluginObjects();
+    mx::models::Autosave(view()).savePluginObjects();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_TRUE(log.contains("End autosave"));
     EXPECT_NE(pluginfx::fileBytes(file), saved);
@@ -397,13 +401,13 @@ TEST_F(ModelFiles, AutosaveNeitherOverlapsNorOutlivesTheWindow) {
     // While an autosave runs, a request is dropped (and does not count as an autosave).
     models.state().autosave->running = true;
     mxtest::clock().advance(31.0);
-    models.savePluginObjects();
+    mx::models::Autosave(view()).savePluginObjects();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_EQ(pluginfx::fileBytes(file), saved);
     models.state().autosave->running = false;
     // Once the window began to close, a worker already started writes nothing.
-    models.cancelAutosave();
-    models.savePluginObjects();
+    mx::models::Autosave(view()).cancelAutosave();
+    mx::models::Autosave(view()).savePluginObjects();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_EQ(pluginfx::fileBytes(file), saved);
     EXPECT_FALSE(models.state().autosave->running);

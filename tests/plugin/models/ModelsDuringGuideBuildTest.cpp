@@ -21,6 +21,8 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -54,8 +56,8 @@ protected:
         SRViewMXModels models(view);
         model = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
         ASSERT_NE(model, nullptr);
-        models.giveModelANewFile(mx::MXImportedActorStudyModel, QStringLiteral("Box"), QString());
-        modelFile = models.modelFilePath(mx::MXImportedActorStudyModel);
+        mx::models::Files(view).giveModelANewFile(mx::MXImportedActorStudyModel, QStringLiteral("Box"), QString());
+        modelFile = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
         ASSERT_FALSE(modelFile.isEmpty());
         // The preview first: the guide's surface volume is made from the model.
         mx::guide::Preview(view).generate(true);
@@ -120,13 +122,13 @@ TEST_F(ModelsDuringGuideBuild, ClosingThe3DWindowKeepsTheModelAndDropsTheResult)
 // built on it is not shown.
 TEST_F(ModelsDuringGuideBuild, DeletingTheWorkingModelDropsTheResult) {
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-    SRViewMXModels(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true);
+    models::Import(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true);
     EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
     releaseAndFinish();
     EXPECT_FALSE(mx::guide::Build(view).isRunning());
     EXPECT_FALSE(hasBuiltGuide(view));
     EXPECT_FALSE(QFileInfo::exists(modelFile));
-    EXPECT_TRUE(SRViewMXModels(view).modelFilePath(mx::MXImportedActorStudyModel).isEmpty());
+    EXPECT_TRUE(models::Files(view).modelFilePath(mx::MXImportedActorStudyModel).isEmpty());
 }
 
 }  // namespace modelsduringguidebuild_test

@@ -34,6 +34,9 @@
 #include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsJaw.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/services/MXCommands.h"
@@ -124,15 +127,15 @@ protected:
     void putModels(bool antagonistLocked, vtkPolyData* working = nullptr, vtkPolyData* opposite = nullptr) {
         ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, working ? working : workingModelMesh().Get()));
         ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorAntagonist, opposite ? opposite : antagonistMesh().Get()));
-        models().lockStudyModel(false);
-        models().lockAntagonist(antagonistLocked);
+        mx::models::Locks(view).lockStudyModel(false);
+        mx::models::Locks(view).lockAntagonist(antagonistLocked);
         rest = vtkSmartPointer<vtkPolyData>::New();
         rest->DeepCopy(storedMesh(antagonist()));
     }
     // The jaw of the working model, the articulator started from the menu and its sliders at these
     // steps (tenths of a millimetre).
     MXArticulatorWindowController* moveJaw(bool maxillary, int opening, int protrusion = 0, int laterotrusion = 0) {
-        models().setIsMaxillary(maxillary);
+        mx::models::Jaw(view).setIsMaxillary(maxillary);
         articulator().loadMXArticulator();
         articulator().startMXArticulator();
         mxtest::clock().drain();
@@ -183,7 +186,7 @@ protected:
     // The antagonist's stored mesh and the mesh a model file of it would hold are `expected`.
     void expectStoredAtRest(vtkPolyData* expected, const std::string& what) {
         EXPECT_LT(largestDistance(storedMesh(antagonist()), expected), kAtRest) << what << ": stored mesh";
-        const mx::MXModelFileSnapshot snapshot = models().modelFileSnapshot(mx::MXImportedActorAntagonist);
+        const mx::MXModelFileSnapshot snapshot = mx::models::Files(view).modelFileSnapshot(mx::MXImportedActorAntagonist);
         ASSERT_TRUE(snapshot.mesh) << what;
         EXPECT_LT(largestDistance(mx::MXModelFiles::worldMesh(snapshot), expected), kAtRest) << what << ": model file";
     }
@@ -467,7 +470,7 @@ TEST_F(OpenJaw, MatchingMovesTheAntagonistAtRest) {
             ASSERT_EQ(mx::SRViewMXMatching(view).sourceLandmarkCount(), 3);
             mx::SRViewMXMatching(view).runICPWithNewClipFeature(true);
             mxtest::clock().drain();
-            EXPECT_TRUE(models().isAntagonistLocked());
+            EXPECT_TRUE(mx::models::Locks(view).isAntagonistLocked());
             EXPECT_LT(largestDistance(storedMesh(antagonist()), target), 0.1);
             expectShownOpen("after the match");
             vtkNew<vtkPolyData> matched;

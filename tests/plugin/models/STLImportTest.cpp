@@ -26,6 +26,7 @@
 #include "TestSupport.h"
 #include "plugin/models/logic/MXSTLFileCheck.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 
 using namespace mx;
 
@@ -55,7 +56,7 @@ QString scanPath(const QString& name) { return QDir(mxtest::homeDir()).filePath(
 void importThroughPanel(SRView* view, int slot, const QString& path, const std::function<void()>& then = {}) {
     mxtest::expectOpenPanel().choose(path);
     if (then) then();
-    SRViewMXModels(view).importSTLFileIntoSlot(slot, false);
+    models::Import(view).importSTLFileIntoSlot(slot, false);
 }
 
 TEST(STLImport, FileTable) {
@@ -232,7 +233,7 @@ TEST(STLImport, OccupiedSlotKeepsItsModelUnlessTheNewOneComesIn) {
 
     // A cancelled panel changes nothing.
     mxtest::expectOpenPanel().cancel();
-    models.importSTLFileIntoSlot(MXImportedActorAntagonist, false);
+    models::Import(view).importSTLFileIntoSlot(MXImportedActorAntagonist, false);
     EXPECT_EQ(models.importedActorAtIndex(MXImportedActorAntagonist), now);
 }
 

@@ -19,6 +19,14 @@
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsJaw.h"
+#include "plugin/models/ModelsJawMovement.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsMeshes.h"
+#include "plugin/models/ModelsPlacement.h"
+#include "plugin/models/ModelsSelection.h"
+#include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -63,10 +71,10 @@ TEST(ModelSlots, EmptySlots) {
     EXPECT_EQ(models.importedActorAtIndex(-1), nullptr);
     EXPECT_EQ(SRViewMXModels::polyDataFromImportedActor(0), nullptr);
     // Deleting an empty slot answers yes without a question, also when the user asked.
-    EXPECT_TRUE(models.deleteImportedActorAtIndex(MXImportedActorStudyModel, true));
+    EXPECT_TRUE(models::Import(controller->view()).deleteImportedActorAtIndex(MXImportedActorStudyModel, true));
     // Locks of empty slots have no lasting effect.
-    models.lockAntagonist(true);
-    EXPECT_FALSE(models.isAntagonistLocked());
+    models::Locks(controller->view()).lockAntagonist(true);
+    EXPECT_FALSE(models::Locks(controller->view()).isAntagonistLocked());
 }
 
 TEST(ModelSlots, NewModelsSetTheLocks) {
@@ -79,15 +87,15 @@ TEST(ModelSlots, NewModelsSetTheLocks) {
     // A wax-up and an antagonist without a working model: the wax-up is the guide's model, both lock.
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp));
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
-    EXPECT_TRUE(models.isWaxUpLocked());
-    EXPECT_TRUE(models.isAntagonistLocked());
-    models.lockWaxUp(false);
-    models.lockAntagonist(false);
+    EXPECT_TRUE(models::Locks(view).isWaxUpLocked());
+    EXPECT_TRUE(models::Locks(view).isAntagonistLocked());
+    models::Locks(view).lockWaxUp(false);
+    models::Locks(view).lockAntagonist(false);
     // A new working model stays draggable and locks the wax-up and the antagonist present.
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
-    EXPECT_FALSE(models.isStudyModelLocked());
-    EXPECT_TRUE(models.isWaxUpLocked());
-    EXPECT_TRUE(models.isAntagonistLocked());
+    EXPECT_FALSE(models::Locks(view).isStudyModelLocked());
+    EXPECT_TRUE(models::Locks(view).isWaxUpLocked());
+    EXPECT_TRUE(models::Locks(view).isAntagonistLocked());
     EXPECT_EQ(models.indexOfImportedActor(models.importedActorAtIndex(MXImportedActorAntagonist)), MXImportedActorAntagonist);
     EXPECT_EQ(models.indexOfImportedActorForDrillGuide(), MXImportedActorStudyModel);
     // Each slot shows its model colour.
@@ -117,19 +125,19 @@ TEST(ModelSlots, MeshesWithCoordinatesThatAreNotNumbersAreRefused) {
             mesh->GetPoints()->SetPoint(5, p);
             platform::LogCapture log;
             for (int slot : {int(MXImportedActorStudyModel), int(MXImportedActorBite)})
-                EXPECT_FALSE(models.addImportedActorAtIndex(slot, mesh, false, QString())) << value << " axis " << axis;
+                EXPECT_FALSE(models::Import(view).addImportedActorAtIndex(slot, mesh, false, QString())) << value << " axis " << axis;
             EXPECT_EQ(models.importedActorAtIndex(MXImportedActorStudyModel), study);
             EXPECT_EQ(models.importedActorAtIndex(MXImportedActorBite), nullptr);
-            models.setPolyData(mesh, MXImportedActorStudyModel);
+            models::Meshes(view).setPolyData(mesh, MXImportedActorStudyModel);
             EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput(), kept);
             EXPECT_TRUE(log.contains("not a finite number")) << value;
         }
     }
     // A finite mesh still goes in, by either way.
     vtkSmartPointer<vtkPolyData> good = mxtest::boxMesh(0, 12);
-    models.setPolyData(good, MXImportedActorStudyModel);
+    models::Meshes(view).setPolyData(good, MXImportedActorStudyModel);
     EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput(), good.Get());
-    EXPECT_TRUE(models.addImportedActorAtIndex(MXImportedActorBite, mxtest::boxMesh(), false, QString()));
+    EXPECT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorBite, mxtest::boxMesh(), false, QString()));
 }
 
 TEST(ModelLocks, LockMessageOncePerLockChange) {
@@ -138,20 +146,20 @@ TEST(ModelLocks, LockMessageOncePerLockChange) {
     SRViewMXModels models(view);
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
     vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
-    models.lockStudyModel(true);
-    EXPECT_TRUE(models.isStudyModelLocked());
+    models::Locks(view).lockStudyModel(true);
+    EXPECT_TRUE(models::Locks(view).isStudyModelLocked());
     mxtest::expectAlert().message(QStringLiteral("Model Locked")).informative(QStringLiteral("This Model is locked. Unlock it in the model menu to move it."));
-    models.checkAndAlertIsLockedImportedActor(study);
+    models::Locks(view).checkAndAlertIsLockedImportedActor(study);
     EXPECT_FALSE(study->GetPickable());
-    models.checkAndAlertIsLockedImportedActor(study);  // silent (a second alert would fail the test)
-    models.lockStudyModel(false);
+    models::Locks(view).checkAndAlertIsLockedImportedActor(study);  // silent (a second alert would fail the test)
+    models::Locks(view).lockStudyModel(false);
     EXPECT_TRUE(study->GetPickable());
     EXPECT_TRUE(study->GetDragable());
-    models.lockStudyModel(true);
+    models::Locks(view).lockStudyModel(true);
     mxtest::expectAlert().message(QStringLiteral("Model Locked"));
-    models.checkAndAlertIsLockedImportedActor(study);
+    models::Locks(view).checkAndAlertIsLockedImportedActor(study);
     // A prop that is no model is ignored.
-    models.checkAndAlertIsLockedImportedActor(nullptr);
+    models::Locks(view).checkAndAlertIsLockedImportedActor(nullptr);
 }
 
 TEST(ModelLocks, ActorModeColoursOnlyDraggableModels) {
@@ -162,13 +170,13 @@ TEST(ModelLocks, ActorModeColoursOnlyDraggableModels) {
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp));
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
     mxtest::clock().drain();
-    models.lockWaxUp(true);
-    models.lockAntagonist(false);
-    for (int slot = 0; slot < 3; ++slot) models.selectImportedActorAtIndex(slot);
+    models::Locks(view).lockWaxUp(true);
+    models::Locks(view).lockAntagonist(false);
+    for (int slot = 0; slot < 3; ++slot) models::Selection(view).selectImportedActorAtIndex(slot);
     expectColour(models.importedActorAtIndex(0), 1.0, 0.4, 0.4, "working model");
     expectColour(models.importedActorAtIndex(1), 0.7, 0.85, 1.0, "locked wax-up");
     expectColour(models.importedActorAtIndex(2), 0.8, 0.8, 0.8, "antagonist");
-    for (int slot = 0; slot < 3; ++slot) models.unselectImportedActorAtIndex(slot);
+    for (int slot = 0; slot < 3; ++slot) models::Selection(view).unselectImportedActorAtIndex(slot);
     mxtest::clock().drain();
     expectColour(models.importedActorAtIndex(0), 1.0, 0.7, 0.7, "working model again");
 }
@@ -195,25 +203,25 @@ TEST(ModelLocks, JawMovementsMoveTheAntagonistOnly) {
     SRView* view = controller->view();
     SRViewMXModels models(view);
     JawMovementRecorder articulator;
-    models.applyJawMovements();
+    models::JawMovement(view).applyJawMovements();
     EXPECT_TRUE(articulator.calls.empty());
     for (int slot : {MXImportedActorStudyModel, MXImportedActorWaxUp, MXImportedActorBite, 4, 5})
         ASSERT_TRUE(mxtest::putModel(view, slot));
-    models.applyJawMovements();
+    models::JawMovement(view).applyJawMovements();
     ASSERT_NE(MXModelServices::shared(), nullptr);
     MXModelServices::shared()->applyJawMovements(view);
     EXPECT_TRUE(articulator.calls.empty()) << "moved a model that is no antagonist";
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
     vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist);
-    models.applyJawMovements();
+    models::JawMovement(view).applyJawMovements();
     ASSERT_EQ(articulator.calls.size(), 1u);
     EXPECT_EQ(articulator.calls[0], std::make_pair(view, antagonist));
     MXModelServices::shared()->applyJawMovements(view);
     ASSERT_EQ(articulator.calls.size(), 2u);
     EXPECT_EQ(articulator.calls[1], std::make_pair(view, antagonist));
     // The antagonist deleted: nothing again.
-    models.deleteImportedActorAtIndex(MXImportedActorAntagonist, false);
-    models.applyJawMovements();
+    models::Import(view).deleteImportedActorAtIndex(MXImportedActorAntagonist, false);
+    models::JawMovement(view).applyJawMovements();
     EXPECT_EQ(articulator.calls.size(), 2u);
 }
 
@@ -227,16 +235,16 @@ TEST(ModelPlacement, TwoHalfTurnsGiveTheCoordinatesBack) {
         SRViewMXModels models(view);
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorBite, mxtest::boxMesh(3, 17, -4, 9, 1, 12)));
         const auto before = worldPoints(view, MXImportedActorBite);
-        models.rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
+        models::Placement(view).rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
         const auto once = worldPoints(view, MXImportedActorBite);
         const int repeats = turn.x == 90 ? 3 : 1;
-        for (int i = 0; i < repeats; ++i) models.rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
+        for (int i = 0; i < repeats; ++i) models::Placement(view).rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
         expectSamePoints(worldPoints(view, MXImportedActorBite), before, 1e-9, "full turn");
         // The single turn moved the corners, about the centre of mass (which stays).
         EXPECT_NE(once, before);
         double c0[3], c1[3];
         SRViewMXPolydata::centerOfMass(c0, mxtest::boxMesh(3, 17, -4, 9, 1, 12));
-        models.rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
+        models::Placement(view).rotateImportedActorAtIndex(MXImportedActorBite, turn.x, turn.y, turn.z);
         SRViewMXPolydata::centerOfMass(c1, models.worldMeshAtIndex(MXImportedActorBite));
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(c0[k], c1[k], 1e-9);
         // The actor's own pose stays identity: the turn lives in the mesh.
@@ -252,20 +260,20 @@ TEST(ModelPlacement, FollowersOfATurn) {
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 10, 0, 5)));
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(20, 30, 0, 10, 0, 5)));
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(0, 10, 0, 10, 10, 15)));
-    ASSERT_TRUE(models.isAntagonistLocked());
-    models.lockWaxUp(false);
+    ASSERT_TRUE(models::Locks(view).isAntagonistLocked());
+    models::Locks(view).lockWaxUp(false);
     const auto study = worldPoints(view, 0), waxUp = worldPoints(view, 1), antagonist = worldPoints(view, 2);
 
     // An unlocked wax-up turns alone: the antagonist locked to the working model stays.
-    models.rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
+    models::Placement(view).rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
     EXPECT_NE(worldPoints(view, 1), waxUp);
     expectSamePoints(worldPoints(view, 0), study, 1e-12, "working model");
     expectSamePoints(worldPoints(view, 2), antagonist, 1e-12, "antagonist");
-    models.rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
+    models::Placement(view).rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
 
     // A locked wax-up carries the working model and the locked antagonist, about its own centre.
-    models.lockWaxUp(true);
-    models.rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
+    models::Locks(view).lockWaxUp(true);
+    models::Placement(view).rotateImportedActorAtIndex(MXImportedActorWaxUp, 0, 0, 180);
     double c[3];
     SRViewMXPolydata::centerOfMass(c, mxtest::boxMesh(20, 30, 0, 10, 0, 5));  // (25, 5, 2.5)
     double bounds[6];
@@ -291,11 +299,11 @@ TEST(ModelPlacement, AFlippedWorkingModelCarriesItsLockedModels) {
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 10, 0, 5)));  // centre (5, 5, 2.5)
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(20, 30, 0, 10, 0, 5)));
         ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(0, 10, 0, 10, 10, 15)));
-        models.lockWaxUp(c.waxUpLocked);
-        models.lockAntagonist(c.antagonistLocked);
+        models::Locks(view).lockWaxUp(c.waxUpLocked);
+        models::Locks(view).lockAntagonist(c.antagonistLocked);
         const auto waxUp = worldPoints(view, MXImportedActorWaxUp), antagonist = worldPoints(view, MXImportedActorAntagonist);
         // "Flip Vertically Working Model": half a turn about Y through (5, 5, 2.5).
-        models.rotateImportedActorAtIndex(MXImportedActorStudyModel, 180.0, 0.0);
+        models::Placement(view).rotateImportedActorAtIndex(MXImportedActorStudyModel, 180.0, 0.0);
         double bounds[6];
         models.worldMeshAtIndex(MXImportedActorWaxUp)->GetBounds(bounds);
         if (c.waxUpLocked) {
@@ -321,19 +329,19 @@ TEST(ModelPlacement, FlipsAndTheJaw) {
     SRView* view = controller->view();
     SRViewMXModels models(view);
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
-    models.setIsMaxillary(true);
-    models.rotateImportedActorAtIndex(MXImportedActorStudyModel, 0, 180);  // horizontal flip: z only
-    EXPECT_FALSE(models.getIsMaxillaryUndefined());
-    models.rotateImportedActorAtIndex(MXImportedActorStudyModel, 180, 0);  // vertical flip: y
-    EXPECT_TRUE(models.getIsMaxillaryUndefined());
+    models::Jaw(view).setIsMaxillary(true);
+    models::Placement(view).rotateImportedActorAtIndex(MXImportedActorStudyModel, 0, 180);  // horizontal flip: z only
+    EXPECT_FALSE(models::Jaw(view).getIsMaxillaryUndefined());
+    models::Placement(view).rotateImportedActorAtIndex(MXImportedActorStudyModel, 180, 0);  // vertical flip: y
+    EXPECT_TRUE(models::Jaw(view).getIsMaxillaryUndefined());
     // An empty slot: its "not found" message.
     mxtest::expectAlert().message(QStringLiteral("Antagonist Not Found"));
-    models.rotateImportedActorAtIndex(MXImportedActorAntagonist, 0, 180);
+    models::Placement(view).rotateImportedActorAtIndex(MXImportedActorAntagonist, 0, 180);
 }
 
 TEST(ModelPlacement, OpenBorderAboveOrBelow) {
     bool error = false;
-    EXPECT_TRUE(SRViewMXModels::isBoundaryUpForPolyData(mxtest::boxMesh(), &error));
+    EXPECT_TRUE(mx::MXMeshUtilities::isBoundaryUp(mxtest::boxMesh(), &error));
     EXPECT_TRUE(error);  // closed: no border
     // A box without its top face: the border is at the top.
     vtkSmartPointer<vtkPolyData> box = mxtest::boxMesh(0, 10, 0, 10, 0, 10);
@@ -347,9 +355,9 @@ TEST(ModelPlacement, OpenBorderAboveOrBelow) {
         polys->InsertNextCell(box->GetCell(cell));
     }
     open->SetPolys(polys);
-    EXPECT_TRUE(SRViewMXModels::isBoundaryUpForPolyData(open, &error));
+    EXPECT_TRUE(mx::MXMeshUtilities::isBoundaryUp(open, &error));
     EXPECT_FALSE(error);
-    EXPECT_FALSE(SRViewMXModels::isBoundaryUpForPolyData(SRViewMXPolydata::flipYPolyData(open), &error));
+    EXPECT_FALSE(mx::MXMeshUtilities::isBoundaryUp(SRViewMXPolydata::flipYPolyData(open), &error));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
@@ -84,7 +84,7 @@ protected:
         geometry = volume->geometry;
         scan = mxtest::toPolyData(mx::phantom::intraOralScan(geometry, mx::phantom::ScanParameters{}));
         ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, scan));
-        mx::SRViewMXModels models(view);
+        mx::models::Jaw models(view);
         models.setIsMaxillaryUndefined(false);
         models.setIsMaxillary(jaw == Jaw::Maxilla);
     }

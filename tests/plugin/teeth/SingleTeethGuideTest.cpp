@@ -9,6 +9,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -33,8 +34,8 @@ TEST_F(SingleTeethGuide, SnapshotStencilsCrownsToExtractAsPontics) {
     startWith3DView();
     SRView* view = filter->getSRView();
     mx::SRViewMXModels models(view);
-    if (models.importedActorAtIndex(mx::MXImportedActorStudyModel)) models.deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
-    ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, 8), false, QString()));
+    if (models.importedActorAtIndex(mx::MXImportedActorStudyModel)) mx::models::Import(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, 8), false, QString()));
     mx::MXModelServices::shared()->setIsMaxillary(view, true);
     mx::MXGuideServices::shared()->createDrillGuide(view)->setType(mx::MXDrillGuideTypeToothSupported);
 

@@ -28,6 +28,8 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -499,11 +501,11 @@ TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
 TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
     mx::SRViewMXModels models(view);
     for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorAntagonist}) {
-        if (models.importedActorAtIndex(slot)) models.deleteImportedActorAtIndex(slot, false);
-        ASSERT_TRUE(models.addImportedActorAtIndex(slot, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, 8), false, QString()));
+        if (models.importedActorAtIndex(slot)) mx::models::Import(view).deleteImportedActorAtIndex(slot, false);
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(slot, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, 8), false, QString()));
     }
-    models.lockStudyModel(false);
-    models.lockAntagonist(true);
+    mx::models::Locks(view).lockStudyModel(false);
+    mx::models::Locks(view).lockAntagonist(true);
     vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
     vtkActor* antagonist = models.importedActorAtIndex(mx::MXImportedActorAntagonist);
     vtkActor* tooth = add(QStringLiteral("11"));

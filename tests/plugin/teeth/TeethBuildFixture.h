@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethWaxUp.h"
@@ -46,7 +47,7 @@ protected:
     vtkActor* slot(int index) const { return models().importedActorAtIndex(index); }
     // A slab of 28 x 12 x 6 mm with its top at z = 0 in a model slot.
     void addModel(int index) {
-        ASSERT_TRUE(models().addImportedActorAtIndex(index, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false, QString()));
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(index, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false, QString()));
     }
     vtkActor* addTooth(const char* number, double x = 0, double z = 2) {
         const double at[3] = {x, 0, z};

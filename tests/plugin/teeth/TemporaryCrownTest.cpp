@@ -27,7 +27,6 @@
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXCommands.h"
@@ -48,6 +47,7 @@
 #include "tests/plugin/teeth/TeethBuildFixture.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "plugin/models/ModelsImport.h"
 
 namespace temporarycrown_test {
 
@@ -143,7 +143,7 @@ TEST_F(TemporaryCrown, ConfigureChoosesTheModelThatExists) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         for (int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
-            models().deleteImportedActorAtIndex(slot, false);
+            mx::models::Import(view).deleteImportedActorAtIndex(slot, false);
         if (k.working) addModel(mx::MXImportedActorStudyModel);
         if (k.waxUp) addModel(mx::MXImportedActorWaxUp);
         MXToothExport& w = open();

@@ -11,7 +11,6 @@
 
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
@@ -24,6 +23,7 @@
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/plugin/teeth/TeethBuildFixture.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "plugin/models/ModelsImport.h"
 
 namespace waxupview_test {
 
@@ -33,7 +33,7 @@ class WaxUpView : public teethbuild::TeethBuildTest {
 protected:
     void addWorkingModel() { addModel(mx::MXImportedActorStudyModel); }
     void addOldWaxUp() {
-        ASSERT_TRUE(models().addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(20, 30, 20, 30, 0, 5), false,
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(20, 30, 20, 30, 0, 5), false,
                                                      QString()));
     }
 };

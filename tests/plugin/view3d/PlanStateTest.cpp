@@ -25,6 +25,8 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsJaw.h"
+#include "plugin/models/ModelsLocks.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/Input.h"
 
@@ -59,12 +61,12 @@ TEST(PlanState, OneStatePerViewGoneWithTheView) {
 
     // What is set on one view stays with it.
     ASSERT_TRUE(mxtest::putModel(a, MXImportedActorWaxUp));
-    SRViewMXModels(a).lockWaxUp(true);
-    SRViewMXModels(a).setIsMaxillary(true);
-    EXPECT_TRUE(SRViewMXModels(a).isWaxUpLocked());
-    EXPECT_FALSE(SRViewMXModels(b).isWaxUpLocked());
-    EXPECT_TRUE(SRViewMXModels(a).getIsMaxillary());
-    EXPECT_FALSE(SRViewMXModels(b).getIsMaxillary());
+    models::Locks(a).lockWaxUp(true);
+    models::Jaw(a).setIsMaxillary(true);
+    EXPECT_TRUE(models::Locks(a).isWaxUpLocked());
+    EXPECT_FALSE(models::Locks(b).isWaxUpLocked());
+    EXPECT_TRUE(models::Jaw(a).getIsMaxillary());
+    EXPECT_FALSE(models::Jaw(b).getIsMaxillary());
 
     QPointer<QObject> holder = stateHolder(b);
     ASSERT_TRUE(holder);
@@ -83,10 +85,10 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     SRViewMXTooth(view).set3DTeeth(teeth);
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel));
     ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist));
-    SRViewMXModels(view).lockStudyModel(true);
-    SRViewMXModels(view).lockAntagonist(true);
-    SRViewMXModels(view).setIsMaxillaryUndefined(false);
-    SRViewMXModels(view).setIsMaxillary(false);
+    models::Locks(view).lockStudyModel(true);
+    models::Locks(view).lockAntagonist(true);
+    models::Jaw(view).setIsMaxillaryUndefined(false);
+    models::Jaw(view).setIsMaxillary(false);
     QVariantList markers = points({{7, 8, 9}});
     markers << QStringLiteral("not a point");
     SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(markers);
@@ -101,11 +103,11 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     guide->renderMode = 0;
     EXPECT_TRUE(guides.isRenderedDrillGuide());
     EXPECT_EQ(SRViewMXTooth(view).get3DTeeth(), teeth);
-    EXPECT_TRUE(models.isStudyModelLocked());
-    EXPECT_FALSE(models.isWaxUpLocked());
-    EXPECT_TRUE(models.isAntagonistLocked());
-    EXPECT_FALSE(models.getIsMaxillaryUndefined());
-    EXPECT_FALSE(models.getIsMaxillary());
+    EXPECT_TRUE(models::Locks(view).isStudyModelLocked());
+    EXPECT_FALSE(models::Locks(view).isWaxUpLocked());
+    EXPECT_TRUE(models::Locks(view).isAntagonistLocked());
+    EXPECT_FALSE(models::Jaw(view).getIsMaxillaryUndefined());
+    EXPECT_FALSE(models::Jaw(view).getIsMaxillary());
     EXPECT_EQ(SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray(), points({{7, 8, 9}}));
     EXPECT_FALSE(SRViewMXTooth(view).getAllToothPropsDictionary());
 

@@ -17,7 +17,6 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 using namespace mx;

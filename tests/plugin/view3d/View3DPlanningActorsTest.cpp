@@ -21,7 +21,7 @@
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -121,7 +121,7 @@ protected:
         ball->SetThetaResolution(96);
         ball->SetPhiResolution(96);
         ball->Update();
-        ASSERT_TRUE(SRViewMXModels(view).addImportedActorAtIndex(MXImportedActorStudyModel, ball->GetOutput(), false, QString()));
+        ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, ball->GetOutput(), false, QString()));
     }
     void finishOutlineBuilds() {
         ASSERT_TRUE(mxtest::clock().waitForWorkers());

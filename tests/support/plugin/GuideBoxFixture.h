@@ -16,6 +16,7 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -37,8 +38,8 @@ protected:
         ASSERT_NE(view, nullptr);
         mx::SRViewMXModels models(view);
         if (models.importedActorAtIndex(mx::MXImportedActorStudyModel))
-            models.deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
-        ASSERT_TRUE(models.addImportedActorAtIndex(mx::MXImportedActorStudyModel,
+            mx::models::Import(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel,
                                                    mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
         mx::MXModelServices::shared()->setIsMaxillary(view, false);
         mx::MXGuideServices::shared()->deleteSurfacesVolumeData(view);

@@ -15,7 +15,7 @@
 #include <vtkSmartPointer.h>
 
 #include "host/surface/SRView.h"
-#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "tests/support/TestSupport.h"
 
@@ -123,7 +123,7 @@ inline vtkSmartPointer<vtkPolyData> archScan(int along = 900, int across = 130) 
 // Puts a box into the slot (no model file); true when it is there.
 inline bool putModel(SRView* view, int slot, vtkPolyData* mesh = nullptr) {
     vtkSmartPointer<vtkPolyData> box = mesh ? vtkSmartPointer<vtkPolyData>(mesh) : boxMesh();
-    return mx::SRViewMXModels(view).addImportedActorAtIndex(slot, box, false, QString());
+    return mx::models::Import(view).addImportedActorAtIndex(slot, box, false, QString());
 }
 
 // Waits for the clipping workers, then runs what they queued for the main thread.

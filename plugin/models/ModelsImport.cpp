@@ -1,4 +1,6 @@
-// SRViewMXModels: STL import, insertion of meshes into the slots, the change check and deletion.
+// models::Import: STL import, insertion of meshes into the slots, the change check and deletion.
+#include "plugin/models/ModelsImport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +42,13 @@
 #include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/SectionCuts.h"
 #include "plugin/view3d/Input.h"
+#include "plugin/models/ModelsMeshes.h"
+#include "plugin/models/ModelsSelection.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/logic/MXModelSlots.h"
 
-namespace mx {
+namespace mx::models {
 
 namespace {
 
@@ -49,29 +56,6 @@ MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plug
 
 void alertOpenSTL(const char* message) {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Open STL File - Error"), QString::fromLatin1(message));
-}
-
-// The total area of a mesh's polygons (mm²), each polygon taken as the fan of its first point.
-double surfaceArea(vtkPolyData* mesh) {
-    double area = 0.0;
-    vtkCellArray* polys = mesh->GetPolys();
-    vtkPoints* points = mesh->GetPoints();
-    if (!polys || !points) return 0.0;
-    auto iterator = vtk::TakeSmartPointer(polys->NewIterator());
-    for (iterator->GoToFirstCell(); !iterator->IsDoneWithTraversal(); iterator->GoToNextCell()) {
-        vtkIdType count = 0;
-        const vtkIdType* ids = nullptr;
-        iterator->GetCurrentCell(count, ids);
-        double p0[3], p1[3], p2[3];
-        if (count < 3) continue;
-        points->GetPoint(ids[0], p0);
-        for (vtkIdType k = 1; k + 1 < count; ++k) {
-            points->GetPoint(ids[k], p1);
-            points->GetPoint(ids[k + 1], p2);
-            area += vtkTriangle::TriangleArea(p0, p1, p2);
-        }
-    }
-    return area;
 }
 
 }  // namespace
@@ -97,23 +81,26 @@ private:
 
 // ---- Menu import --------------------------------------------------------------------------------
 
-void SRViewMXModels::importSTLForImportedActorAtIndex(int index) {
+Import::Import(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+void Import::importSTLForImportedActorAtIndex(int index) {
     MXPluginHub* hub = runningHub();
     if (hub && !MXRunServices::of(*hub).isCurvedPathAPlaneCurve()) return;
-    if (importedActorAtIndex(index) && !allowsChangeForImportedActorAtIndex(index)) return;
+    if (SRViewMXModels(view_).importedActorAtIndex(index) && !allowsChangeForImportedActorAtIndex(index)) return;
     importSTLFileIntoSlot(index, false);
     if (hub) MXRunServices::of(*hub).configureMenuItems();
 }
 
-void SRViewMXModels::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
-    if (importedActorAtIndex(index) && (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
+void Import::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
+    if (SRViewMXModels(view_).importedActorAtIndex(index) &&
+        (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
         return;
     importSTLFileIntoSlot(index, resetPosition);
     if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
     if (MXGuideServices* guides = MXGuideServices::shared()) guides->updateDrillGuideWindowController(view_);
 }
 
-void SRViewMXModels::importSTLFileIntoSlot(int index, bool resetPosition) {
+void Import::importSTLFileIntoSlot(int index, bool resetPosition) {
     platform::FilePanelOptions options;
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
@@ -126,7 +113,7 @@ void SRViewMXModels::importSTLFileIntoSlot(int index, bool resetPosition) {
     addImportedActorAtIndex(index, mesh, resetPosition, chosen.path());
 }
 
-vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
+vtkSmartPointer<vtkPolyData> Import::readSTLFile(const QString& path) {
     const MXSTLFileCheck check = MXSTLFileCheck::checkFile(path);
     if (check.result != MXSTLFileCheck::Result::Ok && check.result != MXSTLFileCheck::Result::NoTriangles) {
         platform::logError(QStringLiteral("STL Error : %1 : %2").arg(QFileInfo(path).fileName(), check.reason));
@@ -180,7 +167,7 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
         return nullptr;
     }
     // Triangles that all collapse to lines or points: a surface of no area is no model.
-    if (reader->GetOutput()->GetNumberOfPolys() > 0 && surfaceArea(reader->GetOutput()) < MXImportedModelMinArea) {
+    if (reader->GetOutput()->GetNumberOfPolys() > 0 && MXModelSlots::surfaceArea(reader->GetOutput()) < MXImportedModelMinArea) {
         platform::logError(QStringLiteral("STL Error : %1 : the surface has no area").arg(QFileInfo(path).fileName()));
         alertOpenSTL("This file can't be opened. The file is not valid (the surface has no area).");
         return nullptr;
@@ -196,11 +183,11 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::readSTLFile(const QString& path) {
 
 // ---- Insertion ----------------------------------------------------------------------------------
 
-bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName) {
+bool Import::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName) {
     return addImportedActorAtIndex(index, polyData, resetPosition, pathName, true);
 }
 
-bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
+bool Import::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
                                              bool askReplacement) {
     if (index < 0 || index >= MXImportedActorSlotCount) return false;
     // 1. Polygons.
@@ -230,14 +217,14 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     platform::log(QStringLiteral("STL Reader : Check Cell Types"));
     // 4. An occupied slot: the user says whether the old model may go; it goes only once the new
     //    actor exists, so a failure below keeps it.
-    const bool occupied = importedActorAtIndex(index) != nullptr;
+    const bool occupied = SRViewMXModels(view_).importedActorAtIndex(index) != nullptr;
     SRViewMXAdd add(view_);
     if (occupied && askReplacement && !models::Alerts::modelDeletion()) return false;
     // The model gets a file of its own: with a path, a wax-up built from teeth, and a model that
     // takes the place of one stored in a file (the working model an extraction leaves, put in after
     // the old one left the slot with its file kept): that one would otherwise live only until the
     // window closes, and a kill would bring the old model back.
-    const QString previousFile = modelFilePath(index);
+    const QString previousFile = Files(view_).modelFilePath(index);
     const bool writesFile = !pathName.isEmpty() || index == MXImportedActorWaxUp ||
                             (index <= MXImportedActorBite && !previousFile.isEmpty());
     // 5, 6. The new actor.
@@ -261,9 +248,9 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     //    between leaves a plan naming a file that exists.
     if (occupied) removeModelAtIndex(index, !writesFile);
     // 7. Into the slot.
-    setSlot(index, actor);
+    Meshes(view_).setSlot(index, actor);
     // 8. Colour, opacity, camera.
-    unselectImportedActorAtIndex(index);
+    Selection(view_).unselectImportedActorAtIndex(index);
     add.setOpacity(1.0, index);
     add.shouldUpdateDisplayWindowController();
     view3d::Camera(view_).coViewCenteredOnTwoObjects();
@@ -271,9 +258,10 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     // 9. Locks: a new wax-up or antagonist arrives locked to the working model, a new working
     //    model locks the wax-up and the antagonist present.
     const bool lock = !resetPosition;
-    if (index == MXImportedActorAntagonist || index == indexOfImportedActorForDrillGuide())
-        lockModelAtIndex(MXImportedActorAntagonist, lock);
-    if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp) lockModelAtIndex(MXImportedActorWaxUp, lock);
+    if (index == MXImportedActorAntagonist || index == SRViewMXModels(view_).indexOfImportedActorForDrillGuide())
+        Locks(view_).lockModelAtIndex(MXImportedActorAntagonist, lock);
+    if (index == MXImportedActorStudyModel || index == MXImportedActorWaxUp)
+        Locks(view_).lockModelAtIndex(MXImportedActorWaxUp, lock);
     // 10, 11. Outline and extraction previews.
     if (index < 4) view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(index);
     if (index == MXImportedActorStudyModel)
@@ -282,17 +270,18 @@ bool SRViewMXModels::addImportedActorAtIndex(int index, vtkPolyData* polyData, b
     if (!writesFile) return true;
     const QString stem = !pathName.isEmpty()             ? QFileInfo(pathName).completeBaseName()
                          : index == MXImportedActorWaxUp ? QStringLiteral("wawUpFrom3DTeeth")
-                                                         : stemOfModelFile(previousFile);
-    giveModelANewFile(index, stem, previousFile);
+                                                         : MXModelFiles::stemOfModelFile(previousFile);
+    Files(view_).giveModelANewFile(index, stem, previousFile);
     return true;
 }
 
 // ---- Change permission ----------------------------------------------------------------------------
 
-bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
-    const int guideSlot = indexOfImportedActorForDrillGuide();
+bool Import::allowsChangeForImportedActorAtIndex(int index) {
+    const int guideSlot = SRViewMXModels(view_).indexOfImportedActorForDrillGuide();
     const bool carriesGuide =
-        index == guideSlot || (index == MXImportedActorWaxUp && hasStudyModelActor() && isWaxUpLocked());
+        index == guideSlot ||
+        (index == MXImportedActorWaxUp && SRViewMXModels(view_).hasStudyModelActor() && Locks(view_).isWaxUpLocked());
     MXGuideServices* guides = MXGuideServices::shared();
     const std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
     bool allowed = true;
@@ -310,15 +299,15 @@ bool SRViewMXModels::allowsChangeForImportedActorAtIndex(int index) {
 
 // ---- Deletion -----------------------------------------------------------------------------------
 
-bool SRViewMXModels::deleteImportedActorAtIndex(int index, bool userDeletion) {
-    if (!importedActorAtIndex(index)) return true;
+bool Import::deleteImportedActorAtIndex(int index, bool userDeletion) {
+    if (!SRViewMXModels(view_).importedActorAtIndex(index)) return true;
     if (userDeletion && !models::Alerts::modelDeletion()) return false;
     removeModelAtIndex(index, userDeletion);
     return true;
 }
 
-void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
-    const int guideSlot = indexOfImportedActorForDrillGuide();
+void Import::removeModelAtIndex(int index, bool removeFile) {
+    const int guideSlot = SRViewMXModels(view_).indexOfImportedActorForDrillGuide();
     platform::log(QStringLiteral("Start Imported 3D Object %1 deletion").arg(index));
     SRViewMXAdd add(view_);
     MXGuideServices* guides = MXGuideServices::shared();
@@ -333,14 +322,14 @@ void SRViewMXModels::removeModelAtIndex(int index, bool removeFile) {
     // working model's copy goes with the working model.
     if (MXTeethServices* teeth = MXTeethServices::shared())
         teeth->deleteAllExtractObjects(view_, index == MXImportedActorStudyModel);
-    SRViewMXPolydata(view_).mx_deleteActor(importedActorAtIndex(index));
-    setSlot(index, nullptr);
+    SRViewMXPolydata(view_).mx_deleteActor(SRViewMXModels(view_).importedActorAtIndex(index));
+    Meshes(view_).setSlot(index, nullptr);
     if (index < 4) view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
-    if (removeFile) removeFileForImportedActorAtIndex(index);
+    if (removeFile) Files(view_).removeFileForImportedActorAtIndex(index);
     if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
     add.shouldUpdateDisplayWindowController();
     if (index == guideSlot && guides) guides->deleteSurfacesVolumeData(view_);
     platform::log(QStringLiteral("End Imported 3D Object deletion"));
 }
 
-}  // namespace mx
+}  // namespace mx::models

@@ -1,5 +1,7 @@
-// SRViewMXModels: the model booleans (the boolean window's run and its result in slot 6) and the
+// models::Booleans: the model booleans (the boolean window's run and its result in slot 6) and the
 // wax-up minus the working model.
+#include "plugin/models/ModelsBooleans.h"
+
 #include <QPointer>
 
 #include <vtkPolyData.h>
@@ -17,12 +19,15 @@
 #include "plugin/models/logic/MXModelBoolean.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsExport.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/logic/MXModelSlots.h"
 
-namespace mx {
+namespace mx::models {
 
 namespace {
 
@@ -82,13 +87,15 @@ bool resultFitsTheSlot(vtkPolyData* result) {
 
 }  // namespace
 
-MXBooleanWindowController* SRViewMXModels::booleanWindowController() const {
+Booleans::Booleans(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+MXBooleanWindowController* Booleans::booleanWindowController() const {
     MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
     MXBooleanViewState* s = planState ? planState->existingFeature<MXBooleanViewState>() : nullptr;
     return s ? s->booleanWindowController.get() : nullptr;
 }
 
-void SRViewMXModels::loadMXBoolean() {
+void Booleans::loadMXBoolean() {
     MXBooleanViewState& s = MXSRViewPlanState::forView(view_).feature<MXBooleanViewState>();
     if (!s.booleanWindowController)
         s.booleanWindowController = std::make_unique<MXBooleanWindowController>(view_, &MXBooleanOperation::shared());
@@ -106,26 +113,26 @@ void SRViewMXModels::loadMXBoolean() {
     window->configure();
 }
 
-void SRViewMXModels::booleanWindowDidClose() {
+void Booleans::booleanWindowDidClose() {
     SRViewMXAdd add(view_);
     for (int slot = 4; slot <= 6; ++slot) add.setOpacity(0.0, slot);
     add.loadPreviousActorsOpacity();
     add.mx_showOutlineRect();
 }
 
-void SRViewMXModels::closeBooleanWindow() {
+void Booleans::closeBooleanWindow() {
     if (MXBooleanWindowController* window = booleanWindowController()) window->close();
 }
 
-void SRViewMXModels::generateBoolean() {
+void Booleans::generateBoolean() {
     MXBooleanOperation& op = MXBooleanOperation::shared();
     const int64_t type = op.type();
     const bool booleanUnion = type == MXBooleanOperation::Union;
     const bool difference = type == MXBooleanOperation::Difference || type == MXBooleanOperation::ReverseDifference;
     const bool reverse = type == MXBooleanOperation::ReverseDifference;
     const bool intersection = type == MXBooleanOperation::Intersection;
-    vtkSmartPointer<vtkPolyData> a = worldMeshAtIndex(op.indexOfObjectA());
-    vtkSmartPointer<vtkPolyData> b = worldMeshAtIndex(op.indexOfObjectB());
+    vtkSmartPointer<vtkPolyData> a = SRViewMXModels(view_).worldMeshAtIndex(op.indexOfObjectA());
+    vtkSmartPointer<vtkPolyData> b = SRViewMXModels(view_).worldMeshAtIndex(op.indexOfObjectB());
     if (!a || !b) return;
     op.setIsBackgroundOperation(true);
     closeWait(booleanWait);
@@ -144,9 +151,9 @@ void SRViewMXModels::generateBoolean() {
                     return;
                 }
                 SRViewMXModels models(view);
-                if (resultFitsTheSlot(result)) models.addImportedActorAtIndex(6, result, false, QString());
+                if (resultFitsTheSlot(result)) models::Import(view).addImportedActorAtIndex(6, result, false, QString());
                 op.setIsBackgroundOperation(false);
-                if (MXBooleanWindowController* window = models.booleanWindowController()) window->configure();
+                if (MXBooleanWindowController* window = models::Booleans(view).booleanWindowController()) window->configure();
             });
         },
         platform::QueuePriority::High);
@@ -154,21 +161,22 @@ void SRViewMXModels::generateBoolean() {
 
 // ---- Wax-up minus working model --------------------------------------------------------------------
 
-vtkSmartPointer<vtkPolyData> SRViewMXModels::waxUpStudyModelDifference() {
-    vtkSmartPointer<vtkPolyData> study = worldMeshAtIndex(MXImportedActorStudyModel);
-    vtkSmartPointer<vtkPolyData> waxUp = worldMeshAtIndex(MXImportedActorWaxUp);
+vtkSmartPointer<vtkPolyData> Booleans::waxUpStudyModelDifference() {
+    vtkSmartPointer<vtkPolyData> study = SRViewMXModels(view_).worldMeshAtIndex(MXImportedActorStudyModel);
+    vtkSmartPointer<vtkPolyData> waxUp = SRViewMXModels(view_).worldMeshAtIndex(MXImportedActorWaxUp);
     if (!study || !waxUp) return nullptr;
     MXVolumeContext context = viewContext();
-    return MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, state().isMaxillary, false, context);
+    return MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, SRViewMXModels(view_).state().isMaxillary, false,
+                                                          context);
 }
 
-void SRViewMXModels::differenceWaxUpModelStudyModel() {
+void Booleans::differenceWaxUpModelStudyModel() {
     if (differenceIsRunning) {
         platform::logError(QStringLiteral("differenceWaxUpModelStudyModel : a difference is being computed"));
         return;
     }
-    vtkSmartPointer<vtkPolyData> study = worldMeshAtIndex(MXImportedActorStudyModel);
-    vtkSmartPointer<vtkPolyData> waxUp = worldMeshAtIndex(MXImportedActorWaxUp);
+    vtkSmartPointer<vtkPolyData> study = SRViewMXModels(view_).worldMeshAtIndex(MXImportedActorStudyModel);
+    vtkSmartPointer<vtkPolyData> waxUp = SRViewMXModels(view_).worldMeshAtIndex(MXImportedActorWaxUp);
     if (!study || !waxUp) {
         models::Alerts::noImportedObject();
         return;
@@ -179,7 +187,7 @@ void SRViewMXModels::differenceWaxUpModelStudyModel() {
     QPointer<SRView> view(view_);
     MXVolumeContext context = viewContext();
     // The wax-up's skirt follows the jaw as it is stored (no question from the worker).
-    const bool isMaxillary = state().isMaxillary;
+    const bool isMaxillary = SRViewMXModels(view_).state().isMaxillary;
     platform::Dispatch::globalAsync(
         [view, study, waxUp, isMaxillary, context]() mutable {
             vtkSmartPointer<vtkPolyData> result =
@@ -187,10 +195,10 @@ void SRViewMXModels::differenceWaxUpModelStudyModel() {
             platform::Dispatch::mainAsync([view, result] {
                 closeWait(differenceWait);
                 differenceIsRunning = false;
-                if (result && view) SRViewMXModels(view).exportSTLPolydata(result, QStringLiteral("WaxUpSubtractStudyModel"));
+                if (result && view) models::Export(view).exportSTLPolydata(result, QStringLiteral("WaxUpSubtractStudyModel"));
             });
         },
         platform::QueuePriority::High);
 }
 
-}  // namespace mx
+}  // namespace mx::models

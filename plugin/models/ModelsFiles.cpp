@@ -1,4 +1,6 @@
-// SRViewMXModels: the model files of slots 0 to 3, their restore and the throttled autosave.
+// models::Files: the model files of slots 0 to 3, their restore and the throttled autosave.
+#include "plugin/models/ModelsFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +32,11 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/Input.h"
+#include "plugin/models/ModelsMeshes.h"
+#include "plugin/models/ModelsSelection.h"
+#include "plugin/models/logic/MXModelSlots.h"
 
-namespace mx {
+namespace mx::models {
 
 namespace {
 
@@ -43,41 +48,17 @@ QVariantMap* modelsDictionary() {
     return hub ? &hub->modelsDictionary() : nullptr;
 }
 
-// Writes the snapshots (the worker's and the main thread's saves alike) under the write lock;
-// nothing once the window began to close when `stopWhenCancelled`.
-void writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
-                    bool stopWhenCancelled) {
-    for (const MXModelFileSnapshot& snapshot : snapshots) {
-        if (snapshot.path.isEmpty()) continue;
-        vtkSmartPointer<vtkPolyData> world = MXModelFiles::worldMesh(snapshot);
-        std::lock_guard<std::mutex> lock(control.writeMutex);
-        if (stopWhenCancelled && control.cancelled) return;
-        if (MXModelFiles::write(world, snapshot.path))
-            platform::log(QStringLiteral("Saved imported actor at index : %1").arg(snapshot.slot));
-    }
-}
-
 }  // namespace
 
-QString SRViewMXModels::keyForIndexOfImportedActor(int index) {
-    switch (index) {
-    case MXImportedActorStudyModel: return QStringLiteral("MXSRTSStudyModelKey");
-    case MXImportedActorWaxUp: return QStringLiteral("MXSRTSWaxUpModelKey");
-    case MXImportedActorAntagonist: return QStringLiteral("MXSRTSAntagonistModelKey");
-    case MXImportedActorBite: return QStringLiteral("MXSRTSBiteModelKey");
-    default:
-        platform::logError(QStringLiteral("_keyForIndexOfImportedActor error: case default"));
-        return QString();
-    }
-}
+Files::Files(SRView* view) : view_(view) { Q_ASSERT(view); }
 
-void SRViewMXModels::savePathWithPathName(const QString& pathName, int index) {
+void Files::savePathWithPathName(const QString& pathName, int index) {
     savePathWithFileName(QFileInfo(pathName).completeBaseName(), index);
 }
 
-void SRViewMXModels::savePathWithFileName(const QString& stem, int index) {
+void Files::savePathWithFileName(const QString& stem, int index) {
     QVariantMap* dictionary = modelsDictionary();
-    const QString key = keyForIndexOfImportedActor(index);
+    const QString key = MXModelSlots::keyForIndexOfImportedActor(index);
     if (!dictionary || key.isEmpty()) return;
     // The slot's present file stays until the new file and the plan naming it are written (the
     // caller removes it then): a kill in between leaves a plan that names an existing file.
@@ -93,17 +74,17 @@ void SRViewMXModels::savePathWithFileName(const QString& stem, int index) {
     // of the same name, or long names cut alike, get their own files).
     QStringList taken;
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
-        taken.append(dictionary->value(keyForIndexOfImportedActor(slot)).toString());
+        taken.append(dictionary->value(MXModelSlots::keyForIndexOfImportedActor(slot)).toString());
     dictionary->insert(key, MXModelFiles::uniquePath(folder, now, stem, taken));
 }
 
-QString SRViewMXModels::modelFilePath(int index) const {
+QString Files::modelFilePath(int index) const {
     QVariantMap* dictionary = modelsDictionary();
     if (!dictionary || index < MXImportedActorStudyModel || index > MXImportedActorBite) return QString();
-    return dictionary->value(keyForIndexOfImportedActor(index)).toString();
+    return dictionary->value(MXModelSlots::keyForIndexOfImportedActor(index)).toString();
 }
 
-bool SRViewMXModels::removeModelFile(const QString& path) {
+bool Files::removeModelFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).exists()) return false;
     QString why;
     if (!MXModelFiles::isFileInsideFolder(path, MXModelFiles::folder(), &why)) {
@@ -111,7 +92,7 @@ bool SRViewMXModels::removeModelFile(const QString& path) {
         platform::logError(QStringLiteral("model file %1 not deleted : %2").arg(path, why));
         return false;
     }
-    std::lock_guard<std::mutex> lock(state().autosave->writeMutex);
+    std::lock_guard<std::mutex> lock(SRViewMXModels(view_).state().autosave->writeMutex);
     if (QFile::remove(path)) {
         platform::writeSteps::reached("file removed");
         return true;
@@ -120,15 +101,15 @@ bool SRViewMXModels::removeModelFile(const QString& path) {
     return false;
 }
 
-MXModelFileSnapshot SRViewMXModels::modelFileSnapshot(int index) {
+MXModelFileSnapshot Files::modelFileSnapshot(int index) {
     MXModelFileSnapshot snapshot;
     snapshot.slot = index;
     QVariantMap* dictionary = modelsDictionary();
-    vtkActor* actor = importedActorAtIndex(index);
+    vtkActor* actor = SRViewMXModels(view_).importedActorAtIndex(index);
     if (!actor || index < MXImportedActorStudyModel || index > MXImportedActorBite) return snapshot;
     auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
     if (!mapper || !mapper->GetInput()) return snapshot;
-    if (dictionary) snapshot.path = dictionary->value(keyForIndexOfImportedActor(index)).toString();
+    if (dictionary) snapshot.path = dictionary->value(MXModelSlots::keyForIndexOfImportedActor(index)).toString();
     // The mesh is shared (slot meshes are never changed in place); the pose is copied.
     snapshot.mesh = vtkSmartPointer<vtkPolyData>::New();
     snapshot.mesh->ShallowCopy(mapper->GetInput());
@@ -142,50 +123,43 @@ MXModelFileSnapshot SRViewMXModels::modelFileSnapshot(int index) {
     return snapshot;
 }
 
-void SRViewMXModels::saveImportedActorAtIndex(int index) {
+void Files::saveImportedActorAtIndex(int index) {
     if (!modelsDictionary()) return;
-    if (!importedActorAtIndex(index)) {
+    if (!SRViewMXModels(view_).importedActorAtIndex(index)) {
         platform::logError(QStringLiteral("Actor is nil for model %1! Nothing to save.").arg(index));
         return;
     }
     const MXModelFileSnapshot snapshot = modelFileSnapshot(index);
     if (snapshot.path.isEmpty()) return;
-    writeSnapshots({snapshot}, *state().autosave, false);
+    MXModelFiles::writeSnapshots({snapshot}, *SRViewMXModels(view_).state().autosave, false);
 }
 
-QString SRViewMXModels::stemOfModelFile(const QString& path) {
-    QString name = QFileInfo(path).fileName();
-    if (name.endsWith(QLatin1String(".mdl"))) name.chop(4);
-    // "<14 digits>-" first.
-    static const QRegularExpression dated(QStringLiteral("^[0-9]{14}-"));
-    const QRegularExpressionMatch match = dated.match(name);
-    return match.hasMatch() ? name.mid(match.capturedLength()) : name;
-}
-
-void SRViewMXModels::storeMovedModels(const QList<int>& movedSlots) {
+void Files::storeMovedModels(const QList<int>& movedSlots) {
     beginModelFileBatch();
     for (int slot : movedSlots) {
         const QString path = modelFilePath(slot);
-        if (!path.isEmpty() && importedActorAtIndex(slot)) giveModelANewFile(slot, stemOfModelFile(path), path);
+        if (!path.isEmpty() && SRViewMXModels(view_).importedActorAtIndex(slot))
+            giveModelANewFile(slot, MXModelFiles::stemOfModelFile(path), path);
     }
     endModelFileBatch();
 }
 
-void SRViewMXModels::beginModelFileBatch() { ++state().modelFileBatchDepth; }
+void Files::beginModelFileBatch() { ++SRViewMXModels(view_).state().modelFileBatchDepth; }
 
-void SRViewMXModels::endModelFileBatch() {
-    MXModelsViewState& s = state();
+void Files::endModelFileBatch() {
+    MXModelsViewState& s = SRViewMXModels(view_).state();
     if (s.modelFileBatchDepth > 0) --s.modelFileBatchDepth;
     if (s.modelFileBatchDepth == 0) storeNewModelFiles();
 }
 
-void SRViewMXModels::giveModelANewFile(int index, const QString& stem, const QString& replacedFile) {
-    MXModelsViewState& s = state();
+void Files::giveModelANewFile(int index, const QString& stem, const QString& replacedFile) {
+    MXModelsViewState& s = SRViewMXModels(view_).state();
     savePathWithFileName(stem, index);
     if (modelFilePath(index).isEmpty()) {
         // No folder for a new file: the plan goes on naming the file the slot had.
         QVariantMap* dictionary = modelsDictionary();
-        if (dictionary && !replacedFile.isEmpty()) dictionary->insert(keyForIndexOfImportedActor(index), replacedFile);
+        if (dictionary && !replacedFile.isEmpty())
+            dictionary->insert(MXModelSlots::keyForIndexOfImportedActor(index), replacedFile);
         return;
     }
     // A slot changed twice in one batch replaces the file it had before the batch.
@@ -196,8 +170,8 @@ void SRViewMXModels::giveModelANewFile(int index, const QString& stem, const QSt
     if (s.modelFileBatchDepth == 0) storeNewModelFiles();
 }
 
-bool SRViewMXModels::storeNewModelFiles() {
-    MXModelsViewState& s = state();
+bool Files::storeNewModelFiles() {
+    MXModelsViewState& s = SRViewMXModels(view_).state();
     const std::vector<MXModelsViewState::NewModelFile> files = std::move(s.newModelFiles);
     s.newModelFiles.clear();
     QVariantMap* dictionary = modelsDictionary();
@@ -206,7 +180,7 @@ bool SRViewMXModels::storeNewModelFiles() {
     bool stored = true;
     std::vector<QString> replaced;
     for (const MXModelsViewState::NewModelFile& file : files) {
-        const QString key = keyForIndexOfImportedActor(file.slot);
+        const QString key = MXModelSlots::keyForIndexOfImportedActor(file.slot);
         const MXModelFileSnapshot snapshot = modelFileSnapshot(file.slot);
         bool written = false;
         if (snapshot.mesh && !snapshot.path.isEmpty()) {
@@ -240,8 +214,8 @@ bool SRViewMXModels::storeNewModelFiles() {
     return stored;
 }
 
-void SRViewMXModels::removeReplacedModelFiles() {
-    MXModelsViewState& s = state();
+void Files::removeReplacedModelFiles() {
+    MXModelsViewState& s = SRViewMXModels(view_).state();
     // An autosave under way may write a plan that still names them: they go when it has ended.
     if (s.autosave->running || s.replacedModelFiles.isEmpty()) return;
     QStringList named;
@@ -251,13 +225,13 @@ void SRViewMXModels::removeReplacedModelFiles() {
         if (!named.contains(file)) removeModelFile(file);
 }
 
-void SRViewMXModels::saveImportedActors() {
+void Files::saveImportedActors() {
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) saveImportedActorAtIndex(slot);
 }
 
-void SRViewMXModels::removeFileForImportedActorAtIndex(int index) {
+void Files::removeFileForImportedActorAtIndex(int index) {
     QVariantMap* dictionary = modelsDictionary();
-    const QString key = keyForIndexOfImportedActor(index);
+    const QString key = MXModelSlots::keyForIndexOfImportedActor(index);
     if (!dictionary || key.isEmpty()) return;
     const QString path = dictionary->value(key).toString();
     if (!path.isEmpty()) {
@@ -271,21 +245,7 @@ void SRViewMXModels::removeFileForImportedActorAtIndex(int index) {
     dictionary->remove(key);
 }
 
-namespace {
-
-// The name of a slot's model in the user's words.
-QString modelName(int slot) {
-    switch (slot) {
-    case MXImportedActorStudyModel: return MXLocalization::localizedString(QStringLiteral("Working Model"));
-    case MXImportedActorWaxUp: return MXLocalization::localizedString(QStringLiteral("Wax-up Model"));
-    case MXImportedActorAntagonist: return MXLocalization::localizedString(QStringLiteral("Antagonist Model"));
-    default: return MXLocalization::localizedString(QStringLiteral("Occlusion"));
-    }
-}
-
-}  // namespace
-
-void SRViewMXModels::restoreImportedActors() {
+void Files::restoreImportedActors() {
     QVariantMap* dictionary = modelsDictionary();
     if (!dictionary) return;
     SRViewMXAdd add(view_);
@@ -297,7 +257,7 @@ void SRViewMXModels::restoreImportedActors() {
     };
     std::vector<NotRestored> damagedModels;
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
-        const QString key = keyForIndexOfImportedActor(slot);
+        const QString key = MXModelSlots::keyForIndexOfImportedActor(slot);
         const QString path = dictionary->value(key).toString();
         if (path.isEmpty()) continue;
         if (!QFileInfo::exists(path)) {
@@ -334,8 +294,8 @@ void SRViewMXModels::restoreImportedActors() {
         actor->PickableOn();
         actor->DragableOn();
         SRViewMXPolydata::setPolyData(contents.mesh, actor);
-        setSlot(slot, actor);
-        unselectImportedActorAtIndex(slot);
+        Meshes(view_).setSlot(slot, actor);
+        Selection(view_).unselectImportedActorAtIndex(slot);
     }
     view3d::Input(add.view()).keyAKeyUp();
     add.shouldUpdateDisplayWindowController();
@@ -349,57 +309,11 @@ void SRViewMXModels::restoreImportedActors() {
                 : MXLocalization::localizedString(QStringLiteral("The file was kept as %1 in the MAXILLON folder.")).arg(model.keptAs);
         spec.informativeText =
             MXLocalization::localizedString(QStringLiteral("The %1 could not be restored: its model file %2 is damaged."))
-                .arg(modelName(model.slot), model.file) +
+                .arg(MXModelSlots::modelName(model.slot), model.file) +
             QLatin1Char(' ') + kept;
         spec.buttons = QStringList{QStringLiteral("OK")};
         platform::Alert::runModal(spec);
     }
 }
 
-void SRViewMXModels::cancelAutosave() { state().autosave->cancelled = true; }
-
-void SRViewMXModels::savePluginObjects() {
-    if (MXSRViewPlanState::forView(view_).windowIsClosing) return;
-    MXModelsViewState& s = state();
-    const double now = platform::Dispatch::now();
-    if (!s.lastAutoSaveTime) {
-        s.lastAutoSaveTime = now;
-        return;
-    }
-    if (now - *s.lastAutoSaveTime <= MXSRViewAutoSaveInterval) return;
-    // One autosave at a time: a request while one runs is dropped like an early one.
-    std::shared_ptr<MXModelAutosaveControl> control = s.autosave;
-    if (control->running.exchange(true)) return;
-    s.lastAutoSaveTime = now;
-    // The snapshot is taken here, on the main thread: meshes (shared, never changed in place) and
-    // poses (copied). The worker writes the plan and the files; no actor leaves the main thread.
-    std::vector<MXModelFileSnapshot> snapshots;
-    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
-        if (!importedActorAtIndex(slot)) {
-            platform::logError(QStringLiteral("Actor is nil for model %1! Nothing to save.").arg(slot));
-            continue;
-        }
-        snapshots.push_back(modelFileSnapshot(slot));
-    }
-    QPointer<SRView> view(view_);
-    platform::Dispatch::globalAsync(
-        [control, view, snapshots = std::move(snapshots)] {
-            if (!control->cancelled)
-                if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).archivePluginObjects();
-            writeSnapshots(snapshots, *control, true);
-            platform::log(QStringLiteral("End autosave"));
-            control->running = false;
-            // Model files replaced while it ran: the plan is written again (the autosave's own may
-            // name them), then they go.
-            platform::Dispatch::mainAsync([control, view] {
-                if (!view || control->cancelled) return;
-                SRViewMXModels models(view);
-                if (models.state().autosave != control || models.state().replacedModelFiles.isEmpty()) return;
-                MXPluginHub* hub = runningHub();
-                if (hub && MXRunServices::of(*hub).archivePluginObjects()) models.removeReplacedModelFiles();
-            });
-        },
-        platform::QueuePriority::High);
-}
-
-}  // namespace mx
+}  // namespace mx::models

@@ -1,4 +1,4 @@
-// SRViewMXModels: STL exports of the models, the guide and the iso-surface; the OBJ scene.
+// models::Export: STL exports of the models, the guide and the iso-surface; the OBJ scene.
 //
 // Every file is written through a temporary folder beside it and put in place once complete
 // (platform::writeFilesThroughTemporaryFolder): a kill or a full disk leaves the older file, never a
@@ -7,6 +7,8 @@
 // files it belongs to (file names and SHA-256). A file the save panel did not confirm (the extension
 // forced on the chosen name, the files written beside it) is written over only when the user agrees
 // ("File Exists"), and a file that cannot be written is said to the user.
+#include "plugin/models/ModelsExport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +49,9 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/models/logic/MXModelSlots.h"
 
-namespace mx {
+namespace mx::models {
 
 namespace {
 
@@ -164,7 +167,9 @@ QString scenePath(const QString& type) {
 
 }  // namespace
 
-void SRViewMXModels::alertExportFailure(const QString& path, const QString& why) {
+Export::Export(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+void Export::alertExportFailure(const QString& path, const QString& why) {
     platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
     platform::AlertSpec spec;
     spec.messageText = MXLocalization::localizedString(QStringLiteral("Export Error"));
@@ -172,25 +177,6 @@ void SRViewMXModels::alertExportFailure(const QString& path, const QString& why)
                                .arg(QFileInfo(path).fileName(), why);
     spec.buttons = QStringList{QStringLiteral("OK")};
     platform::Alert::runModal(spec);
-}
-
-QString SRViewMXModels::exportTitleForIndex(int index) {
-    switch (index) {
-    case MXImportedActorStudyModel: return QStringLiteral("StudyModel");
-    case MXImportedActorWaxUp: return QStringLiteral("WaxUpModel");
-    case MXImportedActorAntagonist: return QStringLiteral("AntagonistModel");
-    case MXImportedActorBite: return QStringLiteral("Occlusion");
-    case 6: return QStringLiteral("BooleanOperation");
-    default: return QStringLiteral("Model");
-    }
-}
-
-QString SRViewMXModels::stlPathForChosenPath(const QString& path) {
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    if (suffix.isEmpty()) return path + QStringLiteral(".stl");
-    if (suffix == QLatin1String("stl")) return path;
-    return path.left(path.size() - suffix.size()) + QStringLiteral("stl");
 }
 
 namespace {
@@ -282,23 +268,23 @@ bool writeSet(const std::vector<SetFile>& files, const SetReport* report, QStrin
 
 }  // namespace
 
-bool SRViewMXModels::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
+bool Export::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
     const auto write = [polyData](const QStringList& temporary, QString* why) { return renderSTL(polyData, temporary.first(), why); };
     return platform::writeFileThroughTemporaryFolder(path, write, error);
 }
 
-QString SRViewMXModels::pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title) {
+QString Export::pathForExportSTLPolydata(vtkPolyData* polyData, const QString& title) {
     return pathForExportSTLPolydataWithReport(polyData, title, nullptr);
 }
 
-QString SRViewMXModels::pathForExportSTLPolydataWithReport(vtkPolyData* polyData, const QString& title,
+QString Export::pathForExportSTLPolydataWithReport(vtkPolyData* polyData, const QString& title,
                                                            const MXExportReportWriter& report) {
     if (!polyData) return QString();
     platform::FilePanelOptions options;
     options.nameFieldValue = QStringLiteral("%1.stl").arg(title);
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return QString();
-    const QString path = stlPathForChosenPath(chosen.path());
+    const QString path = MXMeshExportCheck::stlPathForChosenPath(chosen.path());
     if (!mayWriteFinalPath(chosen.path(), path)) return QString();
     // The STL, and its report beside it: written together, the report naming the STL it belongs to.
     if (report) {
@@ -321,17 +307,17 @@ QString SRViewMXModels::pathForExportSTLPolydataWithReport(vtkPolyData* polyData
     return path;
 }
 
-bool SRViewMXModels::exportSTLPolydata(vtkPolyData* polyData, const QString& title) {
+bool Export::exportSTLPolydata(vtkPolyData* polyData, const QString& title) {
     return !pathForExportSTLPolydata(polyData, title).isEmpty();
 }
 
-void SRViewMXModels::exportModelAtIndex(int index) {
-    vtkSmartPointer<vtkPolyData> mesh = worldMeshAtIndex(index);
+void Export::exportModelAtIndex(int index) {
+    vtkSmartPointer<vtkPolyData> mesh = SRViewMXModels(view_).worldMeshAtIndex(index);
     if (!mesh) return;
-    exportSTLPolydata(mesh, exportTitleForIndex(index));
+    exportSTLPolydata(mesh, MXModelSlots::exportTitleForIndex(index));
 }
 
-void SRViewMXModels::exportUndercutsModel() {
+void Export::exportUndercutsModel() {
     if (vtkPolyData* mesh = registeredMesh(view_, MXSRUndercutsActor)) exportSTLPolydata(mesh, QStringLiteral("NoUndercutsModel"));
 }
 
@@ -354,14 +340,14 @@ QString drillReportText(SRView* view, const MXDrillReport::NamedFiles& files) {
 
 }  // namespace
 
-void SRViewMXModels::exportSTL() {
+void Export::exportSTL() {
     vtkPolyData* guideMesh = registeredMesh(view_, MXSRDrillGuideActor);
     if (!guideMesh) return;
     platform::FilePanelOptions options;
     options.nameFieldValue = QStringLiteral("DrillGuide.stl");
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return;
-    const QString path = stlPathForChosenPath(chosen.path());
+    const QString path = MXMeshExportCheck::stlPathForChosenPath(chosen.path());
     if (!mayWriteFinalPath(chosen.path(), path)) return;
     // The guide, the model with the markers and the drill report are one export: all are written
     // first, then put in place together, the report last; the report names the files it belongs to.
@@ -398,7 +384,9 @@ void SRViewMXModels::exportSTL() {
                 sphere->Update();
                 append->AddInputData(sphere->GetOutput());
             }
-            if (vtkSmartPointer<vtkPolyData> model = worldMeshAtIndex(indexOfImportedActorForDrillGuide())) append->AddInputData(model);
+            const SRViewMXModels modelSlots(view_);
+            if (vtkSmartPointer<vtkPolyData> model = modelSlots.worldMeshAtIndex(modelSlots.indexOfImportedActorForDrillGuide()))
+                append->AddInputData(model);
             append->Update();
             markerModel = append->GetOutput();
             files.push_back(stlFile(modelPath, markerModel));
@@ -408,7 +396,7 @@ void SRViewMXModels::exportSTL() {
     if (!writeSet(files, report.get(), &failed, &why)) alertExportFailure(failed, why);
 }
 
-void SRViewMXModels::exportDrillGuideReportToPath(const QString& path) {
+void Export::exportDrillGuideReportToPath(const QString& path) {
     if (path.isEmpty()) return;
     // Beside the file the user chose: an existing report is replaced only when the user agrees.
     const QString pdfPath = MXDrillReport::pdfPathForPath(path);
@@ -422,7 +410,7 @@ void SRViewMXModels::exportDrillGuideReportToPath(const QString& path) {
     if (!MXDrillReport::writePDF(text, pdfPath, &why)) alertExportFailure(pdfPath, why);
 }
 
-void SRViewMXModels::mx_exportIsoAsSTL() {
+void Export::mx_exportIsoAsSTL() {
     vtkActor* iso = view_->iso(0) ? view_->iso(0) : view_->iso(1);
     auto* mapper = iso ? vtkPolyDataMapper::SafeDownCast(iso->GetMapper()) : nullptr;
     vtkPolyData* mesh = mapper ? mapper->GetInput() : nullptr;
@@ -442,7 +430,7 @@ void SRViewMXModels::mx_exportIsoAsSTL() {
     if (!written) alertExportFailure(path, why);
 }
 
-void SRViewMXModels::mx_exportAsOBJ() {
+void Export::mx_exportAsOBJ() {
     const QString path = scenePath(QStringLiteral("obj"));
     if (path.isEmpty()) return;
     // The materials go beside the scene under the same name: the pair is written, or nothing.
@@ -495,4 +483,4 @@ void SRViewMXModels::mx_exportAsOBJ() {
     if (!written) alertExportFailure(objPath, why);
 }
 
-}  // namespace mx
+}  // namespace mx::models

@@ -1,0 +1,76 @@
+// models::Autosave: the throttled autosave of the plan and the model files.
+#include "plugin/models/ModelsAutosave.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+#include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
+#include "platform/QtLog.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/logic/MXModelFiles.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+namespace mx::models {
+
+namespace {
+
+MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
+
+}  // namespace
+
+Autosave::Autosave(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+void Autosave::cancelAutosave() { SRViewMXModels(view_).state().autosave->cancelled = true; }
+
+void Autosave::savePluginObjects() {
+    if (MXSRViewPlanState::forView(view_).windowIsClosing) return;
+    MXModelsViewState& s = SRViewMXModels(view_).state();
+    const double now = platform::Dispatch::now();
+    if (!s.lastAutoSaveTime) {
+        s.lastAutoSaveTime = now;
+        return;
+    }
+    if (now - *s.lastAutoSaveTime <= MXSRViewAutoSaveInterval) return;
+    // One autosave at a time: a request while one runs is dropped like an early one.
+    std::shared_ptr<MXModelAutosaveControl> control = s.autosave;
+    if (control->running.exchange(true)) return;
+    s.lastAutoSaveTime = now;
+    // The snapshot is taken here, on the main thread: meshes (shared, never changed in place) and
+    // poses (copied). The worker writes the plan and the files; no actor leaves the main thread.
+    std::vector<MXModelFileSnapshot> snapshots;
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
+        if (!SRViewMXModels(view_).importedActorAtIndex(slot)) {
+            platform::logError(QStringLiteral("Actor is nil for model %1! Nothing to save.").arg(slot));
+            continue;
+        }
+        snapshots.push_back(Files(view_).modelFileSnapshot(slot));
+    }
+    QPointer<SRView> view(view_);
+    platform::Dispatch::globalAsync(
+        [control, view, snapshots = std::move(snapshots)] {
+            if (!control->cancelled)
+                if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).archivePluginObjects();
+            MXModelFiles::writeSnapshots(snapshots, *control, true);
+            platform::log(QStringLiteral("End autosave"));
+            control->running = false;
+            // Model files replaced while it ran: the plan is written again (the autosave's own may
+            // name them), then they go.
+            platform::Dispatch::mainAsync([control, view] {
+                if (!view || control->cancelled) return;
+                SRViewMXModels models(view);
+                if (models.state().autosave != control || models.state().replacedModelFiles.isEmpty()) return;
+                MXPluginHub* hub = runningHub();
+                if (hub && MXRunServices::of(*hub).archivePluginObjects()) Files(view).removeReplacedModelFiles();
+            });
+        },
+        platform::QueuePriority::High);
+}
+
+}  // namespace mx::models

@@ -1,0 +1,67 @@
+#pragma once
+// models::Files: the model files of slots 0 to 3 (they were part of SRViewMXModels): the paths in
+// the plan's model dictionary, new files for changed models stored together with the plan, the
+// saves and the restore. Made on the spot on the view, models::Files(view).restoreImportedActors().
+//
+// Main thread only.
+#include <QList>
+#include <QString>
+
+#include "plugin/models/logic/MXModelFiles.h"
+
+class SRView;
+
+namespace mx::models {
+
+class Files {
+public:
+    explicit Files(SRView* view);
+
+    void savePathWithPathName(const QString& pathName, int index);
+    // Stores a new dated path under the slot's key, unique in the model folder. The slot's old
+    // file is not deleted here: the caller removes it once the new file and the plan are written.
+    void savePathWithFileName(const QString& stem, int index);
+    // The path of the slot's model file in the model dictionary (empty without one).
+    QString modelFilePath(int index) const;
+    // Deletes a model file, only when it is a regular file inside the model folder (logged
+    // otherwise); true when it was deleted.
+    bool removeModelFile(const QString& path);
+    // A model put into slot `index` (0 to 3) gets a new model file "<date>-<stem>.mdl", replacing
+    // `replacedFile` (empty: none): the file, then the plan naming it, then the removal of the
+    // replaced file, at once or, inside a batch, when the batch ends.
+    void giveModelANewFile(int index, const QString& stem, const QString& replacedFile);
+    // Models of stored slots whose meshes changed in place (a flip, a match): each gets a new file
+    // holding its new mesh, all stored together (a kill leaves them all as they were or all moved).
+    // Slots without a model file stay without.
+    void storeMovedModels(const QList<int>& movedSlots);
+    // Batches of model changes stored together (MXModelServices::beginModelFileBatch); they nest.
+    void beginModelFileBatch();
+    void endModelFileBatch();
+    // Writes the model files given by giveModelANewFile, then the plan, then removes the files they
+    // replace. A model file that cannot be written gives its slot back the file it replaced (the
+    // next save writes the model there); without a written plan every replaced file stays. True
+    // when everything was stored.
+    bool storeNewModelFiles();
+    // Removes the replaced model files that no plan names any more (nothing while an autosave runs).
+    void removeReplacedModelFiles();
+    // Writes the slot's model file now (main thread, atomically).
+    void saveImportedActorAtIndex(int index);
+    void saveImportedActors();
+    // Deletes the slot's model file (only inside the model folder) and removes its key.
+    void removeFileForImportedActorAtIndex(int index);
+    // Fills slots 0 to 3 from their model files; a missing file loses its key (logged) and the
+    // other slots come back all the same. A path outside the model folder or not naming a
+    // regular file is refused (logged, key removed). A damaged file is not restored: it is moved
+    // aside ("<file>.damaged-<yyyyMMddHHmmss>"), its key removed, and the user is told which
+    // model did not come back.
+    void restoreImportedActors();
+    // The snapshot of a slot's model (slots 0 to 3; no mesh for an empty slot), with the path of
+    // its model file (empty without one). The antagonist is taken in its closed jaw position; the
+    // view keeps showing the opening.
+    MXModelFileSnapshot modelFileSnapshot(int index);
+
+private:
+    SRView* view_;
+};
+
+}  // namespace mx::models
