@@ -27,7 +27,7 @@ bool grab(QWidget* widget, const QString& path) {
 }
 
 bool saveViewPicture(SRView* view, const QString& path) {
-    mx::view3d::waitUntilShown(view, 5000);
+    mx::view3d::waitUntilShown(view, 300000);  // until shown; five minutes at most, a guard only
     view->display();
     return sayPicture(mx::view3d::writePicture(view->renderWindow(), path), path);
 }

@@ -35,8 +35,9 @@ bool exportSections(Demo& demo, const QString& folder) {
     QElapsedTimer clock;
     clock.start();
     settings->exportButton()->click();
-    // The sections are stepped 0.05 s apart: wait (at most a minute) until the files are written.
-    while (mx::cpr::ImageExportHolder::current() && clock.elapsed() < 60000) {
+    // The sections are stepped 0.05 s apart: wait until the files are written (ten minutes at most,
+    // a guard only: a busy machine may take minutes).
+    while (mx::cpr::ImageExportHolder::current() && clock.elapsed() < 600000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
