@@ -83,4 +83,69 @@ std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, 
     return coarse;
 }
 
+std::unique_ptr<float[]> everySecondVoxel(const float* data, int nx, int ny, int nz, int& cx, int& cy, int& cz) {
+    cx = (nx + 1) / 2;
+    cy = (ny + 1) / 2;
+    cz = (nz + 1) / 2;
+    const int64_t count = int64_t(cx) * cy * cz;
+    std::unique_ptr<float[]> coarse(new (std::nothrow) float[size_t(std::max<int64_t>(count, 1))]);
+    if (!coarse || count <= 0 || !data) return coarse;
+    const int64_t S = int64_t(nx) * ny;
+    const int X = cx, Y = cy;
+    float* out = coarse.get();
+    volumeParallelFor(0, int64_t(cz) * cy, 64, volumeThreadCount(), [&](int64_t r0, int64_t r1, int) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const int64_t K = r / Y, J = r % Y;
+            const float* row = data + 2 * K * S + 2 * J * nx;
+            float* to = out + r * X;
+            for (int I = 0; I < X; ++I) to[I] = row[2 * I];
+        }
+    });
+    return coarse;
+}
+
+int64_t onFineSurface(float* xyz, int64_t count, const float* data, const int dims[3], const double origin[3],
+                      const double spacing[3], float iso) {
+    if (!xyz || !data || count <= 0) return 0;
+    const int64_t stride[3] = {1, int64_t(dims[0]), int64_t(dims[0]) * dims[1]};
+    std::atomic<int64_t> moved{0};
+    volumeParallelFor(0, count, 1 << 14, volumeThreadCount(), [&](int64_t p0, int64_t p1, int) {
+        int64_t done = 0;
+        for (int64_t id = p0; id < p1; ++id) {
+            float* p = xyz + 3 * id;
+            // Position in coarse voxels: whole along two axes, between two voxels along the edge's.
+            double u[3];
+            int axis = 0;
+            double off = -1.0;
+            for (int a = 0; a < 3; ++a) {
+                u[a] = (double(p[a]) - origin[a]) / (2.0 * spacing[a]);
+                const double d = std::fabs(u[a] - std::round(u[a]));
+                if (d > off) {
+                    off = d;
+                    axis = a;
+                }
+            }
+            if (off < 1e-4) continue;  // at a voxel: no edge to tell
+            int f[3];
+            bool inGrid = true;
+            for (int a = 0; a < 3; ++a) {
+                f[a] = 2 * static_cast<int>(a == axis ? std::floor(u[a]) : std::round(u[a]));
+                inGrid = inGrid && f[a] >= 0 && f[a] + (a == axis ? 2 : 0) < dims[a];
+            }
+            if (!inGrid) continue;
+            const float* v = data + f[0] * stride[0] + f[1] * stride[1] + f[2] * stride[2];
+            const int64_t step = stride[axis];
+            const float v0 = v[0], v1 = v[step], v2 = v[2 * step];
+            if ((v0 >= iso) == (v2 >= iso)) continue;
+            const bool near = (v0 >= iso) != (v1 >= iso);
+            const float a0 = near ? v0 : v1, a1 = near ? v1 : v2;
+            const double t = double(iso - a0) / double(a1 - a0);
+            p[axis] = float(origin[axis] + (f[axis] + (near ? 0 : 1) + t) * spacing[axis]);
+            ++done;
+        }
+        moved.fetch_add(done, std::memory_order_relaxed);
+    });
+    return moved.load();
+}
+
 }  // namespace mx

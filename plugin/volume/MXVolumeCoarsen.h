@@ -30,4 +30,24 @@ int coarseningFactor(int64_t crossings, int maxPoints);
 std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, int factor, float iso, int& cx, int& cy,
                                      int& cz);
 
+// Every second voxel of a grid along each axis, for an iso-surface extracted at twice the spacing
+// and then put back onto the fine grid's surface (onFineSurface): voxel (I, J, K) of the result, a
+// grid of ceil(n / 2) voxels per axis, is fine voxel (2I, 2J, 2K) with its value unchanged, so the
+// result's first voxel lies where the fine grid's does (same image origin) and its spacing is twice
+// the fine one. Parallel over rows. Null when it cannot be allocated.
+std::unique_ptr<float[]> everySecondVoxel(const float* data, int nx, int ny, int nz, int& cx, int& cy, int& cz);
+
+// Moves the points of an iso-surface (at `iso`) extracted from everySecondVoxel's grid onto the
+// iso-surface of the fine grid `data` (dimensions dims, centre of voxel (0, 0, 0) at origin, voxel
+// size spacing). Such a point lies on an edge between two coarse voxels, which spans three fine
+// voxels; the iso value is crossed on exactly one of the two fine edges between them (the ends lie
+// on either side of it), and the point goes where the fine grid's own iso-surface has its point on
+// that edge: linear between the two fine values, as the iso-surface filters interpolate. The points
+// stay on their edges, so each triangle keeps to its coarse cell and the surface stays closed;
+// every point of the result is a point of the fine grid's iso-surface. A point that lies on no
+// coarse edge, or whose edge the iso value does not cross, stays where it is. `xyz` holds `count`
+// points, x y z each. Returns the number of points moved. Parallel over the points.
+int64_t onFineSurface(float* xyz, int64_t count, const float* data, const int dims[3], const double origin[3],
+                      const double spacing[3], float iso);
+
 }  // namespace mx

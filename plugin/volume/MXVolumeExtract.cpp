@@ -5,10 +5,13 @@
 // iso-surface filters in place through vtkImageImport (never copied). The iso-surface comes
 // from Flying Edges by default, or from Marching Cubes (setUseFlyingEdges(false)): the same surface
 // in another point order. Each extractor polls both cancel flags between its stages (the box blurs
-// poll them once per plane as well) and releases the grid on every path when it owns it.
+// poll them once per plane as well) and releases the grid on every path when it owns it. The box-
+// blurred extractor meshes a large surface from every second voxel with its points put back onto
+// the fine grid's surface (fromEverySecondVoxel).
 #include <vtkAlgorithmOutput.h>
 #include <vtkCellArray.h>
 #include <vtkDecimatePro.h>
+#include <vtkFloatArray.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageImport.h>
 #include <vtkMarchingCubes.h>
@@ -40,6 +43,10 @@ namespace mx {
 namespace {
 
 using volume_detail::format;
+
+// The guide's point budget: 200 points per mm^2 of the surface, at most 400,000.
+constexpr double kGuidePointsPerMm2 = 200.0;
+constexpr int kGuidePointCap = 400000;
 
 // Releases a grid handed over with freeData, exactly once.
 class GridRelease {
@@ -149,8 +156,8 @@ double triangleArea(vtkPolyData* polyData) {
 
 // min(200 points per mm^2 of the surface, 400,000).
 int drillGuideBudget(vtkPolyData* polyData) {
-    constexpr double kPointsPerMm2 = 200.0;
-    constexpr double kCap = 400000.0;
+    constexpr double kPointsPerMm2 = kGuidePointsPerMm2;
+    constexpr double kCap = kGuidePointCap;
     // A large surface (a fine grid's iso-surface) takes the cap whatever the exact area's last
     // digits: a quick sum of its triangles that clears the cap by far says so without the serial
     // mass properties.
@@ -172,6 +179,59 @@ int drillGuideBudget(vtkPolyData* polyData) {
     if (!(budget < kCap)) budget = kCap;
     platform::log(format("Polydata maxPoints:%f for area:%f", budget, area));
     return static_cast<int>(budget);
+}
+
+// A grid whose iso-surface would have several times the guide's point budget (a fine grid over a
+// whole arch: millions of points for at most 400,000) is meshed from every second voxel, with the
+// points put back onto the fine grid's iso-surface: a quarter of the points and triangles, so the
+// decimation that follows, most of the meshing time, has a quarter of the work, and every point of
+// the decimated result is still a point of the fine iso-surface (as it is when the fine surface is
+// decimated), so the guide keeps its clearance and its holes. What differs from the decimated fine
+// surface is the decimation's own choice of points, and sharp creases (where the guide's clearance
+// meets its outer side), which the coarse triangles cut across within about two fine voxels. The
+// coarse grid is a copy of an eighth of the fine one; the fine surface, four times the coarse
+// one, and the extractor's working arrays over the fine grid are never made. Null when the grid
+// is small, when the coarse surface would have fewer than kCoarsePointsPerBudget times its budget
+// (it would fall short of the fine surface's detail) or when a buffer cannot be allocated: the
+// caller then meshes the fine grid.
+constexpr int64_t kCoarseMinVoxels = int64_t(1) << 23;
+constexpr double kCoarsePointsPerBudget = 1.5;
+
+vtkSmartPointer<vtkPolyData> fromEverySecondVoxel(const float* data, const GridGeometry& g, float contourValue,
+                                                  bool flyingEdges) {
+    if (g.voxelCount() < kCoarseMinVoxels) return nullptr;
+    const int dims[3] = {g.dim(0), g.dim(1), g.dim(2)};
+    int cx = 0, cy = 0, cz = 0;
+    std::unique_ptr<float[]> coarse = everySecondVoxel(data, dims[0], dims[1], dims[2], cx, cy, cz);
+    if (!coarse) return nullptr;
+    const std::array<double, 3> origin = g.imageOrigin();
+    const double spacing[3] = {g.spacing[0], g.spacing[1], g.spacing[2]};
+    const double coarseSpacing[3] = {2 * spacing[0], 2 * spacing[1], 2 * spacing[2]};
+    // Bounds whose voxel (0, 0, 0) is centred on the fine grid's: the same image origin.
+    const double coarseBounds[6] = {origin[0] - spacing[0], origin[0] - spacing[0] + cx * coarseSpacing[0],
+                                    origin[1] - spacing[1], origin[1] - spacing[1] + cy * coarseSpacing[1],
+                                    origin[2] - spacing[2], origin[2] - spacing[2] + cz * coarseSpacing[2]};
+    vtkSmartPointer<vtkPolyData> surface;
+    {
+        auto image = importSlices(coarse.get(), cx, cy, 0, cz - 1, GridGeometry(coarseBounds, coarseSpacing));
+        surface = isoSurface(image->GetOutputPort(), contourValue, flyingEdges);
+    }
+    coarse.reset();
+    auto* xyz = surface->GetPoints() ? vtkFloatArray::SafeDownCast(surface->GetPoints()->GetData()) : nullptr;
+    if (!xyz || xyz->GetNumberOfComponents() != 3) return nullptr;
+    const vtkIdType n = surface->GetNumberOfPoints();
+    const int64_t moved = onFineSurface(xyz->GetPointer(0), n, data, dims, origin.data(), spacing, contourValue);
+    xyz->Modified();
+    surface->GetPoints()->Modified();
+    const double budget = std::min(kGuidePointsPerMm2 * triangleArea(surface), double(kGuidePointCap));
+    if (!(double(n) >= kCoarsePointsPerBudget * budget)) {
+        platform::log(format("Iso-surface from every second voxel: %lld points for a budget of %.0f, "
+                             "the fine grid is meshed", static_cast<long long>(n), budget));
+        return nullptr;
+    }
+    platform::log(format("Iso-surface from every second voxel (%d x %d x %d): %lld points, %lld put on the fine "
+                         "surface", cx, cy, cz, static_cast<long long>(n), static_cast<long long>(moved)));
+    return surface;
 }
 
 }  // namespace
@@ -286,8 +346,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     fastBlurBoxVolumeData(data, bounds, spacing, spacing[2] <= 0.4 ? 2 : 1);
     if (cancelRequested()) return nullptr;
     if (smoothed) smoothed(data);
-    vtkSmartPointer<vtkPolyData> surface;
-    {
+    vtkSmartPointer<vtkPolyData> surface = fromEverySecondVoxel(data, g, contourValue, useFlyingEdges_);
+    if (!surface) {
         auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
         surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);
     }

@@ -135,6 +135,9 @@ public:
     vtkSmartPointer<vtkPolyData> polydataFromVolumeData(float* data, const double bounds[6], const double spacing[3],
                                                          float contourValue, bool freeData);
     // Box blur (radius 2 up to spacing z 0.4 mm, else 1) in place, iso-surface, normals, guide budget.
+    // A surface of at least 1.5 times its budget at twice the spacing is extracted from every second
+    // voxel with its points put back onto the fine grid's iso-surface (a quarter of the points to
+    // decimate; every point of the result still a point of the fine surface).
     // `smoothed`, when given, is called with the grid between the blur and the iso-surface (the
     // guide build caps it there to keep its clearance around the patient's surface). `meshed`, when
     // given, is called once the iso-surface has been extracted and the grid is no longer read, so

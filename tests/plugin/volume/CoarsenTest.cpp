@@ -1,10 +1,13 @@
 // Coarsening a grid before extraction: the crossing count is the iso-surface's point count; the
 // factor rule; block means and the border minimum (which keeps surfaces closed where a plain mean
-// would open them); a ball extracted from the coarsened grid against the fine one and the sphere.
+// would open them); a ball extracted from the coarsened grid against the fine one and the sphere;
+// every second voxel, and the surface of that grid put back onto the fine grid's surface.
 #include <gtest/gtest.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageImport.h>
 #include <vtkNew.h>
+#include <vtkFloatArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 
 #include "plugin/volume/MXVolumeCoarsen.h"
 #include "plugin/volume/MXVoxelGrid.h"
+#include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/volume/FilterFixtures.h"
 
 namespace mx::test {
@@ -179,6 +183,86 @@ TEST(Coarsen, BallFromTheCoarseGridMatchesTheFineOne) {
         EXPECT_LT(mesh->GetNumberOfPoints(), fine->GetNumberOfPoints() / (factor * factor - 1));
         const auto c = meanPoint(mesh);
         for (int a = 0; a < 3; ++a) EXPECT_NEAR(c[size_t(a)], centre[size_t(a)], 0.01) << "axis " << a;
+    }
+}
+
+TEST(Coarsen, EverySecondVoxelKeepsTheFineValues) {
+    // Odd and even voxel counts per axis, a single voxel and a single row: ceil(n / 2) voxels each,
+    // voxel (I, J, K) the fine voxel (2I, 2J, 2K), nothing else.
+    struct Case {
+        int nx, ny, nz;
+    };
+    for (const Case c : {Case{5, 4, 3}, Case{6, 7, 2}, Case{1, 1, 1}, Case{9, 1, 1}, Case{2, 2, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " x " << c.nz);
+        std::vector<float> grid(size_t(c.nx) * c.ny * c.nz);
+        for (size_t i = 0; i < grid.size(); ++i) grid[i] = float(i) + 0.5f;
+        int cx = -1, cy = -1, cz = -1;
+        const auto coarse = everySecondVoxel(grid.data(), c.nx, c.ny, c.nz, cx, cy, cz);
+        ASSERT_TRUE(coarse);
+        EXPECT_EQ(cx, (c.nx + 1) / 2);
+        EXPECT_EQ(cy, (c.ny + 1) / 2);
+        EXPECT_EQ(cz, (c.nz + 1) / 2);
+        for (int K = 0; K < cz; ++K)
+            for (int J = 0; J < cy; ++J)
+                for (int I = 0; I < cx; ++I)
+                    ASSERT_EQ(coarse[size_t((K * cy + J) * cx + I)],
+                              grid[size_t((2 * K * c.ny + 2 * J) * c.nx + 2 * I)])
+                        << I << " " << J << " " << K;
+    }
+}
+
+TEST(Coarsen, SurfaceOfEverySecondVoxelGoesOntoTheFineSurface) {
+    // A smoothed ball and a smoothed box (sharp edges and corners) at 0.1 mm, with odd and even voxel
+    // counts: the surface of every second voxel, its points put back, has all its points on the
+    // fine grid's iso-surface (they were up to a thousandth of a mm off it), stays one closed shell
+    // and keeps the fine surface's volume.
+    const double b[6] = {0, 15.05, 0, 14.93, 0, 14.4};
+    const double s[3] = {0.1, 0.1, 0.1};
+    const GridGeometry g(b, s);
+    const std::array<double, 3> centre{7.43, 7.61, 7.2};
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "box" : "ball");
+        GridBuffer grid(g);
+        for (int k = 0; k < g.dim(2); ++k)
+            for (int j = 0; j < g.dim(1); ++j)
+                for (int i = 0; i < g.dim(0); ++i) {
+                    const double d[3] = {g.centre(0, i) - centre[0], g.centre(1, j) - centre[1],
+                                         g.centre(2, k) - centre[2]};
+                    // Depth inside: the ball's radius 6 less the distance, or the box's half sides
+                    // (5, 4.5, 4) less the farthest excess along an axis.
+                    const double depth =
+                        box ? std::min({5.0 - std::fabs(d[0]), 4.5 - std::fabs(d[1]), 4.0 - std::fabs(d[2])})
+                            : 6.0 - std::hypot(d[0], d[1], d[2]);
+                    grid.at(i, j, k) = float(1000.0 * (1.0 + std::tanh(2.0 * depth)));
+                }
+        const int dims[3] = {g.dim(0), g.dim(1), g.dim(2)};
+        const auto fine = isoSurface(grid.data(), dims[0], dims[1], dims[2], g);
+        int cx = 0, cy = 0, cz = 0;
+        auto coarse = everySecondVoxel(grid.data(), dims[0], dims[1], dims[2], cx, cy, cz);
+        const auto origin = g.imageOrigin();
+        const double cs[3] = {2 * s[0], 2 * s[1], 2 * s[2]};
+        const double cb[6] = {origin[0] - s[0], origin[0] - s[0] + cx * cs[0], origin[1] - s[1],
+                              origin[1] - s[1] + cy * cs[1], origin[2] - s[2], origin[2] - s[2] + cz * cs[2]};
+        const auto mesh = isoSurface(coarse.get(), cx, cy, cz, GridGeometry(cb, cs));
+        const std::vector<double> before = mxtest::vertexDistances(mesh, fine);
+        EXPECT_GT(*std::max_element(before.begin(), before.end()), 0.0005);
+
+        auto* xyz = vtkFloatArray::SafeDownCast(mesh->GetPoints()->GetData());
+        ASSERT_TRUE(xyz);
+        const int64_t moved = onFineSurface(xyz->GetPointer(0), mesh->GetNumberOfPoints(), grid.data(), dims,
+                                            origin.data(), s, 1000.0f);
+        mesh->GetPoints()->Modified();
+        EXPECT_GT(moved, mesh->GetNumberOfPoints() * 99 / 100);
+        const std::vector<double> after = mxtest::vertexDistances(mesh, fine);
+        EXPECT_LT(*std::max_element(after.begin(), after.end()), 1e-4);
+        EXPECT_EQ(openEdges(mesh), 0);
+        EXPECT_EQ(mxtest::shells(mesh), 1);
+        EXPECT_NEAR(meshVolume(mesh), meshVolume(fine), 0.003 * meshVolume(fine));
+        // The fine surface itself lies within a tenth of a fine voxel of the coarse one, but for
+        // the box's edges and corners, which the coarse triangles cut across within two voxels.
+        const mxtest::SurfaceDistance apart = mxtest::surfaceDistance(mesh, fine);
+        EXPECT_LT(apart.mean, 0.1 * s[0]);
+        EXPECT_LT(apart.max, box ? 2.0 * s[0] : 0.1 * s[0]);
     }
 }
 

@@ -2,7 +2,8 @@
 // count gives a closed manifold surface of the same genus, within the point budget, of about the
 // serial result's volume; a single slab gives exactly the serial decimation's result; the slab
 // seams are joined by point identity, not by coordinates; small surfaces and small reductions take
-// the serial way.
+// the serial way. The box-blurred extractor meshes a large surface from every second voxel, its
+// points on the fine surface, within a fraction of a voxel of the fine surface's decimation.
 #include <gtest/gtest.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -26,6 +27,7 @@
 
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeToolkit.h"
+#include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/volume/FilterFixtures.h"
 
 namespace mx::test {
@@ -274,9 +276,90 @@ TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithN
     });
     ASSERT_TRUE(mesh);
     EXPECT_EQ(meshed, 1);
+    // Every second voxel would give fewer than 1.5 times the budget's points: the fine grid is meshed.
+    EXPECT_TRUE(log.contains("the fine grid is meshed"));
     EXPECT_TRUE(log.contains("slabs)"));
     EXPECT_EQ(openEdges(mesh), 0);
     expectSameMesh(mesh, expected);
+}
+
+// The box-blurred iso-surface of a grid (blurred as the extractor blurs it), with its normals, and
+// the decimation of that to the guide's budget: what the extractor gives from the fine grid.
+struct FineMeshing {
+    vtkSmartPointer<vtkPolyData> surface, decimated;
+};
+FineMeshing meshFineGrid(const GridBuffer& grid, MXVolumeToolkit& toolkit) {
+    const GridGeometry& g = grid.geometry();
+    std::vector<float> blurred = grid.values();
+    const double b[6] = {g.bounds[0], g.bounds[1], g.bounds[2], g.bounds[3], g.bounds[4], g.bounds[5]};
+    toolkit.fastBlurBoxVolumeData(blurred.data(), b, g.spacing.data(), 2);
+    vtkNew<vtkImageImport> import;
+    import->SetImportVoidPointer(blurred.data(), 1);
+    import->SetDataScalarTypeToFloat();
+    import->SetNumberOfScalarComponents(1);
+    import->SetDataExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    import->SetWholeExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
+    const auto origin = g.imageOrigin();
+    import->SetDataOrigin(origin[0], origin[1], origin[2]);
+    import->SetDataSpacing(g.spacing.data());
+    vtkNew<vtkFlyingEdges3D> iso;
+    iso->SetInputConnection(import->GetOutputPort());
+    iso->ComputeNormalsOn();
+    iso->ComputeScalarsOn();
+    iso->SetValue(0, 1000.0f);
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputConnection(iso->GetOutputPort());
+    normals->ComputePointNormalsOn();
+    normals->ComputeCellNormalsOn();
+    normals->SetFeatureAngle(120.0);
+    normals->FlipNormalsOff();
+    normals->Update();
+    FineMeshing fine;
+    fine.surface = normals->GetOutput();
+    fine.decimated = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(fine.surface);
+    return fine;
+}
+
+TEST(DecimateExtractTest, LargeSurfaceIsMeshedFromEverySecondVoxelOntoTheFineSurface) {
+    // A ball of radius 3 mm with a hole of radius 0.8 mm through it at 0.025 mm: its surface has
+    // about three times the budget's points at twice the spacing, so it is meshed from every second
+    // voxel. The result is one closed shell of about the fine meshing's point count, every point of
+    // it a point of the fine surface, and as a surface it lies within a tenth of a voxel of the
+    // fine meshing's result on average, 99.9 % of it within half a voxel, all of it within one.
+    platform::LogCapture log;
+    CancellableContext ctx;
+    MXVolumeToolkit toolkit{ctx.context};
+    const double b[6] = {0, 8, 0, 8, 0, 8};
+    const double s[3] = {0.025, 0.025, 0.025};
+    GridBuffer grid(b, s);
+    const GridGeometry& g = grid.geometry();
+    for (int k = 0; k < g.dim(2); ++k)
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i) {
+                const double x = g.centre(0, i) - 4.0, y = g.centre(1, j) - 4.1, z = g.centre(2, k) - 3.9;
+                const bool solid = std::hypot(x, y, z) <= 3.0 && std::hypot(x - 0.4, z + 0.3) >= 0.8;
+                grid.at(i, j, k) = solid ? 2000.0f : 0.0f;
+            }
+    const FineMeshing fine = meshFineGrid(grid, toolkit);
+    ASSERT_TRUE(fine.decimated);
+
+    int meshed = 0;
+    vtkSmartPointer<vtkPolyData> mesh =
+        toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false, {}, [&] { ++meshed; });
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(meshed, 1);
+    EXPECT_TRUE(log.contains("Iso-surface from every second voxel ("));
+    EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
+    EXPECT_EQ(mxtest::shells(mesh), 1);
+    EXPECT_NEAR(double(mesh->GetNumberOfPoints()), double(fine.decimated->GetNumberOfPoints()),
+                0.02 * double(fine.decimated->GetNumberOfPoints()));
+    const std::vector<double> offFine = mxtest::vertexDistances(mesh, fine.surface);
+    EXPECT_LT(*std::max_element(offFine.begin(), offFine.end()), 1e-4);
+    const mxtest::SurfaceDistance apart = mxtest::surfaceDistance(mesh, fine.decimated);
+    EXPECT_LT(apart.mean, 0.1 * s[0]);
+    EXPECT_LT(apart.p999, 0.5 * s[0]);
+    EXPECT_LT(apart.max, 1.0 * s[0]);
+
 }
 
 // The guide's point budget: 200 points per mm^2 of the surface's area, at most 400,000. A sphere of

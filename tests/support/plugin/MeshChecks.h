@@ -1,11 +1,17 @@
 #pragma once
 // Test meshes and checks shared by the model tests: a wavy height field (a surface with features
-// that a rigid fit can lock onto) and the edge and shell counts of a result mesh.
+// that a rigid fit can lock onto), the edge and shell counts of a result mesh and the distance
+// between two surfaces.
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include <vtkCellArray.h>
 #include <vtkLinearTransform.h>
 #include <vtkFeatureEdges.h>
+#include <vtkGenericCell.h>
+#include <vtkStaticCellLocator.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -78,6 +84,70 @@ inline int shells(vtkPolyData* mesh) {
     connectivity->SetExtractionModeToAllRegions();
     connectivity->Update();
     return connectivity->GetNumberOfExtractedRegions();
+}
+
+// How far two surfaces lie apart, measured both ways: every vertex of each against the triangles
+// of the other (mm). A vertex measures its own mesh's placement, so two decimations of one surface
+// that keep different vertices are compared by where those vertices lie on the other's facets.
+struct SurfaceDistance {
+    double max = -1;     // the farthest vertex
+    double p999 = -1;    // the 99.9th percentile of the vertices' distances
+    double mean = -1;
+    vtkIdType vertices = 0;
+};
+
+// The distances of `from`'s vertices to the surface of `to`, in the order of the vertices; on up to
+// four threads, each with a locator of its own (a locator's queries share its scratch state). The
+// locators are built one after the other: building one caches the mesh's cells and bounds.
+inline std::vector<double> vertexDistances(vtkPolyData* from, vtkPolyData* to) {
+    std::vector<double> distance(size_t(from->GetNumberOfPoints()), 0.0);
+    if (distance.empty() || to->GetNumberOfCells() == 0) return distance;
+    const vtkIdType n = from->GetNumberOfPoints();
+    const int threads = int(std::clamp<vtkIdType>(n / 20000, 1, 4));
+    std::vector<vtkSmartPointer<vtkStaticCellLocator>> locators;
+    for (int t = 0; t < threads; ++t) {
+        locators.push_back(vtkSmartPointer<vtkStaticCellLocator>::New());
+        locators.back()->SetDataSet(to);
+        locators.back()->BuildLocator();
+    }
+    auto measure = [&](int t) {
+        vtkNew<vtkGenericCell> cell;
+        double p[3], closest[3], d2 = 0;
+        vtkIdType cellId = -1;
+        int subId = 0;
+        for (vtkIdType i = n * t / threads; i < n * (t + 1) / threads; ++i) {
+            from->GetPoint(i, p);
+            // Searched within a radius that grows until it finds a facet (an unbounded search
+            // of a locator of millions of cells asks for more memory than there is).
+            double radius = 1.0;
+            while (!locators[size_t(t)]->FindClosestPointWithinRadius(p, radius, closest, cell, cellId, subId, d2))
+                radius *= 8.0;
+            distance[size_t(i)] = std::sqrt(d2);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) workers.emplace_back(measure, t);
+    measure(0);
+    for (std::thread& w : workers) w.join();
+    return distance;
+}
+
+// The symmetric distance between surfaces `a` and `b`: the vertices of both, each to the other.
+inline SurfaceDistance surfaceDistance(vtkPolyData* a, vtkPolyData* b) {
+    std::vector<double> all = vertexDistances(a, b);
+    const std::vector<double> back = vertexDistances(b, a);
+    all.insert(all.end(), back.begin(), back.end());
+    SurfaceDistance d;
+    d.vertices = vtkIdType(all.size());
+    if (all.empty()) return d;
+    double sum = 0;
+    for (const double v : all) sum += v;
+    d.mean = sum / double(all.size());
+    const size_t rank = std::min(all.size() - 1, size_t(std::ceil(0.999 * double(all.size()))));
+    std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(rank), all.end());
+    d.p999 = all[rank];
+    d.max = *std::max_element(all.begin() + std::ptrdiff_t(rank), all.end());
+    return d;
 }
 
 }  // namespace mxtest
