@@ -346,7 +346,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     fastBlurBoxVolumeData(data, bounds, spacing, spacing[2] <= 0.4 ? 2 : 1);
     if (cancelRequested()) return nullptr;
     if (smoothed) smoothed(data);
-    vtkSmartPointer<vtkPolyData> surface = fromEverySecondVoxel(data, g, contourValue, useFlyingEdges_);
+    vtkSmartPointer<vtkPolyData> surface =
+        meshFromEverySecondVoxel_ ? fromEverySecondVoxel(data, g, contourValue, useFlyingEdges_) : nullptr;
     if (!surface) {
         auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
         surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);

@@ -157,6 +157,12 @@ public:
     // Marching Cubes, many times faster, other point order) or Marching Cubes.
     void setUseFlyingEdges(bool on) { useFlyingEdges_ = on; }
     bool useFlyingEdges() const { return useFlyingEdges_; }
+    // polydataFromVolumeData2 may mesh a large grid from every second voxel, its points put back
+    // onto the fine surface (off by default). The coarse triangles cut across sharp creases within
+    // about two fine voxels, so a surface whose creases carry a guarantee (the guide's clearance
+    // from the scan, where the capped inner side meets the outer side) keeps the fine meshing.
+    void setMeshFromEverySecondVoxel(bool on) { meshFromEverySecondVoxel_ = on; }
+    bool meshFromEverySecondVoxel() const { return meshFromEverySecondVoxel_; }
 
     // Decimation of a mesh to a point budget with vtkDecimatePro; the input itself when the
     // reduction would be 5 % or less. Shared with the mesh utilities of the models layer.
@@ -187,6 +193,7 @@ private:
     // Blurs, fills and extraction: either cancel flag stops them.
     bool cancelRequested() const { return context_.drillGuideCancelled() || context_.undercutsCancelled(); }
     bool useFlyingEdges_ = true;
+    bool meshFromEverySecondVoxel_ = false;
 };
 
 }  // namespace mx

@@ -197,7 +197,9 @@ CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context
         std::free(grid);
         return result;
     }
-    // The mesher takes the grid and frees it on every path.
+    // The mesher takes the grid and frees it on every path. The calibration block fits no scan:
+    // a large grid may be meshed from every second voxel (the hole walls stay on the fine surface).
+    toolkit.setMeshFromEverySecondVoxel(true);
     vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid, bounds, used, 1000.0f, true);
     if (cancelled()) return result;
     if (!mesh || mesh->GetNumberOfPoints() == 0) {

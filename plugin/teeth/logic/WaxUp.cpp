@@ -212,7 +212,9 @@ WaxUpResult WaxUp::build(const WaxUpSnapshot& snapshot, const MXVolumeContext& c
         if (options.subtractScrewAccessHole)
             for (const vtkSmartPointer<vtkPolyData>& hole : snapshot.screwAccessHoles)
                 grid.rasterise(hole, Mode::Difference, VoxelCode::Inside);
-        // The extraction takes the grid over and frees it.
+        // The extraction takes the grid over and frees it; a large grid may be meshed from every
+        // second voxel (the wax-up's surface carries no clearance at its creases).
+        toolkit.setMeshFromEverySecondVoxel(true);
         surface = toolkit.polydataFromVolumeData2(grid.data, grid.bounds, grid.spacing,
                                                   float(VoxelCode::IsoValue), true);
         grid.data = nullptr;

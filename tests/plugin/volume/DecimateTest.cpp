@@ -269,6 +269,8 @@ TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithN
     vtkSmartPointer<vtkPolyData> expected = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(normals->GetOutput());
 
     // A caller that keeps the grid is told once the grid is no longer read, and may clear it then.
+    // Allowed to mesh from every second voxel, it still meshes this grid finely (below).
+    toolkit.setMeshFromEverySecondVoxel(true);
     int meshed = 0;
     vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false, {}, [&] {
         ++meshed;
@@ -333,16 +335,30 @@ TEST(DecimateExtractTest, LargeSurfaceIsMeshedFromEverySecondVoxelOntoTheFineSur
     const double s[3] = {0.025, 0.025, 0.025};
     GridBuffer grid(b, s);
     const GridGeometry& g = grid.geometry();
-    for (int k = 0; k < g.dim(2); ++k)
-        for (int j = 0; j < g.dim(1); ++j)
-            for (int i = 0; i < g.dim(0); ++i) {
-                const double x = g.centre(0, i) - 4.0, y = g.centre(1, j) - 4.1, z = g.centre(2, k) - 3.9;
-                const bool solid = std::hypot(x, y, z) <= 3.0 && std::hypot(x - 0.4, z + 0.3) >= 0.8;
-                grid.at(i, j, k) = solid ? 2000.0f : 0.0f;
-            }
+    auto fill = [&] {
+        for (int k = 0; k < g.dim(2); ++k)
+            for (int j = 0; j < g.dim(1); ++j)
+                for (int i = 0; i < g.dim(0); ++i) {
+                    const double x = g.centre(0, i) - 4.0, y = g.centre(1, j) - 4.1, z = g.centre(2, k) - 3.9;
+                    const bool solid = std::hypot(x, y, z) <= 3.0 && std::hypot(x - 0.4, z + 0.3) >= 0.8;
+                    grid.at(i, j, k) = solid ? 2000.0f : 0.0f;
+                }
+    };
+    fill();
     const FineMeshing fine = meshFineGrid(grid, toolkit);
     ASSERT_TRUE(fine.decimated);
 
+    // Unless the caller allows it (the guide does not: its clearance lies on creases), the fine
+    // grid is meshed whatever its size.
+    ASSERT_FALSE(toolkit.meshFromEverySecondVoxel());
+    fill();
+    vtkSmartPointer<vtkPolyData> fineWay = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false);
+    ASSERT_TRUE(fineWay);
+    EXPECT_FALSE(log.contains("Iso-surface from every second voxel"));
+    EXPECT_EQ(fineWay->GetNumberOfPoints(), fine.decimated->GetNumberOfPoints());
+
+    fill();
+    toolkit.setMeshFromEverySecondVoxel(true);
     int meshed = 0;
     vtkSmartPointer<vtkPolyData> mesh =
         toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false, {}, [&] { ++meshed; });
