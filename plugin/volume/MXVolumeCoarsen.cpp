@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "plugin/volume/MXVolumeParallel.h"
 
@@ -146,6 +147,188 @@ int64_t onFineSurface(float* xyz, int64_t count, const float* data, const int di
         moved.fetch_add(done, std::memory_order_relaxed);
     });
     return moved.load();
+}
+
+
+namespace {
+
+// The fine grid's trilinear value and gradient (per mm) at a point; false outside the grid.
+struct FineField {
+    const float* data;
+    int dims[3];
+    double origin[3];
+    double spacing[3];
+    int64_t stride[3];
+
+    bool at(const double p[3], double& value, double g[3]) const {
+        int i[3];
+        double t[3];
+        for (int a = 0; a < 3; ++a) {
+            const double x = (p[a] - origin[a]) / spacing[a];
+            if (!(x >= 0.0 && x <= dims[a] - 1.0) || dims[a] < 2) return false;
+            i[a] = std::min(static_cast<int>(x), dims[a] - 2);
+            t[a] = x - i[a];
+        }
+        const float* v = data + i[0] * stride[0] + i[1] * stride[1] + i[2] * stride[2];
+        const double c000 = v[0], c100 = v[stride[0]], c010 = v[stride[1]], c110 = v[stride[0] + stride[1]];
+        const double c001 = v[stride[2]], c101 = v[stride[0] + stride[2]], c011 = v[stride[1] + stride[2]],
+                     c111 = v[stride[0] + stride[1] + stride[2]];
+        const double x = t[0], y = t[1], z = t[2];
+        // Along x first, then y, then z.
+        const double c00 = c000 + x * (c100 - c000), c10 = c010 + x * (c110 - c010);
+        const double c01 = c001 + x * (c101 - c001), c11 = c011 + x * (c111 - c011);
+        const double c0 = c00 + y * (c10 - c00), c1 = c01 + y * (c11 - c01);
+        value = c0 + z * (c1 - c0);
+        const double dx0 = (c100 - c000) + y * ((c110 - c010) - (c100 - c000));
+        const double dx1 = (c101 - c001) + y * ((c111 - c011) - (c101 - c001));
+        g[0] = (dx0 + z * (dx1 - dx0)) / spacing[0];
+        g[1] = ((c10 - c00) + z * ((c11 - c01) - (c10 - c00))) / spacing[1];
+        g[2] = (c1 - c0) / spacing[2];
+        return true;
+    }
+
+    // Distance of a point from the iso-surface to first order; negative when it cannot be told.
+    double distance(const double p[3], float iso) const {
+        double v, g[3];
+        if (!at(p, v, g)) return -1.0;
+        const double n = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+        return n > 0.0 ? std::fabs(v - iso) / n : -1.0;
+    }
+
+    // Moves a point onto the iso-surface along the gradient (a few Newton steps), no farther than
+    // `reach` from where it starts; else it stays where it is.
+    void project(double p[3], float iso, double reach) const {
+        const double start[3] = {p[0], p[1], p[2]};
+        double q[3] = {p[0], p[1], p[2]};
+        for (int step = 0; step < 4; ++step) {
+            double v, g[3];
+            if (!at(q, v, g)) return;
+            const double gg = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
+            if (!(gg > 0.0)) return;
+            const double s = (v - iso) / gg;
+            for (int a = 0; a < 3; ++a) q[a] -= s * g[a];
+            if (std::fabs(v - iso) / std::sqrt(gg) < 1e-4 * spacing[0]) break;
+        }
+        const double d2 = (q[0] - start[0]) * (q[0] - start[0]) + (q[1] - start[1]) * (q[1] - start[1]) +
+                          (q[2] - start[2]) * (q[2] - start[2]);
+        if (!(d2 <= reach * reach)) return;
+        for (int a = 0; a < 3; ++a) p[a] = q[a];
+    }
+};
+
+// The midpoint of the edge between points a and b, the same whichever way round it is given.
+void midpoint(const std::vector<float>& xyz, int64_t a, int64_t b, double m[3]) {
+    if (a > b) std::swap(a, b);
+    for (int k = 0; k < 3; ++k) m[k] = 0.5 * (double(xyz[3 * a + k]) + double(xyz[3 * b + k]));
+}
+
+}  // namespace
+
+int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& triangles, const float* data,
+                            const int dims[3], const double origin[3], const double spacing[3], float iso,
+                            double tolerance, int rounds) {
+    if (!data || triangles.empty()) return 0;
+    FineField field{data, {dims[0], dims[1], dims[2]}, {origin[0], origin[1], origin[2]},
+                    {spacing[0], spacing[1], spacing[2]}, {1, int64_t(dims[0]), int64_t(dims[0]) * dims[1]}};
+    const double reach = 2.0 * std::max({spacing[0], spacing[1], spacing[2]});
+    int64_t added = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const int64_t slots = int64_t(triangles.size());
+        // Each triangle's edges (slot 3t + k: from corner k to corner k + 1) that stray; both
+        // triangles of an edge see the same midpoint and so agree.
+        std::vector<uint8_t> strays(size_t(slots), 0);
+        std::atomic<int64_t> flagged{0};
+        volumeParallelFor(0, slots / 3, 1 << 12, volumeThreadCount(), [&](int64_t t0, int64_t t1, int) {
+            int64_t count = 0;
+            for (int64_t t = t0; t < t1; ++t)
+                for (int k = 0; k < 3; ++k) {
+                    double m[3];
+                    midpoint(xyz, triangles[3 * t + k], triangles[3 * t + (k + 1) % 3], m);
+                    if (field.distance(m, iso) > tolerance) {
+                        strays[3 * t + k] = 1;
+                        ++count;
+                    }
+                }
+            flagged.fetch_add(count, std::memory_order_relaxed);
+        });
+        if (flagged.load() == 0) break;
+        // The straying edges once each, by their ends, each with its new point.
+        struct Edge {
+            int64_t lo, hi, slot;
+        };
+        std::vector<Edge> edges;
+        edges.reserve(size_t(flagged.load()));
+        for (int64_t s = 0; s < slots; ++s)
+            if (strays[s]) {
+                const int64_t a = triangles[s], b = triangles[s - s % 3 + (s % 3 + 1) % 3];
+                edges.push_back({std::min(a, b), std::max(a, b), s});
+            }
+        std::sort(edges.begin(), edges.end(),
+                  [](const Edge& x, const Edge& y) { return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi; });
+        std::vector<int64_t> newPoint(size_t(slots), -1);
+        const int64_t first = int64_t(xyz.size() / 3);
+        int64_t next = first;
+        std::vector<std::pair<int64_t, int64_t>> ends;
+        for (size_t e = 0; e < edges.size(); ++e) {
+            if (e == 0 || edges[e].lo != edges[e - 1].lo || edges[e].hi != edges[e - 1].hi) {
+                ends.emplace_back(edges[e].lo, edges[e].hi);
+                ++next;
+            }
+            newPoint[size_t(edges[e].slot)] = next - 1;
+        }
+        xyz.resize(size_t(3 * next));
+        volumeParallelFor(0, int64_t(ends.size()), 1 << 10, volumeThreadCount(), [&](int64_t e0, int64_t e1, int) {
+            for (int64_t e = e0; e < e1; ++e) {
+                double m[3];
+                midpoint(xyz, ends[e].first, ends[e].second, m);
+                field.project(m, iso, reach);
+                for (int k = 0; k < 3; ++k) xyz[size_t(3 * (first + e) + k)] = float(m[k]);
+            }
+        });
+        added += next - first;
+        // Each triangle with split edges divided, its orientation kept.
+        const int64_t count = slots / 3;
+        for (int64_t t = 0; t < count; ++t) {
+            const int64_t* m = &newPoint[size_t(3 * t)];
+            const int splits = (m[0] >= 0) + (m[1] >= 0) + (m[2] >= 0);
+            if (splits == 0) continue;
+            const int64_t c[3] = {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]};
+            auto put = [&triangles](int64_t* at, int64_t a, int64_t b, int64_t d) {
+                if (at) {
+                    at[0] = a, at[1] = b, at[2] = d;
+                } else {
+                    triangles.push_back(a), triangles.push_back(b), triangles.push_back(d);
+                }
+            };
+            if (splits == 3) {
+                // Corners a b c, midpoints ab bc ca.
+                put(&triangles[3 * t], c[0], m[0], m[2]);
+                put(nullptr, m[0], c[1], m[1]);
+                put(nullptr, m[2], m[1], c[2]);
+                put(nullptr, m[0], m[1], m[2]);
+                continue;
+            }
+            // Rotated so that the edge from corner r to r + 1 is split (and, with two splits, the
+            // one after it as well).
+            int r = 0;
+            if (splits == 1) {
+                while (m[r] < 0) ++r;
+            } else {
+                while (m[r] < 0 || m[(r + 1) % 3] < 0) ++r;
+            }
+            const int64_t a = c[r], b = c[(r + 1) % 3], d = c[(r + 2) % 3];
+            const int64_t ab = m[r], bd = m[(r + 1) % 3];
+            if (splits == 1) {
+                put(&triangles[3 * t], a, ab, d);
+                put(nullptr, ab, b, d);
+            } else {
+                put(&triangles[3 * t], ab, b, bd);
+                put(nullptr, a, ab, bd);
+                put(nullptr, a, bd, d);
+            }
+        }
+    }
+    return added;
 }
 
 }  // namespace mx

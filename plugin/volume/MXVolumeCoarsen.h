@@ -5,6 +5,7 @@
 // and no coarser in the end (see coarseningFactor). Qt-free.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace mx {
 
@@ -49,5 +50,23 @@ std::unique_ptr<float[]> everySecondVoxel(const float* data, int nx, int ny, int
 // points, x y z each. Returns the number of points moved. Parallel over the points.
 int64_t onFineSurface(float* xyz, int64_t count, const float* data, const int dims[3], const double origin[3],
                       const double spacing[3], float iso);
+
+}  // namespace mx
+
+namespace mx {
+
+// Refines a triangle surface put on the fine grid's iso-surface (onFineSurface) where its edges
+// stray from it: where the fine grid bends sharply (a crease, a small convex feature) the coarse
+// triangles cut across it, and their edges' midpoints lie off the surface. Each edge whose midpoint
+// lies farther than `tolerance` (mm) from the iso-surface (the trilinear value's difference from
+// `iso` over its gradient's length) is split at that midpoint moved onto the iso-surface (Newton
+// steps along the gradient), and every triangle with split edges is divided into 2, 3 or 4 with
+// its orientation kept. Both triangles of an edge split it at the same new point, so a closed
+// manifold shell stays one. Up to `rounds` rounds, until no edge strays. `xyz` holds the points
+// (x y z each), `triangles` three point ids each; both grow. Returns the number of points added.
+// Parallel over the edges.
+int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& triangles, const float* data,
+                            const int dims[3], const double origin[3], const double spacing[3], float iso,
+                            double tolerance, int rounds);
 
 }  // namespace mx

@@ -56,6 +56,10 @@ struct MXVolumeContext {
     // is called. Tests raise a cancel flag here to cancel at an exact point.
     std::function<void(const char* stage)> stageReached;
 
+    // Meshing from every second voxel (when the toolkit is set to) takes grids of any size and any
+    // point count, not only those large enough to gain from it: tests use it on small scenes.
+    bool meshEverySecondVoxelAtAnySize = false;
+
     // This context without cancel flags (everything else kept): the operations run on it always
     // complete, whatever the flags hold.
     MXVolumeContext withoutCancelFlags() const {

@@ -13,6 +13,7 @@
 #include <vtkDecimatePro.h>
 #include <vtkFloatArray.h>
 #include <vtkFlyingEdges3D.h>
+#include <vtkIdTypeArray.h>
 #include <vtkImageImport.h>
 #include <vtkMarchingCubes.h>
 #include <vtkMassProperties.h>
@@ -187,19 +188,69 @@ int drillGuideBudget(vtkPolyData* polyData) {
 // decimation that follows, most of the meshing time, has a quarter of the work, and every point of
 // the decimated result is still a point of the fine iso-surface (as it is when the fine surface is
 // decimated), so the guide keeps its clearance and its holes. What differs from the decimated fine
-// surface is the decimation's own choice of points, and sharp creases (where the guide's clearance
-// meets its outer side), which the coarse triangles cut across within about two fine voxels. The
+// surface is the decimation's own choice of points; where the fine surface bends sharply (where the
+// guide's clearance meets its outer side, around the scan's convex features) the coarse triangles
+// would cut across it within about two fine voxels, so they are refined there (refined). The
 // coarse grid is a copy of an eighth of the fine one; the fine surface, four times the coarse
 // one, and the extractor's working arrays over the fine grid are never made. Null when the grid
 // is small, when the coarse surface would have fewer than kCoarsePointsPerBudget times its budget
-// (it would fall short of the fine surface's detail) or when a buffer cannot be allocated: the
+// (it would fall short of the fine surface's detail; a context may take any size, for tests) or when a buffer cannot be allocated: the
 // caller then meshes the fine grid.
 constexpr int64_t kCoarseMinVoxels = int64_t(1) << 23;
 constexpr double kCoarsePointsPerBudget = 1.5;
 
+// The coarse surface, its points on the fine surface, refined where its edges stray from the fine
+// surface (refineOnFineSurface: by more than kStrayVoxels fine voxels, in up to kRefineRounds
+// rounds): a new surface of points and triangles only (the coarse grid's normals and scalars no
+// longer fit). Null when it cannot be allocated.
+constexpr double kStrayVoxels = 0.1;
+constexpr int kRefineRounds = 2;
+
+vtkSmartPointer<vtkPolyData> refined(vtkPolyData* surface, const float* data, const int dims[3],
+                                     const double origin[3], const double spacing[3], float contourValue) {
+    auto* xyz = vtkFloatArray::SafeDownCast(surface->GetPoints()->GetData());
+    vtkCellArray* polys = surface->GetPolys();
+    if (!xyz || !polys) return nullptr;
+    try {
+        std::vector<float> points(xyz->GetPointer(0), xyz->GetPointer(0) + 3 * xyz->GetNumberOfTuples());
+        std::vector<int64_t> triangles;
+        triangles.reserve(size_t(3 * polys->GetNumberOfCells()));
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        for (polys->InitTraversal(); polys->GetNextCell(count, ids);)
+            if (count == 3) triangles.insert(triangles.end(), ids, ids + 3);
+        const double tolerance = kStrayVoxels * std::min({spacing[0], spacing[1], spacing[2]});
+        const int64_t added = refineOnFineSurface(points, triangles, data, dims, origin, spacing, contourValue,
+                                                  tolerance, kRefineRounds);
+        auto out = vtkSmartPointer<vtkFloatArray>::New();
+        out->SetNumberOfComponents(3);
+        out->SetNumberOfTuples(vtkIdType(points.size() / 3));
+        std::copy(points.begin(), points.end(), out->GetPointer(0));
+        auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+        auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+        const vtkIdType cells = vtkIdType(triangles.size() / 3);
+        offsets->SetNumberOfTuples(cells + 1);
+        connectivity->SetNumberOfTuples(vtkIdType(triangles.size()));
+        for (vtkIdType c = 0; c <= cells; ++c) offsets->SetValue(c, 3 * c);
+        std::copy(triangles.begin(), triangles.end(), connectivity->GetPointer(0));
+        auto cellArray = vtkSmartPointer<vtkCellArray>::New();
+        cellArray->SetData(offsets, connectivity);
+        auto result = vtkSmartPointer<vtkPolyData>::New();
+        vtkNew<vtkPoints> pts;
+        pts->SetData(out);
+        result->SetPoints(pts);
+        result->SetPolys(cellArray);
+        platform::log(format("Iso-surface from every second voxel: %lld points added where its edges left the fine "
+                             "surface", static_cast<long long>(added)));
+        return result;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 vtkSmartPointer<vtkPolyData> fromEverySecondVoxel(const float* data, const GridGeometry& g, float contourValue,
-                                                  bool flyingEdges) {
-    if (g.voxelCount() < kCoarseMinVoxels) return nullptr;
+                                                  bool flyingEdges, bool anySize) {
+    if (!anySize && g.voxelCount() < kCoarseMinVoxels) return nullptr;
     const int dims[3] = {g.dim(0), g.dim(1), g.dim(2)};
     int cx = 0, cy = 0, cz = 0;
     std::unique_ptr<float[]> coarse = everySecondVoxel(data, dims[0], dims[1], dims[2], cx, cy, cz);
@@ -221,10 +272,10 @@ vtkSmartPointer<vtkPolyData> fromEverySecondVoxel(const float* data, const GridG
     if (!xyz || xyz->GetNumberOfComponents() != 3) return nullptr;
     const vtkIdType n = surface->GetNumberOfPoints();
     const int64_t moved = onFineSurface(xyz->GetPointer(0), n, data, dims, origin.data(), spacing, contourValue);
-    xyz->Modified();
-    surface->GetPoints()->Modified();
+    surface = refined(surface, data, dims, origin.data(), spacing, contourValue);
+    if (!surface) return nullptr;
     const double budget = std::min(kGuidePointsPerMm2 * triangleArea(surface), double(kGuidePointCap));
-    if (!(double(n) >= kCoarsePointsPerBudget * budget)) {
+    if (!anySize && !(double(n) >= kCoarsePointsPerBudget * budget)) {
         platform::log(format("Iso-surface from every second voxel: %lld points for a budget of %.0f, "
                              "the fine grid is meshed", static_cast<long long>(n), budget));
         return nullptr;
@@ -347,7 +398,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     if (cancelRequested()) return nullptr;
     if (smoothed) smoothed(data);
     vtkSmartPointer<vtkPolyData> surface =
-        meshFromEverySecondVoxel_ ? fromEverySecondVoxel(data, g, contourValue, useFlyingEdges_) : nullptr;
+        meshFromEverySecondVoxel_ ? fromEverySecondVoxel(data, g, contourValue, useFlyingEdges_,
+                                                      context_.meshEverySecondVoxelAtAnySize) : nullptr;
     if (!surface) {
         auto whole = importSlices(data, nx, ny, 0, nz - 1, g);
         surface = isoSurface(whole->GetOutputPort(), contourValue, useFlyingEdges_);

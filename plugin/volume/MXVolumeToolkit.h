@@ -158,9 +158,8 @@ public:
     void setUseFlyingEdges(bool on) { useFlyingEdges_ = on; }
     bool useFlyingEdges() const { return useFlyingEdges_; }
     // polydataFromVolumeData2 may mesh a large grid from every second voxel, its points put back
-    // onto the fine surface (off by default). The coarse triangles cut across sharp creases within
-    // about two fine voxels, so a surface whose creases carry a guarantee (the guide's clearance
-    // from the scan, where the capped inner side meets the outer side) keeps the fine meshing.
+    // onto the fine surface and its triangles refined where their edges stray from it by more than
+    // a tenth of a fine voxel (sharp creases, small convex features), off by default.
     void setMeshFromEverySecondVoxel(bool on) { meshFromEverySecondVoxel_ = on; }
     bool meshFromEverySecondVoxel() const { return meshFromEverySecondVoxel_; }
 

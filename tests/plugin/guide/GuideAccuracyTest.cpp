@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <vtkCellData.h>
@@ -157,57 +158,77 @@ double surfaceHeight(vtkPolyData* scan, double toothDirection, const MXDrillSlee
     return last;
 }
 
-class GuideAccuracy : public ::testing::Test {
+// One build of the scene: meshed as the build chooses (the scene is small: the fine grid), or
+// from every second voxel whatever the grid's size, refined where the fine surface bends.
+struct Built {
+    mxtest::PhantomGuide* scene = nullptr;
+    BuildSnapshot* snapshot = nullptr;
+    BuildResult* result = nullptr;
+    double spacing = 0.0;
+};
+
+// Built once per meshing for the whole suite, left to the process's end.
+const Built& built(bool everySecondVoxel) {
+    static Built builds[2];
+    Built& b = builds[everySecondVoxel ? 1 : 0];
+    if (b.result) return b;
+    mxtest::PhantomGuideRequest request;
+    request.missingTeeth = std::vector<int>{34, 36, 46};
+    request.implants = {{34, 0.0}, {36, 10.0}};
+    request.firstTooth = 34;
+    request.lastTooth = 36;
+    request.nodes = 5;
+    // The phantom's crowns stand 7 mm above the gingiva with vertical walls: the band reaches
+    // down to the gingiva, and is thick enough for its caps on the crowns to meet it there.
+    request.axialOffset = 8.0f;
+    request.thickness = 4.0f;
+    request.distanceFromCollar = 3.5;  // the gingiva lies 3 mm above the crest
+    MXVolumeContext ctx = context();
+    b.scene = new mxtest::PhantomGuide(mxtest::makePhantomGuide(request, ctx));
+    if (!b.scene->guide || !b.scene->surfaceVolume) return b;
+    // The automatic resolution, as the guide information works it out for the bounds the build
+    // plans (the guide's arch and its sleeves).
+    b.scene->guide->autoResolution = true;
+    {
+        const BuildSnapshot plan = mxtest::phantomSnapshot(*b.scene);
+        MXVolumeContext sizing = ctx;
+        mx::guide::Info::update(*b.scene->guide, plan.makeArch(sizing), plan.sleeves, {}, sizing);
+    }
+    b.spacing = b.scene->guide->resolution;
+    b.snapshot = new BuildSnapshot(mxtest::phantomSnapshot(*b.scene));
+    ctx.meshEverySecondVoxelAtAnySize = everySecondVoxel;
+    BuildPipeline pipeline(ctx);
+    b.result = new BuildResult(pipeline.run(*b.snapshot));
+    return b;
+}
+
+// Parameter: meshed from every second voxel.
+class GuideAccuracy : public ::testing::TestWithParam<bool> {
 protected:
-    static void SetUpTestSuite() {
-        mxtest::PhantomGuideRequest request;
-        request.missingTeeth = std::vector<int>{34, 36, 46};
-        request.implants = {{34, 0.0}, {36, 10.0}};
-        request.firstTooth = 34;
-        request.lastTooth = 36;
-        request.nodes = 5;
-        // The phantom's crowns stand 7 mm above the gingiva with vertical walls: the band reaches
-        // down to the gingiva, and is thick enough for its caps on the crowns to meet it there.
-        request.axialOffset = 8.0f;
-        request.thickness = 4.0f;
-        request.distanceFromCollar = 3.5;  // the gingiva lies 3 mm above the crest
-        MXVolumeContext ctx = context();
-        scene_ = new mxtest::PhantomGuide(mxtest::makePhantomGuide(request, ctx));
+    void SetUp() override {
+        const Built& b = built(GetParam());
+        scene_ = b.scene;
+        snapshot_ = b.snapshot;
+        result_ = b.result;
+        spacing_ = b.spacing;
         ASSERT_TRUE(scene_->guide);
         ASSERT_TRUE(scene_->surfaceVolume);
-        // The automatic resolution, as the guide information works it out for the bounds the build
-        // plans (the guide's arch and its sleeves).
-        scene_->guide->autoResolution = true;
-        {
-            const BuildSnapshot plan = mxtest::phantomSnapshot(*scene_);
-            MXVolumeContext sizing = ctx;
-            mx::guide::Info::update(*scene_->guide, plan.makeArch(sizing), plan.sleeves, {}, sizing);
-        }
-        spacing_ = scene_->guide->resolution;
-        snapshot_ = new BuildSnapshot(mxtest::phantomSnapshot(*scene_));
-        BuildPipeline pipeline(ctx);
-        result_ = new BuildResult(pipeline.run(*snapshot_));
-    }
-    static void TearDownTestSuite() {
-        delete result_;
-        delete snapshot_;
-        delete scene_;
-    }
-    void SetUp() override {
+        ASSERT_TRUE(result_);
         ASSERT_EQ(result_->failure, BuildFailure::None) << result_->reason;
         ASSERT_TRUE(result_->mesh);
     }
-    static mxtest::PhantomGuide* scene_;
-    static BuildSnapshot* snapshot_;
-    static BuildResult* result_;
-    static double spacing_;
+    mxtest::PhantomGuide* scene_ = nullptr;
+    BuildSnapshot* snapshot_ = nullptr;
+    BuildResult* result_ = nullptr;
+    double spacing_ = 0.0;
 };
-double GuideAccuracy::spacing_ = 0.0;
-mxtest::PhantomGuide* GuideAccuracy::scene_ = nullptr;
-BuildSnapshot* GuideAccuracy::snapshot_ = nullptr;
-BuildResult* GuideAccuracy::result_ = nullptr;
 
-TEST_F(GuideAccuracy, TheGuideIsOneClosedPartAtTheCheckedSpacing) {
+INSTANTIATE_TEST_SUITE_P(Meshing, GuideAccuracy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("FromEverySecondVoxel") : std::string("AsBuilt");
+                         });
+
+TEST_P(GuideAccuracy, TheGuideIsOneClosedPartAtTheCheckedSpacing) {
     vtkPolyData* mesh = result_->mesh;
     // Coarser than the type's default here (the budget decides), finer than its coarsest.
     EXPECT_GT(spacing_, scene_->guide->defaultResolution());
@@ -222,7 +243,7 @@ TEST_F(GuideAccuracy, TheGuideIsOneClosedPartAtTheCheckedSpacing) {
     EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
 }
 
-TEST_F(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
+TEST_P(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(result_->mesh);
     triangles->Update();
@@ -263,7 +284,7 @@ TEST_F(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
 // Signed distances to the scan, turned so that they are negative below it, for the guide vertices
 // over the scanned area (a vertex whose nearest scan point lies on the scan's open rim lies beside
 // the scan, not in it).
-TEST_F(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
+TEST_P(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
     vtkPolyData* mesh = result_->mesh;
     vtkSmartPointer<vtkPolyData> scan = occlusalSideOut(scene_->scan, scene_->geometry.toothDirection);
     vtkNew<vtkImplicitPolyDataDistance> distance;
@@ -289,7 +310,7 @@ TEST_F(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
 // Every vertex of the scan is outside the guide, and those the guide faces keep the clearance
 // from it within a tenth of the grid spacing. The vertices of the scan's open rim are left out: the
 // build draws the rim down to close the surface, so they are not where the build saw them.
-TEST_F(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
+TEST_P(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
     vtkPolyData* scan = scene_->scan;
     const Rim rim(scan);
     vtkNew<vtkSelectEnclosedPoints> enclosed;
@@ -319,7 +340,7 @@ TEST_F(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
     EXPECT_GE(nearest, kClearance - spacing_ / 10) << "at " << at[0] << " " << at[1] << " " << at[2];
 }
 
-TEST_F(GuideAccuracy, EachSleevesWallIsGuideMaterial) {
+TEST_P(GuideAccuracy, EachSleevesWallIsGuideMaterial) {
     for (const mx::guide::BuildSleeve& entry : snapshot_->sleeves) {
         const MXDrillSleeve& sleeve = *entry.sleeve;
         const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;

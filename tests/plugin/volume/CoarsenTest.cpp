@@ -3,6 +3,7 @@
 // would open them); a ball extracted from the coarsened grid against the fine one and the sphere;
 // every second voxel, and the surface of that grid put back onto the fine grid's surface.
 #include <gtest/gtest.h>
+#include <vtkCellArray.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageImport.h>
 #include <vtkNew.h>
@@ -39,6 +40,34 @@ vtkSmartPointer<vtkPolyData> isoSurface(float* data, int nx, int ny, int nz, con
     iso->Update();
     vtkSmartPointer<vtkPolyData> mesh = iso->GetOutput();
     return mesh;
+}
+
+// The mesh refined by refineOnFineSurface (two rounds).
+vtkSmartPointer<vtkPolyData> refineMesh(vtkPolyData* mesh, const float* data, const int dims[3], const double origin[3],
+                                        const double spacing[3], double tolerance) {
+    std::vector<float> xyz;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        xyz.insert(xyz.end(), {float(p[0]), float(p[1]), float(p[2])});
+    }
+    std::vector<int64_t> triangles;
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    vtkCellArray* polys = mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(n, ids);) triangles.insert(triangles.end(), ids, ids + n);
+    refineOnFineSurface(xyz, triangles, data, dims, origin, spacing, 1000.0f, tolerance, 2);
+    vtkNew<vtkPoints> points;
+    for (size_t i = 0; i < xyz.size(); i += 3) points->InsertNextPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
+    vtkNew<vtkCellArray> cells;
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+        const vtkIdType tri[3] = {triangles[t], triangles[t + 1], triangles[t + 2]};
+        cells->InsertNextCell(3, tri);
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(cells);
+    return out;
 }
 
 std::array<double, 3> meanPoint(vtkPolyData* mesh) {
@@ -263,6 +292,23 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelGoesOntoTheFineSurface) {
         const mxtest::SurfaceDistance apart = mxtest::surfaceDistance(mesh, fine);
         EXPECT_LT(apart.mean, 0.1 * s[0]);
         EXPECT_LT(apart.max, box ? 2.0 * s[0] : 0.1 * s[0]);
+
+        // Refined where its edges stray from the fine surface: the box's edges and corners are
+        // followed as well, the shell stays closed (once coincident points are merged too), one
+        // piece, and outward.
+        auto refinedMesh = refineMesh(mesh, grid.data(), dims, origin.data(), s, 0.1 * s[0]);
+        if (box) {
+            EXPECT_GT(refinedMesh->GetNumberOfPoints(), mesh->GetNumberOfPoints());
+        } else {
+            EXPECT_LT(refinedMesh->GetNumberOfPoints(), mesh->GetNumberOfPoints() * 101 / 100);
+        }
+        EXPECT_EQ(openEdges(refinedMesh), 0);
+        EXPECT_EQ(mxtest::boundaryEdgeCount(refinedMesh), 0);
+        EXPECT_EQ(mxtest::shells(refinedMesh), 1);
+        EXPECT_NEAR(meshVolume(refinedMesh), meshVolume(fine), 0.003 * meshVolume(fine));
+        const mxtest::SurfaceDistance close = mxtest::surfaceDistance(refinedMesh, fine);
+        EXPECT_LT(close.mean, 0.05 * s[0]);
+        EXPECT_LT(close.max, 0.5 * s[0]);
     }
 }
 
