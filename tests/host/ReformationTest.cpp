@@ -713,6 +713,19 @@ TEST(ReformationTest, SlabModesCombineSamplesAcrossTheCurve) {
         }
         EXPECT_DOUBLE_EQ(pix->sliceThickness(), cs.thickness);
     }
+    // Without a slab (no thickness, or one that is not a number) the image is one sample deep and
+    // says so; its columns go straight down in millimetres, whatever the slab.
+    for (double thickness : {0.0, std::nan(""), 6.0}) {
+        auto pix = image(thickness, SlabMode::Mean);
+        ASSERT_TRUE(pix);
+        EXPECT_DOUBLE_EQ(pix->sliceThickness(), thickness > 0 ? thickness : 0.0) << thickness;
+        double o[9];
+        pix->orientationDouble(o);
+        EXPECT_DOUBLE_EQ(o[3], 0.0);
+        EXPECT_DOUBLE_EQ(o[4], 0.0);
+        EXPECT_DOUBLE_EQ(o[5], -1.0) << thickness;
+        EXPECT_NEAR(std::hypot(o[0], o[1], o[2]), 1.0, 1e-12) << thickness;
+    }
 }
 
 TEST(ReformationTest, SlabModeNumbers) {
