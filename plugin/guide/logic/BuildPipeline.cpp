@@ -11,11 +11,13 @@
 #include <vtkPolyDataConnectivityFilter.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/Log.h"
 #include "plugin/guide/logic/GuideClearance.h"
@@ -144,27 +146,51 @@ void BuildPipeline::guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPoly
 vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells) {
     auto kept = vtkSmartPointer<vtkPolyData>::New();
     if (!mesh || mesh->GetNumberOfCells() == 0) return kept;
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToAllRegions();
-    connectivity->ColorRegionsOn();
-    connectivity->Update();
-    const int regions = connectivity->GetNumberOfExtractedRegions();
-    vtkIdTypeArray* sizes = connectivity->GetRegionSizes();
-    connectivity->SetExtractionModeToSpecifiedRegions();
-    connectivity->InitializeSpecifiedRegionList();
-    int count = 0;
-    for (int r = 0; r < regions; ++r) {
-        if (sizes->GetValue(r) > minCells) {
-            connectivity->AddSpecifiedRegion(r);
-            ++count;
+    // Regions joined through points at the same place as well as through shared points: the
+    // normals split the mesh along its sharp edges into patches that share only coordinates, and a
+    // small patch between sharp edges is part of the guide, not a loose piece.
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> order(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) order[size_t(i)] = i;
+    std::vector<std::array<double, 3>> at(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) mesh->GetPoint(i, at[size_t(i)].data());
+    std::sort(order.begin(), order.end(), [&at](vtkIdType x, vtkIdType y) { return at[size_t(x)] < at[size_t(y)]; });
+    std::vector<vtkIdType> root(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) root[size_t(i)] = i;
+    auto find = [&root](vtkIdType x) {
+        while (root[size_t(x)] != x) x = root[size_t(x)] = root[size_t(root[size_t(x)])];
+        return x;
+    };
+    auto join = [&](vtkIdType x, vtkIdType y) {
+        x = find(x), y = find(y);
+        if (x != y) root[size_t(std::max(x, y))] = std::min(x, y);
+    };
+    for (size_t k = 1; k < order.size(); ++k)
+        if (at[size_t(order[k])] == at[size_t(order[k - 1])]) join(order[k], order[k - 1]);
+    const vtkIdType cells = mesh->GetNumberOfCells();
+    vtkNew<vtkIdList> ids;
+    std::vector<vtkIdType> first(static_cast<size_t>(cells), -1);
+    for (vtkIdType c = 0; c < cells; ++c) {
+        mesh->GetCellPoints(c, ids);
+        for (vtkIdType k = 1; k < ids->GetNumberOfIds(); ++k) join(ids->GetId(0), ids->GetId(k));
+        if (ids->GetNumberOfIds() > 0) first[size_t(c)] = ids->GetId(0);
+    }
+    std::vector<vtkIdType> size(static_cast<size_t>(n), 0);
+    for (vtkIdType c = 0; c < cells; ++c)
+        if (first[size_t(c)] >= 0) ++size[size_t(find(first[size_t(c)]))];
+    kept->DeepCopy(mesh);
+    kept->BuildCells();
+    vtkIdType left = 0;
+    for (vtkIdType c = 0; c < cells; ++c) {
+        if (first[size_t(c)] >= 0 && size[size_t(find(first[size_t(c)]))] > minCells) {
+            ++left;
+        } else {
+            kept->DeleteCell(c);
         }
     }
-    if (count == 0) return kept;
-    connectivity->ColorRegionsOff();
-    connectivity->Update();
-    kept->ShallowCopy(connectivity->GetOutput());
-    // Points of dropped regions are left behind by the filter; they carry no cell.
+    if (left == 0) return vtkSmartPointer<vtkPolyData>::New();
+    kept->RemoveDeletedCells();
+    // Points of dropped regions are left behind; they carry no cell.
     return kept;
 }
 

@@ -629,6 +629,21 @@ TEST(BuildPipelineRegions, OnlyRegionsOfMoreThanFiveHundredCellsAreKept) {
         EXPECT_EQ(out->GetNumberOfCells(), c.kept);
     }
     EXPECT_EQ(BuildPipeline::keepLargeRegions(nullptr)->GetNumberOfCells(), 0);
+
+    // A small patch joined to a large one only through points at the same place (as the normals
+    // split a mesh along its sharp edges) belongs to it; moved a hair away, it is a loose piece.
+    for (const double apart : {0.0, 1e-3}) {
+        vtkSmartPointer<vtkPolyData> mesh = strips({600, 12});
+        double end[3], start[3];
+        mesh->GetPoint(601, end);
+        mesh->GetPoint(602, start);
+        for (vtkIdType i = 602; i < mesh->GetNumberOfPoints(); ++i) {
+            double p[3];
+            mesh->GetPoint(i, p);
+            mesh->GetPoints()->SetPoint(i, p[0] + end[0] - start[0] + apart, p[1] + end[1] - start[1], 0);
+        }
+        EXPECT_EQ(BuildPipeline::keepLargeRegions(mesh)->GetNumberOfCells(), apart == 0.0 ? 612 : 600);
+    }
 }
 
 // The guide keeps its clearance of 0.1 mm from the teeth it rests on, within a tenth of the grid's
