@@ -16,8 +16,12 @@ constexpr N3Vector kUp{0, 0, 1};
 // more sparsely than the voxels).
 constexpr int kMaxSlabIntervals = 1000;
 // Plane images are computed in bands of at most this many rows (the cancel flag is polled
-// between bands).
+// between bands)...
 constexpr long kMaxBandRows = 16;
+// ...but of at least this many pixels: waking a worker costs about as much as sampling tens of
+// thousands of pixels, and a band shares its slices' interpolation among its rows, so a small
+// image goes to fewer workers (a transverse section of 200 x 150 to the caller alone).
+constexpr long kMinBandPixels = 32768;
 
 N3Vector add(N3Vector a, N3Vector b) { return N3VectorAdd(a, b); }
 N3Vector scale(N3Vector v, double s) { return N3VectorScalarMultiply(v, s); }
@@ -100,16 +104,22 @@ public:
         std::lock_guard<std::mutex> serial(runMutex_);
         cancelled_.store(false, std::memory_order_relaxed);
         next_.store(0, std::memory_order_relaxed);
-        const bool parallel = !workers_.empty() && count > 1;
+        // The caller takes a task itself: wake one worker for each other task, at most all.
+        const long helpers = std::min(static_cast<long>(workers_.size()), count - 1);
+        const bool parallel = helpers > 0;
         if (parallel) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 job_ = &fn;
                 count_ = count;
                 cancel_ = cancel;
+                seats_ = helpers;
                 ++generation_;
             }
-            wake_.notify_all();
+            if (helpers == static_cast<long>(workers_.size()))
+                wake_.notify_all();
+            else
+                for (long i = 0; i < helpers; ++i) wake_.notify_one();
         }
         work(fn, count, cancel);
         if (parallel) {
@@ -144,7 +154,9 @@ private:
                 wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
                 if (stop_) return;
                 seen = generation_;
-                if (!job_) continue;  // the job was closed before this worker woke
+                // The job was closed before this worker woke, or has all the workers it asked for.
+                if (!job_ || seats_ == 0) continue;
+                --seats_;
                 job = job_;
                 count = count_;
                 cancel = cancel_;
@@ -166,6 +178,7 @@ private:
     long count_ = 0;
     const std::atomic<bool>* cancel_ = nullptr;
     int busy_ = 0;
+    long seats_ = 0;  // workers the present job still takes
     std::uint64_t generation_ = 0;
     bool stop_ = false;
     std::atomic<long> next_{0};
@@ -218,7 +231,9 @@ std::shared_ptr<DCMPix> CPRGenerator::planeImage(long width, long height, double
     const N3Vector rowStep = scale(row, spacingX), columnStep = scale(column, spacingY);
     // Bands of rows, a few per worker so that a busy worker does not hold the others up; a band
     // shares the interpolation of the slices its rows pass through.
-    const long bandRows = std::clamp((height + 2 * threadCount() - 1) / (2 * threadCount()), 1L, kMaxBandRows);
+    const long minRows = width > 0 ? std::max(1L, (kMinBandPixels + width - 1) / width) : 1L;
+    const long bandRows =
+        std::clamp((height + 2 * threadCount() - 1) / (2 * threadCount()), minRows, std::max(minRows, kMaxBandRows));
     const long bands = (height + bandRows - 1) / bandRows;
     const bool done = forEachRow(
         bands,

@@ -713,6 +713,19 @@ TEST(ReformationTest, SlabModesCombineSamplesAcrossTheCurve) {
         }
         EXPECT_DOUBLE_EQ(pix->sliceThickness(), cs.thickness);
     }
+    // Without a slab (no thickness, or one that is not a number) the image is one sample deep and
+    // says so; its columns go straight down in millimetres, whatever the slab.
+    for (double thickness : {0.0, std::nan(""), 6.0}) {
+        auto pix = image(thickness, SlabMode::Mean);
+        ASSERT_TRUE(pix);
+        EXPECT_DOUBLE_EQ(pix->sliceThickness(), thickness > 0 ? thickness : 0.0) << thickness;
+        double o[9];
+        pix->orientationDouble(o);
+        EXPECT_DOUBLE_EQ(o[3], 0.0);
+        EXPECT_DOUBLE_EQ(o[4], 0.0);
+        EXPECT_DOUBLE_EQ(o[5], -1.0) << thickness;
+        EXPECT_NEAR(std::hypot(o[0], o[1], o[2]), 1.0, 1e-12) << thickness;
+    }
 }
 
 TEST(ReformationTest, SlabModeNumbers) {
@@ -777,6 +790,9 @@ TEST(ReformationTest, MprImagesCoverTheVolumeInTheirOrientation) {
 TEST(ReformationTest, EveryRowOfASectionIsTheLineOfItsFrame) {
     // Sections whose rows do not divide evenly into the workers' bands, on one to eight workers,
     // reaching above and below the volume: every row is the line the image's frame says it shows.
+    // Small sections are one band on the caller; a large one is a few bands, fewer than eight
+    // workers (only some are woken) and more than three; a very wide one has bands of few rows.
+    // They alternate, so that a job that woke a few workers is followed by one that wakes none.
     const auto& v = phantom();
     const auto& g = v.geometry;
     const N3BezierPath path = archPath(g, (g.boneBottomZ + g.boneTopZ) / 2);
@@ -785,7 +801,8 @@ TEST(ReformationTest, EveryRowOfASectionIsTheLineOfItsFrame) {
         CPRGenerator generator(threads);
         ASSERT_TRUE(generator.setVolume(series));
         for (const auto& [s, width, height, spacing] :
-             {std::tuple{0.4, 61L, 37L, 0.3}, std::tuple{0.7, 40L, 201L, 0.25}, std::tuple{0.1, 9L, 1L, 0.2}}) {
+             {std::tuple{0.4, 61L, 37L, 0.3}, std::tuple{0.5, 300L, 401L, 0.1}, std::tuple{0.7, 40L, 201L, 0.25},
+              std::tuple{0.3, 2500L, 70L, 0.05}, std::tuple{0.1, 9L, 1L, 0.2}, std::tuple{0.6, 300L, 401L, 0.1}}) {
             auto pix = generator.transverseSection(path, s, width, height, spacing);
             ASSERT_TRUE(pix);
             double o[9];

@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/Log.h"
 #include "plugin/guide/logic/GuideClearance.h"
@@ -148,7 +148,7 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, 
     if (!mesh || mesh->GetNumberOfCells() == 0) return kept;
     // Regions joined through points at the same place as well as through shared points: the
     // normals split the mesh along its sharp edges into patches that share only coordinates, and a
-    // small patch (a crease's refined strip) is part of the guide, not a loose piece.
+    // small patch between sharp edges is part of the guide, not a loose piece.
     const vtkIdType n = mesh->GetNumberOfPoints();
     std::vector<vtkIdType> order(static_cast<size_t>(n));
     for (vtkIdType i = 0; i < n; ++i) order[size_t(i)] = i;
@@ -478,10 +478,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // it by a negligible fraction of a voxel. Once smoothed, the grid is capped around the patient's
     // surface, so that the guide keeps its clearance there (ClearanceBand). The grid is released as
     // soon as its iso-surface is out: the decimation that follows needs as much memory again.
-    // A large grid is meshed from every second voxel, refined where the fine surface bends (the
-    // capped inner side around the scan's convex features), about half the meshing time.
     const float contour = float(VoxelCode::IsoValue) - 0.5f;
-    toolkit.setMeshFromEverySecondVoxel(true);
     vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(
         data, bounds, spacing, contour, false,
         [&clearance, contour](float* smoothed) { clearance.capSmoothedGrid(smoothed, contour); },

@@ -230,61 +230,6 @@ TEST_F(DecimateTest, SeamsAreJoinedByPointIdentityNotByCoordinates) {
 namespace mx::test {
 namespace decimate_test {
 
-TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithNormals) {
-    // Above the parallel size the box-blurred extractor decimates the surface while its normals are
-    // computed: the result is the same as the surface with normals decimated afterwards.
-    platform::LogCapture log;
-    CancellableContext ctx;
-    MXVolumeToolkit toolkit{ctx.context};
-    // At 0.05 mm the surface has more points than the guide budget (200 per mm^2): it is decimated.
-    const double b[6] = {0, 16, 0, 16, 0, 16};
-    const double s[3] = {0.05, 0.05, 0.05};
-    GridBuffer grid(b, s);
-    fillBall(grid, {8.0, 8.0, 8.0}, 6.5, 2000.0f);
-    std::vector<float> blurred = grid.values();
-    toolkit.fastBlurBoxVolumeData(blurred.data(), b, s, 2);
-    const GridGeometry& g = grid.geometry();
-    vtkNew<vtkImageImport> import;
-    import->SetImportVoidPointer(blurred.data(), 1);
-    import->SetDataScalarTypeToFloat();
-    import->SetNumberOfScalarComponents(1);
-    import->SetDataExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
-    import->SetWholeExtent(0, g.dim(0) - 1, 0, g.dim(1) - 1, 0, g.dim(2) - 1);
-    const auto origin = g.imageOrigin();
-    import->SetDataOrigin(origin[0], origin[1], origin[2]);
-    import->SetDataSpacing(g.spacing.data());
-    vtkNew<vtkFlyingEdges3D> iso;
-    iso->SetInputConnection(import->GetOutputPort());
-    iso->ComputeNormalsOn();
-    iso->ComputeScalarsOn();
-    iso->SetValue(0, 1000.0f);
-    vtkNew<vtkPolyDataNormals> normals;
-    normals->SetInputConnection(iso->GetOutputPort());
-    normals->ComputePointNormalsOn();
-    normals->ComputeCellNormalsOn();
-    normals->SetFeatureAngle(120.0);
-    normals->FlipNormalsOff();
-    normals->Update();
-    ASSERT_GE(normals->GetOutput()->GetNumberOfPoints(), MXVolumeToolkit::kParallelDecimationMinPoints);
-    vtkSmartPointer<vtkPolyData> expected = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(normals->GetOutput());
-
-    // A caller that keeps the grid is told once the grid is no longer read, and may clear it then.
-    // Allowed to mesh from every second voxel, it still meshes this grid finely (below).
-    toolkit.setMeshFromEverySecondVoxel(true);
-    int meshed = 0;
-    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false, {}, [&] {
-        ++meshed;
-        std::fill(grid.data(), grid.data() + g.voxelCount(), 0.0f);
-    });
-    ASSERT_TRUE(mesh);
-    EXPECT_EQ(meshed, 1);
-    // Every second voxel would give fewer than 1.5 times the budget's points: the fine grid is meshed.
-    EXPECT_TRUE(log.contains("the fine grid is meshed"));
-    EXPECT_TRUE(log.contains("slabs)"));
-    EXPECT_EQ(openEdges(mesh), 0);
-    expectSameMesh(mesh, expected);
-}
-
 // The box-blurred iso-surface of a grid (blurred as the extractor blurs it), with its normals, and
 // the decimation of that to the guide's budget: what the extractor gives from the fine grid.
 struct FineMeshing {
@@ -320,6 +265,39 @@ FineMeshing meshFineGrid(const GridBuffer& grid, MXVolumeToolkit& toolkit) {
     fine.surface = normals->GetOutput();
     fine.decimated = MXVolumeToolkit::polyDataDecimateClosedDrillGuide(fine.surface);
     return fine;
+}
+
+TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithNormals) {
+    // Above the parallel size the box-blurred extractor decimates the surface while its normals are
+    // computed: the result is the same as the surface with normals decimated afterwards.
+    platform::LogCapture log;
+    CancellableContext ctx;
+    MXVolumeToolkit toolkit{ctx.context};
+    // At 0.05 mm the surface has more points than the guide budget (200 per mm^2): it is decimated.
+    const double b[6] = {0, 16, 0, 16, 0, 16};
+    const double s[3] = {0.05, 0.05, 0.05};
+    GridBuffer grid(b, s);
+    fillBall(grid, {8.0, 8.0, 8.0}, 6.5, 2000.0f);
+    const GridGeometry& g = grid.geometry();
+    const FineMeshing fine = meshFineGrid(grid, toolkit);
+    ASSERT_GE(fine.surface->GetNumberOfPoints(), MXVolumeToolkit::kParallelDecimationMinPoints);
+    vtkSmartPointer<vtkPolyData> expected = fine.decimated;
+
+    // A caller that keeps the grid is told once the grid is no longer read, and may clear it then.
+    // Allowed to mesh from every second voxel, it still meshes this grid finely (below).
+    toolkit.setMeshFromEverySecondVoxel(true);
+    int meshed = 0;
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false, {}, [&] {
+        ++meshed;
+        std::fill(grid.data(), grid.data() + g.voxelCount(), 0.0f);
+    });
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(meshed, 1);
+    // Every second voxel would give fewer than 1.5 times the budget's points: the fine grid is meshed.
+    EXPECT_TRUE(log.contains("the fine grid is meshed"));
+    EXPECT_TRUE(log.contains("slabs)"));
+    EXPECT_EQ(openEdges(mesh), 0);
+    expectSameMesh(mesh, expected);
 }
 
 TEST(DecimateExtractTest, LargeSurfaceIsMeshedFromEverySecondVoxelOntoTheFineSurface) {
