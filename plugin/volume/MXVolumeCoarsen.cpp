@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include <vtkMarchingCubesTriangleCases.h>
+
 #include "plugin/volume/MXVolumeParallel.h"
 
 namespace mx {
@@ -152,6 +154,37 @@ int64_t onFineSurface(float* xyz, int64_t count, const float* data, const int di
 
 namespace {
 
+// The point of triangle abc nearest to p (by the triangle's regions: corners, edges, face).
+void closestOnTriangle(const double p[3], const double a[3], const double b[3], const double c[3], double q[3]) {
+    auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    double ab[3], ac[3], ap[3], bp[3], cp[3];
+    for (int k = 0; k < 3; ++k) {
+        ab[k] = b[k] - a[k], ac[k] = c[k] - a[k], ap[k] = p[k] - a[k], bp[k] = p[k] - b[k], cp[k] = p[k] - c[k];
+    }
+    auto put = [q](const double* from, const double* dir, double t) {
+        for (int k = 0; k < 3; ++k) q[k] = from[k] + (dir ? t * dir[k] : 0.0);
+    };
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return put(a, nullptr, 0);
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return put(b, nullptr, 0);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return put(a, ab, d1 / (d1 - d3));
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return put(c, nullptr, 0);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return put(a, ac, d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+        const double bc[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+        return put(b, bc, (d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    }
+    const double sum = va + vb + vc;
+    if (!(sum > 0)) return put(a, nullptr, 0);  // a degenerate triangle: its first corner
+    const double v = vb / sum, w = vc / sum;
+    for (int k = 0; k < 3; ++k) q[k] = a[k] + v * ab[k] + w * ac[k];
+}
+
 // The fine grid's trilinear value and gradient (per mm) at a point; false outside the grid.
 struct FineField {
     const float* data;
@@ -195,24 +228,80 @@ struct FineField {
         return n > 0.0 ? std::fabs(v - iso) / n : -1.0;
     }
 
-    // Moves a point onto the iso-surface along the gradient (a few Newton steps), no farther than
-    // `reach` from where it starts; else it stays where it is.
-    void project(double p[3], float iso, double reach) const {
-        const double start[3] = {p[0], p[1], p[2]};
+    // Moves a point towards the iso-surface along the gradient (a few Newton steps on the trilinear
+    // value), no farther than `reach` from where it starts; false (the point unchanged) when it
+    // cannot.
+    bool towards(double p[3], float iso, double reach) const {
         double q[3] = {p[0], p[1], p[2]};
         for (int step = 0; step < 4; ++step) {
             double v, g[3];
-            if (!at(q, v, g)) return;
+            if (!at(q, v, g)) return false;
             const double gg = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
-            if (!(gg > 0.0)) return;
+            if (!(gg > 0.0)) return false;
             const double s = (v - iso) / gg;
             for (int a = 0; a < 3; ++a) q[a] -= s * g[a];
             if (std::fabs(v - iso) / std::sqrt(gg) < 1e-4 * spacing[0]) break;
         }
-        const double d2 = (q[0] - start[0]) * (q[0] - start[0]) + (q[1] - start[1]) * (q[1] - start[1]) +
-                          (q[2] - start[2]) * (q[2] - start[2]);
-        if (!(d2 <= reach * reach)) return;
+        const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
+        if (!(d2 <= reach * reach)) return false;
         for (int a = 0; a < 3; ++a) p[a] = q[a];
+        return true;
+    }
+
+    // The point of the fine grid's own iso-surface triangles (those its Flying Edges or marching
+    // cubes mesh has: the same case table, the same crossings on the voxel edges) nearest to p,
+    // among the 27 cells around the cell holding p. False when none of them is crossed.
+    bool nearestOnMesh(const double p[3], float iso, double out[3]) const {
+        // Corners and edges of a cell in the marching cubes numbering.
+        static constexpr int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                             {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        static constexpr int edge[12][2] = {{0, 1}, {1, 2}, {3, 2}, {0, 3}, {4, 5}, {5, 6},
+                                            {7, 6}, {4, 7}, {0, 4}, {1, 5}, {3, 7}, {2, 6}};
+        const vtkMarchingCubesTriangleCases* cases = vtkMarchingCubesTriangleCases::GetCases();
+        int c[3];
+        for (int a = 0; a < 3; ++a) {
+            const double x = std::floor((p[a] - origin[a]) / spacing[a]);
+            if (!(x > -2.0 && x < dims[a] + 1.0)) return false;
+            c[a] = int(x);
+        }
+        double best = std::numeric_limits<double>::infinity();
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int i = c[0] + dx, j = c[1] + dy, k = c[2] + dz;
+                    if (i < 0 || j < 0 || k < 0 || i + 1 >= dims[0] || j + 1 >= dims[1] || k + 1 >= dims[2]) continue;
+                    const float* v = data + i * stride[0] + j * stride[1] + k * stride[2];
+                    float s[8];
+                    int index = 0;
+                    for (int n = 0; n < 8; ++n) {
+                        s[n] = v[corner[n][0] * stride[0] + corner[n][1] * stride[1] + corner[n][2] * stride[2]];
+                        if (s[n] >= iso) index |= 1 << n;
+                    }
+                    if (index == 0 || index == 255) continue;
+                    const int* list = cases[index].edges;
+                    for (int t = 0; list[t] >= 0; t += 3) {
+                        double tri[3][3];
+                        for (int m = 0; m < 3; ++m) {
+                            const int a0 = edge[list[t + m]][0], a1 = edge[list[t + m]][1];
+                            const double f = double(iso - s[a0]) / double(s[a1] - s[a0]);
+                            const int ijk[3] = {i, j, k};
+                            for (int a = 0; a < 3; ++a) {
+                                const double x0 = origin[a] + (ijk[a] + corner[a0][a]) * spacing[a];
+                                const double x1 = origin[a] + (ijk[a] + corner[a1][a]) * spacing[a];
+                                tri[m][a] = x0 + f * (x1 - x0);
+                            }
+                        }
+                        double q[3];
+                        closestOnTriangle(p, tri[0], tri[1], tri[2], q);
+                        const double d2 =
+                            (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
+                        if (d2 < best) {
+                            best = d2;
+                            for (int a = 0; a < 3; ++a) out[a] = q[a];
+                        }
+                    }
+                }
+        return best < std::numeric_limits<double>::infinity();
     }
 };
 
@@ -265,26 +354,46 @@ int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& trian
             }
         std::sort(edges.begin(), edges.end(),
                   [](const Edge& x, const Edge& y) { return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi; });
-        std::vector<int64_t> newPoint(size_t(slots), -1);
-        const int64_t first = int64_t(xyz.size() / 3);
-        int64_t next = first;
+        // Each edge once, by its ends; every slot of it refers to it.
         std::vector<std::pair<int64_t, int64_t>> ends;
+        std::vector<int64_t> edgeOf(edges.size());
         for (size_t e = 0; e < edges.size(); ++e) {
-            if (e == 0 || edges[e].lo != edges[e - 1].lo || edges[e].hi != edges[e - 1].hi) {
+            if (e == 0 || edges[e].lo != edges[e - 1].lo || edges[e].hi != edges[e - 1].hi)
                 ends.emplace_back(edges[e].lo, edges[e].hi);
-                ++next;
-            }
-            newPoint[size_t(edges[e].slot)] = next - 1;
+            edgeOf[e] = int64_t(ends.size()) - 1;
         }
-        xyz.resize(size_t(3 * next));
+        // Its new point: the midpoint taken towards the trilinear surface, then onto the nearest
+        // triangle of the fine grid's own iso-surface, so that it is a point of the fine mesh as
+        // the other points are. An edge with no fine triangle near its midpoint is not split.
+        std::vector<double> at(3 * ends.size());
+        std::vector<uint8_t> found(ends.size(), 0);
         volumeParallelFor(0, int64_t(ends.size()), 1 << 10, volumeThreadCount(), [&](int64_t e0, int64_t e1, int) {
             for (int64_t e = e0; e < e1; ++e) {
                 double m[3];
                 midpoint(xyz, ends[e].first, ends[e].second, m);
-                field.project(m, iso, reach);
-                for (int k = 0; k < 3; ++k) xyz[size_t(3 * (first + e) + k)] = float(m[k]);
+                const double start[3] = {m[0], m[1], m[2]};
+                field.towards(m, iso, reach);
+                double q[3];
+                if (!field.nearestOnMesh(m, iso, q)) continue;
+                const double d2 = (q[0] - start[0]) * (q[0] - start[0]) + (q[1] - start[1]) * (q[1] - start[1]) +
+                                  (q[2] - start[2]) * (q[2] - start[2]);
+                if (!(d2 <= reach * reach)) continue;
+                for (int k = 0; k < 3; ++k) at[size_t(3 * e + k)] = q[k];
+                found[size_t(e)] = 1;
             }
         });
+        const int64_t first = int64_t(xyz.size() / 3);
+        std::vector<int64_t> pointOf(ends.size(), -1);
+        int64_t next = first;
+        for (size_t e = 0; e < ends.size(); ++e)
+            if (found[e]) pointOf[e] = next++;
+        if (next == first) break;
+        xyz.resize(size_t(3 * next));
+        for (size_t e = 0; e < ends.size(); ++e)
+            if (found[e])
+                for (int k = 0; k < 3; ++k) xyz[size_t(3 * pointOf[e] + k)] = float(at[3 * e + k]);
+        std::vector<int64_t> newPoint(size_t(slots), -1);
+        for (size_t e = 0; e < edges.size(); ++e) newPoint[size_t(edges[e].slot)] = pointOf[size_t(edgeOf[e])];
         added += next - first;
         // Each triangle with split edges divided, its orientation kept.
         const int64_t count = slots / 3;

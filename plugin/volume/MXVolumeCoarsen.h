@@ -59,9 +59,11 @@ namespace mx {
 // stray from it: where the fine grid bends sharply (a crease, a small convex feature) the coarse
 // triangles cut across it, and their edges' midpoints lie off the surface. Each edge whose midpoint
 // lies farther than `tolerance` (mm) from the iso-surface (the trilinear value's difference from
-// `iso` over its gradient's length) is split at that midpoint moved onto the iso-surface (Newton
-// steps along the gradient), and every triangle with split edges is divided into 2, 3 or 4 with
-// its orientation kept. Both triangles of an edge split it at the same new point, so a closed
+// `iso` over its gradient's length) is split at a point of the fine grid's own iso-surface mesh
+// (its marching cubes triangles, which Flying Edges gives as well): the point of those triangles
+// nearest to the midpoint taken towards the surface along the gradient (Newton steps); an edge with
+// no such point within two fine voxels stays whole. Every triangle with split edges is divided
+// into 2, 3 or 4 with its orientation kept. Both triangles of an edge split it at the same new point, so a closed
 // manifold shell stays one. Up to `rounds` rounds, until no edge strays. `xyz` holds the points
 // (x y z each), `triangles` three point ids each; both grow. Returns the number of points added.
 // Parallel over the edges.

@@ -294,9 +294,11 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelGoesOntoTheFineSurface) {
         EXPECT_LT(apart.max, box ? 2.0 * s[0] : 0.1 * s[0]);
 
         // Refined where its edges stray from the fine surface: the box's edges and corners are
-        // followed as well, the shell stays closed (once coincident points are merged too), one
-        // piece, and outward.
+        // followed as well, every new point is a point of the fine surface as the others are, the
+        // shell stays closed (once coincident points are merged too), one piece, and outward.
         auto refinedMesh = refineMesh(mesh, grid.data(), dims, origin.data(), s, 0.1 * s[0]);
+        const std::vector<double> refinedOff = mxtest::vertexDistances(refinedMesh, fine);
+        EXPECT_LT(*std::max_element(refinedOff.begin(), refinedOff.end()), 1e-4);
         if (box) {
             EXPECT_GT(refinedMesh->GetNumberOfPoints(), mesh->GetNumberOfPoints());
         } else {

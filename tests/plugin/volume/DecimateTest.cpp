@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -347,6 +348,15 @@ TEST(DecimateExtractTest, LargeSurfaceIsMeshedFromEverySecondVoxelOntoTheFineSur
     EXPECT_EQ(mxtest::shells(mesh), 1);
     EXPECT_NEAR(double(mesh->GetNumberOfPoints()), double(fine.decimated->GetNumberOfPoints()),
                 0.02 * double(fine.decimated->GetNumberOfPoints()));
+    // The hole's rims are creases the coarse triangles cut across: edges there are split, and
+    // their new points are points of the fine surface too.
+    long long added = 0;
+    for (const platform::LogLine& line : log.lines()) {
+        const size_t at = line.text.find("Iso-surface from every second voxel: ");
+        if (at != std::string::npos && line.text.find("points added") != std::string::npos)
+            added = std::atoll(line.text.c_str() + at + 37);
+    }
+    EXPECT_GT(added, 0);
     const std::vector<double> offFine = mxtest::vertexDistances(mesh, fine.surface);
     EXPECT_LT(*std::max_element(offFine.begin(), offFine.end()), 1e-4);
     const mxtest::SurfaceDistance apart = mxtest::surfaceDistance(mesh, fine.decimated);
