@@ -478,7 +478,11 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // it by a negligible fraction of a voxel. Once smoothed, the grid is capped around the patient's
     // surface, so that the guide keeps its clearance there (ClearanceBand). The grid is released as
     // soon as its iso-surface is out: the decimation that follows needs as much memory again.
+    // A large grid is meshed from every second voxel, its points put on the fine grid's surface and
+    // its triangles refined where they would cut across the fine surface's creases (where the capped
+    // inner side meets the outer side), so that every point is still a point of the fine surface.
     const float contour = float(VoxelCode::IsoValue) - 0.5f;
+    toolkit.setMeshFromEverySecondVoxel(true);
     vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(
         data, bounds, spacing, contour, false,
         [&clearance, contour](float* smoothed) { clearance.capSmoothedGrid(smoothed, contour); },

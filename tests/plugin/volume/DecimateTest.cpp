@@ -327,8 +327,7 @@ TEST(DecimateExtractTest, LargeSurfaceIsMeshedFromEverySecondVoxelOntoTheFineSur
     const FineMeshing fine = meshFineGrid(grid, toolkit);
     ASSERT_TRUE(fine.decimated);
 
-    // Unless the caller allows it (the guide does not: its clearance lies on creases), the fine
-    // grid is meshed whatever its size.
+    // Unless the caller allows it, the fine grid is meshed whatever its size.
     ASSERT_FALSE(toolkit.meshFromEverySecondVoxel());
     fill();
     vtkSmartPointer<vtkPolyData> fineWay = toolkit.polydataFromVolumeData2(grid.data(), b, s, 1000.0f, false);
