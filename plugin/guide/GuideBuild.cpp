@@ -28,6 +28,7 @@
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
@@ -263,7 +264,7 @@ void alertBuildFailure(const BuildControl::Failure& failure) {
 
 // The common end of a build's path: the guide window asked to refresh, the view redrawn.
 void commonEnd(SRView* view) {
-    if (MXGuideServices* g = MXGuideServices::shared(); g && g->hasDrillGuideWindow(view)) Actors::updateWindowController();
+    if (SettingsWindow(view).exists()) Actors::updateWindowController();
     view->setNeedsDisplay(true);
 }
 
@@ -506,7 +507,7 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         sleeve.discarded = entry.record && entry.record->discardFromDrillguide();
         snap->sleeves.push_back(std::move(sleeve));
     }
-    if (MXGuideServices* g = MXGuideServices::shared()) snap->undercutRemoval = g->booleanOperationOnUndercuts(view_);
+    snap->undercutRemoval = UndercutsView(view_).booleanOperationOnUndercuts();
     const Undercuts& undercuts = UndercutsView::stateOf(view_).undercuts;
     snap->sagittalAngle = float(undercuts.sagittalInsertionAngle());
     snap->coronalAngle = float(undercuts.coronalInsertionAngle());

@@ -16,6 +16,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/NodeSolids.h"
@@ -152,7 +153,7 @@ void Preview::generate(bool preview) {
     }
     updateInfo();
     if (!drawSleeveRings()) return;
-    if (MXGuideServices* g = MXGuideServices::shared(); g && g->hasDrillGuideWindow(view_)) Actors::updateWindowController();
+    if (SettingsWindow(view_).exists()) Actors::updateWindowController();
     view_->setNeedsDisplay(true);
 }
 

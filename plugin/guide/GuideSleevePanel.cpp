@@ -13,11 +13,11 @@
 
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx::guide {
@@ -275,9 +275,7 @@ void SleevePanel::Impl::connectActions() {
 void SleevePanel::Impl::popUpAction(int index) {
     if (index < 0) return;
     if (host.registerUndoDrillGuideChange) host.registerUndoDrillGuideChange();
-    MXGuideServices* services = MXGuideServices::shared();
-    if (const std::shared_ptr<MXDrillGuide> guide = services ? services->getDrillGuide(view) : nullptr)
-        guide->indexOfSelectedDrillSleeve = index;
+    if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide()) guide->indexOfSelectedDrillSleeve = index;
     if (host.configure) host.configure();
 }
 
@@ -287,7 +285,7 @@ void SleevePanel::Impl::calibrateInnerSleeve() {
         return;
     }
     if (noImplant || !selected) return;
-    if (!popover) popover = new MXFitFactorPopoverViewController(selected, view, calibrate);
+    if (!popover) popover = new MXFitFactorPopoverViewController(selected, view, calibrate, host.preview);
     // Beside the button, on its right edge.
     popover->popUp(calibrate->mapToGlobal(QPoint(calibrate->width(), 0)));
 }
@@ -334,8 +332,7 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
         selectedRecord = h ? h->transverseViewDataDic().value(sortedKeys[selectedIndex]) : nullptr;
         d.selected = selectedRecord ? selectedRecord->drillSleeve() : nullptr;
         // The guide keeps the index shown (a stored index beyond the list was clamped).
-        MXGuideServices* services = MXGuideServices::shared();
-        if (const std::shared_ptr<MXDrillGuide> guide = services ? services->getDrillGuide(d.view) : nullptr)
+        if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(d.view).getDrillGuide())
             if (guide->indexOfSelectedDrillSleeve != selectedIndex) guide->indexOfSelectedDrillSleeve = selectedIndex;
     }
 

@@ -40,6 +40,9 @@ public:
         // Whether the window takes an end of editing now (false while it enables or disables its
         // controls, or refreshes them); unset: always.
         std::function<bool()> isReady;
+        // The guide preview the fit popover asks for when its factor changed; unset: the view's
+        // guide preview.
+        std::function<void()> preview;
     };
 
     // Makes the panel's controls inside `page` (the sleeve tab's page).

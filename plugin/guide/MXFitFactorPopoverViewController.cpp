@@ -10,9 +10,9 @@
 
 #include <cmath>
 
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -23,8 +23,8 @@ constexpr int kMaxPercent = 30;
 }  // namespace
 
 MXFitFactorPopoverViewController::MXFitFactorPopoverViewController(MXDrillSleevePtr drillSleeve, SRView* view,
-                                                                   QWidget* parent)
-    : QWidget(parent, Qt::Popup), drillSleeve_(std::move(drillSleeve)), view_(view) {
+                                                                   QWidget* parent, std::function<void()> askPreview)
+    : QWidget(parent, Qt::Popup), drillSleeve_(std::move(drillSleeve)), view_(view), preview_(std::move(askPreview)) {
     setObjectName(QStringLiteral("MXFitFactorPopoverViewController"));
     setAttribute(Qt::WA_DeleteOnClose);
     popover_ = std::make_unique<guide::FitPopover>(drillSleeve_, [this] { preview(); });
@@ -103,8 +103,10 @@ void MXFitFactorPopoverViewController::applyToAll() {
 }
 
 void MXFitFactorPopoverViewController::preview() {
-    if (MXGuideServices* services = MXGuideServices::shared(); services && view_)
-        services->generateDrillGuideForPreview(view_, true);
+    if (preview_)
+        preview_();
+    else if (view_)
+        SRViewMXDrillGuide(view_).generateDrillGuideForPreview(true);
 }
 
 }  // namespace mx

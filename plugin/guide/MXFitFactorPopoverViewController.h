@@ -11,6 +11,7 @@
 // Main thread only.
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "plugin/plan/MXDrillSleeve.h"
@@ -31,8 +32,10 @@ public:
     // Slider positions per percent (the slider moves in tenths of a percent).
     static constexpr int kSliderStepsPerPercent = 10;
 
-    // Edits `drillSleeve` (kept alive while the popover lives); previews in `view`.
-    MXFitFactorPopoverViewController(MXDrillSleevePtr drillSleeve, SRView* view, QWidget* parent = nullptr);
+    // Edits `drillSleeve` (kept alive while the popover lives); previews with `askPreview`, or when it
+    // is empty the guide of `view`.
+    MXFitFactorPopoverViewController(MXDrillSleevePtr drillSleeve, SRView* view, QWidget* parent = nullptr,
+                                     std::function<void()> askPreview = {});
     ~MXFitFactorPopoverViewController() override;
 
     // Shows the popover with its top-left corner at `globalPoint`.
@@ -56,6 +59,7 @@ private:
 
     MXDrillSleevePtr drillSleeve_;
     SRView* view_ = nullptr;
+    std::function<void()> preview_;
     std::unique_ptr<guide::FitPopover> popover_;
     QSlider* fitSlider_ = nullptr;
     QLineEdit* fitTextField_ = nullptr;

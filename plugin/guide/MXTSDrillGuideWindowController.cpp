@@ -43,6 +43,7 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -618,8 +619,7 @@ void MXTSDrillGuideWindowController::configure() {
     noImplant_ = false;
     int selected = -1;
     if (!keys.isEmpty()) {
-        selected = guide::SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(keys.size()));
-        if (selected != guide->indexOfSelectedDrillSleeve) guide->indexOfSelectedDrillSleeve = selected;
+        selected = settingsEdits(*guide).selectSleeve(int(keys.size()));
         guide::Actors(view).selectSleeve(keys.at(selected));
     } else {
         platform::log(QStringLiteral("Maxillon : *** DrillGuide Controller : sortedKeys.count == 0"));
@@ -832,6 +832,13 @@ void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
     if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) guide::Undo::registerDrillGuideChange(hub->undoManager());
 }
 
+guide::SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {
+    return guide::SettingsEdits(guide, [this] { registerUndoDrillGuideChange(); },
+                                [this] {
+                                    if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(window_.get());
+                                });
+}
+
 void MXTSDrillGuideWindowController::preview() {
     if (srView_) SRViewMXDrillGuide(srView_).generateDrillGuideForPreview(true);
 }
@@ -852,51 +859,42 @@ void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) 
         configure();
         return;
     }
-    if (changed) {
-        if (sleeveField) {
-            if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(window_.get());
-        } else {
-            registerUndoDrillGuideChange();
-        }
-    }
+    guide::SettingsEdits edits = settingsEdits(*guide);
     const QString name = field->objectName();
     const float value = field->text().toFloat();
     const double exact = field->text().toDouble();
     bool refreshArch = false;
     if (name == QLatin1String("pointAxOffsetTextField") || name == QLatin1String("pointVestOffsetTextField") ||
         name == QLatin1String("pointLingOffsetTextField")) {
-        if (!guide->drillGuideElements.isEmpty()) {
-            const int index = std::clamp(int(guide->indexOfSelectedNode), 0, int(guide->drillGuideElements.size()) - 1);
-            if (const MXDrillGuideElementPtr& element = guide->drillGuideElements.at(index)) {
-                element->axialOffset = guide->checked3DPointAxialOffset(float(valueOf(control<QLineEdit>("pointAxOffsetTextField"))));
-                element->vestOffset = guide->checked3DPointVestOffset(float(valueOf(control<QLineEdit>("pointVestOffsetTextField"))));
-                element->lingOffset = guide->checked3DPointLingOffset(float(valueOf(control<QLineEdit>("pointLingOffsetTextField"))));
-            }
-        }
+        edits.setSelectedNodeOffsets(float(valueOf(control<QLineEdit>("pointAxOffsetTextField"))),
+                                     float(valueOf(control<QLineEdit>("pointVestOffsetTextField"))),
+                                     float(valueOf(control<QLineEdit>("pointLingOffsetTextField"))), changed);
     } else if (name == QLatin1String("widthTextField")) {
-        guide->setWidth(value);
+        edits.setWidth(value, changed);
     } else if (name == QLatin1String("thicknessTextField")) {
-        guide->setThickness(value);
+        edits.setThickness(value, changed);
     } else if (name == QLatin1String("topThicknessTextField")) {
-        guide->setTopThickness(value);
+        edits.setTopThickness(value, changed);
         refreshArch = true;
     } else if (name == QLatin1String("angleXTextField")) {
-        guide->setAngleX(value);
+        edits.setAngleX(value, changed);
         refreshArch = true;
     } else if (name == QLatin1String("palatalDepthTextField")) {
-        guide->palatalDepth = value;
+        edits.setPalatalDepth(value, changed);
     } else if (name == QLatin1String("axOffsetTextField")) {
-        guide->setAxialOffset(value);
-    } else if (name == QLatin1String("insertiontextField")) {
-        guide::UndercutsView(view).setSagittalInsertionAngle(exact);
-    } else if (name == QLatin1String("coronalInsertiontextField")) {
-        guide::UndercutsView(view).setCoronalInsertionAngle(exact);
+        edits.setAxialOffset(value, changed);
     } else if (name == QLatin1String("resolutionTextField")) {
         setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
-        guide->autoResolution = false;
-        guide->resolution = exact;
+        edits.setResolution(exact, changed);
     } else if (sleeveField) {
-        guide::SleevePanelRules::apply(sleevePanel_->selectedDrillSleeve(), *sleeveField, value);
+        edits.setSleeveValue(sleevePanel_->selectedDrillSleeve(), *sleeveField, value, changed);
+    } else {
+        // The insertion angles are the view's undercut settings; the guide snapshot still marks the step.
+        if (changed) edits.registerUndo();
+        if (name == QLatin1String("insertiontextField"))
+            guide::UndercutsView(view).setSagittalInsertionAngle(exact);
+        else if (name == QLatin1String("coronalInsertiontextField"))
+            guide::UndercutsView(view).setCoronalInsertionAngle(exact);
     }
     if (refreshArch)
         guide::SurfaceVolumeHost::refreshArchWithDelay(view, false);
@@ -1039,8 +1037,7 @@ void MXTSDrillGuideWindowController::pointPopUpAction() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* popUp = control<QComboBox>("pointPopUp");
     if (!guide || !popUp) return;
-    registerUndoDrillGuideChange();
-    guide->indexOfSelectedNode = popUp->currentIndex();
+    settingsEdits(*guide).selectNode(popUp->currentIndex());
     guide::Actors(srView_).selectNode();
     configure();
 }
@@ -1097,9 +1094,8 @@ void MXTSDrillGuideWindowController::autoResolutionCheck() {
         configure();
         return;
     }
-    registerUndoDrillGuideChange();
     auto* box = control<QCheckBox>("autoResolutionCheckBox");
-    guide->autoResolution = box && box->isChecked();
+    settingsEdits(*guide).setAutoResolution(box && box->isChecked());
     preview();
 }
 
@@ -1178,7 +1174,7 @@ void MXTSDrillGuideWindowController::substractAntagonistCheckBoxDidChange() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* box = control<QAbstractButton>("substractAntagonistButton");
-    if (guide && box) guide->substractAntagonist = box->isChecked();
+    if (guide && box) settingsEdits(*guide).setSubtractAntagonist(box->isChecked());
     configure();
 }
 
@@ -1186,14 +1182,14 @@ void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* box = control<QAbstractButton>("smoothAntagonistButton");
-    if (guide && box) guide->smoothAntagonist = box->isChecked() ? 1.0f : 0.0f;
+    if (guide && box) settingsEdits(*guide).setSmoothAntagonist(box->isChecked());
     configure();
 }
 
 void MXTSDrillGuideWindowController::displayDistanceScalar() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
-    if (guide) guide->showScalarDistance = true;
+    if (guide) settingsEdits(*guide).showScalarDistance();
     preview();
     configure();
 }

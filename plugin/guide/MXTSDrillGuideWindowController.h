@@ -44,7 +44,10 @@ class SRView;
 
 namespace mx {
 
+class MXDrillGuide;
+
 namespace guide {
+class SettingsEdits;
 class SleevePanel;
 }
 
@@ -135,6 +138,8 @@ private:
     double calculateSumOfTextValue() const;
     bool textFieldsValueDidChange();
     void registerUndoDrillGuideChange();
+    // The record edits on `guide`, with this window's undo registrations.
+    guide::SettingsEdits settingsEdits(MXDrillGuide& guide);
     void preview();
     bool allowsBuiltDrillGuideDeletion();
     // Whether the text typed into one of this window's fields is a number within its range (the

@@ -11,13 +11,13 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAnchorConnections.h"
 #include "plugin/guide/GuideQueries.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
-#include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -29,23 +29,6 @@ namespace mx {
 namespace {
 
 MXGuideViewState& guideState(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXGuideViewState>(); }
-
-// The guide settings window of one view: made at the first use, kept for the view's lifetime,
-// released when the 3D window closes.
-struct GuideWindowState : MXSRViewFeatureState {
-    explicit GuideWindowState(SRView*) {}
-    std::unique_ptr<MXTSDrillGuideWindowController> window;
-};
-
-GuideWindowState* existingWindowState(SRView* view) {
-    MXSRViewPlanState* state = MXSRViewPlanState::existingForView(view);
-    return state ? &state->feature<GuideWindowState>() : nullptr;
-}
-
-MXTSDrillGuideWindowController* existingWindow(SRView* view) {
-    GuideWindowState* state = existingWindowState(view);
-    return state ? state->window.get() : nullptr;
-}
 
 // The guide's services for the other subsystems, registered when the library loads.
 class GuideServices final : public MXGuideServices {
@@ -100,30 +83,12 @@ public:
     void loadMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).loadMXGlassBall(); }
     void closeAndReleaseMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
-    void showDrillGuideWindow(SRView* view) override {
-        GuideWindowState& state = MXSRViewPlanState::forView(view).feature<GuideWindowState>();
-        if (!state.window) state.window = std::make_unique<MXTSDrillGuideWindowController>(view);
-        state.window->showWindow();
-    }
-    bool hasDrillGuideWindow(SRView* view) const override { return existingWindow(view) != nullptr; }
-    bool isDrillGuideWindowVisible(SRView* view) const override {
-        const MXTSDrillGuideWindowController* window = existingWindow(view);
-        return window && window->isVisible();
-    }
-    long drillGuideWindowType(SRView* view) const override {
-        const MXTSDrillGuideWindowController* window = existingWindow(view);
-        return window ? window->guideType() : 0;
-    }
-    void forcedCloseDrillGuideWindow(SRView* view) override {
-        if (MXTSDrillGuideWindowController* window = existingWindow(view)) window->forcedClose();
-    }
-    void closeDrillGuideWindow(SRView* view) override {
-        GuideWindowState* state = existingWindowState(view);
-        if (!state || !state->window) return;
-        // The view keeps its mode: the window goes with the 3D window or the model it served.
-        state->window->forcedClose();
-        state->window.reset();
-    }
+    void showDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).show(); }
+    bool hasDrillGuideWindow(SRView* view) const override { return guide::SettingsWindow(view).exists(); }
+    bool isDrillGuideWindowVisible(SRView* view) const override { return guide::SettingsWindow(view).isVisible(); }
+    long drillGuideWindowType(SRView* view) const override { return guide::SettingsWindow(view).type(); }
+    void forcedCloseDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).forcedClose(); }
+    void closeDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).close(); }
     void startMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).startMXGlassBall(); }
     void endMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).endMXGlassBall(); }
     void deleteAllGlassBall(SRView* view) override { SRViewMXGlassBall(view).deleteAllGlassBall(); }

@@ -35,6 +35,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -50,36 +51,6 @@
 namespace guideimplantedits_test {
 
 using namespace mx;
-
-// The guide's services with a guide window that exists but is closed (the user closed it; its
-// controller lives on). Everything else goes to the plug-in's own services.
-class ClosedWindowGuides : public MXGuideServices {
-public:
-    explicit ClosedWindowGuides(MXGuideServices* real) : real_(real) {}
-    std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* v) const override { return real_->getDrillGuide(v); }
-    void setDrillGuide(SRView* v, std::shared_ptr<MXDrillGuide> g) override { real_->setDrillGuide(v, std::move(g)); }
-    std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* v) override { return real_->createDrillGuide(v); }
-    void releaseDrillGuide(SRView* v) override { real_->releaseDrillGuide(v); }
-    void generateDrillGuideForPreview(SRView* v, bool preview) override { real_->generateDrillGuideForPreview(v, preview); }
-    bool isRenderedDrillGuide(SRView* v) const override { return real_->isRenderedDrillGuide(v); }
-    bool isDrillGuideBackgroundOperation(SRView* v) const override { return real_->isDrillGuideBackgroundOperation(v); }
-    void cancelDrillGuideOperation(SRView* v) override { real_->cancelDrillGuideOperation(v); }
-    void deleteDrillGuideActors(SRView* v) override { real_->deleteDrillGuideActors(v); }
-    void deleteDrillGuideLiteActors(SRView* v) override { real_->deleteDrillGuideLiteActors(v); }
-    void selectDrillGuideNode(SRView* v) override { real_->selectDrillGuideNode(v); }
-    bool booleanOperationOnUndercuts(SRView* v) const override { return real_->booleanOperationOnUndercuts(v); }
-    bool undercutsPreviewModeHQ(SRView* v) const override { return real_->undercutsPreviewModeHQ(v); }
-    bool palatalMucosaSupported(SRView* v) const override { return real_->palatalMucosaSupported(v); }
-    long surfaceVolumeDataType(SRView* v) const override { return real_->surfaceVolumeDataType(v); }
-    long surfaceVolumeComputationType(SRView* v) const override { return real_->surfaceVolumeComputationType(v); }
-    void computeSurfacesVolumeData(SRView* v) override { real_->computeSurfacesVolumeData(v); }
-    void deleteSurfacesVolumeData(SRView* v) override { real_->deleteSurfacesVolumeData(v); }
-    bool hasDrillGuideWindow(SRView*) const override { return true; }
-    bool isDrillGuideWindowVisible(SRView*) const override { return false; }
-
-private:
-    MXGuideServices* real_;
-};
 
 // Holds the build's worker at the patient surface until it is opened.
 struct WorkerGate {
@@ -100,7 +71,6 @@ protected:
     void TearDown() override {
         if (gate) gate->open.store(true);
         if (view) guide::Build(view).reset();
-        if (replaced) MXGuideServices::setShared(replaced);
         GuideOnBoxTest::TearDown();
     }
     // With a gate, the build's worker waits at the patient surface until the test opens it.
@@ -145,15 +115,15 @@ protected:
         view3d::PlanActors(view).renderImplantActorsFrom3DPoint(p0, p1, double(record->implantWidth()) * 10.0 / 2.0, 0.4f, 0.4f, 0.8f,
                                                                 keyAt(position));
     }
+    // A guide window that exists but is closed (it was shown, then closed; its controller lives on).
     void useClosedWindow() {
-        replaced = MXGuideServices::shared();
-        closedWindow = std::make_unique<ClosedWindowGuides>(replaced);
-        MXGuideServices::setShared(closedWindow.get());
+        guide::SettingsWindow(view).show();
+        guide::SettingsWindow(view).forcedClose();
+        ASSERT_TRUE(guide::SettingsWindow(view).exists());
+        ASSERT_FALSE(guide::SettingsWindow(view).isVisible());
     }
 
     std::shared_ptr<WorkerGate> gate;
-    MXGuideServices* replaced = nullptr;
-    std::unique_ptr<ClosedWindowGuides> closedWindow;
 };
 
 // A section the guide no longer holds loses its ring, its outline and its anchor connector, in the

@@ -36,16 +36,13 @@ using mx::guide::SleevePanelRules;
 
 const QStringList kKeys = {QStringLiteral("0.250000"), QStringLiteral("0.500000"), QStringLiteral("0.750000")};
 
-// The guide subsystem of the run, with the previews it is asked for counted (and the fit factor
-// of the first implant's sleeve at each of them).
-struct CountingGuide : mx::MXGuideServices {
-    explicit CountingGuide(mx::MXGuideServices* real) : real(real) {}
-    std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView* view) const override { return real->getDrillGuide(view); }
-    void generateDrillGuideForPreview(SRView*, bool preview) override {
-        if (preview) ++previews;
+// The guide previews the panel asks for, counted (and the fit factor of the watched sleeve at
+// each of them).
+struct CountingPreviews {
+    void preview() {
+        ++previews;
         if (watched) factors.push_back(watched->fitFactor());
     }
-    mx::MXGuideServices* real;
     int previews = 0;
     MXDrillSleevePtr watched;
     std::vector<float> factors;
@@ -65,8 +62,7 @@ protected:
         guide = real->getDrillGuide(view);
         if (!guide) guide = real->createDrillGuide(view);
         ASSERT_TRUE(guide);
-        counting = std::make_unique<CountingGuide>(real);
-        mx::MXGuideServices::setShared(counting.get());
+        counting = std::make_unique<CountingPreviews>();
 
         const qint64 ids[] = {16, 1, 2};
         const char* numbers[] = {"16", "", "24"};
@@ -86,6 +82,7 @@ protected:
             ++undoSteps;
             indexAtUndo = guide->indexOfSelectedDrillSleeve;
         };
+        host.preview = [this] { counting->preview(); };
         page = std::make_unique<QWidget>();
         panel = std::make_unique<SleevePanel>(view, page.get(), host);
     }
@@ -93,7 +90,6 @@ protected:
         panel.reset();
         page.reset();
         QApplication::processEvents();
-        mx::MXGuideServices::setShared(real);
         PlanRunTest::TearDown();
     }
 
@@ -164,7 +160,7 @@ protected:
 
     SRView* view = nullptr;
     mx::MXGuideServices* real = nullptr;
-    std::unique_ptr<CountingGuide> counting;
+    std::unique_ptr<CountingPreviews> counting;
     std::shared_ptr<mx::MXDrillGuide> guide;
     std::vector<mx::TransverseViewDataPtr> records;
     std::unique_ptr<QWidget> page;
