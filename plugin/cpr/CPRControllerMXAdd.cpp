@@ -127,33 +127,4 @@ void CPRControllerMXAdd::pluginWillClose() {
     toolbar_->releaseToolbar();
 }
 
-
-// ---- Forwarders ----
-
-void CPRControllerMXAdd::defaultSplitView() { splitViews_->defaultSplitView(); }
-void CPRControllerMXAdd::frameZoomMiddleTransverseView() { splitViews_->frameZoomMiddleTransverseView(); }
-void CPRControllerMXAdd::frameZoomCprView() { splitViews_->frameZoomCprView(); }
-void CPRControllerMXAdd::frameZoomMprView(CPRMPRDCMView* view) { splitViews_->frameZoomMprView(view); }
-bool CPRControllerMXAdd::isMiddleTransverseViewZoomed() const { return splitViews_->isMiddleTransverseViewZoomed(); }
-bool CPRControllerMXAdd::isCPRViewFrameZoomed() const { return splitViews_->isCPRViewFrameZoomed(); }
-void CPRControllerMXAdd::reorderSplitViews() { splitViews_->reorderSplitViews(); }
-void CPRControllerMXAdd::splitViewForNoCurvedPath() { splitViews_->splitViewForNoCurvedPath(); }
-void CPRControllerMXAdd::splitViewForCurvedPath() { splitViews_->splitViewForCurvedPath(); }
-void CPRControllerMXAdd::splitViewForCurvedPathCreationMode() { splitViews_->splitViewForCurvedPathCreationMode(); }
-void CPRControllerMXAdd::centerViews() { commands_->centerViews(); }
-void CPRControllerMXAdd::mx_resetViews() { commands_->mx_resetViews(); }
-void CPRControllerMXAdd::invertCurvedPath() { commands_->invertCurvedPath(); }
-void CPRControllerMXAdd::configureCPRViewSlider() { commands_->configureCPRViewSlider(); }
-void CPRControllerMXAdd::refresh() { commands_->refresh(); }
-void CPRControllerMXAdd::computeCurvedPath() { autoCurve_->computeCurvedPath(); }
-void CPRControllerMXAdd::mx_toogleAxisVisibility(QObject* sender) { tools_->mx_toogleAxisVisibility(sender); }
-void CPRControllerMXAdd::selectToolsMatrixCellWithTag(int tag) { tools_->selectToolsMatrixCellWithTag(tag); }
-void CPRControllerMXAdd::setMXTool(int tool) { tools_->setMXTool(tool); }
-int CPRControllerMXAdd::currentMXTool() const { return tools_->currentMXTool(); }
-void CPRControllerMXAdd::mx_setToolIndex(int tool) { tools_->mx_setToolIndex(tool); }
-Toolbar* CPRControllerMXAdd::pluginToolbar() const { return toolbar_->pluginToolbar(); }
-void CPRControllerMXAdd::swapToolbars() { toolbar_->swapToolbars(); }
-void CPRControllerMXAdd::hookMprViewsMouseEvents() { hooks_->hookMprViewsMouseEvents(); }
-void CPRControllerMXAdd::removeHooks() { hooks_->removeHooks(); }
-
 }  // namespace mx

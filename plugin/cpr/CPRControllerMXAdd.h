@@ -27,9 +27,6 @@
 
 #include "host/cpr/CPRController.h"
 
-class CPRMPRDCMView;
-class Toolbar;
-
 namespace mx {
 
 namespace cpr {
@@ -78,32 +75,6 @@ public:
     cpr::AutoCurve& autoCurve() const { return *autoCurve_; }
     cpr::ViewHooks& hooks() const { return *hooks_; }
 
-    // Forwarders for the callers outside plugin/cpr until they call the roles.
-    void defaultSplitView();
-    void frameZoomMiddleTransverseView();
-    void frameZoomCprView();
-    void frameZoomMprView(CPRMPRDCMView* view);
-    bool isMiddleTransverseViewZoomed() const;
-    bool isCPRViewFrameZoomed() const;
-    void reorderSplitViews();
-    void splitViewForNoCurvedPath();
-    void splitViewForCurvedPath();
-    void splitViewForCurvedPathCreationMode();
-    void centerViews();
-    void mx_resetViews();
-    void invertCurvedPath();
-    void configureCPRViewSlider();
-    void refresh();
-    void computeCurvedPath();
-    void mx_toogleAxisVisibility(QObject* sender);
-    void selectToolsMatrixCellWithTag(int tag);
-    void setMXTool(int tool);
-    int currentMXTool() const;
-    void mx_setToolIndex(int tool);
-    Toolbar* pluginToolbar() const;
-    void swapToolbars();
-    void hookMprViewsMouseEvents();
-    void removeHooks();
 
 private:
     QPointer<CPRController> controller_;
