@@ -1,6 +1,5 @@
-// The window's set-up and close, the refresh after a curve change and the curve deletion. The
-// tools, the toolbar, the layouts, the commands and the hooks are in the other
-// CPRControllerMXAdd*.cpp files.
+// The window's set-up and close, and the roles' registry by controller. The tools, the toolbar, the
+// layouts, the commands, the automatic curve and the hooks are the roles' (plugin/cpr/Workspace*).
 #include "plugin/cpr/CPRControllerMXAdd.h"
 
 #include <QApplication>
@@ -8,20 +7,18 @@
 #include <QHash>
 #include <QMainWindow>
 
-#include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRTransverseView.h"
-#include "host/plugins/HostNotifications.h"
 #include "host/widgets/ButtonMatrix.h"
-#include "host/widgets/Toolbar.h"
 #include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/cpr/CPRControllerToolbarDelegate.h"
-#include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
-#include "plugin/cpr/MXCPRClusterView.h"
-#include "plugin/cpr/MXCPRViewContainerController.h"
+#include "plugin/cpr/WorkspaceAutoCurve.h"
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspacePluginToolbar.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceTools.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -40,7 +37,14 @@ constexpr int kDroppedToolTag = 32;
 
 }  // namespace
 
-CPRControllerMXAdd::CPRControllerMXAdd(CPRController* controller) : controller_(controller) {
+CPRControllerMXAdd::CPRControllerMXAdd(CPRController* controller)
+    : controller_(controller),
+      tools_(std::make_unique<cpr::Tools>(*this)),
+      toolbar_(std::make_unique<cpr::PluginToolbar>(controller)),
+      splitViews_(std::make_unique<cpr::SplitViews>(*this)),
+      commands_(std::make_unique<cpr::Commands>(*this)),
+      autoCurve_(std::make_unique<cpr::AutoCurve>(*this)),
+      hooks_(std::make_unique<cpr::ViewHooks>(controller)) {
     if (controller) registry().insert(controller, this);
 }
 
@@ -58,26 +62,19 @@ CPRControllerMXAdd* CPRControllerMXAdd::forController(const CPRController* contr
     return controller ? registry().value(controller, nullptr) : nullptr;
 }
 
-MXPluginHub* CPRControllerMXAdd::hub() { return MXPluginHub::plugin(); }
-
 // ---- Set-up --------------------------------------------------------------------------------------
 
 void CPRControllerMXAdd::configure() {
     CPRController* controller = controller_.data();
     // The shared state of a new run (the plug-in tool, the toolbar and its delegate stay).
-    cprViewContainerController_.reset();
-    clusterView_.clear();
-    isFrameZoomed_ = isTVFrameZoomed_ = isCPRViewFrameZoomed_ = false;
-    transverseViewIsZooming_ = transverseViewIsZoomingWaitForChange_ = false;
-    cprControllerForBlock_.clear();
-    aspectArray_.clear();
-    aspectArrayExists_ = false;
+    splitViews_->reset();
+    hooks_->reset();
     closingDirectly_ = false;
     if (!controller) return;
     // The window asks these extensions before it closes.
     controller->setWindowShouldCloseDelegate([this](CPRController*) { return windowShouldClose(nullptr); });
     // Cross lines on the MPR views (and the toolbar's axis image).
-    _mx_showAxis();
+    tools_->_mx_showAxis();
     // Tool tips of the host tools.
     if (ButtonMatrix* matrix = controller->toolsMatrix) {
         const std::pair<int, const char*> tips[] = {
@@ -121,30 +118,13 @@ bool CPRControllerMXAdd::windowShouldClose(QObject* sender) {
     return false;
 }
 
-// ---- Curve ---------------------------------------------------------------------------------------
+// ---- Close ---------------------------------------------------------------------------------------
 
-void CPRControllerMXAdd::refresh() {
-    CPRController* controller = controller_.data();
-    if (!controller || !controller->curvedPath()) return;
-    if (controller->middleTransverseView) controller->middleTransverseView->setCurvedPath(*controller->curvedPath());
-    controller->CPRViewWillEditCurvedPath(controller->middleTransverseView);
-    controller->CPRViewDidEditCurvedPath(controller->middleTransverseView);
+void CPRControllerMXAdd::pluginWillClose() {
+    // A pending automatic curve ends with the run (its wait window closes).
+    cpr::AutoCurve::cancelComputeCurvedPath();
+    hooks_->removeHooks();
+    toolbar_->releaseToolbar();
 }
-
-void CPRControllerMXAdd::mx_refresh() {
-    CPRController* controller = controller_.data();
-    if (!controller || !controller->curvedPath()) return;
-    CPRCurvedPathMXAdd(controller->curvedPath()).mx_changeNodes();
-    refresh();
-}
-
-void CPRControllerMXAdd::mx_deleteCurvedPath() {
-    CPRController* controller = controller_.data();
-    if (!controller || !controller->mprView3) return;
-    controller->mprView3->deleteCurrentCurvedPath();
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(OsirixDeletedCurvedPathNotification));
-}
-
-MXCPRClusterView* CPRControllerMXAdd::clusterView() const { return clusterView_.data(); }
 
 }  // namespace mx

@@ -8,6 +8,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 
 namespace mx {
@@ -57,12 +58,12 @@ void CPRMPRDCMViewMXAdd::rightMouseDownHandle(const platform::Event& event) {
 
 void CPRMPRDCMViewMXAdd::tiltDownCurvedPath() {
     if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(view_ ? view_->windowController() : nullptr))
-        extensions->tiltDownCurvedPath();
+        extensions->commands().tiltDownCurvedPath();
 }
 
 void CPRMPRDCMViewMXAdd::tiltUpCurvedPath() {
     if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(view_ ? view_->windowController() : nullptr))
-        extensions->tiltUpCurvedPath();
+        extensions->commands().tiltUpCurvedPath();
 }
 
 }  // namespace mx

@@ -10,6 +10,8 @@
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/cpr/SectionOutlines.h"
@@ -43,15 +45,15 @@ public:
     // The workspace window's state is its extensions' (none: a host tool, no zoom).
     int currentMXTool(MXPluginHub& hub) const override {
         CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController());
-        return extensions ? extensions->currentMXTool() : 1000;
+        return extensions ? extensions->tools().currentMXTool() : 1000;
     }
     bool transverseViewIsZooming(MXPluginHub& hub) const override {
         CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController());
-        return extensions && extensions->transverseViewIsZooming();
+        return extensions && extensions->splitViews().transverseViewIsZooming();
     }
     void setTransverseViewIsZooming(MXPluginHub& hub, bool flag) const override {
         if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController()))
-            extensions->setTransverseViewIsZooming(flag);
+            extensions->splitViews().setTransverseViewIsZooming(flag);
     }
 
     void drawDynamicNervePoint(MXPluginHub& hub) const override { cpr::NerveMarks(hub).drawCurrentSection(); }

@@ -9,6 +9,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXImplantServices.h"
@@ -48,7 +49,7 @@ void CurveEditGuard::restorePreviousCurve() {
         return;
     }
     panoramic->setCurvedPath(*kept);
-    if (extensions_) extensions_->centerViews();
+    if (extensions_) extensions_->commands().centerViews();
     if (CPRCurvedPath* curve = panoramic->curvedPath()) curve->setTransverseSectionPosition(float(double(hub_.ftsp()) + 0.005));
     controller->CPRViewWillEditCurvedPath(panoramic);
     controller->CPRViewDidEditCurvedPath(panoramic);

@@ -9,6 +9,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/logic/CurveShift.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGlobals.h"
@@ -59,9 +60,9 @@ void CurveMove::moveBy(float dz) {
 
 void CurveMove::moveNodes(CPRCurvedPath* curve, float dz) {
     if (!curve) return;
-    if (extensions_) extensions_->removeHookNodeMove();
+    if (extensions_) extensions_->hooks().removeHookNodeMove();
     CurveShift::moveNodes(*curve, dz);
-    if (extensions_) extensions_->hookNodeMove();
+    if (extensions_) extensions_->hooks().hookNodeMove();
 }
 
 void CurveMove::moveNervePoints(float dz) {

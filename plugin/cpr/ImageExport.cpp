@@ -15,6 +15,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/cpr/ImageExportWindowController.h"
 #include "plugin/cpr/logic/ImageExportPlan.h"
@@ -60,9 +61,9 @@ ImageExport::~ImageExport() = default;
 void ImageExport::start() {
     CPRControllerMXAdd* extensions = controller_ ? CPRControllerMXAdd::forController(controller_) : nullptr;
     if (extensions) {
-        isFrameZoomed_ = extensions->isCPRViewFrameZoomed();
-        if (!isFrameZoomed_) extensions->frameZoomCprView();
-        extensions->forceTransverseViewFrameZoomed();
+        isFrameZoomed_ = extensions->splitViews().isCPRViewFrameZoomed();
+        if (!isFrameZoomed_) extensions->splitViews().frameZoomCprView();
+        extensions->splitViews().forceTransverseViewFrameZoomed();
     }
     exportSettingsWindow_ = std::make_unique<ImageExportWindowController>(this);
     const ImageExportPlan::Filters filters =
@@ -74,7 +75,7 @@ void ImageExport::start() {
 
 void ImageExport::settingsWindowDidCancel() {
     CPRControllerMXAdd* extensions = controller_ ? CPRControllerMXAdd::forController(controller_) : nullptr;
-    if (!isFrameZoomed_ && extensions) extensions->frameZoomCprView();
+    if (!isFrameZoomed_ && extensions) extensions->splitViews().frameZoomCprView();
     releaseLater(std::move(exportSettingsWindow_));
     release();
 }
@@ -119,7 +120,7 @@ void ImageExport::settingsWindowDidClose() {
 
 void ImageExport::restorePanoramicZoom() {
     CPRControllerMXAdd* extensions = controller_ ? CPRControllerMXAdd::forController(controller_) : nullptr;
-    if (!isFrameZoomed_ && extensions && !stopped_) extensions->frameZoomCprView();
+    if (!isFrameZoomed_ && extensions && !stopped_) extensions->splitViews().frameZoomCprView();
 }
 
 void ImageExport::startSections() {

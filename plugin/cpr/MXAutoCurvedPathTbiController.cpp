@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceAutoCurve.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -31,7 +32,7 @@ QWidget* MXAutoCurvedPathTbiController::view() {
 void MXAutoCurvedPathTbiController::computeAutoCurvedPath() {
     MXPluginHub* filter = MXPluginHub::plugin();
     if (CPRControllerMXAdd* extensions = filter ? CPRControllerMXAdd::forController(filter->cprController()) : nullptr)
-        extensions->computeCurvedPath();
+        extensions->autoCurve().computeCurvedPath();
 }
 
 }  // namespace mx

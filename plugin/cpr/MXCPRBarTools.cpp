@@ -10,6 +10,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -77,7 +78,7 @@ void MXCPRBarTools::setPluginTool(int tool) {
     // The cell chosen is on (a click on a cell that was on keeps it on).
     if (QAction* chosen = cell(tool - 1001)) chosen->setChecked(true);
     CPRControllerMXAdd* extensions = plugin_ ? CPRControllerMXAdd::forController(plugin_->cprController()) : nullptr;
-    if (extensions) extensions->setMXTool(tool);
+    if (extensions) extensions->tools().setMXTool(tool);
 }
 
 void MXCPRBarTools::setHostTool(int tool) {

@@ -11,7 +11,7 @@
 // user moves the curve by the difference (cpr::CurveMove::moveRelative with -(value - currentZ)) and
 // takes the new value as currentZ, which is the place the curve then has.
 //
-// One instance per run, held by the window's extensions (CPRControllerMXAdd). Main thread only.
+// One instance per run, held by the window's panes (cpr::SplitViews). Main thread only.
 #include <QPointer>
 #include <QSlider>
 #include <QWidget>

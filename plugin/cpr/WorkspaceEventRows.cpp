@@ -15,6 +15,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/view2d/MyPoint.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/CPRControllerSplitView.h"
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
@@ -142,7 +143,7 @@ EventAnswer dragEnd(EventContext& c) {
         hub.setBottomTransverseViewDidDrag(true);
         hub.setTransverseViewOriginX(float(origin.x()));
         CurveMove(hub, c.extensions).moveBy(-d);
-        if (c.extensions) c.extensions->configureCPRViewSlider();
+        if (c.extensions) c.extensions->commands().configureCPRViewSlider();
         MXGlobals::transverseViewIsDragging = false;
     }
     MXGlobals::curvedPathIsDragging = false;

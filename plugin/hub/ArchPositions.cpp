@@ -1,4 +1,7 @@
 // hub::ArchPositions: the arch positions of a run and the checks of the arch curve (see ArchPositions.h).
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/hub/ArchPositions.h"
 
@@ -117,7 +120,7 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
         stored->setInitialNormal(N3Vector{0.0, 0.0, -1.0});
         CPRCurvedPathMXAdd(stored.get()).checkNodesOrientation();
         filter_.planArchive().unarchivePluginObjectsForCurvedPathPosition(position);
-        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViewForCurvedPath();
+        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
         if (controller->mprView3) {
@@ -141,8 +144,8 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
             MXGlobals::needCPRViewRrefresh = true;
         }
         if (filter_.cprExtensions_) {
-            filter_.cprExtensions_->centerViews();
-            filter_.cprExtensions_->configureCPRViewSlider();
+            filter_.cprExtensions_->commands().centerViews();
+            filter_.cprExtensions_->commands().configureCPRViewSlider();
         }
         CPRCurvedPath* curve = controller->curvedPath();
         log(QStringLiteral("Load new curvedPath"));
@@ -160,7 +163,7 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
             hub::maxillonAlert(L(QStringLiteral("The 3D Curved Path drawn with OsiriX 3D Curved-MPR is not plane and can't be imported "
                                                 "as a new Panoramic Curve. Please draw a new Panoramic Curve.")));
             clearPath();
-            if (filter_.cprExtensions_) filter_.cprExtensions_->splitViewForNoCurvedPath();
+            if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
         }
         return;
     }
@@ -195,7 +198,7 @@ void hub::ArchPositions::noCurvedPathForPositionAlert() {
     spec.buttons = QStringList{LK(QStringLiteral("YES"), QStringLiteral("Yes")), LK(QStringLiteral("NO"), QStringLiteral("No"))};
     if (platform::Alert::runModal(spec).response == platform::AlertSecondButton) {
         clearPath();
-        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViewForNoCurvedPath();
+        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
     }
 }
 
@@ -211,7 +214,7 @@ void hub::ArchPositions::clearPath() {
     if (view) view->update();
     controller->setToolIndex(28);
     controller->setROIToolTag(28);
-    if (filter_.cprExtensions_) filter_.cprExtensions_->selectToolsMatrixCellWithTag(28);
+    if (filter_.cprExtensions_) filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
 }
 
 bool hub::ArchPositions::isCurvedPathAPlaneCurve() {
@@ -223,7 +226,7 @@ bool hub::ArchPositions::isCurvedPathAPlaneCurve() {
     if (N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramic && panoramic->isPlaneMeasurable()) return true;
     if (alertShouldFixCurvedPathNotPlanar(true)) {
         CPRCurvedPathMXAdd(curve).mx_makePlane();
-        if (filter_.cprExtensions_) filter_.cprExtensions_->refresh();
+        if (filter_.cprExtensions_) filter_.cprExtensions_->commands().refresh();
     }
     return false;
 }

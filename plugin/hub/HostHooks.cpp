@@ -1,4 +1,7 @@
 // hub::HostHooks: the method hooks and observers of a run (see HostHooks.h).
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/hub/HostHooks.h"
 
@@ -126,7 +129,7 @@ void hub::HostHooks::aspectHookCPRStraigthenedView() {
 }
 
 void hub::HostHooks::didSetToolIndex(int index) {
-    if (filter_.cprExtensions_) filter_.cprExtensions_->setMXTool(index < 1000 ? 1000 : index);
+    if (filter_.cprExtensions_) filter_.cprExtensions_->tools().setMXTool(index < 1000 ? 1000 : index);
 }
 
 void hub::HostHooks::restoreCPRViewFrame() {
@@ -284,7 +287,7 @@ void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
         if (curve && curve->nodeCount() > 1) curvedPathCreationModeDidChange();
-        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViewForCurvedPathCreationMode();
+        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForCurvedPathCreationMode();
     }
 }
 
@@ -302,7 +305,7 @@ void hub::HostHooks::curvedPathCreationModeDidChange() {
     CPRCurvedPathMXAdd(curve).mx_makePlane();
     controller->CPRViewWillEditCurvedPath(controller->mprView2);
     controller->CPRViewDidEditCurvedPath(controller->mprView2);
-    if (filter_.cprExtensions_) filter_.cprExtensions_->centerViews();
+    if (filter_.cprExtensions_) filter_.cprExtensions_->commands().centerViews();
     const QPointer<CPRController> window(controller);
     platform::Dispatch::after(2.0, [this, window] {
         // The run (and with it its window) may have ended in the meantime.
@@ -322,8 +325,8 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
     if (!controller || !controller->curvedPath() || controller->curvedPath()->nodeCount() > 0) return;
     MXGlobals::previousCPRCurvedPath.reset();
     if (filter_.cprExtensions_) {
-        filter_.cprExtensions_->centerViews();
-        filter_.cprExtensions_->splitViewForNoCurvedPath();
+        filter_.cprExtensions_->commands().centerViews();
+        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
     }
     const bool hadRecords = !filter_.transverseViewDataDic_.isEmpty();
     filter_.resetData();
@@ -337,7 +340,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
     }
-    if (filter_.cprExtensions_) filter_.cprExtensions_->configureCPRViewSlider();
+    if (filter_.cprExtensions_) filter_.cprExtensions_->commands().configureCPRViewSlider();
 }
 
 }  // namespace mx

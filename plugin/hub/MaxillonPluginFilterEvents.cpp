@@ -37,6 +37,8 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/surface/SRController.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/ImplantEntries.h"
@@ -69,7 +71,7 @@ services::EventAnswer curveDeleteGuard(services::EventContext& c) {
 
 services::EventAnswer centreViews(services::EventContext& c) {
     if (c.event.keyCode() != Key::C) return services::EventAnswer::NotMine;
-    if (CPRControllerMXAdd* extensions = static_cast<MaxillonPluginFilter&>(c.hub).cprExtensions()) extensions->centerViews();
+    if (CPRControllerMXAdd* extensions = static_cast<MaxillonPluginFilter&>(c.hub).cprExtensions()) extensions->commands().centerViews();
     return services::EventAnswer::Consumed;
 }
 
@@ -145,7 +147,7 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
     QMainWindow* window = controller ? controller->window() : nullptr;
     QWidget* responder = window ? window->focusWidget() : nullptr;
     CPRControllerMXAdd* extensions = cprExtensions_.get();
-    const int mxTool = extensions ? extensions->currentMXTool() : 1000;
+    const int mxTool = extensions ? extensions->tools().currentMXTool() : 1000;
     const QPointF location = event.locationInWindow();
     // The pointer in the transverse image.
     const QPointF P = transverse ? transverse->ConvertFromNSView2GL(transverse->convertPoint(location, nullptr)) : QPointF();

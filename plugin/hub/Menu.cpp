@@ -31,6 +31,9 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceAutoCurve.h"
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/services/MXCommands.h"
@@ -207,16 +210,16 @@ const QMap<QString, Command>& filterCommands() {
 }
 
 // The commands of the CPR window's extension, by action.
-using CprCommand = void (CPRControllerMXAdd::*)();
+using CprCommand = void (*)(CPRControllerMXAdd&);
 const QMap<QString, CprCommand>& cprCommands() {
     static const QMap<QString, CprCommand> commands = {
-        {"defaultSplitView", &CPRControllerMXAdd::defaultSplitView},
-        {"frameZoomMiddleTransverseView", &CPRControllerMXAdd::frameZoomMiddleTransverseView},
-        {"frameZoomCprView", &CPRControllerMXAdd::frameZoomCprView},
-        {"centerViews", &CPRControllerMXAdd::centerViews},
-        {"mx_resetViews", &CPRControllerMXAdd::mx_resetViews},
-        {"invertCurvedPath", &CPRControllerMXAdd::invertCurvedPath},
-        {"computeCurvedPath", &CPRControllerMXAdd::computeCurvedPath},
+        {"defaultSplitView", [](CPRControllerMXAdd& x) { x.splitViews().defaultSplitView(); }},
+        {"frameZoomMiddleTransverseView", [](CPRControllerMXAdd& x) { x.splitViews().frameZoomMiddleTransverseView(); }},
+        {"frameZoomCprView", [](CPRControllerMXAdd& x) { x.splitViews().frameZoomCprView(); }},
+        {"centerViews", [](CPRControllerMXAdd& x) { x.commands().centerViews(); }},
+        {"mx_resetViews", [](CPRControllerMXAdd& x) { x.commands().mx_resetViews(); }},
+        {"invertCurvedPath", [](CPRControllerMXAdd& x) { x.commands().invertCurvedPath(); }},
+        {"computeCurvedPath", [](CPRControllerMXAdd& x) { x.autoCurve().computeCurvedPath(); }},
     };
     return commands;
 }
@@ -338,7 +341,7 @@ void hub::Menu::performMenuItem(QAction* entry) {
             filter_.undoManager_->redo();
     } else if (target == QLatin1String("cprController")) {
         const CprCommand command = cprCommands().value(action);
-        if (command && filter_.cprExtensions_) (filter_.cprExtensions_.get()->*command)();
+        if (command && filter_.cprExtensions_) command(*filter_.cprExtensions_);
     } else if (target == QLatin1String("mprView3")) {
         if (action == QLatin1String("deleteCurrentCurvedPath")) deleteCurrentCurvedPath();
     } else if (target == QLatin1String("filter")) {
@@ -479,12 +482,12 @@ void hub::Menu::configureMaximizeViewMenuItemsNow() {
     if (!filter_.cprController_ || !transverse || !filter_.cprExtensions_) return;
     transverse->setProperty(kTargetProperty, QStringLiteral("cprController"));
     setItemAction(transverse, QStringLiteral("frameZoomMiddleTransverseView"));
-    transverse->setText(filter_.cprExtensions_->isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
+    transverse->setText(filter_.cprExtensions_->splitViews().isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
                                                                       : hub::L(QStringLiteral("Maximize Middle Transverse View")));
     if (panoramic) {
         panoramic->setProperty(kTargetProperty, QStringLiteral("cprController"));
         setItemAction(panoramic, QStringLiteral("frameZoomCprView"));
-        panoramic->setText(filter_.cprExtensions_->isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
+        panoramic->setText(filter_.cprExtensions_->splitViews().isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
                                                                   : hub::L(QStringLiteral("Maximize Panoramic View")));
     }
 }

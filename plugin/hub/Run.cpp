@@ -3,6 +3,11 @@
 // The start (configurePlugin) and the stop (windowWillCloseNotificationObserver) run their steps in
 // a fixed order that the rest of the plug-in relies on.
 #include "plugin/cpr/ImageExportHolder.h"
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspacePluginToolbar.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceTools.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/hub/Run.h"
 
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -158,8 +163,8 @@ void hub::Run::configurePlugin() {
     // The window's own set-up: tools, split views, toolbars.
     filter_.cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
     filter_.cprExtensions_->configure();
-    filter_.cprExtensions_->reorderSplitViews();
-    filter_.cprExtensions_->swapToolbars();
+    filter_.cprExtensions_->splitViews().reorderSplitViews();
+    filter_.cprExtensions_->toolbar().swapToolbars();
     // Minimum size and title.
     QMainWindow* window = controller->window();
     if (window) {
@@ -200,34 +205,34 @@ void hub::Run::configurePlugin() {
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
-        filter_.cprExtensions_->splitViewForNoCurvedPath();
+        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        filter_.cprExtensions_->selectToolsMatrixCellWithTag(28);
+        filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
         hub::maxillonAlert(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")),
                            platform::AlertStyle::Informational);
     } else if (curve->nodeCount() < 3) {
-        filter_.cprExtensions_->splitViewForNoCurvedPath();
+        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        filter_.cprExtensions_->selectToolsMatrixCellWithTag(28);
+        filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
     } else {
         // The window's first layout: the curve's, also for a curve the window took over from the
         // host's earlier window.
-        filter_.cprExtensions_->splitViewForCurvedPath();
+        filter_.cprExtensions_->splitViews().splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
         filter_.archPositions_.checkCurvedPath();
         // The height slider shows the curve's place, also for a curve taken over from the host's
         // window (a restored curve had its slider set by the restore already).
-        filter_.cprExtensions_->configureCPRViewSlider();
+        filter_.cprExtensions_->commands().configureCPRViewSlider();
     }
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);
     // Method hooks on the host's classes and views.
     log(QStringLiteral("OsiriX Methods Hook"));
     filter_.hostHooks_.aspectsHook();
-    filter_.cprExtensions_->hookMprViewsMouseEvents();
+    filter_.cprExtensions_->hooks().hookMprViewsMouseEvents();
     // No drag and no pending panoramic refresh.
     MXGlobals::needCPRViewRrefresh = false;
     MXGlobals::curvedPathIsDragging = false;
@@ -237,7 +242,7 @@ void hub::Run::configurePlugin() {
     log(QStringLiteral("AddMenu"));
     filter_.menu_.addMenu();
     // The implant tool.
-    filter_.cprExtensions_->setMXTool(1001);
+    filter_.cprExtensions_->tools().setMXTool(1001);
     // Length regions drawn from now on are 3 points thick.
     ROI lengthRegion(5, 0.5, 0.5, QPointF(0, 0));
     lengthRegion.setThickness(3.0f, true);

@@ -1,5 +1,7 @@
 // hub::Toolbar: the items of the workspace's toolbar and of the 3D window's mini toolbars (see
 // Toolbar.h).
+#include "plugin/cpr/WorkspacePluginToolbar.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/hub/Toolbar.h"
 
@@ -143,7 +145,7 @@ QAction* hub::Toolbar::cprToolbarItem(const QString& identifier) {
         QPointer<CPRController> controller = filter_.cprController_;
         QObject::connect(item, &QAction::triggered, item, [controller] {
             if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(controller.data()))
-                extensions->mx_toogleAxisVisibility(nullptr);
+                extensions->tools().mx_toogleAxisVisibility(nullptr);
         });
         return item;
     }
@@ -185,7 +187,7 @@ void hub::Toolbar::toolBarUpdateShouldDisable(bool disable) {
                             filter_.implantInfoWindowController_->window()->isVisible() && !disable;
     implantInfoToolbarImageName_ = panelShown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled");
     CPRControllerMXAdd* extensions = filter_.cprExtensions_.get();
-    ::Toolbar* toolbar = extensions ? extensions->pluginToolbar() : nullptr;
+    ::Toolbar* toolbar = extensions ? extensions->toolbar().pluginToolbar() : nullptr;
     if (!toolbar) return;
     const bool axisShown = filter_.cprController_ && filter_.cprController_->mprView2 && filter_.cprController_->mprView2->displayCrossLines();
     for (QAction* item : toolbar->items()) {

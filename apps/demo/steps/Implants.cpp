@@ -8,6 +8,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/surface/SRController.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -16,8 +17,8 @@ namespace mxdemo {
 
 void chooseImplantTool(Demo& demo) {
     // The implant tool, as the user chooses it once the curve is there.
-    demo.filter->cprExtensions()->setMXTool(1001);
-    demo.filter->cprExtensions()->mx_setToolIndex(5);
+    demo.filter->cprExtensions()->tools().setMXTool(1001);
+    demo.filter->cprExtensions()->tools().mx_setToolIndex(5);
     demo.filter->window()->activateWindow();
     demo.transverseView->setFocus();
     // The 3D window is not part of this step: without it the transverse view draws the outlines.

@@ -17,6 +17,7 @@
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceAutoCurve.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 
 namespace mxdemo {
@@ -25,7 +26,7 @@ namespace {
 
 // The automatic curve on the axial view; the drawn arch when it finds none.
 bool automaticCurve(Demo& demo) {
-    demo.filter->cprExtensions()->computeCurvedPath();
+    demo.filter->cprExtensions()->autoCurve().computeCurvedPath();
     settle();
     CPRController* controller = demo.filter->cprController();
     if (controller->curvedPath()->nodeCount() >= 3) {

@@ -2,7 +2,7 @@
 // cpr::AutoCurveRun — the rules of one automatic arch curve run and what it does with the search's
 // answer (was part of CPRControllerMXAdd's automatic curve): the search image of mprView2's axial
 // image, the 4-s limit counted from the run's first attempt across the re-centring retries (at most
-// three), and the curve made of the nodes found. CPRControllerMXAdd runs it: the question, the wait
+// three), and the curve made of the nodes found. cpr::AutoCurve runs it: the question, the wait
 // window, the retries' delays, the alerts and the views.
 //
 // Main thread only.

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "plugin/cpr/WorkspaceAutoCurve.h"
+#include "plugin/cpr/WorkspacePluginToolbar.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/viewer/ViewerController.h"
@@ -45,9 +47,9 @@ protected:
     }
     // The workspace toolbar's "Auto Curve" button.
     QAbstractButton* autoCurveButton() const {
-        for (QAction* action : extensions()->pluginToolbar()->items())
+        for (QAction* action : extensions()->toolbar().pluginToolbar()->items())
             if (Toolbar::itemIdentifier(action) == QLatin1String("MXAutoCurvedPath"))
-                if (QWidget* view = extensions()->pluginToolbar()->viewOfItem(action)) return view->findChild<QAbstractButton*>();
+                if (QWidget* view = extensions()->toolbar().pluginToolbar()->viewOfItem(action)) return view->findChild<QAbstractButton*>();
         return nullptr;
     }
     // "Auto Curve" pressed on a slice without an arch: the message, and no curve.
@@ -76,7 +78,7 @@ TEST_F(AutoCurvedPathWorkspace, FindsTheArchOnTheAxialView) {
     startWithoutCurve();
     settle();
     platform::LogCapture log(false);
-    extensions()->computeCurvedPath();
+    extensions()->autoCurve().computeCurvedPath();
     settle();
     expectCurveOnTheArch();
     EXPECT_TRUE(log.contains("Maxillon : Start Automatic Curved Path"));
@@ -91,7 +93,7 @@ TEST_F(AutoCurvedPathWorkspace, AnExistingCurveIsReplacedOnlyAfterYes) {
         .message(QStringLiteral("Automatic Panoramic Curve"))
         .informative(QStringLiteral("This will delete the current Panoramic Curve. Continue ?"))
         .press(1001);
-    extensions()->computeCurvedPath();
+    extensions()->autoCurve().computeCurvedPath();
     mxtest::clock().advance(2.0);
     EXPECT_EQ(controller()->curvedPath()->nodes().size(), before.size());
 
@@ -101,7 +103,7 @@ TEST_F(AutoCurvedPathWorkspace, AnExistingCurveIsReplacedOnlyAfterYes) {
         .message(QStringLiteral("Automatic Panoramic Curve"))
         .informative(QStringLiteral("This will delete the current Panoramic Curve and all your ROIs. Continue?"))
         .press(1000);
-    extensions()->computeCurvedPath();
+    extensions()->autoCurve().computeCurvedPath();
     EXPECT_EQ(controller()->curvedPath()->nodes().size(), before.size());
     EXPECT_FALSE(filter->nervePointDicLeft().isEmpty());
     mxtest::clock().advance(1.1);
@@ -161,7 +163,7 @@ TEST_F(AutoCurvedPathWorkspace, RecentringRetriesThenTheCentreViewsAlertKeepsThe
         .message(QStringLiteral("Automatic Panoramic Curve"))
         .informative(QStringLiteral("Can't perform Automatic Panoramic Curve. Please center the views and try again."));
     axial->setAngleMPR(1.5f);
-    extensions()->computeCurvedPath();
+    extensions()->autoCurve().computeCurvedPath();
     for (int i = 0; i < 4; ++i) {
         axial->setAngleMPR(1.5f);
         mxtest::clock().advance(1.0);
@@ -178,7 +180,7 @@ TEST_F(AutoCurvedPathWorkspace, ATiltedAxialViewIsCentredAndTriedAgainASecondLat
     settle();
     CPRMPRDCMView* axial = controller()->mprView2;
     axial->setAngleMPR(-1.5f);
-    extensions()->computeCurvedPath();
+    extensions()->autoCurve().computeCurvedPath();
     EXPECT_EQ(controller()->curvedPath()->nodeCount(), 0);
     axial->setAngleMPR(1.0f);  // exactly 1.0 is not tilted
     mxtest::clock().advance(1.0);
@@ -209,7 +211,7 @@ TEST_F(AutoCurvedPathHeadCT, FindsTheArchWhenThePatientOriginIsAtACornerOfTheIma
     ASSERT_NEAR(volume.origin.x, 0.0, 1e-9);
     startWithoutCurve();
     settle();
-    extensions()->computeCurvedPath();
+    extensions()->autoCurve().computeCurvedPath();
     settle();
     const CPRCurvedPath* curve = controller()->curvedPath();
     ASSERT_GE(curve->nodeCount(), 3);

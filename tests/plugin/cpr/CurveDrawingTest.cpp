@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRCamera.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -133,7 +134,7 @@ TEST_F(CurveDrawing, ACurveFinishedWithTwoNodesKeepsTheLayoutWithoutCurve) {
         SCOPED_TRACE(::testing::Message() << nodes << " nodes");
         ASSERT_NO_FATAL_FAILURE(startWithoutStoredCurve());
         SplitView* s2 = controller()->horizontalSplit2;
-        QWidget* cluster = filter->cprExtensions()->clusterView();
+        QWidget* cluster = filter->cprExtensions()->splitViews().clusterView();
         ASSERT_TRUE(s2->isSubviewCollapsed(cluster));
         controller()->toolsMatrix->cellWithTag(CPRCurvedPathTool)->trigger();
         mxtest::clock().drain();

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -114,10 +116,10 @@ TEST_F(CurveMove, SmallMovesAndTheSlider) {
 // moves it up, down moves it down) by the knob's change in relative height, and the next
 // configuration of the slider leaves the knob where the user let it go.
 TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
-    QSlider* slider = filter->cprExtensions()->cprViewContainerController()->slider();
+    QSlider* slider = filter->cprExtensions()->splitViews().cprViewContainerController()->slider();
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
-    filter->cprExtensions()->configureCPRViewSlider();
+    filter->cprExtensions()->commands().configureCPRViewSlider();
     const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
     const auto mouse = [slider](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -135,7 +137,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     for (const double above : {0.0, double(h) / 4.0}) {
         SCOPED_TRACE(above);
         mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(float(double(middleRow[2]) + above - nodeHeights().front()));
-        filter->cprExtensions()->configureCPRViewSlider();
+        filter->cprExtensions()->commands().configureCPRViewSlider();
         EXPECT_NEAR(slider->value(), -above / (h / 2.0) * 1000.0, 2.0);
     }
     for (const int pixels : {-60, 60}) {  // up, then down
@@ -161,7 +163,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
         for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i] - heights[i], dz, 1e-4);
         // The slider shown again on the curve (as after a release on a transverse view): the knob stays.
         const int kept = slider->value();
-        filter->cprExtensions()->configureCPRViewSlider();
+        filter->cprExtensions()->commands().configureCPRViewSlider();
         EXPECT_NEAR(slider->value(), kept, 1);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
@@ -60,7 +61,7 @@ protected:
     }
     // A click of the left button with the nerve tool of the side.
     void click(int tool, QPointF imagePoint) {
-        filter->cprExtensions()->setMXTool(tool);
+        filter->cprExtensions()->tools().setMXTool(tool);
         view->setFocus();
         implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, imagePoint);
         implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, imagePoint);

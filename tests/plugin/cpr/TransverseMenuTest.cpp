@@ -14,6 +14,7 @@
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "tests/support/plugin/ImplantFixture.h"
 
@@ -102,7 +103,7 @@ TEST_F(TransverseMenu, TheImplantAxisOffersInformationTheNumberSheetFlipAndTheVo
 }
 
 TEST_F(TransverseMenu, AMeasurementBecomesTheImplantOnlyOnASectionWithout) {
-    filter->cprExtensions()->setMXTool(1000);
+    filter->cprExtensions()->tools().setMXTool(1000);
     line(centre + QPointF(-20, -10), 30);
     ASSERT_TRUE(current() && !current()->containsImplant());
     const QPointF on = centre + QPointF(-20, 5);

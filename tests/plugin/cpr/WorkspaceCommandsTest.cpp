@@ -13,6 +13,8 @@
 #include "platform/UserDefaults.h"
 #include "plugin/cpr/CPRMPRDCMViewMXAdd.h"
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
@@ -41,7 +43,7 @@ TEST_F(WorkspaceCommands, ResetViewsPutsThePreferenceBackAsItWas) {
         c->mprView2->setAngleMPR(30.0f);
         c->mprView3->camera()->setRollAngle(15.0);
         c->middleTransverseView->setScaleValue(2.5f);
-        extensions()->mx_resetViews();
+        extensions()->commands().mx_resetViews();
         mxtest::clock().drain();
         EXPECT_EQ(defaults.boolForKey(QStringLiteral("syncZoomLevelMPR")), sync);
         for (CPRMPRDCMView* view : {c->mprView1, c->mprView2, c->mprView3}) {
@@ -54,7 +56,7 @@ TEST_F(WorkspaceCommands, ResetViewsPutsThePreferenceBackAsItWas) {
         EXPECT_DOUBLE_EQ(c->mprView3->camera()->rollAngle(), 0.0);
         // The host tool of before, the plug-in tool ended; the sections at scale 1 together.
         EXPECT_EQ(c->toolIndex(), 2);
-        EXPECT_EQ(extensions()->currentMXTool(), 1000);
+        EXPECT_EQ(extensions()->tools().currentMXTool(), 1000);
         EXPECT_FLOAT_EQ(c->middleTransverseView->scaleValue(), 1.0f);
         EXPECT_FLOAT_EQ(c->topTransverseView->scaleValue(), 1.0f);
     }
@@ -67,8 +69,8 @@ TEST_F(WorkspaceCommands, CentringLowersTheDetailAndRendersFullDetailOnceLater) 
     mxtest::clock().drain();
     c->mprView2->setScaleValue(3.0f);
     const float lod = c->mprView1->LOD();
-    extensions()->centerViews();
-    extensions()->centerViews();  // within 0.4 s: one full rendering for both
+    extensions()->commands().centerViews();
+    extensions()->commands().centerViews();  // within 0.4 s: one full rendering for both
     EXPECT_TRUE(c->lowLOD);
     // 0.9 times the detail of the views at low detail (the host's low detail is at least 2).
     EXPECT_NEAR(c->mprView1->LOD(), std::max(2.0f, lod) * 0.9f, 1e-6);
@@ -82,7 +84,7 @@ TEST_F(WorkspaceCommands, CentringLowersTheDetailAndRendersFullDetailOnceLater) 
     c->verticalSplit->setPositionOfDivider(0, 0);
     settle();
     platform::LogCapture log;
-    extensions()->centerViews();
+    extensions()->commands().centerViews();
     EXPECT_TRUE(log.contains("unable to perform centerViews : mprView2.frame too small"));
 }
 
@@ -110,7 +112,7 @@ TEST_F(WorkspaceCommands, ReversingTheCurveIsRefusedWhileRegionsExist) {
         c.prepare();
         if (c.refused)
             mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("Please delete all the ROIs to enable Path Invert.")).press(QStringLiteral("OK"));
-        extensions()->invertCurvedPath();
+        extensions()->commands().invertCurvedPath();
         const std::vector<N3Vector>& now = controller()->curvedPath()->nodes();
         ASSERT_EQ(now.size(), nodes.size());
         EXPECT_EQ(N3VectorDistance(now.front(), nodes.front()) == 0.0, c.refused);
@@ -131,7 +133,7 @@ TEST_F(WorkspaceCommands, TiltDownThenUpGivesTheCurveBack) {
         controller()->setCurvedPath(CPRCurvedPath(nodes));
         const std::vector<N3Vector> before = pathNodes();
         const N3BezierPath path = controller()->curvedPath()->bezierPath();
-        extensions()->tiltDownCurvedPath();
+        extensions()->commands().tiltDownCurvedPath();
         const std::vector<N3Vector> tilted = pathNodes();
         EXPECT_LT(N3VectorDistance(tilted.front(), before.front()), 1e-9);
         EXPECT_LT(N3VectorDistance(tilted.back(), before.back()), 1e-9);
@@ -145,7 +147,7 @@ TEST_F(WorkspaceCommands, TiltDownThenUpGivesTheCurveBack) {
         EXPECT_NEAR(std::acos(N3VectorDotProduct(a, b) / (N3VectorLength(a) * N3VectorLength(b))) * 180.0 / M_PI, 6.0, 1e-4);
         // The views show the tilted curve.
         EXPECT_LT(largestDistance(panoramic()->curvedPath()->bezierPath().nodes(), tilted), 1e-9);
-        extensions()->tiltUpCurvedPath();
+        extensions()->commands().tiltUpCurvedPath();
         EXPECT_LT(largestDistance(pathNodes(), before), 1e-9);
     }
 }
@@ -155,7 +157,7 @@ TEST_F(WorkspaceCommands, TiltingAPlanWithObjectsOnlyAsksTheCurveEditingQuestion
     filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1, 2});
     const std::vector<N3Vector> before = pathNodes();
     mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(1000);  // No
-    extensions()->tiltDownCurvedPath();
+    extensions()->commands().tiltDownCurvedPath();
     EXPECT_TRUE(filter->shouldRestoreCurvedPath());
     filter->setShouldRestoreCurvedPath(false);
     EXPECT_EQ(largestDistance(pathNodes(), before), 0.0);

@@ -17,6 +17,9 @@
 #include "host/plugins/HostNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceTools.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/services/MXGlobals.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 
@@ -76,8 +79,8 @@ TEST_F(WorkspaceHooks, DoubleClicksOnTheMprViewsEnlargeThemExceptForTheCurveAndT
             view->mouseDown(eventAt(view, EventType::LeftMouseDown, imageCentre(view), k.clicks));
             view->mouseUp(eventAt(view, EventType::LeftMouseUp, imageCentre(view), k.clicks));
             mxtest::clock().drain();
-            EXPECT_EQ(extensions()->isFrameZoomed(), k.zooms);
-            if (extensions()->isFrameZoomed()) extensions()->frameZoomMprView(view);
+            EXPECT_EQ(extensions()->splitViews().isFrameZoomed(), k.zooms);
+            if (extensions()->splitViews().isFrameZoomed()) extensions()->splitViews().frameZoomMprView(view);
             settle();
             view->curRoiList().clear();
         }
@@ -107,8 +110,8 @@ TEST_F(WorkspaceHooks, DoubleClicksOnTheTransverseViewsEnlargeTheMiddleOneUnless
         middle->mouseDown(eventAt(middle, EventType::LeftMouseDown, imageCentre(middle), 2));
         mxtest::clock().drain();
         settle();
-        EXPECT_EQ(extensions()->isMiddleTransverseViewZoomed(), k.zooms);
-        if (extensions()->isMiddleTransverseViewZoomed()) extensions()->frameZoomMiddleTransverseView();
+        EXPECT_EQ(extensions()->splitViews().isMiddleTransverseViewZoomed(), k.zooms);
+        if (extensions()->splitViews().isMiddleTransverseViewZoomed()) extensions()->splitViews().frameZoomMiddleTransverseView();
         settle();
     }
 }
@@ -120,11 +123,11 @@ TEST_F(WorkspaceHooks, ADoubleClickOnThePanoramicViewEnlargesItUnlessOnARegion) 
     ROIPtr line = lineAtCentre(view, QStringLiteral("a measure"));
     view->mouseDown(eventAt(view, EventType::LeftMouseDown, imageCentre(view), 2));
     mxtest::clock().drain();
-    EXPECT_FALSE(extensions()->isCPRViewFrameZoomed());
+    EXPECT_FALSE(extensions()->splitViews().isCPRViewFrameZoomed());
     view->curRoiList().clear();
     view->mouseDown(eventAt(view, EventType::LeftMouseDown, imageCentre(view), 2));
     mxtest::clock().drain();
-    EXPECT_TRUE(extensions()->isCPRViewFrameZoomed());
+    EXPECT_TRUE(extensions()->splitViews().isCPRViewFrameZoomed());
 }
 
 TEST_F(WorkspaceHooks, ATransverseDragReachesThePrincipalClass) {
@@ -252,11 +255,11 @@ TEST_F(WorkspaceHooks, MovedNodesKeepTheDepthOfTheLastNodeWhileTheMoveHookIsInst
         return c->curvedPath()->nodes()[1];
     };
     EXPECT_NEAR(moveSecondNode().z, plain.z, 1e-9);  // the start installs no move hook
-    extensions()->hookNodeMove();
+    extensions()->hooks().hookNodeMove();
     EXPECT_NEAR(moveSecondNode().z, lastZ, 1e-9);
-    extensions()->removeHookNodeMove();
+    extensions()->hooks().removeHookNodeMove();
     EXPECT_NEAR(moveSecondNode().z, plain.z, 1e-9);
-    extensions()->removeHookNodeMove();  // nothing left to remove
+    extensions()->hooks().removeHookNodeMove();  // nothing left to remove
 }
 
 // In the workspace the MPR planes move as in the host's window: the window opens on the viewer's
@@ -343,7 +346,7 @@ TEST_F(WorkspaceHooks, MprPlanesMoveAndTheCurveToolStillDrawsOnTheirLines) {
     EXPECT_NEAR(c->mprPlanePosition(MprOrientation::Axial), z, 1e-9);
 
     // The implant tool: the views are on the length tool, and a drag on the coronal line moves it.
-    extensions()->setMXTool(1001);
+    extensions()->tools().setMXTool(1001);
     ASSERT_EQ(axial->currentTool(), 5);
     const QPointF from = lineMiddle(MprOrientation::Coronal), to = from + QPointF(0, 30);
     mouse(axial, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -357,9 +360,9 @@ TEST_F(WorkspaceHooks, MprPlanesMoveAndTheCurveToolStillDrawsOnTheirLines) {
 
 TEST_F(WorkspaceHooks, NoHookIsLeftAfterTheStop) {
     startOnCurve();
-    EXPECT_EQ(extensions()->hookTokens().size(), 16u);  // 1 + 2 + 3 x 2 + 1 + 1 + 3 + 1 + 1
-    for (const platform::HookToken& token : extensions()->hookTokens()) EXPECT_TRUE(token.isInstalled());
-    extensions()->hookNodeMove();
+    EXPECT_EQ(extensions()->hooks().hookTokens().size(), 16u);  // 1 + 2 + 3 x 2 + 1 + 1 + 3 + 1 + 1
+    for (const platform::HookToken& token : extensions()->hooks().hookTokens()) EXPECT_TRUE(token.isInstalled());
+    extensions()->hooks().hookNodeMove();
     EXPECT_GT(platform::Hooks::installedCount(), 16);
     stop();
     EXPECT_EQ(platform::Hooks::installedCount(), 0);

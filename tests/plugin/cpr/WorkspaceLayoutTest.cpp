@@ -17,6 +17,7 @@
 #include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "tests/support/host/InputFixtures.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 #include "plugin/services/MXCprServices.h"
@@ -31,7 +32,7 @@ class WorkspaceLayout : public WorkspaceTest {};
 TEST_F(WorkspaceLayout, StartRearrangesThePanesAroundThePanoramicContainerAndTheCluster) {
     startOnCurve();
     CPRController* c = controller();
-    mx::MXCPRViewContainerController* container = extensions()->cprViewContainerController();
+    mx::MXCPRViewContainerController* container = extensions()->splitViews().cprViewContainerController();
     ASSERT_NE(container, nullptr);
     ASSERT_EQ(c->horizontalSplit1->count(), 2);
     EXPECT_EQ(c->horizontalSplit1->widget(0), c->mprView2);
@@ -40,8 +41,8 @@ TEST_F(WorkspaceLayout, StartRearrangesThePanesAroundThePanoramicContainerAndThe
     ASSERT_EQ(c->horizontalSplit2->count(), 3);
     EXPECT_EQ(c->horizontalSplit2->widget(0), c->mprView3);
     EXPECT_EQ(c->horizontalSplit2->widget(1), c->mprView1);
-    EXPECT_EQ(c->horizontalSplit2->widget(2), extensions()->clusterView());
-    EXPECT_EQ(c->middleTransverseView->parentWidget(), extensions()->clusterView());
+    EXPECT_EQ(c->horizontalSplit2->widget(2), extensions()->splitViews().clusterView());
+    EXPECT_EQ(c->middleTransverseView->parentWidget(), extensions()->splitViews().clusterView());
     EXPECT_FALSE(c->clusterView->isVisible());
     // The panoramic view fills its area beside the slider.
     EXPECT_EQ(c->cprView->width(), container->cprViewContainerView()->width());
@@ -68,23 +69,23 @@ TEST_F(WorkspaceLayout, LayoutsPutTheDividersAtTheirShareOfTheHeight) {
         SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", h " << h);
         ASSERT_GT(h, 300.0);
 
-        extensions()->splitViewForCurvedPath();
+        extensions()->splitViews().splitViewForCurvedPath();
         settle();
         EXPECT_NEAR(divider(s1, 0), h / 2.0, 1.0);
         EXPECT_TRUE(s2->isSubviewCollapsed(c->mprView3));
         EXPECT_NEAR(divider(s2, 1), h / 2.0, 1.0);
         EXPECT_FALSE(s2->isSubviewCollapsed(c->mprView1));
-        EXPECT_NEAR(extensions()->clusterView()->height(), h / 2.0 - s2->dividerThickness(), 2.0);
+        EXPECT_NEAR(extensions()->splitViews().clusterView()->height(), h / 2.0 - s2->dividerThickness(), 2.0);
 
-        extensions()->splitViewForNoCurvedPath();
+        extensions()->splitViews().splitViewForNoCurvedPath();
         settle();
         EXPECT_NEAR(divider(s1, 0), 0.7 * h, 1.0);
-        EXPECT_TRUE(s2->isSubviewCollapsed(extensions()->clusterView()));
+        EXPECT_TRUE(s2->isSubviewCollapsed(extensions()->splitViews().clusterView()));
         EXPECT_NEAR(divider(s2, 0), h / 2.0, 1.0);
         EXPECT_FALSE(s2->isSubviewCollapsed(c->mprView1));
         EXPECT_FALSE(s2->isSubviewCollapsed(c->mprView3));
-        EXPECT_FALSE(extensions()->isFrameZoomed());
-        EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+        EXPECT_FALSE(extensions()->splitViews().isFrameZoomed());
+        EXPECT_FALSE(extensions()->splitViews().isMiddleTransverseViewZoomed());
     }
 }
 
@@ -140,7 +141,7 @@ TEST(WorkspaceClusterLayout, FramesFollowTheAspectRatio) {
 TEST_F(WorkspaceLayout, TheCurveLayoutShowsThreeSectionsAtEveryWindowSize) {
     startOnCurve();
     CPRController* c = controller();
-    mx::MXCPRClusterView* cluster = extensions()->clusterView();
+    mx::MXCPRClusterView* cluster = extensions()->splitViews().clusterView();
     const auto expectThreeSections = [&](bool sideBySide) {
         SCOPED_TRACE(::testing::Message() << "window " << window()->width() << " x " << window()->height() << ", sections "
                                           << cluster->width() << " x " << cluster->height());
@@ -173,13 +174,13 @@ TEST_F(WorkspaceLayout, TheCurveLayoutShowsThreeSectionsAtEveryWindowSize) {
     const QPointF middle(c->middleTransverseView->width() / 2.0, c->middleTransverseView->height() / 2.0);
     inputfx::doubleClick(c->middleTransverseView, middle);
     settle();
-    ASSERT_TRUE(extensions()->isMiddleTransverseViewZoomed());
+    ASSERT_TRUE(extensions()->splitViews().isMiddleTransverseViewZoomed());
     EXPECT_EQ(c->middleTransverseView->geometry(), cluster->rect());
     EXPECT_EQ(c->topTransverseView->width() * c->topTransverseView->height(), 0);
     EXPECT_EQ(c->bottomTransverseView->width() * c->bottomTransverseView->height(), 0);
     inputfx::doubleClick(c->middleTransverseView, QPointF(c->middleTransverseView->width() / 2.0, c->middleTransverseView->height() / 2.0));
     settle();
-    ASSERT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+    ASSERT_FALSE(extensions()->splitViews().isMiddleTransverseViewZoomed());
     expectThreeSections(true);
     // The window dragged to other sizes.
     struct Size {
@@ -194,7 +195,7 @@ TEST_F(WorkspaceLayout, TheCurveLayoutShowsThreeSectionsAtEveryWindowSize) {
 
 TEST_F(WorkspaceLayout, TheClusterLaysItsViewsOutAgainWhenItIsResized) {
     startOnCurve();
-    mx::MXCPRClusterView* cluster = extensions()->clusterView();
+    mx::MXCPRClusterView* cluster = extensions()->splitViews().clusterView();
     CPRController* c = controller();
     for (int columnWidth : {500, 250}) {
         c->verticalSplit->setPositionOfDivider(c->verticalSplit->length() - columnWidth, 0);
@@ -240,7 +241,7 @@ TEST_F(WorkspaceLayout, DividerDragsFollowTheConstraintTable) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_DOUBLE_EQ(extensions()->splitViewConstrainSplitPosition(k.split, k.proposed, k.index), k.expected);
+        EXPECT_DOUBLE_EQ(extensions()->splitViews().splitViewConstrainSplitPosition(k.split, k.proposed, k.index), k.expected);
         // A real drag of the divider goes through the same constraint.
         k.split->dragDivider(k.proposed, k.index);
         EXPECT_NEAR(divider(k.split, k.index), k.expected, 1.0);
@@ -252,7 +253,7 @@ TEST_F(WorkspaceLayout, AnMprViewEnlargesAndReturns) {
     startOnCurve();
     resizeWindow(1200, 800);
     CPRController* c = controller();
-    extensions()->splitViewForCurvedPath();
+    extensions()->splitViews().splitViewForCurvedPath();
     settle();
     const double v0 = divider(c->verticalSplit, 0), h1 = divider(c->horizontalSplit1, 0), h20 = divider(c->horizontalSplit2, 0),
                  h21 = divider(c->horizontalSplit2, 1);
@@ -264,37 +265,37 @@ TEST_F(WorkspaceLayout, AnMprViewEnlargesAndReturns) {
     };
     const Case cases[] = {
         {"mprView2", c->mprView2,
-         [&] { return c->verticalSplit->isSubviewCollapsed(c->horizontalSplit2) && c->horizontalSplit1->isSubviewCollapsed(extensions()->cprViewContainerController()->view()); },
+         [&] { return c->verticalSplit->isSubviewCollapsed(c->horizontalSplit2) && c->horizontalSplit1->isSubviewCollapsed(extensions()->splitViews().cprViewContainerController()->view()); },
          false},
         {"mprView1", c->mprView1,
          [&] {
              return c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1) && c->horizontalSplit2->isSubviewCollapsed(c->mprView3) &&
-                    c->horizontalSplit2->isSubviewCollapsed(extensions()->clusterView());
+                    c->horizontalSplit2->isSubviewCollapsed(extensions()->splitViews().clusterView());
          },
          true},
         {"mprView3", c->mprView3,
          [&] {
              return c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1) && c->horizontalSplit2->isSubviewCollapsed(c->mprView1) &&
-                    c->horizontalSplit2->isSubviewCollapsed(extensions()->clusterView());
+                    c->horizontalSplit2->isSubviewCollapsed(extensions()->splitViews().clusterView());
          },
          true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        extensions()->frameZoomMprView(k.view);
+        extensions()->splitViews().frameZoomMprView(k.view);
         settle();
-        EXPECT_TRUE(extensions()->isFrameZoomed());
+        EXPECT_TRUE(extensions()->splitViews().isFrameZoomed());
         EXPECT_TRUE(k.enlarged());
-        EXPECT_EQ(extensions()->cprViewContainerController()->sliderWidth() == 0, k.sliderCollapsed);
-        ASSERT_TRUE(extensions()->mprSplitPosition().has_value());
-        extensions()->frameZoomMprView(k.view);  // the same command returns
+        EXPECT_EQ(extensions()->splitViews().cprViewContainerController()->sliderWidth() == 0, k.sliderCollapsed);
+        ASSERT_TRUE(extensions()->splitViews().mprSplitPosition().has_value());
+        extensions()->splitViews().frameZoomMprView(k.view);  // the same command returns
         settle();
-        EXPECT_FALSE(extensions()->isFrameZoomed());
+        EXPECT_FALSE(extensions()->splitViews().isFrameZoomed());
         EXPECT_NEAR(divider(c->verticalSplit, 0), v0, 1.0);
         EXPECT_NEAR(divider(c->horizontalSplit1, 0), h1, 1.0);
         EXPECT_NEAR(divider(c->horizontalSplit2, 0), h20, 1.0);
         EXPECT_NEAR(divider(c->horizontalSplit2, 1), h21, 1.0);
-        EXPECT_EQ(extensions()->cprViewContainerController()->sliderWidth(), 20);  // back with the pane
+        EXPECT_EQ(extensions()->splitViews().cprViewContainerController()->sliderWidth(), 20);  // back with the pane
         // The return resets the scales of the other MPR views; the enlarged one shows its whole image.
         const std::pair<CPRMPRDCMView*, float> scales[] = {{c->mprView1, 1.2f}, {c->mprView2, 0.9f}, {c->mprView3, 1.2f}};
         for (const auto& [view, scale] : scales)
@@ -314,39 +315,39 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
     for (const Case& size : {Case{1200, 800}, Case{1500, 1000}}) {
         resizeWindow(size.width, size.height);
         CPRController* c = controller();
-        extensions()->splitViewForCurvedPath();
+        extensions()->splitViews().splitViewForCurvedPath();
         settle();
         const double w = c->verticalSplit->width(), h = c->verticalSplit->height();
         SCOPED_TRACE(::testing::Message() << "views " << w << " x " << h);
         const double before[4] = {divider(c->verticalSplit, 0), divider(c->horizontalSplit1, 0), divider(c->horizontalSplit2, 0),
                                   divider(c->horizontalSplit2, 1)};
-        extensions()->frameZoomCprView();
+        extensions()->splitViews().frameZoomCprView();
         settle();
-        EXPECT_TRUE(extensions()->isFrameZoomed());
-        EXPECT_TRUE(extensions()->isCPRViewFrameZoomed());
+        EXPECT_TRUE(extensions()->splitViews().isFrameZoomed());
+        EXPECT_TRUE(extensions()->splitViews().isCPRViewFrameZoomed());
         EXPECT_NEAR(divider(c->verticalSplit, 0), w - std::floor(h / 3.0), 1.0);
         EXPECT_TRUE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
         EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView3));
         EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
         // A column about h / 3 wide and h high: the sections stack.
-        const mx::MXCPRClusterView* cluster = extensions()->clusterView();
+        const mx::MXCPRClusterView* cluster = extensions()->splitViews().clusterView();
         EXPECT_GT(double(cluster->height()) / cluster->width(), 2.0);
         EXPECT_EQ(c->topTransverseView->geometry().height(), cluster->height() / 3);
         EXPECT_EQ(c->middleTransverseView->curDCM()->pwidth(), CPRController::kSectionPixelsPerViewPixel * c->middleTransverseView->width());
 
-        extensions()->frameZoomMiddleTransverseView();
+        extensions()->splitViews().frameZoomMiddleTransverseView();
         settle();
-        EXPECT_TRUE(extensions()->isMiddleTransverseViewZoomed());
+        EXPECT_TRUE(extensions()->splitViews().isMiddleTransverseViewZoomed());
         EXPECT_NEAR(divider(c->verticalSplit, 0), std::floor(0.7 * w), 1.0);
-        extensions()->frameZoomMiddleTransverseView();
+        extensions()->splitViews().frameZoomMiddleTransverseView();
         settle();
-        EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+        EXPECT_FALSE(extensions()->splitViews().isMiddleTransverseViewZoomed());
         EXPECT_NEAR(divider(c->verticalSplit, 0), w - std::floor(h / 3.0), 1.0);
 
-        extensions()->frameZoomCprView();
+        extensions()->splitViews().frameZoomCprView();
         settle();
-        EXPECT_FALSE(extensions()->isFrameZoomed());
-        EXPECT_FALSE(extensions()->isCPRViewFrameZoomed());
+        EXPECT_FALSE(extensions()->splitViews().isFrameZoomed());
+        EXPECT_FALSE(extensions()->splitViews().isCPRViewFrameZoomed());
         EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
         // Every divider is back where it was.
         EXPECT_NEAR(divider(c->verticalSplit, 0), before[0], 1.0);
@@ -359,19 +360,19 @@ TEST_F(WorkspaceLayout, ThePanoramicViewEnlargesWithAColumnOfSections) {
 TEST_F(WorkspaceLayout, TheMiddleTransverseViewEnlargesAloneAndReturnsToTheCurveLayout) {
     startOnCurve();
     CPRController* c = controller();
-    extensions()->frameZoomForTransverseView(c->topTransverseView);  // only the middle view acts
-    EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
-    extensions()->forceTransverseViewFrameZoomed();
+    extensions()->splitViews().frameZoomForTransverseView(c->topTransverseView);  // only the middle view acts
+    EXPECT_FALSE(extensions()->splitViews().isMiddleTransverseViewZoomed());
+    extensions()->splitViews().forceTransverseViewFrameZoomed();
     settle();
-    EXPECT_TRUE(extensions()->isMiddleTransverseViewZoomed());
-    EXPECT_TRUE(extensions()->transverseViewIsZooming());
+    EXPECT_TRUE(extensions()->splitViews().isMiddleTransverseViewZoomed());
+    EXPECT_TRUE(extensions()->splitViews().transverseViewIsZooming());
     EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView3));
     EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
-    extensions()->forceTransverseViewFrameZoomed();  // already enlarged: stays
-    EXPECT_TRUE(extensions()->isMiddleTransverseViewZoomed());
-    extensions()->frameZoomMiddleTransverseView();
+    extensions()->splitViews().forceTransverseViewFrameZoomed();  // already enlarged: stays
+    EXPECT_TRUE(extensions()->splitViews().isMiddleTransverseViewZoomed());
+    extensions()->splitViews().frameZoomMiddleTransverseView();
     settle();
-    EXPECT_FALSE(extensions()->isMiddleTransverseViewZoomed());
+    EXPECT_FALSE(extensions()->splitViews().isMiddleTransverseViewZoomed());
     EXPECT_FALSE(c->horizontalSplit2->isSubviewCollapsed(c->mprView1));
     EXPECT_TRUE(c->horizontalSplit2->isSubviewCollapsed(c->mprView3));
 }
@@ -381,27 +382,27 @@ TEST_F(WorkspaceLayout, TheMiddleTransverseViewEnlargesAloneAndReturnsToTheCurve
 // skipped and drops the flag 0.2 s later.
 TEST_F(WorkspaceLayout, TheZoomingFlagChangesOnce0Point2SecondsLater) {
     startOnCurve();
-    ASSERT_FALSE(extensions()->transverseViewIsZooming());
-    extensions()->setTransverseViewIsZooming(true);
+    ASSERT_FALSE(extensions()->splitViews().transverseViewIsZooming());
+    extensions()->splitViews().setTransverseViewIsZooming(true);
     mxtest::clock().advance(0.1);
-    extensions()->setTransverseViewIsZooming(false);  // ignored: a change is pending
-    EXPECT_FALSE(extensions()->transverseViewIsZooming());
+    extensions()->splitViews().setTransverseViewIsZooming(false);  // ignored: a change is pending
+    EXPECT_FALSE(extensions()->splitViews().transverseViewIsZooming());
     mxtest::clock().advance(0.11);
-    EXPECT_TRUE(extensions()->transverseViewIsZooming());
+    EXPECT_TRUE(extensions()->splitViews().transverseViewIsZooming());
     EXPECT_TRUE(mx::MXCprServices::shared()->transverseViewIsZooming(*filter));
     mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
-    EXPECT_TRUE(extensions()->transverseViewIsZooming());
+    EXPECT_TRUE(extensions()->splitViews().transverseViewIsZooming());
     mxtest::clock().advance(0.21);
-    EXPECT_FALSE(extensions()->transverseViewIsZooming());
+    EXPECT_FALSE(extensions()->splitViews().transverseViewIsZooming());
     EXPECT_FALSE(mx::MXCprServices::shared()->transverseViewIsZooming(*filter));
-    extensions()->setTransverseViewIsZooming(true);  // a new change once the first was applied
+    extensions()->splitViews().setTransverseViewIsZooming(true);  // a new change once the first was applied
     mxtest::clock().advance(0.21);
     EXPECT_TRUE(mx::MXCprServices::shared()->transverseViewIsZooming(*filter));
 }
 
 TEST_F(WorkspaceLayout, TheSliderComesBackWithAContainerWiderThan30) {
     startOnCurve();
-    mx::MXCPRViewContainerController* container = extensions()->cprViewContainerController();
+    mx::MXCPRViewContainerController* container = extensions()->splitViews().cprViewContainerController();
     mx::MXCPRViewContainerView* view = container->view();
     container->collapseSliderWidth();
     view->setFrame(QRect(view->x(), view->y(), 25, view->height()));
@@ -446,7 +447,7 @@ TEST_F(WorkspaceLayout, TheSliderShowsTheCurvesHeightAfterTheStart) {
         ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
         settle();
         ASSERT_EQ(controller()->curvedPath()->nodeCount(), 9);
-        QSlider* slider = extensions()->cprViewContainerController()->slider();
+        QSlider* slider = extensions()->splitViews().cprViewContainerController()->slider();
         ASSERT_NE(slider, nullptr);
         const float height = mx::cpr::CurveMove(*filter, extensions()).relativeHeight();
         EXPECT_GT(std::abs(height), 0.02f);
@@ -461,7 +462,7 @@ TEST_F(WorkspaceLayout, TheSliderShowsTheCurvesHeightAfterTheStart) {
 TEST_F(WorkspaceLayout, TheSplitViewRestoreNeverCollapsesAPane) {
     startOnCurve();
     CPRController* c = controller();
-    extensions()->frameZoomMprView(c->mprView1);  // the first column collapses
+    extensions()->splitViews().frameZoomMprView(c->mprView1);  // the first column collapses
     settle();
     mx::CPRControllerSplitView split(c);
     ASSERT_FALSE(split.isSplitViewExpanded());
@@ -469,14 +470,14 @@ TEST_F(WorkspaceLayout, TheSplitViewRestoreNeverCollapsesAPane) {
     split.expandSplitView();
     mxtest::clock().drain();  // the synthesised double clicks act through the window's hooks
     settle();
-    EXPECT_FALSE(extensions()->isFrameZoomed());
+    EXPECT_FALSE(extensions()->splitViews().isFrameZoomed());
     EXPECT_TRUE(split.isSplitViewExpanded());
     EXPECT_FALSE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1));
     EXPECT_FALSE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit2));
     EXPECT_FALSE(c->horizontalSplit1->isSubviewCollapsed(c->mprView2));
     // Kept positions that would leave a pane of no size are not put back.
     mx::CPRControllerSplitView::setSplitPosition(std::array<double, 3>{0.0, 0.0, 0.0});
-    extensions()->frameZoomMprView(c->mprView1);
+    extensions()->splitViews().frameZoomMprView(c->mprView1);
     settle();
     split.expandSplitView();
     mxtest::clock().drain();

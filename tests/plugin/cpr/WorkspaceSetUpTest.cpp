@@ -17,6 +17,9 @@
 #include "plugin/cpr/MXCPRBarTools.h"
 #include "plugin/cpr/MXCPRMPRDCMView.h"
 #include "plugin/cpr/ROIWindowCommentTextViewEditable.h"
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspacePluginToolbar.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
@@ -121,7 +124,7 @@ TEST_F(WorkspaceSetUp, DeletingTheCurvePostsBothNotificationsOnceAndEmptiesIt) {
                                       [&](const platform::Notification&) { ++host; });
     const auto b = center.addObserver(QStringLiteral("MPROsirixDeletedCurvedPathNotification"), nullptr, this,
                                       [&](const platform::Notification&) { ++plugin; });
-    extensions()->mx_deleteCurvedPath();
+    extensions()->commands().mx_deleteCurvedPath();
     mxtest::clock().drain();
     center.removeObserver(a);
     center.removeObserver(b);
@@ -133,10 +136,10 @@ TEST_F(WorkspaceSetUp, DeletingTheCurvePostsBothNotificationsOnceAndEmptiesIt) {
 TEST_F(WorkspaceSetUp, RefreshRecomputesTheSectionsOfTheCurve) {
     startOnCurve();
     const DCMPix* before = controller()->middleTransverseView->curDCM();
-    extensions()->mx_refresh();  // rebuilds the nodes by a hair
+    extensions()->commands().mx_refresh();  // rebuilds the nodes by a hair
     EXPECT_NE(controller()->middleTransverseView->curDCM(), before);
     const N3Vector moved = controller()->curvedPath()->nodes().front();
-    extensions()->mx_refresh();  // and back
+    extensions()->commands().mx_refresh();  // and back
     EXPECT_NE(controller()->curvedPath()->nodes().front().x, moved.x);
     EXPECT_EQ(controller()->middleTransverseView->curvedPath()->nodeCount(), controller()->curvedPath()->nodeCount());
 }
@@ -170,7 +173,7 @@ TEST_F(WorkspaceTools, TheBarToolsSetThePluginToolOrTheHostTool) {
     for (int column = 0; column < 11; ++column)
         EXPECT_EQ(bar->matrix()->cellAtColumn(column)->toolTip(), mx::MXCPRBarTools::toolTips().at(column)) << column;
     // At start: the implant tool, its cell on, every view on the length tool.
-    EXPECT_EQ(extensions()->currentMXTool(), 1001);
+    EXPECT_EQ(extensions()->tools().currentMXTool(), 1001);
     EXPECT_EQ(pluginCells(), (std::vector<bool>{true, false, false}));
     EXPECT_EQ(viewTools(), std::vector<int>(10, 5));
 
@@ -193,7 +196,7 @@ TEST_F(WorkspaceTools, TheBarToolsSetThePluginToolOrTheHostTool) {
         SCOPED_TRACE(::testing::Message() << "column " << c.column);
         bar->matrix()->performClickOnColumn(c.column);
         mxtest::clock().drain();  // the host-tool hook hands the change over on the main queue
-        EXPECT_EQ(extensions()->currentMXTool(), c.mxTool);
+        EXPECT_EQ(extensions()->tools().currentMXTool(), c.mxTool);
         EXPECT_EQ(viewTools(), std::vector<int>(10, c.hostTool));
         EXPECT_EQ(pluginCells(), c.cells);
     }
@@ -205,8 +208,8 @@ TEST(WorkspaceToolsWithoutToolbar, APluginToolBeforeTheToolbarLeavesTheViewsAlon
     CPRController controller(phantom.series.pixList, phantom.series.volumeData);
     controller.setToolIndex(2);
     mx::CPRControllerMXAdd extensions(&controller);
-    extensions.setMXTool(1001);
-    EXPECT_EQ(extensions.currentMXTool(), 1001);
+    extensions.tools().setMXTool(1001);
+    EXPECT_EQ(extensions.tools().currentMXTool(), 1001);
     EXPECT_EQ(controller.middleTransverseView->currentTool(), 2);
     EXPECT_EQ(controller.mprView2->currentTool(), 2);
 }
@@ -217,7 +220,7 @@ TEST_F(WorkspaceTools, TheAxisToggleTurnsEachViewOnItsOwnAndTheImageFollowsMprVi
     c->mprView1->setDisplayCrossLines(true);
     c->mprView2->setDisplayCrossLines(false);
     c->mprView3->setDisplayCrossLines(true);
-    Toolbar* toolbar = extensions()->pluginToolbar();
+    Toolbar* toolbar = extensions()->toolbar().pluginToolbar();
     QAction* axis = nullptr;
     for (QAction* item : toolbar->items())
         if (Toolbar::itemIdentifier(item) == QLatin1String("MXAxisShowHide")) axis = item;

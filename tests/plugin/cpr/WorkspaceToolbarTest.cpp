@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "plugin/cpr/CPRControllerToolbarDelegate.h"
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
+#include "plugin/cpr/WorkspacePluginToolbar.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 
@@ -38,9 +39,9 @@ protected:
         platform::UserDefaults::standard().setObject(list, kConfiguration);
         platform::UserDefaults::standard().setString(version, kVersionKey);
     }
-    QStringList identifiers() const { return extensions()->pluginToolbar()->itemIdentifiers(); }
+    QStringList identifiers() const { return extensions()->toolbar().pluginToolbar()->itemIdentifiers(); }
     QAction* item(const QString& identifier) const {
-        for (QAction* action : extensions()->pluginToolbar()->items())
+        for (QAction* action : extensions()->toolbar().pluginToolbar()->items())
             if (Toolbar::itemIdentifier(action) == identifier) return action;
         return nullptr;
     }
@@ -60,12 +61,12 @@ TEST_F(WorkspaceToolbar, AFirstStartOfANewVersionGetsExactlyTheFifteenDefaults) 
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(kVersionKey), mx::MaxillonPluginFilter::pluginVersion());
     EXPECT_TRUE(log.contains("Maxillon : Load default toolbar"));
     // The arrangement is saved as it is now.
-    EXPECT_EQ(extensions()->pluginToolbar()->savedItemIdentifiers(), identifiers());
+    EXPECT_EQ(extensions()->toolbar().pluginToolbar()->savedItemIdentifiers(), identifiers());
 }
 
 TEST_F(WorkspaceToolbar, ASecondStartKeepsTheUsersArrangement) {
     startOnCurve();
-    Toolbar* toolbar = extensions()->pluginToolbar();
+    Toolbar* toolbar = extensions()->toolbar().pluginToolbar();
     // The user drops the last item, brings the reset button to the front and adds a space.
     toolbar->removeItemAtIndex(int(toolbar->items().size()) - 1);
     toolbar->removeItemAtIndex(int(identifiers().indexOf(QStringLiteral("Reset.pdf"))));
@@ -111,12 +112,12 @@ TEST_F(WorkspaceToolbar, RemovingAllItemsEndsWhenARemovalFails) {
         platform::HookToken stuck = platform::Hooks::instead<Toolbar, void(int)>("Toolbar", "removeItemAtIndex:", c.removal);
         ASSERT_TRUE(stuck);
         platform::LogCapture log;
-        extensions()->toolbarRemoveAllItems();
+        extensions()->toolbar().toolbarRemoveAllItems();
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_EQ(identifiers(), before);
         stuck.remove();
     }
-    extensions()->toolbarRemoveAllItems();
+    extensions()->toolbar().toolbarRemoveAllItems();
     EXPECT_TRUE(identifiers().isEmpty());
 }
 
@@ -129,8 +130,8 @@ TEST_F(WorkspaceToolbar, AnInsertionThatRaisesIsLoggedAndTheOthersGoIn) {
     ASSERT_TRUE(raising);
     platform::UserDefaults::standard().setString(QStringLiteral("0"), kVersionKey);
     platform::LogCapture log;
-    extensions()->loadPluginDefaultToolbarItem();
-    extensions()->loadPluginToolbarItems();
+    extensions()->toolbar().loadPluginDefaultToolbarItem();
+    extensions()->toolbar().loadPluginToolbarItems();
     QStringList expected = CPRControllerToolbarDelegate::defaultItemIdentifiers();
     expected.removeAll(QStringLiteral("MXJpegExport"));
     EXPECT_EQ(identifiers(), expected);
@@ -163,15 +164,15 @@ TEST_F(WorkspaceToolbar, TheFactoryBuildsThePluginItemsForTheWorkspaceOnly) {
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), QString::fromLatin1(c.label));
         EXPECT_EQ(action->property("paletteLabel").toString(), QString::fromLatin1(c.paletteLabel));
-        EXPECT_EQ(extensions()->pluginToolbar()->viewOfItem(action) != nullptr, c.hasView);
+        EXPECT_EQ(extensions()->toolbar().pluginToolbar()->viewOfItem(action) != nullptr, c.hasView);
     }
     // The buttons of the 3D window and of the automatic curve.
-    auto* autoCurve = extensions()->pluginToolbar()->viewOfItem(item(QStringLiteral("MXAutoCurvedPath")))->findChild<QAbstractButton*>();
+    auto* autoCurve = extensions()->toolbar().pluginToolbar()->viewOfItem(item(QStringLiteral("MXAutoCurvedPath")))->findChild<QAbstractButton*>();
     ASSERT_NE(autoCurve, nullptr);
     // The automatic curve asks first over the existing curve.
     mxtest::expectAlert().message(QStringLiteral("Automatic Panoramic Curve")).press(1001);
     autoCurve->click();
-    auto* open3D = extensions()->pluginToolbar()->viewOfItem(item(QStringLiteral("MXSRViewer")))->findChild<QAbstractButton*>();
+    auto* open3D = extensions()->toolbar().pluginToolbar()->viewOfItem(item(QStringLiteral("MXSRViewer")))->findChild<QAbstractButton*>();
     ASSERT_NE(open3D, nullptr);
     open3D->click();
     ASSERT_NE(filter->srController(), nullptr);
@@ -179,7 +180,7 @@ TEST_F(WorkspaceToolbar, TheFactoryBuildsThePluginItemsForTheWorkspaceOnly) {
     EXPECT_EQ(filter->toolbarItemForItemIdentifier(QStringLiteral("tbWLWW"), controller()), nullptr);  // the host's own
     EXPECT_EQ(filter->toolbarItemForItemIdentifier(QStringLiteral("MXCPRTools"), viewer.get()), nullptr);
     // An item removed with its view comes back with a new one.
-    Toolbar* toolbar = extensions()->pluginToolbar();
+    Toolbar* toolbar = extensions()->toolbar().pluginToolbar();
     toolbar->removeItemAtIndex(int(identifiers().indexOf(QStringLiteral("MXCPRTools"))));
     ASSERT_TRUE(toolbar->insertItemWithItemIdentifier(QStringLiteral("MXCPRTools"), 0));
     EXPECT_NE(toolbar->viewOfItem(item(QStringLiteral("MXCPRTools"))), nullptr);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/view2d/ROIWindow.h"
@@ -202,7 +203,7 @@ TEST_F(ImplantProtection, TheRegionWindowLocksTheTagsOfTheImplantsRegions) {
 
     // A measurement the user drew and opened with a double click: everything editable. The same
     // window made key again after it was left keeps it so.
-    filter->cprExtensions()->setMXTool(1000);
+    filter->cprExtensions()->tools().setMXTool(1000);
     view->setCurrentTool(DCMToolLength);
     const QPointF from = axis->points()[0]->point() + QPointF(25, 0);
     implantfx::drawLine(view, from, from + QPointF(0, 20));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRView.h"
@@ -72,7 +73,7 @@ TEST_F(PluginStartStop, StartWithoutCurveShowsThePanelOnceSelectsTheCurveToolAnd
     EXPECT_DOUBLE_EQ(controller->clippingRangeThickness(), 1.0);
     EXPECT_NE(filter->catalogue(), nullptr);
     EXPECT_NE(filter->undoManager(), nullptr);
-    EXPECT_EQ(filter->cprExtensions()->currentMXTool(), 1001);
+    EXPECT_EQ(filter->cprExtensions()->tools().currentMXTool(), 1001);
     EXPECT_EQ(filter->hostHooks().aspectArray().size(), 4u);
     ASSERT_NE(filter->menu().applicationMenu(), nullptr);
     EXPECT_EQ(filter->menu().applicationMenu()->title(), QStringLiteral("Maxillon"));
@@ -308,10 +309,10 @@ TEST_F(PluginStartStop, StartAfterACrashSchedulesTheReport) {
 TEST_F(PluginStartStop, HostToolChoiceEndsThePluginTool) {
     startWithoutCurve();
     CPRController* controller = filter->cprController();
-    ASSERT_EQ(filter->cprExtensions()->currentMXTool(), 1001);
+    ASSERT_EQ(filter->cprExtensions()->tools().currentMXTool(), 1001);
     controller->setToolIndex(2);
     mxtest::clock().drain();
-    EXPECT_EQ(filter->cprExtensions()->currentMXTool(), 1000);
+    EXPECT_EQ(filter->cprExtensions()->tools().currentMXTool(), 1000);
 }
 
 TEST_F(PluginStartStop, HostCurveDeletionPostsTheDeletionNotificationOnce) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 
+#include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
@@ -185,7 +187,7 @@ TEST_F(WorkspaceEvents, DeleteNearANerveOpensTheNerveMenuAndOnTheAxisDeletesTheI
     transverse()->setFocus();
     platform::LogCapture log;
     // Nerve tools: the menu only near a nerve region.
-    extensions()->setMXTool(1002);
+    extensions()->tools().setMXTool(1002);
     EXPECT_FALSE(handle(key(Key::Delete, 0)));
     ROIPtr nerve = mx::cpr::NerveMarks(*filter).regionWithPoint(centreOf(transverse()), 2.0f);
     nerve->setComments(QStringLiteral("NerveL"));
@@ -202,7 +204,7 @@ TEST_F(WorkspaceEvents, DeleteNearANerveOpensTheNerveMenuAndOnTheAxisDeletesTheI
     transverse()->curRoiList().clear();
     // Another tool with the implant axis selected: asked first, then the implant goes (with its
     // axis); the host has nothing left to delete.
-    extensions()->setMXTool(1001);
+    extensions()->tools().setMXTool(1001);
     mx::TransverseViewDataPtr record = placeImplant();
     record->parentROI()->setROIMode(2);
     mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
@@ -373,7 +375,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          [&] {
              filter->nervePointDicRight().clear();
              controller()->mprView2->setCurrentTool(5);
-             extensions()->setMXTool(1003);
+             extensions()->tools().setMXTool(1003);
              panoramic()->setFocus();
          },
          [&] { return mouse(EventType::LeftMouseDown, panoramic(), centreOf(panoramic())); }, true,
@@ -383,7 +385,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
              return added;
          }},
         {"a click on nothing goes to the host",
-         [&] { extensions()->setMXTool(1001); transverse()->setFocus(); },
+         [&] { extensions()->tools().setMXTool(1001); transverse()->setFocus(); },
          [&] { return mouse(EventType::LeftMouseDown, transverse(), tc + QPointF(60, 0)); }, false, [] { return true; }},
         {"on the implant axis: to the host, after the built-guide check",
          [&] { placeImplant(); },
@@ -417,7 +419,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
 
 TEST_F(WorkspaceEvents, ADoubleClickOnThePanoramicViewExpandsOnlyWithoutCurve) {
     CPRController* c = controller();
-    extensions()->frameZoomMprView(c->mprView1);  // the panoramic column collapses
+    extensions()->splitViews().frameZoomMprView(c->mprView1);  // the panoramic column collapses
     mxtest::clock().drain();
     ASSERT_TRUE(c->verticalSplit->isSubviewCollapsed(c->horizontalSplit1));
     // With a curve of nodes: nothing.
@@ -437,12 +439,12 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     transverse()->setFocus();
     const QPointF tc = centreOf(transverse());
     // The nerve tool without a drag adds a point.
-    extensions()->setMXTool(1002);
+    extensions()->tools().setMXTool(1002);
     EXPECT_FALSE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
     EXPECT_TRUE(filter->nervePointDicLeft().contains(filter->ftspKey()));
     mx::cpr::NerveMarks(*filter).deleteCanal(true);
     // After a pan with the move tool: the vertical pan becomes a curve move, the origin is kept.
-    extensions()->setMXTool(1000);
+    extensions()->tools().setMXTool(1000);
     transverse()->setCurrentTool(1);
     transverse()->setOrigin(QPointF(7.0, 4.0));
     mx::cpr::NerveMarks(*filter).transverseDragged(QPointF(5, 5));

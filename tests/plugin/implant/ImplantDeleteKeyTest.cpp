@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
@@ -96,7 +97,7 @@ TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws)
 
             // A measurement the user drew beside the implant and selected: the key deletes it
             // without a question; the implant stays.
-            filter->cprExtensions()->setMXTool(1000);
+            filter->cprExtensions()->tools().setMXTool(1000);
             view->setCurrentTool(DCMToolLength);
             const QPointF from = axisOnView()->points()[0]->point() + QPointF(30, 0);
             implantfx::drawLine(view, from, from + QPointF(0, 20));
@@ -118,7 +119,7 @@ TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws)
             EXPECT_TRUE(implantAt(key));
             EXPECT_TRUE(axisOnView());
             EXPECT_TRUE(filter->undoManager()->registrations().empty());
-            filter->cprExtensions()->setMXTool(1001);
+            filter->cprExtensions()->tools().setMXTool(1001);
         }
         stop();
     }

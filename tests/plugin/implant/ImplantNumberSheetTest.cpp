@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGroupBox>
 
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "platform/NotificationCenter.h"
@@ -72,7 +73,7 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     // numbers nothing.
     const float implantPosition = current()->transverseSectionPosition();
     filter->curvedPath()->setTransverseSectionPosition(implantPosition < 0.5f ? 0.9f : 0.1f);
-    filter->cprExtensions()->setMXTool(1000);
+    filter->cprExtensions()->tools().setMXTool(1000);
     const QPointF middle(view->curDCM()->pwidth() / 2.0, view->curDCM()->pheight() / 2.0);
     implantfx::drawLine(view, middle, middle + QPointF(0, 20));
     const mx::CPRViewDataPtr point = filter->cprViewDataDic().value(filter->ftspKey());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRController.h"
 #include "host/plugins/HostInfo.h"
@@ -199,7 +200,7 @@ TEST_F(ImplantPlanning, OtherLinesStayMeasurements) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        filter->cprExtensions()->setMXTool(c.tool);
+        filter->cprExtensions()->tools().setMXTool(c.tool);
         const N3Vector from = N3VectorAdd(crest, N3VectorScalarMultiply(across, c.offset));
         drawAxis(from, N3VectorAdd(from, N3VectorMake(0, 0, -c.length)));
         ASSERT_NE(current(), nullptr);
@@ -208,7 +209,7 @@ TEST_F(ImplantPlanning, OtherLinesStayMeasurements) {
     }
     // With the implant drawn (beside the measurements), a second line with the implant tool is a
     // measurement of the section.
-    filter->cprExtensions()->setMXTool(1001);
+    filter->cprExtensions()->tools().setMXTool(1001);
     const N3Vector entry = crest;
     drawAxis(entry, N3VectorAdd(entry, N3VectorMake(0, 0, -12)));
     ASSERT_TRUE(current()->containsImplant());
@@ -373,7 +374,7 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     const double far = first->transverseSectionPosition() < 0.5f ? 0.5 : 0.45;
     filter->curvedPath()->setTransverseSectionPosition(float(far));
     const N3Vector c = filter->curvedPath()->bezierPath().vectorAtRelativePosition(far);
-    filter->cprExtensions()->setMXTool(1000);
+    filter->cprExtensions()->tools().setMXTool(1000);
     drawAxis(N3VectorAdd(c, N3VectorMake(0, 0, 3)), N3VectorAdd(c, N3VectorMake(0, 0, -3)));
     ASSERT_NE(current(), nullptr);
     ASSERT_FALSE(current()->containsImplant());

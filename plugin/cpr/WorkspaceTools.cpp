@@ -1,5 +1,7 @@
-// The plug-in tools of the curved-reformation window, the host tool of all its views and the MPR
-// views' cross lines.
+// cpr::Tools: the plug-in tools of the curved-reformation window, the host tool of all its views
+// and the MPR views' cross lines.
+#include "plugin/cpr/WorkspaceTools.h"
+
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
@@ -7,22 +9,25 @@
 #include "host/widgets/ButtonMatrix.h"
 #include "host/widgets/Toolbar.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspacePluginToolbar.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 
-namespace mx {
+namespace mx::cpr {
 
-void CPRControllerMXAdd::setMXTool(int tool) {
+Tools::Tools(CPRControllerMXAdd& extensions) : extensions_(extensions), controller_(extensions.controller()) {}
+
+void Tools::setMXTool(int tool) {
     currentMXTool_ = tool;
     if (tool == 1000) {
-        if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).didSetOsiriXTool();
+        if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).didSetOsiriXTool();
         return;
     }
     // The implant and nerve tools work on top of the host's length line and clicks.
-    if (pluginToolbar_ && pluginToolbar_->delegate()) mx_setToolIndex(5);
+    if (Toolbar* toolbar = extensions_.toolbar().pluginToolbar(); toolbar && toolbar->delegate()) mx_setToolIndex(5);
 }
 
-void CPRControllerMXAdd::mx_setToolIndex(int tool) {
+void Tools::mx_setToolIndex(int tool) {
     CPRController* controller = controller_.data();
     if (!controller) return;
     CPRStraightenedView* panoramic = controller->cprView ? controller->cprView->reformationView() : nullptr;
@@ -34,17 +39,17 @@ void CPRControllerMXAdd::mx_setToolIndex(int tool) {
         if (view) view->vrView()->setCurrentTool(tool);
 }
 
-void CPRControllerMXAdd::_mx_showAxis() {
+void Tools::_mx_showAxis() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
         if (view) view->setDisplayCrossLines(true);
     for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
         if (view) view->setNeedsDisplay(true);
-    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).toolBarUpdate();
+    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).toolBarUpdate();
 }
 
-void CPRControllerMXAdd::mx_toogleAxisVisibility(QObject* sender) {
+void Tools::mx_toogleAxisVisibility(QObject* sender) {
     (void)sender;
     CPRController* controller = controller_.data();
     if (!controller) return;
@@ -53,11 +58,11 @@ void CPRControllerMXAdd::mx_toogleAxisVisibility(QObject* sender) {
         if (view) view->setDisplayCrossLines(!view->displayCrossLines());
     for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
         if (view) view->setNeedsDisplay(true);
-    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).toolBarUpdate();
+    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).toolBarUpdate();
 }
 
-void CPRControllerMXAdd::selectToolsMatrixCellWithTag(int tag) {
+void Tools::selectToolsMatrixCellWithTag(int tag) {
     if (controller_ && controller_->toolsMatrix) controller_->toolsMatrix->selectCellWithTag(tag);
 }
 
-}  // namespace mx
+}  // namespace mx::cpr

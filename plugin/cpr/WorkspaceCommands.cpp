@@ -1,6 +1,8 @@
-// Commands on the views and the arch curve of the workspace: centring, resetting the MPR views and
-// their scales, the curve-height slider, reversing and tilting the curve, and the automatic curve's
-// entry.
+// cpr::Commands: commands on the views and the arch curve of the workspace: centring, resetting the
+// MPR views and their scales, the curve-height slider, the refresh after a curve change, deleting,
+// reversing and tilting the curve.
+#include "plugin/cpr/WorkspaceCommands.h"
+
 #include <QMainWindow>
 
 #include <cmath>
@@ -11,8 +13,10 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
 #include "host/imaging/N3BezierPath.h"
+#include "host/plugins/HostNotifications.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXLocalization.h"
@@ -21,10 +25,11 @@
 #include "plugin/cpr/CurveEditGuard.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 
-namespace mx {
+namespace mx::cpr {
 
 namespace {
 
@@ -35,7 +40,9 @@ const QString kSyncZoomLevelMPR = QStringLiteral("syncZoomLevelMPR");
 
 }  // namespace
 
-void CPRControllerMXAdd::centerViews() {
+Commands::Commands(CPRControllerMXAdd& extensions) : extensions_(extensions), controller_(extensions.controller()) {}
+
+void Commands::centerViews() {
     CPRController* controller = controller_.data();
     CPRMPRDCMView* view = controller ? controller->mprView2 : nullptr;
     if (!view) return;
@@ -81,7 +88,7 @@ void CPRControllerMXAdd::centerViews() {
     controller->setToolIndex(tool);
 }
 
-void CPRControllerMXAdd::mx_resetViews() {
+void Commands::mx_resetViews() {
     CPRController* controller = controller_.data();
     if (!controller || !controller->mprView1 || !controller->mprView2 || !controller->mprView3) return;
     CPRMPRDCMView* const views[3] = {controller->mprView1, controller->mprView2, controller->mprView3};
@@ -118,7 +125,7 @@ void CPRControllerMXAdd::mx_resetViews() {
     }
 }
 
-void CPRControllerMXAdd::resetMprViewsScales() {
+void Commands::resetMprViewsScales() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     if (controller->mprView1) controller->mprView1->setScaleValue(1.2f);
@@ -126,14 +133,36 @@ void CPRControllerMXAdd::resetMprViewsScales() {
     if (controller->mprView3) controller->mprView3->setScaleValue(1.2f);
 }
 
-void CPRControllerMXAdd::configureCPRViewSlider() {
-    if (cprViewContainerController_) cprViewContainerController_->configure();
+void Commands::configureCPRViewSlider() {
+    if (MXCPRViewContainerController* container = extensions_.splitViews().cprViewContainerController()) container->configure();
 }
 
-void CPRControllerMXAdd::invertCurvedPath() {
+void Commands::refresh() {
+    CPRController* controller = controller_.data();
+    if (!controller || !controller->curvedPath()) return;
+    if (controller->middleTransverseView) controller->middleTransverseView->setCurvedPath(*controller->curvedPath());
+    controller->CPRViewWillEditCurvedPath(controller->middleTransverseView);
+    controller->CPRViewDidEditCurvedPath(controller->middleTransverseView);
+}
+
+void Commands::mx_refresh() {
+    CPRController* controller = controller_.data();
+    if (!controller || !controller->curvedPath()) return;
+    CPRCurvedPathMXAdd(controller->curvedPath()).mx_changeNodes();
+    refresh();
+}
+
+void Commands::mx_deleteCurvedPath() {
+    CPRController* controller = controller_.data();
+    if (!controller || !controller->mprView3) return;
+    controller->mprView3->deleteCurrentCurvedPath();
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(OsirixDeletedCurvedPathNotification));
+}
+
+void Commands::invertCurvedPath() {
     CPRController* controller = controller_.data();
     if (!controller) return;
-    MXPluginHub* filter = hub();
+    MXPluginHub* filter = MXPluginHub::plugin();
     CPRStraightenedView* panoramic = controller->cprView ? controller->cprView->reformationView() : nullptr;
     const bool regions = panoramic && !panoramic->curRoiList().empty();
     if (filter && (!filter->transverseViewDataDic().isEmpty() || regions)) {
@@ -148,24 +177,24 @@ void CPRControllerMXAdd::invertCurvedPath() {
     nodesReverse();
 }
 
-void CPRControllerMXAdd::nodesReverse() {
+void Commands::nodesReverse() {
     CPRController* controller = controller_.data();
     if (!controller || !controller->curvedPath()) return;
     CPRCurvedPathMXAdd(controller->curvedPath()).nodesReverse();
     refresh();
 }
 
-void CPRControllerMXAdd::tiltDownCurvedPath() { tiltCurvedPath(kTiltStep); }
+void Commands::tiltDownCurvedPath() { tiltCurvedPath(kTiltStep); }
 
-void CPRControllerMXAdd::tiltUpCurvedPath() { tiltCurvedPath(-kTiltStep); }
+void Commands::tiltUpCurvedPath() { tiltCurvedPath(-kTiltStep); }
 
-void CPRControllerMXAdd::tiltCurvedPath(float angle) {
+void Commands::tiltCurvedPath(float angle) {
     CPRController* controller = controller_.data();
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
     if (!curve) return;
-    MXPluginHub* filter = hub();
+    MXPluginHub* filter = MXPluginHub::plugin();
     if (filter && MXRunServices::of(*filter).containsObjects()) {
-        cpr::CurveEditGuard(*filter, this).ask();
+        cpr::CurveEditGuard(*filter, &extensions_).ask();
         return;
     }
     N3BezierPath& path = curve->bezierPath();
@@ -181,4 +210,4 @@ void CPRControllerMXAdd::tiltCurvedPath(float angle) {
     refresh();
 }
 
-}  // namespace mx
+}  // namespace mx::cpr

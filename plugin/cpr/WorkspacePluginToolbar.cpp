@@ -1,6 +1,9 @@
-// The plug-in toolbar of the curved-reformation window: it replaces the host's toolbar, saves the
-// user's arrangement by itself, gets the default arrangement once per plug-in version, gets its
-// missing plug-in items back at the left at every start and loses the items that are not allowed.
+// cpr::PluginToolbar: the plug-in toolbar of the curved-reformation window: it replaces the host's
+// toolbar, saves the user's arrangement by itself, gets the default arrangement once per plug-in
+// version, gets its missing plug-in items back at the left at every start and loses the items that
+// are not allowed.
+#include "plugin/cpr/WorkspacePluginToolbar.h"
+
 #include <QMainWindow>
 
 #include <exception>
@@ -12,7 +15,7 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRControllerToolbarDelegate.h"
 
-namespace mx {
+namespace mx::cpr {
 
 namespace {
 
@@ -27,7 +30,11 @@ QString exceptionText(const std::exception& exception) { return QString::fromLoc
 
 }  // namespace
 
-void CPRControllerMXAdd::swapToolbars() {
+PluginToolbar::PluginToolbar(CPRController* controller) : controller_(controller) {}
+
+PluginToolbar::~PluginToolbar() = default;
+
+void PluginToolbar::swapToolbars() {
     CPRController* controller = controller_.data();
     QMainWindow* window = controller ? controller->window() : nullptr;
     if (!window) return;
@@ -52,7 +59,7 @@ void CPRControllerMXAdd::swapToolbars() {
     removeNotAllowedToolbarItems();
 }
 
-void CPRControllerMXAdd::loadPluginDefaultToolbarItem() {
+void PluginToolbar::loadPluginDefaultToolbarItem() {
     log(QStringLiteral("ToolbarCheck #2: _loadPluginDefaultToolbarItem"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
@@ -72,7 +79,7 @@ void CPRControllerMXAdd::loadPluginDefaultToolbarItem() {
     }
 }
 
-void CPRControllerMXAdd::loadPluginToolbarItems() {
+void PluginToolbar::loadPluginToolbarItems() {
     log(QStringLiteral("ToolbarCheck #3: _loadPluginToolbarItems"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
@@ -88,7 +95,7 @@ void CPRControllerMXAdd::loadPluginToolbarItems() {
     }
 }
 
-void CPRControllerMXAdd::removeNotAllowedToolbarItems() {
+void PluginToolbar::removeNotAllowedToolbarItems() {
     log(QStringLiteral("ToolbarCheck #4: _removeNotAllowedToolbarItems"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
@@ -104,7 +111,7 @@ void CPRControllerMXAdd::removeNotAllowedToolbarItems() {
     }
 }
 
-void CPRControllerMXAdd::toolbarRemoveAllItems() {
+void PluginToolbar::toolbarRemoveAllItems() {
     log(QStringLiteral("ToolbarCheck : _toolbarRemoveAllItems"));
     Toolbar* toolbar = pluginToolbar_.data();
     if (!toolbar) return;
@@ -123,9 +130,19 @@ void CPRControllerMXAdd::toolbarRemoveAllItems() {
     }
 }
 
-QStringList CPRControllerMXAdd::toolbarCurrentItemIdentifiers() const {
+QStringList PluginToolbar::toolbarCurrentItemIdentifiers() const {
     log(QStringLiteral("ToolbarCheck : _toolbarCurrentItemIdentifiers"));
     return pluginToolbar_ ? pluginToolbar_->itemIdentifiers() : QStringList();
 }
 
-}  // namespace mx
+void PluginToolbar::releaseToolbar() {
+    if (pluginToolbar_) pluginToolbar_->setDelegate(nullptr);
+    if (Toolbar* toolbar = pluginToolbar_.data()) {
+        if (auto* window = qobject_cast<QMainWindow*>(toolbar->parentWidget())) window->removeToolBar(toolbar);
+        toolbar->deleteLater();
+    }
+    pluginToolbar_.clear();
+    toolbarDelegate_.reset();
+}
+
+}  // namespace mx::cpr

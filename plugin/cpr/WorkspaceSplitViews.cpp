@@ -1,5 +1,7 @@
-// The planning arrangement of the window's panes, the divider constraint, the no-curve and curve
-// layouts and the frame zoom of one view with its return.
+// cpr::SplitViews: the planning arrangement of the window's panes, the divider constraint, the
+// no-curve and curve layouts and the frame zoom of one view with its return.
+#include "plugin/cpr/WorkspaceSplitViews.h"
+
 #include <QMainWindow>
 #include <QVBoxLayout>
 
@@ -16,10 +18,11 @@
 #include "plugin/cpr/MXCPRClusterView.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
+#include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 
-namespace mx {
+namespace mx::cpr {
 
 namespace {
 
@@ -28,13 +31,26 @@ double widthOf(const SplitView* split) { return split ? double(split->frameGeome
 
 }  // namespace
 
-void CPRControllerMXAdd::moveDivider(SplitView* split, double position, int index) {
+SplitViews::SplitViews(CPRControllerMXAdd& extensions) : extensions_(extensions), controller_(extensions.controller()) {}
+
+SplitViews::~SplitViews() = default;
+
+void SplitViews::reset() {
+    cprViewContainerController_.reset();
+    clusterView_.clear();
+    isFrameZoomed_ = isTVFrameZoomed_ = isCPRViewFrameZoomed_ = false;
+    transverseViewIsZooming_ = transverseViewIsZoomingWaitForChange_ = false;
+}
+
+MXCPRClusterView* SplitViews::clusterView() const { return clusterView_.data(); }
+
+void SplitViews::moveDivider(SplitView* split, double position, int index) {
     if (split && index < split->numberOfDividers()) split->setPositionOfDivider(position, index);
 }
 
 // ---- Arrangement ---------------------------------------------------------------------------------
 
-void CPRControllerMXAdd::reorderSplitViews() {
+void SplitViews::reorderSplitViews() {
     CPRController* controller = controller_.data();
     if (!controller || !controller->horizontalSplit1 || !controller->horizontalSplit2 || !controller->verticalSplit) return;
     // The panoramic view goes into the container beside its height slider.
@@ -79,7 +95,7 @@ void CPRControllerMXAdd::reorderSplitViews() {
     moveDivider(controller->horizontalSplit1, heightOf(controller->verticalSplit) / 2.0, 0);
 }
 
-double CPRControllerMXAdd::splitViewConstrainSplitPosition(SplitView* splitView, double proposed, int dividerIndex) {
+double SplitViews::splitViewConstrainSplitPosition(SplitView* splitView, double proposed, int dividerIndex) {
     CPRController* controller = controller_.data();
     if (!controller || dividerIndex != 0) return proposed;
     if (splitView == controller->verticalSplit) {
@@ -94,7 +110,7 @@ double CPRControllerMXAdd::splitViewConstrainSplitPosition(SplitView* splitView,
 
 // ---- Layouts -------------------------------------------------------------------------------------
 
-void CPRControllerMXAdd::_splitViewForNoCurvedPath() {
+void SplitViews::_splitViewForNoCurvedPath() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     if (isFrameZoomed_) expandSplitViews();
@@ -106,7 +122,7 @@ void CPRControllerMXAdd::_splitViewForNoCurvedPath() {
     isFrameZoomed_ = false;
 }
 
-void CPRControllerMXAdd::_splitViewForCurvedPath() {
+void SplitViews::_splitViewForCurvedPath() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     if (isFrameZoomed_) expandSplitViews();
@@ -118,25 +134,25 @@ void CPRControllerMXAdd::_splitViewForCurvedPath() {
     isFrameZoomed_ = false;
 }
 
-void CPRControllerMXAdd::splitViewForNoCurvedPath() {
+void SplitViews::splitViewForNoCurvedPath() {
     _splitViewForNoCurvedPath();
     setTVFrameZoomed(false);
 }
 
-void CPRControllerMXAdd::splitViewForCurvedPath() {
+void SplitViews::splitViewForCurvedPath() {
     _splitViewForCurvedPath();
     setTVFrameZoomed(false);
-    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
+    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
-void CPRControllerMXAdd::splitViewForCurvedPathCreationMode() {
+void SplitViews::splitViewForCurvedPathCreationMode() {
     CPRController* controller = controller_.data();
     if (!controller || isFrameZoomed_) return;
     CPRCurvedPath* curve = controller->curvedPath();
     if (curve && curve->nodeCount() > 2 && !controller->curvedPathCreationMode()) _splitViewForCurvedPath();
 }
 
-void CPRControllerMXAdd::defaultSplitView() {
+void SplitViews::defaultSplitView() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     CPRCurvedPath* curve = controller->curvedPath();
@@ -144,17 +160,17 @@ void CPRControllerMXAdd::defaultSplitView() {
         splitViewForCurvedPath();
     else
         splitViewForNoCurvedPath();
-    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).shouldOpenSRView();
+    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).shouldOpenSRView();
 }
 
 // ---- Frame zoom ----------------------------------------------------------------------------------
 
-void CPRControllerMXAdd::setTVFrameZoomed(bool zoomed) {
+void SplitViews::setTVFrameZoomed(bool zoomed) {
     isTVFrameZoomed_ = zoomed;
     if (MXCPRClusterView* cluster = clusterView_.data()) cluster->setMiddleEnlarged(zoomed);
 }
 
-void CPRControllerMXAdd::saveSplitPositions() {
+void SplitViews::saveSplitPositions() {
     CPRController* controller = controller_.data();
     if (!controller || !controller->verticalSplit || !controller->horizontalSplit1 || !controller->horizontalSplit2) return;
     // Where the views end: the right of mprView2, the bottoms of mprView2, mprView3 and mprView1 (a
@@ -165,7 +181,7 @@ void CPRControllerMXAdd::saveSplitPositions() {
                                               s2->positionOfDividerAtIndex(0), s2->positionOfDividerAtIndex(1)};
 }
 
-void CPRControllerMXAdd::expandSplitViews() {
+void SplitViews::expandSplitViews() {
     CPRController* controller = controller_.data();
     if (!controller || !isFrameZoomed_) return;
     if (mprSplitPosition_) {
@@ -177,12 +193,12 @@ void CPRControllerMXAdd::expandSplitViews() {
         moveDivider(s2, p[2], 0);
         moveDivider(s2, p[3], 1);
     }
-    resetMprViewsScales();
+    extensions_.commands().resetMprViewsScales();
     setTVFrameZoomed(false);
     isCPRViewFrameZoomed_ = false;
 }
 
-void CPRControllerMXAdd::frameZoomMprView(CPRMPRDCMView* view) {
+void SplitViews::frameZoomMprView(CPRMPRDCMView* view) {
     CPRController* controller = controller_.data();
     if (!controller || !view) return;
     if (isFrameZoomed_) {
@@ -217,7 +233,7 @@ void CPRControllerMXAdd::frameZoomMprView(CPRMPRDCMView* view) {
     view->updateViewMPR();
 }
 
-void CPRControllerMXAdd::frameZoomCprView() {
+void SplitViews::frameZoomCprView() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     if (isFrameZoomed_) {
@@ -237,10 +253,10 @@ void CPRControllerMXAdd::frameZoomCprView() {
         isCPRViewFrameZoomed_ = true;
     }
     isFrameZoomed_ = !isFrameZoomed_;
-    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
+    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
-void CPRControllerMXAdd::frameZoomForTransverseView(CPRTransverseView* view) {
+void SplitViews::frameZoomForTransverseView(CPRTransverseView* view) {
     CPRController* controller = controller_.data();
     if (!controller || !view || view != controller->middleTransverseView) return;
     SplitView* vs = controller->verticalSplit;
@@ -253,7 +269,7 @@ void CPRControllerMXAdd::frameZoomForTransverseView(CPRTransverseView* view) {
         moveDivider(vs, isTVFrameZoomed_ ? w - std::floor(h / 3.0) : std::floor(0.7 * w), 0);
     } else if (isTVFrameZoomed_) {
         _splitViewForCurvedPath();
-        resetMprViewsScales();
+        extensions_.commands().resetMprViewsScales();
     } else {
         if (s2) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(0), 0);
         if (s2 && s2->numberOfDividers() > 1) moveDivider(s2, s2->minPossiblePositionOfDividerAtIndex(1), 1);
@@ -261,18 +277,18 @@ void CPRControllerMXAdd::frameZoomForTransverseView(CPRTransverseView* view) {
     setTVFrameZoomed(!isTVFrameZoomed_);
     if (QMainWindow* window = controller->window())
         if (QWidget* focus = window->focusWidget()) focus->setFocus(Qt::OtherFocusReason);
-    if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
+    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
 }
 
-void CPRControllerMXAdd::frameZoomMiddleTransverseView() {
+void SplitViews::frameZoomMiddleTransverseView() {
     if (controller_) frameZoomForTransverseView(controller_->middleTransverseView);
 }
 
-void CPRControllerMXAdd::forceTransverseViewFrameZoomed() {
+void SplitViews::forceTransverseViewFrameZoomed() {
     if (!isTVFrameZoomed_) frameZoomMiddleTransverseView();
 }
 
-void CPRControllerMXAdd::setTransverseViewIsZooming(bool zooming) {
+void SplitViews::setTransverseViewIsZooming(bool zooming) {
     if (transverseViewIsZoomingWaitForChange_) return;
     transverseViewIsZoomingWaitForChange_ = true;
     std::weak_ptr<bool> alive = alive_;
@@ -283,4 +299,4 @@ void CPRControllerMXAdd::setTransverseViewIsZooming(bool zooming) {
     });
 }
 
-}  // namespace mx
+}  // namespace mx::cpr

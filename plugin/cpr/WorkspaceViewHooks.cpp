@@ -1,28 +1,29 @@
-// The window's hooks on its views: double clicks enlarge the clicked view (frame zoom); the wheel
-// does nothing on the panoramic view; drags on the transverse views go to the principal class; a
-// transverse view keeps the horizontal origin the user panned it to; a drag on the panoramic view
-// that reaches its left edge ends; and a node added to or moved on the window's curve keeps the
-// view depth of the curve's last node in mprView2, so the curve stays in one plane of that view.
+// cpr::ViewHooks: the window's hooks on its views: double clicks enlarge the clicked view (frame
+// zoom); the wheel does nothing on the panoramic view; drags on the transverse views go to the
+// principal class; a transverse view keeps the horizontal origin the user panned it to; a drag on
+// the panoramic view that reaches its left edge ends; and a node added to or moved on the window's
+// curve keeps the view depth of the curve's last node in mprView2, so the curve stays in one plane
+// of that view.
 //
 // The node hooks are class-wide on the host's curve; they act only on the curve of this window,
 // never on the curve of another host window.
-#include <QMainWindow>
+#include "plugin/cpr/WorkspaceViewHooks.h"
+
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
-#include "host/widgets/Toolbar.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/cpr/CPRControllerToolbarDelegate.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/services/MXPluginHub.h"
 
-namespace mx {
+namespace mx::cpr {
 
 namespace {
 
@@ -56,7 +57,15 @@ N3AffineTransform transformAtDepthOf(CPRMPRDCMView* view, N3Vector node) {
 
 }  // namespace
 
-void CPRControllerMXAdd::hookMprViewsMouseEvents() {
+ViewHooks::ViewHooks(CPRController* controller) : controller_(controller) {}
+
+void ViewHooks::reset() {
+    cprControllerForBlock_.clear();
+    aspectArray_.clear();
+    aspectArrayExists_ = false;
+}
+
+void ViewHooks::hookMprViewsMouseEvents() {
     CPRController* controller = controller_.data();
     if (!controller) return;
     if (!cprControllerForBlock_) cprControllerForBlock_ = controller;
@@ -82,7 +91,7 @@ void CPRControllerMXAdd::hookMprViewsMouseEvents() {
         event.reset();
         QPointer<CPRMPRDCMView> mpr = static_cast<CPRMPRDCMView*>(view);
         platform::Dispatch::mainAsync([extensions, mpr] {
-            if (CPRControllerMXAdd* x = extensions(); x && mpr) x->frameZoomMprView(mpr.data());
+            if (CPRControllerMXAdd* x = extensions(); x && mpr) x->splitViews().frameZoomMprView(mpr.data());
         });
     };
     keep(Hooks::before<DCMView::EventSignature>(static_cast<DCMView*>(controller->mprView2), "DCMView", "mouseDown:", mprDoubleClick),
@@ -102,7 +111,7 @@ void CPRControllerMXAdd::hookMprViewsMouseEvents() {
         event = plainMouseEvent(*event, event->type());
         QPointer<CPRTransverseView> transverse = static_cast<CPRTransverseView*>(view);
         platform::Dispatch::mainAsync([extensions, transverse] {
-            if (CPRControllerMXAdd* x = extensions(); x && transverse) x->frameZoomForTransverseView(transverse.data());
+            if (CPRControllerMXAdd* x = extensions(); x && transverse) x->splitViews().frameZoomForTransverseView(transverse.data());
         });
     };
     const auto dragReport = [](DCMView*, EventArgument& event) {
@@ -127,7 +136,7 @@ void CPRControllerMXAdd::hookMprViewsMouseEvents() {
         if (view->roiTool(view->getTool(*event)) && view->clickInROI(p)) return;
         event.reset();
         platform::Dispatch::mainAsync([extensions] {
-            if (CPRControllerMXAdd* x = extensions()) x->frameZoomCprView();
+            if (CPRControllerMXAdd* x = extensions()) x->splitViews().frameZoomCprView();
         });
     };
     keep(Hooks::before<DCMView::EventSignature>(static_cast<DCMView*>(panoramic), "DCMView", "mouseDown:", panoramicDoubleClick),
@@ -194,7 +203,7 @@ void CPRControllerMXAdd::hookMprViewsMouseEvents() {
          "*** Filter aspectsHook  : aspect 9 is nil");
 }
 
-void CPRControllerMXAdd::hookNodeMove() {
+void ViewHooks::hookNodeMove() {
     QPointer<CPRController> target = cprControllerForBlock_ ? cprControllerForBlock_ : controller_;
     nodeMoveAspect_ = Hooks::before<CPRCurvedPath, CPRCurvedPath::MoveControlTokenSignature>(
         "CPRCurvedPath", "moveControlToken:toPoint:transform:",
@@ -204,11 +213,11 @@ void CPRControllerMXAdd::hookNodeMove() {
         });
 }
 
-void CPRControllerMXAdd::removeHookNodeMove() {
+void ViewHooks::removeHookNodeMove() {
     if (nodeMoveAspect_) nodeMoveAspect_.remove();
 }
 
-void CPRControllerMXAdd::removeHooks() {
+void ViewHooks::removeHooks() {
     for (const HookToken& token : aspectArray_) token.remove();
     aspectArray_.clear();
     aspectArrayExists_ = false;
@@ -216,17 +225,4 @@ void CPRControllerMXAdd::removeHooks() {
     nodeMoveAspect_ = HookToken();
 }
 
-void CPRControllerMXAdd::pluginWillClose() {
-    // A pending automatic curve ends with the run (its wait window closes).
-    cancelComputeCurvedPath();
-    removeHooks();
-    if (pluginToolbar_) pluginToolbar_->setDelegate(nullptr);
-    if (Toolbar* toolbar = pluginToolbar_.data()) {
-        if (auto* window = qobject_cast<QMainWindow*>(toolbar->parentWidget())) window->removeToolBar(toolbar);
-        toolbar->deleteLater();
-    }
-    pluginToolbar_.clear();
-    toolbarDelegate_.reset();
-}
-
-}  // namespace mx
+}  // namespace mx::cpr

@@ -1,10 +1,13 @@
-// The automatic arch curve: the search on mprView2's axial image (MXAutoCurvedPath) run behind the
-// host's wait window, with its confirmation, re-centring retries, time limit and alerts.
+// cpr::AutoCurve: the automatic arch curve: the search on mprView2's axial image (MXAutoCurvedPath)
+// run behind the host's wait window, with its confirmation, re-centring retries, time limit and
+// alerts.
 //
 // One run at a time (one CPR window at a time). The run keeps the time of its first attempt: the
 // 4-s limit counts from there, across the re-centring retries (at most three; cpr::AutoCurveRun
 // holds these rules). The current curve and its plan are replaced only when a curve was found: a
 // run that ends without one leaves both as they were.
+#include "plugin/cpr/WorkspaceAutoCurve.h"
+
 #include <QPointer>
 
 #include <cmath>
@@ -22,12 +25,14 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceCommands.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/logic/AutoCurveRun.h"
 #include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 
-namespace mx {
+namespace mx::cpr {
 
 namespace {
 
@@ -62,22 +67,24 @@ void alertCenterViews() {
 
 }  // namespace
 
-void CPRControllerMXAdd::cancelComputeCurvedPath() {
+AutoCurve::AutoCurve(CPRControllerMXAdd& extensions) : extensions_(extensions), controller_(extensions.controller()) {}
+
+void AutoCurve::cancelComputeCurvedPath() {
     if (autoCurvedPathWait) autoCurvedPathWait->close();
     autoCurvedPathWait.reset();
     autoCurveRun = AutoCurveRun{};
 }
 
-void CPRControllerMXAdd::computeCurvedPath() {
+void AutoCurve::computeCurvedPath() {
     CPRController* controller = controller_.data();
-    if (!controller || isFrameZoomed_ || autoCurveRun.active) return;
+    if (!controller || extensions_.splitViews().isFrameZoomed() || autoCurveRun.active) return;
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         autoCurveRun = AutoCurveRun{};
         startComputeCurvedPath();
         return;
     }
-    MXPluginHub* filter = hub();
+    MXPluginHub* filter = MXPluginHub::plugin();
     const bool objects = filter && MXRunServices::of(*filter).containsObjects();
     platform::AlertSpec spec;
     spec.messageText = title();
@@ -102,25 +109,25 @@ void CPRControllerMXAdd::computeCurvedPath() {
             autoCurveRun = AutoCurveRun{};
             return;
         }
-        if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->startComputeCurvedPath();
+        if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->autoCurve().startComputeCurvedPath();
     });
 }
 
-void CPRControllerMXAdd::showCurvedPathWaitRendering() {
+void AutoCurve::showCurvedPathWaitRendering() {
     if (autoCurvedPathWait) return;
     autoCurvedPathWait = std::make_unique<WaitRendering>(MXLocalization::localizedString(QStringLiteral("Computing Curved Path...")));
     autoCurvedPathWait->showWindow(controller_ ? controller_->window() : nullptr);
 }
 
-void CPRControllerMXAdd::startComputeCurvedPath() {
+void AutoCurve::startComputeCurvedPath() {
     showCurvedPathWaitRendering();
     platform::log(QStringLiteral("Start Automatic Curved Path"));
     autoCurveRun.attempt(platform::Dispatch::now());
     _computeCurvedPath();
-    configureCPRViewSlider();
+    extensions_.commands().configureCPRViewSlider();
 }
 
-void CPRControllerMXAdd::_computeCurvedPath() {
+void AutoCurve::_computeCurvedPath() {
     CPRController* controller = controller_.data();
     CPRMPRDCMView* view = controller ? controller->mprView2 : nullptr;
     auto tooLate = [] { return autoCurveRun.tooLate(platform::Dispatch::now()); };
@@ -139,7 +146,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
             return;
         }
         ++autoCurveRun.recentrings;
-        centerViews();
+        extensions_.commands().centerViews();
         QPointer<CPRController> target = controller;
         std::weak_ptr<bool> alive = alive_;
         platform::Dispatch::after(kRetryDelay, [target, alive] {
@@ -148,7 +155,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
                 autoCurveRun = AutoCurveRun{};
                 return;
             }
-            if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->startComputeCurvedPath();
+            if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->autoCurve().startComputeCurvedPath();
         });
         return;
     }
@@ -188,7 +195,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     }
     platform::log(QStringLiteral("Start Auto Curved Path smooth"));
     // The curve and its plan give way to the new curve only now.
-    MXPluginHub* filter = hub();
+    MXPluginHub* filter = MXPluginHub::plugin();
     if (autoCurveRun.clearPlanOnSuccess && filter && MXRunServices::of(*filter).containsObjects()) MXRunServices::of(*filter).resetData();
     controller->CPRViewWillEditCurvedPath(view);
     AutoCurveRun::setNodes(*controller->curvedPath(), result.nodes, *pix);
@@ -202,7 +209,7 @@ void CPRControllerMXAdd::_computeCurvedPath() {
     stopComputeCurvedPath();
 }
 
-void CPRControllerMXAdd::stopComputeCurvedPath() {
+void AutoCurve::stopComputeCurvedPath() {
     if (autoCurvedPathWait) autoCurvedPathWait->close();
     autoCurvedPathWait.reset();
     autoCurveRun = AutoCurveRun{};
@@ -210,10 +217,10 @@ void CPRControllerMXAdd::stopComputeCurvedPath() {
     if (!controller) return;
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() <= 2) {
-        splitViewForNoCurvedPath();
+        extensions_.splitViews().splitViewForNoCurvedPath();
     } else {
-        splitViewForCurvedPath();
-        if (MXPluginHub* filter = hub()) MXRunServices::of(*filter).shouldOpenSRView();
+        extensions_.splitViews().splitViewForCurvedPath();
+        if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).shouldOpenSRView();
     }
     CPRView* cprView = controller->cprView;
     CPRStraightenedView* panoramic = cprView ? cprView->reformationView() : nullptr;
@@ -224,4 +231,4 @@ void CPRControllerMXAdd::stopComputeCurvedPath() {
     }
 }
 
-}  // namespace mx
+}  // namespace mx::cpr

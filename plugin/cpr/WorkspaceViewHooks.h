@@ -1,0 +1,45 @@
+#pragma once
+// cpr::ViewHooks: the hooks of the curved-reformation workspace on its views (they were part of
+// CPRControllerMXAdd): double clicks enlarge the clicked view (frame zoom); the wheel does nothing
+// on the panoramic view; drags on the transverse views go to the principal class; a transverse view
+// keeps the horizontal origin the user panned it to; a drag on the panoramic view that reaches its
+// left edge ends; and a node added to or moved on the window's curve keeps the view depth of the
+// curve's last node in mprView2. Held by the window's extensions: CPRControllerMXAdd::hooks().
+//
+// Main thread only.
+#include <QPointer>
+
+#include <vector>
+
+#include "host/cpr/CPRController.h"
+#include "platform/Hooks.h"
+
+namespace mx {
+
+namespace cpr {
+
+class ViewHooks {
+public:
+    explicit ViewHooks(CPRController* controller);
+
+    // The state of a new run: no hooks, no controller for the hooks' blocks.
+    void reset();
+
+    void hookMprViewsMouseEvents();
+    void hookNodeMove();
+    void removeHookNodeMove();
+    void removeHooks();
+    const std::vector<platform::HookToken>& hookTokens() const { return aspectArray_; }
+    CPRController* cprControllerForBlock() const { return cprControllerForBlock_.data(); }
+
+private:
+    QPointer<CPRController> controller_;
+
+    QPointer<CPRController> cprControllerForBlock_;
+    std::vector<platform::HookToken> aspectArray_;
+    bool aspectArrayExists_ = false;
+    platform::HookToken nodeMoveAspect_;
+};
+
+}  // namespace cpr
+}  // namespace mx
