@@ -119,7 +119,7 @@ void hub::HostHooks::aspectHookCPRStraigthenedView() {
         static_cast<DCMView*>(filter_.cprView_->reformationView()), "DCMView", "mouseDown:",
         [](DCMView*, const std::optional<platform::Event>&) {
             platform::Dispatch::mainAsync([] {
-                if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->render3DTspPlane();
+                if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->view3DServices().render3DTspPlane();
             });
         });
     if (token) aspectArray_.push_back(token);
@@ -189,7 +189,7 @@ void hub::HostHooks::addNotificationsObservers() {
         {QString::fromLatin1(NSWindowDidBecomeKeyNotification),
          [this](const platform::Notification& n) { NSWindowDidBecomeKeyNotificationObserver(n); }},
         {QString::fromLatin1(NSUndoManagerCheckpointNotificationName),
-         [&filter](const platform::Notification& n) { filter.undoManagerCheckpointNotificationObserver(n); }},
+         [&filter](const platform::Notification& n) { filter.menu().undoManagerCheckpointNotificationObserver(n); }},
         {QString::fromLatin1(NSWindowWillCloseNotification),
          [&filter](const platform::Notification& n) { filter.run().windowWillCloseNotificationObserver(n); }},
         {QString::fromLatin1(HostWillSaveScreenshotsNotification),
@@ -314,7 +314,7 @@ void hub::HostHooks::curvedPathCreationModeDidChange() {
         panoramic->update();
         panoramic->repaint();
     });
-    filter_.shouldOpenSRView();
+    filter_.view3DWindow().shouldOpenSRView();
 }
 
 void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
@@ -326,7 +326,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         filter_.cprExtensions_->splitViewForNoCurvedPath();
     }
     const bool hadRecords = !filter_.transverseViewDataDic_.isEmpty();
-    filter_.resetData();
+    filter_.archPositions().resetData();
     filter_.planArchive_.resetArchivedPluginObjects();
     if (hadRecords) {
         platform::AlertSpec spec;
