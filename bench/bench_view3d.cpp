@@ -149,7 +149,7 @@ Run& run() {
 
 SRView* shownView() {
     Run& r = run();
-    if (!r.filter->getSRView()) r.filter->openSRViewer();
+    if (!r.filter->getSRView()) r.filter->view3DWindow().openSRViewer();
     SRView* view = r.filter->getSRView();
     if (!view) return nullptr;
     r.filter->srController()->showWindow();
@@ -172,7 +172,7 @@ void BM_Open3DWindow(benchmark::State& state) {
         state.PauseTiming();
         r.close3DWindow();
         state.ResumeTiming();
-        r.filter->openSRViewer();
+        r.filter->view3DWindow().openSRViewer();
         benchmark::DoNotOptimize(r.filter->getSRView());
     }
     SRView* view = r.filter->getSRView();
@@ -236,7 +236,7 @@ void BM_RebuildImplant(benchmark::State& state) {
     Run& r = run();
     SRView* view = r.filter ? r.filter->getSRView() : nullptr;
     if (!view) {
-        if (r.filter) r.filter->openSRViewer();
+        if (r.filter) r.filter->view3DWindow().openSRViewer();
         view = r.filter ? r.filter->getSRView() : nullptr;
     }
     if (!view) {
@@ -360,7 +360,7 @@ struct PickBone {
         if (!r.filter) return;
         r.close3DWindow();
         auto start = Clock::now();
-        r.filter->openSRViewer();
+        r.filter->view3DWindow().openSRViewer();
         openMs = ms(start, Clock::now());
         start = Clock::now();
         view = r.filter->getSRView();

@@ -37,6 +37,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
+#include "plugin/hub/Alerts.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
@@ -77,7 +78,7 @@ void hub::ArchPositions::setCurrentCurvedPathPosition(qint64 position) {
     filter_.planArchive().forgetStoredPlan();
     filter_.currentCurvedPathPosition_ = position;
     unarchiveCurvedPathForCurvedPathPosition(position);
-    filter_.render3DNerves();
+    filter_.view3DServices().render3DNerves();
     filter_.planArchive().removeDepreciatedPaths();
 }
 
@@ -179,7 +180,7 @@ void hub::ArchPositions::restoredCurveNotPlanar() {
     if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(filter_.cprController_.data()) &&
         panoramicCurve(filter_.cprController_.data())->isPlaneMeasurable())
         return;  // fixed: the plan stays as it is
-    const qint64 answer = filter_.alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
+    const qint64 answer = hub::Alerts::alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
                                                    QStringLiteral("The restored plan lies on a Panoramic Curve that is not planar. Clear the "
                                                                   "plan from the workspace? The stored plan is kept until you make a new one."),
                                                    QStringLiteral("Keep"), QStringLiteral("Clear"));
@@ -233,7 +234,7 @@ bool hub::ArchPositions::isCurvedPathAPlaneCurve() {
 
 bool hub::ArchPositions::alertShouldFixCurvedPathNotPlanar(bool notPlanar) {
     (void)notPlanar;
-    return filter_.alertWithLocalizedTitle(
+    return hub::Alerts::alertWithLocalizedTitle(
                QStringLiteral("Panoramic Curve error"),
                QStringLiteral("The Panoramic Curve is not planar. Fix the curve to enable plugin features, or draw a new Panoramic Curve."),
                QStringLiteral("Fix"), QStringLiteral("Ok")) == platform::AlertFirstButton;
@@ -284,11 +285,5 @@ CPRStraightenedView* hub::ArchPositions::panoramicReformationView() const {
     CPRView* view = filter_.cprView_ ? filter_.cprView_.data() : (filter_.cprController_ ? filter_.cprController_->cprView : nullptr);
     return view ? view->reformationView() : nullptr;
 }
-
-// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
-
-void MaxillonPluginFilter::setCurrentCurvedPathPosition(qint64 position) { archPositions_.setCurrentCurvedPathPosition(position); }
-bool MaxillonPluginFilter::isCurvedPathAPlaneCurve() { return archPositions_.isCurvedPathAPlaneCurve(); }
-void MaxillonPluginFilter::resetData() { archPositions_.resetData(); }
 
 }  // namespace mx

@@ -122,7 +122,7 @@ void hub::HostHooks::aspectHookCPRStraigthenedView() {
         static_cast<DCMView*>(filter_.cprView_->reformationView()), "DCMView", "mouseDown:",
         [](DCMView*, const std::optional<platform::Event>&) {
             platform::Dispatch::mainAsync([] {
-                if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->render3DTspPlane();
+                if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->view3DServices().render3DTspPlane();
             });
         });
     if (token) aspectArray_.push_back(token);
@@ -192,7 +192,7 @@ void hub::HostHooks::addNotificationsObservers() {
         {QString::fromLatin1(NSWindowDidBecomeKeyNotification),
          [this](const platform::Notification& n) { NSWindowDidBecomeKeyNotificationObserver(n); }},
         {QString::fromLatin1(NSUndoManagerCheckpointNotificationName),
-         [&filter](const platform::Notification& n) { filter.undoManagerCheckpointNotificationObserver(n); }},
+         [&filter](const platform::Notification& n) { filter.menu().undoManagerCheckpointNotificationObserver(n); }},
         {QString::fromLatin1(NSWindowWillCloseNotification),
          [&filter](const platform::Notification& n) { filter.run().windowWillCloseNotificationObserver(n); }},
         {QString::fromLatin1(HostWillSaveScreenshotsNotification),
@@ -317,7 +317,7 @@ void hub::HostHooks::curvedPathCreationModeDidChange() {
         panoramic->update();
         panoramic->repaint();
     });
-    filter_.shouldOpenSRView();
+    filter_.view3DWindow().shouldOpenSRView();
 }
 
 void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
@@ -329,7 +329,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
     }
     const bool hadRecords = !filter_.transverseViewDataDic_.isEmpty();
-    filter_.resetData();
+    filter_.archPositions().resetData();
     filter_.planArchive_.resetArchivedPluginObjects();
     if (hadRecords) {
         platform::AlertSpec spec;

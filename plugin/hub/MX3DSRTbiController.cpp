@@ -29,7 +29,7 @@ QWidget* MX3DSRTbiController::view() {
 }
 
 void MX3DSRTbiController::openSRViewer() {
-    if (MaxillonPluginFilter* filter = MaxillonPluginFilter::plugin()) filter->openSRViewer();
+    if (MaxillonPluginFilter* filter = MaxillonPluginFilter::plugin()) filter->view3DWindow().openSRViewer();
 }
 
 }  // namespace mx

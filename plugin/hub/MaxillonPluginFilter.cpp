@@ -1,7 +1,5 @@
-#include "plugin/cpr/ImageExportHolder.h"
-#include "plugin/services/MXImplantServices.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/ImplantEntries.h"
+#include "plugin/hub/Alerts.h"
 #include "plugin/services/MXGlobals.h"
 
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
@@ -58,7 +56,6 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantFollowing.h"
-#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -120,6 +117,8 @@ void MaxillonPluginFilter::checkExecutableName() {
     isOsiriX_ = name != QLatin1String("Horos");
 }
 
+bool MaxillonPluginFilter::handleEvent(const platform::Event& event, QObject* viewer) { return workspaceInput_.handleEvent(event, viewer); }
+
 QString MaxillonPluginFilter::feedbackDisplayName() const { return QStringLiteral("Maxillon"); }
 QString MaxillonPluginFilter::feedbackDisplayVersion() const { return pluginVersion_; }
 
@@ -133,7 +132,7 @@ bool gCatalogueLoaded = false;
 void MaxillonPluginFilter::initPlugin() {
     checkExecutableName();
     if (isOsiriX_ != MXPluginRequiresOsiriX) {
-        alertHoros();
+        hub::Alerts::alertHoros();
         logError(QStringLiteral("Can't init plugin : wrong executable name"));
         return;
     }
@@ -144,7 +143,7 @@ void MaxillonPluginFilter::initPlugin() {
                                          &catalogueError);
     if (!gCatalogueLoaded) {
         logError(QStringLiteral("Can't init plugin : implant catalogue not loaded : %1").arg(catalogueError));
-        alertWithLocalizedTitle(QStringLiteral("Implant Catalogue"),
+        hub::Alerts::alertWithLocalizedTitle(QStringLiteral("Implant Catalogue"),
                                  QStringLiteral("The implant catalogue of Maxillon is missing or damaged. Please reinstall the plugin."));
         return;
     }
@@ -219,7 +218,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
         if (!controllerCurve || controllerCurve->nodeCount() == 0) {
             shouldOpenSRViewAfterCurvedPathEdit_ = true;
         } else if (MXUserDefaults::openSRViewAtPluginStart()) {
-            openSRViewer();
+            view3DWindow_.openSRViewer();
         } else {
             view3DWindow_.loadSRViewer();
         }
@@ -231,124 +230,9 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     updates().checkAtStart();
     // The undo history of the run; the menu's Undo and Redo items show it.
     undoManager_ = std::make_unique<MXUndoManager>();
-    configureUndoMenuItems();
+    menu_.configureUndoMenuItems();
     return 0;
 }
-
-// ---- Hub services ------------------------------------------------------------------------------
-
-void MaxillonPluginFilter::message(const QString& text, float value, int integer) {
-    // The message is plain text; only the suffix is formatted.
-    platform::AlertSpec spec;
-    spec.messageText = QStringLiteral("Info");
-    spec.informativeText = text + QString::asprintf(" float:%0.3f integer:%i", double(value), integer);
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    platform::Alert::runModal(spec);
-}
-
-void MaxillonPluginFilter::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) {
-    isRestoringTVD_ = true;
-    // The section records and marks only: nerves and radii are not part of an implant snapshot.
-    archPositions_.deleteAllTransverseAndCPRViewData();
-    transverseViewDataDic_ = records;
-    // The volumes were put back with the records they belonged to; the snapshot's copies of their
-    // regions burn nothing.
-    for (const TransverseViewDataPtr& record : std::as_const(transverseViewDataDic_))
-        if (record) record->setROIVolume(nullptr);
-    transverseViewData_ = transverseViewDataDic_.value(ftspKey_);
-    MXImplantServices::shared()->cprViewRoiRefresh(*this);
-    MXImplantServices::shared()->loadROIfromDIC(*this);
-    // The panel, when there is one, selects the key and gives the filter the key it shows.
-    setSelectedFtspKey(key);
-    implant::Selection::shared().select(key);
-    isRestoringTVD_ = false;
-}
-
-void MaxillonPluginFilter::showImplantInformationPanel() {
-    if (!implantInfoWindowController_) implantInfoWindowController_ = MXImplantInfoWindowController::initWIthPlugin(this);
-    if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
-    toolBarUpdate();
-    implantInfoWindowController_->setSelectedFtspKey(ftspKey_);
-}
-
-// ---- Alerts of the hub -------------------------------------------------------------------------
-
-void MaxillonPluginFilter::alertWithLocalizedTitle(const QString& title, const QString& text) {
-    MXAlert::alertWithLocalizedTitle(title, text);
-}
-
-qint64 MaxillonPluginFilter::alertWithLocalizedTitle(const QString& title, const QString& text, const QString& firstButtonTitle,
-                                                      const QString& secondButtonTittle) {
-    return MXAlert::alertWithLocalizedTitle(title, text, firstButtonTitle, secondButtonTittle);
-}
-
-void MaxillonPluginFilter::alertPluginUpdateAvailable(const QString& version) {
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("New Version Available"));
-    spec.informativeText = L(QStringLiteral("A new version of Maxillon is available: version ")) + version + QStringLiteral(".");
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    platform::Alert::runModal(spec);
-}
-
-void MaxillonPluginFilter::alertPluginIsUpToDate() {
-    MXAlert::alertWithLocalizedTitle(QStringLiteral("No Update Available"), QStringLiteral("Maxillon is up to date."));
-}
-
-void MaxillonPluginFilter::alertPluginUpdateError() {
-    MXAlert::alertWithLocalizedTitle(QStringLiteral("Unable to Check for Update"),
-                                      QStringLiteral("An error occured while checking for update. Please check your internet "
-                                                     "connection, or try again later."));
-}
-
-void MaxillonPluginFilter::alertHoros() {
-    alertWithLocalizedTitle(QStringLiteral("Maxillon for OsiriX"),
-                             QStringLiteral("This version of Maxillon is not compatible with Horos. Please uninstall the plugin "
-                                            "and install Maxillon for Horos instead."));
-}
-
-void MaxillonPluginFilter::alertSRControllerShouldOpen() {
-    if (alertWithLocalizedTitle(QStringLiteral("No 3D View"), QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"),
-                                 QStringLiteral("Yes"), QStringLiteral("No")) == platform::AlertFirstButton)
-        openSRViewer();
-}
-
-void MaxillonPluginFilter::alertChangePixDataError(const QString& reason) {
-    const QString text = QStringLiteral("Slice interval can't be fixed. Distortion in 3D representations and in measurements still remain.");
-    if (reason.isEmpty()) {
-        alertWithLocalizedTitle(QStringLiteral("Error"), text);
-        return;
-    }
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("Error"));
-    spec.informativeText = L(text) + QStringLiteral("\n\n") + reason;
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    platform::Alert::runModal(spec);
-}
-
-void MaxillonPluginFilter::alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
-    implant::Entries(*this).askDeleteImplant(tspKey, std::move(whenConfirmed));
-}
-
-// ---- Plan queries --------------------------------------------------------------------------------
-
-bool MaxillonPluginFilter::containsObjects() {
-    return !transverseViewDataDic_.isEmpty() || !nervePointDicLeft_.isEmpty() || !nervePointDicRight_.isEmpty();
-}
-
-bool MaxillonPluginFilter::containsImplantIncludeDiscard(bool includeDiscarded) {
-    if (!containsObjects()) return false;
-    for (auto it = transverseViewDataDic_.cbegin(); it != transverseViewDataDic_.cend(); ++it) {
-        const TransverseViewDataPtr& record = it.value();
-        if (record && record->containsImplant() && (includeDiscarded || !record->discardFromDrillguide())) return true;
-    }
-    return false;
-}
-
-bool MaxillonPluginFilter::containsImplant() { return containsImplantIncludeDiscard(true); }
-
-bool MaxillonPluginFilter::containsImplantExcludedDiscard() { return containsImplantIncludeDiscard(false); }
-
-void MaxillonPluginFilter::launchImageExportWindow() { cpr::ImageExportHolder::launch(*this); }
 
 }  // namespace mx
 

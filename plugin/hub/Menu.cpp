@@ -34,6 +34,8 @@
 #include "plugin/cpr/WorkspaceAutoCurve.h"
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/hub/Alerts.h"
+#include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/services/MXCommands.h"
@@ -195,12 +197,12 @@ const MenuRow kMenuTable[] = {
 using Command = void (*)(MaxillonPluginFilter&);
 const QMap<QString, Command>& filterCommands() {
     static const QMap<QString, Command> commands = {
-        {"showImplantInformationPanel", [](MaxillonPluginFilter& filter) { filter.showImplantInformationPanel(); }},
-        {"openSRViewer", [](MaxillonPluginFilter& filter) { filter.openSRViewer(); }},
-        {"launchImageExportWindow", [](MaxillonPluginFilter& filter) { filter.launchImageExportWindow(); }},
+        {"showImplantInformationPanel", [](MaxillonPluginFilter& filter) { filter.implantPanel().showImplantInformationPanel(); }},
+        {"openSRViewer", [](MaxillonPluginFilter& filter) { filter.view3DWindow().openSRViewer(); }},
+        {"launchImageExportWindow", [](MaxillonPluginFilter& filter) { cpr::ImageExportHolder::launch(filter); }},
         {"_addBlankCT", [](MaxillonPluginFilter& filter) { filter.appWindows().addBlankCT(); }},
         {"_openPreferencesWindow", [](MaxillonPluginFilter& filter) { filter.appWindows().openPreferencesWindow(); }},
-        {"_checkForUpdates", [](MaxillonPluginFilter& filter) { filter.checkForUpdates(); }},
+        {"_checkForUpdates", [](MaxillonPluginFilter& filter) { filter.updates().checkNow(); }},
         {"openHelpUrl", [](MaxillonPluginFilter&) { hub::AppWindows::openHelpUrl(); }},
         {"sendBugReportMail", [](MaxillonPluginFilter&) { hub::AppWindows::sendBugReportMail(); }},
         {"_openAboutWindow", [](MaxillonPluginFilter& filter) { filter.appWindows().openAboutWindow(); }},
@@ -357,7 +359,7 @@ void hub::Menu::performMenuItem(QAction* entry) {
 bool hub::Menu::menuCommandHas3DWindow() {
     if (filter_.srController_ && filter_.srController_->view()) return true;
     // The command is not carried out, also when the user opens the 3D window now.
-    filter_.alertSRControllerShouldOpen();
+    hub::Alerts(filter_).alertSRControllerShouldOpen();
     return false;
 }
 
@@ -560,15 +562,5 @@ void hub::Menu::configureMaximizeViewMenuItems() {
         if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->menu().configureMaximizeViewMenuItemsNow();
     });
 }
-
-// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
-
-void MaxillonPluginFilter::configureMenuItems() { menu_.configureMenuItems(); }
-void MaxillonPluginFilter::configureMaximizeViewMenuItems() { menu_.configureMaximizeViewMenuItems(); }
-void MaxillonPluginFilter::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
-    menu_.undoManagerCheckpointNotificationObserver(notification);
-}
-void MaxillonPluginFilter::undo() { menu_.undo(); }
-void MaxillonPluginFilter::redo() { menu_.redo(); }
 
 }  // namespace mx

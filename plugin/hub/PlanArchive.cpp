@@ -574,15 +574,6 @@ void hub::PlanArchive::alertValuesOutsideTheirRange(const QList<std::pair<QStrin
                                         {records.join(QStringLiteral("; "))}));
 }
 
-// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
-
-bool MaxillonPluginFilter::archivePluginObjects() { return planArchive_.archivePluginObjects(); }
-void MaxillonPluginFilter::archivePluginObjectsAfterDelay() { planArchive_.archivePluginObjectsAfterDelay(); }
-void MaxillonPluginFilter::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
-    planArchive_.unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
-}
-void MaxillonPluginFilter::srViewWillClose() { planArchive_.srViewWillClose(); }
-
 // ---- The run ---------------------------------------------------------------------------------------
 
 void hub::PlanArchive::runWillStart() {

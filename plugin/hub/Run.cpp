@@ -10,6 +10,7 @@
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/hub/Run.h"
 
+#include "plugin/hub/Alerts.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXGlobals.h"
@@ -100,7 +101,7 @@ void hub::Run::checkPixInterval() {
     if (platform::Alert::runModal(spec).response != platform::AlertFirstButton) return;
     QString failure;
     if (!changePixData(&failure)) {
-        filter_.alertChangePixDataError(failure);
+        hub::Alerts::alertChangePixDataError(failure);
         platform::logError(QStringLiteral("_changePixData error"));
     }
 }
@@ -277,11 +278,11 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     // view.
     if (filter_.srController_ && filter_.srController_->window() && notification.objectAddress() == static_cast<const void*>(filter_.srController_->window())) {
         // Its 3D side of the plan is kept (when the view's own closing did not keep it already).
-        filter_.srViewWillClose();
+        filter_.planArchive().srViewWillClose();
         filter_.srController_.clear();
         filter_.planArchive_.srViewGone();
         // The 3D items go off with the window.
-        filter_.configureMenuItems();
+        filter_.menu().configureMenuItems();
         return;
     }
     CPRController* controller = filter_.cprController_.data();
@@ -357,7 +358,7 @@ void hub::Run::releaseRunState() {
     filter_.toolbar_.releaseToolbarItemControllers();
     filter_.undoManager_.reset();
     filter_.cprExtensions_.reset();
-    filter_.implantInfoWindowController_.reset();
+    filter_.implantPanel_.releasePanel();
     filter_.transverseView_.clear();
     filter_.cprView_.clear();
     filter_.transverseViewDataDic_.clear();

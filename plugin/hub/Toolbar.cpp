@@ -20,6 +20,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/cpr/MXAutoCurvedPathTbiController.h"
 #include "plugin/cpr/MXCPRBarTools.h"
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
@@ -97,15 +98,15 @@ QAction* hub::Toolbar::toolbarItemForItemIdentifier(const QString& identifier, Q
 QAction* hub::Toolbar::cprToolbarItem(const QString& identifier) {
     using hub::LK;
     if (identifier == QLatin1String("ImplantInfo")) {
-        const bool shown = filter_.implantInfoWindowController_ && filter_.implantInfoWindowController_->window() &&
-                           filter_.implantInfoWindowController_->window()->isVisible();
+        const bool shown = filter_.implantPanel().implantInfoWindowController() && filter_.implantPanel().implantInfoWindowController()->window() &&
+                           filter_.implantPanel().implantInfoWindowController()->window()->isVisible();
         const QString label = LK(QStringLiteral("IMPLANT_INFO_TOOLBARITEM"), QStringLiteral("Implant Info"));
         QAction* item = imageItem(label, label, bundleImage(shown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled")));
         if (!item) {
             log(QStringLiteral("ToolbarCheck : ***** toolbarItem is nil !!!!!"));
             return nullptr;
         }
-        QObject::connect(item, &QAction::triggered, item, [this] { filter_.toogleImplantInformationPanel(); });
+        QObject::connect(item, &QAction::triggered, item, [this] { filter_.implantPanel().toogleImplantInformationPanel(); });
         return item;
     }
     if (identifier == QLatin1String("Reset.pdf")) {
@@ -115,7 +116,7 @@ QAction* hub::Toolbar::cprToolbarItem(const QString& identifier) {
     }
     if (identifier == QLatin1String("MXJpegExport")) {
         QAction* item = imageItem(QStringLiteral("JPEG"), QStringLiteral("JPEG"), bundleImage(QStringLiteral("Export")));
-        QObject::connect(item, &QAction::triggered, item, [this] { filter_.launchImageExportWindow(); });
+        QObject::connect(item, &QAction::triggered, item, [this] { cpr::ImageExportHolder::launch(filter_); });
         return item;
     }
     if (identifier == QLatin1String("MXCurvedPath")) {
@@ -183,8 +184,8 @@ QAction* hub::Toolbar::srToolbarItem(const QString& identifier) {
 void hub::Toolbar::toolBarUpdate() { toolBarUpdateShouldDisable(false); }
 
 void hub::Toolbar::toolBarUpdateShouldDisable(bool disable) {
-    const bool panelShown = filter_.implantInfoWindowController_ && filter_.implantInfoWindowController_->window() &&
-                            filter_.implantInfoWindowController_->window()->isVisible() && !disable;
+    const bool panelShown = filter_.implantPanel().implantInfoWindowController() && filter_.implantPanel().implantInfoWindowController()->window() &&
+                            filter_.implantPanel().implantInfoWindowController()->window()->isVisible() && !disable;
     implantInfoToolbarImageName_ = panelShown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled");
     CPRControllerMXAdd* extensions = filter_.cprExtensions_.get();
     ::Toolbar* toolbar = extensions ? extensions->toolbar().pluginToolbar() : nullptr;
@@ -214,13 +215,10 @@ void hub::Toolbar::releaseToolbarItemControllers() {
     srTbiController_.reset();
 }
 
-// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
+// ---- The host's toolbar entry of the principal class -------------------------------------------------
 
 QAction* MaxillonPluginFilter::toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) {
     return toolbar_.toolbarItemForItemIdentifier(identifier, viewer);
 }
-void MaxillonPluginFilter::toolBarUpdate() { toolbar_.toolBarUpdate(); }
-void MaxillonPluginFilter::toolBarUpdateShouldDisable(bool disable) { toolbar_.toolBarUpdateShouldDisable(disable); }
-void MaxillonPluginFilter::didSetOsiriXTool() { toolbar_.didSetOsiriXTool(); }
 
 }  // namespace mx

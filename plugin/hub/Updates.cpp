@@ -23,6 +23,7 @@
 #include "platform/Network.h"
 #include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
+#include "plugin/hub/Alerts.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 
 namespace mx::hub {
@@ -149,7 +150,7 @@ void Updates::checkAtStart() const {
     const QString running = pluginVersion_;
     requestLatestVersionAsync(running, [running, key](const VersionAnswer& answer) {
         if (!answer.latest || answer.error != 0) return;
-        MaxillonPluginFilter::alertPluginUpdateAvailable(*answer.latest);
+        hub::Alerts::alertPluginUpdateAvailable(*answer.latest);
         platform::UserDefaults::standard().setString(running, key);
     });
 }
@@ -157,11 +158,11 @@ void Updates::checkAtStart() const {
 void Updates::checkNow() const {
     requestLatestVersionAsync(pluginVersion_, [](const VersionAnswer& answer) {
         if (answer.error != 0)
-            MaxillonPluginFilter::alertPluginUpdateError();
+            hub::Alerts::alertPluginUpdateError();
         else if (answer.latest)
-            MaxillonPluginFilter::alertPluginUpdateAvailable(*answer.latest);
+            hub::Alerts::alertPluginUpdateAvailable(*answer.latest);
         else
-            MaxillonPluginFilter::alertPluginIsUpToDate();
+            hub::Alerts::alertPluginIsUpToDate();
     });
 }
 

@@ -1,5 +1,7 @@
-// The principal class's side of MXView3DServices: what the curved-reformation extensions and the
-// implant planning ask of the run's 3D view, forwarded to it (nothing without a 3D window).
+// hub::View3DServices: the run's 3D view services, forwarded to the 3D view (nothing without a 3D
+// window).
+#include "plugin/hub/View3DServices.h"
+
 #include <QList>
 #include <QPointF>
 
@@ -12,46 +14,56 @@
 #include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SectionCuts.h"
 
-namespace mx {
+namespace mx::hub {
 
 // ---- Implant actors ----------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red,
+void View3DServices::renderImplantActors(const QString& key, const double p0[3], const double p1[3], double radius, float red,
                                                float green, float blue) {
-    if (SRView* view = getSRView()) view3d::PlanActors(view).renderImplantActorsFrom3DPoint(p0, p1, radius, red, green, blue, key);
+    if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).renderImplantActorsFrom3DPoint(p0, p1, radius, red, green, blue, key);
 }
 
-void MaxillonPluginFilter::deleteImplantActorsForKey(const QString& key) {
-    if (SRView* view = getSRView()) view3d::PlanActors(view).deleteImplantActorsForKey(key);
+void View3DServices::deleteImplantActorsForKey(const QString& key) {
+    if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteImplantActorsForKey(key);
 }
 
-void MaxillonPluginFilter::selectImplantIn3DView(const QString& key) {
-    if (SRView* view = getSRView()) view3d::PlanActors(view).mx_selectImplantForKey(key);
+void View3DServices::selectImplantIn3DView(const QString& key) {
+    if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).mx_selectImplantForKey(key);
+}
+
+void View3DServices::deleteDrillSleeveActorForKey(const QString& key) {
+    if (SRView* view = filter_.getSRView())
+        if (MXGuideServices* guides = MXGuideServices::shared()) guides->deleteSleeveActor(view, key);
+}
+
+void View3DServices::setImplantTubeActorsOpacity(double opacity) {
+    if (SRView* view = filter_.getSRView()) SRViewMXAdd(view).setImplantTubeActorsOpacity(opacity);
 }
 
 // ---- The plane of the current section ------------------------------------------------------------
 
-void MaxillonPluginFilter::render3DTspPlane() {
-    if (!srController_) return;
-    SRView* srView = getSRView();
+void View3DServices::render3DTspPlane() {
+    if (!filter_.srController()) return;
+    SRView* srView = filter_.getSRView();
     if (!srView) return;
     double origin[3], p1[3], p2[3];
     float tsp = 0.0f;
-    if (!cpr::SectionPlane::corners(*this, origin, p1, p2, &tsp)) return;
+    if (!cpr::SectionPlane::corners(filter_, origin, p1, p2, &tsp)) return;
     view3d::PlanActors(srView).renderTspPlaneActorWithOrigin(origin, p1, p2, tsp);
 }
 
 // ---- Nerve canals ---------------------------------------------------------------------------------
 
-void MaxillonPluginFilter::render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary) {
-    SRView* view = getSRView();
-    if (!srController_ || !view) return;
-    const bool right = &dictionary == &nerve3DPointsDicRight_;
+void View3DServices::render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary) {
+    SRView* view = filter_.getSRView();
+    if (!filter_.srController() || !view) return;
+    const bool right = &dictionary == &filter_.nerve3DPointsDicRight();
     view3d::PlanActors actors(view);
     if (dictionary.size() > 1) {
         std::vector<double> xs, ys, zs;
@@ -73,34 +85,34 @@ void MaxillonPluginFilter::render3DNerveFromDictionnary(QMap<QString, MX3DPointP
     }
 }
 
-void MaxillonPluginFilter::render3DNerves() {
+void View3DServices::render3DNerves() {
     if (MXGlobals::curvedPathIsDragging) return;
-    render3DNerveFromDictionnary(nerve3DPointsDicLeft_);
-    render3DNerveFromDictionnary(nerve3DPointsDicRight_);
+    render3DNerveFromDictionnary(filter_.nerve3DPointsDicLeft());
+    render3DNerveFromDictionnary(filter_.nerve3DPointsDicRight());
 }
 
 // ---- Cuts through the current section ---------------------------------------------------------------
 
-std::optional<QList<QList<QPointF>>> MaxillonPluginFilter::cachedModelOutlineAtTsp(float tsp, int slot) {
-    SRView* view = getSRView();
-    if (!srController_ || !view) return std::nullopt;
+std::optional<QList<QList<QPointF>>> View3DServices::cachedModelOutlineAtTsp(float tsp, int slot) {
+    SRView* view = filter_.getSRView();
+    if (!filter_.srController() || !view) return std::nullopt;
     return view3d::SectionCuts(view).cachedOutlinePointsAtTsp(tsp, slot);
 }
 
-std::optional<QList<QList<QPointF>>> MaxillonPluginFilter::modelOutlineAtTsp(float tsp, int slot) {
-    SRView* view = getSRView();
-    if (!srController_ || !view) return std::nullopt;
+std::optional<QList<QList<QPointF>>> View3DServices::modelOutlineAtTsp(float tsp, int slot) {
+    SRView* view = filter_.getSRView();
+    if (!filter_.srController() || !view) return std::nullopt;
     return view3d::SectionCuts(view).outlinePointsAtTsp(tsp, slot);
 }
 
-bool MaxillonPluginFilter::isInMatchingMode() {
-    SRView* view = getSRView();
-    return srController_ && view && SRViewMXAdd(view).mx_getMode() == MXSRModeICP;
+bool View3DServices::isInMatchingMode() {
+    SRView* view = filter_.getSRView();
+    return filter_.srController() && view && SRViewMXAdd(view).mx_getMode() == MXSRModeICP;
 }
 
-QList<int> MaxillonPluginFilter::matchedModelSlots() {
+QList<int> View3DServices::matchedModelSlots() {
     QList<int> matched;
-    SRView* view = getSRView();
+    SRView* view = filter_.getSRView();
     if (!view) return matched;
     MXModelServices* m = MXModelServices::shared();
     vtkActor* moved = SRViewMXAdd(view).importedActorForICP();
@@ -109,15 +121,15 @@ QList<int> MaxillonPluginFilter::matchedModelSlots() {
     return matched;
 }
 
-QMap<QString, QList<QList<QPointF>>> MaxillonPluginFilter::implantContoursAtCurrentTsp() {
-    SRView* view = getSRView();
-    if (!srController_ || !view) return {};
+QMap<QString, QList<QList<QPointF>>> View3DServices::implantContoursAtCurrentTsp() {
+    SRView* view = filter_.getSRView();
+    if (!filter_.srController() || !view) return {};
     return view3d::SectionCuts(view).contoursForImplantsAtCurrentTsp();
 }
 
-float MaxillonPluginFilter::importedModelOpacity(int slot) {
-    SRView* view = getSRView();
-    return srController_ && view ? float(SRViewMXAdd(view).getOpacityForImportedActorAtIndex(slot)) : 1.0f;
+float View3DServices::importedModelOpacity(int slot) {
+    SRView* view = filter_.getSRView();
+    return filter_.srController() && view ? float(SRViewMXAdd(view).getOpacityForImportedActorAtIndex(slot)) : 1.0f;
 }
 
-}  // namespace mx
+}  // namespace mx::hub

@@ -151,10 +151,4 @@ void hub::View3DWindow::hostWillSaveScreenshotsNotificationObserver(const platfo
     filter_.menu_.saveMenuPicture(QDir(folder).filePath(QStringLiteral("maxillon-menu.png")));
 }
 
-// ---- The principal class's forwards (the host and the other subsystems call these) -------------------
-
-void MaxillonPluginFilter::openSRViewer() { view3DWindow_.openSRViewer(); }
-void MaxillonPluginFilter::shouldOpenSRView() { view3DWindow_.shouldOpenSRView(); }
-void MaxillonPluginFilter::moveTransverseSection(float position) { view3DWindow_.moveTransverseSection(position); }
-
 }  // namespace mx

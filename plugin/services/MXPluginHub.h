@@ -3,7 +3,7 @@
 // containers, selection, flags). The principal class (MaxillonPluginFilter, plugin/hub) derives
 // from it and fills it in; subsystems include this header, never the principal class's own. What
 // the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
-// (implemented by the principal class), MXCprServices, MXImplantServices, MXGuideServices, ...
+// (implemented by roles of the principal class, reached through it), MXCprServices, MXImplantServices, MXGuideServices, ...
 //
 // The run's containers are keyed by the section key of a transverse section: the section position
 // along the arch curve rounded to two decimals, formatted "%f" (ftspKeyWithFtsp).
@@ -47,6 +47,8 @@ namespace mx {
 class MXArticulator;
 class MXDrillGuide;
 class MXImplantInfoWindowController;
+class MXRunServices;
+class MXView3DServices;
 
 class MXPluginHub : public PluginFilter {
 public:
@@ -61,6 +63,11 @@ public:
     static QString ftspKeyWithFtsp(float ftsp);
     // "#0.00" with a point as decimal separator whatever the user's locale.
     static QString formatFloat(float value);
+
+    // The services of this run as a whole and of its 3D view (see MXRunServices::of,
+    // MXView3DServices::of).
+    virtual MXRunServices& runServices() = 0;
+    virtual MXView3DServices& view3DServices() = 0;
 
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return cprController_.data(); }

@@ -1,6 +1,6 @@
 #pragma once
-// What the other subsystems call of the planning run as a whole (implemented by the principal
-// class, plugin/hub): the plan's archive and arch positions, the undo history and the menu, the
+// What the other subsystems call of the planning run as a whole (implemented by a role of the
+// principal class, plugin/hub): the plan's archive and arch positions, the undo history and the menu, the
 // workspace's toolbar, the 3D window's opening and the run's implant information panel.
 //
 // Main thread only, except where a member says otherwise.
@@ -17,7 +17,7 @@ class MXRunServices {
 public:
     virtual ~MXRunServices() = default;
 
-    // The services of the run `hub` holds (the principal class is both).
+    // The services of the run `hub` holds (the principal class holds them).
     static MXRunServices& of(MXPluginHub& hub);
     // The running principal class's (null when there is none, see MXPluginHub::plugin).
     static MXRunServices* shared();

@@ -43,11 +43,17 @@ void MXTeethServices::setShared(MXTeethServices* services) { teethServices = ser
 MXAnalysisServices* MXAnalysisServices::shared() { return analysisServices; }
 void MXAnalysisServices::setShared(MXAnalysisServices* services) { analysisServices = services; }
 
-// The principal class implements the run's and the 3D view's services beside MXPluginHub.
-MXRunServices& MXRunServices::of(MXPluginHub& hub) { return dynamic_cast<MXRunServices&>(hub); }
-MXRunServices* MXRunServices::shared() { return dynamic_cast<MXRunServices*>(MXPluginHub::plugin()); }
-MXView3DServices& MXView3DServices::of(MXPluginHub& hub) { return dynamic_cast<MXView3DServices&>(hub); }
-MXView3DServices* MXView3DServices::shared() { return dynamic_cast<MXView3DServices*>(MXPluginHub::plugin()); }
+// The principal class holds the run's and the 3D view's services beside MXPluginHub.
+MXRunServices& MXRunServices::of(MXPluginHub& hub) { return hub.runServices(); }
+MXRunServices* MXRunServices::shared() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? &hub->runServices() : nullptr;
+}
+MXView3DServices& MXView3DServices::of(MXPluginHub& hub) { return hub.view3DServices(); }
+MXView3DServices* MXView3DServices::shared() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? &hub->view3DServices() : nullptr;
+}
 
 bool MXGuideServices::checkDrillGuideRenderingAllowsEditing(SRView* view) {
     MXGuideServices* guide = shared();

@@ -1,6 +1,6 @@
 #pragma once
 // What the curved-reformation window's extensions and the implant planning ask of the run's 3D
-// view (implemented by the principal class, plugin/hub, which forwards to the 3D view): the
+// view (implemented by a role of the principal class, plugin/hub, forwarding to the 3D view): the
 // implant, nerve and section-plane actors, and the cuts of the models and implants through the
 // current section. Each does nothing (or answers "none") while there is no 3D window.
 //
@@ -22,7 +22,7 @@ class MXView3DServices {
 public:
     virtual ~MXView3DServices() = default;
 
-    // The services of the 3D view of the run `hub` holds (the principal class is both).
+    // The services of the 3D view of the run `hub` holds (the principal class holds them).
     static MXView3DServices& of(MXPluginHub& hub);
     // The running principal class's (null when there is none, see MXPluginHub::plugin).
     static MXView3DServices* shared();

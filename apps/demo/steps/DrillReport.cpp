@@ -19,7 +19,7 @@ bool writeDrillReport(Demo& demo, const QDir& out) {
     const QString report = out.filePath(QStringLiteral("drill-report.pdf"));
     QFile::remove(report);
     if (!demo.filter->getSRView()) {
-        demo.filter->openSRViewer();
+        demo.filter->view3DWindow().openSRViewer();
         settle();
     }
     if (SRView* view = demo.filter->getSRView()) mx::models::Export(view).exportDrillGuideReportToPath(report);

@@ -109,7 +109,7 @@ bool planSleeves(Demo& demo) {
 
 bool guidePreview(Demo& demo, const QString& picture) {
     // The 3D window shown (the run may hold it hidden).
-    demo.filter->openSRViewer();
+    demo.filter->view3DWindow().openSRViewer();
     settle();
     SRView* view = demo.filter->getSRView();
     if (!view || !demo.filter->srController()) {

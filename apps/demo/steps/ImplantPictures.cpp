@@ -17,9 +17,9 @@ bool implantPictures(Demo& demo) {
     bool ok = grab(demo.filter->window(), demo.options.implantScreenshot);
     if (!demo.options.panelScreenshot.isEmpty()) {
         // The implant information panel on the implant just placed.
-        demo.filter->showImplantInformationPanel();
+        demo.filter->implantPanel().showImplantInformationPanel();
         settle();
-        mx::MXImplantInfoWindowController* panel = demo.filter->implantInfoWindowController();
+        mx::MXImplantInfoWindowController* panel = demo.filter->implantPanel().implantInfoWindowController();
         ok = panel && grab(panel->window(), demo.options.panelScreenshot) && ok;
     }
     if (!demo.options.preferencesScreenshot.isEmpty()) {

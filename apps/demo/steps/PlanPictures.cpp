@@ -118,15 +118,15 @@ bool planPictures(Demo& demo) {
         }
     }
     say(QStringLiteral("5. The 3D window with the plan, the section plane and a display preset"));
-    demo.filter->openSRViewer();
+    demo.filter->view3DWindow().openSRViewer();
     settle();
     SRView* srView = demo.filter->getSRView();
     if (!srView) return demo.fail(QStringLiteral("no 3D window")) == 0;
     mx::SRViewMXAdd add(srView);
     add.renderAllImplants();
-    demo.filter->render3DNerves();
+    demo.filter->view3DServices().render3DNerves();
     mx::MXImplantFollowing(*demo.filter).moveTspToImplantAtTspKey(demo.keys.first());
-    demo.filter->render3DTspPlane();
+    demo.filter->view3DServices().render3DTspPlane();
     add.setOpacityPresetDefault();
     add.setISOSurfaceOpacity(0.2);
     add.setISO1SurfaceOpacity(0.2);

@@ -7,7 +7,7 @@
 namespace mxdemo {
 
 void savePlan(Demo& demo) {
-    demo.filter->archivePluginObjects();
+    demo.filter->planArchive().archivePluginObjects();
     say(QStringLiteral("  %1").arg(demo.filter->planArchive().dataPathForPathName(QStringLiteral("DENTAL-OBJECTS"))));
 }
 

@@ -17,7 +17,7 @@
 namespace mxdemo {
 
 bool importScan(Demo& demo, const QString& picture) {
-    demo.filter->openSRViewer();
+    demo.filter->view3DWindow().openSRViewer();
     settle();
     SRView* view = demo.filter->getSRView();
     const QString scan = QDir(demo.options.sample).filePath(QStringLiteral("scan.stl"));

@@ -24,7 +24,7 @@ bool exportSections(Demo& demo, const QString& folder) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     demo.answers.folder = folder;
-    demo.filter->launchImageExportWindow();
+    mx::cpr::ImageExportHolder::launch(*demo.filter);
     const std::shared_ptr<mx::ImageExport> exporter = mx::cpr::ImageExportHolder::current();
     mx::ImageExportWindowController* settings = exporter ? exporter->settingsWindow() : nullptr;
     if (!settings) return false;

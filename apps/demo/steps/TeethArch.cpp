@@ -30,7 +30,7 @@
 namespace mxdemo {
 
 bool teethArch(Demo& demo, const QString& picture) {
-    demo.filter->openSRViewer();
+    demo.filter->view3DWindow().openSRViewer();
     settle();
     SRView* view = demo.filter->getSRView();
     mx::SRViewMXModels models(view);

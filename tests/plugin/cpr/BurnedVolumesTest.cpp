@@ -93,7 +93,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
              mx::TransverseViewDataDic snapshot;
              for (auto it = filter->transverseViewDataDic().cbegin(); it != filter->transverseViewDataDic().cend(); ++it)
                  snapshot.insert(it.key(), it.value()->copy());
-             filter->restoreTVDWithTVD(snapshot, filter->ftspKey());
+             filter->runServices().restoreTVDWithTVD(snapshot, filter->ftspKey());
              // The restored copies burn nothing.
              for (const mx::TransverseViewDataPtr& r : std::as_const(filter->transverseViewDataDic())) EXPECT_EQ(r->ROIVolume(), nullptr);
          }},
@@ -108,7 +108,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
          [this] {
              // The maxilla has no curve of its own: the user keeps a copy of this one.
              mxtest::expectAlert().press(QStringLiteral("Yes"));
-             filter->setCurrentCurvedPathPosition(mx::MXCurvedPathPositionMaxilla);
+             filter->archPositions().setCurrentCurvedPathPosition(mx::MXCurvedPathPositionMaxilla);
          }},
         {"curve deletion",
          [this] {

@@ -108,7 +108,7 @@ protected:
     // Opens the settings window, chooses a mode (0 current section, 1 panoramic, 2 all) and a filter
     // row (0 records, 1 implants, 2 all), and presses Export.
     void exportWith(const QString& name, int mode, int filterRow = 2, bool withPanoramic = false) {
-        filter->launchImageExportWindow();
+        mx::cpr::ImageExportHolder::launch(*filter);
         ASSERT_NE(settings(), nullptr);
         settings()->imageNameTextField()->setText(name);
         settings()->sequenceRow(mode)->setChecked(true);
@@ -240,7 +240,7 @@ TEST_F(ImageExportRun, CurrentSectionPanoramicViewCancelAndNothingToSave) {
     EXPECT_EQ(files(), QStringList{QStringLiteral("scan-CPRView.jpg")});
 
     // Cancel: nothing, and the exporter is gone.
-    filter->launchImageExportWindow();
+    mx::cpr::ImageExportHolder::launch(*filter);
     ASSERT_NE(settings(), nullptr);
     EXPECT_FALSE(settings()->tvRow(0)->isEnabled());  // no record at all
     settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
@@ -256,7 +256,7 @@ TEST_F(ImageExportRun, CurrentSectionPanoramicViewCancelAndNothingToSave) {
 }
 
 TEST_F(ImageExportRun, TheNameField) {
-    filter->launchImageExportWindow();
+    mx::cpr::ImageExportHolder::launch(*filter);
     mx::ImageExportWindowController* w = settings();
     ASSERT_NE(w, nullptr);
     w->imageNameTextField()->setText(QString(50, QLatin1Char('x')));
@@ -320,11 +320,11 @@ TEST_F(ImageExportRun, AFailedWriteKeepsTheOlderImage) {
 
 // A second request while an export is open says so in the log and keeps the open one.
 TEST_F(ImageExportRun, ASecondRequestIsLoggedAndIgnored) {
-    filter->launchImageExportWindow();
+    mx::cpr::ImageExportHolder::launch(*filter);
     const std::shared_ptr<ImageExport> first = mx::cpr::ImageExportHolder::current();
     ASSERT_NE(first, nullptr);
     platform::LogCapture capture;
-    filter->launchImageExportWindow();
+    mx::cpr::ImageExportHolder::launch(*filter);
     EXPECT_TRUE(capture.contains("Maxillon : *** Error : Image Export not nil"));
     EXPECT_EQ(mx::cpr::ImageExportHolder::current(), first);
     settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();

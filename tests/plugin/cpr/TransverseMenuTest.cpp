@@ -92,8 +92,8 @@ TEST_F(TransverseMenu, TheImplantAxisOffersInformationTheNumberSheetFlipAndTheVo
     menuAt(platform, QStringLiteral("Hole Volume"));
     ASSERT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
     menuAt(platform, QStringLiteral("Information..."));
-    ASSERT_NE(filter->implantInfoWindowController(), nullptr);
-    EXPECT_TRUE(filter->implantInfoWindowController()->window()->isVisible());
+    ASSERT_NE(filter->implantPanel().implantInfoWindowController(), nullptr);
+    EXPECT_TRUE(filter->implantPanel().implantInfoWindowController()->window()->isVisible());
     EXPECT_EQ(menuAt(platform), (QStringList{QStringLiteral("Information... (off)"), QStringLiteral("Implant Number..."),
                                              QStringLiteral("Flip (off)"), QStringLiteral("-"),
                                              QStringLiteral("Drill Volume (off)"), QStringLiteral("Hole Volume (off)"),

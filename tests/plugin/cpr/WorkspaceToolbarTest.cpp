@@ -19,6 +19,7 @@
 #include "plugin/cpr/CPRControllerToolbarDelegate.h"
 #include "plugin/cpr/MXCurvedPathToolbarItemViewController.h"
 #include "plugin/cpr/WorkspacePluginToolbar.h"
+#include "plugin/hub/PlanQueries.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 
@@ -214,13 +215,13 @@ TEST_F(WorkspaceToolbar, TheImplantPanelButtonShowsThePanelsState) {
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(showsImage(button, "ImplantInfoDisabled"));
     button->trigger();
-    ASSERT_NE(filter->implantInfoWindowController(), nullptr);
-    EXPECT_TRUE(filter->implantInfoWindowController()->window()->isVisible());
+    ASSERT_NE(filter->implantPanel().implantInfoWindowController(), nullptr);
+    EXPECT_TRUE(filter->implantPanel().implantInfoWindowController()->window()->isVisible());
     EXPECT_TRUE(showsImage(button, "ImplantInfo"));
-    filter->toolBarUpdateShouldDisable(true);  // the panel closing
+    filter->toolbar().toolBarUpdateShouldDisable(true);  // the panel closing
     EXPECT_TRUE(showsImage(button, "ImplantInfoDisabled"));
     button->trigger();
-    EXPECT_FALSE(filter->implantInfoWindowController()->window()->isVisible());
+    EXPECT_FALSE(filter->implantPanel().implantInfoWindowController()->window()->isVisible());
     EXPECT_TRUE(showsImage(button, "ImplantInfoDisabled"));
 }
 
@@ -275,9 +276,9 @@ TEST_F(WorkspaceToolbar, PlanQueriesTellObjectsFromImplantsAndExcludedOnes) {
         for (size_t i = 0; i < c.records.size(); ++i)
             filter->transverseViewDataDic().insert(mx::MXPluginHub::ftspKeyWithFtsp(0.1f * float(i + 1)), c.records[i]);
         if (c.nerve) filter->nervePointDicRight().insert(QStringLiteral("0.400000"), platform::Point2D{1, 2});
-        EXPECT_EQ(filter->containsObjects(), c.objects);
-        EXPECT_EQ(filter->containsImplant(), c.implant);
-        EXPECT_EQ(filter->containsImplantExcludedDiscard(), c.guideImplant);
+        EXPECT_EQ(mx::hub::PlanQueries(*filter).containsObjects(), c.objects);
+        EXPECT_EQ(mx::hub::PlanQueries(*filter).containsImplant(), c.implant);
+        EXPECT_EQ(mx::hub::PlanQueries(*filter).containsImplantExcludedDiscard(), c.guideImplant);
     }
 }
 

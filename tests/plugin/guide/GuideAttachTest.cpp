@@ -253,7 +253,7 @@ TEST_F(GuideAttach, UndoAndRedoOfAPickedNodeAttachTheSavedGuide) {
     expectInStep(*guide, 2);
     guide->palatalMucosaSupported = false;
 
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     std::shared_ptr<MXDrillGuide> back = guides().getDrillGuide();
     ASSERT_NE(back, nullptr);
@@ -262,7 +262,7 @@ TEST_F(GuideAttach, UndoAndRedoOfAPickedNodeAttachTheSavedGuide) {
     EXPECT_FALSE(back->isUnarchiving);
     EXPECT_TRUE(guides().getPalatalMucosaSupported());
 
-    filter->redo();
+    filter->menu().redo();
     mxtest::clock().drain();
     ASSERT_NE(guides().getDrillGuide(), nullptr);
     expectInStep(*guides().getDrillGuide(), 2);

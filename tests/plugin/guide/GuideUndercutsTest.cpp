@@ -174,7 +174,7 @@ TEST_F(GuideUndercutsRun, UndoIsOffWhileTheModelIsComputed) {
     addBox();
     QAction* undo = filter->menu().menuItem(QStringLiteral("_undoMenuItem"));
     ASSERT_NE(undo, nullptr);
-    filter->enableUndoManager();
+    filter->menu().enableUndoManager();
     mxtest::clock().drain();
     ASSERT_EQ(undo->data().toString(), QStringLiteral("undo"));
     ASSERT_TRUE(UndercutsView(view).renderNoUndercutsActor());

@@ -63,7 +63,7 @@ TEST_F(SleeveRingAccuracy, EveryRingStandsOnItsImplantsPlannedAxisWithTheSleeves
         }
         ASSERT_GE(keys.size(), 3);
 
-        filter->openSRViewer();
+        filter->view3DWindow().openSRViewer();
         SRView* view = filter->getSRView();
         ASSERT_NE(view, nullptr);
         SRViewMXAdd(view).renderAllImplants();

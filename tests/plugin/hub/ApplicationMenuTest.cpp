@@ -433,7 +433,7 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
     for (const std::set<int>& filling : fillings) {
         services.filled = filling;
         services.locks = {0, 2};
-        filter->configureMenuItems();
+        filter->menu().configureMenuItems();
         for (const Rule& rule : enablingRules()) {
             const bool expected = rule.enabled(true, filling) && available(rule.reference);
             EXPECT_EQ(enabled(rule.reference), expected) << rule.reference << " with " << filling.size() << " slots";
@@ -508,7 +508,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
 
     // The filter's undo with the item off changes nothing (it beeps).
     const int requests = filter->undoManager()->undoRequests();
-    filter->undo();
+    filter->menu().undo();
     EXPECT_EQ(filter->undoManager()->undoRequests(), requests);
 
     // A checkpoint of another undo manager is not this history's.
@@ -520,7 +520,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
 
     // A reset: a new empty history, both items off with empty names.
     mx::MXUndoManager* before = filter->undoManager();
-    filter->resetUndoManager();
+    filter->menu().resetUndoManager();
     mxtest::clock().drain();
     EXPECT_NE(filter->undoManager(), before);
     EXPECT_FALSE(undoItem->isEnabled());
@@ -531,7 +531,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
     // Around a long build the items lose their actions and get them back.
     mx::implant::Undo::registerAtKey(filter->undoManager(), QString());
     mxtest::clock().drain();
-    filter->disableUndoManager();
+    filter->menu().disableUndoManager();
     EXPECT_TRUE(undoItem->isEnabled());  // queued
     mxtest::clock().drain();
     EXPECT_FALSE(undoItem->isEnabled());
@@ -544,7 +544,7 @@ TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
         EXPECT_FALSE(undoItem->isEnabled());
         EXPECT_FALSE(redoItem->isEnabled());
     }
-    filter->enableUndoManager();
+    filter->menu().enableUndoManager();
     mxtest::clock().drain();
     EXPECT_TRUE(undoItem->isEnabled());
     EXPECT_TRUE(redoItem->isEnabled());
@@ -736,7 +736,7 @@ TEST_F(ApplicationMenu, FlipAndTurnCommandsTurnTheirModelAboutTheirAxis) {
         ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(slot, mxtest::boxMesh(2.0 * slot, 12.0 + slot, -3, 5, 1, 7 + slot), false, QString()));
     mx::models::Locks(view).lockWaxUp(false);
     mx::models::Locks(view).lockAntagonist(false);
-    filter->configureMenuItems();
+    filter->menu().configureMenuItems();
     auto pointsOf = [&](int slot) {
         std::vector<std::array<double, 3>> points;
         vtkSmartPointer<vtkPolyData> mesh = models.worldMeshAtIndex(slot);

@@ -16,6 +16,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "plugin/hub/Alerts.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/cpr/NerveMarks.h"
@@ -70,9 +71,9 @@ TEST(HubServices, WithoutA3DViewTheGuideIsNotAsked) {
 TEST(HubServices, AFiltersRunAndView3DServicesAreItsOwnAndAnswerNoneWithoutWindows) {
     MaxillonPluginFilter filter;
     mx::MXPluginHub& hub = filter;
-    EXPECT_EQ(&mx::MXRunServices::of(hub), static_cast<mx::MXRunServices*>(&filter));
+    EXPECT_EQ(&mx::MXRunServices::of(hub), &filter.runServices());
     mx::MXView3DServices& view3D = mx::MXView3DServices::of(hub);
-    EXPECT_EQ(&view3D, static_cast<mx::MXView3DServices*>(&filter));
+    EXPECT_EQ(&view3D, &filter.view3DServices());
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_FALSE(view3D.cachedModelOutlineAtTsp(0.5f, slot).has_value()) << slot;
         EXPECT_FALSE(view3D.modelOutlineAtTsp(0.5f, slot).has_value()) << slot;
@@ -122,12 +123,11 @@ TEST(HubServices, VersionComparisonIsNumericPerComponent) {
 }
 
 TEST(HubServices, MessageShowsTheTextVerbatimWithItsNumbers) {
-    MaxillonPluginFilter filter;
     mxtest::expectAlert()
         .message(QStringLiteral("Info"))
         .informative(QStringLiteral("100% %s %n %@ float:1.500 integer:7"))
         .buttons({QStringLiteral("OK")});
-    filter.message(QStringLiteral("100% %s %n %@"), 1.5f, 7);
+    mx::hub::Alerts::message(QStringLiteral("100% %s %n %@"), 1.5f, 7);
 }
 
 struct HubAlertCase {
@@ -141,23 +141,23 @@ struct HubAlertCase {
 TEST(HubServices, HubAlertsShowTheirExactTexts) {
     const QStringList ok = {QStringLiteral("OK")};
     const HubAlertCase cases[] = {
-        {"update available", [](MaxillonPluginFilter& f) { f.alertPluginUpdateAvailable(QStringLiteral("7.1.2")); },
+        {"update available", [](MaxillonPluginFilter&) { mx::hub::Alerts::alertPluginUpdateAvailable(QStringLiteral("7.1.2")); },
          QStringLiteral("New Version Available"), QStringLiteral("A new version of Maxillon is available: version 7.1.2."), ok},
-        {"up to date", [](MaxillonPluginFilter& f) { f.alertPluginIsUpToDate(); }, QStringLiteral("No Update Available"),
+        {"up to date", [](MaxillonPluginFilter&) { mx::hub::Alerts::alertPluginIsUpToDate(); }, QStringLiteral("No Update Available"),
          QStringLiteral("Maxillon is up to date."), ok},
-        {"update error", [](MaxillonPluginFilter& f) { f.alertPluginUpdateError(); }, QStringLiteral("Unable to Check for Update"),
+        {"update error", [](MaxillonPluginFilter&) { mx::hub::Alerts::alertPluginUpdateError(); }, QStringLiteral("Unable to Check for Update"),
          QStringLiteral("An error occured while checking for update. Please check your internet connection, or try again later."), ok},
         {"single nerve point", [](MaxillonPluginFilter&) { mx::cpr::NerveMarks::alertSingleNervePoint(); }, QStringLiteral("Invalid Nerve Point"),
          QStringLiteral("You can draw only one nerve per transverse view."), ok},
         {"cross nerves", [](MaxillonPluginFilter&) { mx::cpr::NerveMarks::alertCrossNerves(); }, QStringLiteral("Invalid Nerve Point"),
          QStringLiteral("You can't cross the nerves."), ok},
-        {"horos", [](MaxillonPluginFilter& f) { f.alertHoros(); }, QStringLiteral("Maxillon for OsiriX"),
+        {"horos", [](MaxillonPluginFilter&) { mx::hub::Alerts::alertHoros(); }, QStringLiteral("Maxillon for OsiriX"),
          QStringLiteral("This version of Maxillon is not compatible with Horos. Please uninstall the plugin and install Maxillon "
                         "for Horos instead."),
          ok},
-        {"pixel data", [](MaxillonPluginFilter& f) { f.alertChangePixDataError(); }, QStringLiteral("Error"),
+        {"pixel data", [](MaxillonPluginFilter&) { mx::hub::Alerts::alertChangePixDataError(); }, QStringLiteral("Error"),
          QStringLiteral("Slice interval can't be fixed. Distortion in 3D representations and in measurements still remain."), ok},
-        {"3D view", [](MaxillonPluginFilter& f) { f.alertSRControllerShouldOpen(); }, QStringLiteral("No 3D View"),
+        {"3D view", [](MaxillonPluginFilter& f) { mx::hub::Alerts(f).alertSRControllerShouldOpen(); }, QStringLiteral("No 3D View"),
          QStringLiteral("This feature requires a 3D View. Do you want to open a 3D View now?"), {QStringLiteral("Yes"), QStringLiteral("No")}},
     };
     MaxillonPluginFilter filter;
@@ -184,7 +184,7 @@ TEST(HubServices, ImplantDeletionAsksAndDeletesOnlyOnYesAfterTheAlert) {
         .informative(QStringLiteral("Are you sure you want to delete this Implant?"))
         .buttons({QStringLiteral("Yes"), QStringLiteral("No")})
         .press(QStringLiteral("No"));
-    filter.alertImplantDeletionForTspKey(key);
+    mx::hub::Alerts(filter).alertImplantDeletionForTspKey(key);
     mxtest::clock().drain();
     EXPECT_TRUE(filter.transverseViewDataDic().contains(key));
 
@@ -193,7 +193,7 @@ TEST(HubServices, ImplantDeletionAsksAndDeletesOnlyOnYesAfterTheAlert) {
         QString::fromLatin1(mx::MXImplantDidChangeNotification), nullptr, &filter,
         [&](const platform::Notification& n) { changed = n.object.toString(); });
     mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
-    filter.alertImplantDeletionForTspKey(key);
+    mx::hub::Alerts(filter).alertImplantDeletionForTspKey(key);
     EXPECT_TRUE(filter.transverseViewDataDic().contains(key));  // deleted after the alert, on the main queue
     mxtest::clock().drain();
     platform::NotificationCenter::defaultCenter().removeObserver(token);
@@ -279,7 +279,7 @@ TEST(HubServices, UpdateChecksCompareTheServersVersionAtBothSides) {
         mxtest::LoopbackServer server(mxtest::LoopbackServer::answer(c.status, c.body));
         defaults.setString(server.url(QString()).toString(), QStringLiteral("MXUpdateServerURL"));
         // The menu: asked without waiting; the answer comes once the worker has it.
-        filter.checkForUpdates();
+        filter.updates().checkNow();
         mxtest::expectAlert().message(QString::fromLatin1(c.menuTitle)).informative(QString::fromLatin1(c.menuText));
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         mxtest::clock().drain();
@@ -308,7 +308,7 @@ TEST(HubServices, UpdateChecksDoNotWaitForAServerThatNeverAnswers) {
     MaxillonPluginFilter filter;
     filter.initPlugin();
     mxtest::clock().drain();
-    filter.checkForUpdates();  // no alert may show while the request is under way
+    filter.updates().checkNow();  // no alert may show while the request is under way
     defaults.setString(QStringLiteral("6.9.0"), QStringLiteral("pluginVersionUpdateWarningFlagKey"));
     filter.updates().checkAtStart();
     // The main thread goes on serving its queue meanwhile.

@@ -266,7 +266,7 @@ TEST_F(PlanArchive, The3DSideSurvivesA3DWindowClosedBeforeTheWorkspace) {
         // Opened again in the same run, the 3D window shows what it showed when it closed.
         mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{4, 5, 6})};
         pluginfx::close3DWindow(filter);
-        filter->openSRViewer();
+        filter->view3DWindow().openSRViewer();
         ASSERT_NE(filter->getSRView(), nullptr) << way.name;
         const QVariantList again = mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray();
         ASSERT_EQ(again.size(), 1) << way.name;
@@ -313,7 +313,7 @@ TEST_F(PlanArchive, APlanWrittenDuringThe3DSetUpKeepsThe3DSide) {
     stop();
     ASSERT_TRUE(mxtest::writeBytes(modelFile, "not a model"));
     bool written = false;
-    mxtest::expectAlert().message(QStringLiteral("Model Not Restored")).whileShown([&] { written = filter->archivePluginObjects(); });
+    mxtest::expectAlert().message(QStringLiteral("Model Not Restored")).whileShown([&] { written = filter->planArchive().archivePluginObjects(); });
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
     EXPECT_TRUE(written);
@@ -511,7 +511,7 @@ TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
     start();
     ASSERT_EQ(filter->currentCurvedPathPosition(), 0);
     platform::LogCapture log;
-    filter->setCurrentCurvedPathPosition(0);  // the position shown: nothing happens
+    filter->archPositions().setCurrentCurvedPathPosition(0);  // the position shown: nothing happens
     EXPECT_FALSE(log.contains("archivePluginObjectsForCurvedPathPosition"));
 
     // The mandible has no curve yet: the curve on screen is offered for it ("Yes" keeps it).
@@ -520,7 +520,7 @@ TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
         .informative(QStringLiteral("Select No if you want to draw a new curved path."))
         .buttons({QStringLiteral("Yes"), QStringLiteral("No")})  // the English table's entries for the keys
         .press(QStringLiteral("Yes"));
-    filter->setCurrentCurvedPathPosition(2);
+    filter->archPositions().setCurrentCurvedPathPosition(2);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
@@ -537,7 +537,7 @@ TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
                     .contains(QStringLiteral("0.250000")));
     start();
     EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
-    filter->setCurrentCurvedPathPosition(0);
+    filter->archPositions().setCurrentCurvedPathPosition(0);
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
 }
 
@@ -550,7 +550,7 @@ TEST_F(PlanArchive, SwitchingDeletesTheOldLayoutFilesOfTheNewPosition) {
     for (const QString& item : old) ASSERT_TRUE(platform::writeFileAtomically(stateFile(item), QByteArrayLiteral("old")));
     start();
     platform::LogCapture log;
-    filter->setCurrentCurvedPathPosition(2);
+    filter->archPositions().setCurrentCurvedPathPosition(2);
     for (const QString& item : old.mid(0, 6)) EXPECT_FALSE(QFile::exists(stateFile(item))) << item.toStdString();
     // The mandible never had a vertical-flip item: a file of that name is not one of its layouts.
     EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-MAND-CPR-YF"))));
@@ -562,7 +562,7 @@ TEST_F(PlanArchive, AnsweringNoForANewPositionClearsTheCurve) {
     storeCurve(archNodes(5));
     start();
     mxtest::expectAlert().press(QStringLiteral("No"));
-    filter->setCurrentCurvedPathPosition(1);
+    filter->archPositions().setCurrentCurvedPathPosition(1);
     EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 0);
     EXPECT_EQ(filter->cprController()->toolIndex(), 28);
 }
@@ -602,7 +602,7 @@ TEST_F(PlanArchive, NotPlanarCurveIsOfferedTheFixAndKeepsThePlan) {
     for (const N3Vector& node : nodes) EXPECT_NEAR(node.z, nodes.front().z, 1e-9);
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);  // the plan stays after the fix
     // The check passes on the fixed curve.
-    EXPECT_TRUE(filter->isCurvedPathAPlaneCurve());
+    EXPECT_TRUE(filter->archPositions().isCurvedPathAPlaneCurve());
 }
 
 TEST_F(PlanArchive, NotPlanarCurveClearsThePlanOnlyWithConsentAndKeepsTheFiles) {
@@ -645,13 +645,13 @@ TEST_F(PlanArchive, PlanarCurveThePanoramicViewCannotMeasureShowsTheFixAlert) {
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     // Every planning operation asks again; "Fix" flattens the curve, the operation still stops.
     mxtest::expectAlert().message(QStringLiteral("Panoramic Curve error")).press(QStringLiteral("Fix"));
-    EXPECT_FALSE(filter->isCurvedPathAPlaneCurve());
-    EXPECT_TRUE(filter->isCurvedPathAPlaneCurve());
+    EXPECT_FALSE(filter->archPositions().isCurvedPathAPlaneCurve());
+    EXPECT_TRUE(filter->archPositions().isCurvedPathAPlaneCurve());
 }
 
 TEST_F(PlanArchive, EmptyCurvePassesThePlanarityCheck) {
     startWithoutCurve();
-    EXPECT_TRUE(filter->isCurvedPathAPlaneCurve());
+    EXPECT_TRUE(filter->archPositions().isCurvedPathAPlaneCurve());
 }
 
 TEST_F(PlanArchive, DelayedArchiveWritesAtMostOnceEveryTenSecondsFromASnapshot) {
@@ -659,7 +659,7 @@ TEST_F(PlanArchive, DelayedArchiveWritesAtMostOnceEveryTenSecondsFromASnapshot) 
     start();
     filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     const QString path = stateFile(QStringLiteral("DENTAL-OBJECTS"));
-    filter->archivePluginObjectsAfterDelay();
+    filter->planArchive().archivePluginObjectsAfterDelay();
     // The snapshot was taken now: a change made before the background write lands is not in it.
     filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->setImplantName(QStringLiteral("changed later"));
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
@@ -673,11 +673,11 @@ TEST_F(PlanArchive, DelayedArchiveWritesAtMostOnceEveryTenSecondsFromASnapshot) 
     EXPECT_EQ(written()->implantName(), QStringLiteral("Stored implant"));
     // Within 10 s nothing more is written; afterwards the next request writes.
     mxtest::clock().advance(5.0);
-    filter->archivePluginObjectsAfterDelay();
+    filter->planArchive().archivePluginObjectsAfterDelay();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_EQ(written()->implantName(), QStringLiteral("Stored implant"));
     mxtest::clock().advance(6.0);
-    filter->archivePluginObjectsAfterDelay();
+    filter->planArchive().archivePluginObjectsAfterDelay();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_EQ(written()->implantName(), QStringLiteral("changed later"));
 }

@@ -21,6 +21,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/hub/Alerts.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXGuideServices.h"
 
@@ -150,7 +151,7 @@ TEST_F(PlanKeeping, ArchivingWritesTheCurveWithTheRecords) {
     drawCurve(archNodes(6));
     ASSERT_EQ(filter->cprController()->cprView->reformationView()->curvedPath()->nodeCount(), 6);
     filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-    filter->archivePluginObjects();
+    filter->planArchive().archivePluginObjects();
     EXPECT_EQ(curveNodesStored(), 6);
     EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
     // The same from the background (the 3D view's autosave).
@@ -158,7 +159,7 @@ TEST_F(PlanKeeping, ArchivingWritesTheCurveWithTheRecords) {
     drawCurve(archNodes(7));
     std::atomic<bool> done{false};
     platform::Dispatch::globalAsync([&] {
-        filter->archivePluginObjects();
+        filter->planArchive().archivePluginObjects();
         done = true;
     });
     ASSERT_TRUE(mxtest::clock().runUntil([&] { return done.load(); }));
@@ -172,7 +173,7 @@ TEST_F(PlanKeeping, SwitchingPositionsLeavesTheOldRadiiBehind) {
     mxtest::expectAlert()
         .message(QStringLiteral("There is no Curved Path for that position. Do you want to use a copy of the current Curved Path as new path ?"))
         .press(QStringLiteral("Yes"));
-    filter->setCurrentCurvedPathPosition(2);
+    filter->archPositions().setCurrentCurvedPathPosition(2);
     EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
     stop();
     EXPECT_TRUE(storedObjects(QStringLiteral("DENTAL-MAND-OBJECTS")).value(QStringLiteral("MXNerveRadiusDicKey")).toMap().isEmpty());
@@ -187,7 +188,7 @@ TEST_F(PlanKeeping, ResetClearsRecordsNervesRadiiAndRegions) {
     CPRStraightenedView* panoramic = filter->cprController()->cprView->reformationView();
     panoramic->curRoiList().push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
     platform::LogCapture log;
-    filter->resetData();
+    filter->archPositions().resetData();
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
     EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
     EXPECT_TRUE(filter->nerve3DPointsDicLeft().isEmpty());
@@ -199,17 +200,17 @@ TEST_F(PlanKeeping, ResetClearsRecordsNervesRadiiAndRegions) {
 TEST_F(PlanKeeping, AnUndoRestoreReplacesTheRecordsOnly) {
     writePlan();
     start();
-    filter->showImplantInformationPanel();
+    filter->implantPanel().showImplantInformationPanel();
     mx::TransverseViewDataDic snapshot;
     snapshot.insert(QStringLiteral("0.600000"), implantRecord(0.6f, 0));
-    filter->restoreTVDWithTVD(snapshot, QStringLiteral("0.600000"));
+    filter->runServices().restoreTVDWithTVD(snapshot, QStringLiteral("0.600000"));
     EXPECT_EQ(filter->transverseViewDataDic().keys(), QStringList{QStringLiteral("0.600000")});
     // Nerves and radii are not part of an implant snapshot.
     EXPECT_TRUE(filter->nervePointDicLeft().contains(QStringLiteral("0.300000")));
     EXPECT_TRUE(filter->nerve3DPointsDicLeft().contains(QStringLiteral("0.300000")));
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
     // The implant panel selects the key and gives it to the filter.
-    EXPECT_EQ(filter->implantInfoWindowController()->selectedFtspKey(), QStringLiteral("0.600000"));
+    EXPECT_EQ(filter->implantPanel().implantInfoWindowController()->selectedFtspKey(), QStringLiteral("0.600000"));
     EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.600000"));
     EXPECT_FALSE(filter->isRestoringTVD());
 }
@@ -275,14 +276,14 @@ TEST_F(PlanKeeping, TheImplantDeletionQuestionIsASheetOnTheOpenPanel) {
     storeCurve(archNodes(5));
     start();
     filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-    filter->showImplantInformationPanel();
+    filter->implantPanel().showImplantInformationPanel();
     mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
-    filter->alertImplantDeletionForTspKey(QStringLiteral("0.250000"));
+    mx::hub::Alerts(*filter).alertImplantDeletionForTspKey(QStringLiteral("0.250000"));
     mxtest::clock().drain();
     ASSERT_FALSE(mxtest::responder().shown().empty());
     EXPECT_EQ(mxtest::responder().shown().back().request.kind, platform::DialogKind::Sheet);
     EXPECT_FALSE(filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->containsImplant());
-    EXPECT_TRUE(filter->implantInfoWindowController()->sortedKeys().isEmpty());
+    EXPECT_TRUE(filter->implantPanel().implantInfoWindowController()->sortedKeys().isEmpty());
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(ImplantProtection, TheDeleteKeyAsksAndTheDeletionIsAnUndoStep) {
     ASSERT_EQ(filter->undoManager()->registrations().size(), 1u);
     EXPECT_EQ(filter->undoManager()->registrations()[0], (mx::MXUndoRegistration{QStringLiteral("registerUndoImplantAtKey"), key}));
     // The undo brings the implant back.
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     const mx::TransverseViewDataPtr restored = filter->transverseViewDataDic().value(key);
     ASSERT_TRUE(restored);
@@ -168,8 +168,8 @@ TEST_F(ImplantProtection, TheDeleteKeyAsksAndTheDeletionIsAnUndoStep) {
 TEST_F(ImplantProtection, TheRegionWindowLocksTheTagsOfTheImplantsRegions) {
     // The implant's region opened from the implant panel's region button: its tag cannot be edited,
     // and an edit there goes to every region of its name.
-    filter->showImplantInformationPanel();
-    mx::MXImplantInfoWindowController* panel = filter->implantInfoWindowController();
+    filter->implantPanel().showImplantInformationPanel();
+    mx::MXImplantInfoWindowController* panel = filter->implantPanel().implantInfoWindowController();
     ASSERT_NE(panel, nullptr);
     auto* button = panel->control<QAbstractButton>(QStringLiteral("ROIInfoButton"));
     ASSERT_TRUE(button && button->isEnabled());

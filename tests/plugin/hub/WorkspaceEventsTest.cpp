@@ -22,6 +22,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/NerveMarks.h"
+#include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
@@ -51,7 +52,7 @@ protected:
         mx::MXGlobals::needEditCurvedPath = false;
         // Event times grow through the program, as the system's do (the filter keeps the time of
         // its last guarded action from run to run).
-        time_ = filter->lastEventTimestamp() + 100.0;
+        time_ = filter->workspaceInput().lastEventTimestamp() + 100.0;
     }
     void TearDown() override {
         mx::MXImplant::setCurrentROIVolume(nullptr);
@@ -321,7 +322,7 @@ TEST_F(WorkspaceEvents, RightClicksOpenTheContextMenusOfTheFocusedView) {
     EXPECT_FALSE(handle(mouse(EventType::RightMouseDown, transverse(), centreOf(transverse()))));
     mx::CPRTransverseViewMD::setMenuPresenter(nullptr);
     EXPECT_EQ(menus, 1);  // the transverse view's context menu
-    EXPECT_EQ(filter->lastEventTimestamp(), time_);
+    EXPECT_EQ(filter->workspaceInput().lastEventTimestamp(), time_);
     panoramic()->setFocus();
     EXPECT_FALSE(handle(mouse(EventType::RightMouseDown, panoramic(), centreOf(panoramic()))));
     QMenu* menu = panoramic()->findChild<QMenu*>();
@@ -476,7 +477,7 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
 }
 
 TEST_F(WorkspaceEvents, EnteringAndLeavingTheWindowsIsLeftToTheHost) {
-    filter->openSRViewer();
+    filter->view3DWindow().openSRViewer();
     for (EventType type : {EventType::MouseEntered, EventType::MouseExited, EventType::MouseMoved})
         EXPECT_FALSE(handle(Event::mouseEvent(type, QPointF(20, 20), Flag::DeviceBase, 0, nextTime(), window())));
 }
@@ -496,7 +497,7 @@ TEST(WorkspaceNerveDrag, ThePointStays15InsideEveryEdgeAndTheRadiusAtMost7Point5
         {{12, 12}, {20, 20}, {15, 15}},        // a view narrower than 30: 15 wins
     };
     for (const Clamp& c : clamps)
-        EXPECT_EQ(mx::MaxillonPluginFilter::clampedNervePointDragLocation(c.point, c.size), c.expected) << c.point.x() << ", " << c.point.y();
+        EXPECT_EQ(mx::cpr::NerveCanals::clampedDragLocation(c.point, c.size), c.expected) << c.point.x() << ", " << c.point.y();
     struct Radius {
         QPointF to;
         double spacing;
@@ -504,7 +505,7 @@ TEST(WorkspaceNerveDrag, ThePointStays15InsideEveryEdgeAndTheRadiusAtMost7Point5
     };
     const Radius radii[] = {{{13, 14}, 0.5, 2.5f}, {{10, 10}, 0.5, 0.0f}, {{400, 10}, 0.5, 7.5f}, {{25, 10}, 0.5, 7.5f}, {{24, 10}, 0.5, 7.0f}};
     for (const Radius& r : radii)
-        EXPECT_FLOAT_EQ(mx::MaxillonPluginFilter::nerveRadiusForDrag(QPointF(10, 10), r.to, r.spacing), r.expected) << r.to.x();
+        EXPECT_FLOAT_EQ(mx::cpr::NerveCanals::radiusForDrag(QPointF(10, 10), r.to, r.spacing), r.expected) << r.to.x();
 }
 
 // Dragged beyond the view's edges, the nerve point stops 15 view pixels inside them (the view is
@@ -520,7 +521,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
     filter->nervePointDicLeft().insert(key, platform::Point2D{0.0, 0.0});
     const QPointF at = mx::cpr::NerveMarks(*filter).pointFromRelative(platform::Point2D{0.0, 0.0});
     ASSERT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), at)));
-    ASSERT_TRUE(mx::MaxillonPluginFilter::nervePointIsDragged());
+    ASSERT_TRUE(mx::MXGlobals::nervePointIsDragged);
     const QPointF viewInWindow(transverse()->mapTo(window(), QPoint(0, 0)));
     const struct {
         QPointF dragged, kept;  // view coordinates
@@ -539,7 +540,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
         EXPECT_NEAR(now.y(), expected.y(), 1e-3) << c.dragged.x() << ", " << c.dragged.y();
     }
     handle(mouse(EventType::LeftMouseUp, transverse(), at));
-    EXPECT_FALSE(mx::MaxillonPluginFilter::nervePointIsDragged());
+    EXPECT_FALSE(mx::MXGlobals::nervePointIsDragged);
 }
 
 TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
@@ -558,7 +559,7 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     const QPointF onCircle = centre + QPointF(2.5 / transverse()->pixelSpacingX(), 0);
     EXPECT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), onCircle)));
     ASSERT_TRUE(filter->nerveRadiusIsDragged());
-    EXPECT_FALSE(mx::MaxillonPluginFilter::nervePointIsDragged());
+    EXPECT_FALSE(mx::MXGlobals::nervePointIsDragged);
     const Event far = mouse(EventType::LeftMouseDragged, transverse(), centre + QPointF(500, 300));
     mx::cpr::NerveMarks(*filter).transverseDragged(far.locationInWindow());
     EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(key), 7.5f);
@@ -580,7 +581,7 @@ TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     measure->setROIMode(2);
     transverse()->curRoiList().push_back(measure);
     EXPECT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), at + QPointF(4, -3))));  // within 10 of the point
-    EXPECT_TRUE(mx::MaxillonPluginFilter::nervePointIsDragged());
+    EXPECT_TRUE(mx::MXGlobals::nervePointIsDragged);
     EXPECT_EQ(measure->ROImode(), 0);
     EXPECT_EQ(transverse()->currentMouseEventTool(), 5);
     platform::LogCapture log;
@@ -594,7 +595,7 @@ TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     EXPECT_DOUBLE_EQ(filter->nervePointDicRight().value(key).x, 2.0);
     EXPECT_TRUE(log.contains("lies outside the transverse image"));
     handle(mouse(EventType::LeftMouseUp, transverse(), at));
-    EXPECT_FALSE(mx::MaxillonPluginFilter::nervePointIsDragged());
+    EXPECT_FALSE(mx::MXGlobals::nervePointIsDragged);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws)
             ASSERT_EQ(filter->undoManager()->registrations().size(), 1u);
             EXPECT_EQ(filter->undoManager()->registrations()[0], (mx::MXUndoRegistration{QStringLiteral("registerUndoImplantAtKey"), key}));
             // The undo brings it back, axis and all.
-            filter->undo();
+            filter->menu().undo();
             mxtest::clock().drain();
             ASSERT_TRUE(implantAt(key));
             ASSERT_TRUE(axisOnView());

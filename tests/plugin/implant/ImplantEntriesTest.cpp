@@ -139,7 +139,7 @@ TEST_F(ImplantEntries, UndoRestoreReplacesTheRecordsAndSelectsTheKey) {
     mx::TransverseViewDataDic snapshot;
     auto record = std::make_shared<mx::TransverseViewData>(nullptr, 0.7f);
     snapshot.insert(QStringLiteral("0.700000"), record);
-    filter->restoreTVDWithTVD(snapshot, QStringLiteral("0.700000"));
+    filter->runServices().restoreTVDWithTVD(snapshot, QStringLiteral("0.700000"));
     EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
     EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.700000")), record);
     EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.700000"));

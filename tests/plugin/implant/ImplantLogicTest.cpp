@@ -349,8 +349,8 @@ TEST(ImplantSelectionPanel, OnlyTheFiltersOwnPanelFollowsTheSelection) {
     EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
     EXPECT_EQ(filter.selectedFtspKey(), QStringLiteral("0.700000"));
 
-    filter.showImplantInformationPanel();
-    mx::MXImplantInfoWindowController* panel = filter.implantInfoWindowController();
+    filter.implantPanel().showImplantInformationPanel();
+    mx::MXImplantInfoWindowController* panel = filter.implantPanel().implantInfoWindowController();
     ASSERT_NE(panel, nullptr);
     Selection::shared().select(kImplantKey);
     EXPECT_EQ(panel->selectedFtspKey(), kImplantKey);

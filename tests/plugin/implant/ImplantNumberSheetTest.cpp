@@ -109,8 +109,8 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     EXPECT_EQ(filter->transverseViewDataDic().value(other)->implantNumber(), QStringLiteral("46"));
 
     // The information panel shows the record's number.
-    filter->showImplantInformationPanel();
-    mx::MXImplantInfoWindowController* panel = filter->implantInfoWindowController();
+    filter->implantPanel().showImplantInformationPanel();
+    mx::MXImplantInfoWindowController* panel = filter->implantPanel().implantInfoWindowController();
     EXPECT_EQ(panel->control<QComboBox>(QStringLiteral("numberCombo"))->currentText(), QStringLiteral("36"));
     EXPECT_EQ(panel->control<QGroupBox>(QStringLiteral("implantBox"))->title(), QStringLiteral("Implant Info (Implant 36)"));
 

@@ -60,8 +60,8 @@ public:
         first = place(gaps[0], maxilla ? -14.0 : 14.0);
         second = place(gaps[1], maxilla ? -14.0 : 14.0);
         // The panel shows the implant of the current section (the second).
-        filter->showImplantInformationPanel();
-        panel = filter->implantInfoWindowController();
+        filter->implantPanel().showImplantInformationPanel();
+        panel = filter->implantPanel().implantInfoWindowController();
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(panel->window()->isVisible());
         pluginfx::processEventsUntil([] { return true; }, 50);
@@ -806,14 +806,14 @@ TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) 
 
 TEST_F(ImplantPanel, ClosesWithThePlugInAndTheToolbarItemFollowsIt) {
     EXPECT_EQ(filter->toolbar().implantInfoToolbarImageName(), QStringLiteral("ImplantInfo"));
-    filter->toogleImplantInformationPanel();
+    filter->implantPanel().toogleImplantInformationPanel();
     EXPECT_FALSE(panel->window()->isVisible());
     EXPECT_EQ(filter->toolbar().implantInfoToolbarImageName(), QStringLiteral("ImplantInfoDisabled"));
-    filter->toogleImplantInformationPanel();
+    filter->implantPanel().toogleImplantInformationPanel();
     EXPECT_TRUE(panel->window()->isVisible());
-    filter->hideImplantInformationPanel();
+    filter->implantPanel().hideImplantInformationPanel();
     EXPECT_FALSE(panel->window()->isVisible());
-    filter->showImplantInformationPanel();
+    filter->implantPanel().showImplantInformationPanel();
     EXPECT_TRUE(panel->window()->isVisible());
     QPointer<QWidget> window = panel->window();
     stop();

@@ -49,7 +49,7 @@ protected:
         second = place(gaps[1]);
         mxtest::clock().drain();
         // The placements are not part of the history of these tests.
-        filter->resetUndoManager();
+        filter->menu().resetUndoManager();
         mxtest::clock().drain();
     }
 
@@ -82,11 +82,11 @@ protected:
     platform::UndoManager& history() const { return *filter->undoManager()->undoManager(); }
     // The menu's Undo and Redo, as the user chooses them.
     void undo() {
-        filter->undo();
+        filter->menu().undo();
         mxtest::clock().drain();
     }
     void redo() {
-        filter->redo();
+        filter->menu().redo();
         mxtest::clock().drain();
     }
 
@@ -157,8 +157,8 @@ TEST(UndoKinds, RestoresAlternateAndASnapshotOfNothingRegistersNothing) {
 }
 
 TEST_F(SnapshotUndo, TwoPanelEditsAreUndoneBackToTheOriginalPlanAndRedone) {
-    filter->showImplantInformationPanel();
-    mx::MXImplantInfoWindowController* panel = filter->implantInfoWindowController();
+    filter->implantPanel().showImplantInformationPanel();
+    mx::MXImplantInfoWindowController* panel = filter->implantPanel().implantInfoWindowController();
     ASSERT_NE(panel, nullptr);
     mxtest::clock().drain();
     const QString selected = panel->selectedFtspKey();
@@ -363,5 +363,5 @@ TEST_F(SnapshotUndo, GuideRulerAndMarkerKindsRestoreWhatTheySaved) {
     redo();
     EXPECT_EQ(xsOf(tool.point3DPositionArray()), std::vector<double>({5.0, 6.0}));
     // Undone steps of a tool that is gone must not reach it: the history is reset first.
-    filter->resetUndoManager();
+    filter->menu().resetUndoManager();
 }

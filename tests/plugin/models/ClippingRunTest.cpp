@@ -137,7 +137,7 @@ TEST_F(ClippingRun, MenuItemsFollowTheClippedSurfaces) {
     mx::SRViewMXAdd add(view());
     QAction* deleteItem = filter->menu().menuItem(QStringLiteral("_SRDeleteClipIsoSurfaceMenuItem"));
     ASSERT_NE(deleteItem, nullptr);
-    filter->configureMenuItems();
+    filter->menu().configureMenuItems();
     EXPECT_FALSE(deleteItem->isEnabled());
     filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
     finishClips();
@@ -214,7 +214,7 @@ TEST_F(ClippingRun, PictureOfTheClippedSurfaces) {
     mx::SRViewMXAdd add(view());
     add.setClippedISOSurfaceOpacity(1.0);
     add.setClippedISO1SurfaceOpacity(1.0);
-    filter->openSRViewer();
+    filter->view3DWindow().openSRViewer();
     view3d::PlanActors(add.view()).removeTspPlaneActor();
     // From the front and above, so that the cap on the cut shows.
     view()->coView();

@@ -35,7 +35,7 @@ protected:
     void chooseMatchOnIsoSurface() {
         QAction* item = filter->menu().menuItem(QStringLiteral("_SRMatchModelOnIsoSurfaceMenuItem"));
         ASSERT_NE(item, nullptr);
-        filter->configureMenuItems();
+        filter->menu().configureMenuItems();
         ASSERT_TRUE(item->isEnabled());
         item->setData(item->property("mxTableAction"));
         filter->menu().performMenuItem(item);

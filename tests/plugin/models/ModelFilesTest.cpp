@@ -100,7 +100,7 @@ protected:
     void reopen3DWindow() {
         pluginfx::close3DWindow(filter);
         ASSERT_EQ(filter->srController(), nullptr);
-        filter->openSRViewer();
+        filter->view3DWindow().openSRViewer();
         ASSERT_NE(view(), nullptr);
     }
     double xmax(int slot) const {
@@ -363,7 +363,7 @@ TEST_F(ModelFiles, TheFirstAutosaveRequestAfterTheOpeningWritesNothing) {
     mxtest::clock().advance(45.0);
     {
         platform::LogCapture log;
-        filter->openSRViewer();
+        filter->view3DWindow().openSRViewer();
         mxtest::clock().drain();
         ASSERT_NE(view(), nullptr);
         SRViewMXModels models(view());

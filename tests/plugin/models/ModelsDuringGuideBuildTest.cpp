@@ -106,7 +106,7 @@ TEST_F(ModelsDuringGuideBuild, ClosingThe3DWindowKeepsTheModelAndDropsTheResult)
     EXPECT_EQ(stored->GetNumberOfPoints(), model->GetNumberOfPoints());
     EXPECT_EQ(storedModelFile(), modelFile);
 
-    filter->openSRViewer();
+    filter->view3DWindow().openSRViewer();
     SRView* reopened = filter->getSRView();
     ASSERT_NE(reopened, nullptr);
     mxtest::clock().drain();

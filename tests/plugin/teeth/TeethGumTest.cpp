@@ -310,7 +310,7 @@ TEST_F(TeethGumRun, UndoOfTheArchDeletionBringsTheWholeArchBack) {
     EXPECT_EQ(teeth->midOffset, 0.0);
     EXPECT_FALSE(gum());
 
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     const std::shared_ptr<MX3DTeeth> now = SRViewMXTooth(view).get3DTeeth();
     ASSERT_TRUE(now);
@@ -323,7 +323,7 @@ TEST_F(TeethGumRun, UndoOfTheArchDeletionBringsTheWholeArchBack) {
     const QList<QVariant> built = now->toothPropsDictionary.value(QStringLiteral("12")).toList();
     EXPECT_NEAR(back->GetPosition()[1], built.value(1).toDouble() + 0.75, 1e-9);
     EXPECT_TRUE(gum());
-    filter->resetUndoManager();
+    filter->menu().resetUndoManager();
     mxtest::clock().drain();
 }
 

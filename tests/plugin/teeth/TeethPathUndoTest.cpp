@@ -68,7 +68,7 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
     for (const N3Vector& node : lower->nodes()) far->addPatientNode(N3VectorAdd(node, N3VectorMake(0, 0, 100)));
     teeth->userCurvedPath = far->copy();
 
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 3);
     EXPECT_FALSE(archcurves::sameNodes(teeth->userCurvedPath.get(), *far));
@@ -80,7 +80,7 @@ TEST_F(TeethPathUndo, UndoOfAPointRebuildsTheArchFromTheRestoredPoints) {
     ASSERT_FALSE(filter->undoManager()->registrations().empty());
     EXPECT_EQ(filter->undoManager()->registrations().front().action, QStringLiteral("registerUndoMXTeeth"));
     EXPECT_EQ(filter->undoManager()->undoManager()->undoActionName(), QStringLiteral("3D Tooth Arch Change"));
-    filter->resetUndoManager();
+    filter->menu().resetUndoManager();
     mxtest::clock().drain();
 }
 
@@ -98,7 +98,7 @@ TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
     EXPECT_EQ(filter->undoManager()->undoManager()->undoActionName(), QStringLiteral("3D Point Change"));
 
     teeth->scale = 0.5;
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 3);
     const std::shared_ptr<MX3DTeeth> live = SRViewMXTooth(view).get3DTeeth();
@@ -106,7 +106,7 @@ TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
     EXPECT_EQ(live->scale, SRViewMXTooth(view).getToothScale()[0]);
     EXPECT_EQ(live->midOffset, 4.0);
     EXPECT_EQ(teeth->midOffset, 0.0);
-    filter->resetUndoManager();
+    filter->menu().resetUndoManager();
     mxtest::clock().drain();
 }
 

@@ -506,7 +506,7 @@ TEST_F(ToothWindowButtons, CustomPositionIsRemovedAndCanBeUndone) {
     EXPECT_NEAR(placed->GetPosition()[0], built[0], 1e-6);
     EXPECT_NEAR(placed->GetPosition()[1], built[1], 1e-6);
     endStep();
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     EXPECT_TRUE(arch()->toothExtraPropsDictionary.contains(*number));
 

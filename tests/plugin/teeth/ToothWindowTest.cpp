@@ -452,7 +452,7 @@ TEST_F(ToothWindow, ResetsOfAllSlidersCanBeUndone) {
         EXPECT_DOUBLE_EQ(arch()->xTilt, 0.0);
         EXPECT_DOUBLE_EQ(arch()->smoothZCoefficient, 0.0);
         endStep();
-        filter->undo();
+        filter->menu().undo();
         mxtest::clock().drain();
         EXPECT_DOUBLE_EQ(arch()->xOffset, 3.0);
         EXPECT_DOUBLE_EQ(arch()->xTilt, 4.0);
@@ -463,7 +463,7 @@ TEST_F(ToothWindow, ResetsOfAllSlidersCanBeUndone) {
     EXPECT_DOUBLE_EQ(arch()->speeOffset, 0.0);
     EXPECT_DOUBLE_EQ(arch()->incisorsZLevel, 2.5);
     endStep();
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(arch()->speeOffset, 1.5);
 }
@@ -480,7 +480,7 @@ TEST_F(ToothWindow, DeleteAllCanBeUndone) {
     EXPECT_TRUE(actors().toothActors.isEmpty());
     EXPECT_TRUE(registrations().contains(QStringLiteral("registerUndoMXTooth")));
     endStep();
-    filter->undo();
+    filter->menu().undo();
     mxtest::clock().drain();
     EXPECT_EQ(actors().toothActorNumbers, (QStringList{QStringLiteral("141"), QStringLiteral("361")}));
 }

@@ -133,7 +133,7 @@ TEST_F(View3DPicture, TheWaitForTheViewEndsWhenTheViewIsOnShow) {
     platform::Dispatch::useVirtualClock(false);
     storeCurve(pluginfx::archNodes(5));
     start();
-    filter->openSRViewer();
+    filter->view3DWindow().openSRViewer();
     SRView* view = filter->getSRView();
     ASSERT_NE(view, nullptr);
     const int guard = 5 * 60 * 1000;

@@ -275,7 +275,7 @@ TEST_F(View3DPlanning, NerveTubeRadiusAlongItsLength) {
 TEST_F(View3DPlanning, SectionPlaneFollowsTheSection) {
     for (float position : {0.3f, 0.7f}) {
         filter->curvedPath()->setTransverseSectionPosition(position);
-        filter->render3DTspPlane();
+        filter->view3DServices().render3DTspPlane();
         vtkActor* plane = state().tspPlaneActor;
         ASSERT_NE(plane, nullptr);
         EXPECT_DOUBLE_EQ(plane->GetProperty()->GetOpacity(), 0.3);
@@ -495,7 +495,7 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.500000"));
     view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.510000"));
     filter->curvedPath()->setTransverseSectionPosition(0.505f);
-    filter->render3DTspPlane();
+    filter->view3DServices().render3DTspPlane();
     const QMap<QString, QList<QList<QPointF>>> contours = view3d::SectionCuts(add.view()).contoursForImplantsAtCurrentTsp();
     ASSERT_EQ(contours.size(), 2);
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
@@ -519,7 +519,7 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     EXPECT_EQ(byName.value(QStringLiteral("implant B")), contours.value(QStringLiteral("0.510000")).size());
     // Far from the implants nothing is cut and the contours go.
     filter->curvedPath()->setTransverseSectionPosition(0.9f);
-    filter->render3DTspPlane();
+    filter->view3DServices().render3DTspPlane();
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
     for (const ROIPtr& region : transverse->curRoiList())
         EXPECT_NE(region->comments(), QLatin1String(MXROICommentImplantContourTitle));
@@ -536,7 +536,7 @@ TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
     SRViewMXAdd add(view);
     ASSERT_TRUE(view3d::PlanActors(add.view()).renderImplantForKey(key));
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
-    filter->render3DTspPlane();
+    filter->view3DServices().render3DTspPlane();
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
     const std::vector<ROIPtr> contours = regionsCommented(QString::fromLatin1(MXROICommentImplantContourTitle));
     ASSERT_FALSE(contours.empty());
@@ -601,7 +601,7 @@ TEST_F(View3DPlanning, ModelOutlinesReadyOnlyOnceTheBuildsEnd) {
 // while the cache builds empties it and takes the outline away when the build ends.
 TEST_F(View3DPlanning, ModelOutlineCache) {
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
-    filter->render3DTspPlane();
+    filter->view3DServices().render3DTspPlane();
     const DCMPix* image = transverse()->curDCM();
     ASSERT_NE(image, nullptr);
     const std::array<double, 3> centre = patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f);

@@ -301,7 +301,7 @@ TEST_F(View3DWindow, SliderAndSectionFollowEachOther) {
 TEST_F(View3DWindow, OpenShowsTheWindowWithoutCloseButton) {
     startWithCurve();
     EXPECT_FALSE(controller->window()->isVisible());
-    filter->openSRViewer();
+    filter->view3DWindow().openSRViewer();
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_FALSE(SRControllerMXAdd::isCloseButtonEnabled(controller->window()));
     // A close button the window gets back after showing (as a window manager may give it) is taken
@@ -310,7 +310,7 @@ TEST_F(View3DWindow, OpenShowsTheWindowWithoutCloseButton) {
     mxtest::clock().advance(1.0);
     EXPECT_FALSE(SRControllerMXAdd::isCloseButtonEnabled(controller->window()));
     // A second request shows the same window again.
-    filter->openSRViewer();
+    filter->view3DWindow().openSRViewer();
     EXPECT_EQ(filter->srController(), controller.data());
 }
 
@@ -318,14 +318,14 @@ TEST_F(View3DWindow, FirstCurveEditLoadsTheWindowOnce) {
     startWithoutCurve();
     ASSERT_TRUE(filter->shouldOpenSRViewAfterCurvedPathEdit());
     EXPECT_EQ(filter->srController(), nullptr);
-    filter->shouldOpenSRView();
+    filter->view3DWindow().shouldOpenSRView();
     mxtest::clock().advance(2.9);
     EXPECT_EQ(filter->srController(), nullptr);
     mxtest::clock().advance(0.2);
     ASSERT_NE(filter->srController(), nullptr);
     EXPECT_FALSE(filter->srController()->window()->isVisible());  // loaded, not shown
     QPointer<SRController> loaded = filter->srController();
-    filter->shouldOpenSRView();
+    filter->view3DWindow().shouldOpenSRView();
     mxtest::clock().advance(3.5);
     EXPECT_EQ(filter->srController(), loaded.data());
 }
@@ -334,7 +334,7 @@ TEST_F(View3DWindow, FirstCurveEditLoadsTheWindowOnce) {
 // fills the screen.
 TEST_F(View3DWindow, ApplicationDeactivationMiniaturisesOverAFullPanoramicWindow) {
     startWithCurve();
-    filter->openSRViewer();
+    filter->view3DWindow().openSRViewer();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     filter->window()->setGeometry(screen.x(), screen.y(), screen.width() / 2, screen.height() / 2);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXApplicationDidResignActiveNotification),

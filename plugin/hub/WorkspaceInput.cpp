@@ -1,4 +1,4 @@
-// The key and mouse events of the planning workspace. The host offers every key and mouse event of
+// hub::WorkspaceInput: the key and mouse events of the planning workspace. The host offers every key and mouse event of
 // its viewers to handleEvent before it handles the event itself; an event the plug-in consumed
 // (true) goes no further. The left-button drags of the transverse views arrive separately, through
 // the window's drag hooks, at cpr::NerveMarks::transverseDragged. Every event goes
@@ -26,6 +26,8 @@
 // the host as well (the left and right arrows return true after a move), the drill-volume
 // warning's "No" leaves the implant where it is, and the implant and curve deletions ask first.
 // The rows order by their numbers, which follow the control flow the workspace has always had.
+#include "plugin/hub/WorkspaceInput.h"
+
 #include <QMainWindow>
 
 #include <optional>
@@ -40,14 +42,13 @@
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/logic/NerveCanals.h"
+#include "plugin/cpr/ImageExportHolder.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/ImplantEntries.h"
 #include "plugin/hub/Menu.h"
-#include "plugin/implant/MXImplant.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXWorkspaceEvents.h"
 
-namespace mx {
+namespace mx::hub {
 
 namespace {
 
@@ -55,8 +56,6 @@ using platform::Event;
 using platform::EventType;
 namespace Key = platform::KeyCode;
 
-// The repeat guard's interval: a single-precision constant, compared after widening to double.
-constexpr float kRepeatGuardSeconds = 0.3f;
 // The hub's rows of the key table: the curve tool's Delete on an MPR view (the curve goes with the
 // plan of its arch position: the host goes on only when the user agreed), C centres the views, D
 // opens the 3D window, P opens the JPEG export.
@@ -77,13 +76,13 @@ services::EventAnswer centreViews(services::EventContext& c) {
 
 services::EventAnswer open3DWindow(services::EventContext& c) {
     if (c.event.keyCode() != Key::D) return services::EventAnswer::NotMine;
-    static_cast<MaxillonPluginFilter&>(c.hub).openSRViewer();
+    static_cast<MaxillonPluginFilter&>(c.hub).view3DWindow().openSRViewer();
     return services::EventAnswer::Consumed;
 }
 
 services::EventAnswer imageExport(services::EventContext& c) {
     if (c.event.keyCode() != Key::P) return services::EventAnswer::NotMine;
-    static_cast<MaxillonPluginFilter&>(c.hub).launchImageExportWindow();
+    cpr::ImageExportHolder::launch(c.hub);
     return services::EventAnswer::Consumed;
 }
 
@@ -119,34 +118,15 @@ const bool rowsRegistered = (registerRows(), true);
 
 }  // namespace
 
-bool MaxillonPluginFilter::nervePointIsDragged() { return MXGlobals::nervePointIsDragged; }
-
-bool MaxillonPluginFilter::repeatGuardPasses(const Event& event) const {
-    return event.timestamp() - lastEventTimestamp_ > double(kRepeatGuardSeconds);
-}
-
-float MaxillonPluginFilter::lengthBetweenPoint(QPointF a, QPointF b) { return cpr::NerveCanals::lengthBetween(a, b); }
-
-QPointF MaxillonPluginFilter::clampedNervePointDragLocation(QPointF p, QSizeF size) { return cpr::NerveCanals::clampedDragLocation(p, size); }
-
-float MaxillonPluginFilter::nerveRadiusForDrag(QPointF centre, QPointF imagePoint, double pixelSpacingX) {
-    return cpr::NerveCanals::radiusForDrag(centre, imagePoint, pixelSpacingX);
-}
-
-bool MaxillonPluginFilter::drillVolumeWarningAllowsEditing() {
-    if (!MXImplant::currentROIVolume()) return true;
-    return implant::Entries(*this).drillVolumeQuestion();
-}
-
-bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
+bool WorkspaceInput::handleEvent(const Event& event, QObject* viewer) {
     (void)viewer;
-    if (!isPluginON()) return false;
-    CPRController* controller = cprController_.data();
-    CPRTransverseView* transverse = transverseView_.data();
-    CPRStraightenedView* panoramic = archPositions_.panoramicReformationView();
+    if (!MaxillonPluginFilter::isPluginON()) return false;
+    CPRController* controller = filter_.cprController();
+    CPRTransverseView* transverse = filter_.transverseView();
+    CPRStraightenedView* panoramic = filter_.archPositions().panoramicReformationView();
     QMainWindow* window = controller ? controller->window() : nullptr;
     QWidget* responder = window ? window->focusWidget() : nullptr;
-    CPRControllerMXAdd* extensions = cprExtensions_.get();
+    CPRControllerMXAdd* extensions = filter_.cprExtensions();
     const int mxTool = extensions ? extensions->tools().currentMXTool() : 1000;
     const QPointF location = event.locationInWindow();
     // The pointer in the transverse image.
@@ -154,8 +134,8 @@ bool MaxillonPluginFilter::handleEvent(const Event& event, QObject* viewer) {
 
     // The rows of the event table (services::WorkspaceEvents; cpr, implant and the hub register
     // theirs) answer; an event no row answers goes on to the host.
-    services::EventContext context{event, *this, responder, controller, transverse, panoramic, P, mxTool, lastEventTimestamp_, extensions};
+    services::EventContext context{event, filter_, responder, controller, transverse, panoramic, P, mxTool, lastEventTimestamp_, extensions};
     return services::WorkspaceEvents::dispatch(context).value_or(false);
 }
 
-}  // namespace mx
+}  // namespace mx::hub

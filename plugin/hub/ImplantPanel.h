@@ -1,0 +1,41 @@
+#pragma once
+// hub::ImplantPanel: the implant information panel of a run (made on first use, kept for the life
+// of its owner, the principal class): shown with the current section's key selected, hidden, toggled
+// from the toolbar and the menus, and the host's region window for the implant outline of the
+// current transverse view.
+#include <memory>
+
+namespace mx {
+class MaxillonPluginFilter;
+class MXImplantInfoWindowController;
+}  // namespace mx
+
+namespace mx::hub {
+
+class ImplantPanel {
+public:
+    explicit ImplantPanel(MaxillonPluginFilter& filter);
+    ~ImplantPanel();
+    ImplantPanel(const ImplantPanel&) = delete;
+    ImplantPanel& operator=(const ImplantPanel&) = delete;
+
+    // The implant information panel of the run (null until it was first shown).
+    MXImplantInfoWindowController* implantInfoWindowController() const { return implantInfoWindowController_.get(); }
+    // Creates the implant information panel on first use, shows it when hidden and selects the
+    // current section's key in it.
+    void showImplantInformationPanel();
+    // Hides the implant information panel when it is shown.
+    void hideImplantInformationPanel();
+    // Shows the panel when it is hidden, else hides it; the toolbar follows.
+    void toogleImplantInformationPanel();
+    // Opens the host's region window for the implant outline of the current transverse view.
+    void implantROIInfo();
+    // The end of a run: the panel goes.
+    void releasePanel();
+
+private:
+    MaxillonPluginFilter& filter_;
+    std::unique_ptr<MXImplantInfoWindowController> implantInfoWindowController_;
+};
+
+}  // namespace mx::hub
