@@ -10,6 +10,15 @@
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethChanges.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethPontics.h"
+#include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/TeethSingleParts.h"
+#include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/TeethToothWindow.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -27,7 +36,7 @@ MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(v
 // The teeth's services for the other subsystems, registered when the library loads.
 class TeethServices final : public MXTeethServices {
 public:
-    void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
+    void openAddToothWindowController(SRView* view) override { teeth::ToothWindow(view).openAddToothWindowController(); }
     bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
     MX3DTeeth* get3DTeeth(SRView* view) const override { return teethState(view).teeth.get(); }
     void load3DTooth(SRView* view) override { SRViewMXTooth(view).load3DTooth(); }
@@ -49,23 +58,23 @@ public:
     void extractorToothDidMoveForActor(SRView* view, vtkProp* prop) override {
         teeth::Extraction(view).extractorToothDidMoveForActor(prop);
     }
-    void stopAddingArchPoints(SRView* view) override { SRViewMXTooth(view).stopAddingArchPoints(); }
-    void stopAddingToothPoint(SRView* view) override { SRViewMXTooth(view).stopAddingToothPoint(); }
+    void stopAddingArchPoints(SRView* view) override { teeth::ToolModes(view).stopAddingArchPoints(); }
+    void stopAddingToothPoint(SRView* view) override { teeth::ToolModes(view).stopAddingToothPoint(); }
     void deleteToothPath(SRView* view) override { teeth::Arch(view).deleteToothPath(); }
     void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) override {
         teeth::CustomPositions(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
     }
-    void selectAllTeeth(SRView* view) override { SRViewMXTooth(view).selectAllTeeth(); }
-    void unselectAllTeeth(SRView* view) override { SRViewMXTooth(view).unselectAllTeeth(); }
-    void selectToothActor(SRView* view, vtkProp* prop) override { SRViewMXTooth(view).selectToothActor(prop); }
+    void selectAllTeeth(SRView* view) override { teeth::Selection(view).selectAllTeeth(); }
+    void unselectAllTeeth(SRView* view) override { teeth::Selection(view).unselectAllTeeth(); }
+    void selectToothActor(SRView* view, vtkProp* prop) override { teeth::Selection(view).selectToothActor(prop); }
     MXActorArray toothActorsToExtract(SRView* view) const override {
         const teeth::ActorSet* set = teeth::actorsOf(view);
         return set ? set->toothActorsToExtract : MXActorArray();
     }
-    QStringList arrayCrownNumbers(SRView* view) const override { return SRViewMXTooth(view).arrayCrownNumbers(); }
-    MXActorArray arrayChangeCrownToPontic(SRView* view) override { return SRViewMXTooth(view).arrayChangeCrownToPontic(); }
+    QStringList arrayCrownNumbers(SRView* view) const override { return teeth::Pontics(view).arrayCrownNumbers(); }
+    MXActorArray arrayChangeCrownToPontic(SRView* view) override { return teeth::Pontics(view).arrayChangeCrownToPontic(); }
     void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
-        SRViewMXTooth(view).changePonticToCrownWithActorArray(actors, numbers);
+        teeth::Pontics(view).changePonticToCrownWithActorArray(actors, numbers);
     }
     void releaseToothExport(SRView* view) override { teeth::Crown(view).releaseToothExport(); }
 };
@@ -93,6 +102,37 @@ void MXTeethViewState::deleteAllActors() {
 }
 
 SRViewMXTooth::SRViewMXTooth(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+void SRViewMXTooth::load3DTooth() {
+    MXTeethViewState& s = teethState(view_);
+    s.selectedTooth = nullptr;
+    s.previousSelectedTooth = nullptr;
+    s.shouldAddTooth = false;
+    s.previousToolMode = teeth::single::currentTool(view_);
+    s.teeth = std::make_shared<MX3DTeeth>();
+}
+
+void SRViewMXTooth::closeAndRelease3DTooth() {
+    MXTeethViewState& s = teethState(view_);
+    if (s.toothWindow) {
+        s.toothWindow->close();
+        s.toothWindow.reset();
+    }
+    // A plain close does not tell the view: the models it fixed are freed here.
+    teeth::single::setModelsDraggable(view_, true);
+    s.selectedTooth = nullptr;
+    s.previousSelectedTooth = nullptr;
+    s.shouldAddTooth = false;
+    s.teeth.reset();
+}
+
+vtkActor* SRViewMXTooth::addToothAtPoint(const double point[3], const QString& shapeNumber, bool registerUndo) {
+    return teeth::Placement(view_).addToothAtPoint(point, shapeNumber, registerUndo);
+}
+void SRViewMXTooth::selectToothActor(vtkProp* prop) { teeth::Selection(view_).selectToothActor(prop); }
+void SRViewMXTooth::selectToothActor(vtkProp* prop, bool registerUndo) { teeth::Selection(view_).selectToothActor(prop, registerUndo); }
+void SRViewMXTooth::deleteAllToothActorsAndRegisterUndo(bool registerUndo) { teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(registerUndo); }
+std::optional<QVariantMap> SRViewMXTooth::getAllToothPropsDictionary() const { return teeth::ToothChanges(view_).getAllToothPropsDictionary(); }
 
 std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return teethState(view_).teeth; }
 

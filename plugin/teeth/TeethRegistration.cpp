@@ -12,6 +12,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -29,7 +30,7 @@ void registerTools() {
         if (MXTeethServices* t = MXTeethServices::shared()) t->stopAddingToothPoint(view);
     };
     // A picked surface point places a tooth while the add mode is on.
-    tooth.pick = [](SRView* view, long, const double point[3]) { SRViewMXTooth(view).shouldAddToothAtPoint(point); };
+    tooth.pick = [](SRView* view, long, const double point[3]) { teeth::Placement(view).shouldAddToothAtPoint(point); };
     view3d::Tools::set(MXSRToolTooth, std::move(tooth));
 
     view3d::ToolHandlers path;
@@ -50,8 +51,8 @@ void setOpacityOf(vtkActor* actor, double opacity) {
 }
 
 // Tooth numbers: the FDI number, then an optional shape digit (9 wedge, 8 extractor).
-bool isWedgeShapeNumber(const QString& number) { return SRViewMXTooth::isWedgeShapeNumber(number); }
-bool isExtractorShapeNumber(const QString& number) { return SRViewMXTooth::isExtractorShapeNumber(number); }
+bool isWedgeShapeNumber(const QString& number) { return teeth::Placement::isWedgeShapeNumber(number); }
+bool isExtractorShapeNumber(const QString& number) { return teeth::Placement::isExtractorShapeNumber(number); }
 bool isMaxillaryTooth(const QString& number) { return number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2')); }
 
 QString jawGroup(bool maxillary) { return jawOpacityGroup(maxillary); }

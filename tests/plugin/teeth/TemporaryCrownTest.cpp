@@ -38,6 +38,7 @@
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
+#include "plugin/teeth/TeethDeletion.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -286,7 +287,7 @@ TEST_F(TemporaryCrown, CloseHidesTheCrownAndReopeningShowsIt) {
 TEST_F(TemporaryCrown, WaxUpShellsInEitherJawAreRefused) {
     for (const char* shell : {"11", "36"}) {
         SCOPED_TRACE(shell);
-        tooth().deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         addTooth("211", -5);
         addTooth(shell, 5);
         open();
@@ -308,7 +309,7 @@ TEST_F(TemporaryCrown, GeneratingWithoutToothSaysSo) {
     addTooth("111");
     open();
     showCrown();
-    tooth().deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     mxtest::expectAlert().message(QStringLiteral("No 3D Tooth"));
     c("generateButton")->click();
     EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
