@@ -34,11 +34,11 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
@@ -621,7 +621,7 @@ void MXToothWindowController::updateScaleFromSender(QObject* sender) {
     } else {
         teeth::Scale(srView_).setScale(s, selected, down);
         tooth.setToothScale(s);
-        if (MXTeethServices* services = MXTeethServices::shared()) services->updateExtraPropsForToothActor(srView_, selected);
+        teeth::CustomPositions(srView_).updateExtraPropsForToothActor(selected);
         if (is("scaleXSlider") && archHasCurve() && isLeftMouseUp()) updateTeethPathFromSender(sender);
         // The shown extraction preview is cut again for the tooth's new size once the drag ends;
         // meanwhile it shows as out of date.
@@ -849,7 +849,7 @@ void MXToothWindowController::archAddStopButtonAction() {
 
 void MXToothWindowController::archDelete() {
     if (!srView_) return;
-    if (MXTeethServices* services = MXTeethServices::shared()) services->deleteToothPath(srView_);
+    teeth::Arch(srView_).deleteToothPath();
     stopAddingArchPoints();
 }
 

@@ -89,9 +89,7 @@ MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(s
     teethPathTool->setRadius(0.4);
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the teeth path.
-    teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) {
-        if (MXTeethServices* t = MXTeethServices::shared()) t->shouldRestoreTeethPathFromObject(view, tool);
-    });
+    teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool); });
 }
 
 MXTeethViewState::~MXTeethViewState() = default;

@@ -29,7 +29,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -248,7 +248,8 @@ TEST_F(TeethGum, OnlyArchTeethHaveCustomPositions) {
     // An arch tooth's built pose and custom position go together.
     vtkActor* arch = archTooth(QStringLiteral("23"));
     arch->AddPosition(1, 0, 0);
-    mx::MXTeethServices::shared()->updateExtraPropsForToothActor(view, arch);
+    // Its release after the drag stores the placement.
+    mx::view3d::ActorHandlers::released(view, arch);
     EXPECT_TRUE(positions.isExtraPropsForToothActor(arch));
     positions.removeCustomPositionForToothActor(arch);
     EXPECT_FALSE(teeth->toothExtraPropsDictionary.contains(QStringLiteral("23")));
@@ -304,7 +305,7 @@ TEST_F(TeethGumRun, UndoOfTheArchDeletionBringsTheWholeArchBack) {
     auto gum = [&] { return mx::MXSRViewPlanState::forView(view).actors->actorDictionary.value(QString::fromLatin1(mx::kArchGumActorKey)); };
     ASSERT_TRUE(gum());
 
-    mx::MXTeethServices::shared()->deleteToothPath(view);
+    mx::teeth::Arch(view).deleteToothPath();
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 0);
     EXPECT_TRUE(set->toothActors.isEmpty());

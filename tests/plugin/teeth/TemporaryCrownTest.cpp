@@ -31,7 +31,6 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
@@ -402,8 +401,7 @@ TEST_F(TemporaryCrown, DeleteAllRemovesTheCrownAndTheCloseReleasesTheWindow) {
     EXPECT_FALSE(crownRole().mxte_isTemporaryCrownActor());
     EXPECT_FALSE(view->aRenderer()->HasViewProp(shownCrown));
 
-    ASSERT_NE(mx::MXTeethServices::shared(), nullptr);
-    mx::MXTeethServices::shared()->releaseToothExport(view);
+    crownRole().releaseToothExport();
     EXPECT_EQ(crownRole().toothExportWindow(), nullptr);
     EXPECT_EQ(crownRole().mxte_getSettings(), nullptr);
 }

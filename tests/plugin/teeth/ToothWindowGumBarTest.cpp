@@ -28,7 +28,7 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethSelection.h"
@@ -320,7 +320,7 @@ TEST_F(ToothWindowGumBar, GumBarBoxHidesTheBarAfterASliderDrag) {
             drag(c<QSlider>("archX"), {0.5});
             EXPECT_FALSE(arch()->showGum);
             EXPECT_EQ(gumActor().Get(), nullptr);
-            mx::MXTeethServices::shared()->deleteToothPath(view);
+            mx::teeth::Arch(view).deleteToothPath();
             endStep();
         }
 }

@@ -31,7 +31,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -101,7 +101,7 @@ TEST_F(ToothWindow, ConfigureFollowsTheArchAndTheSelection) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.arch ? "arch" : "no arch") + (k.selected ? ", selected" : ", none selected"));
         mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
-        mx::MXTeethServices::shared()->deleteToothPath(view);
+        mx::teeth::Arch(view).deleteToothPath();
         Window& w = open();
         if (k.arch)
             buildArch();
@@ -151,7 +151,7 @@ TEST_F(ToothWindow, AxisSlidersScaleTheArchOnTheirOwnAxis) {
             EXPECT_FALSE(c<QCheckBox>("archAutoScaleCheckBox")->isChecked());
             ASSERT_EQ(actors().toothArchActors.size(), 14);
             for (const mx::MXActorPtr& tooth : actors().toothArchActors) EXPECT_NEAR(tooth->GetScale()[axis], 1.3, 1e-9);
-            mx::MXTeethServices::shared()->deleteToothPath(view);
+            mx::teeth::Arch(view).deleteToothPath();
             arch()->isScaleAuto = true;
             endStep();
         }
