@@ -4,20 +4,12 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
-#include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
-#include "plugin/teeth/TeethChanges.h"
-#include "plugin/teeth/TeethDeletion.h"
-#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethPontics.h"
-#include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
-#include "plugin/teeth/TeethToolModes.h"
-#include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -36,37 +28,13 @@ MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(v
 // The teeth's services for the other subsystems, registered when the library loads.
 class TeethServices final : public MXTeethServices {
 public:
-    void openAddToothWindowController(SRView* view) override { teeth::ToothWindow(view).openAddToothWindowController(); }
-    bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
-    MX3DTeeth* get3DTeeth(SRView* view) const override { return teethState(view).teeth.get(); }
-    void load3DTooth(SRView* view) override { SRViewMXTooth(view).load3DTooth(); }
-    void closeAndRelease3DTooth(SRView* view) override { SRViewMXTooth(view).closeAndRelease3DTooth(); }
-    void loadMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).loadMXTeethPointTool(); }
-    void closeAndReleaseMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).closeAndReleaseMXTeethPointTool(); }
-    void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) override {
-        SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool);
-    }
     void loadExtractPreviews(SRView* view) override { teeth::Extraction(view).loadExtractPreviews(); }
     void deleteAllExtractObjects(SRView* view, bool workingModel) override {
         teeth::Extraction extraction(view);
         extraction.deleteAllExtractObjects();
         if (workingModel) extraction.dropWorkingModelCopy();
     }
-    void extractorToothWillMoveForActor(SRView* view, vtkProp* prop) override {
-        teeth::Extraction(view).extractorToothWillMoveForActor(prop);
-    }
-    void extractorToothDidMoveForActor(SRView* view, vtkProp* prop) override {
-        teeth::Extraction(view).extractorToothDidMoveForActor(prop);
-    }
-    void stopAddingArchPoints(SRView* view) override { teeth::ToolModes(view).stopAddingArchPoints(); }
-    void stopAddingToothPoint(SRView* view) override { teeth::ToolModes(view).stopAddingToothPoint(); }
-    void deleteToothPath(SRView* view) override { teeth::Arch(view).deleteToothPath(); }
-    void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) override {
-        teeth::CustomPositions(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
-    }
-    void selectAllTeeth(SRView* view) override { teeth::Selection(view).selectAllTeeth(); }
-    void unselectAllTeeth(SRView* view) override { teeth::Selection(view).unselectAllTeeth(); }
-    void selectToothActor(SRView* view, vtkProp* prop) override { teeth::Selection(view).selectToothActor(prop); }
+    MX3DTeeth* get3DTeeth(SRView* view) const override { return teethState(view).teeth.get(); }
     MXActorArray toothActorsToExtract(SRView* view) const override {
         const teeth::ActorSet* set = teeth::actorsOf(view);
         return set ? set->toothActorsToExtract : MXActorArray();
@@ -76,7 +44,6 @@ public:
     void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
         teeth::Pontics(view).changePonticToCrownWithActorArray(actors, numbers);
     }
-    void releaseToothExport(SRView* view) override { teeth::Crown(view).releaseToothExport(); }
 };
 
 TeethServices teethServices;
@@ -123,14 +90,6 @@ void SRViewMXTooth::closeAndRelease3DTooth() {
     s.shouldAddTooth = false;
     s.teeth.reset();
 }
-
-vtkActor* SRViewMXTooth::addToothAtPoint(const double point[3], const QString& shapeNumber, bool registerUndo) {
-    return teeth::Placement(view_).addToothAtPoint(point, shapeNumber, registerUndo);
-}
-void SRViewMXTooth::selectToothActor(vtkProp* prop) { teeth::Selection(view_).selectToothActor(prop); }
-void SRViewMXTooth::selectToothActor(vtkProp* prop, bool registerUndo) { teeth::Selection(view_).selectToothActor(prop, registerUndo); }
-void SRViewMXTooth::deleteAllToothActorsAndRegisterUndo(bool registerUndo) { teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(registerUndo); }
-std::optional<QVariantMap> SRViewMXTooth::getAllToothPropsDictionary() const { return teeth::ToothChanges(view_).getAllToothPropsDictionary(); }
 
 std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return teethState(view_).teeth; }
 

@@ -66,14 +66,6 @@ public:
     std::array<double, 3> getToothScale() const;
     void setToothScale(const std::array<double, 3>& scale);
 
-    // ---- For callers in other folders (teeth::Placement, teeth::Selection, teeth::Deletion,
-    // teeth::ToothChanges) ----
-    vtkActor* addToothAtPoint(const double point[3], const QString& shapeNumber, bool registerUndo = true);
-    void selectToothActor(vtkProp* prop);
-    void selectToothActor(vtkProp* prop, bool registerUndo);
-    void deleteAllToothActorsAndRegisterUndo(bool registerUndo);
-    std::optional<QVariantMap> getAllToothPropsDictionary() const;
-
 private:
     SRView* view_;
 };
