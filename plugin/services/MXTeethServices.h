@@ -1,9 +1,9 @@
 #pragma once
 // What the other subsystems call of the teeth (implemented in plugin/teeth, which registers its
-// implementation when the plug-in library loads).
+// implementation when the plug-in library loads); the teeth call their own classes directly.
 //
-// The members below openAddToothWindowController have a body that does nothing (or answers "no"),
-// so that a partial implementation, such as a test double, overrides only what it needs.
+// Every member has a body that does nothing (or answers "no"), so that a partial implementation,
+// such as a test double, overrides only what it needs.
 //
 // Main thread only.
 #include <QList>
@@ -13,11 +13,9 @@
 #include <vtkSmartPointer.h>
 
 class SRView;
-class vtkProp;
 
 namespace mx {
 
-class MX3DPointTool;
 class MX3DTeeth;
 
 class MXTeethServices {
@@ -28,42 +26,16 @@ public:
     static MXTeethServices* shared();
     static void setShared(MXTeethServices* services);
 
-    // Opens the tooth window of the view for adding a tooth.
-    virtual void openAddToothWindowController(SRView* view) = 0;
-
-    // ---- The 3D window's life ----
-    virtual void load3DTooth(SRView* view) { (void)view; }
-    virtual void closeAndRelease3DTooth(SRView* view) { (void)view; }
-    virtual void loadMXTeethPointTool(SRView* view) { (void)view; }
-    virtual void closeAndReleaseMXTeethPointTool(SRView* view) { (void)view; }
+    // ---- The models: the extraction previews are cut from the working model ----
     // Rebuilds the tooth-extraction previews.
     virtual void loadExtractPreviews(SRView* view) { (void)view; }
     // Clears the extraction previews' meshes and actors (a model slot is being deleted); with
     // `workingModel` also drops the working-model copy they are cut from (slot 0 goes).
     virtual void deleteAllExtractObjects(SRView* view, bool workingModel) { (void)view; (void)workingModel; }
-    // Releases the tooth-export settings and window.
-    virtual void releaseToothExport(SRView* view) { (void)view; }
 
     // ---- The tooth arch ----
     // The view's tooth arch record (its gum curves, its anchor-pin connector flags), null when none.
     virtual MX3DTeeth* get3DTeeth(SRView* view) const { (void)view; return nullptr; }
-
-    // ---- Tools ----
-    virtual void stopAddingArchPoints(SRView* view) { (void)view; }
-    virtual void stopAddingToothPoint(SRView* view) { (void)view; }
-    virtual void deleteToothPath(SRView* view) { (void)view; }
-    // Rebuilds the teeth path when `tool` is its point tool.
-    virtual void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) { (void)view; (void)tool; }
-
-    // ---- Tooth actors ----
-    // The open workspace shows at least one 3D tooth.
-    virtual bool hasToothActors(SRView* view) const { (void)view; return false; }
-    virtual void selectAllTeeth(SRView* view) { (void)view; }
-    virtual void unselectAllTeeth(SRView* view) { (void)view; }
-    virtual void selectToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
-    virtual void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
-    virtual void extractorToothWillMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
-    virtual void extractorToothDidMoveForActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
 
     // ---- The guide build: the crowns marked for extraction stencilled in their pontic shape ----
     // The teeth marked for extraction, in the order of the tooth list.

@@ -34,17 +34,23 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethCrown.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothWindowControls.h"
 #include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/TeethScale.h"
+#include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSROpacity.h"
 
@@ -116,9 +122,9 @@ void applyToothVisibility(SRView* view, double opacity, bool hideWedges, double 
         const QString& number = set->toothActorNumbers[i];
         vtkActor* actor = set->toothActors[i];
         if (!actor) continue;
-        if (SRViewMXTooth::isExtractorShapeNumber(number))
+        if (teeth::Placement::isExtractorShapeNumber(number))
             actor->GetProperty()->SetOpacity(extractorOpacity);
-        else if (hideWedges && SRViewMXTooth::isWedgeShapeNumber(number))
+        else if (hideWedges && teeth::Placement::isWedgeShapeNumber(number))
             actor->GetProperty()->SetOpacity(std::min(opacity, 0.2));
     }
     view->setNeedsDisplay(true);
@@ -271,7 +277,7 @@ bool MXToothWindowController::windowShouldClose() {
     // Leaving the window leaves the extraction preview: the models get their opacities back.
     if (isChecked(control<QCheckBox>("extractPreviewSwitch")) && srView_) view3d::Opacity::applyPreset(srView_, kExtractorModeOffPreset);
     setChecked(control<QCheckBox>("extractPreviewSwitch"), false);
-    if (srView_) SRViewMXTooth(srView_).toothWindowDidClose();
+    if (srView_) teeth::ToothWindow(srView_).toothWindowDidClose();
     configure();
     if (srView_) applyToothVisibility(srView_, isChecked(control<QCheckBox>("showTeethCheckBox")) ? 1.0 : 0.0,
                                       !isChecked(control<QCheckBox>("showWedgesCheckBox")), 0.0);
@@ -359,7 +365,7 @@ QString MXToothWindowController::toothShapeNumber() const {
 }
 
 void MXToothWindowController::setSelectedToothShapeNumber() {
-    if (srView_) SRViewMXTooth(srView_).setCurrentToothActorShapeNumber(toothShapeNumber());
+    if (srView_) teeth::Placement(srView_).setCurrentToothActorShapeNumber(toothShapeNumber());
 }
 
 // ---- configure ------------------------------------------------------------------------------------
@@ -368,7 +374,7 @@ void MXToothWindowController::configure() {
     if (!srView_ || !window_) return;
     SRViewMXTooth tooth(srView_);
     mxTeeth_ = tooth.get3DTeeth();
-    vtkActor* selected = tooth.getSelectedToothActor();
+    vtkActor* selected = teeth::Selection(srView_).getSelectedToothActor();
     const bool hasCurve = mxTeeth_ && mxTeeth_->curvedPath;
     const teeth::ActorSet* set = teeth::actorsOf(srView_);
     const bool extractorOn = isChecked(control<QRadioButton>("extractorRadioButton"));
@@ -413,7 +419,7 @@ void MXToothWindowController::configure() {
     setShown(control<QWidget>("infoLabel"), selected != nullptr);
 
     // 8. Extraction: marking is for single teeth; the extraction needs the selected tooth's preview.
-    const bool marked = selected && tooth.isToothActorToExtract(selected);
+    const bool marked = selected && teeth::Placement(srView_).isToothActorToExtract(selected);
     if (auto* box = control<QCheckBox>("extractCheckBox")) {
         box->setEnabled(selected && !hasCurve && !extractorOn);
         setChecked(box, marked);
@@ -592,7 +598,7 @@ void MXToothWindowController::updateTeethPathFromSender(QObject* sender, bool un
 void MXToothWindowController::updateScaleFromSender(QObject* sender) {
     if (!srView_) return;
     SRViewMXTooth tooth(srView_);
-    vtkActor* selected = tooth.getSelectedToothActor();
+    vtkActor* selected = teeth::Selection(srView_).getSelectedToothActor();
     if (!selected) return;
     const std::array<double, 3> s{value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0};
     const bool down = isLeftMouseDown();
@@ -602,20 +608,20 @@ void MXToothWindowController::updateScaleFromSender(QObject* sender) {
     // The scale of new teeth follows the sliders once the teeth have taken their scale: the undo
     // step of the teeth keeps the scale of new teeth as it was before.
     if (box("globalCheckBox")) {
-        tooth.setScaleToAllTeeth(s);
+        teeth::Scale(srView_).setScaleToAllTeeth(s);
         tooth.setToothScale(s);
     } else if (((is("globalXCheckBox") || is("scaleXSlider")) && x) || ((is("globalYCheckBox") || is("scaleYSlider")) && y) ||
                ((is("globalZCheckBox") || is("scaleZSlider")) && z)) {
-        tooth.setScaleToAllTeeth({x ? s[0] : kKeepOwnScale, y ? s[1] : kKeepOwnScale, z ? s[2] : kKeepOwnScale});
+        teeth::Scale(srView_).setScaleToAllTeeth({x ? s[0] : kKeepOwnScale, y ? s[1] : kKeepOwnScale, z ? s[2] : kKeepOwnScale});
         tooth.setToothScale(s);
         if (teeth::RecordEditor edit = editor(); edit.hasCurve()) {
             setChecked(control<QCheckBox>("archAutoScaleCheckBox"), false);
             edit.setScaleAuto(false);
         }
     } else {
-        tooth.setScale(s, selected, down);
+        teeth::Scale(srView_).setScale(s, selected, down);
         tooth.setToothScale(s);
-        if (MXTeethServices* services = MXTeethServices::shared()) services->updateExtraPropsForToothActor(srView_, selected);
+        teeth::CustomPositions(srView_).updateExtraPropsForToothActor(selected);
         if (is("scaleXSlider") && archHasCurve() && isLeftMouseUp()) updateTeethPathFromSender(sender);
         // The shown extraction preview is cut again for the tooth's new size once the drag ends;
         // meanwhile it shows as out of date.
@@ -745,20 +751,19 @@ void MXToothWindowController::globalCheckBoxDidChange(QObject* sender) {
 
 void MXToothWindowController::addTooth() {
     if (!srView_) return;
-    SRViewMXTooth tooth(srView_);
     addingToothPoint_ = !addingToothPoint_;
     if (addingToothPoint_) {
-        if (tooth.addToothAllowed()) {
+        if (teeth::Placement(srView_).addToothAllowed()) {
             checkToothTypeRadioButton();
-            tooth.setShouldAddTooth(true);
+            teeth::ToolModes(srView_).setShouldAddTooth(true);
         } else {
             addingToothPoint_ = false;
             configure();
         }
     } else {
-        tooth.setShouldAddTooth(false);
-        tooth.stopAddingToothPoint();
-        tooth.selectLastToothActor();
+        teeth::ToolModes(srView_).setShouldAddTooth(false);
+        teeth::ToolModes(srView_).stopAddingToothPoint();
+        teeth::Selection(srView_).selectLastToothActor();
     }
 }
 
@@ -773,23 +778,21 @@ void MXToothWindowController::checkToothTypeRadioButton() {
 }
 
 void MXToothWindowController::deleteTooth() {
-    if (srView_) SRViewMXTooth(srView_).deleteCurrentToothActor();
+    if (srView_) teeth::Deletion(srView_).deleteCurrentToothActor();
     configure();
 }
 
 void MXToothWindowController::deleteAllTeeth() {
     if (!srView_) return;
-    SRViewMXTooth tooth(srView_);
-    tooth.deleteAllToothActorsAndRegisterUndo(true);
-    tooth.setShouldAddTooth(false);
+    teeth::Deletion(srView_).deleteAllToothActorsAndRegisterUndo(true);
+    teeth::ToolModes(srView_).setShouldAddTooth(false);
     archDelete();
     configure();
 }
 
 void MXToothWindowController::removeCustomPosition() {
     if (!srView_) return;
-    SRViewMXTooth tooth(srView_);
-    vtkActor* selected = tooth.getSelectedToothActor();
+    vtkActor* selected = teeth::Selection(srView_).getSelectedToothActor();
     if (!selected) return;
     // The tooth goes back to its place in the arch; the position the user dragged it to can be
     // brought back with undo (a mouse-down has the update path take the snapshot).
@@ -815,8 +818,7 @@ void MXToothWindowController::showTeethCheckBoxesDidChange(QObject* sender) {
 
 void MXToothWindowController::extractCheckBoxDidChange() {
     if (!srView_) return;
-    SRViewMXTooth tooth(srView_);
-    if (vtkActor* selected = tooth.getSelectedToothActor()) tooth.setToothActorToExtract(selected, isChecked(control<QCheckBox>("extractCheckBox")));
+    if (vtkActor* selected = teeth::Selection(srView_).getSelectedToothActor()) teeth::Placement(srView_).setToothActorToExtract(selected, isChecked(control<QCheckBox>("extractCheckBox")));
     configure();
 }
 
@@ -834,12 +836,12 @@ void MXToothWindowController::archAddStopButtonAction() {
     if (!srView_) return;
     addingArchPoints_ = !addingArchPoints_;
     if (addingArchPoints_) {
-        if (SRViewMXTooth(srView_).addTeethArchAllowed())
+        if (teeth::Placement(srView_).addTeethArchAllowed())
             SRViewMXToothPath(srView_).startMXTeethPointTool();
         else
             addingArchPoints_ = false;
     } else {
-        SRViewMXTooth(srView_).stopAddingArchPoints();
+        teeth::ToolModes(srView_).stopAddingArchPoints();
         stopAddingArchPoints();
     }
     configure();
@@ -847,7 +849,7 @@ void MXToothWindowController::archAddStopButtonAction() {
 
 void MXToothWindowController::archDelete() {
     if (!srView_) return;
-    if (MXTeethServices* services = MXTeethServices::shared()) services->deleteToothPath(srView_);
+    teeth::Arch(srView_).deleteToothPath();
     stopAddingArchPoints();
 }
 

@@ -4,12 +4,13 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
-#include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethPontics.h"
+#include "plugin/teeth/TeethSingleParts.h"
+#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -27,47 +28,22 @@ MXTeethViewState& teethState(SRView* view) { return MXSRViewPlanState::forView(v
 // The teeth's services for the other subsystems, registered when the library loads.
 class TeethServices final : public MXTeethServices {
 public:
-    void openAddToothWindowController(SRView* view) override { SRViewMXTooth(view).openAddToothWindowController(); }
-    bool hasToothActors(SRView* view) const override { return teeth::hasToothActors(view); }
-    MX3DTeeth* get3DTeeth(SRView* view) const override { return teethState(view).teeth.get(); }
-    void load3DTooth(SRView* view) override { SRViewMXTooth(view).load3DTooth(); }
-    void closeAndRelease3DTooth(SRView* view) override { SRViewMXTooth(view).closeAndRelease3DTooth(); }
-    void loadMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).loadMXTeethPointTool(); }
-    void closeAndReleaseMXTeethPointTool(SRView* view) override { SRViewMXToothPath(view).closeAndReleaseMXTeethPointTool(); }
-    void shouldRestoreTeethPathFromObject(SRView* view, MX3DPointTool* tool) override {
-        SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool);
-    }
     void loadExtractPreviews(SRView* view) override { teeth::Extraction(view).loadExtractPreviews(); }
     void deleteAllExtractObjects(SRView* view, bool workingModel) override {
         teeth::Extraction extraction(view);
         extraction.deleteAllExtractObjects();
         if (workingModel) extraction.dropWorkingModelCopy();
     }
-    void extractorToothWillMoveForActor(SRView* view, vtkProp* prop) override {
-        teeth::Extraction(view).extractorToothWillMoveForActor(prop);
-    }
-    void extractorToothDidMoveForActor(SRView* view, vtkProp* prop) override {
-        teeth::Extraction(view).extractorToothDidMoveForActor(prop);
-    }
-    void stopAddingArchPoints(SRView* view) override { SRViewMXTooth(view).stopAddingArchPoints(); }
-    void stopAddingToothPoint(SRView* view) override { SRViewMXTooth(view).stopAddingToothPoint(); }
-    void deleteToothPath(SRView* view) override { teeth::Arch(view).deleteToothPath(); }
-    void updateExtraPropsForToothActor(SRView* view, vtkProp* prop) override {
-        teeth::CustomPositions(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
-    }
-    void selectAllTeeth(SRView* view) override { SRViewMXTooth(view).selectAllTeeth(); }
-    void unselectAllTeeth(SRView* view) override { SRViewMXTooth(view).unselectAllTeeth(); }
-    void selectToothActor(SRView* view, vtkProp* prop) override { SRViewMXTooth(view).selectToothActor(prop); }
+    MX3DTeeth* get3DTeeth(SRView* view) const override { return teethState(view).teeth.get(); }
     MXActorArray toothActorsToExtract(SRView* view) const override {
         const teeth::ActorSet* set = teeth::actorsOf(view);
         return set ? set->toothActorsToExtract : MXActorArray();
     }
-    QStringList arrayCrownNumbers(SRView* view) const override { return SRViewMXTooth(view).arrayCrownNumbers(); }
-    MXActorArray arrayChangeCrownToPontic(SRView* view) override { return SRViewMXTooth(view).arrayChangeCrownToPontic(); }
+    QStringList arrayCrownNumbers(SRView* view) const override { return teeth::Pontics(view).arrayCrownNumbers(); }
+    MXActorArray arrayChangeCrownToPontic(SRView* view) override { return teeth::Pontics(view).arrayChangeCrownToPontic(); }
     void changePonticToCrownWithActorArray(SRView* view, const MXActorArray& actors, const QStringList& numbers) override {
-        SRViewMXTooth(view).changePonticToCrownWithActorArray(actors, numbers);
+        teeth::Pontics(view).changePonticToCrownWithActorArray(actors, numbers);
     }
-    void releaseToothExport(SRView* view) override { teeth::Crown(view).releaseToothExport(); }
 };
 
 TeethServices teethServices;
@@ -80,9 +56,7 @@ MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(s
     teethPathTool->setRadius(0.4);
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the teeth path.
-    teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) {
-        if (MXTeethServices* t = MXTeethServices::shared()) t->shouldRestoreTeethPathFromObject(view, tool);
-    });
+    teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool); });
 }
 
 MXTeethViewState::~MXTeethViewState() = default;
@@ -93,6 +67,29 @@ void MXTeethViewState::deleteAllActors() {
 }
 
 SRViewMXTooth::SRViewMXTooth(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+void SRViewMXTooth::load3DTooth() {
+    MXTeethViewState& s = teethState(view_);
+    s.selectedTooth = nullptr;
+    s.previousSelectedTooth = nullptr;
+    s.shouldAddTooth = false;
+    s.previousToolMode = teeth::single::currentTool(view_);
+    s.teeth = std::make_shared<MX3DTeeth>();
+}
+
+void SRViewMXTooth::closeAndRelease3DTooth() {
+    MXTeethViewState& s = teethState(view_);
+    if (s.toothWindow) {
+        s.toothWindow->close();
+        s.toothWindow.reset();
+    }
+    // A plain close does not tell the view: the models it fixed are freed here.
+    teeth::single::setModelsDraggable(view_, true);
+    s.selectedTooth = nullptr;
+    s.previousSelectedTooth = nullptr;
+    s.shouldAddTooth = false;
+    s.teeth.reset();
+}
 
 std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return teethState(view_).teeth; }
 

@@ -6,6 +6,7 @@
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethArch.h"
+#include "plugin/teeth/TeethToolModes.h"
 #include "plugin/view3d/MX3DPointTool.h"
 
 namespace mx {
@@ -33,7 +34,7 @@ void SRViewMXToothPath::restoreTeethPath3DPositionArrayWithArray(const QVariantL
 
 void SRViewMXToothPath::startMXTeethPointTool() {
     teethPathPointTool()->start();
-    SRViewMXTooth(view_).startAddingArchPoints();
+    teeth::ToolModes(view_).startAddingArchPoints();
 }
 
 void SRViewMXToothPath::addTeethPathPoint(const double point[3]) {
@@ -55,7 +56,7 @@ void SRViewMXToothPath::checkTeethPathNumberOfNodesRegisterUndo(bool registerUnd
     const int count = archUserNumberOfPoints();
     if (count == 0) return;
     if (count >= kPointsToBuild) teeth::Arch(view_).buildTeethCurvedPathWithPoints(teethPathPointTool()->point3DPositionArray(), registerUndo);
-    if (count >= kMaximumPoints) SRViewMXTooth(view_).stopAddingArchPoints();
+    if (count >= kMaximumPoints) teeth::ToolModes(view_).stopAddingArchPoints();
 }
 
 void SRViewMXToothPath::deleteUserCurvedPath() {

@@ -9,7 +9,9 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethCustomPositions.h"
+#include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/TeethSelection.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
@@ -20,8 +22,6 @@ namespace {
 using view3d::ActorEvent;
 using view3d::ActorHandlers;
 
-MXTeethServices* teeth() { return MXTeethServices::shared(); }
-
 // Whether `prop` is the model of slot 0 to 3.
 bool isModel(SRView* view, vtkProp* prop) {
     MXModelServices* m = MXModelServices::shared();
@@ -31,22 +31,20 @@ bool isModel(SRView* view, vtkProp* prop) {
 }
 
 bool pressed(SRView* view, vtkProp* prop) {
-    if (MXTeethServices* t = teeth()) t->selectToothActor(view, prop);
+    Selection(view).selectToothActor(prop);
     return false;
 }
 
 bool dragged(SRView* view, vtkProp* prop) {
-    if (MXTeethServices* t = teeth()) t->extractorToothWillMoveForActor(view, prop);
+    Extraction(view).extractorToothWillMoveForActor(prop);
     return false;
 }
 
 // Anything but a model is a tooth: its placement is stored (the later steps are the models').
 bool toothReleased(SRView* view, vtkProp* prop) {
     if (isModel(view, prop)) return false;
-    if (MXTeethServices* t = teeth()) {
-        t->updateExtraPropsForToothActor(view, prop);
-        t->extractorToothDidMoveForActor(view, prop);
-    }
+    CustomPositions(view).updateExtraPropsForToothActor(vtkActor::SafeDownCast(prop));
+    Extraction(view).extractorToothDidMoveForActor(prop);
     return true;
 }
 
@@ -56,17 +54,17 @@ bool workingModelReleased(SRView* view, vtkProp* prop) {
     vtkProp* picked = MXSRViewPlanState::forView(view).pickedActor;
     if (!m || !isModel(view, prop)) return false;
     if (picked && picked == m->importedActorAtIndex(view, MXImportedActorStudyModel))
-        if (MXTeethServices* t = teeth()) t->loadExtractPreviews(view);
+        Extraction(view).loadExtractPreviews();
     return false;
 }
 
 void registerHandlers() {
     ActorHandlers::add(ActorEvent::ModeEntered, 30, QStringLiteral("teeth"), [](SRView* view, vtkProp*) {
-        if (MXTeethServices* t = teeth()) t->selectAllTeeth(view);
+        Selection(view).selectAllTeeth();
         return false;
     });
     ActorHandlers::add(ActorEvent::ModeLeft, 30, QStringLiteral("teeth"), [](SRView* view, vtkProp*) {
-        if (MXTeethServices* t = teeth()) t->unselectAllTeeth(view);
+        Selection(view).unselectAllTeeth();
         return false;
     });
     ActorHandlers::add(ActorEvent::MouseDown, 30, QStringLiteral("teeth"), pressed);

@@ -25,6 +25,8 @@
 #include "plugin/teeth/ToothNormals.h"
 #include "plugin/teeth/logic/ArchLayout.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethToolModes.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -69,7 +71,7 @@ void teeth::Arch::buildTeethCurvedPathWithPoints(const QVariantList& points, boo
     if (!teeth) return;
     if (registerUndo)
         if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON()) teeth::Undo::registerArchChange(hub->undoManager());
-    SRViewMXTooth(view_).deleteAllToothActorsAndRegisterUndo(false);
+    teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(false);
     const bool maxillary = teeth->isMaxillary;
     teeth->curvedPath.reset();
     teeth->scale = SRViewMXTooth(view_).getToothScale()[0];
@@ -177,12 +179,12 @@ void teeth::Arch::deleteToothPath() {
         hub->undoManager()->undoManager()->setActionName(QStringLiteral("3D Point Change"));
     }
     if (teeth) teeth->reset();
-    SRViewMXTooth(view_).deleteAllToothActorsAndRegisterUndo(false);
+    teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(false);
     // The point entry ends with the arch: in the teeth-path tool (its delete key) the view leaves
     // the tool, which tells the window; otherwise the window alone leaves its entry state.
     SRController* controller = view_->controller();
     if (controller && SRControllerMXAdd(controller).mx_getMXCurrentTool() == MXSRToolTeethPath)
-        SRViewMXTooth(view_).stopAddingArchPoints();
+        teeth::ToolModes(view_).stopAddingArchPoints();
     else if (MXToothWindowController* window = MXSRViewPlanState::forView(view_).feature<MXTeethViewState>().toothWindow.get())
         window->stopAddingArchPoints();
     Gum(view_).deleteGumActor();

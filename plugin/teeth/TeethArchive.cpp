@@ -9,6 +9,7 @@
 #include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethChanges.h"
 
 namespace mx::teeth {
 
@@ -17,7 +18,7 @@ namespace {
 void registerEntries() {
     PlanArchiveEntries::add({QStringLiteral("MXAllTeethPropsKey"), 10, 15,
                              [](SRView* view) -> std::optional<QVariant> {
-                                 if (const auto teeth = SRViewMXTooth(view).getAllToothPropsDictionary()) return QVariant(*teeth);
+                                 if (const auto teeth = teeth::ToothChanges(view).getAllToothPropsDictionary()) return QVariant(*teeth);
                                  return std::nullopt;
                              },
                              [](SRView* view, const ArchiveReader& reader) {
@@ -34,7 +35,7 @@ void registerEntries() {
                                      it = teeth->erase(it);
                                  }
                                  reader.noteValues(QStringLiteral("the single teeth"), leftOut);
-                                 if (!teeth->isEmpty()) SRViewMXTooth(view).restoreAllToothWithPropsDictionary(teeth);
+                                 if (!teeth->isEmpty()) teeth::ToothChanges(view).restoreAllToothWithPropsDictionary(teeth);
                              }});
     PlanArchiveEntries::add({QStringLiteral("MXToothArchKey"), 30, 20,
                              [](SRView* view) -> std::optional<QVariant> {

@@ -5,6 +5,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
+#include "plugin/teeth/TeethToothWindow.h"
 
 namespace mx::teeth {
 
@@ -23,7 +24,7 @@ void add(const char* action, void (*request)(SRView*), bool available = false) {
 }
 
 void registerCommands() {
-    add("_add3DTooth", [](SRView* view) { SRViewMXTooth(view).openAddToothWindowController(); }, true);
+    add("_add3DTooth", [](SRView* view) { teeth::ToothWindow(view).openAddToothWindowController(); }, true);
     add("_buildWaxUp", [](SRView* view) { WaxUpBuild(view).buildWaxUpFrom3DTooth(); }, true);
     add("_buildTemporaryCrown", [](SRView* view) { Crown(view).loadTemporaryCrownWC(); }, true);
 }

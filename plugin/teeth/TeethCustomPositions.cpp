@@ -11,6 +11,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -64,7 +65,7 @@ void teeth::CustomPositions::updateExtraPropsForToothActor(vtkActor* actor) {
     else
         // Back on its built pose: the tooth has no custom position any more.
         teeth->toothExtraPropsDictionary.remove(*number);
-    SRViewMXTooth(view_).configureToothWindowController();
+    teeth::ToothWindow(view_).configureToothWindowController();
 }
 
 void teeth::CustomPositions::removeCustomPositionForToothActor(vtkActor* actor) {

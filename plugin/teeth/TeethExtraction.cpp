@@ -26,6 +26,10 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/ExtractionMeshes.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -91,7 +95,7 @@ Mesh worldMesh(vtkActor* actor) { return actor ? SRViewMXPolydata::polyDataFromA
 
 void redraw(SRView* view) { view->setNeedsDisplay(true); }
 
-void configureWindow(SRView* view) { SRViewMXTooth(view).configureToothWindowController(); }
+void configureWindow(SRView* view) { teeth::ToothWindow(view).configureToothWindowController(); }
 
 // The entry at `i` of a list replaced by `value` (the list padded with empty entries up to i, so
 // that it keeps the extractor list's indices).
@@ -201,7 +205,7 @@ void Extraction::loadExtractPreviews() {
     if (const ActorSet* set = actorsOf(view_)) {
         for (int i = 0; i < set->toothActors.size() && i < set->toothActorNumbers.size(); ++i) {
             const MXActorPtr& actor = set->toothActors[i];
-            if (!SRViewMXTooth::isExtractorShapeNumber(set->toothActorNumbers[i])) continue;
+            if (!teeth::Placement::isExtractorShapeNumber(set->toothActorNumbers[i])) continue;
             if (indexIn(set->toothActorsToExtract, actor) < 0) continue;
             s.extractors.append(actor);
             work.push_back({actor, worldMesh(actor), nullptr, nullptr});
@@ -259,7 +263,7 @@ void Extraction::reloadSelectedExtractToothActorRender(bool show) {
         s.reloadPending = true;
         return;
     }
-    vtkActor* selected = SRViewMXTooth(view_).getSelectedToothActor();
+    vtkActor* selected = teeth::Selection(view_).getSelectedToothActor();
     const int k = extractorIndexForToothActor(selected);
     if (k < 0 || !s.modelCopy) {
         configureWindow(view_);
@@ -299,7 +303,7 @@ void Extraction::reloadSelectedExtractToothActorRender(bool show) {
 
 void Extraction::generateSelectedExtractToothActorRender(bool show) {
     const ExtractionState& s = stateOf(view_);
-    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    const int k = extractorIndexForToothActor(teeth::Selection(view_).getSelectedToothActor());
     if (k >= 0) rebuildCut(view_, s.extractors[k], show);
 }
 
@@ -308,14 +312,14 @@ void Extraction::generateSelectedExtractToothActorRender(bool show) {
 void Extraction::didAddExtractorToothActorValue(vtkActor* actor) {
     ExtractionState& s = stateOf(view_);
     if (!actor || indexIn(s.extractors, actor) >= 0) return;
-    SRViewMXTooth(view_).setToothActorToExtract(actor, true);
+    teeth::Placement(view_).setToothActorToExtract(actor, true);
     s.extractors.append(MXActorPtr(actor));
     reloadSelectedExtractToothActorRender(isExtractPreviewModeOn());
 }
 
 void Extraction::extractorActorWillBeDeletedWithValue(vtkActor* actor) {
     ExtractionState& s = stateOf(view_);
-    SRViewMXTooth(view_).setToothActorToExtract(actor, false);
+    teeth::Placement(view_).setToothActorToExtract(actor, false);
     const int k = indexIn(s.extractors, actor);
     if (k < 0) return;
     s.extractors.removeAt(k);
@@ -385,7 +389,7 @@ void Extraction::setExtractViewsOpacity(double opacity) {
 
 void Extraction::setSelectedExtractToothOpacity(double opacity) {
     const ExtractionState& s = stateOf(view_);
-    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    const int k = extractorIndexForToothActor(teeth::Selection(view_).getSelectedToothActor());
     if (k < 0 || k >= s.previews.size() || !s.previews[k]) return;
     s.previews[k]->GetProperty()->SetOpacity(opacity);
     redraw(view_);
@@ -393,7 +397,7 @@ void Extraction::setSelectedExtractToothOpacity(double opacity) {
 
 void Extraction::setExtractorPreviewDisableForSelectedTooth() {
     const ExtractionState& s = stateOf(view_);
-    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    const int k = extractorIndexForToothActor(teeth::Selection(view_).getSelectedToothActor());
     if (k < 0 || k >= s.previews.size() || !s.previews[k]) return;
     s.previews[k]->GetProperty()->SetColor(kDisabledColor[0], kDisabledColor[1], kDisabledColor[2]);
     redraw(view_);
@@ -415,7 +419,7 @@ bool Extraction::isExtractPreviewModeOn() const { return MXTeethProcessState::sh
 bool Extraction::allowedExtractForCurrentTooth() const {
     const ExtractionState& s = stateOf(view_);
     if (s.cutBusy || s.bufferBusy || s.extracting || s.previews.isEmpty()) return false;
-    const int k = extractorIndexForToothActor(SRViewMXTooth(view_).getSelectedToothActor());
+    const int k = extractorIndexForToothActor(teeth::Selection(view_).getSelectedToothActor());
     return k >= 0 && k < s.previews.size() && s.previews[k];
 }
 
@@ -435,7 +439,7 @@ bool Extraction::extractCurrentTooth() {
     if (!models || s.extracting) return false;
     Mesh model = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(MXImportedActorStudyModel);
     if (!model) return false;
-    vtkActor* selected = SRViewMXTooth(view_).getSelectedToothActor();
+    vtkActor* selected = teeth::Selection(view_).getSelectedToothActor();
     Mesh tooth = worldMesh(selected);
     if (!tooth) return false;
     const bool waxUpEmpty = models->importedActorAtIndex(view_, MXImportedActorWaxUp) == nullptr;
@@ -485,7 +489,7 @@ bool Extraction::extractCurrentTooth() {
     stored.end();
     wait.close();
     if (waxUpEmpty) MXAlert::alertExtractWaxUpCreated();
-    SRViewMXTooth(view_).deleteCurrentToothActor();
+    teeth::Deletion(view_).deleteCurrentToothActor();
     s.extracting = false;
     return true;
 }

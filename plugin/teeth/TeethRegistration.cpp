@@ -6,12 +6,14 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
+#include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -25,20 +27,14 @@ namespace {
 
 void registerTools() {
     view3d::ToolHandlers tooth;
-    tooth.ended = [](SRView* view) {
-        if (MXTeethServices* t = MXTeethServices::shared()) t->stopAddingToothPoint(view);
-    };
+    tooth.ended = [](SRView* view) { ToolModes(view).stopAddingToothPoint(); };
     // A picked surface point places a tooth while the add mode is on.
-    tooth.pick = [](SRView* view, long, const double point[3]) { SRViewMXTooth(view).shouldAddToothAtPoint(point); };
+    tooth.pick = [](SRView* view, long, const double point[3]) { teeth::Placement(view).shouldAddToothAtPoint(point); };
     view3d::Tools::set(MXSRToolTooth, std::move(tooth));
 
     view3d::ToolHandlers path;
-    path.ended = [](SRView* view) {
-        if (MXTeethServices* t = MXTeethServices::shared()) t->stopAddingArchPoints(view);
-    };
-    path.deleteKey = [](SRView* view) {
-        if (MXTeethServices* t = MXTeethServices::shared()) t->deleteToothPath(view);
-    };
+    path.ended = [](SRView* view) { ToolModes(view).stopAddingArchPoints(); };
+    path.deleteKey = [](SRView* view) { Arch(view).deleteToothPath(); };
     path.pick = [](SRView* view, long, const double point[3]) { SRViewMXToothPath(view).addTeethPathPoint(point); };
     view3d::Tools::set(MXSRToolTeethPath, std::move(path));
 }
@@ -50,8 +46,8 @@ void setOpacityOf(vtkActor* actor, double opacity) {
 }
 
 // Tooth numbers: the FDI number, then an optional shape digit (9 wedge, 8 extractor).
-bool isWedgeShapeNumber(const QString& number) { return SRViewMXTooth::isWedgeShapeNumber(number); }
-bool isExtractorShapeNumber(const QString& number) { return SRViewMXTooth::isExtractorShapeNumber(number); }
+bool isWedgeShapeNumber(const QString& number) { return teeth::Placement::isWedgeShapeNumber(number); }
+bool isExtractorShapeNumber(const QString& number) { return teeth::Placement::isExtractorShapeNumber(number); }
 bool isMaxillaryTooth(const QString& number) { return number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2')); }
 
 QString jawGroup(bool maxillary) { return jawOpacityGroup(maxillary); }

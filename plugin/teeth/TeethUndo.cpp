@@ -15,6 +15,9 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethGum.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethToothWindow.h"
+#include "plugin/teeth/TeethChanges.h"
 
 namespace mx::teeth {
 
@@ -41,10 +44,10 @@ void registerKinds() {
     tooth.snapshot = [](const std::any&) -> std::optional<std::any> {
         SRView* view = runView();
         if (!view) return std::nullopt;
-        return std::any(SRViewMXTooth(view).toothChangeSnapshot());
+        return std::any(teeth::ToothChanges(view).toothChangeSnapshot());
     };
     tooth.restore = [](const std::any& snapshot, const std::any&) {
-        if (SRView* view = runView()) SRViewMXTooth(view).restoreToothChange(std::any_cast<const SRViewMXTooth::ToothChange&>(snapshot));
+        if (SRView* view = runView()) teeth::ToothChanges(view).restoreToothChange(std::any_cast<const teeth::ToothChange&>(snapshot));
     };
     tooth.actionName = [](const std::any&) { return QStringLiteral("Tooth Change"); };
     MXUndoManager::registerKind(Undo::toothKind(), std::move(tooth));
@@ -71,10 +74,10 @@ void registerKinds() {
         // Without an arch's points there is no arch: teeth laid out from points since removed go.
         const teeth::ActorSet* set = teeth::actorsOf(view);
         if (saved.points.size() < kPointsOfAnArch && set && !set->toothArchActors.isEmpty()) {
-            tooth.deleteAllToothActorsAndRegisterUndo(false);
+            teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
             teeth::Gum(view).deleteGumActor();
         }
-        tooth.configureToothWindowController();
+        teeth::ToothWindow(view).configureToothWindowController();
     };
     arch.actionName = [](const std::any&) { return QStringLiteral("3D Tooth Arch Change"); };
     MXUndoManager::registerKind(Undo::archKind(), std::move(arch));

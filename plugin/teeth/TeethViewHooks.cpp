@@ -1,7 +1,7 @@
 // teeth::ViewHooks: what the teeth hand the 3D window besides their tools and display groups,
 // registered when the library loads: the mini toolbar's tooth window button (tag 3).
 #include "host/surface/SRView.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 
 namespace mx::teeth {
@@ -12,9 +12,7 @@ namespace {
 constexpr int kToothWindowTag = 3;
 
 void registerMiniTool() {
-    SRControllerMXAdd::setMiniToolAction(kToothWindowTag, [](SRView* view) {
-        if (MXTeethServices* t = MXTeethServices::shared()) t->openAddToothWindowController(view);
-    });
+    SRControllerMXAdd::setMiniToolAction(kToothWindowTag, [](SRView* view) { ToothWindow(view).openAddToothWindowController(); });
 }
 
 const bool registered = (registerMiniTool(), true);

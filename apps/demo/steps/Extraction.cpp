@@ -15,7 +15,8 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -36,14 +37,13 @@ bool extraction(Demo& demo, const QDir& out) {
         return false;
     }
     const N3Vector crest = demo.crests[number];
-    mx::SRViewMXTooth tooth(view);
     const double at[3] = {crest.x, crest.y, crest.z};
-    vtkActor* extractor = tooth.addToothAtPoint(at, QString::number(number) + QLatin1Char('8'), true);
+    vtkActor* extractor = mx::teeth::Placement(view).addToothAtPoint(at, QString::number(number) + QLatin1Char('8'), true);
     if (!extractor) {
         say(QStringLiteral("  *** no extractor placed"));
         return false;
     }
-    tooth.selectToothActor(extractor);
+    mx::teeth::Selection(view).selectToothActor(extractor);
     mx::teeth::Extraction extraction(view);
     QElapsedTimer clock;
     clock.start();

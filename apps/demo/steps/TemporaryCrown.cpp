@@ -20,7 +20,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXToothExport.h"
-#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
@@ -37,12 +37,11 @@ bool temporaryCrown(Demo& demo, const QDir& out) {
     mx::SRViewMXModels models(view);
     vtkSmartPointer<vtkPolyData> model = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);
     if (!model) return false;
-    mx::SRViewMXTooth tooth(view);
     mx::teeth::Arch(view).deleteToothPath();
     const N3Vector gum = nearestOn(model, gap.crest);
     const double at[3] = {gum.x, gum.y, gum.z};
     const QString shape = QString::number(gap.number) + QLatin1Char('1');
-    if (!tooth.addToothAtPoint(at, shape, true)) {
+    if (!mx::teeth::Placement(view).addToothAtPoint(at, shape, true)) {
         say(QStringLiteral("  *** no crown placed"));
         return false;
     }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethSelection.h"
 #include "tests/plugin/models/KilledWritesFixture.h"
 #include "plugin/models/ModelsImport.h"
 
@@ -25,7 +28,7 @@ TEST_F(KilledExtraction, TheExtractionsModelsAreStoredWholeOrNotAtAll) {
     } jaws[] = {{"maxilla", true, "168", 8101u}, {"mandible", false, "368", 8102u}};
     for (const auto& jaw : jaws) {
         SCOPED_TRACE(jaw.jaw);
-        mx::SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         for (int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp}) {
             if (!models().importedActorAtIndex(slot)) continue;
             mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
@@ -36,11 +39,11 @@ TEST_F(KilledExtraction, TheExtractionsModelsAreStoredWholeOrNotAtAll) {
         vtkSmartPointer<vtkPolyData> slab = mxtest::denseBoxMesh(-20, 20, -10, 10, -5, 5, 2.0);
         ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, slab, false, QStringLiteral("/scans/Slab.stl")));
         const double at[3] = {0, 0, 0};
-        vtkActor* tooth = mx::SRViewMXTooth(view).addToothAtPoint(at, QString::fromLatin1(jaw.tooth), false);
+        vtkActor* tooth = mx::teeth::Placement(view).addToothAtPoint(at, QString::fromLatin1(jaw.tooth), false);
         ASSERT_NE(tooth, nullptr);
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         mxtest::clock().drain();
-        mx::SRViewMXTooth(view).selectToothActor(tooth, false);
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
         ASSERT_TRUE(mx::teeth::Extraction(view).allowedExtractForCurrentTooth());
         const vtkIdType original = slab->GetNumberOfPoints();
         ASSERT_EQ(storedModelPoints(mx::MXImportedActorStudyModel), original);

@@ -32,6 +32,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethDeletion.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PhantomScanMesh.h"
 #include "tests/support/plugin/PluginFixture.h"
@@ -123,7 +124,7 @@ protected:
         mx::SRViewMXToothPath path(view);
         mx::SRViewMXTooth tooth(view);
         path.deleteTeethPathPoints();
-        tooth.deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         auto arch = std::make_shared<mx::MX3DTeeth>();
         arch->isMaxillary = maxillary;
         arch->numberOfTeeth = 14;

@@ -16,6 +16,7 @@
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/logic/TeethShapes.h"
+#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
@@ -41,10 +42,10 @@ TEST_F(SingleTeethGuide, SnapshotStencilsCrownsToExtractAsPontics) {
 
     mx::SRViewMXTooth teeth(view);
     const double at[3] = {30, 0, 0};
-    vtkActor* crown = teeth.addToothAtPoint(at, QStringLiteral("161"), false);
-    vtkActor* extractor = teeth.addToothAtPoint(at, QStringLiteral("268"), false);
-    vtkActor* kept = teeth.addToothAtPoint(at, QStringLiteral("211"), false);
-    teeth.setToothActorToExtract(crown, true);
+    vtkActor* crown = mx::teeth::Placement(view).addToothAtPoint(at, QStringLiteral("161"), false);
+    vtkActor* extractor = mx::teeth::Placement(view).addToothAtPoint(at, QStringLiteral("268"), false);
+    vtkActor* kept = mx::teeth::Placement(view).addToothAtPoint(at, QStringLiteral("211"), false);
+    mx::teeth::Placement(view).setToothActorToExtract(crown, true);
     ASSERT_NE(shapeCells("161"), shapeCells("162"));
 
     mx::MXVolumeContext context;

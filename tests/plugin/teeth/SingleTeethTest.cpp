@@ -41,6 +41,14 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/TeethShapes.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/TeethScale.h"
+#include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/TeethToothWindow.h"
+#include "plugin/teeth/TeethChanges.h"
+#include "plugin/teeth/TeethPontics.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 
@@ -61,7 +69,7 @@ protected:
     mx::teeth::ActorSet* actors() const { return mx::teeth::actorsOf(view); }
     vtkActor* add(const QString& number, double x = 0, double y = 0, double z = 0, bool undo = false) {
         const double point[3] = {x, y, z};
-        return teeth().addToothAtPoint(point, number, undo);
+        return mx::teeth::Placement(view).addToothAtPoint(point, number, undo);
     }
     static vtkPolyData* meshOf(vtkActor* actor) {
         return vtkPolyData::SafeDownCast(vtkPolyDataMapper::SafeDownCast(actor->GetMapper())->GetInput());
@@ -154,7 +162,7 @@ TEST_F(SingleTeeth, PlacementTurnsAndLiftsByJaw) {
         EXPECT_DOUBLE_EQ(position[1], -20);
         EXPECT_NEAR(position[2], 3 + (maxillary ? 1 - e / 2 : e / 2 - 1), 1e-9);
         EXPECT_EQ(scaleOf(tooth), (std::array<double, 3>{1.1, 1.1, 1.1}));
-        EXPECT_EQ(teeth().getSelectedToothActor(), tooth);
+        EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), tooth);
         EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{249, 255, 194}));
         EXPECT_TRUE(tooth->GetPickable() && tooth->GetDragable());
         EXPECT_EQ(actors()->toothActorNumbers.last(), number);
@@ -180,10 +188,10 @@ TEST_F(SingleTeeth, ExtractorsTakeTheirPositionsWidth) {
         ASSERT_NE(extractor, nullptr);
         EXPECT_NEAR(xExtent(extractor), c.width, 1e-4);
         EXPECT_DOUBLE_EQ(extractor->GetProperty()->GetOpacity(), 0.5);
-        EXPECT_TRUE(teeth().isToothActorToExtract(extractor));
+        EXPECT_TRUE(mx::teeth::Placement(view).isToothActorToExtract(extractor));
     }
     vtkActor* crown = add(QStringLiteral("461"));
-    EXPECT_FALSE(teeth().isToothActorToExtract(crown));
+    EXPECT_FALSE(mx::teeth::Placement(view).isToothActorToExtract(crown));
     EXPECT_DOUBLE_EQ(crown->GetProperty()->GetOpacity(), 1.0);
     // The shared shape is never changed by a tooth's scaling.
     double b[6];
@@ -202,13 +210,13 @@ TEST_F(SingleTeeth, ExtractorsTakeTheirPositionsWidth) {
 TEST_F(SingleTeeth, ScaleOfAllTeethKeepsNegativeAxes) {
     vtkActor* a = add(QStringLiteral("11"));
     vtkActor* b = add(QStringLiteral("21"));
-    teeth().setScale({1.0, 1.1, 1.1}, a, false);
-    teeth().setScale({0.9, 0.8, 0.8}, b, false);
+    mx::teeth::Scale(view).setScale({1.0, 1.1, 1.1}, a, false);
+    mx::teeth::Scale(view).setScale({0.9, 0.8, 0.8}, b, false);
     const std::array<double, 3> asked{1.2, -999.0, -999.0};
-    teeth().setScaleToAllTeeth(asked);
+    mx::teeth::Scale(view).setScaleToAllTeeth(asked);
     EXPECT_EQ(scaleOf(a), (std::array<double, 3>{1.2, 1.1, 1.1}));
     EXPECT_EQ(scaleOf(b), (std::array<double, 3>{1.2, 0.8, 0.8}));
-    teeth().setScaleToAllTeeth({-1.0, 0.7, -0.5});
+    mx::teeth::Scale(view).setScaleToAllTeeth({-1.0, 0.7, -0.5});
     EXPECT_EQ(scaleOf(a), (std::array<double, 3>{1.2, 0.7, 1.1}));
 }
 
@@ -216,7 +224,7 @@ TEST_F(SingleTeeth, ScaleOfAllTeethKeepsNegativeAxes) {
 // extraction; a shape without a file changes neither number nor mesh; without a selection nothing.
 TEST_F(SingleTeeth, ShapeChangeKeepsNumberAndMeshInStep) {
     vtkActor* tooth = add(QStringLiteral("16"), 4, -10, 2);
-    teeth().setScale({0.9, 1.0, 1.2}, tooth, false);
+    mx::teeth::Scale(view).setScale({0.9, 1.0, 1.2}, tooth, false);
     double before[3];
     tooth->GetPosition(before);
     struct Case {
@@ -231,10 +239,10 @@ TEST_F(SingleTeeth, ShapeChangeKeepsNumberAndMeshInStep) {
         SCOPED_TRACE(c.number);
         const QString was = actors()->toothActorNumbers.first();
         vtkPolyData* mesh = meshOf(tooth);
-        teeth().setCurrentToothActorShapeNumber(QString::fromLatin1(c.number));
+        mx::teeth::Placement(view).setCurrentToothActorShapeNumber(QString::fromLatin1(c.number));
         EXPECT_EQ(actors()->toothActorNumbers.first(), c.changes ? QString::fromLatin1(c.number) : was);
         EXPECT_EQ(meshOf(tooth) != mesh, c.changes);
-        EXPECT_EQ(teeth().isToothActorToExtract(tooth), c.extract);
+        EXPECT_EQ(mx::teeth::Placement(view).isToothActorToExtract(tooth), c.extract);
         EXPECT_DOUBLE_EQ(tooth->GetProperty()->GetOpacity(), c.opacity);
         double now[3];
         tooth->GetPosition(now);
@@ -243,9 +251,9 @@ TEST_F(SingleTeeth, ShapeChangeKeepsNumberAndMeshInStep) {
     }
     EXPECT_NEAR(xExtent(tooth), xExtent(add(QStringLiteral("163"))), 1e-9);
 
-    teeth().deleteToothActor(add(QStringLiteral("11")));
-    ASSERT_EQ(teeth().getSelectedToothActor(), nullptr);
-    teeth().setCurrentToothActorShapeNumber(QStringLiteral("161"));
+    mx::teeth::Deletion(view).deleteToothActor(add(QStringLiteral("11")));
+    ASSERT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
+    mx::teeth::Placement(view).setCurrentToothActorShapeNumber(QStringLiteral("161"));
     EXPECT_EQ(actors()->toothActorNumbers, (QStringList{QStringLiteral("163"), QStringLiteral("163")}));
 }
 
@@ -255,7 +263,7 @@ TEST_F(SingleTeeth, ShapeChangeKeepsNumberAndMeshInStep) {
 TEST_F(SingleTeeth, PropertiesDictionaryRoundTrip) {
     for (const char* number : {"11", "21", "31"}) add(QString::fromLatin1(number));
     vtkActor* crown = add(QStringLiteral("161"), 1, 2, 3);
-    std::optional<QVariantMap> props = teeth().getAllToothPropsDictionary();
+    std::optional<QVariantMap> props = mx::teeth::ToothChanges(view).getAllToothPropsDictionary();
     ASSERT_TRUE(props);
     EXPECT_EQ(props->keys(), (QStringList{"0-11", "1-21", "2-31", "3-161"}));
     const QVariantList crownPose = props->value(QStringLiteral("3-161")).toList();
@@ -267,44 +275,44 @@ TEST_F(SingleTeeth, PropertiesDictionaryRoundTrip) {
     EXPECT_DOUBLE_EQ(crownPose[2].toDouble(), position[2]);
 
     // No selection: the tooth selected when the add mode started carries the flag.
-    teeth().setShouldAddTooth(true);
-    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
-    EXPECT_EQ(teeth().getAllToothPropsDictionary()->value(QStringLiteral("3-161")).toList()[9].toDouble(), 1.0);
-    teeth().setShouldAddTooth(false);
+    mx::teeth::ToolModes(view).setShouldAddTooth(true);
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
+    EXPECT_EQ(mx::teeth::ToothChanges(view).getAllToothPropsDictionary()->value(QStringLiteral("3-161")).toList()[9].toDouble(), 1.0);
+    mx::teeth::ToolModes(view).setShouldAddTooth(false);
     // Arch teeth are no single teeth.
     actors()->toothArchActors.append(actors()->toothActors[1]);
-    EXPECT_FALSE(teeth().getAllToothPropsDictionary()->contains(QStringLiteral("1-21")));
+    EXPECT_FALSE(mx::teeth::ToothChanges(view).getAllToothPropsDictionary()->contains(QStringLiteral("1-21")));
     actors()->toothArchActors.clear();
     actors()->toothActorNumbers.removeLast();
-    EXPECT_FALSE(teeth().getAllToothPropsDictionary());
+    EXPECT_FALSE(mx::teeth::ToothChanges(view).getAllToothPropsDictionary());
     actors()->toothActorNumbers.append(QStringLiteral("161"));
 
     // Keys name the shape after the first "-": 10-16 the shell 16, 3-161 the crown 161.
-    teeth().restoreAllToothWithPropsDictionary(QVariantMap{{"10-16", pose(5, 6, 7)}, {"3-161", pose(-5, 0, 2)}});
+    mx::teeth::ToothChanges(view).restoreAllToothWithPropsDictionary(QVariantMap{{"10-16", pose(5, 6, 7)}, {"3-161", pose(-5, 0, 2)}});
     EXPECT_EQ(actors()->toothActorNumbers, (QStringList{"16", "161"}));  // in the dictionary's key order
     actors()->toothActors[actors()->toothActorNumbers.indexOf(QStringLiteral("16"))]->GetPosition(position);
     EXPECT_EQ(std::vector<double>(position, position + 3), (std::vector<double>{5, 6, 7}));
     expectListsInStep();
 
     // Three teeth, the first flagged: the first is selected, pale; the others white.
-    teeth().restoreAllToothWithPropsDictionary(
+    mx::teeth::ToothChanges(view).restoreAllToothWithPropsDictionary(
         QVariantMap{{"0-11", pose(0, 0, 0, true)}, {"1-21", pose(10, 0, 0)}, {"2-31", pose(20, 0, 0)}});
     ASSERT_EQ(actors()->toothActors.size(), 3);
-    EXPECT_EQ(teeth().getSelectedToothActor(), actors()->toothActors[0].GetPointer());
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), actors()->toothActors[0].GetPointer());
     EXPECT_EQ(colourOf(actors()->toothActors[0]), (std::array<double, 3>{249, 255, 194}));
     for (int i : {1, 2}) EXPECT_EQ(colourOf(actors()->toothActors[i]), (std::array<double, 3>{255, 255, 255}));
     // No flag: the last tooth placed; a missing shape is skipped; a value that is no pose ends it.
     platform::LogCapture log;
-    teeth().restoreAllToothWithPropsDictionary(
+    mx::teeth::ToothChanges(view).restoreAllToothWithPropsDictionary(
         QVariantMap{{"0-11", pose(0, 0, 0)}, {"1-99", pose(1, 0, 0)}, {"2-21", pose(2, 0, 0)}, {"3-22", QVariant()}, {"4-23", pose(4, 0, 0)}});
     EXPECT_EQ(actors()->toothActorNumbers, (QStringList{"11", "21"}));
-    EXPECT_EQ(teeth().getSelectedToothActor(), actors()->toothActors[1].GetPointer());
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), actors()->toothActors[1].GetPointer());
     EXPECT_TRUE(log.contains("Restore toothNumber:99"));
     EXPECT_TRUE(log.contains("***** ERROR in restoreAllToothWithPropsDictionary"));
     // An empty pose ends it as well.
-    teeth().restoreAllToothWithPropsDictionary(QVariantMap{{"0-11", pose(0, 0, 0)}, {"1-21", QVariantList()}, {"2-22", pose(2, 0, 0)}});
+    mx::teeth::ToothChanges(view).restoreAllToothWithPropsDictionary(QVariantMap{{"0-11", pose(0, 0, 0)}, {"1-21", QVariantList()}, {"2-22", pose(2, 0, 0)}});
     EXPECT_EQ(actors()->toothActorNumbers, (QStringList{"11"}));
-    teeth().restoreAllToothWithPropsDictionary(std::nullopt);
+    mx::teeth::ToothChanges(view).restoreAllToothWithPropsDictionary(std::nullopt);
     EXPECT_TRUE(actors()->toothActors.isEmpty());
 }
 
@@ -329,14 +337,14 @@ TEST_F(SingleTeeth, UndoOfAPlacementRemovesTheTooth) {
 TEST_F(SingleTeeth, SingleTeethAndArchExcludeEachOther) {
     add(QStringLiteral("11"));
     add(QStringLiteral("21"));
-    EXPECT_TRUE(teeth().addToothAllowed());
+    EXPECT_TRUE(mx::teeth::Placement(view).addToothAllowed());
 
     mxtest::expectAlert().message(QStringLiteral("Delete all teeth")).press(QStringLiteral("Cancel"));
-    EXPECT_FALSE(teeth().addTeethArchAllowed());
+    EXPECT_FALSE(mx::teeth::Placement(view).addTeethArchAllowed());
     EXPECT_EQ(actors()->toothActors.size(), 2);
 
     mxtest::expectAlert().message(QStringLiteral("Delete all teeth")).press(QStringLiteral("OK"));
-    EXPECT_TRUE(teeth().addTeethArchAllowed());
+    EXPECT_TRUE(mx::teeth::Placement(view).addTeethArchAllowed());
     filter->undoManager()->undoManager()->endGrouping();
     EXPECT_TRUE(actors()->toothActors.isEmpty());
     // The deletion can be undone.
@@ -345,9 +353,9 @@ TEST_F(SingleTeeth, SingleTeethAndArchExcludeEachOther) {
 
     // Arch teeth only: no question.
     for (const mx::MXActorPtr& actor : actors()->toothActors) actors()->toothArchActors.append(actor);
-    EXPECT_TRUE(teeth().addTeethArchAllowed());
+    EXPECT_TRUE(mx::teeth::Placement(view).addTeethArchAllowed());
     mxtest::expectAlert().message(QStringLiteral("Operation not allowed"));
-    EXPECT_FALSE(teeth().addToothAllowed());
+    EXPECT_FALSE(mx::teeth::Placement(view).addToothAllowed());
 }
 
 // Selection colours, the last tooth selected, deletion of the selected tooth and of all teeth.
@@ -355,37 +363,37 @@ TEST_F(SingleTeeth, SelectionAndDeletion) {
     vtkActor* a = add(QStringLiteral("11"));
     vtkActor* b = add(QStringLiteral("21"));
     vtkActor* c = add(QStringLiteral("168"));
-    teeth().selectToothActor(a, false);
-    EXPECT_EQ(teeth().getSelectedToothActor(), a);
+    mx::teeth::Selection(view).selectToothActor(a, false);
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), a);
     EXPECT_EQ(colourOf(a), (std::array<double, 3>{253, 243, 104}));
     EXPECT_EQ(colourOf(b), (std::array<double, 3>{255, 255, 255}));
-    teeth().unselectAllTeeth();
+    mx::teeth::Selection(view).unselectAllTeeth();
     EXPECT_EQ(colourOf(a), (std::array<double, 3>{249, 255, 194}));
     // A prop that is no tooth changes nothing.
-    teeth().selectToothActor(nullptr, false);
-    EXPECT_EQ(teeth().getSelectedToothActor(), a);
+    mx::teeth::Selection(view).selectToothActor(nullptr, false);
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), a);
 
-    teeth().deleteCurrentToothActor();
+    mx::teeth::Deletion(view).deleteCurrentToothActor();
     EXPECT_EQ(actors()->toothActorNumbers, (QStringList{"21", "168"}));
-    EXPECT_EQ(teeth().getSelectedToothActor(), c);
-    EXPECT_FALSE(teeth().shouldAddTooth());
-    teeth().deleteToothActor(c);
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), c);
+    EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
+    mx::teeth::Deletion(view).deleteToothActor(c);
     EXPECT_TRUE(actors()->toothActorsToExtract.isEmpty());
-    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
-    teeth().deleteCurrentToothActor();  // nothing selected: nothing deleted
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
+    mx::teeth::Deletion(view).deleteCurrentToothActor();  // nothing selected: nothing deleted
     EXPECT_EQ(actors()->toothActors.size(), 1);
 
-    teeth().selectLastToothActor();
-    EXPECT_EQ(teeth().getSelectedToothActor(), b);
-    teeth().setShouldAddTooth(true);
-    teeth().deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Selection(view).selectLastToothActor();
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), b);
+    mx::teeth::ToolModes(view).setShouldAddTooth(true);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     EXPECT_TRUE(actors()->toothActors.isEmpty());
-    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
     // The previously selected tooth went with the others: nothing is flagged any more.
     add(QStringLiteral("11"));
-    teeth().setShouldAddTooth(true);
-    teeth().deleteAllToothActorsAndRegisterUndo(false);
-    EXPECT_TRUE(teeth().getAllToothPropsDictionary()->isEmpty());
+    mx::teeth::ToolModes(view).setShouldAddTooth(true);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+    EXPECT_TRUE(mx::teeth::ToothChanges(view).getAllToothPropsDictionary()->isEmpty());
 }
 
 // Which operations take a "Tooth Change" snapshot: a press on a tooth only while the arch record
@@ -400,19 +408,19 @@ TEST_F(SingleTeeth, SnapshotsOfSingleTeethChanges) {
         return n;
     };
     snapshots();
-    teeth().selectToothActor(tooth);
+    mx::teeth::Selection(view).selectToothActor(tooth);
     EXPECT_EQ(snapshots(), 1);
     teeth().get3DTeeth()->curvedPath = std::make_unique<CPRCurvedPath>();
-    teeth().selectToothActor(tooth);
+    mx::teeth::Selection(view).selectToothActor(tooth);
     EXPECT_EQ(snapshots(), 0);
-    teeth().setCurrentToothActorShapeNumber(QStringLiteral("99"));
+    mx::teeth::Placement(view).setCurrentToothActorShapeNumber(QStringLiteral("99"));
     EXPECT_EQ(snapshots(), 0);
-    teeth().setCurrentToothActorShapeNumber(QStringLiteral("111"));
-    teeth().setScaleToAllTeeth({1, 1, 1});
-    teeth().setScale({1, 1, 1}, tooth, false);
+    mx::teeth::Placement(view).setCurrentToothActorShapeNumber(QStringLiteral("111"));
+    mx::teeth::Scale(view).setScaleToAllTeeth({1, 1, 1});
+    mx::teeth::Scale(view).setScale({1, 1, 1}, tooth, false);
     EXPECT_EQ(snapshots(), 2);
-    teeth().deleteCurrentToothActor();
-    teeth().deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Deletion(view).deleteCurrentToothActor();
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     EXPECT_EQ(snapshots(), 1);
 }
 
@@ -430,17 +438,17 @@ TEST_F(SingleTeeth, ListsStayInStepOverRandomOperations) {
         case 0:
         case 1: add(numbers[pick(numbers.size())], pick(20), pick(20), 0); break;
         case 2:
-            if (!a.toothActors.isEmpty()) teeth().deleteToothActor(a.toothActors[pick(a.toothActors.size())]);
+            if (!a.toothActors.isEmpty()) mx::teeth::Deletion(view).deleteToothActor(a.toothActors[pick(a.toothActors.size())]);
             break;
         case 3:
-            if (!a.toothActors.isEmpty()) teeth().selectToothActor(a.toothActors[pick(a.toothActors.size())], false);
-            teeth().setCurrentToothActorShapeNumber(numbers[pick(numbers.size())]);
+            if (!a.toothActors.isEmpty()) mx::teeth::Selection(view).selectToothActor(a.toothActors[pick(a.toothActors.size())], false);
+            mx::teeth::Placement(view).setCurrentToothActorShapeNumber(numbers[pick(numbers.size())]);
             break;
-        case 4: saved = teeth().getAllToothPropsDictionary(); break;
-        case 5: teeth().restoreAllToothWithPropsDictionary(saved); break;
+        case 4: saved = mx::teeth::ToothChanges(view).getAllToothPropsDictionary(); break;
+        case 5: mx::teeth::ToothChanges(view).restoreAllToothWithPropsDictionary(saved); break;
         case 6:
-            if (pick(3) == 0) teeth().deleteAllToothActorsAndRegisterUndo(false);
-            else teeth().deleteCurrentToothActor();
+            if (pick(3) == 0) mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+            else mx::teeth::Deletion(view).deleteCurrentToothActor();
             break;
         case 7:
             if (!a.toothActors.isEmpty() && a.toothArchActors.size() < 3) a.toothArchActors.append(a.toothActors[pick(a.toothActors.size())]);
@@ -458,10 +466,10 @@ TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
     mx::SRControllerMXAdd controller(filter->srController());
     controller.mx_selectToolsMatrixCellWithTag(SRToolMove);
     vtkActor* tooth = add(QStringLiteral("11"));
-    teeth().setShouldAddTooth(true);
-    EXPECT_TRUE(teeth().shouldAddTooth());
+    mx::teeth::ToolModes(view).setShouldAddTooth(true);
+    EXPECT_TRUE(mx::teeth::ToolModes(view).shouldAddTooth());
     EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTooth);
-    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{255, 255, 255}));
     // The pick of tool 101 places the tooth window's shape (first the sixth tooth of the working
     // jaw as a crown) and returns the tool before the add mode.
@@ -475,22 +483,22 @@ TEST_F(SingleTeeth, ToolModesReturnToThePreviousTool) {
     EXPECT_EQ(actors()->toothActorNumbers.last(), window->toothShapeNumber());
     EXPECT_TRUE(window->toothShapeNumber() == QLatin1String("161") || window->toothShapeNumber() == QLatin1String("461"));
     EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
-    teeth().setShouldAddTooth(false);
-    EXPECT_FALSE(teeth().shouldAddToothAtPoint(point));
+    mx::teeth::ToolModes(view).setShouldAddTooth(false);
+    EXPECT_FALSE(mx::teeth::Placement(view).shouldAddToothAtPoint(point));
     EXPECT_EQ(actors()->toothActors.size(), 2);
 
     add(QStringLiteral("21"), 0, 0, 0, true);
     EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
-    teeth().setShouldAddTooth(false);
-    EXPECT_FALSE(teeth().shouldAddTooth());
+    mx::teeth::ToolModes(view).setShouldAddTooth(false);
+    EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
 
     mx::MXModelServices::shared()->setIsMaxillary(view, false);
     add(QStringLiteral("31"));
-    teeth().startAddingArchPoints();
+    mx::teeth::ToolModes(view).startAddingArchPoints();
     EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
     EXPECT_DOUBLE_EQ(actors()->toothActors[3]->GetProperty()->GetOpacity(), 0.4);
     EXPECT_DOUBLE_EQ(actors()->toothActors[0]->GetProperty()->GetOpacity(), 1.0);
-    teeth().stopAddingArchPoints();
+    mx::teeth::ToolModes(view).stopAddingArchPoints();
     EXPECT_EQ(controller.mx_getMXCurrentTool(), SRToolMove);
     EXPECT_DOUBLE_EQ(actors()->toothActors[3]->GetProperty()->GetOpacity(), 1.0);
 }
@@ -509,20 +517,20 @@ TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
     vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
     vtkActor* antagonist = models.importedActorAtIndex(mx::MXImportedActorAntagonist);
     vtkActor* tooth = add(QStringLiteral("11"));
-    teeth().openAddToothWindowController();
-    EXPECT_EQ(teeth().getSelectedToothActor(), tooth);
+    mx::teeth::ToothWindow(view).openAddToothWindowController();
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), tooth);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{249, 255, 194}));
     EXPECT_FALSE(study->GetDragable());
     EXPECT_FALSE(antagonist->GetDragable());
-    teeth().setShouldAddTooth(true);
-    teeth().toothWindowDidClose();
+    mx::teeth::ToolModes(view).setShouldAddTooth(true);
+    mx::teeth::ToothWindow(view).toothWindowDidClose();
     EXPECT_TRUE(study->GetDragable());
     EXPECT_FALSE(antagonist->GetDragable());
-    EXPECT_FALSE(teeth().shouldAddTooth());
-    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
     EXPECT_EQ(colourOf(tooth), (std::array<double, 3>{255, 255, 255}));
 
-    teeth().openAddToothWindowController();
+    mx::teeth::ToothWindow(view).openAddToothWindowController();
     EXPECT_FALSE(study->GetDragable());
     teeth().closeAndRelease3DTooth();
     EXPECT_TRUE(study->GetDragable());
@@ -533,8 +541,8 @@ TEST_F(SingleTeeth, ToothWindowFixesTheModelsWhileItShows) {
     state.selectedTooth = tooth;
     state.previousSelectedTooth = tooth;
     teeth().load3DTooth();
-    EXPECT_FALSE(teeth().shouldAddTooth());
-    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
+    EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
     EXPECT_EQ(state.previousSelectedTooth.GetPointer(), nullptr);
     ASSERT_TRUE(teeth().get3DTeeth());
     EXPECT_EQ(teeth().get3DTeeth()->numberOfTeeth, 14);
@@ -553,21 +561,21 @@ TEST_F(SingleTeeth, CrownsToExtractSwapToPonticsAndBack) {
     vtkActor* kept = add(QStringLiteral("361"));
     vtkActor* shell = add(QStringLiteral("41"));
     vtkActor* other = add(QStringLiteral("461"));
-    for (vtkActor* actor : {crown, pontic, shell, other}) teeth().setToothActorToExtract(actor, true);
-    teeth().setToothActorToExtract(other, false);
-    teeth().setToothActorToExtract(crown, true);  // already marked: once
+    for (vtkActor* actor : {crown, pontic, shell, other}) mx::teeth::Placement(view).setToothActorToExtract(actor, true);
+    mx::teeth::Placement(view).setToothActorToExtract(other, false);
+    mx::teeth::Placement(view).setToothActorToExtract(crown, true);  // already marked: once
     EXPECT_EQ(actors()->toothActorsToExtract.size(), 3);
     (void)kept;
 
-    const QStringList numbers = teeth().arrayCrownNumbers();
+    const QStringList numbers = mx::teeth::Pontics(view).arrayCrownNumbers();
     EXPECT_EQ(numbers, QStringList{QStringLiteral("161")});
-    const mx::MXActorArray swapped = teeth().arrayChangeCrownToPontic();
+    const mx::MXActorArray swapped = mx::teeth::Pontics(view).arrayChangeCrownToPontic();
     ASSERT_EQ(swapped.size(), 1);
     EXPECT_EQ(swapped[0].GetPointer(), crown);
     EXPECT_EQ(cells(crown), shapeCells("162"));
     EXPECT_EQ(cells(other), shapeCells("461"));
     EXPECT_EQ(actors()->toothActorNumbers.first(), QStringLiteral("161"));
-    teeth().changePonticToCrownWithActorArray(swapped, numbers);
+    mx::teeth::Pontics(view).changePonticToCrownWithActorArray(swapped, numbers);
     EXPECT_EQ(cells(crown), shapeCells("161"));
 }
 
@@ -575,7 +583,7 @@ TEST_F(SingleTeeth, CrownsToExtractSwapToPonticsAndBack) {
 TEST_F(SingleTeeth, ReopenedPlanHasItsSingleTeeth) {
     add(QStringLiteral("11"), 3, -20, 5);
     vtkActor* crown = add(QStringLiteral("461"), -4, -18, 2);
-    teeth().setScale({1.0, 1.2, 1.3}, crown, false);
+    mx::teeth::Scale(view).setScale({1.0, 1.2, 1.3}, crown, false);
     stop();
     start();
     view = filter->getSRView();
@@ -589,7 +597,7 @@ TEST_F(SingleTeeth, ReopenedPlanHasItsSingleTeeth) {
     EXPECT_NEAR(scale[1], 1.2, 1e-6);
     EXPECT_NEAR(scale[2], 1.3, 1e-6);
     // The last placed tooth was selected when the plan was written.
-    EXPECT_EQ(teeth().getSelectedToothActor(), actors()->toothActors[1].GetPointer());
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), actors()->toothActors[1].GetPointer());
 }
 
 }  // namespace singleteeth_test

@@ -37,6 +37,7 @@
 #include "plugin/teeth/ToothNormals.h"
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/logic/ArchLayout.h"
+#include "plugin/teeth/TeethDeletion.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -139,7 +140,7 @@ TEST_F(TeethArchView, EachShapeIsReadAndItsNormalsComputedOnce) {
     const std::size_t read = mx::teeth::pluginShapes().filesRead();
     const std::size_t computed = normals.normalsComputed();
     for (int k = 0; k < 3; ++k) {
-        SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         mx::teeth::Arch(view).addTeeth(14, true);
     }
     EXPECT_EQ(mx::teeth::pluginShapes().filesRead(), read);
@@ -151,7 +152,7 @@ TEST_F(TeethArchView, EachShapeIsReadAndItsNormalsComputedOnce) {
 TEST_F(TeethArchView, ARebuildKeepsNoIndexOfAnEarlierLayout) {
     teeth->curvedPath = archcurves::parabola();
     mx::teeth::Arch(view).addTeeth(14, true);
-    SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     mx::teeth::Arch(view).addTeeth(4, true);
     EXPECT_EQ(teeth->actorForToothNumber.keys(), split("11 12 21 22"));
     const QStringList shapes = split("111 121 211 221");
@@ -167,7 +168,7 @@ TEST_F(TeethArchView, CustomPositionsMoveTheirTeeth) {
     teeth->curvedPath = archcurves::parabola();
     mx::teeth::Arch(view).addTeeth(14, true);
     const QVariantList before = teeth->toothPropsDictionary.value(QStringLiteral("23")).toList();
-    SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     teeth->toothExtraPropsDictionary.insert(QStringLiteral("23"), QVariantList{1.0, -2.0, 0.5, 0.0, 0.0, 3.0, 0.0, 0.1, 0.0, 1.0});
     mx::teeth::Arch(view).addTeeth(14, true);
     vtkActor* actor = set().toothArchActors[teeth->actorForToothNumber.value(QStringLiteral("23"))];
@@ -187,7 +188,7 @@ TEST_F(TeethArchView, AMissingShapeStopsTheLayout) {
     mx::teeth::Arch(view).addTeeth(14, true);
     const double sum = teeth->widthSum;
     ASSERT_GT(sum, 40.0);
-    SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     teeth->toothShapeNumber = QStringLiteral("12");
     platform::LogCapture log;
     mx::teeth::Arch(view).addTeeth(14, true);
@@ -274,7 +275,7 @@ std::pair<double, double> extentAlong(vtkActor* actor, const double origin[3], c
 TEST_F(TeethArchView, NeighbouringTeethDoNotEnterEachOther) {
     for (const bool maxillary : {true, false}) {
         SCOPED_TRACE(maxillary ? "maxillary" : "mandibular");
-        SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         teeth->isMaxillary = maxillary;
         teeth->curvedPath = archcurves::parabola();
         SRViewMXTooth(view).setToothScale({1.1, 1.1 * 0.92, 1.1 * 0.92});

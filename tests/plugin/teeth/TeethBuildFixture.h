@@ -18,6 +18,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
+#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
@@ -51,7 +52,7 @@ protected:
     }
     vtkActor* addTooth(const char* number, double x = 0, double z = 2) {
         const double at[3] = {x, 0, z};
-        return mx::SRViewMXTooth(view).addToothAtPoint(at, QString::fromLatin1(number), false);
+        return mx::teeth::Placement(view).addToothAtPoint(at, QString::fromLatin1(number), false);
     }
     // Until the running build (wax-up or crown) has handed its result over.
     bool waitForBuild() {

@@ -29,7 +29,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -37,6 +37,8 @@
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/logic/GumCurves.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -115,17 +117,17 @@ TEST_F(TeethGum, TheLayoutShowsTheGumBarOnlyWithShowGum) {
 
         // A second layout replaces the bar: the renderer holds as many props as before.
         const int props = view->aRenderer()->GetViewProps()->GetNumberOfItems();
-        SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         mx::teeth::Arch(view).addTeeth(count, true);
         EXPECT_TRUE(gumActor());
         EXPECT_EQ(view->aRenderer()->GetViewProps()->GetNumberOfItems(), props);
 
         teeth->showGum = false;
-        SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         mx::teeth::Arch(view).addTeeth(count, true);
         EXPECT_FALSE(gumActor());
         EXPECT_EQ(view->aRenderer()->GetViewProps()->GetNumberOfItems(), props - 1);
-        SRViewMXTooth(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     }
     // Without a gum bar deleting it changes nothing.
     mx::teeth::Gum(view).deleteGumActor();
@@ -230,7 +232,7 @@ TEST_F(TeethGum, OnlyArchTeethHaveCustomPositions) {
     SRViewMXTooth tooth(view);
     mx::teeth::CustomPositions positions(view);
     const double point[3] = {0, 0, 0};
-    vtkActor* single = tooth.addToothAtPoint(point, QStringLiteral("11"), false);
+    vtkActor* single = mx::teeth::Placement(view).addToothAtPoint(point, QStringLiteral("11"), false);
     ASSERT_TRUE(single);
     single->SetPosition(3, 3, 3);
     const QVariantMap before = teeth->toothExtraPropsDictionary;
@@ -246,7 +248,8 @@ TEST_F(TeethGum, OnlyArchTeethHaveCustomPositions) {
     // An arch tooth's built pose and custom position go together.
     vtkActor* arch = archTooth(QStringLiteral("23"));
     arch->AddPosition(1, 0, 0);
-    mx::MXTeethServices::shared()->updateExtraPropsForToothActor(view, arch);
+    // Its release after the drag stores the placement.
+    mx::view3d::ActorHandlers::released(view, arch);
     EXPECT_TRUE(positions.isExtraPropsForToothActor(arch));
     positions.removeCustomPositionForToothActor(arch);
     EXPECT_FALSE(teeth->toothExtraPropsDictionary.contains(QStringLiteral("23")));
@@ -261,7 +264,7 @@ TEST_F(TeethGum, ArchTeethKeepTheirNumbersWhenOneIsDeleted) {
     mx::teeth::CustomPositions positions(view);
     vtkActor* next = archTooth(QStringLiteral("14"));
     vtkActor* last = archTooth(QStringLiteral("27"));
-    tooth.deleteToothActor(archTooth(QStringLiteral("13")));
+    mx::teeth::Deletion(view).deleteToothActor(archTooth(QStringLiteral("13")));
     EXPECT_EQ(positions.realToothNumberForToothActor(next), std::optional<QString>(QStringLiteral("14")));
     EXPECT_EQ(positions.realToothNumberForToothActor(last), std::optional<QString>(QStringLiteral("27")));
     EXPECT_FALSE(teeth->actorForToothNumber.contains(QStringLiteral("13")));
@@ -302,7 +305,7 @@ TEST_F(TeethGumRun, UndoOfTheArchDeletionBringsTheWholeArchBack) {
     auto gum = [&] { return mx::MXSRViewPlanState::forView(view).actors->actorDictionary.value(QString::fromLatin1(mx::kArchGumActorKey)); };
     ASSERT_TRUE(gum());
 
-    mx::MXTeethServices::shared()->deleteToothPath(view);
+    mx::teeth::Arch(view).deleteToothPath();
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 0);
     EXPECT_TRUE(set->toothActors.isEmpty());

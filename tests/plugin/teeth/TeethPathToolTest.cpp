@@ -18,7 +18,6 @@
 #include "platform/BoxedValues.h"
 #include "platform/Log.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -134,7 +133,7 @@ TEST_F(TeethPathTool, RestoredPointsOfItsOwnToolRebuildFromThreeOn) {
     EXPECT_TRUE(tool()->point3DActorArray().isEmpty());
     mx::MX3DPointTool other(view);
     other.point3DPositionArray() = points(kArchPoints);
-    if (mx::MXTeethServices* services = mx::MXTeethServices::shared()) services->shouldRestoreTeethPathFromObject(view, &other);
+    path().shouldRestoreTeethPathFromObject(&other);
     path().shouldRestoreTeethPathFromObject(nullptr);
     EXPECT_FALSE(rebuilt());
     EXPECT_EQ(set().toothActors, built);
@@ -154,9 +153,10 @@ TEST_F(TeethPathTool, DeletingTheArchAndTheToolsLife) {
     teeth->toothExtraPropsDictionary.insert(QStringLiteral("11"), QVariantList{1, 0, 0, 0, 0, 0, 0, 0, 0, 1});
     teeth->numberOfTeeth = 12;
     teeth->midOffset = 3;
-    mx::MXTeethServices* services = mx::MXTeethServices::shared();
-    ASSERT_TRUE(services);
-    services->deleteToothPath(view);
+    // The teeth-path tool's Backspace.
+    const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::MXSRToolTeethPath);
+    ASSERT_TRUE(handlers && handlers->deleteKey);
+    handlers->deleteKey(view);
     EXPECT_TRUE(teeth->toothExtraPropsDictionary.isEmpty());
     EXPECT_EQ(teeth->midOffset, 0.0);
     EXPECT_EQ(teeth->numberOfTeeth, 12);
@@ -168,13 +168,13 @@ TEST_F(TeethPathTool, DeletingTheArchAndTheToolsLife) {
 
     path().startMXTeethPointTool();
     path().addTeethPathPoint(kArchPoints[0].data());
-    services->closeAndReleaseMXTeethPointTool(view);
+    path().closeAndReleaseMXTeethPointTool();
     EXPECT_EQ(path().archUserNumberOfPoints(), 0);
     EXPECT_TRUE(tool()->point3DActorArray().isEmpty());
     path().addTeethPathPoint(kArchPoints[1].data());
     EXPECT_EQ(path().archUserNumberOfPoints(), 0);
     path().restoreTeethPath3DPositionArrayWithArray(points({kArchPoints[0], kArchPoints[1]}));
-    services->loadMXTeethPointTool(view);
+    path().loadMXTeethPointTool();
     EXPECT_EQ(path().archUserNumberOfPoints(), 0);
     EXPECT_FALSE(tool()->isActive());
 }

@@ -19,7 +19,8 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -91,7 +92,10 @@ TEST_F(TeethPathUndo, UndoOfTheArchDeletionBringsThePointsBack) {
     if (HasFatalFailure()) return;
     SRViewMXToothPath path(view);
     teeth->midOffset = 4;
-    mx::MXTeethServices::shared()->deleteToothPath(view);
+    // The teeth-path tool's Backspace.
+    const mx::view3d::ToolHandlers* handlers = mx::view3d::Tools::find(mx::MXSRToolTeethPath);
+    ASSERT_TRUE(handlers && handlers->deleteKey);
+    handlers->deleteKey(view);
     mxtest::clock().drain();
     EXPECT_EQ(path.archUserNumberOfPoints(), 0);
     EXPECT_EQ(teeth->midOffset, 0.0);

@@ -31,13 +31,13 @@
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
+#include "plugin/teeth/TeethDeletion.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -286,7 +286,7 @@ TEST_F(TemporaryCrown, CloseHidesTheCrownAndReopeningShowsIt) {
 TEST_F(TemporaryCrown, WaxUpShellsInEitherJawAreRefused) {
     for (const char* shell : {"11", "36"}) {
         SCOPED_TRACE(shell);
-        tooth().deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         addTooth("211", -5);
         addTooth(shell, 5);
         open();
@@ -308,7 +308,7 @@ TEST_F(TemporaryCrown, GeneratingWithoutToothSaysSo) {
     addTooth("111");
     open();
     showCrown();
-    tooth().deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     mxtest::expectAlert().message(QStringLiteral("No 3D Tooth"));
     c("generateButton")->click();
     EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
@@ -401,8 +401,7 @@ TEST_F(TemporaryCrown, DeleteAllRemovesTheCrownAndTheCloseReleasesTheWindow) {
     EXPECT_FALSE(crownRole().mxte_isTemporaryCrownActor());
     EXPECT_FALSE(view->aRenderer()->HasViewProp(shownCrown));
 
-    ASSERT_NE(mx::MXTeethServices::shared(), nullptr);
-    mx::MXTeethServices::shared()->releaseToothExport(view);
+    crownRole().releaseToothExport();
     EXPECT_EQ(crownRole().toothExportWindow(), nullptr);
     EXPECT_EQ(crownRole().mxte_getSettings(), nullptr);
 }

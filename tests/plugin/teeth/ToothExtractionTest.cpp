@@ -25,6 +25,9 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/logic/ExtractionMeshes.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethSelection.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -59,7 +62,7 @@ protected:
     }
     vtkActor* add(const QString& number, double x, double y = 0, double z = 0) {
         const double point[3] = {x, y, z};
-        return teeth().addToothAtPoint(point, number, false);
+        return mx::teeth::Placement(view).addToothAtPoint(point, number, false);
     }
     // The workers' results handed to the main thread, until nothing is left running.
     static void finish() {
@@ -123,7 +126,7 @@ TEST_F(ToothExtraction, SelectedToothsPreviewAloneChanges) {
     ASSERT_TRUE(previews[0] && previews[1]);
     for (int k : {0, 1}) {
         SCOPED_TRACE("extractor " + std::to_string(k));
-        teeth().selectToothActor(k == 0 ? first : second, false);
+        mx::teeth::Selection(view).selectToothActor(k == 0 ? first : second, false);
         for (vtkActor* preview : {previews[0].GetPointer(), previews[1].GetPointer()}) preview->GetProperty()->SetOpacity(1.0);
         extraction().setSelectedExtractToothOpacity(0.25);
         EXPECT_DOUBLE_EQ(previews[k]->GetProperty()->GetOpacity(), 0.25);
@@ -146,19 +149,19 @@ TEST_F(ToothExtraction, ListsStayAlignedThroughAddDeleteAndRebuild) {
     EXPECT_EQ(marked(), (std::vector<vtkActor*>{a, b, c}));
     expectAligned();
 
-    teeth().selectToothActor(b, false);
-    teeth().deleteCurrentToothActor();
+    mx::teeth::Selection(view).selectToothActor(b, false);
+    mx::teeth::Deletion(view).deleteCurrentToothActor();
     finish();
     EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, c}));
     expectAligned();
 
-    teeth().selectToothActor(a, false);
-    teeth().setCurrentToothActorShapeNumber("161");
+    mx::teeth::Selection(view).selectToothActor(a, false);
+    mx::teeth::Placement(view).setCurrentToothActorShapeNumber("161");
     finish();
     EXPECT_EQ(extractors(), (std::vector<vtkActor*>{c}));
     EXPECT_EQ(marked(), (std::vector<vtkActor*>{c}));
     expectAligned();
-    teeth().setCurrentToothActorShapeNumber("168");
+    mx::teeth::Placement(view).setCurrentToothActorShapeNumber("168");
     finish();
     EXPECT_EQ(extractors(), (std::vector<vtkActor*>{c, a}));
     expectAligned();
@@ -173,7 +176,7 @@ TEST_F(ToothExtraction, ListsStayAlignedThroughAddDeleteAndRebuild) {
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 3);
     (void)crown;
 
-    teeth().deleteAllToothActorsAndRegisterUndo(false);
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     EXPECT_TRUE(extractors().empty());
     EXPECT_TRUE(extraction().previewActors().empty());
 }
@@ -186,7 +189,7 @@ TEST_F(ToothExtraction, DeletionDuringFullRebuildKeepsListsAligned) {
     vtkActor* c = add("168", 20);
     finish();
     extraction().loadExtractPreviews();
-    teeth().deleteToothActor(b);
+    mx::teeth::Deletion(view).deleteToothActor(b);
     finish();
     EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, c}));
     expectAligned();
@@ -213,9 +216,9 @@ TEST_F(ToothExtraction, ToothOutsideTheModelHoldsAnEmptyEntry) {
     EXPECT_EQ(cuts[1]->GetNumberOfPoints(), 0);
     EXPECT_EQ(previews[1], nullptr);
     // Not extractable: no preview to extract from.
-    teeth().selectToothActor(outside, false);
+    mx::teeth::Selection(view).selectToothActor(outside, false);
     EXPECT_FALSE(extraction().allowedExtractForCurrentTooth());
-    teeth().selectToothActor(inside, false);
+    mx::teeth::Selection(view).selectToothActor(inside, false);
     EXPECT_TRUE(extraction().allowedExtractForCurrentTooth());
 }
 
@@ -226,7 +229,7 @@ TEST_F(ToothExtraction, SecondReloadWaitsAndRunsOnceAfterwards) {
     vtkActor* tooth = add("168", -20);
     extraction().loadExtractPreviews();
     finish();
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     mx::MXTeethProcessState::shared().extractPreviewModeOn = true;
 
     extraction().reloadSelectedExtractToothActorRender(true);
@@ -253,7 +256,7 @@ TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
     putSlab();
     vtkActor* tooth = add("168", 0);
     finish();
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     const vtkIdType before = slab->GetNumberOfPoints();
     mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
     EXPECT_TRUE(extraction().extractCurrentTooth());
@@ -280,7 +283,7 @@ TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, small));
     finish();
     vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     EXPECT_FALSE(extraction().extractCurrentTooth());
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel), original);
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
@@ -304,7 +307,7 @@ TEST_F(ToothExtraction, OccupiedWaxUpSlotNeedsABackupOrASecondAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        teeth().deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
             models().deleteImportedActorAtIndex(view, slot, false);
         putSlab();
@@ -314,7 +317,7 @@ TEST_F(ToothExtraction, OccupiedWaxUpSlotNeedsABackupOrASecondAnswer) {
         vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
         vtkActor* tooth = add("168", 0);
         finish();
-        teeth().selectToothActor(tooth, false);
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("backup"));
         mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QString::fromLatin1(c.save ? "Yes" : "No"));
@@ -348,7 +351,7 @@ TEST_F(ToothExtraction, DeletedWorkingModelDropsItsCopy) {
     EXPECT_TRUE(extraction().clipMeshes().isEmpty());
     EXPECT_TRUE(extraction().previewActors().isEmpty());
     EXPECT_EQ(extractors(), (std::vector<vtkActor*>{tooth}));
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     extraction().reloadSelectedExtractToothActorRender(false);
     finish();
     EXPECT_TRUE(extraction().clipMeshes().isEmpty());

@@ -27,6 +27,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethSelection.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -249,7 +250,7 @@ TEST_F(ToothWindowArch, UndoOfAChangeOfTheArchsTeethGivesTheArchBack) {
         vtkActor* tooth = archTooth(premolar());
         ASSERT_NE(tooth, nullptr);
         press(tooth);
-        ASSERT_EQ(teeth().getSelectedToothActor(), tooth);
+        ASSERT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), tooth);
     };
     const std::vector<Case> cases{
         {"one tooth's X scale",
@@ -319,7 +320,7 @@ TEST_F(ToothWindowArch, UndoOfAChangeOfTheArchsTeethGivesTheArchBack) {
             EXPECT_TRUE(c("archDeleteButton")->isEnabled());
             if (k.selected) {
                 // The tooth selected before the change is selected again.
-                vtkActor* selected = teeth().getSelectedToothActor();
+                vtkActor* selected = mx::teeth::Selection(view).getSelectedToothActor();
                 ASSERT_NE(selected, nullptr);
                 EXPECT_EQ(selected, archTooth(premolar()));
             }

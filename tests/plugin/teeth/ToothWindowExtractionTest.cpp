@@ -21,6 +21,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/TeethDeletion.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -58,7 +59,7 @@ protected:
     }
     // The window listing the jaw, with no tooth.
     void start(bool maxillary) {
-        teeth().deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         teeth().setToothScale({1.1, 1.1, 1.1});
         putSlab();
         open();

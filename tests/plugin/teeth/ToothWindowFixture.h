@@ -26,6 +26,9 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -63,7 +66,7 @@ protected:
     std::shared_ptr<MX3DTeeth> arch() const { return teeth().get3DTeeth(); }
     // The view's tooth window, opened for adding a tooth.
     Window& open() {
-        teeth().openAddToothWindowController();
+        mx::teeth::ToothWindow(view).openAddToothWindowController();
         Window* w = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.get();
         EXPECT_NE(w, nullptr);
         return *w;
@@ -91,7 +94,7 @@ protected:
         }
         ASSERT_TRUE(arch()->curvedPath);
         ASSERT_FALSE(actors().toothArchActors.isEmpty());
-        teeth().stopAddingArchPoints();
+        mx::teeth::ToolModes(view).stopAddingArchPoints();
         endStep();
     }
     // A point picked on a surface with the view's current 3D tool, as the view hands it over.
@@ -103,7 +106,7 @@ protected:
     }
     vtkActor* addTooth(const QString& number, double x = 0) {
         const double point[3] = {x, 0, 0};
-        return teeth().addToothAtPoint(point, number, false);
+        return mx::teeth::Placement(view).addToothAtPoint(point, number, false);
     }
     // The user's drag of a slider: the press, moves to each value, the release.
     static void drag(QSlider* slider, const std::vector<double>& values) {

@@ -28,9 +28,10 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/TeethSelection.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
@@ -319,7 +320,7 @@ TEST_F(ToothWindowGumBar, GumBarBoxHidesTheBarAfterASliderDrag) {
             drag(c<QSlider>("archX"), {0.5});
             EXPECT_FALSE(arch()->showGum);
             EXPECT_EQ(gumActor().Get(), nullptr);
-            mx::MXTeethServices::shared()->deleteToothPath(view);
+            mx::teeth::Arch(view).deleteToothPath();
             endStep();
         }
 }
@@ -489,7 +490,7 @@ TEST_F(ToothWindowButtons, CustomPositionIsRemovedAndCanBeUndone) {
     ASSERT_TRUE(number);
     double built[3];
     tooth->GetPosition(built);
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     w.configure();
     EXPECT_FALSE(c("customPositionButton")->isEnabled());
 
@@ -535,7 +536,7 @@ TEST_F(ToothWindowButtons, ExtractButtonExtractsTheSelectedTooth) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.selected == crown ? "crown" : k.selected ? "extractor" : "none");
         if (k.selected)
-            teeth().selectToothActor(k.selected, false);
+            mx::teeth::Selection(view).selectToothActor(k.selected, false);
         else
             mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().selectedTooth = nullptr;
         w.configure();
@@ -546,7 +547,7 @@ TEST_F(ToothWindowButtons, ExtractButtonExtractsTheSelectedTooth) {
     // tooth, and the button comes back.
     ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp));
     finishWorkers();
-    teeth().selectToothActor(extractor, false);
+    mx::teeth::Selection(view).selectToothActor(extractor, false);
     w.configure();
     ASSERT_TRUE(c("extractButton")->isEnabled());
     mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(1001);

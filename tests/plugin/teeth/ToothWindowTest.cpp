@@ -31,12 +31,16 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXTeethServices.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/TeethToolModes.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -96,8 +100,8 @@ TEST_F(ToothWindow, ConfigureFollowsTheArchAndTheSelection) {
                           {true, true, true, false, false, false, false, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.arch ? "arch" : "no arch") + (k.selected ? ", selected" : ", none selected"));
-        teeth().deleteAllToothActorsAndRegisterUndo(false);
-        mx::MXTeethServices::shared()->deleteToothPath(view);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Arch(view).deleteToothPath();
         Window& w = open();
         if (k.arch)
             buildArch();
@@ -106,7 +110,7 @@ TEST_F(ToothWindow, ConfigureFollowsTheArchAndTheSelection) {
         vtkActor* pick = k.arch ? actors().toothArchActors.first().GetPointer() : actors().toothActors.first().GetPointer();
         // A selection comes from a pick in the view.
         if (k.selected)
-            teeth().selectToothActor(pick, false);
+            mx::teeth::Selection(view).selectToothActor(pick, false);
         else
             mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().selectedTooth = nullptr;
         w.configure();
@@ -147,7 +151,7 @@ TEST_F(ToothWindow, AxisSlidersScaleTheArchOnTheirOwnAxis) {
             EXPECT_FALSE(c<QCheckBox>("archAutoScaleCheckBox")->isChecked());
             ASSERT_EQ(actors().toothArchActors.size(), 14);
             for (const mx::MXActorPtr& tooth : actors().toothArchActors) EXPECT_NEAR(tooth->GetScale()[axis], 1.3, 1e-9);
-            mx::MXTeethServices::shared()->deleteToothPath(view);
+            mx::teeth::Arch(view).deleteToothPath();
             arch()->isScaleAuto = true;
             endStep();
         }
@@ -190,7 +194,7 @@ TEST_F(ToothWindow, MasterSliderKeepsTheAxesWithinSixToSixteen) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.move);
         Window& w = open();
-        teeth().selectToothActor(tooth, false);
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
         tooth->SetScale(k.x / 10, k.y / 10, k.z / 10);
         w.configure();
         QSlider* master = c<QSlider>("scaleSlider");
@@ -207,7 +211,7 @@ TEST_F(ToothWindow, MasterSliderKeepsTheAxesWithinSixToSixteen) {
     }
     // The reset buttons give 1.1.
     Window& w = open();
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     w.configure();
     c<QPushButton>("resetScaleYSliderButton")->click();
     EXPECT_NEAR(scaleOf(tooth)[1], 1.1, 1e-9);
@@ -223,7 +227,7 @@ TEST_F(ToothWindow, ScaleDragAndTheAllTeethBoxes) {
     other->SetScale(0.9, 0.8, 0.7);
     vtkActor* tooth = addTooth(QStringLiteral("11"));
     Window& w = open();
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     w.configure();
     endStep();
     drag(c<QSlider>("scaleZSlider"), {12, 13, 14});
@@ -277,7 +281,7 @@ TEST_F(ToothWindow, PickedToothSelectsItsJawNumberAndShape) {
     Window& w = open();
     c<QRadioButton>("maxillaryRadioButton")->click();
     vtkActor* lower = addTooth(QStringLiteral("361"));
-    teeth().selectToothActor(lower, false);
+    mx::teeth::Selection(view).selectToothActor(lower, false);
     EXPECT_FALSE(w.isMaxillary());
     EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), "36");
 }
@@ -524,7 +528,7 @@ TEST_F(ToothWindow, AddsAToothWithToolOneHundredAndOne) {
     mxtest::expectAlert().message(QStringLiteral("Operation not allowed")).press(QStringLiteral("OK"));
     c<QPushButton>("addToothButton")->click();
     EXPECT_FALSE(w.addingToothPoint());
-    EXPECT_FALSE(teeth().shouldAddTooth());
+    EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
 }
 
 // The arch buttons: the point entry starts the teeth-path tool and stops with its button; the
@@ -554,20 +558,20 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
 
     // The extraction preview needs a tooth marked for extraction; closing the window leaves it.
     vtkActor* tooth = addTooth(QStringLiteral("11"));
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     EXPECT_FALSE(c("extractPreviewSwitch")->isEnabled());
     c<QCheckBox>("extractCheckBox")->click();
-    EXPECT_TRUE(teeth().isToothActorToExtract(tooth));
+    EXPECT_TRUE(mx::teeth::Placement(view).isToothActorToExtract(tooth));
     ASSERT_TRUE(c("extractPreviewSwitch")->isEnabled());
     c<QCheckBox>("extractPreviewSwitch")->click();
     EXPECT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
     w.window()->close();
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
-    EXPECT_EQ(teeth().getSelectedToothActor(), nullptr);
-    EXPECT_FALSE(teeth().shouldAddTooth());
+    EXPECT_EQ(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
+    EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
     EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
-    teeth().selectToothActor(tooth, false);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
 
@@ -576,11 +580,11 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     c<QCheckBox>("extractPreviewSwitch")->click();
     ASSERT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
     c<QPushButton>("addToothButton")->click();
-    EXPECT_TRUE(teeth().shouldAddTooth());
+    EXPECT_TRUE(mx::teeth::ToolModes(view).shouldAddTooth());
     EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
     EXPECT_FALSE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
     w.window()->close();
-    EXPECT_FALSE(teeth().shouldAddTooth());
+    EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
 }
 
 }  // namespace toothwindow_test

@@ -19,6 +19,7 @@
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
+#include "plugin/teeth/TeethPlacement.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/plugin/teeth/TeethBuildFixture.h"
@@ -44,7 +45,7 @@ TEST_F(WaxUpView, SnapshotCopiesTheViewsMeshesAndOptions) {
     addWorkingModel();
     vtkActor* crown = addTooth("111", 5);
     addTooth("361", -5);
-    SRViewMXTooth(view).setToothActorToExtract(crown, true);
+    mx::teeth::Placement(view).setToothActorToExtract(crown, true);
     mx::teeth::WaxUpSnapshot s = mx::teeth::WaxUpBuild(view).waxUpSnapshot(true);
     ASSERT_EQ(s.teeth.size(), 2u);
     EXPECT_EQ(s.teeth[0].number, QStringLiteral("111"));

@@ -21,6 +21,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethChanges.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -109,7 +110,7 @@ TEST(PlanState, ExtensionsGiveBackWhatWasStored) {
     EXPECT_FALSE(models::Jaw(view).getIsMaxillaryUndefined());
     EXPECT_FALSE(models::Jaw(view).getIsMaxillary());
     EXPECT_EQ(SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray(), points({{7, 8, 9}}));
-    EXPECT_FALSE(SRViewMXTooth(view).getAllToothPropsDictionary());
+    EXPECT_FALSE(mx::teeth::ToothChanges(view).getAllToothPropsDictionary());
 
     // Removing the guide and the arch.
     guides.setDrillGuide(nullptr);

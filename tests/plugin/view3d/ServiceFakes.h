@@ -168,23 +168,7 @@ private:
 class FakeTeeth : public mx::MXTeethServices {
 public:
     explicit FakeTeeth(CallLog& log) : log_(log) {}
-    void openAddToothWindowController(SRView*) override { log_.add("openAddToothWindowController"); }
-    // The teeth's actors are the teeth's own (teeth::ActorSet).
-    bool hasToothActors(SRView* view) const override { return mx::teeth::hasToothActors(view); }
-    void load3DTooth(SRView*) override { log_.add("load3DTooth"); }
-    void closeAndRelease3DTooth(SRView*) override { log_.add("closeAndRelease3DTooth"); }
-    void loadMXTeethPointTool(SRView*) override { log_.add("_loadMXTeethPointTool"); }
-    void closeAndReleaseMXTeethPointTool(SRView*) override { log_.add("closeAndReleaseMXTeethPointTool"); }
     void loadExtractPreviews(SRView*) override { log_.add("_loadExtractPreviews"); }
-    void releaseToothExport(SRView*) override { log_.add("releaseToothExport"); }
-    void stopAddingArchPoints(SRView*) override { log_.add("stopAddingArchPoints"); }
-    void stopAddingToothPoint(SRView*) override { log_.add("stopAddingToothPoint"); }
-    void deleteToothPath(SRView*) override { log_.add("deleteToothPath"); }
-    void selectAllTeeth(SRView*) override { log_.add("selectAllTeeth"); }
-    void unselectAllTeeth(SRView*) override { log_.add("unselectAllTeeth"); }
-    void selectToothActor(SRView*, vtkProp*) override { log_.add("selectToothActor"); }
-    void updateExtraPropsForToothActor(SRView*, vtkProp*) override { log_.add("updateExtraPropsForToothActor"); }
-    void extractorToothDidMoveForActor(SRView*, vtkProp*) override { log_.add("_extractorToothDidMoveForActor"); }
 
 private:
     CallLog& log_;

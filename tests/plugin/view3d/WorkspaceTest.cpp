@@ -37,7 +37,16 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXMatching.h"
+#include "plugin/plan/MXToothExportOperation.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/teeth/MXToothWindowController.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/teeth/TeethExtraction.h"
+#include "plugin/view3d/MX3DPointTool.h"
+#include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRModelSlots.h"
@@ -85,6 +94,24 @@ protected:
         return kept;
     }
 
+    // The names of the registered steps of `phase` that are in `names`, in the order they run.
+    static QStringList stepsAmong(view3d::Phase phase, const QStringList& names) {
+        QStringList kept;
+        for (const auto& [order, name] : view3d::WorkspaceSteps::stepsOf(phase))
+            if (names.contains(name)) kept << name;
+        return kept;
+    }
+    static QStringList handlersAmong(view3d::ActorEvent event, const QStringList& names) {
+        QStringList kept;
+        for (const QString& name : view3d::ActorHandlers::namesOf(event))
+            if (names.contains(name)) kept << name;
+        return kept;
+    }
+    // The teeth work on the view itself (no double stands in for them): what they hold of it.
+    MXTeethViewState& teethState() const { return state().feature<MXTeethViewState>(); }
+    MX3DPointTool& teethPath() const { return *SRViewMXToothPath(view).teethPathPointTool(); }
+    void addTeethPathPoint() const { teethPath().point3DPositionArray() << QVariant::fromValue(platform::Point3D{1, 2, 3}); }
+
     mxtest::ServiceFakes fakes;
     std::unique_ptr<SRController> controller;
     SRView* view = nullptr;
@@ -98,6 +125,8 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     MXModelsProcessState::shared().modelOpacity.fill(0.3);
     state().mode = MXSRModeICP;
     state().isTrackballInteractorStyleActor = true;
+    addTeethPathPoint();  // a teeth-path point left from earlier work
+    ASSERT_FALSE(teethState().teeth);
     platform::LogCapture log;
     mxtest::expectAlert()
         .message(QStringLiteral("3D Points Found"))
@@ -107,9 +136,16 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
         .press(QStringLiteral("No"));
     SRViewMXAdd(view).mx_configure();
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_restoreImportedActors", "loadRuler", "load3DTooth", "loadMXGlassBall", "loadMXSmileLine",
-                           "_loadMXTeethPointTool", "loadMXArticulator", "_loadExtractPreviews", "SRViewDidOpenNotification",
-                           "_computeSurfacesVolumeData", "old points question"}));
+              (QStringList{"_restoreImportedActors", "loadRuler", "loadMXGlassBall", "loadMXSmileLine", "loadMXArticulator",
+                           "SRViewDidOpenNotification", "_computeSurfacesVolumeData", "old points question"}));
+    // The teeth's steps run among the others by their numbers: the 3D teeth get a new arch record,
+    // the teeth path no point, and the extraction previews the working model's copy they are cut from.
+    const QStringList startSteps{"models restored", "rulers", "3D teeth", "radiographic markers", "smile line",
+                                 "teeth path", "articulator", "extraction previews", "announced", "surface volume", "old 3D points"};
+    EXPECT_EQ(stepsAmong(view3d::Phase::Start, startSteps), startSteps);
+    EXPECT_TRUE(teethState().teeth);
+    EXPECT_TRUE(teethPath().point3DPositionArray().isEmpty());
+    EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
     EXPECT_TRUE(log.contains("Maxillon : Pre Compute Surface VolumeData"));
     // "No" keeps the host's points.
     EXPECT_EQ(view->point3DActorArray().size(), 1);
@@ -142,16 +178,27 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     SRViewMXAdd add(view);
     add.mx_configure();
     fakes.guides.guide = std::make_shared<MXDrillGuide>();
+    ASSERT_TRUE(teethState().teeth);
+    addTeethPathPoint();
+    teethState().exportSettings = std::make_unique<MXToothExportOperation>();
     fakes.log.calls.clear();
     add.mx_windowWillClose();
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_saveImportedActors", "cancelBackgroundOperations", "closeDrillGuideWindow", "closeAndRelease3DTooth",
+              (QStringList{"_saveImportedActors", "cancelBackgroundOperations", "closeDrillGuideWindow",
                            "closeClipPlaneWindow", "_saveImportedActors", "deleteImportedActorAtIndex 0 0",
                            "deleteImportedActorAtIndex 1 0", "deleteImportedActorAtIndex 2 0", "deleteImportedActorAtIndex 3 0",
-                           "releaseDrillGuide", "_deleteClippingActors", "closeAndReleaseRuler", "closeAndReleaseMXTeethPointTool",
+                           "releaseDrillGuide", "_deleteClippingActors", "closeAndReleaseRuler",
                            "closeAndReleaseMXSmileLine", "closeAndReleaseMXGlassBall", "removeAllICP3DPoints", "closeICPWindow",
-                           "_deleteICPTarget", "releaseDrillGuidePolyData", "_deleteSurfacesVolumeData", "releaseToothExport",
+                           "_deleteICPTarget", "releaseDrillGuidePolyData", "_deleteSurfacesVolumeData",
                            "SRViewDidCloseNotification"}));
+    // The teeth's steps run among the others by their numbers: the arch record, the teeth path's
+    // points and the tooth export's settings go.
+    const QStringList endSteps{"guide window", "3D teeth", "display panel", "rulers", "teeth path", "smile line",
+                               "surface volume", "registry", "tooth export", "saving window closed"};
+    EXPECT_EQ(stepsAmong(view3d::Phase::End, endSteps), endSteps);
+    EXPECT_FALSE(teethState().teeth);
+    EXPECT_TRUE(teethPath().point3DPositionArray().isEmpty());
+    EXPECT_FALSE(teethState().exportSettings);
     EXPECT_EQ(add.getActors(), nullptr);
     EXPECT_EQ(SRViewMXAdd::selfForBlock(), nullptr);
     EXPECT_TRUE(state().windowIsClosing);
@@ -170,16 +217,18 @@ TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
         view3d::WorkspaceSteps::add(view3d::Phase::End, 10, QStringLiteral("models saved"),
                                     [this](SRView*) { fakes.log.add("replaced end step"); });
         SRViewMXAdd(view).mx_configure();
-        EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "loadRuler", "load3DTooth"}),
+        EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "loadRuler"}),
                   (QStringList{"step 39", "_restoreImportedActors", "step 41", "loadRuler"}));
+        EXPECT_FALSE(teethState().teeth);  // the 3D teeth's step is removed
         fakes.log.calls.clear();
         SRViewMXAdd(view).mx_windowWillClose();
         EXPECT_EQ(fakes.log.calls.mid(0, 2), (QStringList{"replaced end step", "cancelBackgroundOperations"}));
     }
     EXPECT_EQ(view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start), startSteps);
     fakes.log.calls.clear();
+    ASSERT_FALSE(teethState().teeth);
     SRViewMXAdd(view).mx_configure();
-    EXPECT_EQ(fakes.log.count("load3DTooth"), 1);
+    EXPECT_TRUE(teethState().teeth);  // the 3D teeth's step is back
     EXPECT_EQ(fakes.log.count("step 39"), 0);
 }
 
@@ -421,14 +470,22 @@ TEST_F(Workspace, UndoKeysAcceptEitherCommandAndShiftAndIgnoreCapsLock) {
 TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     SRViewMXAdd add(view);
     add.mx_configure();
+    // A selected tooth, pale as the selection is outside the actor mode.
+    auto tooth = vtkSmartPointer<vtkActor>::New();
+    teeth::actorsOf(view)->toothActors.append(tooth);
+    teeth::actorsOf(view)->toothActorNumbers.append(QStringLiteral("11"));
+    teethState().selectedTooth = tooth;
+    tooth->GetProperty()->SetColor(kToothPaleColor[0] / 255.0, kToothPaleColor[1] / 255.0, kToothPaleColor[2] / 255.0);
     vtkInteractorObserver* hostStyle = view->getInteractor()->GetInteractorStyle();
     view->setCurrentTool(SRTool3DRotate);
     add.mx_keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(view3d::Input(add.view()).isInteractorStyleTrackballActor());
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     EXPECT_STREQ(view->getInteractor()->GetInteractorStyle()->GetClassName(), "TrackballActorStyle");
-    EXPECT_EQ(callsAmong({"select 0", "select 1", "select 2", "selectAllTeeth"}),
-              (QStringList{"select 0", "select 1", "select 2", "selectAllTeeth"}));
+    EXPECT_EQ(callsAmong({"select 0", "select 1", "select 2"}), (QStringList{"select 0", "select 1", "select 2"}));
+    // The teeth follow the models: the selected tooth takes its selection colour.
+    EXPECT_EQ(handlersAmong(view3d::ActorEvent::ModeEntered, {"models", "teeth"}), (QStringList{"models", "teeth"}));
+    EXPECT_NEAR(tooth->GetProperty()->GetColor()[2], kToothSelectedColor[2] / 255.0, 1e-9);
     // Repeats and other keys change nothing while the style is active.
     vtkInteractorObserver* actorStyle = view->getInteractor()->GetInteractorStyle();
     add.mx_keyDown(key(QStringLiteral("a")));
@@ -441,6 +498,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), hostStyle);
     EXPECT_EQ(fakes.log.count("savePluginObjects"), 1);
     EXPECT_EQ(fakes.log.count("unselect 0"), 1);
+    EXPECT_NEAR(tooth->GetProperty()->GetColor()[2], kToothPaleColor[2] / 255.0, 1e-9);
 
     // Tools other than 1, 3 and 7: nothing in any mode.
     view->setCurrentTool(SRToolZoom);
@@ -500,19 +558,22 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
     const struct {
         long tool;
         const char* call;  // null: nothing
-    } cases[] = {{MXSRToolRuler, "deleteLastMeasure"},        {MXSRToolOrthodonticRuler, "deleteLastMeasure"},
-                 {MXSRToolGlassBall, "deleteAllGlassBall"},     {MXSRToolSmileLine, "deleteSmileLine"},
-                 {MXSRToolOcclusalPoint, "deleteAllOcclusalPoints"}, {MXSRToolTeethPath, "deleteToothPath"},
-                 {MXSRToolDrillGuide, nullptr},                 {MXSRToolTooth, nullptr}};
+        bool teethPath;    // the teeth path goes (the teeth work on the view itself)
+    } cases[] = {{MXSRToolRuler, "deleteLastMeasure", false},        {MXSRToolOrthodonticRuler, "deleteLastMeasure", false},
+                 {MXSRToolGlassBall, "deleteAllGlassBall", false},     {MXSRToolSmileLine, "deleteSmileLine", false},
+                 {MXSRToolOcclusalPoint, "deleteAllOcclusalPoints", false}, {MXSRToolTeethPath, nullptr, true},
+                 {MXSRToolDrillGuide, nullptr, false},                 {MXSRToolTooth, nullptr, false}};
     for (const auto& c : cases) {
         state().mxCurrentTool = c.tool;
+        teethPath().point3DPositionArray().clear();
+        addTeethPathPoint();
         fakes.log.calls.clear();
         add.mx_keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QString(QChar(0x7F)), QString(QChar(0x7F)),
                                        platform::KeyCode::Delete));
         const QStringList expected = c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{};
-        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteAllGlassBall", "deleteSmileLine", "deleteAllOcclusalPoints", "deleteToothPath"}),
-                  expected)
+        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteAllGlassBall", "deleteSmileLine", "deleteAllOcclusalPoints"}), expected)
             << "tool " << c.tool;
+        EXPECT_EQ(teethPath().point3DPositionArray().isEmpty(), c.teethPath) << "tool " << c.tool;
     }
     // The host's 3D point tool: asked first; "No" keeps the points, "Yes" removes them.
     view->add3DPoint(0, 0, 3);
@@ -547,6 +608,7 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     view3d::ActorHandlers::mouseDown(view, study);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);
     study->SetPosition(3, 4, 5);
+    teeth::Extraction(view).dropWorkingModelCopy();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, study);
     double p[3];
@@ -557,19 +619,21 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_DOUBLE_EQ(p[0], 0);
     EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
-    EXPECT_EQ(callsAmong({"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}),
-              (QStringList{"_consolidateModels", "_deleteSurfacesVolumeData", "_loadExtractPreviews"}));
+    EXPECT_EQ(callsAmong({"_consolidateModels", "_deleteSurfacesVolumeData"}), (QStringList{"_consolidateModels", "_deleteSurfacesVolumeData"}));
+    // The extraction previews follow the moved working model, after the models and the guide.
+    EXPECT_EQ(handlersAmong(view3d::ActorEvent::Released, {"tooth", "model moved", "guide model", "extraction previews"}),
+              (QStringList{"tooth", "model moved", "guide model", "extraction previews"}));
+    EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
     // The bite is no guide model: its release keeps the surface volume.
     fakes.models.fill(3);
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, fakes.models.slotActors[3]);
     EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), 0);
-    // A tooth (no model): its placement is stored.
+    // A tooth (no model): the teeth store its placement and the models' steps are not run.
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, tooth);
-    EXPECT_EQ(callsAmong({"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor", "_consolidateModels"}),
-              (QStringList{"updateExtraPropsForToothActor", "_extractorToothDidMoveForActor"}));
+    EXPECT_EQ(fakes.log.count("_consolidateModels"), 0);
 }
 
 // A press asks about the guide's model only for that model (the working model here) or the wax-up
@@ -607,14 +671,15 @@ TEST_F(Workspace, ToolTransitions) {
         {MXSRToolGlassBall, SRToolZoom, {"endMXGlassBall"}, SRToolZoom},
         {SRToolZoom, MXSRToolSmileLine, {"startMXSmileLine"}, SRTool3DPoint},
         {SRToolZoom, MXSRToolOrthodonticRuler, {"openOrthoRulerController"}, SRTool3DPoint},
-        {MXSRToolTeethPath, SRToolRotate, {"stopAddingArchPoints"}, SRToolRotate},
-        {MXSRToolTooth, SRToolMove, {"stopAddingToothPoint"}, SRToolMove},
+        {MXSRToolTeethPath, SRToolRotate, {}, SRToolRotate},
+        {MXSRToolTooth, SRToolMove, {}, SRToolMove},
         {SRToolMove, MXSRToolOcclusalPoint, {}, SRTool3DPoint},
     };
-    const QStringList watched{"openRulerController", "startMXGlassBall", "endMXGlassBall", "startMXSmileLine", "openOrthoRulerController",
-                              "stopAddingArchPoints", "stopAddingToothPoint"};
+    const QStringList watched{"openRulerController", "startMXGlassBall", "endMXGlassBall", "startMXSmileLine", "openOrthoRulerController"};
     for (const auto& c : cases) {
         state().previousTool = c.from;
+        // The teeth's tools give back the tool they took over from (below): here the one chosen.
+        teethState().previousToolMode = c.hostTool;
         view->setCurrentTool(SRTool3DRotate);
         fakes.log.calls.clear();
         add.mx_setMxCurrentTool(c.to);
@@ -629,6 +694,19 @@ TEST_F(Workspace, ToolTransitions) {
     add.mx_setMxCurrentTool(MXSRToolOcclusalPoint);
     EXPECT_EQ(view->currentTool(), SRToolZoom);
     EXPECT_TRUE(fakes.log.calls.isEmpty());
+    // Leaving a teeth's tool (the teeth work on the view itself) gives back the tool they took over
+    // from (the occlusal points' host tool here); the teeth path's end makes the teeth opaque again.
+    for (const long teethTool : {long(MXSRToolTeethPath), long(MXSRToolTooth)}) {
+        SCOPED_TRACE(teethTool);
+        state().previousTool = teethTool;
+        teethState().previousToolMode = MXSRToolOcclusalPoint;
+        view3d::Opacity::set(view, teeth::jawOpacityGroup(true), 0.4);
+        view->setCurrentTool(SRTool3DRotate);
+        add.mx_setMxCurrentTool(SRToolZoom);
+        EXPECT_EQ(view->currentTool(), SRTool3DPoint);
+        EXPECT_EQ(state().mxCurrentTool, SRToolZoom);
+        EXPECT_EQ(view3d::Opacity::get(view, teeth::jawOpacityGroup(true)), teethTool == MXSRToolTeethPath ? 1.0 : 0.4);
+    }
 }
 
 // Each plug-in tool is registered by its feature when the library loads (the host's tools are not);
@@ -672,10 +750,12 @@ TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
     for (int tag : {3, 4}) matrix.addCell(tag, QString::number(tag));
     ASSERT_TRUE(matrix.selectCellWithTag(3));
     SRControllerMXAdd(controller.get()).mx_miniTool(&matrix);
-    EXPECT_EQ(fakes.log.count("openAddToothWindowController"), 1);
+    ASSERT_TRUE(teethState().toothWindow);  // the teeth open their window on the view itself
+    EXPECT_TRUE(teethState().toothWindow->isVisible());
+    SRViewMXTooth(view).closeAndRelease3DTooth();
     ASSERT_TRUE(matrix.selectCellWithTag(4));  // a tag nobody registered does nothing
     SRControllerMXAdd(controller.get()).mx_miniTool(&matrix);
-    EXPECT_EQ(fakes.log.count("openAddToothWindowController"), 1);
+    EXPECT_FALSE(teethState().toothWindow);
 }
 
 // ---- Questions and messages ------------------------------------------------------------------------------

@@ -1,0 +1,27 @@
+#pragma once
+// teeth::ToothWindow: the view's side of the tooth window (MXToothWindowController): made the
+// first time it is wanted, floats at level 25 and is told of the view's tooth changes; the models
+// are not draggable while it shows.
+//
+// Main thread only. Made on the spot on the view: teeth::ToothWindow(view).
+class SRView;
+
+namespace mx::teeth {
+
+class ToothWindow {
+public:
+    explicit ToothWindow(SRView* view);
+
+    // The tooth window for adding a tooth: add mode off, the last tooth selected, the window shown.
+    void openAddToothWindowController();
+    // Models not draggable while it shows; at its close no selection, add mode off, the panels
+    // mini-tool item off, models draggable again.
+    void showToothWindow();
+    void toothWindowDidClose();
+    void configureToothWindowController();
+
+private:
+    SRView* view_;
+};
+
+}  // namespace mx::teeth
