@@ -277,6 +277,9 @@ function(mx_add_header_check target folder)
     set(check ${target}_headers_${folder_id})
   endif()
   add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources})
+  # Files of the tree are included by their full path from the root, which each target has as its
+  # own (private) include directory.
+  target_include_directories(${check} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${check} PRIVATE ${target})
   set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   if(NOT TARGET header_checks)
@@ -395,35 +398,65 @@ function(mx_automoc_where_needed)
   message(STATUS "Automatic moc on ${count} targets")
 endfunction()
 
-# mx_structure_target(<target> <folder> [QT_FREE|WIDGETS_FREE] [FIXTURE])
+# mx_structure_target(<target> <folder> [QT_FREE|WIDGETS_FREE] [LINKED] [FIXTURE])
 # Declares a target built from the sources of <folder> (relative to the source root, as in the rule
 # table tests/structure/layers.txt) to the structure test. The test reads every declared target from
 # <build>/structure/targets.txt (mx_write_structure_manifest) and checks, after the build, that the
 # objects of each folder need no symbol that only a folder above it defines (nm on the object files),
 # that a QT_FREE target has no Qt include path and its files include no Qt header, and that a
 # WIDGETS_FREE target (Qt Core and Gui only: a feature's logic/ folder) has no Qt Widgets include
-# path and its files include no Qt Widgets header. FIXTURE: a target of the structure test's own
-# fixtures, not one of the tree's.
+# path and its files include no Qt Widgets header. LINKED: the target's links to other declared
+# targets are its folder's dependencies, which the test compares with the folder's line of the rule
+# table (the folder targets of platform/, host/ and plugin/). FIXTURE: a target of the structure
+# test's own fixtures, not one of the tree's.
 function(mx_structure_target target folder)
-  cmake_parse_arguments(S "QT_FREE;WIDGETS_FREE;FIXTURE" "" "" ${ARGN})
+  cmake_parse_arguments(S "QT_FREE;WIDGETS_FREE;LINKED;FIXTURE" "" "" ${ARGN})
   set_target_properties(${target} PROPERTIES MX_STRUCTURE_FOLDER ${folder} MX_QT_FREE ${S_QT_FREE}
-    MX_WIDGETS_FREE ${S_WIDGETS_FREE})
+    MX_WIDGETS_FREE ${S_WIDGETS_FREE} MX_LINKED ${S_LINKED})
   if(NOT S_FIXTURE)
     set_property(GLOBAL APPEND PROPERTY MX_STRUCTURE_TARGETS ${target})
   endif()
 endfunction()
 
+# mx_linked_targets(<out> <target>)
+# The targets <target> links (its LINK_LIBRARIES, those linked for their objects only with
+# $<LINK_ONLY:...> among them; an interface library's INTERFACE_LINK_LIBRARIES), in <out>; names
+# that are not targets (system libraries, flags) and other generator expressions are left out.
+function(mx_linked_targets out target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  set(found)
+  if(links)
+    foreach(link ${links})
+      if(link MATCHES "^\\$<LINK_ONLY:([^<>$]+)>$")
+        set(link ${CMAKE_MATCH_1})
+      endif()
+      if(TARGET ${link})
+        list(APPEND found ${link})
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # mx_write_structure_manifest(<file> <targets...>)
 # Writes, when the build is generated, what the structure test needs of each target declared with
 # mx_structure_target: its folder, whether it is Qt-free, its source files (relative to the source
-# root), its include directories (its own and those of what it links) and its object files. Lists
-# are separated by ';'.
+# root), its include directories (its own and those of what it links) and its object files; for a
+# LINKED target, the declared targets it links ("links") and the other targets of the tree it links
+# ("other_links": a library that bundles several folders, such as host or Maxillon, hides which
+# folders are used). Lists are separated by ';'.
 function(mx_write_structure_manifest file)
   set(content "# The folder targets, for the structure test (tests/structure). Written by the build.\nnm ${CMAKE_NM}\n")
   foreach(target ${ARGN})
     get_target_property(folder ${target} MX_STRUCTURE_FOLDER)
     get_target_property(qt_free ${target} MX_QT_FREE)
     get_target_property(widgets_free ${target} MX_WIDGETS_FREE)
+    get_target_property(linked ${target} MX_LINKED)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     set(files)
@@ -453,6 +486,86 @@ function(mx_write_structure_manifest file)
     endif()
     string(APPEND content "target ${target}\nfolder ${folder}\nqt_free ${qt_free}\nwidgets_free ${widgets_free}\nsources ${files}\n"
       "includes $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>\nobjects $<TARGET_OBJECTS:${target}>\n")
+    if(linked)
+      mx_linked_targets(links ${target})
+      set(folder_links)
+      set(other_links)
+      foreach(link ${links})
+        get_target_property(imported ${link} IMPORTED)
+        get_target_property(link_folder ${link} MX_STRUCTURE_FOLDER)
+        if(link_folder)
+          list(APPEND folder_links ${link})
+        elseif(NOT imported)
+          list(APPEND other_links ${link})
+        endif()
+      endforeach()
+      string(APPEND content "links ${folder_links}\nother_links ${other_links}\n")
+    endif()
   endforeach()
   file(GENERATE OUTPUT ${file} CONTENT "${content}")
+endfunction()
+
+# mx_link_folders(<program> <folder targets...>)
+# Links a program (a test of a feature's logic) with the objects of the folder targets named and of
+# every folder target they link, directly or through others: the object libraries of plugin/ are
+# linked directly (an object library's objects join only a program that links it directly), the
+# host's folders through the host library that holds them, the other folder libraries as they are.
+# Such a program never links the plug-in library too (mx_check_folder_programs): each object would
+# then be twice in the process, static state included.
+function(mx_link_folders program)
+  set(pending ${ARGN})
+  set(seen)
+  set(libraries)
+  while(pending)
+    list(POP_FRONT pending target)
+    if(target IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(folder ${target} MX_STRUCTURE_FOLDER)
+    if(NOT folder)
+      message(FATAL_ERROR "mx_link_folders(${program}): ${target} is not a folder target")
+    endif()
+    if(folder MATCHES "^host/")
+      list(APPEND libraries host)
+      continue()
+    endif()
+    list(APPEND libraries ${target})
+    mx_linked_targets(links ${target})
+    foreach(link ${links})
+      get_target_property(link_folder ${link} MX_STRUCTURE_FOLDER)
+      if(link_folder)
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES libraries)
+  target_link_libraries(${program} PRIVATE ${libraries})
+  set_property(GLOBAL APPEND PROPERTY MX_FOLDER_PROGRAMS ${program})
+endfunction()
+
+# Fails the configuration when a program linked with folder objects (mx_link_folders) also links
+# the plug-in library, directly or through the libraries it links. Call once, after every folder.
+function(mx_check_folder_programs)
+  get_property(programs GLOBAL PROPERTY MX_FOLDER_PROGRAMS)
+  foreach(program ${programs})
+    mx_linked_targets(pending ${program})
+    set(seen)
+    while(pending)
+      list(POP_FRONT pending target)
+      if(target IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${target})
+      if(target STREQUAL "Maxillon")
+        message(FATAL_ERROR "${program} links the objects of folder targets and the plug-in library Maxillon that holds them too")
+      endif()
+      get_target_property(imported ${target} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      mx_linked_targets(links ${target})
+      list(APPEND pending ${links})
+    endwhile()
+  endforeach()
 endfunction()

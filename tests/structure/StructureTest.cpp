@@ -11,7 +11,11 @@
 //   no Qt header;
 // - a widget-free folder target (WIDGETS_FREE in its build file: Qt Core and Gui only) has no Qt
 //   Widgets include path and its files include no Qt Widgets header; a feature's logic/ folder is
-//   widget-free (or Qt-free).
+//   widget-free (or Qt-free);
+// - the build's target graph is the declaration of the layers that the rule table follows: the
+//   folder targets of platform/, host/ and plugin/ link the targets of the folders their line lists,
+//   none beyond what the line lets the folder reach, each link a direct one, and no library that
+//   bundles several folders.
 // The build describes its folder targets in <build>/structure/targets.txt (mx_write_structure_manifest).
 //
 // The checkers are tried on small fixture trees first (what they must catch), then on the tree itself.
@@ -312,6 +316,9 @@ struct FolderTarget {
     std::vector<std::string> sources;   // relative to the source root
     std::vector<std::string> includes;  // include directories, absolute
     std::vector<std::string> objects;   // object files, absolute
+    bool linked = false;                // its links are declared (a "links" line)
+    std::vector<std::string> links;       // the declared targets it links
+    std::vector<std::string> otherLinks;  // the other targets of the tree it links
 };
 
 struct Manifest {
@@ -349,6 +356,11 @@ Manifest readManifest(std::istream& in, std::vector<std::string>& problems) {
             target.includes = splitList(value);
         } else if (key == "objects") {
             target.objects = splitList(value);
+        } else if (key == "links") {
+            target.linked = true;
+            target.links = splitList(value);
+        } else if (key == "other_links") {
+            target.otherLinks = splitList(value);
         } else {
             problems.push_back("manifest line " + std::to_string(number) + ": unknown key \"" + key + "\"");
         }
@@ -453,6 +465,80 @@ std::vector<std::string> checkWidgetsFree(const fs::path& root, const Manifest& 
         if (isLogicFolder(target.folder) && !target.widgetsFree && !target.qtFree)
             problems.push_back(target.name + " (" + target.folder + ") is a logic folder but not declared WIDGETS_FREE (or QT_FREE)");
         if (target.widgetsFree) checkForbiddenQt(root, target, rule, problems);
+    }
+    return problems;
+}
+
+// ---- The target graph against the rule table ----------------------------------------------------
+
+// The folder targets whose links the build declares (a "links" line) against the rule table, one
+// line per difference, naming the folder:
+// - a folder its line lists that no target of the folder links;
+// - a link to a target of a folder the line does not let the folder reach;
+// - a link that another link of the same target already brings (link only direct dependencies; a
+//   target of a folder the line reaches only through another folder is a direct link when nothing
+//   else brings that target: the Qt part of platform/ beside its Qt-free part);
+// - a link to a library of the tree that is not a folder target (it hides which folders are used),
+//   or to a target the build does not declare.
+std::vector<std::string> checkTargetGraph(const RuleTable& table, const Manifest& manifest) {
+    std::vector<std::string> problems;
+    const Reach reach = closureOf(table);
+    std::map<std::string, const FolderTarget*> byName;
+    for (const FolderTarget& target : manifest.targets) byName[target.name] = &target;
+
+    // Every target a target links, directly or through others.
+    std::map<std::string, std::set<std::string>> below;
+    std::function<const std::set<std::string>&(const std::string&)> targetsBelow = [&](const std::string& name) -> const std::set<std::string>& {
+        if (auto it = below.find(name); it != below.end()) return it->second;
+        below[name];  // empty while it is being filled: a cycle ends here
+        std::set<std::string> found;
+        if (auto it = byName.find(name); it != byName.end())
+            for (const std::string& link : it->second->links) {
+                found.insert(link);
+                const std::set<std::string>& deeper = targetsBelow(link);
+                found.insert(deeper.begin(), deeper.end());
+            }
+        below[name] = std::move(found);
+        return below[name];
+    };
+
+    std::map<std::string, std::map<std::string, std::string>> linkedFolders;  // folder -> linked folder -> a target linking it
+    for (const FolderTarget& target : manifest.targets) {
+        if (!target.linked) continue;
+        const std::string who = target.name + " (" + target.folder + ")";
+        linkedFolders[target.folder];
+        for (const std::string& other : target.otherLinks)
+            problems.push_back(target.folder + ": " + target.name + " links " + other +
+                               ", a library of the tree that is not a folder target: link the folder targets it uses");
+        for (const std::string& link : target.links) {
+            const auto linked = byName.find(link);
+            if (linked == byName.end()) {
+                problems.push_back(target.folder + ": " + target.name + " links " + link + ", which the build does not declare to the structure test");
+                continue;
+            }
+            for (const std::string& other : target.links)
+                if (other != link && targetsBelow(other).count(link)) {
+                    problems.push_back(target.folder + ": " + who + " links " + link + ", which it already reaches through " + other +
+                                       " (link only direct dependencies)");
+                    break;
+                }
+            const std::string& to = linked->second->folder;
+            if (to == target.folder) continue;
+            linkedFolders[target.folder].emplace(to, target.name);
+            const auto allowed = reach.find(target.folder);
+            if (allowed == reach.end() || !allowed->second.count(to))
+                problems.push_back(target.folder + ": " + target.name + " links " + link + " (" + to + "), which the rule table's line for " +
+                                   target.folder + " does not let it reach");
+        }
+    }
+    for (const auto& [folder, linked] : linkedFolders) {
+        const auto line = table.direct.find(folder);
+        if (line == table.direct.end()) {
+            problems.push_back(folder + ": the folder's targets link folders, but the rule table has no line for it");
+            continue;
+        }
+        for (const std::string& listed : line->second)
+            if (!linked.count(listed)) problems.push_back(folder + ": the rule table lists " + listed + ", which no target of " + folder + " links");
     }
     return problems;
 }
@@ -775,6 +861,67 @@ TEST(Structure, RuleTableReadsLinkExceptions) {
     EXPECT_NE(problems[1].find("rule table line 6: a link exception reads"), std::string::npos);
 }
 
+// The folder targets' links against the rule table: each case changes the agreeing manifest's links
+// (one "name: links" per target whose links differ) and expects the problems named, in order.
+TEST(Structure, TargetGraphAgreesWithTheRuleTable) {
+    const std::string rules = "platform:\nplugin/core: platform\nplugin/plan: plugin/core\nplugin/view3d: plugin/plan\nplugin/hub: plugin/view3d\n";
+    // Target, folder, links. platform has a Qt-free part (platform_core) and the Qt part beside it;
+    // core a second target (its Qt-free geometry).
+    const std::vector<std::tuple<std::string, std::string, std::string>> agreeing = {
+        {"platform_core", "platform", ""},
+        {"platform", "platform", "platform_core"},
+        {"mx_geometry", "plugin/core", ""},
+        {"mx_core", "plugin/core", "mx_geometry;platform_core"},
+        {"mx_plan", "plugin/plan", "mx_core;platform"},
+        {"mx_view3d", "plugin/view3d", "mx_plan"},
+        {"mx_hub", "plugin/hub", "mx_view3d"},
+    };
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> links;  // target -> its links instead of the agreeing ones
+        std::map<std::string, std::string> other;  // target -> its other_links
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the agreeing graph", {}, {}, {}},
+        {"a listed folder not linked", {{"mx_view3d", ""}}, {},
+         {"plugin/view3d: the rule table lists plugin/plan, which no target of plugin/view3d links"}},
+        {"a link above the folder", {{"platform_core", "mx_geometry"}}, {},
+         {"platform: platform_core links mx_geometry (plugin/core), which the rule table's line for platform does not let it reach",
+          "plugin/core: mx_core (plugin/core) links mx_geometry, which it already reaches through platform_core"}},
+        {"a link the line reaches only through another folder, brought by another link",
+         {{"mx_hub", "mx_view3d;mx_core"}}, {},
+         {"plugin/hub: mx_hub (plugin/hub) links mx_core, which it already reaches through mx_view3d (link only direct dependencies)"}},
+        {"a link of a split folder's part nothing else brings", {{"mx_view3d", "mx_plan"}, {"mx_plan", "mx_core"}, {"mx_hub", "mx_view3d;platform"}}, {},
+         {}},
+        {"a library that bundles folders", {{"mx_view3d", ""}}, {{"mx_view3d", "Maxillon"}},
+         {"plugin/view3d: mx_view3d links Maxillon, a library of the tree that is not a folder target",
+          "plugin/view3d: the rule table lists plugin/plan, which no target of plugin/view3d links"}},
+        {"a target the build does not declare", {{"mx_hub", "mx_view3d;mx_unknown"}}, {},
+         {"plugin/hub: mx_hub links mx_unknown, which the build does not declare to the structure test"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (const auto& [name, folder, links] : agreeing) {
+            const auto changed = c.links.find(name);
+            const auto other = c.other.find(name);
+            text += "target " + name + "\nfolder " + folder + "\nlinks " + (changed == c.links.end() ? links : changed->second) +
+                    "\nother_links " + (other == c.other.end() ? std::string() : other->second) + "\n";
+        }
+        const std::vector<std::string> problems = checkTargetGraph(rulesFrom(rules), manifestFrom(text));
+        ASSERT_EQ(problems.size(), c.expected.size()) << joined(problems);
+        for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_NE(problems[i].find(c.expected[i]), std::string::npos) << joined(problems);
+    }
+    // A folder whose targets declare no links (a program, a tool) is not compared.
+    const Manifest undeclared = manifestFrom("target app\nfolder apps\nsources apps/main.cpp\n");
+    EXPECT_TRUE(checkTargetGraph(rulesFrom("apps: plugin/hub\nplugin/hub:\n"), undeclared).empty());
+    // A linking folder without a line.
+    const std::vector<std::string> problems = checkTargetGraph(rulesFrom("platform:\n"), manifestFrom("target x\nfolder plugin/new\nlinks\n"));
+    ASSERT_EQ(problems.size(), 1u) << joined(problems);
+    EXPECT_NE(problems.front().find("plugin/new: the folder's targets link folders, but the rule table has no line for it"), std::string::npos);
+}
+
 TEST(Structure, QtFreeTargetsIncludeNoQtAndHaveNoQtIncludePath) {
     struct Case {
         const char* what;
@@ -987,6 +1134,27 @@ TEST_F(LinkFixture, AMissingObjectFileFails) {
     EXPECT_NE(problems.front().find("/nonexistent/Missing.cpp.o of mx_structure_fixture_core is missing"), std::string::npos);
 }
 
+// The fixture's hub links its core for the objects only ($<LINK_ONLY:...>); the Qt-free target links
+// Qt (an imported library, not a folder).
+TEST_F(LinkFixture, TheBuildsLinksAreComparedWithTheRuleTable) {
+    struct Case {
+        const char* rules;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"plugin/core:\nplugin/hub: plugin/core\nplugin/volume:\n", {}},
+        {"plugin/core:\nplugin/hub:\nplugin/volume:\n",
+         {"plugin/hub: mx_structure_fixture_hub links mx_structure_fixture_core (plugin/core), which the rule table's line for plugin/hub does "
+          "not let it reach"}},
+        {"plugin/core:\nplugin/hub: plugin/core\nplugin/volume: plugin/core\n",
+         {"plugin/volume: the rule table lists plugin/core, which no target of plugin/volume links"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        EXPECT_EQ(checkTargetGraph(rulesFrom(c.rules), manifest_), c.expected);
+    }
+}
+
 TEST_F(LinkFixture, AQtFreeTargetThatLinksQtHasQtsIncludePath) {
     const char* source = std::getenv("MX_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "MX_SOURCE_DIR is not set";
@@ -1079,6 +1247,20 @@ TEST_F(Tree, LinksDownward) {
         std::cout << report.excused.size() << " upward link dependencies excused by the rule table's link exceptions (to be mended):\n"
                   << joined(report.excused);
     EXPECT_TRUE(report.problems.empty()) << report.problems.size() << " link-level problem(s):\n" << joined(report.problems);
+}
+
+// The build's target graph and the rule table agree, and every folder of platform/, host/ and plugin/
+// in the table has folder targets whose links are declared.
+TEST_F(Tree, TargetGraphIsTheRuleTable) {
+    std::vector<std::string> problems = checkTargetGraph(rules_, manifest_);
+    std::set<std::string> declared;
+    for (const FolderTarget& target : manifest_.targets)
+        if (target.linked) declared.insert(target.folder);
+    for (const auto& [folder, listed] : rules_.direct)
+        if ((folder == "platform" || folder.rfind("host/", 0) == 0 || folder.rfind("plugin/", 0) == 0) && !declared.count(folder))
+            problems.push_back(folder + ": no folder target of it declares its links (mx_structure_target LINKED)");
+    EXPECT_TRUE(problems.empty()) << problems.size() << " difference(s) between the build's target graph and the rule table:\n"
+                                  << joined(problems);
 }
 
 TEST_F(Tree, QtFreeTargetsUseNoQt) {

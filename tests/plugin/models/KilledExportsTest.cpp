@@ -14,6 +14,8 @@
 #include "plugin/models/ModelsExport.h"
 #include "plugin/models/ModelsImport.h"
 
+using namespace mx;
+
 namespace killedexports_test {
 
 using namespace killedwrites;

@@ -36,6 +36,8 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 
+using namespace mx;
+
 namespace {
 
 // The names created, renamed into place and deleted in some folders, in the order they happened.

@@ -30,6 +30,8 @@
 #include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/ModelMeshes.h"
 
+using namespace mx;
+
 namespace modelsduringguidebuild_test {
 
 using mx::SRViewMXModels;
