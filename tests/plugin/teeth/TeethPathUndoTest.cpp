@@ -21,6 +21,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
