@@ -13,6 +13,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -50,7 +51,7 @@ void MaxillonPluginFilter::deleteDrillSleeveActorForKey(const QString& key) {
 }
 
 void MaxillonPluginFilter::setImplantTubeActorsOpacity(double opacity) {
-    if (SRView* view = getSRView()) SRViewMXAdd(view).setImplantTubeActorsOpacity(opacity);
+    if (SRView* view = getSRView()) view3d::PlanOpacity(view).setImplantTubeActorsOpacity(opacity);
 }
 
 }  // namespace mx

@@ -14,6 +14,7 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SectionCuts.h"
 
@@ -103,7 +104,7 @@ QList<int> MaxillonPluginFilter::matchedModelSlots() {
     SRView* view = getSRView();
     if (!view) return matched;
     MXModelServices* m = MXModelServices::shared();
-    vtkActor* moved = SRViewMXAdd(view).importedActorForICP();
+    vtkActor* moved = view3d::Queries(view).importedActorForICP();
     for (int slot = 0; slot <= 1; ++slot)
         if (m && moved && m->importedActorAtIndex(view, slot) == moved) matched.append(slot);
     return matched;
