@@ -32,11 +32,9 @@
 #include "plugin/view3d/MXSRViewActors.h"
 
 class SRView;
-class vtkActor;
 
 namespace mx {
 
-class MXSRDisplayWindowController;
 struct MXSRViewPlanState;
 
 // Posted with the configured view as object at the end of mx_configure.
@@ -115,49 +113,6 @@ public:
     // thread it is shown later on the main queue and the caller does not wait
     // (view3d::Alerts::alertWithLocalizedTitle).
     static void alertWithLocalizedTitle(const QString& title, const QString& message);
-
-    // ---- Kept while the other folders' callers move to the roles ----
-    bool mx_isClippedIso0() const;
-    bool mx_isClippedIso1() const;
-    bool mx_isIso0() const;
-    bool mx_isIso1() const;
-    bool mx_isImplants() const;
-    bool mx_isUndercutsModel() const;
-    vtkActor* importedActorForICP() const;
-    void renderAllImplants();
-    void deleteAllImplantActors();
-    void mx_deleteAllActors();
-    void setCurvedPathActorsOpacity(double opacity);
-    double getCurvedPathActorsOpacity() const;
-    void setImplantActorsOpacity(double opacity);
-    void setImplantTubeActorsOpacity(double opacity);
-    double getIso0SurfaceOpacity() const;
-    double getIso1SurfaceOpacity() const;
-    double getClippedIso0SurfaceOpacity() const;
-    double getClippedIso1SurfaceOpacity() const;
-    void setISOSurfaceOpacity(double opacity);
-    void setISO1SurfaceOpacity(double opacity);
-    void setClippedISOSurfaceOpacity(double opacity);
-    void setClippedISO1SurfaceOpacity(double opacity);
-    void mx_showOutlineRect();
-    void mx_hideOutlineRect();
-    void setOpacityPresetDefault();
-    void setOpacityPresetClippingPlane();
-    void setOpacityPresetBoolean();
-    void saveCurrentActorsOpacity();
-    void loadPreviousActorsOpacity();
-    void setOpacityPresetForICPMode(long icpMode);
-    void showOpacityPanel();
-    MXSRDisplayWindowController* displayWindowController() const;
-    static bool askQuestion(const QString& title, const QString& message, const QString& first, const QString& second, int yesResponse);
-    static void alertNeedOnePoint();
-    static void alertActorModeDisabledICP();
-    static void alertNoIso0();
-    static void alertNoIso1();
-    static void alertNoIso();
-    static void postUserNotification(const QString& text);
-    MXSRViewActors* getActors() const;
-    // ---- end ----
 
 private:
     SRView* view_;
