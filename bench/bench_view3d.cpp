@@ -55,7 +55,10 @@
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "tests/support/host/ViewerFixtures.h"
 #include "tests/support/BenchFolders.h"
 
@@ -176,14 +179,14 @@ void BM_Open3DWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(r.filter->getSRView());
     }
     SRView* view = r.filter->getSRView();
-    mx::MXSRViewActors* actors = view ? mx::SRViewMXAdd(view).getActors() : nullptr;
+    mx::MXSRViewActors* actors = view ? mx::SRViewMXAdd(view).state().actors.get() : nullptr;
     state.counters["implants"] = actors ? double(actors->implantActorDic.size()) : 0.0;
 }
 BENCHMARK(BM_Open3DWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The plan's actors on (1) or off (0).
 void setPlanVisible(SRView* view, bool visible) {
-    mx::MXSRViewActors* actors = mx::SRViewMXAdd(view).getActors();
+    mx::MXSRViewActors* actors = mx::SRViewMXAdd(view).state().actors.get();
     if (!actors) return;
     for (const mx::MXActorDictionary* dictionary : {&actors->implantActorDic, &actors->implantTubeActorDic, &actors->tcmuTubeActorDic,
                                                     &actors->actorDictionary})
@@ -204,10 +207,9 @@ void BM_Frame(benchmark::State& state) {
         state.SkipWithError("no 3D view to render (an X display is needed)");
         return;
     }
-    mx::SRViewMXAdd add(view);
-    add.renderAllImplants();
-    add.setCurvedPathActorsOpacity(0.7);
-    add.setISOSurfaceOpacity(0.35);
+    mx::view3d::PlanActors(view).renderAllImplants();
+    mx::view3d::PlanOpacity(view).setCurvedPathActorsOpacity(0.7);
+    mx::view3d::SurfaceOpacity(view).setISOSurfaceOpacity(0.35);
     const bool withPlan = state.range(0) != 0;
     for (int i = 0; i < 3; ++i) frameSeconds(view);  // warm up
     // The other scene, for the ratio.

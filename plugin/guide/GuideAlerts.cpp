@@ -6,6 +6,7 @@
 #include "platform/Alerts.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -22,13 +23,13 @@ QString L(const QString& english) { return MXLocalization::localizedString(engli
 }  // namespace
 
 bool Alerts::builtDrillGuideDeletion() {
-    return SRViewMXAdd::askQuestion(QStringLiteral("Built Drill Guide found"),
+    return view3d::Alerts::askQuestion(QStringLiteral("Built Drill Guide found"),
                                     QStringLiteral("This will turn the current Drill Guide into Preview Mode. Continue?"), kNo, kYes,
                                     platform::AlertSecondButton);
 }
 
 bool Alerts::noUndercutsLongOperation() {
-    return SRViewMXAdd::askQuestion(QStringLiteral("HQ Undercuts Computation"),
+    return view3d::Alerts::askQuestion(QStringLiteral("HQ Undercuts Computation"),
                                     QStringLiteral("This operation might take several minutes. Continue?"), kYes, kNo,
                                     platform::AlertFirstButton);
 }
@@ -48,7 +49,7 @@ bool Alerts::drillGuideWithoutNode() {
 }
 
 bool Alerts::drillGuideDeletion() {
-    return SRViewMXAdd::askQuestion(QStringLiteral("Drill Guide Found"),
+    return view3d::Alerts::askQuestion(QStringLiteral("Drill Guide Found"),
                                     QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"), kNo, kYes,
                                     platform::AlertSecondButton);
 }
@@ -58,7 +59,7 @@ bool Alerts::undercutsModelDeletion(SRView* view) {
     MXGuideServices* g = MXGuideServices::shared();
     const bool undercutModel = s.actors && s.actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor));
     if (!undercutModel || !g || !g->undercutsPreviewModeHQ(view)) return true;
-    return SRViewMXAdd::askQuestion(QStringLiteral("Delete 3D Model"),
+    return view3d::Alerts::askQuestion(QStringLiteral("Delete 3D Model"),
                                     QStringLiteral("This will delete the current No Undercuts Model. Continue?"), kNo, kYes,
                                     platform::AlertSecondButton);
 }

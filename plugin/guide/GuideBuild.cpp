@@ -48,6 +48,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXTeethServices.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -97,7 +98,7 @@ bool askCoarserResolution(double needed, double set) {
         QStringLiteral("This Drill Guide is too large for a resolution of %1 mm: it needs %2 mm. Build it at %2 mm?")
             .arg(set, 0, 'f', 3)
             .arg(needed, 0, 'f', 3);
-    return SRViewMXAdd::askQuestion(QStringLiteral("Drill Guide Resolution"), message, QStringLiteral("No"),
+    return view3d::Alerts::askQuestion(QStringLiteral("Drill Guide Resolution"), message, QStringLiteral("No"),
                                     QStringLiteral("Yes"), platform::AlertSecondButton);
 }
 
@@ -612,7 +613,7 @@ BuildControl::Hooks Build::hooks() {
         return true;
     };
     h.succeeded = [view] {
-        SRViewMXAdd::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
+        view3d::Alerts::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
         commonEnd(view);
     };
     // The control logs the reason ("Drill guide build failed: ..."); the dentist is told why, and

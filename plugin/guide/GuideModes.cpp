@@ -14,14 +14,18 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/OpacityPresets.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/Input.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 
 namespace mx::guide {
 
@@ -133,10 +137,10 @@ void enterToothSupported(SRView* view) {
     if (g) g->showDrillGuideWindow(view);
     Actors::updateWindowController();
     Actors(view).selectNode();
-    add.saveCurrentActorsOpacity();
+    view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 4);
-    if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
-    view3d::Input(add.view()).keyAKeyUp();
+    if (!g || g->booleanOperationOnUndercuts(view)) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
+    view3d::Input(view).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
     if (guide && guide->renderMode == 1 && g) g->generateDrillGuideForPreview(view, true);
@@ -150,7 +154,7 @@ void enterBoneSupported(SRView* view) {
     forceCloseMatchingWindow(view);
     if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
     if (!view->iso(0)) {
-        add.alertNoIso0();
+        view3d::Alerts::alertNoIso0();
         add.mx_setMode(MXSRModeNone);
         return;
     }
@@ -190,14 +194,14 @@ void enterBoneSupported(SRView* view) {
     Actors::updateWindowController();
     Actors(view).selectNode();
     // The bone shows, the teeth do not.
-    add.setISO1SurfaceOpacity(0.0);
-    add.setClippedISO1SurfaceOpacity(0.0);
-    const bool clipped = add.mx_isClippedIso0();
-    add.setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
-    add.setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
-    add.saveCurrentActorsOpacity();
+    view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
+    view3d::SurfaceOpacity(view).setClippedISO1SurfaceOpacity(0.0);
+    const bool clipped = view3d::Queries(view).mx_isClippedIso0();
+    view3d::SurfaceOpacity(view).setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
+    view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
+    view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 5);
-    if (!g || g->booleanOperationOnUndercuts(view)) add.mx_hideOutlineRect();
+    if (!g || g->booleanOperationOnUndercuts(view)) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeBoneSupported);
 }
 
@@ -221,8 +225,8 @@ void Modes::windowDidClose(SRView* view, bool forced) {
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DRotate);
     if (MXGuideServices* g = guides()) g->removeInsertionGridActor(view);
     if (!forced) add.mx_setMode(MXSRModeNone);
-    add.loadPreviousActorsOpacity();
-    add.mx_showOutlineRect();
+    view3d::OpacityPresets(view).loadPreviousActorsOpacity();
+    view3d::SurfaceOpacity(view).mx_showOutlineRect();
     Actors(view).unselectAllNodeOutlines();
     Actors(view).unselectAllSleeveOutlines();
 }

@@ -18,8 +18,10 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 
 namespace mx::guide {
 
@@ -142,7 +144,7 @@ void registerGroups() {
     undercuts.title = QStringLiteral("No Undercuts Model");
     undercuts.initial = 1.0;
     undercuts.saved = true;
-    undercuts.present = [](SRView* view) { return SRViewMXAdd(view).mx_isUndercutsModel(); };
+    undercuts.present = [](SRView* view) { return view3d::Queries(view).mx_isUndercutsModel(); };
     undercuts.apply = applyUndercuts;
     view3d::Opacity::addGroup(std::move(undercuts));
 }
@@ -155,14 +157,13 @@ void registerRows() {
         // (clipped form when clipped) and hides the second.
         {1, 2,
          [](SRView* view) {
-             SRViewMXAdd add(view);
              const std::shared_ptr<MXDrillGuide> g = guideOf(view);
-             if (!g || g->type() != MXDrillGuideTypeBoneSupported || !add.mx_isIso0()) return;
-             const bool clipped = add.mx_isClippedIso0();
-             add.setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
-             add.setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
-             add.setISO1SurfaceOpacity(0.0);
-             add.setClippedISO1SurfaceOpacity(0.0);
+             if (!g || g->type() != MXDrillGuideTypeBoneSupported || !view3d::Queries(view).mx_isIso0()) return;
+             const bool clipped = view3d::Queries(view).mx_isClippedIso0();
+             view3d::SurfaceOpacity(view).setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
+             view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
+             view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
+             view3d::SurfaceOpacity(view).setClippedISO1SurfaceOpacity(0.0);
          }},
         {1, 12, 0.5}, {2, 10, 0.0}, {3, 10, 0.0}, {4, 10, 0.5}, {5, 11, 0.5}, {6, 11, 1.0}, {7, 10, 0.0},
         {8, 11, 0.0}, {9, 11, 0.0}, {10, 14, 0.0}, {11, 14, 0.0}, {14, 11, 0.0}, {15, 11, 0.0}, {16, 11, 0.0},

@@ -28,6 +28,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/PlanActors.h"
@@ -266,7 +267,7 @@ bool UndercutsView::renderNoUndercutsActor() {
     if (s.mode == MXSRModeBoneSupportedDrillGuide) {
         const std::shared_ptr<MXDrillGuide> guide = s.feature<MXGuideViewState>().drillGuide;
         if (!guide || guide->drillGuideElements.isEmpty()) {
-            SRViewMXAdd(view_).alertNeedOnePoint();
+            view3d::Alerts::alertNeedOnePoint();
             return false;
         }
     }
@@ -313,7 +314,7 @@ bool UndercutsView::renderNoUndercutsActor() {
             view.closeWaitWindow();
             if (model) {
                 view.showModel(model);
-                if (hq) SRViewMXAdd::postUserNotification(QStringLiteral("No Undercuts Model Build Succeeded"));
+                if (hq) view3d::Alerts::postUserNotification(QStringLiteral("No Undercuts Model Build Succeeded"));
             } else {
                 platform::log(QStringLiteral("*** renderNoUndercutsActor : polydata is nil"));
                 view.removeNoUndercutsActor();

@@ -50,7 +50,9 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 
 namespace mx {
 
@@ -736,7 +738,7 @@ void MXTSDrillGuideWindowController::configureUndercuts() {
     guide::UndercutsView undercuts(srView_);
     const bool hq = undercuts.undercutsPreviewHQ();
     const guide::UndercutPanel panel = guide::undercutPanel(int(SRViewMXAdd(srView_).mx_getMode()), undercuts.booleanOperationOnUndercuts(), hq,
-                                                            SRViewMXAdd(srView_).mx_isUndercutsModel());
+                                                            view3d::Queries(srView_).mx_isUndercutsModel());
     auto* check = control<QCheckBox>("checkUndercuts");
     setChecked(check, panel.checkOn);
     setEnabled(check, panel.checkEnabled);
@@ -1112,10 +1114,10 @@ void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     configure();
     SRViewMXAdd add(view);
     if (on) {
-        add.mx_hideOutlineRect();
+        view3d::SurfaceOpacity(view).mx_hideOutlineRect();
         view3d::Opacity::applyPreset(view, add.mx_getMode() == 1 ? 4 : 5);
     } else {
-        add.mx_showOutlineRect();
+        view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }
     preview();
 }

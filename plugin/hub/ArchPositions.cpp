@@ -51,6 +51,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/MX3DPoint.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -248,7 +249,7 @@ void hub::ArchPositions::checkCurvedPath() {
 }
 
 void hub::ArchPositions::resetData() {
-    if (SRView* view = filter_.getSRView()) SRViewMXAdd(view).mx_deleteAllActors();
+    if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).mx_deleteAllActors();
     deleteAllTransverseAndCPRViewData();
     filter_.nervePointDicLeft_.clear();
     filter_.nervePointDicRight_.clear();
@@ -263,7 +264,7 @@ void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     // The burned volumes go back before their records and regions go.
     CPRTransverseViewMD::revertAllBurnedVolumes();
     MXImplant::setCurrentROIVolume(nullptr);
-    if (SRView* view = filter_.getSRView()) SRViewMXAdd(view).deleteAllImplantActors();
+    if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
     filter_.transverseViewData_.reset();
     filter_.cprViewData_.reset();
     filter_.transverseViewDataDic_.clear();

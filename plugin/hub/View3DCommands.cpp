@@ -5,6 +5,7 @@
 #include "host/surface/SRController.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/services/MXCommands.h"
+#include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/Input.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -35,7 +36,7 @@ void registerCommands() {
     add("_srBoneSurfacePreset", Needs::Controller, [](CommandContext& c) { SRControllerMXAdd(c.controller).surfacePresetBone(); });
     add("_srArtifactSurfacePreset", Needs::Controller, [](CommandContext& c) { SRControllerMXAdd(c.controller).surfacePresetArtifacts(); });
     add("_srDuplicateSurfacePreset", Needs::Controller, [](CommandContext& c) { SRControllerMXAdd(c.controller).surfacePresetDuplicate(); });
-    add("_showOpacityPanel", Needs::View3D, [](CommandContext& c) { SRViewMXAdd(c.view).showOpacityPanel(); });
+    add("_showOpacityPanel", Needs::View3D, [](CommandContext& c) { view3d::DisplayPanel(c.view).show(); });
     add("_removeAll3DPoints", Needs::View3D, [](CommandContext& c) { view3d::Input(c.view).removeAll3DPoints(); });
 }
 

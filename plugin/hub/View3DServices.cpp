@@ -17,6 +17,8 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/PlanOpacity.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SectionCuts.h"
 
@@ -43,7 +45,7 @@ void View3DServices::deleteDrillSleeveActorForKey(const QString& key) {
 }
 
 void View3DServices::setImplantTubeActorsOpacity(double opacity) {
-    if (SRView* view = filter_.getSRView()) SRViewMXAdd(view).setImplantTubeActorsOpacity(opacity);
+    if (SRView* view = filter_.getSRView()) view3d::PlanOpacity(view).setImplantTubeActorsOpacity(opacity);
 }
 
 // ---- The plane of the current section ------------------------------------------------------------
@@ -115,7 +117,7 @@ QList<int> View3DServices::matchedModelSlots() {
     SRView* view = filter_.getSRView();
     if (!view) return matched;
     MXModelServices* m = MXModelServices::shared();
-    vtkActor* moved = SRViewMXAdd(view).importedActorForICP();
+    vtkActor* moved = view3d::Queries(view).importedActorForICP();
     for (int slot = 0; slot <= 1; ++slot)
         if (m && moved && m->importedActorAtIndex(view, slot) == moved) matched.append(slot);
     return matched;

@@ -30,9 +30,13 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/Picture.h"
+#include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "host/viewer/ViewerController.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/services/MXModelServices.h"
@@ -77,7 +81,7 @@ void hub::View3DWindow::openSRViewer() {
     platform::Dispatch::after(1.0, [controller] {
         if (controller) SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
     });
-    if (SRView* view = controller->view()) SRViewMXAdd(view).showOpacityPanel();
+    if (SRView* view = controller->view()) view3d::DisplayPanel(view).show();
 }
 
 void hub::View3DWindow::shouldOpenSRView() {
@@ -117,14 +121,13 @@ bool hub::View3DWindow::save3DViewPicture(const QString& path) {
     openSRViewer();
     SRView* view = filter_.getSRView();
     if (!view) return false;
-    SRViewMXAdd add(view);
     // The plan as the picture shows it: every implant, the arch curve, the bone see-through.
-    add.renderAllImplants();
-    if (add.getCurvedPathActorsOpacity() == 0.0) add.setCurvedPathActorsOpacity(0.7);
+    view3d::PlanActors(view).renderAllImplants();
+    if (view3d::PlanOpacity(view).getCurvedPathActorsOpacity() == 0.0) view3d::PlanOpacity(view).setCurvedPathActorsOpacity(0.7);
     // The bone see-through: neither opaque (it would hide the implants) nor hidden.
-    const double bone = add.getIso0SurfaceOpacity();
-    if (!(bone >= 0.1 && bone <= 0.6)) add.setISOSurfaceOpacity(0.35);
-    if (add.getIso1SurfaceOpacity() == 1.0) add.setISO1SurfaceOpacity(0.0);
+    const double bone = view3d::SurfaceOpacity(view).getIso0SurfaceOpacity();
+    if (!(bone >= 0.1 && bone <= 0.6)) view3d::SurfaceOpacity(view).setISOSurfaceOpacity(0.35);
+    if (view3d::SurfaceOpacity(view).getIso1SurfaceOpacity() == 1.0) view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
     view->coView(filter_.srController_.data());
     if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
     // The window lays itself out and draws before its picture is taken, however long a busy machine

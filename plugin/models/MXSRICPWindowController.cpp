@@ -21,6 +21,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/view3d/SectionCuts.h"
@@ -223,7 +224,7 @@ void MXSRICPWindowController::windowWillClose() {
     else
         SRViewMXAdd(view_).mx_setMode(MXSRModeNone);
     resetTransformationSliders();
-    SRViewMXAdd(view_).loadPreviousActorsOpacity();
+    view3d::OpacityPresets(view_).loadPreviousActorsOpacity();
     configure();
     closing_ = false;
 }
@@ -250,13 +251,12 @@ void MXSRICPWindowController::reset() {
 }
 
 void MXSRICPWindowController::resetSliders() {
-    SRViewMXAdd add(view_);
-    view3d::SectionCuts(add.view()).deleteTransverseViewICPOutline();
+    view3d::SectionCuts(view_).deleteTransverseViewICPOutline();
     SRViewMXMatching(view_).translateImportedActorWithX(0.0, 0.0, 0.0);
     SRViewMXMatching(view_).rotateImportedActorWithX(0.0, 0.0, 0.0);
     if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     resetTransformationSliders();
-    view3d::SectionCuts(add.view()).loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
+    view3d::SectionCuts(view_).loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
 }
 
 void MXSRICPWindowController::cancel() {

@@ -4,6 +4,7 @@
 
 #include "platform/Alerts.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::models {
@@ -17,7 +18,7 @@ const QString kOrientationMessage = QStringLiteral(
     "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.");
 
 bool ask(const QString& title, const QString& message, const QString& first, const QString& second) {
-    return SRViewMXAdd::askQuestion(title, message, first, second, platform::AlertFirstButton);
+    return view3d::Alerts::askQuestion(title, message, first, second, platform::AlertFirstButton);
 }
 
 void message(const QString& title, const QString& text) { SRViewMXAdd::alertWithLocalizedTitle(title, text); }

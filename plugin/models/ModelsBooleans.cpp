@@ -22,7 +22,9 @@
 #include "plugin/models/ModelsExport.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/logic/MXModelSlots.h"
@@ -105,10 +107,9 @@ void Booleans::loadMXBoolean() {
     window->showWindow();
     window->configure();
     if (wasShown) return;
-    SRViewMXAdd add(view_);
-    add.saveCurrentActorsOpacity();
-    add.setOpacityPresetBoolean();
-    add.mx_hideOutlineRect();
+    view3d::OpacityPresets(view_).saveCurrentActorsOpacity();
+    view3d::OpacityPresets(view_).setOpacityPresetBoolean();
+    view3d::SurfaceOpacity(view_).mx_hideOutlineRect();
     // The eyes show the opacities the preset has just set.
     window->configure();
 }
@@ -116,8 +117,8 @@ void Booleans::loadMXBoolean() {
 void Booleans::booleanWindowDidClose() {
     SRViewMXAdd add(view_);
     for (int slot = 4; slot <= 6; ++slot) add.setOpacity(0.0, slot);
-    add.loadPreviousActorsOpacity();
-    add.mx_showOutlineRect();
+    view3d::OpacityPresets(view_).loadPreviousActorsOpacity();
+    view3d::SurfaceOpacity(view_).mx_showOutlineRect();
 }
 
 void Booleans::closeBooleanWindow() {

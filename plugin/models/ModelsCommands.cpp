@@ -23,6 +23,7 @@
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXRunServices.h"
 
@@ -77,7 +78,7 @@ void addLock(const char* action, int slot, bool (Locks::*isLocked)() const, void
 void registerSurfaceAndExports() {
     add("_clipIsoSurface", [](SRView* view) { SRViewMXClipping(view).startClippingPlaneAndClip(false); }, always);
     add("_deleteClippedIsoSurface", [](SRView* view) { SRViewMXClipping(view).mx_deleteClippedIsoSurfaceActors(); },
-        [](SRView* view) { return SRViewMXAdd(view).mx_isClippedIso0() || SRViewMXAdd(view).mx_isClippedIso1(); });
+        [](SRView* view) { return view3d::Queries(view).mx_isClippedIso0() || view3d::Queries(view).mx_isClippedIso1(); });
     add("_exportIsoAsSTL", [](SRView* view) { models::Export(view).mx_exportIsoAsSTL(); }, always);
     add("_exportAsOBJ", [](SRView* view) { models::Export(view).mx_exportAsOBJ(); }, always);
 }

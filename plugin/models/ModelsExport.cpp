@@ -46,6 +46,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -416,7 +417,7 @@ void Export::mx_exportIsoAsSTL() {
     vtkPolyData* mesh = mapper ? mapper->GetInput() : nullptr;
     if (!mesh) {
         // Nothing to write: said so rather than an empty file.
-        SRViewMXAdd(view_).alertNoIso();
+        view3d::Alerts::alertNoIso();
         return;
     }
     const QString path = scenePath(QStringLiteral("stl"));

@@ -13,6 +13,7 @@
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::models {
@@ -80,8 +81,7 @@ void Jaw::setIsMaxillary(bool maxillary) {
 
 void Jaw::studyModelSetOrientation() {
     MXModelsViewState& s = SRViewMXModels(view_).state();
-    SRViewMXAdd add(view_);
-    if (add.mx_isImplants() && !s.isMaxillaryUndefined) {
+    if (view3d::Queries(view_).mx_isImplants() && !s.isMaxillaryUndefined) {
         if (s.isMaxillary)
             models::Alerts::orientationMaxillaryWithImplants();
         else

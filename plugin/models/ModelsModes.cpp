@@ -16,7 +16,9 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModes.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
@@ -113,7 +115,7 @@ void enterMatching(SRView* view) {
     case 0: {
         vtkActor* second = view->iso(1);
         if (!second) {
-            add.alertNoIso1();
+            view3d::Alerts::alertNoIso1();
             add.mx_setMode(MXSRModeNone);
             return;
         }
@@ -140,14 +142,14 @@ void enterMatching(SRView* view) {
     }
     default: break;
     }
-    add.saveCurrentActorsOpacity();
-    add.setOpacityPresetForICPMode(icpMode);
+    view3d::OpacityPresets(view).saveCurrentActorsOpacity();
+    view3d::OpacityPresets(view).setOpacityPresetForICPMode(icpMode);
     if (m) m->showICPWindow(view);
     if (MXPluginHub::isPluginON())
         if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DPoint);
     add.shouldUpdateDisplayWindowController();
-    view3d::Input(add.view()).keyAKeyUp();
+    view3d::Input(view).keyAKeyUp();
 }
 
 void registerModes() {

@@ -11,6 +11,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
 
@@ -87,7 +88,7 @@ void registerRows() {
     // 1 default: the working model hidden while the undercut-free model shows.
     rows[0].push_back(PresetCell{1, 8, [](SRView* view) {
                                      SRViewMXAdd add(view);
-                                     add.setOpacity(add.mx_isUndercutsModel() ? 0.0 : 1.0, MXImportedActorStudyModel);
+                                     add.setOpacity(view3d::Queries(view).mx_isUndercutsModel() ? 0.0 : 1.0, MXImportedActorStudyModel);
                                  }});
     rows[1].push_back(PresetCell{1, 9, 1.0});
     rows[2].push_back(PresetCell{1, 10, 1.0});

@@ -7,6 +7,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRSharedAlerts.h"
@@ -44,7 +45,7 @@ void registerActorModeRefusal() {
         platform::log(QStringLiteral("mode == MXSRModeICP && icpSource3DPointsArray.count > 0 : Cannot setInteractorStyleTrackballActor"));
         return true;
     };
-    refusal.alert = [](SRView* view) { SRViewMXAdd(view).alertActorModeDisabledICP(); };
+    refusal.alert = [](SRView*) { view3d::Alerts::alertActorModeDisabledICP(); };
     view3d::Modes::setActorModeRefusal(MXSRModeICP, std::move(refusal));
 }
 

@@ -31,12 +31,15 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 
 namespace mx {
 
@@ -165,7 +168,7 @@ void SRViewMXClipping::saveOpacitiesOnce() {
     if (s.opacitiesSaved) return;
     MXSRViewProcessState& process = MXSRViewProcessState::shared();
     const MXSRViewProcessState::SavedOpacities others = process.previous;
-    SRViewMXAdd(view_).saveCurrentActorsOpacity();
+    view3d::OpacityPresets(view_).saveCurrentActorsOpacity();
     s.savedOpacities = process.previous;
     s.opacitiesSaved = true;
     process.previous = others;
@@ -178,7 +181,7 @@ void SRViewMXClipping::restoreSavedOpacities() {
     MXSRViewProcessState& process = MXSRViewProcessState::shared();
     const MXSRViewProcessState::SavedOpacities others = process.previous;
     process.previous = s.savedOpacities;
-    SRViewMXAdd(view_).loadPreviousActorsOpacity();
+    view3d::OpacityPresets(view_).loadPreviousActorsOpacity();
     process.previous = others;
 }
 
@@ -195,7 +198,6 @@ void SRViewMXClipping::mx_checkClippedIsoSurface() {
                       .arg(bounds[4], 0, 'f', 6)
                       .arg(bounds[5], 0, 'f', 6));
     if (!(bounds[5] - bounds[4] > kOfferMinimumHeight) || clippedIso0SurfaceActor() || clippedIso1SurfaceActor()) return;
-    SRViewMXAdd add(view_);
     if (QVariantList* pose = savedPose(); pose && pose->size() == kSavedPoseCount) {
         if (models::Alerts::restoreClippedIsoSurface())
             startClippingPlaneAndClip(true);
@@ -207,9 +209,8 @@ void SRViewMXClipping::mx_checkClippedIsoSurface() {
 }
 
 void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
-    SRViewMXAdd add(view_);
     saveOpacitiesOnce();
-    view3d::PlanActors(add.view()).removeTspPlaneActor();
+    view3d::PlanActors(view_).removeTspPlaneActor();
     MXClippingViewState& s = state();
     // Keep the part below the plane for a mandible, above it for a maxilla (the stored jaw, not asked).
     s.clipIsoSurfaceBelow = !MXSRViewPlanState::forView(view_).feature<MXModelsViewState>().isMaxillary;
@@ -247,8 +248,8 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
         platform::logError("No Clipping Plane Position saved");
     }
     s.setIsoOpacityToZero = true;
-    add.setISOSurfaceOpacity(1.0);
-    add.setISO1SurfaceOpacity(1.0);
+    view3d::SurfaceOpacity(view_).setISOSurfaceOpacity(1.0);
+    view3d::SurfaceOpacity(view_).setISO1SurfaceOpacity(1.0);
     if (restore) {
         mx_clipIsoSurfaceForPreview(false);
     } else {
@@ -285,11 +286,10 @@ vtkSmartPointer<vtkPolyData> SRViewMXClipping::capClippedPolydata(vtkPolyData* c
 }
 
 void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
-    SRViewMXAdd add(view_);
     MXClippingViewState& s = state();
     const bool iso0 = mx_isIso0(), iso1 = mx_isIso1();
     if (!iso0 && !iso1) {
-        add.alertNoIso();
+        view3d::Alerts::alertNoIso();
         mx_cancelClippingPlane();
         if (s.clipPlaneWindowController) s.clipPlaneWindowController->close();
         return;
@@ -391,14 +391,14 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
         }
         setMapperInput(actor, surface.capped ? surface.capped : surface.clipped);
         if (s.setIsoOpacityToZero) {
-            add.setOpacityPresetClippingPlane();
+            view3d::OpacityPresets(view_).setOpacityPresetClippingPlane();
             s.setIsoOpacityToZero = false;
         }
         if (!preview) {
             if (index == 0)
-                add.setClippedISOSurfaceOpacity(1.0);
+                view3d::SurfaceOpacity(view_).setClippedISOSurfaceOpacity(1.0);
             else
-                add.setClippedISO1SurfaceOpacity(1.0);
+                view3d::SurfaceOpacity(view_).setClippedISO1SurfaceOpacity(1.0);
         }
     }
     if (vtkActor* plane = s.clippingPlaneActor) plane->SetPosition(0.0, 0.0, plane->GetPosition()[2]);
@@ -407,17 +407,18 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
         saveClippingPlanePosition();
         setClippingPlaneActorOpacity(0.0);
         restoreSavedOpacities();
-        add.setISOSurfaceOpacity(0.0);
-        add.setISO1SurfaceOpacity(0.0);
-        if (add.getClippedIso0SurfaceOpacity() == 0.0 && add.getClippedIso1SurfaceOpacity() == 0.0) {
+        view3d::SurfaceOpacity surfaces(view_);
+        surfaces.setISOSurfaceOpacity(0.0);
+        surfaces.setISO1SurfaceOpacity(0.0);
+        if (surfaces.getClippedIso0SurfaceOpacity() == 0.0 && surfaces.getClippedIso1SurfaceOpacity() == 0.0) {
             MXGuideServices* guides = MXGuideServices::shared();
             std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
             const bool boneSupported = guide && guide->type() == MXDrillGuideTypeBoneSupported;
             const bool first = boneSupported ? s.clippedIso0SurfaceActor != nullptr : s.clippedIso1SurfaceActor == nullptr;
             if (first)
-                add.setClippedISOSurfaceOpacity(1.0);
+                surfaces.setClippedISOSurfaceOpacity(1.0);
             else
-                add.setClippedISO1SurfaceOpacity(1.0);
+                surfaces.setClippedISO1SurfaceOpacity(1.0);
         }
         refreshMenu();
     }
@@ -568,15 +569,15 @@ void SRViewMXClipping::deleteClippingActors() {
 }
 
 void SRViewMXClipping::mx_deleteClippedIsoSurfaceActors() {
-    SRViewMXAdd add(view_);
     const bool clipped0 = clippedIso0SurfaceActor() != nullptr, clipped1 = clippedIso1SurfaceActor() != nullptr;
-    const double opacity0 = add.getClippedIso0SurfaceOpacity(), opacity1 = add.getClippedIso1SurfaceOpacity();
+    view3d::SurfaceOpacity surfaces(view_);
+    const double opacity0 = surfaces.getClippedIso0SurfaceOpacity(), opacity1 = surfaces.getClippedIso1SurfaceOpacity();
     if (MXClipPlaneWindowController* window = clipPlaneWindowController()) window->close();
     deleteClippingActors();
     if (QVariantList* pose = savedPose()) pose->clear();
     // A surface that was not clipped keeps its own opacity.
-    if (clipped0) add.setISOSurfaceOpacity(opacity0);
-    if (clipped1) add.setISO1SurfaceOpacity(opacity1);
+    if (clipped0) surfaces.setISOSurfaceOpacity(opacity0);
+    if (clipped1) surfaces.setISO1SurfaceOpacity(opacity1);
     view_->setNeedsDisplay(true);
 }
 

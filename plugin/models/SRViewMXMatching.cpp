@@ -42,6 +42,7 @@
 #include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/ModelsModes.h"
@@ -104,7 +105,7 @@ SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view);
 MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
 
 void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z) {
-    vtkActor* actor = SRViewMXAdd(view_).importedActorForICP();
+    vtkActor* actor = view3d::Queries(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
         return;
@@ -121,7 +122,7 @@ void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z)
 }
 
 void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
-    vtkActor* actor = SRViewMXAdd(view_).importedActorForICP();
+    vtkActor* actor = view3d::Queries(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
         return;
@@ -140,7 +141,6 @@ void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
 void SRViewMXMatching::pickLandmark(const double p[3]) {
     MXModelServices* m = MXModelServices::shared();
     if (!m) return;
-    SRViewMXAdd add(view_);
     const long icpMode = m->icpMode(view_);
     if (icpMode == 0 && !m->icpIsoTarget(view_)) {
         platform::logError(QStringLiteral("icpTarget is nil"));
@@ -149,17 +149,17 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
     const int g = models::Modes::guideModelSlot(view_);
     vtkSmartPointer<vtkPolyData> source, target;
     if (icpMode == 0 && g == MXImportedActorStudyModel) {
-        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorStudyModel);
         target = m->icpIsoTarget(view_);
     } else if (icpMode == 1) {
-        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorWaxUp);
-        target = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorWaxUp);
+        target = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorStudyModel);
     } else if (icpMode == 2) {
-        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorBite);
-        target = view3d::Picking(add.view()).polyDataFromImportedActor(g);
+        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorBite);
+        target = view3d::Picking(view_).polyDataFromImportedActor(g);
     } else if (icpMode == 3) {
-        source = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorAntagonist);
-        target = view3d::Picking(add.view()).polyDataFromImportedActor(MXImportedActorBite);
+        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorAntagonist);
+        target = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorBite);
     } else {
         platform::logError(QStringLiteral("icpMode is undefined!"));
         return;
@@ -168,7 +168,7 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
     const bool onSource = view3d::Picking::mx_pointOnPolyData(p, source);
     if (!onSource && !view3d::Picking::mx_pointOnPolyData(p, target)) return;
     MXActorArray markers;
-    view3d::Picking(add.view()).mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+    view3d::Picking(view_).mx_add3DPoint(p[0], p[1], p[2], view_->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
     if (markers.isEmpty()) return;
     if (const MXSRPickTargets::LandmarkReceiver& receiver = MXSRPickTargets::landmarkReceiver())
         receiver(view_, p, onSource, markers.first());
@@ -375,7 +375,6 @@ double SRViewMXMatching::meanDistance(vtkPolyData* source, vtkPolyData* target, 
 
 void SRViewMXMatching::runICPWithNewClipFeature(bool clip) {
     SRViewMXModels models(view_);
-    SRViewMXAdd add(view_);
     const long icpMode = models.icpMode();
     // 1. Missing models: an alert and no change.
     if (!models.hasStudyModelActor() && !models.hasWaxUpModelActor()) {

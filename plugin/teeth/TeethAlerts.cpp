@@ -4,6 +4,7 @@
 
 #include "platform/Alerts.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx::teeth {
@@ -33,7 +34,7 @@ void Alerts::toothShell() {
 }
 
 bool Alerts::waxUpDeletion() {
-    return SRViewMXAdd::askQuestion(QStringLiteral("Delete 3D Model"), QStringLiteral("This will delete the current Wax-up. Continue?"),
+    return view3d::Alerts::askQuestion(QStringLiteral("Delete 3D Model"), QStringLiteral("This will delete the current Wax-up. Continue?"),
                                     QStringLiteral("Yes"), QStringLiteral("No"), platform::AlertFirstButton);
 }
 

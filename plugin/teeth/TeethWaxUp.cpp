@@ -23,6 +23,7 @@
 #include "plugin/teeth/TeethAlerts.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/logic/WaxUp.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -225,7 +226,7 @@ void teeth::WaxUpBuild::buildWaxUpFrom3DTooth() {
     if (models && models->importedActorAtIndex(view_, MXImportedActorWaxUp) && !teeth::Alerts::waxUpDeletion()) return;
 
     startBuild(view_, waxUpSnapshot(true), QStringLiteral("Generating Wax-up..."), handOverWaxUp, [](SRView*, bool built) {
-        if (built) SRViewMXAdd::postUserNotification(QStringLiteral("Wax-up Build Succeeded"));
+        if (built) view3d::Alerts::postUserNotification(QStringLiteral("Wax-up Build Succeeded"));
     });
 }
 
@@ -249,7 +250,7 @@ void teeth::WaxUpBuild::buildTemporaryCrownFrom3DTooth() {
                    if (!teeth::Crown(view).mxte_isTemporaryCrownActor()) return;
                    // The crown shows alone.
                    for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view, 0.0, maxillary);
-                   SRViewMXAdd::postUserNotification(QStringLiteral("Temporary CB Build Succeeded"));
+                   view3d::Alerts::postUserNotification(QStringLiteral("Temporary CB Build Succeeded"));
                });
 }
 

@@ -14,11 +14,13 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "host/view2d/Viewer2D.h"
+#include "platform/Alerts.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -94,7 +96,7 @@ void Input::backSpaceKeyDown() {
 void Input::removeAll3DPoints() { removeAll3DPointsForced(true); }
 
 void Input::removeAll3DPointsForced(bool forced) {
-    if (!forced && !SRViewMXAdd(view_).alertDeleteAll3DPoints()) return;
+    if (!forced && !Alerts::alertDeleteAll3DPoints()) return;
     if (MXModelServices* m = models()) m->removeAllICP3DPoints(view_);
     // The 2D points that mirror the host's 3D points go from the 2D viewer, then the 3D points.
     if (SRController* controller = view_->controller()) {
@@ -196,6 +198,23 @@ void Input::mouseUp(const std::optional<platform::Event>& event) {
     }
     s.pickedActor = nullptr;
     s.oneShotAlertActorModeDisableFlag = false;
+}
+
+// ---- The host's tools and 3D points ------------------------------------------------------------------
+
+void Input::mx_setCurrentTool(int tool) {
+    view_->setCurrentTool(short(tool));
+    view_->setCursorForView(tool);
+    view_->setCursorSet(true);
+}
+
+void Input::checkOld3DPoints() {
+    if (view_->point3DActorArray().isEmpty()) return;
+    platform::AlertSpec spec;
+    spec.messageText = L(QStringLiteral("3D Points Found"));
+    spec.informativeText = L(QStringLiteral("Do you want to delete all the 3D Points in this Series?"));
+    spec.buttons = QStringList{LK(QStringLiteral("YES"), QStringLiteral("Yes")), LK(QStringLiteral("NO"), QStringLiteral("No"))};
+    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) removeAll3DPoints();
 }
 
 }  // namespace mx::view3d

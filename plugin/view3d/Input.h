@@ -1,11 +1,12 @@
 #pragma once
 // view3d::Input: SRViewMXAdd's keys, mouse and actor interaction mode of the 3D view: the A key
 // (objects move while it is held, unless the mode refuses it: view3d::Modes), undo and redo,
-// Backspace/Delete (the host's 3D points, else the current tool's delete handler: MXSRTools.h), and
-// the interactor's style (a press, drag or release on an actor goes to view3d::ActorHandlers,
-// MXSRActorHandlers.h). SRViewMXAdd's host entries (mx_keyDown, mx_keyUp, mx_mouseDown, mx_mouseUp)
-// hand the view's hooked input to it. Made on the spot on the view, Input(view).keyAKeyUp(); it
-// holds no state of its own (the view's MXSRViewPlanState holds the flags).
+// Backspace/Delete (the host's 3D points, else the current tool's delete handler: MXSRTools.h), the
+// host's 3D points left from earlier work, the host's current tool, and the interactor's style (a
+// press, drag or release on an actor goes to view3d::ActorHandlers, MXSRActorHandlers.h). The
+// view's hooked input (SRControllerMXAdd's hooks) comes to keyDown, keyUp, mouseDown and mouseUp.
+// Made on the spot on the view, Input(view).keyAKeyUp(); it holds no state of its own (the view's
+// MXSRViewPlanState holds the flags).
 //
 // Main thread only.
 #include <optional>
@@ -32,6 +33,10 @@ public:
     void removeAll3DPoints();
     // With `forced` false asks first ("Delete All 3D Points"), then removeAll3DPoints.
     void removeAll3DPointsForced(bool forced);
+    // "3D Points Found": offers to delete the host's 3D points of the view (removeAll3DPoints).
+    void checkOld3DPoints();
+    // Makes host tool `tool` current on the view, with its cursor.
+    void mx_setCurrentTool(int tool);
     // Whether the mode allows moving objects (the refusals registered with view3d::Modes: mode 1,
     // mode 3 with landmarks; logged).
     bool currentModeIsActorValid() const;

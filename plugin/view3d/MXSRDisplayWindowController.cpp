@@ -22,6 +22,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 
@@ -145,7 +146,7 @@ void MXSRDisplayWindowController::close() {
 bool MXSRDisplayWindowController::windowShouldClose() {
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     observing_ = false;
-    if (SRController* controller = view_ ? SRViewMXAdd(view_).mx_getController() : nullptr)
+    if (SRController* controller = view_ ? view_->controller() : nullptr)
         SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarTranspItemStateOff();
     return true;
 }
@@ -163,7 +164,7 @@ bool MXSRDisplayWindowController::eventFilter(QObject* watched, QEvent* event) {
 
 void MXSRDisplayWindowController::configure() {
     if (!presetPopUp_ || !view_) return;
-    const int preset = SRViewMXAdd(view_).getTransparencyPreset();
+    const int preset = view3d::OpacityPresets(view_).transparencyPreset();
     const QSignalBlocker block(presetPopUp_);
     presetPopUp_->setCurrentIndex(presetPopUp_->findData(preset));
 }
@@ -236,12 +237,12 @@ void MXSRDisplayWindowController::radioButtonDidCheck(int tag, int row) {
     if (!view_) return;
     if (const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row))
         view3d::Opacity::set(view_, group->id, valueForRadioTag(row, tag));
-    SRViewMXAdd(view_).setTransparencyPreset(0);
+    view3d::OpacityPresets(view_).setTransparencyPreset(0);
 }
 
 void MXSRDisplayWindowController::presetPopUpAction() {
     if (!presetPopUp_ || !view_) return;
-    SRViewMXAdd(view_).applyOpacityPresetWithTag(presetPopUp_->currentData().toInt());
+    view3d::OpacityPresets(view_).applyOpacityPresetWithTag(presetPopUp_->currentData().toInt());
 }
 
 }  // namespace mx

@@ -1,7 +1,7 @@
 #pragma once
 // The display panel of the 3D view: a floating window listing twenty display groups of the 3D scene,
 // each with three radio buttons (hidden, transparent, opaque), and a pop-up of the opacity presets.
-// It reads the groups' opacities through the view's getters (SRViewMXAdd), disables the rows of
+// It reads the groups' opacities through view3d::Opacity (each group's registered getter), disables the rows of
 // absent groups, and sets a group (or all groups, through a preset) when the user clicks. The view
 // reloads the table at every opacity change.
 //

@@ -53,7 +53,7 @@ public:
     // The 3D window starts a new workspace (SRViewMXAdd::mx_configure): reset what a new workspace
     // starts without.
     virtual void workspaceWillStart() {}
-    // The view's delete-all (SRViewMXAdd::mx_deleteAllActors): removes the feature's actors from the
+    // The view's delete-all (view3d::PlanActors::mx_deleteAllActors): removes the feature's actors from the
     // view, and the objects the delete-all clears (markers, measures, smile line...) with them.
     virtual void deleteAllActors() {}
 };

@@ -18,7 +18,7 @@ class Picking {
 public:
     explicit Picking(SRView* view);
 
-    // A 3D point click at display position (x, y) (SRViewMXAdd::mx_throw3DPointOnSurface): a click
+    // A 3D point click at display position (x, y) (the view's hooked 3D point click): a click
     // on a surface, with the host's 3D point tool or a host tool, adds a host 3D point and its 2D
     // point (or goes to the mode's receiver); a plug-in tool's point goes to its pick handler.
     // Nothing unless the view's host tool is the 3D point tool.

@@ -32,6 +32,8 @@
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/DisplayPanel.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRImplantActorHooks.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -361,7 +363,7 @@ void PlanActors::renderImplantActorsFrom3DPoint(const double p0[3], const double
     }
     // 15. The features' part (the guide's selected sleeve and its preview).
     view_->setNeedsDisplay(true);
-    SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
+    DisplayPanel(view_).reload();
     view3d::ImplantActors::rendered(view_, key, firstRender);
 }
 
@@ -397,7 +399,7 @@ void PlanActors::deleteActorFromActorsDictionaryWithKey(const QString& key) {
     if (it == s.actors->actorDictionary.end() || !it.value()) return;
     SRViewMXPolydata(view_).mx_deleteActor(it.value());
     s.actors->actorDictionary.erase(it);
-    SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
+    DisplayPanel(view_).reload();
 }
 
 void PlanActors::deleteImplantActorsForKey(const QString& key) {
@@ -411,7 +413,7 @@ void PlanActors::deleteImplantActorsForKey(const QString& key) {
     // The features' part (the implant's sleeve; the guide without implants).
     view3d::ImplantActors::deleted(view_, key);
     view_->setNeedsDisplay(true);
-    if (!SRViewMXAdd(view_).mx_isImplants()) SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
+    if (!Queries(view_).mx_isImplants()) DisplayPanel(view_).reload();
 }
 
 void PlanActors::deleteAllImplantActors() {

@@ -37,6 +37,7 @@
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -257,7 +258,7 @@ void PlanActors::renderNerveActor(const QString& name, int n, const double* sX, 
     }
     actor->GetProperty()->SetOpacity(view3d::Opacity::stored(QStringLiteral("nerves")));
     view_->setNeedsDisplay(true);
-    SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
+    DisplayPanel(view_).reload();
 }
 
 // ---- The plane of the current section ----------------------------------------------------------------

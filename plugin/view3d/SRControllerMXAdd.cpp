@@ -16,6 +16,12 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/view3d/Camera.h"
+#include "plugin/view3d/DisplayPanel.h"
+#include "plugin/view3d/Input.h"
+#include "plugin/view3d/ModelOpacity.h"
+#include "plugin/view3d/OpacityPresets.h"
+#include "plugin/view3d/Queries.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -30,16 +36,6 @@ namespace {
 
 // The opacity between opaque and hidden in the iso-surface cycle.
 constexpr float MXISOSurfaceOpacityMedium = 0.2f;
-
-// The next opacity of a model's toggle: 1 -> 0.5 -> 0 -> 1.
-void toggleModelOpacity(SRView* view, int slot) {
-    MXModelServices* m = models();
-    if (!m || !m->importedActorAtIndex(view, slot)) return;
-    SRViewMXAdd add(view);
-    const double current = add.getOpacityForImportedActorAtIndex(slot);
-    add.setOpacity(current == 1.0 ? 0.5 : current == 0.5 ? 0.0 : 1.0, slot);
-    add.shouldUpdateDisplayWindowController();
-}
 
 // The actions of the features' mini-tool buttons by tag.
 std::map<int, std::function<void(SRView*)>>& miniToolActions() {
@@ -157,7 +153,7 @@ void SRControllerMXAdd::mx_setMxCurrentTool(long tool) {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
     if (tool == s.previousTool) return;
     if (tool >= 0 && tool < 100) {
-        SRViewMXAdd(view).mx_setCurrentTool(int(tool));
+        view3d::Input(view).mx_setCurrentTool(int(tool));
     } else if (tool >= 100) {
         if (const ToolHandlers* handlers = Tools::find(tool); handlers && handlers->selected) handlers->selected(view);
         view->setCurrentTool(SRTool3DPoint);
@@ -247,17 +243,17 @@ void SRControllerMXAdd::mx_toggleTransparency(ButtonMatrix* sender) {
     case 1: toggleIsoSurfaceTransparency(); break;
     case 2:
     case 3:
-    case 4: toggleModelOpacity(view, tag - kFirstModelTag); break;
+    case 4: view3d::ModelOpacity(view).toggleOpacityForActorAtIndex(tag - kFirstModelTag); break;
     default: break;
     }
-    SRViewMXAdd(view).setTransparencyPreset(0);
+    view3d::OpacityPresets(view).setTransparencyPreset(0);
 }
 
 void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
     SRView* view = controller_->view();
     if (!sender || !view) return;
     switch (sender->selectedTag()) {
-    case 1: SRViewMXAdd(view).showOpacityPanel(); break;
+    case 1: view3d::DisplayPanel(view).show(); break;
     case 2:
         if (MXPluginHub* h = hub()) MXRunServices::of(*h).toogleImplantInformationPanel();
         break;
@@ -281,22 +277,23 @@ void SRControllerMXAdd::setMiniToolAction(int tag, std::function<void(SRView*)> 
 void SRControllerMXAdd::toggleIsoSurfaceTransparency() {
     SRView* view = controller_->view();
     if (!view) return;
-    SRViewMXAdd add(view);
-    const bool clipped = add.mx_isClippedIso0() || add.mx_isClippedIso1();
+    view3d::Queries queries(view);
+    view3d::SurfaceOpacity surfaces(view);
+    const bool clipped = queries.mx_isClippedIso0() || queries.mx_isClippedIso1();
     float current = 0.0f;
     if (clipped) {
-        current = float(add.mx_isClippedIso0() ? add.getClippedIso0SurfaceOpacity() : add.getClippedIso1SurfaceOpacity());
+        current = float(queries.mx_isClippedIso0() ? surfaces.getClippedIso0SurfaceOpacity() : surfaces.getClippedIso1SurfaceOpacity());
     } else {
-        if (!add.mx_isIso0() && !add.mx_isIso1()) return;
-        current = float(add.mx_isIso0() ? add.getIso0SurfaceOpacity() : add.getIso1SurfaceOpacity());
+        if (!queries.mx_isIso0() && !queries.mx_isIso1()) return;
+        current = float(queries.mx_isIso0() ? surfaces.getIso0SurfaceOpacity() : surfaces.getIso1SurfaceOpacity());
     }
     const float next = current == 1.0f ? MXISOSurfaceOpacityMedium : current == MXISOSurfaceOpacityMedium ? 0.0f : 1.0f;
     if (clipped) {
-        add.setClippedISOSurfaceOpacity(next);
-        add.setClippedISO1SurfaceOpacity(next);
+        surfaces.setClippedISOSurfaceOpacity(next);
+        surfaces.setClippedISO1SurfaceOpacity(next);
     } else {
-        add.setISOSurfaceOpacity(next);
-        add.setISO1SurfaceOpacity(next);
+        surfaces.setISOSurfaceOpacity(next);
+        surfaces.setISO1SurfaceOpacity(next);
         controller_->setFirstTransparency(next);
     }
     view->setNeedsDisplay(true);

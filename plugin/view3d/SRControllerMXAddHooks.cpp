@@ -16,6 +16,8 @@
 #include "platform/Hooks.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/view3d/Camera.h"
+#include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -84,7 +86,7 @@ void SRControllerMXAdd::aspectHook() {
          }),
          "SRC aspect5 is nil");
     // Every host yaw goes through the plug-in's.
-    keep(aspects, Hooks::instead<void(float)>(view, "SRView", "yaw:", [](SRView* self, float& angle) { SRViewMXAdd(self).mx_yaw(angle); }),
+    keep(aspects, Hooks::instead<void(float)>(view, "SRView", "yaw:", [](SRView* self, float& angle) { view3d::Camera(self).yaw(angle); }),
          "SRC aspect7 is nil");
     keep(aspects, Hooks::after<SRView::ChangeActorSignature>(view, "SRView", "changeActor:::::::::::",
                                                               [](SRView* self, const long& index, const bool&, const float&, const bool&,
@@ -110,7 +112,7 @@ void SRControllerMXAdd::aspectHook() {
     keep(aspects, Hooks::instead<void(double, double)>(view, "SRView", "throw3DPointOnSurface::", [](SRView*, double& x, double& y) {
              const double px = x, py = y;
              platform::Dispatch::mainAsync([px, py] {
-                 if (SRView* v = blockView()) SRViewMXAdd(v).mx_throw3DPointOnSurface(px, py);
+                 if (SRView* v = blockView()) view3d::Picking(v).throw3DPointOnSurface(px, py);
              });
          }),
          "SRC aspect10 is nil");
@@ -122,13 +124,13 @@ void SRControllerMXAdd::aspectHookMouseEvents() {
     if (!view) return;
     std::vector<HookToken>& tokens = MXSRViewPlanState::forView(view).aspectsMouseEvent;
     if (!tokens.empty()) return;
-    keep(tokens, Hooks::instead<SRView::EventSignature>(view, "SRView", "keyDown:", [](SRView* self, Event& event) { SRViewMXAdd(self).mx_keyDown(event); }),
+    keep(tokens, Hooks::instead<SRView::EventSignature>(view, "SRView", "keyDown:", [](SRView* self, Event& event) { view3d::Input(self).keyDown(event); }),
          "SRC aspect14 is nil");
-    keep(tokens, Hooks::instead<SRView::EventSignature>(view, "SRView", "keyUp:", [](SRView* self, Event& event) { SRViewMXAdd(self).mx_keyUp(event); }),
+    keep(tokens, Hooks::instead<SRView::EventSignature>(view, "SRView", "keyUp:", [](SRView* self, Event& event) { view3d::Input(self).keyUp(event); }),
          "SRC aspect15 is nil");
-    keep(tokens, Hooks::after<SRView::EventSignature>(view, "SRView", "mouseDown:", [](SRView* self, const Event& event) { SRViewMXAdd(self).mx_mouseDown(event); }),
+    keep(tokens, Hooks::after<SRView::EventSignature>(view, "SRView", "mouseDown:", [](SRView* self, const Event& event) { view3d::Input(self).mouseDown(event); }),
          "SRC aspect16 is nil");
-    keep(tokens, Hooks::after<SRView::EventSignature>(view, "SRView", "mouseUp:", [](SRView* self, const Event& event) { SRViewMXAdd(self).mx_mouseUp(event); }),
+    keep(tokens, Hooks::after<SRView::EventSignature>(view, "SRView", "mouseUp:", [](SRView* self, const Event& event) { view3d::Input(self).mouseUp(event); }),
          "SRC aspect17 is nil");
 }
 

@@ -25,6 +25,7 @@
 #include "plugin/view3d/MXSRViewContainerController.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
@@ -215,7 +216,7 @@ void SRControllerMXAdd::mx_setSettings() {
         MXImplantServices::shared()->cprViewRoiRefresh(*h);
         MXView3DServices::of(*h).render3DNerves();
     }
-    SRViewMXAdd(view).renderAllImplants();
+    view3d::PlanActors(view).renderAllImplants();
 }
 
 void SRControllerMXAdd::mx_minimizeWindowToRect(const QRect& rect) {

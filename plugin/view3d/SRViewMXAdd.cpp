@@ -1,4 +1,5 @@
-// SRViewMXAdd: the workspace of the 3D window (start, end, view modes) and its queries.
+// SRViewMXAdd: the workspace of the 3D window (start, end, view modes) and the entries the features
+// call on the view.
 #include "plugin/view3d/SRViewMXAdd.h"
 
 #include <QPointer>
@@ -10,25 +11,25 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
-#include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
-#include "plugin/view3d/Camera.h"
+#include "plugin/services/MXRunServices.h"
+#include "plugin/view3d/Alerts.h"
+#include "plugin/view3d/DisplayPanel.h"
+#include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
-#include "plugin/view3d/MXSRModelSlots.h"
-#include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRModes.h"
+#include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
-#include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
-#include "plugin/view3d/Picking.h"
+#include "plugin/view3d/ModelOpacity.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
-#include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/SectionCuts.h"
 
 namespace mx {
@@ -76,7 +77,7 @@ void registerStartSteps() {
     });
     // 3. The default opacities.
     WorkspaceSteps::add(Phase::Start, 30, QStringLiteral("default opacities"),
-                        [](SRView* view) { SRViewMXAdd(view).setOpacityPresetDefault(); });
+                        [](SRView* view) { view3d::OpacityPresets(view).setOpacityPresetDefault(); });
     // 6. The 3D side of the saved plan.
     WorkspaceSteps::add(Phase::Start, 60, QStringLiteral("saved plan"), [](SRView*) {
         if (MXPluginHub* h = hub()) MXRunServices::of(*h).unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
@@ -85,12 +86,12 @@ void registerStartSteps() {
     WorkspaceSteps::add(Phase::Start, 80, QStringLiteral("no preset"),
                         [](SRView* view) { MXSRViewPlanState::forView(view).transparencyPreset = 0; });
     WorkspaceSteps::add(Phase::Start, 90, QStringLiteral("default opacities again"),
-                        [](SRView* view) { SRViewMXAdd(view).setOpacityPresetDefault(); });
+                        [](SRView* view) { view3d::OpacityPresets(view).setOpacityPresetDefault(); });
     // 10. The arch curve at its stored opacity.
     WorkspaceSteps::add(Phase::Start, 100, QStringLiteral("arch curve"), [](SRView* view) {
-        SRViewMXAdd add(view);
-        view3d::PlanActors(add.view()).renderCurvedPathActors();
-        add.setCurvedPathActorsOpacity(add.getCurvedPathActorsOpacity());
+        view3d::PlanOpacity opacity(view);
+        view3d::PlanActors(view).renderCurvedPathActors();
+        opacity.setCurvedPathActorsOpacity(opacity.getCurvedPathActorsOpacity());
     });
     // 11. The plug-in menu.
     WorkspaceSteps::add(Phase::Start, 110, QStringLiteral("menu"), [](SRView*) {
@@ -102,7 +103,7 @@ void registerStartSteps() {
                                                            static_cast<const void*>(view));
     });
     // 15. Host 3D points left from earlier work on the series.
-    WorkspaceSteps::add(Phase::Start, 150, QStringLiteral("old 3D points"), [](SRView* view) { SRViewMXAdd(view).checkOld3DPoints(); });
+    WorkspaceSteps::add(Phase::Start, 150, QStringLiteral("old 3D points"), [](SRView* view) { view3d::Input(view).checkOld3DPoints(); });
     // 17. The transverse outlines of the models, 3 s later.
     WorkspaceSteps::add(Phase::Start, 170, QStringLiteral("model outlines"), [](SRView* v) {
         QPointer<SRView> view(v);
@@ -138,7 +139,7 @@ void registerEndSteps() {
         }
     });
     // 11. Every planning actor.
-    WorkspaceSteps::add(Phase::End, 110, QStringLiteral("actors"), [](SRView* view) { SRViewMXAdd(view).mx_deleteAllActors(); });
+    WorkspaceSteps::add(Phase::End, 110, QStringLiteral("actors"), [](SRView* view) { view3d::PlanActors(view).mx_deleteAllActors(); });
     // 13. No open view; the view's camera style again.
     WorkspaceSteps::add(Phase::End, 130, QStringLiteral("camera style"), [](SRView* view) {
         MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
@@ -224,90 +225,18 @@ void SRViewMXAdd::mx_setMode(long m) {
 
 long SRViewMXAdd::mx_getMode() const { return state().mode; }
 
-void SRViewMXAdd::checkOld3DPoints() {
-    if (view_->point3DActorArray().isEmpty()) return;
-    platform::AlertSpec spec;
-    spec.messageText = L(QStringLiteral("3D Points Found"));
-    spec.informativeText = L(QStringLiteral("Do you want to delete all the 3D Points in this Series?"));
-    spec.buttons = QStringList{LK(QStringLiteral("YES"), QStringLiteral("Yes")), LK(QStringLiteral("NO"), QStringLiteral("No"))};
-    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton) view3d::Input(view_).removeAll3DPoints();
+// ---- What the features call on the view ------------------------------------------------------------
+
+double SRViewMXAdd::getOpacityForImportedActorAtIndex(int slot) const {
+    return view3d::ModelOpacity(view_).getOpacityForImportedActorAtIndex(slot);
 }
 
-void SRViewMXAdd::shouldUpdateDisplayWindowController() {
-    const MXSRViewPlanState& s = state();
-    if (s.displayWindowController && !s.windowIsClosing) s.displayWindowController->reloadTable();
-}
+void SRViewMXAdd::setOpacity(double opacity, int slot) { view3d::ModelOpacity(view_).setOpacity(opacity, slot); }
 
-// ---- Queries ----------------------------------------------------------------------------------------
+void SRViewMXAdd::shouldUpdateDisplayWindowController() { view3d::DisplayPanel(view_).reload(); }
 
-bool SRViewMXAdd::mx_isClippedIso0() const {
-    MXModelServices* m = models();
-    return m && m->clippedIsoSurfaceActor(view_, 0);
-}
-
-bool SRViewMXAdd::mx_isClippedIso1() const {
-    MXModelServices* m = models();
-    return m && m->clippedIsoSurfaceActor(view_, 1);
-}
-
-bool SRViewMXAdd::mx_isIso0() const { return view_->iso(0) != nullptr; }
-
-bool SRViewMXAdd::mx_isIso1() const { return view_->iso(1) != nullptr; }
-
-bool SRViewMXAdd::mx_isImplants() const {
-    const MXSRViewPlanState& s = state();
-    return !s.windowIsClosing && s.actors && !s.actors->implantActorDic.isEmpty();
-}
-
-bool SRViewMXAdd::mx_isNerves() const {
-    const MXSRViewPlanState& s = state();
-    return !s.windowIsClosing && s.actors &&
-           (s.actors->actorDictionary.contains(QString::fromLatin1(MXSRRightNerveActor)) ||
-            s.actors->actorDictionary.contains(QString::fromLatin1(MXSRLeftNerveActor)));
-}
-
-bool SRViewMXAdd::mx_isUndercutsModel() const {
-    const MXSRViewPlanState& s = state();
-    return !s.windowIsClosing && s.actors && s.actors->actorDictionary.contains(QString::fromLatin1(MXSRUndercutsActor));
-}
-
-// ---- Plan actors (view3d::PlanActors) ---------------------------------------------------------------
-
-void SRViewMXAdd::renderAllImplants() { view3d::PlanActors(view_).renderAllImplants(); }
-
-void SRViewMXAdd::deleteAllImplantActors() { view3d::PlanActors(view_).deleteAllImplantActors(); }
-
-void SRViewMXAdd::mx_deleteAllActors() { view3d::PlanActors(view_).mx_deleteAllActors(); }
-
-// ---- Camera and accessors ---------------------------------------------------------------------------
-
-void SRViewMXAdd::mx_yaw(float angle) { view3d::Camera(view_).yaw(angle); }
-
-void SRViewMXAdd::mx_throw3DPointOnSurface(double x, double y) { view3d::Picking(view_).throw3DPointOnSurface(x, y); }
-
-void SRViewMXAdd::mx_keyDown(const std::optional<platform::Event>& event) { view3d::Input(view_).keyDown(event); }
-
-void SRViewMXAdd::mx_keyUp(const std::optional<platform::Event>& event) { view3d::Input(view_).keyUp(event); }
-
-void SRViewMXAdd::mx_mouseDown(const std::optional<platform::Event>& event) { view3d::Input(view_).mouseDown(event); }
-
-void SRViewMXAdd::mx_mouseUp(const std::optional<platform::Event>& event) { view3d::Input(view_).mouseUp(event); }
-
-SRController* SRViewMXAdd::mx_getController() const { return view_->controller(); }
-
-MXSRViewActors* SRViewMXAdd::getActors() const { return state().actors.get(); }
-
-void SRViewMXAdd::mx_setCurrentTool(int tool) {
-    view_->setCurrentTool(short(tool));
-    view_->setCursorForView(tool);
-    view_->setCursorSet(true);
-}
-
-vtkActor* SRViewMXAdd::importedActorForICP() const {
-    MXModelServices* m = models();
-    if (!m) return nullptr;
-    const int slot = view3d::ModelSlots::movedByMatching(view_);
-    return slot >= 0 ? m->importedActorAtIndex(view_, slot) : nullptr;
+void SRViewMXAdd::alertWithLocalizedTitle(const QString& title, const QString& message) {
+    view3d::Alerts::alertWithLocalizedTitle(title, message);
 }
 
 }  // namespace mx

@@ -20,6 +20,7 @@
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/view3d/ModelOpacity.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -142,14 +143,14 @@ SectionCuts::OutlinePointSet SectionCuts::contoursArraysForImplantsAtCurrentTsp(
 // ---- Models ------------------------------------------------------------------------------------------
 
 std::optional<SectionCuts::OutlinePointSet> SectionCuts::outlinePointsAtTsp(float tsp, int slot) {
-    if (slot < 0 || slot > 3 || SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
+    if (slot < 0 || slot > 3 || ModelOpacity(view_).getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
     vtkSmartPointer<vtkPolyData> mesh = view3d::Picking(view_).polyDataFromImportedActor(slot);
     if (!mesh) return std::nullopt;
     return currentGeometry().cut(mesh, tsp, 5);
 }
 
 std::optional<SectionCuts::OutlinePointSet> SectionCuts::cachedOutlinePointsAtTsp(float tsp, int slot) {
-    if (slot < 0 || slot > 3 || SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
+    if (slot < 0 || slot > 3 || ModelOpacity(view_).getOpacityForImportedActorAtIndex(slot) == 0.0) return std::nullopt;
     const std::shared_ptr<MXModelOutlineCache>& cache = MXSRViewPlanState::forView(view_).modelOutlineCaches[size_t(slot)];
     if (!cache || cache->isEmpty()) return std::nullopt;
     return cache->entry(MXPluginHub::ftspKeyWithFtsp(tsp));

@@ -37,6 +37,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -117,7 +118,7 @@ bool guidePreview(Demo& demo, const QString& picture) {
         return false;
     }
     mx::SRViewMXAdd add(view);
-    add.renderAllImplants();
+    mx::view3d::PlanActors(view).renderAllImplants();
     mx::SRControllerMXAdd(demo.filter->srController()).mx_selectToolsMatrixCellWithTag(int(mx::MXSRToolDrillGuide));
     settle();
     const long mode = add.mx_getMode();

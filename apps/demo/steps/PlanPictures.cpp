@@ -26,9 +26,12 @@
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXCprServices.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/Picture.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 
 namespace mxdemo {
 
@@ -52,11 +55,10 @@ bool clippedPicture(SRView* srView, const QString& path) {
     if (!clipping.clipPlaneWindowController()) return false;
     clipping.clipPlaneWindowController()->clip();
     waitForClip();
-    mx::SRViewMXAdd add(srView);
-    mx::view3d::PlanActors(add.view()).removeTspPlaneActor();
-    add.setClippedISOSurfaceOpacity(1.0);
-    add.setClippedISO1SurfaceOpacity(0.0);
-    add.setImplantActorsOpacity(1.0);
+    mx::view3d::PlanActors(srView).removeTspPlaneActor();
+    mx::view3d::SurfaceOpacity(srView).setClippedISOSurfaceOpacity(1.0);
+    mx::view3d::SurfaceOpacity(srView).setClippedISO1SurfaceOpacity(0.0);
+    mx::view3d::PlanOpacity(srView).setImplantActorsOpacity(1.0);
     srView->coView();
     srView->aCamera()->Elevation(35.0);
     srView->aCamera()->OrthogonalizeViewUp();
@@ -122,14 +124,13 @@ bool planPictures(Demo& demo) {
     settle();
     SRView* srView = demo.filter->getSRView();
     if (!srView) return demo.fail(QStringLiteral("no 3D window")) == 0;
-    mx::SRViewMXAdd add(srView);
-    add.renderAllImplants();
+    mx::view3d::PlanActors(srView).renderAllImplants();
     demo.filter->view3DServices().render3DNerves();
     mx::MXImplantFollowing(*demo.filter).moveTspToImplantAtTspKey(demo.keys.first());
     demo.filter->view3DServices().render3DTspPlane();
-    add.setOpacityPresetDefault();
-    add.setISOSurfaceOpacity(0.2);
-    add.setISO1SurfaceOpacity(0.2);
+    mx::view3d::OpacityPresets(srView).setOpacityPresetDefault();
+    mx::view3d::SurfaceOpacity(srView).setISOSurfaceOpacity(0.2);
+    mx::view3d::SurfaceOpacity(srView).setISO1SurfaceOpacity(0.2);
     settle();
     QDir().mkpath(QFileInfo(demo.options.plan3dScreenshot).absolutePath());
     bool ok = demo.filter->view3DWindow().save3DViewPicture(demo.options.plan3dScreenshot);

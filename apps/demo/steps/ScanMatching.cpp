@@ -21,6 +21,7 @@
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -51,7 +52,6 @@ bool matchScan(Demo& demo, const QString& picture) {
         }
         return N3VectorMake(out[0], out[1], out[2]);
     };
-    mx::SRViewMXAdd add(view);
     for (int number : {47, 41, 37}) {
         const auto tip = demo.crownTips.find(number);
         if (tip == demo.crownTips.end()) return false;
@@ -61,7 +61,7 @@ bool matchScan(Demo& demo, const QString& picture) {
         const double sp[3] = {s.x, s.y, s.z}, tp[3] = {t.x, t.y, t.z};
         matching.pickLandmark(sp);
         mx::MXActorArray markers;
-        mx::view3d::Picking(add.view()).mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
+        mx::view3d::Picking(view).mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
         matching.addLandmark(tp, false, markers.value(0));
     }
     say(QStringLiteral("  landmarks: %1 on the scan, %2 on the CT").arg(window->importedObject3DPointsCounter()).arg(window->isoSurface3DPointsCounter()));
@@ -72,7 +72,7 @@ bool matchScan(Demo& demo, const QString& picture) {
             .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2)
             .arg(mx::models::Locks(view).isStudyModelLocked() ? QStringLiteral("yes") : QStringLiteral("no")));
     window->cancel();
-    add.setOpacityPresetDefault();
+    mx::view3d::OpacityPresets(view).setOpacityPresetDefault();
     settle();
     if (picture.isEmpty()) return mx::models::Locks(view).isStudyModelLocked();
     const bool saved = savePlanningViewPicture(demo, picture);

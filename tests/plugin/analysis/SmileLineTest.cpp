@@ -29,6 +29,7 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -246,7 +247,7 @@ TEST_F(SmileLine, DeleteAllClearsTheSmileLineAndTheCurrentRulersMeasures) {
     ASSERT_EQ(rulers.getRuler0()->pointCount(), 4);
     filter->undoManager()->clearRegistrations();
 
-    SRViewMXAdd(view).mx_deleteAllActors();
+    view3d::PlanActors(view).mx_deleteAllActors();
     endEvent();
     EXPECT_TRUE(points().isEmpty());
     EXPECT_TRUE(noBand());

@@ -51,7 +51,7 @@ protected:
         mx::models::Jaw(view).setIsMaxillaryUndefined(false);
     }
     mx::SRViewMXDrillGuide guides() const { return mx::SRViewMXDrillGuide(view); }
-    mx::MXActorArray& markers() const { return mx::SRViewMXAdd(view).getActors()->part<mx::guide::ActorSet>().nodeActors; }
+    mx::MXActorArray& markers() const { return mx::SRViewMXAdd(view).state().actors.get()->part<mx::guide::ActorSet>().nodeActors; }
     void pickWithTool(const double p[3]) {
         mx::view3d::Tools::find(mx::MXSRToolDrillGuide)->pick(view, mx::MXSRModeToothSupportedDrillGuide, p);
     }

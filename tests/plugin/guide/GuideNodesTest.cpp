@@ -39,7 +39,7 @@ protected:
         }
         mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
     }
-    mx::guide::ActorSet& actors() const { return mx::SRViewMXAdd(view).getActors()->part<mx::guide::ActorSet>(); }
+    mx::guide::ActorSet& actors() const { return mx::SRViewMXAdd(view).state().actors.get()->part<mx::guide::ActorSet>(); }
     // The node xs left, read from each of the four lists, which must agree.
     std::vector<double> nodesInStep() const {
         std::vector<double> left;

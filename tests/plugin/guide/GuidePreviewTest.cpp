@@ -38,6 +38,7 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -220,8 +221,8 @@ TEST_F(GuidePreviewRun, OneNodeRemovesTheArchAndStillDrawsTheRings) {
 
 TEST_F(GuidePreviewRun, TwoNodesRefreshTheDisplayPanelAndMakeTheArch) {
     addBox();
-    SRViewMXAdd(view).showOpacityPanel();
-    MXSRDisplayWindowController* panel = SRViewMXAdd(view).displayWindowController();
+    view3d::DisplayPanel(view).show();
+    MXSRDisplayWindowController* panel = view3d::DisplayPanel(view).controller();
     ASSERT_NE(panel, nullptr);
     auto nodesRowShown = [&] { return panel->radioCellForRow(13)->radio(0)->isEnabled(); };
     ASSERT_FALSE(nodesRowShown());

@@ -33,6 +33,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -146,7 +147,7 @@ TEST_F(GuideUndercutsRun, TheModelIsComputedWithinTheBudgetAndShown) {
     EXPECT_DOUBLE_EQ(model->GetProperty()->GetOpacity(), 1.0);
     EXPECT_FALSE(model->GetPickable());
     EXPECT_TRUE(alerts.empty());
-    EXPECT_TRUE(SRViewMXAdd(view).mx_isUndercutsModel());
+    EXPECT_TRUE(view3d::Queries(view).mx_isUndercutsModel());
     // Turning the removal off hides the model; on shows it again.
     MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, false);
     EXPECT_FALSE(MXGuideServices::shared()->booleanOperationOnUndercuts(view));

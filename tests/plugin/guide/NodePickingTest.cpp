@@ -300,7 +300,7 @@ protected:
         ASSERT_TRUE(tool->pick);
         tool->pick(view, mode, p);
     }
-    mx::MXActorArray& markers() const { return mx::SRViewMXAdd(view).getActors()->part<mx::guide::ActorSet>().nodeActors; }
+    mx::MXActorArray& markers() const { return mx::SRViewMXAdd(view).state().actors.get()->part<mx::guide::ActorSet>().nodeActors; }
     size_t undoSteps() const { return filter->undoManager()->registrations().size(); }
 
     SRView* view = nullptr;

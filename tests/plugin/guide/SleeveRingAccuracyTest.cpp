@@ -24,6 +24,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace sleeveringaccuracy_test {
@@ -66,7 +67,7 @@ TEST_F(SleeveRingAccuracy, EveryRingStandsOnItsImplantsPlannedAxisWithTheSleeves
         filter->view3DWindow().openSRViewer();
         SRView* view = filter->getSRView();
         ASSERT_NE(view, nullptr);
-        SRViewMXAdd(view).renderAllImplants();
+        view3d::PlanActors(view).renderAllImplants();
         // A bone-supported guide without nodes draws the rings without a surface volume.
         std::shared_ptr<MXDrillGuide> guide = MXGuideServices::shared()->getDrillGuide(view);
         ASSERT_NE(guide, nullptr);

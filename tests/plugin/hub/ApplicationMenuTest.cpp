@@ -45,6 +45,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
+#include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -682,8 +683,8 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
         // Without a tooth the temporary crown window says so and does not open.
         {"_buildTemporaryCrown", [&] { EXPECT_EQ(mx::teeth::Crown(view).toothExportWindow(), nullptr); }, "3D Teeth required"},
         {"_showOpacityPanel", [&] {
-             ASSERT_NE(mx::SRViewMXAdd(view).displayWindowController(), nullptr);
-             EXPECT_TRUE(mx::SRViewMXAdd(view).displayWindowController()->window()->isVisible());
+             ASSERT_NE(mx::view3d::DisplayPanel(view).controller(), nullptr);
+             EXPECT_TRUE(mx::view3d::DisplayPanel(view).controller()->window()->isVisible());
          }},
     };
     for (const Case& c : cases) {

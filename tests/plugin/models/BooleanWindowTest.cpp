@@ -41,6 +41,7 @@
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
 
@@ -270,7 +271,7 @@ TEST_F(BooleanWindow, ClosesOnNotificationsAndModeSwitchesWithoutRestoring) {
         EXPECT_FALSE(window.window()->isVisible());
         // Not restored: the working model stays hidden by the boolean preset.
         EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);
-        add.loadPreviousActorsOpacity();
+        view3d::OpacityPresets(view).loadPreviousActorsOpacity();
     }
 }
 

@@ -27,8 +27,10 @@
 #include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/ModelsJaw.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "tests/support/host/SurfaceFixtures.h"
 #include "tests/support/plugin/ModelMeshes.h"
 
@@ -148,10 +150,10 @@ TEST_F(ClippingRun, MenuItemsFollowTheClippedSurfaces) {
     filter->menu().runCommand(QStringLiteral("_deleteClippedIsoSurface"));
     EXPECT_FALSE(deleteItem->isEnabled());
     EXPECT_TRUE(pose().isEmpty());
-    EXPECT_FALSE(add.mx_isClippedIso0());
-    EXPECT_FALSE(add.mx_isClippedIso1());
+    EXPECT_FALSE(mx::view3d::Queries(add.view()).mx_isClippedIso0());
+    EXPECT_FALSE(mx::view3d::Queries(add.view()).mx_isClippedIso1());
     // The surface that showed clipped shows uncut.
-    EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(mx::view3d::SurfaceOpacity(add.view()).getIso1SurfaceOpacity(), 1.0);
 }
 
 // The run ends while a preview computes: the window closes, the actors go, the late result is
@@ -193,7 +195,7 @@ TEST_F(ClippingRun, ASurfaceRemovedByTheHost) {
     EXPECT_TRUE(log.contains("Maxillon : Clipped surfaces updating"));
     EXPECT_EQ(clipping.clippedIso0SurfaceActor(), nullptr);
     ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
-    EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view()).getClippedIso1SurfaceOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(mx::view3d::SurfaceOpacity(view()).getClippedIso1SurfaceOpacity(), 1.0);
     EXPECT_EQ(pose().size(), 8);
 }
 
@@ -212,8 +214,8 @@ TEST_F(ClippingRun, PictureOfTheClippedSurfaces) {
     clipping.clipPlaneWindowController()->clip();
     finishClips();
     mx::SRViewMXAdd add(view());
-    add.setClippedISOSurfaceOpacity(1.0);
-    add.setClippedISO1SurfaceOpacity(1.0);
+    mx::view3d::SurfaceOpacity(add.view()).setClippedISOSurfaceOpacity(1.0);
+    mx::view3d::SurfaceOpacity(add.view()).setClippedISO1SurfaceOpacity(1.0);
     filter->view3DWindow().openSRViewer();
     view3d::PlanActors(add.view()).removeTspPlaneActor();
     // From the front and above, so that the cap on the cut shows.

@@ -29,6 +29,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/host/SurfaceFixtures.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -66,9 +67,9 @@ void setOutlineHeight(SRView* view, double height) {
 struct Opacities {
     double iso0, iso1, clipped0, clipped1;
     static Opacities of(SRView* view) {
-        SRViewMXAdd add(view);
-        return {add.getIso0SurfaceOpacity(), add.getIso1SurfaceOpacity(), add.getClippedIso0SurfaceOpacity(),
-                add.getClippedIso1SurfaceOpacity()};
+        view3d::SurfaceOpacity surfaces(view);
+        return {surfaces.getIso0SurfaceOpacity(), surfaces.getIso1SurfaceOpacity(), surfaces.getClippedIso0SurfaceOpacity(),
+                surfaces.getClippedIso1SurfaceOpacity()};
     }
 };
 
@@ -211,7 +212,7 @@ TEST(ClippingPlane, OnlyTheSecondSurface) {
     finishClips();
     EXPECT_EQ(clipping.clippedIso0SurfaceActor(), nullptr);
     ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
-    EXPECT_DOUBLE_EQ(SRViewMXAdd(view).getClippedIso1SurfaceOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getClippedIso1SurfaceOpacity(), 1.0);
 }
 
 TEST(ClippingPlane, NoSurfaceAtAll) {
@@ -291,9 +292,8 @@ TEST(ClippingPlane, TheFinalClipShowsTheBoneForABoneSupportedGuide) {
 TEST(ClippingPlane, AResultAfterACancelIsDropped) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    SRViewMXAdd add(view);
-    add.setISOSurfaceOpacity(0.4);
-    add.setISO1SurfaceOpacity(0.7);
+    view3d::SurfaceOpacity(view).setISOSurfaceOpacity(0.4);
+    view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.7);
     SRViewMXClipping clipping(view);
     clipping.startClippingPlaneAndClip(false);
     ASSERT_TRUE(clipping.isClipping());
@@ -326,7 +326,7 @@ TEST(ClippingPlane, TheStartsOpacitiesComeBack) {
         // The clipping of the window: its preview hides the clipped surfaces.
         clipping.startClippingPlaneAndClip(false);
         finishClips();
-        EXPECT_DOUBLE_EQ(SRViewMXAdd(view).getClippedIso1SurfaceOpacity(), 0.0);
+        EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getClippedIso1SurfaceOpacity(), 0.0);
         if (interruption == SecondStart)
             clipping.startClippingPlaneAndClip(false);
         else
@@ -346,19 +346,18 @@ TEST(ClippingPlane, DeletingTheClippedSurfaces) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
     SRViewMXClipping clipping(view);
-    SRViewMXAdd add(view);
     clipping.startClippingPlaneAndClip(true);
     finishClips();
     ASSERT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
     // Only the clipped second is left; the user shows the first surface again.
     clipping.mx_deleteClippedIso0SurfaceActor();
-    add.setISOSurfaceOpacity(0.6);
-    add.setClippedISO1SurfaceOpacity(0.5);
+    view3d::SurfaceOpacity(view).setISOSurfaceOpacity(0.6);
+    view3d::SurfaceOpacity(view).setClippedISO1SurfaceOpacity(0.5);
     clipping.mx_deleteClippedIsoSurfaceActors();
     EXPECT_EQ(clipping.clippedIso1SurfaceActor(), nullptr);
     EXPECT_EQ(clipping.clippingPlaneActor(), nullptr);
-    EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 0.6);
-    EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 0.5);
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), 0.6);
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 0.5);
 }
 
 TEST(ClippingPlane, PlaneMovesWithoutAPlaneAreLogged) {

@@ -41,6 +41,7 @@
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -396,7 +397,7 @@ TEST_F(TemporaryCrown, DeleteAllRemovesTheCrownAndTheCloseReleasesTheWindow) {
     open();
     showCrown();
     vtkSmartPointer<vtkActor> shownCrown = crown();
-    mx::SRViewMXAdd(view).mx_deleteAllActors();
+    mx::view3d::PlanActors(view).mx_deleteAllActors();
     EXPECT_EQ(crown(), nullptr);
     EXPECT_FALSE(crownRole().mxte_isTemporaryCrownActor());
     EXPECT_FALSE(view->aRenderer()->HasViewProp(shownCrown));

@@ -34,6 +34,7 @@
 #include "platform/Log.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
@@ -41,6 +42,10 @@
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/ModelOpacity.h"
+#include "plugin/view3d/OpacityPresets.h"
+#include "plugin/view3d/PlanOpacity.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -48,6 +53,7 @@
 #include "plugin/view3d/SectionCuts.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/PlanActors.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 
 using namespace mx;
 using mx::view3d::Opacity;
@@ -118,42 +124,42 @@ TEST_F(DisplayGroups, EveryPresetSetsItsTable) {
         SCOPED_TRACE(row.tag);
         SRViewMXAdd add(view);
         // Every group at 0.33 first, so that an unchanged group shows.
-        add.setISOSurfaceOpacity(0.33);
-        add.setISO1SurfaceOpacity(0.33);
-        add.setClippedISO1SurfaceOpacity(0.33);
-        add.setImplantActorsOpacity(0.33);
-        add.setImplantTubeActorsOpacity(0.33);
-        add.setImplantLineActorsOpacity(0.33);
-        add.setImplantDirectionLineActorsOpacity(0.33);
+        view3d::SurfaceOpacity(view).setISOSurfaceOpacity(0.33);
+        view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.33);
+        view3d::SurfaceOpacity(view).setClippedISO1SurfaceOpacity(0.33);
+        view3d::PlanOpacity(view).setImplantActorsOpacity(0.33);
+        view3d::PlanOpacity(view).setImplantTubeActorsOpacity(0.33);
+        view3d::PlanOpacity(view).setImplantLineActorsOpacity(0.33);
+        view3d::PlanOpacity(view).setImplantDirectionLineActorsOpacity(0.33);
         for (int slot = 0; slot < 4; ++slot) add.setOpacity(0.33, slot);
         Opacity::set(view, QStringLiteral("guide"), 0.33);
         Opacity::set(view, QStringLiteral("guidePoints"), 0.33);
-        add.setNerveActorsOpacity(0.33);
+        view3d::PlanOpacity(view).setNerveActorsOpacity(0.33);
         Opacity::set(view, QStringLiteral("undercuts"), 0.33);
         Opacity::set(view, QStringLiteral("teethMaxillary"), 0.33);
         Opacity::set(view, QStringLiteral("teethMandibular"), 0.33);
         Opacity::set(view, QStringLiteral("gum"), 0.33);
-        add.applyOpacityPresetWithTag(row.tag);
-        EXPECT_EQ(add.getTransparencyPreset(), row.tag);
+        view3d::OpacityPresets(view).applyOpacityPresetWithTag(row.tag);
+        EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), row.tag);
         auto expect = [](double expected, double actual, const char* group) {
             EXPECT_DOUBLE_EQ(actual, expected < 0 ? 0.33 : expected) << group;
         };
-        expect(row.iso0, add.getIso0SurfaceOpacity(), "surface 1");
-        expect(row.iso1, add.getIso1SurfaceOpacity(), "surface 2");
-        expect(row.clipped1, add.getClippedIso1SurfaceOpacity(), "clipped surface 2");
-        expect(row.implants, add.getImplantActorsOpacity(), "implants");
-        expect(row.tubes, add.getImplantTubeActorsOpacity(), "tubes");
-        expect(row.lines, add.getImplantLineActorsOpacity(), "lines");
-        expect(row.axisLines, add.getImplantDirectionLineActorsOpacity(), "axis lines");
+        expect(row.iso0, view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), "surface 1");
+        expect(row.iso1, view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), "surface 2");
+        expect(row.clipped1, view3d::SurfaceOpacity(view).getClippedIso1SurfaceOpacity(), "clipped surface 2");
+        expect(row.implants, view3d::PlanOpacity(view).getImplantActorsOpacity(), "implants");
+        expect(row.tubes, view3d::PlanOpacity(view).getImplantTubeActorsOpacity(), "tubes");
+        expect(row.lines, view3d::PlanOpacity(view).getImplantLineActorsOpacity(), "lines");
+        expect(row.axisLines, view3d::PlanOpacity(view).getImplantDirectionLineActorsOpacity(), "axis lines");
         expect(row.slot0, add.getOpacityForImportedActorAtIndex(0), "slot 0");
         expect(row.slot1, add.getOpacityForImportedActorAtIndex(1), "slot 1");
         expect(row.slot2, add.getOpacityForImportedActorAtIndex(2), "slot 2");
         expect(row.slot3, add.getOpacityForImportedActorAtIndex(3), "slot 3");
         expect(row.guide, Opacity::get(view, QStringLiteral("guide")), "guide");
         expect(row.guidePoints, Opacity::get(view, QStringLiteral("guidePoints")), "guide points");
-        expect(row.nerves, add.getNerveActorsOpacity(), "nerves");
+        expect(row.nerves, view3d::PlanOpacity(view).getNerveActorsOpacity(), "nerves");
         expect(row.undercuts, Opacity::get(view, QStringLiteral("undercuts")), "undercut-free model");
-        expect(row.curve, add.getCurvedPathActorsOpacity(), "curve");
+        expect(row.curve, view3d::PlanOpacity(view).getCurvedPathActorsOpacity(), "curve");
         expect(row.teeth, Opacity::get(view, QStringLiteral("teethMaxillary")), "maxillary teeth");
         expect(row.teeth, Opacity::get(view, QStringLiteral("teethMandibular")), "mandibular teeth");
         expect(row.gum, Opacity::get(view, QStringLiteral("gum")), "gum");
@@ -166,58 +172,57 @@ TEST_F(DisplayGroups, EveryPresetSetsItsTable) {
 // undercut-free model, presets 4 and 7 without a working model, index 5 as the wax-up preset.
 TEST_F(DisplayGroups, PresetsFollowTheScene) {
     SRViewMXAdd add(view);
-    ASSERT_TRUE(add.mx_isIso0());
-    ASSERT_TRUE(add.mx_isIso1());
-    add.setOpacityPresetDefault();
-    EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 0.0);
-    EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 1.0);
+    ASSERT_TRUE(view3d::Queries(view).mx_isIso0());
+    ASSERT_TRUE(view3d::Queries(view).mx_isIso1());
+    view3d::OpacityPresets(view).setOpacityPresetDefault();
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 1.0);
     fakes.guides.guide = std::make_shared<MXDrillGuide>();
     fakes.guides.guide->setType(MXDrillGuideTypeBoneSupported);
-    add.setOpacityPresetDefault();
-    EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), 1.0);
-    EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), 0.0);
+    view3d::OpacityPresets(view).setOpacityPresetDefault();
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 0.0);
     fakes.guides.guide.reset();
 
     fill(0);
     fill(1);
     actors().actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), meshActor());
-    add.setOpacityPresetDefault();
+    view3d::OpacityPresets(view).setOpacityPresetDefault();
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0);
 
     fakes.models.slotActors[0] = nullptr;
     add.setOpacity(0.0, 1);
     for (int tag : {4, 7}) {
-        add.applyOpacityPresetWithTag(tag);
+        view3d::OpacityPresets(view).applyOpacityPresetWithTag(tag);
         EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0) << tag;
     }
     Opacity::applyPreset(view, 3);  // a slot other than the working model
-    EXPECT_EQ(add.getTransparencyPreset(), 3);
+    EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 3);
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0);
     // A tag outside 1..10 does nothing.
-    add.applyOpacityPresetWithTag(11);
-    EXPECT_EQ(add.getTransparencyPreset(), 3);
+    view3d::OpacityPresets(view).applyOpacityPresetWithTag(11);
+    EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 3);
 }
 
 // A clipped first surface: a "c v" cell gives the clipped form v and the surface 0; a plain cell
 // gives both the value.
 TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
     fakes.models.clipped[0] = meshActor();
-    SRViewMXAdd add(view);
-    ASSERT_TRUE(add.mx_isClippedIso0());
-    ASSERT_FALSE(add.mx_isClippedIso1());
+    ASSERT_TRUE(view3d::Queries(view).mx_isClippedIso0());
+    ASSERT_FALSE(view3d::Queries(view).mx_isClippedIso1());
     const struct {
         const char* name;
         std::function<void()> preset;
         double iso0, clipped0, iso1;
     } cases[] = {
         {"bone-supported guide drawing (surface 1: c 1)", [&] { Opacity::applyPreset(view, 5); }, 0.0, 1.0, 0.0},
-        {"default (surface 1: 0, surface 2: c 1)", [&] { add.setOpacityPresetDefault(); }, 0.0, 0.0, 1.0},
+        {"default (surface 1: 0, surface 2: c 1)", [&] { view3d::OpacityPresets(view).setOpacityPresetDefault(); }, 0.0, 0.0, 1.0},
         {"default with a bone-supported guide (surface 1: c 1)",
          [&] {
              fakes.guides.guide = std::make_shared<MXDrillGuide>();
              fakes.guides.guide->setType(MXDrillGuideTypeBoneSupported);
-             add.setOpacityPresetDefault();
+             view3d::OpacityPresets(view).setOpacityPresetDefault();
              fakes.guides.guide.reset();
          },
          0.0, 1.0, 0.0},
@@ -225,13 +230,13 @@ TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        add.setISOSurfaceOpacity(0.33);
-        add.setClippedISOSurfaceOpacity(0.33);
-        add.setISO1SurfaceOpacity(0.33);
+        view3d::SurfaceOpacity(view).setISOSurfaceOpacity(0.33);
+        view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(0.33);
+        view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.33);
         c.preset();
-        EXPECT_DOUBLE_EQ(add.getIso0SurfaceOpacity(), c.iso0);
-        EXPECT_DOUBLE_EQ(add.getClippedIso0SurfaceOpacity(), c.clipped0);
-        EXPECT_DOUBLE_EQ(add.getIso1SurfaceOpacity(), c.iso1);
+        EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), c.iso0);
+        EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getClippedIso0SurfaceOpacity(), c.clipped0);
+        EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), c.iso1);
         EXPECT_DOUBLE_EQ(opacity(fakes.models.clipped[0]), c.clipped0);
     }
 }
@@ -250,27 +255,27 @@ TEST_F(DisplayGroups, MatchingPresetsPerPair) {
         {0, {1, 0, 0, 0}, 7},
     };
     for (const auto& c : cases) {
-        add.setOpacityPresetForICPMode(c.pair);
+        view3d::OpacityPresets(view).setOpacityPresetForICPMode(c.pair);
         for (int slot = 0; slot < 4; ++slot) EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(slot), c.values[size_t(slot)]) << c.pair;
-        EXPECT_EQ(add.getTransparencyPreset(), c.preset);
+        EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), c.preset);
     }
     platform::LogCapture log;
-    add.setOpacityPresetForICPMode(9);
+    view3d::OpacityPresets(view).setOpacityPresetForICPMode(9);
     EXPECT_TRUE(log.contains("Maxillon : *** setOpacityPresetForICPMode wrong ICPMode"));
-    EXPECT_EQ(add.getTransparencyPreset(), 8);
+    EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 8);
 }
 
 TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     fill(0);
     SRViewMXAdd add(view);
-    add.setImplantActorsOpacity(0.4);
+    view3d::PlanOpacity(view).setImplantActorsOpacity(0.4);
     add.setOpacity(0.6, 0);
-    add.saveCurrentActorsOpacity();
-    add.setOpacityPresetClippingPlane();
-    add.loadPreviousActorsOpacity();
-    EXPECT_DOUBLE_EQ(add.getImplantActorsOpacity(), 0.4);
+    view3d::OpacityPresets(view).saveCurrentActorsOpacity();
+    view3d::OpacityPresets(view).setOpacityPresetClippingPlane();
+    view3d::OpacityPresets(view).loadPreviousActorsOpacity();
+    EXPECT_DOUBLE_EQ(view3d::PlanOpacity(view).getImplantActorsOpacity(), 0.4);
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), 0.6);
-    EXPECT_EQ(add.getTransparencyPreset(), 0);
+    EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0);
     // The guide's value: the preview's while the guide shows its preview, else the built guide's.
     Opacity::set(view, QStringLiteral("guide"), 0.3);
     fakes.guides.guide = std::make_shared<MXDrillGuide>();
@@ -281,12 +286,12 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     // Toggles: 0.7 -> 1 -> 0.5 -> 0 -> 1; an empty slot keeps its value.
     add.setOpacity(0.7, 0);
     for (double next : {1.0, 0.5, 0.0, 1.0}) {
-        add.toggleImportedActorOpacity();
+        view3d::ModelOpacity(view).toggleImportedActorOpacity();
         EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), next);
     }
     const double empty = add.getOpacityForImportedActorAtIndex(2);
     add.setOpacity(0.25, 2);
-    add.toggleOpacityForActorAtIndex(2);
+    view3d::ModelOpacity(view).toggleOpacityForActorAtIndex(2);
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(2), empty);
 
     // Teeth: each jaw by its number; teeth to extract go to 0; wedges at 0.2 when hidden.
@@ -310,11 +315,11 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     // The selected implant's outline follows the implants at 0.5, the others stay hidden.
     a.implantOutlineActorsDic.insert(QStringLiteral("0.400000"), meshActor());
     a.implantOutlineActorsDic.insert(QStringLiteral("0.600000"), meshActor());
-    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.400000"));
-    add.setImplantActorsOpacity(1.0);
+    view3d::PlanActors(view).mx_selectImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanOpacity(view).setImplantActorsOpacity(1.0);
     EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.400000"))), 0.5);
     EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.600000"))), 0.0);
-    add.setImplantActorsOpacity(0.0);
+    view3d::PlanOpacity(view).setImplantActorsOpacity(0.0);
     EXPECT_DOUBLE_EQ(opacity(a.implantOutlineActorsDic.value(QStringLiteral("0.400000"))), 0.0);
 }
 
@@ -339,8 +344,8 @@ TEST_F(DisplayGroups, PanelValueToRadioThresholds) {
 TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
     fill(0);
     SRViewMXAdd add(view);
-    add.showOpacityPanel();
-    MXSRDisplayWindowController* panel = add.displayWindowController();
+    view3d::DisplayPanel(view).show();
+    MXSRDisplayWindowController* panel = view3d::DisplayPanel(view).controller();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->tableView(), nullptr);
     EXPECT_EQ(panel->tableView()->rowCount(), 20);
@@ -351,9 +356,9 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
     EXPECT_TRUE(panel->radioCellForRow(19)->enabled());
     EXPECT_FALSE(panel->titleCellForRow(9)->enabled());
     // The tubes at their starting 0.7 show the opaque radio; 0.35 the transparent one.
-    add.setImplantTubeActorsOpacity(0.7);
+    view3d::PlanOpacity(view).setImplantTubeActorsOpacity(0.7);
     EXPECT_EQ(panel->radioCellForRow(5)->onIndex(), 2);
-    add.setImplantTubeActorsOpacity(0.35);
+    view3d::PlanOpacity(view).setImplantTubeActorsOpacity(0.35);
     EXPECT_EQ(panel->radioCellForRow(5)->onIndex(), 1);
     // Clicks set the row's group and the preset number 0.
     const struct {
@@ -361,44 +366,44 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
         std::function<double()> read;
         double expected;
     } clicks[] = {
-        {0, 1, [&] { return add.getIso0SurfaceOpacity(); }, double(0.2f)},
-        {5, 2, [&] { return add.getImplantTubeActorsOpacity(); }, 0.7},
+        {0, 1, [&] { return view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(); }, double(0.2f)},
+        {5, 2, [&] { return view3d::PlanOpacity(view).getImplantTubeActorsOpacity(); }, 0.7},
         {8, 0, [&] { return add.getOpacityForImportedActorAtIndex(0); }, 0.0},
-        {6, 1, [&] { return add.getImplantLineActorsOpacity(); }, 0.5},
-        {14, 2, [&] { return add.getNerveActorsOpacity(); }, 1.0},
+        {6, 1, [&] { return view3d::PlanOpacity(view).getImplantLineActorsOpacity(); }, 0.5},
+        {14, 2, [&] { return view3d::PlanOpacity(view).getNerveActorsOpacity(); }, 1.0},
         {18, 1, [&] { return Opacity::get(view, QStringLiteral("gum")); }, 0.5},
     };
     for (const auto& c : clicks) {
-        add.setOpacityPresetDefault();
-        ASSERT_EQ(add.getTransparencyPreset(), 1);
+        view3d::OpacityPresets(view).setOpacityPresetDefault();
+        ASSERT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 1);
         MXSRDisplayTableCellView* cell = panel->radioCellForRow(c.row);
         ASSERT_NE(cell->radio(c.radio), nullptr);
         cell->radio(c.radio)->setEnabled(true);
         cell->radio(c.radio)->click();
         EXPECT_DOUBLE_EQ(c.read(), c.expected) << "row " << c.row;
-        EXPECT_EQ(add.getTransparencyPreset(), 0) << "row " << c.row;
+        EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0) << "row " << c.row;
         EXPECT_EQ(panel->presetPopUp()->currentData().toInt(), 0);
     }
     // The pop-up applies the preset of its item's tag and shows it again.
     panel->presetPopUp()->setCurrentIndex(panel->presetPopUp()->findData(3));
     panel->presetPopUpAction();
-    EXPECT_EQ(add.getTransparencyPreset(), 3);
+    EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 3);
     EXPECT_EQ(panel->presetPopUp()->currentData().toInt(), 3);
     // The curve's row: radio 3 builds (no curve here: the value is kept), radio 1 removes.
     panel->radioCellForRow(19)->radio(0)->click();
-    EXPECT_DOUBLE_EQ(add.getCurvedPathActorsOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(view3d::PlanOpacity(view).getCurvedPathActorsOpacity(), 0.0);
 }
 
 // Closing the panel stops its observations; opening it again observes again; the 3D window's close
 // releases it and no row makes a cell any more.
 TEST_F(DisplayGroups, PanelObservesAgainWhenReopened) {
     SRViewMXAdd add(view);
-    add.showOpacityPanel();
-    MXSRDisplayWindowController* panel = add.displayWindowController();
+    view3d::DisplayPanel(view).show();
+    MXSRDisplayWindowController* panel = view3d::DisplayPanel(view).controller();
     ASSERT_TRUE(panel->window()->isVisible());
     panel->windowShouldClose();
     panel->close();
-    add.showOpacityPanel();
+    view3d::DisplayPanel(view).show();
     ASSERT_TRUE(panel->window()->isVisible());
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("PluginOffNotification"), QVariant());
     EXPECT_FALSE(panel->window()->isVisible());
@@ -408,7 +413,7 @@ TEST_F(DisplayGroups, PanelObservesAgainWhenReopened) {
     panel->setShouldRelease(false);
     platform::LogCapture log;
     add.mx_windowWillClose();
-    EXPECT_EQ(add.displayWindowController(), nullptr);
+    EXPECT_EQ(view3d::DisplayPanel(view).controller(), nullptr);
     EXPECT_TRUE(log.contains("Maxillon : Ask displayWindowController release"));
     EXPECT_TRUE(log.contains("Maxillon : MXSRDisplayWindowController dealloc"));
 }
@@ -449,7 +454,7 @@ TEST_F(DisplayGroups, PickDispatcherTable) {
         state().mxCurrentTool = c.tool;
         state().mode = c.mode;
         const qsizetype before = view->point3DActorArray().size();
-        SRViewMXAdd(view).mx_throw3DPointOnSurface(10, 10);
+        view3d::Picking(view).throw3DPointOnSurface(10, 10);
         int total = 0;
         for (const auto& [target, count] : received) total += count;
         if (c.target) {
@@ -476,8 +481,8 @@ TEST_F(DisplayGroups, RealPickLandsOnTheSurface) {
     vtkRenderer* renderer = view->aRenderer();
     // The centre of the block's front face (the first surface lies 0.4 voxel outside the block).
     // The first surface alone, opaque (the start of the workspace shows the second one).
-    SRViewMXAdd(view).setISOSurfaceOpacity(1.0);
-    SRViewMXAdd(view).setISO1SurfaceOpacity(0.0);
+    view3d::SurfaceOpacity(view).setISOSurfaceOpacity(1.0);
+    view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
     view->display();
     view->renderWindow()->Render();
     const double known[3] = {0.0, -6.4, 5.5};
@@ -488,7 +493,7 @@ TEST_F(DisplayGroups, RealPickLandsOnTheSurface) {
     view->setCurrentTool(SRTool3DPoint);
     state().mxCurrentTool = SRTool3DPoint;
     const qsizetype before = view->point3DPositionsArray().size();
-    SRViewMXAdd(view).mx_throw3DPointOnSurface(display[0], display[1]);
+    view3d::Picking(view).throw3DPointOnSurface(display[0], display[1]);
     ASSERT_EQ(view->point3DPositionsArray().size(), before + 1);
     const platform::Point3D p = view->point3DPositionsArray().back();
     EXPECT_NEAR(p.x, known[0], 1.0);
@@ -499,10 +504,9 @@ TEST_F(DisplayGroups, RealPickLandsOnTheSurface) {
 
 // Sphere markers: the default resolution up to a radius of 2 mm, 45 x 45 above.
 TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
-    SRViewMXAdd add(view);
     MXActorArray markers;
-    view3d::Picking(add.view()).mx_add3DPoint(1, 2, 3, 2.0f, 1, 0, 0, 1.0, markers);
-    view3d::Picking(add.view()).mx_add3DPoint(1, 2, 3, 2.01f, 1, 0, 0, 1.0, markers);
+    view3d::Picking(view).mx_add3DPoint(1, 2, 3, 2.0f, 1, 0, 0, 1.0, markers);
+    view3d::Picking(view).mx_add3DPoint(1, 2, 3, 2.01f, 1, 0, 0, 1.0, markers);
     ASSERT_EQ(markers.size(), 2);
     auto points = [](vtkActor* actor) { return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput())->GetNumberOfPoints(); };
     EXPECT_EQ(points(markers[0]), 8 * 6 + 2);     // the sphere source's default 8 x 8

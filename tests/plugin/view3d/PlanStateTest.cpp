@@ -28,6 +28,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/models/ModelsLocks.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/Input.h"
 
@@ -176,7 +177,7 @@ TEST(PlanState, PointListsRestoreWithTheirSpheres) {
     // Deleting the plan's actors removes the spheres and the band; the smile line's points go with
     // them.
     platform::LogCapture capture;
-    SRViewMXAdd(view).mx_deleteAllActors();
+    view3d::PlanActors(view).mx_deleteAllActors();
     EXPECT_TRUE(capture.contains("Maxillon : Delete all actors"));
     EXPECT_EQ(actorCount(view), before);
     EXPECT_TRUE(SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray()->isEmpty());

@@ -15,6 +15,7 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -231,18 +232,18 @@ TEST(SRControllerMXAdd, IsoSurfaceTransparencyCycles) {
     Matrix transparency({1, 2, 3, 4});
     const float cycle[] = {0.2f, 0.0f, 1.0f, 0.2f};
     for (float expected : cycle) {
-        SRViewMXAdd(view).setTransparencyPreset(3);
+        view3d::OpacityPresets(view).setTransparencyPreset(3);
         add.mx_toggleTransparency(transparency.select(1));
         EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), expected);
         EXPECT_FLOAT_EQ(float(view->iso(1)->GetProperty()->GetOpacity()), expected);
         EXPECT_FLOAT_EQ(controller->firstTransparency(), expected);
-        EXPECT_EQ(SRViewMXAdd(view).transparencyPreset(), 0);
+        EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0);
     }
     // A model tag changes no surface but still resets the preset.
-    SRViewMXAdd(view).setTransparencyPreset(2);
+    view3d::OpacityPresets(view).setTransparencyPreset(2);
     add.mx_toggleTransparency(transparency.select(3));
     EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), 0.2f);
-    EXPECT_EQ(SRViewMXAdd(view).transparencyPreset(), 0);
+    EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0);
 
     // With only the second surface, its opacity drives the cycle.
     controller->setUseFirstSurface(false);

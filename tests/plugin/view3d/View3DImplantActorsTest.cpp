@@ -27,6 +27,8 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/PlanOpacity.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/PlanActors.h"
 #include "tests/support/host/SurfaceFixtures.h"
@@ -70,7 +72,7 @@ protected:
     }
 
     vtkActor* actorIn(const MXActorDictionary& dictionary, const QString& key = kKey) const { return dictionary.value(key).Get(); }
-    MXSRViewActors* actors() const { return SRViewMXAdd(view).getActors(); }
+    MXSRViewActors* actors() const { return SRViewMXAdd(view).state().actors.get(); }
 
     // The centre of ring j of a 20-sided tube (the mean of its points).
     static Vec ringCentre(vtkPolyData* tube, int j) {
@@ -339,17 +341,17 @@ TEST_F(View3DImplants, NothingWithoutWidthOrRecordAndDeletionRemovesEveryActor) 
     EXPECT_FALSE(view3d::PlanActors(view).renderImplantForKey(kKey));
     EXPECT_TRUE(log.contains("Maxillon : *** renderImplantActorsFrom3DPoint implantWidth == 0 !!"));
     EXPECT_FALSE(view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.990000")));
-    EXPECT_FALSE(SRViewMXAdd(view).mx_isImplants());
+    EXPECT_FALSE(view3d::Queries(view).mx_isImplants());
 
     record->setImplantWidth(0.41f);
     const int before = view->aRenderer()->GetActors()->GetNumberOfItems();
     ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(kKey));
-    EXPECT_TRUE(SRViewMXAdd(view).mx_isImplants());
+    EXPECT_TRUE(view3d::Queries(view).mx_isImplants());
     // Body, axis tube, implant line, average axis line and the selection outline.
     EXPECT_EQ(view->aRenderer()->GetActors()->GetNumberOfItems(), before + 5);
     EXPECT_TRUE(view->point3DActorArray().isEmpty());  // the host's point lists gave their actors up
     view3d::PlanActors(view).deleteImplantActorsForKey(kKey);
-    EXPECT_FALSE(SRViewMXAdd(view).mx_isImplants());
+    EXPECT_FALSE(view3d::Queries(view).mx_isImplants());
     EXPECT_EQ(view->aRenderer()->GetActors()->GetNumberOfItems(), before);
     EXPECT_EQ(actorIn(actors()->implantTubeActorDic), nullptr);
     // The last implant gone, the guide has nothing to hold.
@@ -357,11 +359,10 @@ TEST_F(View3DImplants, NothingWithoutWidthOrRecordAndDeletionRemovesEveryActor) 
 }
 
 TEST_F(View3DImplants, ArchCurveTubeAndNodesFollowTheCurveOpacity) {
-    SRViewMXAdd add(view);
     // Hidden by default: the stored curve opacity is 0.
-    EXPECT_EQ(add.getCurvedPathActorsOpacity(), 0.0);
+    EXPECT_EQ(view3d::PlanOpacity(view).getCurvedPathActorsOpacity(), 0.0);
     EXPECT_FALSE(actors()->actorDictionary.contains(QString::fromLatin1(MXSRCurvedPathActor)));
-    add.setCurvedPathActorsOpacity(0.5);
+    view3d::PlanOpacity(view).setCurvedPathActorsOpacity(0.5);
     vtkActor* tube = actors()->actorDictionary.value(QString::fromLatin1(MXSRCurvedPathActor));
     ASSERT_NE(tube, nullptr);
     EXPECT_DOUBLE_EQ(tube->GetProperty()->GetOpacity(), 0.5);
@@ -380,7 +381,7 @@ TEST_F(View3DImplants, ArchCurveTubeAndNodesFollowTheCurveOpacity) {
     double b[6];
     mesh->GetBounds(b);
     EXPECT_NEAR(b[4], curve->nodes().front().z - 0.4, 0.05);
-    add.setCurvedPathActorsOpacity(0.0);
+    view3d::PlanOpacity(view).setCurvedPathActorsOpacity(0.0);
     EXPECT_FALSE(actors()->actorDictionary.contains(QString::fromLatin1(MXSRCurvedPathActor)));
     EXPECT_TRUE(actors()->curvedPathNodeActors.isEmpty());
 }

@@ -22,7 +22,9 @@
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/Picture.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "tests/support/host/SurfaceFixtures.h"
 
 using namespace mx;
@@ -57,8 +59,8 @@ TEST_F(View3DPicture, ImplantsSitInTheBoneWhereTheTransverseViewPlacedThem) {
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
     placeImplants();
-    SRViewMXAdd(filter->getSRView()).renderAllImplants();
-    ASSERT_EQ(SRViewMXAdd(filter->getSRView()).getActors()->implantActorDic.size(), keys.size());
+    view3d::PlanActors(filter->getSRView()).renderAllImplants();
+    ASSERT_EQ(SRViewMXAdd(filter->getSRView()).state().actors.get()->implantActorDic.size(), keys.size());
     const auto& g = pluginfx::phantom().volume.geometry;
     for (const QString& key : keys) {
         double p0[3], p1[3];
@@ -118,10 +120,10 @@ TEST_F(View3DPicture, PictureKeepsABoneSeeThroughFromATenthToSixTenths) {
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(filter->view3DWindow().save3DViewPicture(path));  // the window exists from here on
         SRViewMXAdd add(filter->getSRView());
-        add.setISOSurfaceOpacity(c.stored);
-        ASSERT_NEAR(add.getIso0SurfaceOpacity(), c.stored, 1e-9);
+        view3d::SurfaceOpacity(add.view()).setISOSurfaceOpacity(c.stored);
+        ASSERT_NEAR(view3d::SurfaceOpacity(add.view()).getIso0SurfaceOpacity(), c.stored, 1e-9);
         ASSERT_TRUE(filter->view3DWindow().save3DViewPicture(path));
-        EXPECT_NEAR(add.getIso0SurfaceOpacity(), c.shown, 1e-9);
+        EXPECT_NEAR(view3d::SurfaceOpacity(add.view()).getIso0SurfaceOpacity(), c.shown, 1e-9);
     }
     stop();
 }

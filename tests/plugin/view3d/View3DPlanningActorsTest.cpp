@@ -73,7 +73,7 @@ protected:
         filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
         return record;
     }
-    MXSRViewActors& actors() const { return *SRViewMXAdd(view).getActors(); }
+    MXSRViewActors& actors() const { return *SRViewMXAdd(view).state().actors.get(); }
     guide::ActorSet& guideActors() const { return actors().part<guide::ActorSet>(); }
     MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
     Colour colourOf(const QString& key) const {
@@ -164,7 +164,7 @@ TEST_F(View3DPlanning, AverageAxisLinesAreGreenOrRedByDeviation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SRViewMXAdd(view).deleteAllImplantActors();
+        view3d::PlanActors(view).deleteAllImplantActors();
         filter->transverseViewDataDic().clear();
         QStringList keys;
         for (size_t i = 0; i < c.tilts.size(); ++i) {
@@ -211,13 +211,12 @@ TEST_F(View3DPlanning, PinsScrewsAndAngledMultiUnitsInTheAverage) {
     auto angled = place(0.52f, 12.0f);
     angled->setHasMultiunit(true);
     angled->setMuAngle(17.0);
-    SRViewMXAdd add(view);
-    for (const char* key : {"0.500000", "0.510000", "0.520000"}) view3d::PlanActors(add.view()).renderImplantForKey(QString::fromLatin1(key));
+    for (const char* key : {"0.500000", "0.510000", "0.520000"}) view3d::PlanActors(view).renderImplantForKey(QString::fromLatin1(key));
     EXPECT_EQ(colourOf(QStringLiteral("0.510000")), Colour::None);  // the pin: no line
     EXPECT_EQ(colourOf(QStringLiteral("0.500000")), Colour::Green);  // the only weight: on its own axis
     EXPECT_EQ(colourOf(QStringLiteral("0.520000")), Colour::Red);    // a line, 12 degrees off
     double v[3];
-    ASSERT_TRUE(view3d::PlanActors(add.view()).buildDirectionLineVector(v));
+    ASSERT_TRUE(view3d::PlanActors(view).buildDirectionLineVector(v));
     double p0[3], p1[3];
     ASSERT_TRUE(MXImplantServices::shared()->computeP0(*filter, p0, p1, QStringLiteral("0.500000")));
     const double length = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
@@ -333,9 +332,8 @@ TEST(SectionPlaneAngle, ByCurveDirectionAndNormal) {
 TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
     place(0.40f, 0.0f);
     place(0.60f, 0.0f);
-    SRViewMXAdd add(view);
-    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.400000"));
-    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.600000"));
+    view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.600000"));
     MXActorDictionary& outlines = actors().implantOutlineActorsDic;
     ASSERT_EQ(outlines.size(), 2);
     double rgb[3];
@@ -346,11 +344,11 @@ TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
         return std::make_pair(outlines.value(QStringLiteral("0.400000"))->GetProperty()->GetOpacity(),
                               outlines.value(QStringLiteral("0.600000"))->GetProperty()->GetOpacity());
     };
-    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.600000"));
+    view3d::PlanActors(view).mx_selectImplantForKey(QStringLiteral("0.600000"));
     EXPECT_EQ(opacities(), std::make_pair(0.0, 0.5));
-    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.600000"));
+    view3d::PlanActors(view).mx_selectImplantForKey(QStringLiteral("0.600000"));
     EXPECT_EQ(opacities(), std::make_pair(0.0, 0.5));
-    view3d::PlanActors(add.view()).mx_selectImplantForKey(QStringLiteral("0.990000"));
+    view3d::PlanActors(view).mx_selectImplantForKey(QStringLiteral("0.990000"));
     EXPECT_EQ(opacities(), std::make_pair(0.0, 0.0));
     EXPECT_EQ(state().selectedImplantKey, QStringLiteral("0.990000"));
     // The box: as long as the implant, 2 x radius wide.
@@ -371,8 +369,7 @@ TEST_F(View3DPlanning, ImplantOutlinesAndTheirSelection) {
 // 1 (now C); deleting the only sleeve keeps the index at max(index, 0).
 TEST_F(View3DPlanning, SleeveDeletionKeepsTheSelectedSleeve) {
     place(0.40f, 0.0f);
-    SRViewMXAdd add(view);
-    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.400000"));
     ASSERT_NE(guide(), nullptr);
     const struct {
         QStringList sleeves;
@@ -400,8 +397,7 @@ TEST_F(View3DPlanning, SleeveDeletionKeepsTheSelectedSleeve) {
 // entry has no actor; deleting the last implant releases the guide with its nodes.
 TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     place(0.40f, 0.0f);
-    SRViewMXAdd add(view);
-    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.400000"));
     std::shared_ptr<MXDrillGuide> g = guide();
     ASSERT_NE(g, nullptr);
     MXActorArray& spheres = guideActors().nodeActors;
@@ -471,7 +467,7 @@ TEST_F(View3DPlanning, GuideNodesAndTheGuidesRelease) {
     g->isUnarchiving = true;
     for (double x : {1.0, 2.0}) addNode(x);
     g->isUnarchiving = false;
-    view3d::PlanActors(add.view()).deleteImplantActorsForKey(QStringLiteral("0.400000"));
+    view3d::PlanActors(view).deleteImplantActorsForKey(QStringLiteral("0.400000"));
     EXPECT_EQ(guide(), nullptr);
     EXPECT_TRUE(spheres.isEmpty());
     EXPECT_TRUE(guideActors().nodeOutlineActors.isEmpty());
@@ -491,12 +487,11 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     b->setImplantROIColor(RGBColor{0, 0, 65535});
     b->setImplantROIOpacity(0.4f);
     b->setImplantROIName(QStringLiteral("implant B"));
-    SRViewMXAdd add(view);
-    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.500000"));
-    view3d::PlanActors(add.view()).renderImplantForKey(QStringLiteral("0.510000"));
+    view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.500000"));
+    view3d::PlanActors(view).renderImplantForKey(QStringLiteral("0.510000"));
     filter->curvedPath()->setTransverseSectionPosition(0.505f);
     filter->view3DServices().render3DTspPlane();
-    const QMap<QString, QList<QList<QPointF>>> contours = view3d::SectionCuts(add.view()).contoursForImplantsAtCurrentTsp();
+    const QMap<QString, QList<QList<QPointF>>> contours = view3d::SectionCuts(view).contoursForImplantsAtCurrentTsp();
     ASSERT_EQ(contours.size(), 2);
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
     CPRTransverseView* transverse = filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
@@ -533,8 +528,7 @@ TEST_F(View3DPlanning, TransverseOutlinesLandOnTheirObjects) {
     auto record = place(0.50f, 0.0f);
     record->parentROIRelativePoints() = {platform::Point2D{5.0, -3.0}, platform::Point2D{5.0, 8.0}};
     const QString key = QStringLiteral("0.500000");
-    SRViewMXAdd add(view);
-    ASSERT_TRUE(view3d::PlanActors(add.view()).renderImplantForKey(key));
+    ASSERT_TRUE(view3d::PlanActors(view).renderImplantForKey(key));
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
     filter->view3DServices().render3DTspPlane();
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
@@ -578,8 +572,7 @@ TEST_F(View3DPlanning, ModelOutlinesReadyOnlyOnceTheBuildsEnd) {
     ASSERT_NE(image, nullptr);
     putBall(patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f), 3.0);
     finishOutlineBuilds();
-    SRViewMXAdd add(view);
-    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
     ASSERT_TRUE(cache && cache->isEmpty() && !cache->isBuilding());
 
@@ -613,16 +606,16 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     EXPECT_EQ(view3D.matchedModelSlots(), QList<int>{MXImportedActorStudyModel});
     EXPECT_FALSE(view3D.isInMatchingMode());
     SRViewMXAdd add(view);
-    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
+    view3d::SectionCuts(view).loadOutlineForModelAtIndex(MXImportedActorStudyModel);  // nothing more when the import started it
     finishOutlineBuilds();
     const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
     ASSERT_NE(cache, nullptr);
     EXPECT_FALSE(cache->isBuilding());
     EXPECT_EQ(cache->count(), 101);
     EXPECT_TRUE(cache->entry(QStringLiteral("1.000000")).has_value());
-    EXPECT_TRUE(view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(1.0f, MXImportedActorStudyModel).has_value());
-    const std::optional<view3d::SectionCuts::OutlinePointSet> cached = view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
-    const std::optional<view3d::SectionCuts::OutlinePointSet> computed = view3d::SectionCuts(add.view()).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    EXPECT_TRUE(view3d::SectionCuts(view).cachedOutlinePointsAtTsp(1.0f, MXImportedActorStudyModel).has_value());
+    const std::optional<view3d::SectionCuts::OutlinePointSet> cached = view3d::SectionCuts(view).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
+    const std::optional<view3d::SectionCuts::OutlinePointSet> computed = view3d::SectionCuts(view).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel);
     ASSERT_TRUE(cached && computed);
     ASSERT_EQ(cached->size(), 1);
     EXPECT_EQ(*cached, *computed);
@@ -632,21 +625,21 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
 
     // Hidden: no outline at all; shown again: the cached one, at the model's opacity.
     add.setOpacity(0.0, MXImportedActorStudyModel);
-    EXPECT_FALSE(view3d::SectionCuts(add.view()).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
-    EXPECT_FALSE(view3d::SectionCuts(add.view()).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_FALSE(view3d::SectionCuts(view).cachedOutlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
+    EXPECT_FALSE(view3d::SectionCuts(view).outlinePointsAtTsp(0.5f, MXImportedActorStudyModel).has_value());
     EXPECT_TRUE(regionsCommented(comment).empty());
     add.setOpacity(0.6, MXImportedActorStudyModel);
     ASSERT_EQ(regionsCommented(comment).size(), 1u);
     EXPECT_FLOAT_EQ(regionsCommented(comment).front()->opacity(), 0.6f);
 
     // Dropped, loaded again, and dropped while the new build runs.
-    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     EXPECT_TRUE(cache->isEmpty());
     EXPECT_TRUE(regionsCommented(comment).empty());
-    view3d::SectionCuts(add.view()).loadOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(view).loadOutlineForModelAtIndex(MXImportedActorStudyModel);
     ASSERT_TRUE(cache->isBuilding());
     EXPECT_EQ(regionsCommented(comment).size(), 1u);  // the computed outline at once
-    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
     EXPECT_TRUE(cache->isBuilding());
     finishOutlineBuilds();
     EXPECT_FALSE(cache->isBuilding());
@@ -654,7 +647,7 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     EXPECT_FALSE(cache->deletionRequested());
     EXPECT_TRUE(regionsCommented(comment).empty());
     // A slot outside 0..3 is not a cache.
-    view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(4);
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(4);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(View3DWindow, SetUpAndTearDownGiveTheHostItsToolbarAndViewsBack) {
     double direction[3];
     view->aCamera()->GetDirectionOfProjection(direction);
     EXPECT_NEAR(direction[1], 1.0, 1e-9);
-    EXPECT_NE(SRViewMXAdd(view).getActors(), nullptr);
+    EXPECT_NE(SRViewMXAdd(view).state().actors.get(), nullptr);
     EXPECT_EQ(SRViewMXAdd::selfForBlock(), view);
     // The mini toolbar: tools, panels, mode, flexible space, transparency, orientation.
     ASSERT_NE(controller->toolbar(), nullptr);

@@ -47,6 +47,7 @@
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRModelSlots.h"
@@ -56,6 +57,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/TrackballActorStyle.h"
@@ -151,7 +153,7 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     EXPECT_EQ(view->point3DActorArray().size(), 1);
     EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeNone);
     EXPECT_FALSE(state().isTrackballInteractorStyleActor);
-    EXPECT_NE(SRViewMXAdd(view).getActors(), nullptr);
+    EXPECT_NE(SRViewMXAdd(view).state().actors.get(), nullptr);
     EXPECT_EQ(SRViewMXAdd::selfForBlock(), view);
     for (double opacity : MXModelsProcessState::shared().modelOpacity) EXPECT_EQ(opacity, 1.0);
 }
@@ -199,10 +201,10 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     EXPECT_FALSE(teethState().teeth);
     EXPECT_TRUE(teethPath().point3DPositionArray().isEmpty());
     EXPECT_FALSE(teethState().exportSettings);
-    EXPECT_EQ(add.getActors(), nullptr);
+    EXPECT_EQ(add.state().actors.get(), nullptr);
     EXPECT_EQ(SRViewMXAdd::selfForBlock(), nullptr);
     EXPECT_TRUE(state().windowIsClosing);
-    EXPECT_FALSE(add.mx_isImplants());
+    EXPECT_FALSE(view3d::Queries(view).mx_isImplants());
 }
 
 // The steps run by their numbers, not in the order they were registered; a scope puts back the
@@ -286,7 +288,7 @@ TEST_F(Workspace, ModeStateMachine) {
         fakes.models.icp = c.icp;
         fakes.models.lastIcp = 4;
         fakes.guides.guide.reset();
-        if (c.implants) add.getActors()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+        if (c.implants) add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
         if (!c.iso0) v->deleteActor(0);
         if (!c.iso1) v->deleteActor(1);
         local->setFirstSurface(c.first);
@@ -328,7 +330,7 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     SRViewMXAdd add(view);
     add.mx_configure();
     fakes.models.fill(0);
-    add.getActors()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+    add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
     fakes.models.setICPMode(view, 0);
     add.mx_setMode(MXSRModeICP);
     ASSERT_EQ(add.mx_getMode(), MXSRModeICP);
@@ -478,8 +480,8 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     tooth->GetProperty()->SetColor(kToothPaleColor[0] / 255.0, kToothPaleColor[1] / 255.0, kToothPaleColor[2] / 255.0);
     vtkInteractorObserver* hostStyle = view->getInteractor()->GetInteractorStyle();
     view->setCurrentTool(SRTool3DRotate);
-    add.mx_keyDown(key(QStringLiteral("a")));
-    EXPECT_TRUE(view3d::Input(add.view()).isInteractorStyleTrackballActor());
+    view3d::Input(view).keyDown(key(QStringLiteral("a")));
+    EXPECT_TRUE(view3d::Input(view).isInteractorStyleTrackballActor());
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     EXPECT_STREQ(view->getInteractor()->GetInteractorStyle()->GetClassName(), "TrackballActorStyle");
     EXPECT_EQ(callsAmong({"select 0", "select 1", "select 2"}), (QStringList{"select 0", "select 1", "select 2"}));
@@ -488,11 +490,11 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     EXPECT_NEAR(tooth->GetProperty()->GetColor()[2], kToothSelectedColor[2] / 255.0, 1e-9);
     // Repeats and other keys change nothing while the style is active.
     vtkInteractorObserver* actorStyle = view->getInteractor()->GetInteractorStyle();
-    add.mx_keyDown(key(QStringLiteral("a")));
-    view3d::Input(add.view()).keyAKeyDown();
+    view3d::Input(view).keyDown(key(QStringLiteral("a")));
+    view3d::Input(view).keyAKeyDown();
     EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), actorStyle);
     fakes.log.calls.clear();
-    add.mx_keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
+    view3d::Input(view).keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
     EXPECT_FALSE(state().isTrackballInteractorStyleActor);
     // The view's own camera style (its tools) comes back; the plan is autosaved.
     EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), hostStyle);
@@ -502,7 +504,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
 
     // Tools other than 1, 3 and 7: nothing in any mode.
     view->setCurrentTool(SRToolZoom);
-    add.mx_keyDown(key(QStringLiteral("A")));
+    view3d::Input(view).keyDown(key(QStringLiteral("A")));
     EXPECT_FALSE(state().isTrackballInteractorStyleActor);
 
     // Mode 1: "Actor Mode Disabled", once until the next mouse-up.
@@ -512,12 +514,12 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
         .message(QStringLiteral("Actor Mode Disabled"))
         .informative(QStringLiteral("Object Moving is disabled in Drill Guide Design Mode. Please close the Drill Guide Panel to prevent "
                                     "this warning."));
-    add.mx_keyDown(key(QStringLiteral("a")));
-    add.mx_keyDown(key(QStringLiteral("a")));
+    view3d::Input(view).keyDown(key(QStringLiteral("a")));
+    view3d::Input(view).keyDown(key(QStringLiteral("a")));
     mxtest::responder().verify();
-    add.mx_mouseUp(std::nullopt);
+    view3d::Input(view).mouseUp(std::nullopt);
     mxtest::expectAlert().message(QStringLiteral("Actor Mode Disabled"));
-    add.mx_keyDown(key(QStringLiteral("a")));
+    view3d::Input(view).keyDown(key(QStringLiteral("a")));
     mxtest::responder().verify();
     EXPECT_FALSE(state().isTrackballInteractorStyleActor);
 
@@ -525,12 +527,12 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     state().mode = MXSRModeICP;
     fakes.models.landmarks = 1;
     mxtest::expectAlert().message(QStringLiteral("Actor Mode Disabled")).informative(QStringLiteral("Object Moving is disabled in Model Matching Mode."));
-    add.mx_keyDown(key(QStringLiteral("a")));
+    view3d::Input(view).keyDown(key(QStringLiteral("a")));
     mxtest::responder().verify();
     fakes.models.landmarks = 0;
-    add.mx_keyDown(key(QStringLiteral("a")));
+    view3d::Input(view).keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
-    view3d::Input(add.view()).keyAKeyUp();
+    view3d::Input(view).keyAKeyUp();
     EXPECT_EQ(fakes.log.count("resetTransformationSliders"), 1);  // mode 3 resets the matching sliders
 }
 
@@ -545,10 +547,10 @@ TEST_F(Workspace, ActorModeOnlyFromHostTools1And3And7) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
         view->setCurrentTool(c.tool);
-        add.mx_keyDown(key(QStringLiteral("a")));
+        view3d::Input(view).keyDown(key(QStringLiteral("a")));
         EXPECT_EQ(state().isTrackballInteractorStyleActor, c.actorMode);
-        EXPECT_EQ(view3d::Input(add.view()).isInteractorStyleTrackballActor(), c.actorMode);
-        if (c.actorMode) view3d::Input(add.view()).keyAKeyUp();
+        EXPECT_EQ(view3d::Input(view).isInteractorStyleTrackballActor(), c.actorMode);
+        if (c.actorMode) view3d::Input(view).keyAKeyUp();
     }
 }
 
@@ -568,7 +570,7 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
         teethPath().point3DPositionArray().clear();
         addTeethPathPoint();
         fakes.log.calls.clear();
-        add.mx_keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QString(QChar(0x7F)), QString(QChar(0x7F)),
+        view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QString(QChar(0x7F)), QString(QChar(0x7F)),
                                        platform::KeyCode::Delete));
         const QStringList expected = c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{};
         EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteAllGlassBall", "deleteSmileLine", "deleteAllOcclusalPoints"}), expected)
@@ -579,10 +581,10 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
     view->add3DPoint(0, 0, 3);
     state().mxCurrentTool = SRTool3DPoint;
     mxtest::expectAlert().message(QStringLiteral("Delete All 3D Points")).informative(QStringLiteral("This will delete all 3D Points. Continue?")).press(QStringLiteral("No"));
-    add.mx_keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
+    view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
     EXPECT_EQ(view->point3DActorArray().size(), 1);
     mxtest::expectAlert().message(QStringLiteral("Delete All 3D Points")).press(QStringLiteral("Yes"));
-    add.mx_keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
+    view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
     EXPECT_TRUE(view->point3DActorArray().isEmpty());
     EXPECT_EQ(fakes.log.count("removeAllICP3DPoints"), 1);
 }
@@ -732,7 +734,6 @@ TEST_F(Workspace, PluginToolsRegisterThemselves) {
 // The models name the slot each matching pair moves; the teeth own the mini toolbar's tooth window
 // button.
 TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
-    SRViewMXAdd add(view);
     const struct {
         long pair;
         bool workingModel;  // slot 0 filled (slots 1 to 3 always are)
@@ -743,7 +744,7 @@ TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
         for (int slot = c.workingModel ? 0 : 1; slot <= 3; ++slot) fakes.models.fill(slot);
         fakes.models.icp = c.pair;
         EXPECT_EQ(view3d::ModelSlots::movedByMatching(view), c.slot) << c.pair << " " << c.workingModel;
-        EXPECT_EQ(add.importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
+        EXPECT_EQ(view3d::Queries(view).importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
     }
 
     ButtonMatrix matrix;
@@ -780,7 +781,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         {models::Alerts::restoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},
         {models::Alerts::selectIsMaxillary, "Working Model Orientation Undefined", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
         {models::Alerts::selectIsMaxillaryForImport, "Model Orientation", "Please select the Working Model orientation. You can change this setting in Working Model > Mode Orientation.", {"Maxillary", "Mandibular"}, 1000},
-        {[&add] { return add.alertDeleteAll3DPoints(); }, "Delete All 3D Points", "This will delete all 3D Points. Continue?", {"Yes", "No"}, 1000},
+        {[&add] { return view3d::Alerts::alertDeleteAll3DPoints(); }, "Delete All 3D Points", "This will delete all 3D Points. Continue?", {"Yes", "No"}, 1000},
         {guide::Alerts::drillGuideWithoutNode, "No Drill Guide 3D Point",
          "There is no 3D Points to build a Tooth / Mucosa Supported Drill Guide. If your Working Model is a Duplicate of a Denture, press "
          "Continue to force the Build of a Mucosa Supported Drill Guide based upon this Duplicate.\n\nIn this Mode, remember to adjust "
@@ -801,7 +802,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
     // (The models ask it through the shared alerts.)
     const auto undercutsModelDeletion = [this] { return view3d::SharedAlerts::ask(QStringLiteral("undercutsModelDeletion"), view); };
     EXPECT_TRUE(undercutsModelDeletion());
-    add.getActors()->actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), vtkSmartPointer<vtkActor>::New());
+    add.state().actors.get()->actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), vtkSmartPointer<vtkActor>::New());
     EXPECT_TRUE(guide::Alerts::undercutsModelDeletion(view));
     fakes.guides.hq = true;
     mxtest::expectAlert()
@@ -824,20 +825,20 @@ TEST_F(Workspace, MessagesShowTheirTexts) {
         {teeth::Alerts::errorNoToothInBitmapMode, "Error", "An error occured. Ther is no 3D object to display."},
         {teeth::Alerts::errorNoToothInComputationalGeometryMode, "Error", "There is no object 3D to display. Slightly move some tooth or change their shape can solve this issue."},
         {teeth::Alerts::toothShell, "Invalid 3D Tooth Shape", "Some of the 3D teeth have a 'Wax-up shell' shape. Please convert the tooth shape to 'Crown' or 'Pontic' shape."},
-        {[&add] { add.alertErrorTooBigDataVolume(); }, "Data Volume Error", "An error occured. One of the 3D Object used for this operation is too big."},
+        {[&add] { view3d::Alerts::alertErrorTooBigDataVolume(); }, "Data Volume Error", "An error occured. One of the 3D Object used for this operation is too big."},
         {teeth::Alerts::need3DTooth, "No 3D Tooth", "This operation requires at least one 3D Tooth."},
         {models::Alerts::orientationMaxillaryWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Maxillary."},
         {models::Alerts::orientationMandibularWithImplants, "Model Orientation", "Considering the orientation of the Implants, the orientation of the Model is automatically set to Mandibular."},
-        {[&add] { add.alertNeedOnePoint(); }, "Unspecified Patient Surface", "This operation requires at least one 3D Point on the Patient Surface."},
-        {[&add] { add.alertActorModeDisabledICP(); }, "Actor Mode Disabled", "Object Moving is disabled in Model Matching Mode."},
+        {[&add] { view3d::Alerts::alertNeedOnePoint(); }, "Unspecified Patient Surface", "This operation requires at least one 3D Point on the Patient Surface."},
+        {[&add] { view3d::Alerts::alertActorModeDisabledICP(); }, "Actor Mode Disabled", "Object Moving is disabled in Model Matching Mode."},
         {guide::Alerts::lowResolution, "Too Low Resolution", "Drill Guide Resolution is too low for the current Drill Guide Type. Please set a higher resolution or build a smaller Drill Guide."},
         {guide::Alerts::waxUpIsTargetForDrillGuide, "Working Model Not Found", "The Tooth-supported Drill Guide will be built on the Wax-up Model."},
         {models::Alerts::modelImported, "Model Successfully Imported", "Your model has been imported successfully. Move it with one of the matching tools or by holding down the A key while dragging it with the appropriate 3D tool."},
         {[] { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }, "Model Not Found", "This feature requires a Wax-up Model or a Working Model. Please import a STL File of a Model."},
         {guide::Alerts::noImplant, "Implant Not Found", "Drill Guide feature requires at least one implant!"},
-        {[&add] { add.alertNoIso0(); }, "First Surface Not Found", "Please set a First Surface to continue."},
-        {[&add] { add.alertNoIso1(); }, "Second Surface Not Found", "Please set a Second Surface to continue."},
-        {[&add] { add.alertNoIso(); }, "3D Surface Not Found", "Please set a 3D Surface to continue."},
+        {[&add] { view3d::Alerts::alertNoIso0(); }, "First Surface Not Found", "Please set a First Surface to continue."},
+        {[&add] { view3d::Alerts::alertNoIso1(); }, "Second Surface Not Found", "Please set a Second Surface to continue."},
+        {[&add] { view3d::Alerts::alertNoIso(); }, "3D Surface Not Found", "Please set a 3D Surface to continue."},
         {models::Alerts::modelVolumeTooBig, "Not Enough Memory", "The Model Size is out of range."},
         {guide::Alerts::drillGuideVolumeTooBig, "Not Enough Memory", "Please design a smaller Drill Guide."},
     };
@@ -898,15 +899,14 @@ TEST_F(Workspace, MessagesFromAWorkerComeOnTheMainQueue) {
 
 TEST_F(Workspace, BuildNoticesAreLogged) {
     platform::LogCapture log;
-    SRViewMXAdd::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
+    view3d::Alerts::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
     EXPECT_TRUE(log.contains("Maxillon : Notice : Drill Guide Build Succeeded"));
-    EXPECT_TRUE(SRViewMXAdd::userNotificationCenterShouldPresentNotification());
+    EXPECT_TRUE(view3d::Alerts::userNotificationCenterShouldPresentNotification());
 }
 
 // ---- Helpers --------------------------------------------------------------------------------------------
 
 TEST_F(Workspace, CameraHelpersKeepTheDistance) {
-    SRViewMXAdd add(view);
     vtkCamera* camera = view->aCamera();
     camera->Dolly(0.7);
     camera->Azimuth(40);
@@ -928,13 +928,12 @@ TEST_F(Workspace, CameraHelpersKeepTheDistance) {
 // Every host yaw turns the camera, -90 degrees too; only the host's own turns during the window's
 // set-up are left out.
 TEST_F(Workspace, YawTurnsByEveryAngle) {
-    SRViewMXAdd add(view);
     vtkCamera* camera = view->aCamera();
     for (float angle : {-90.0f, -89.9f, 90.0f, -180.0f}) {
         view->coView(nullptr);
         double before[3], after[3];
         camera->GetDirectionOfProjection(before);
-        add.mx_yaw(angle);
+        view3d::Camera(view).yaw(angle);
         camera->GetDirectionOfProjection(after);
         const double turned = std::acos(std::clamp(before[0] * after[0] + before[1] * after[1] + before[2] * after[2], -1.0, 1.0)) * 180.0 / M_PI;
         EXPECT_NEAR(turned, std::fabs(angle), 1e-6) << angle;
@@ -944,14 +943,13 @@ TEST_F(Workspace, YawTurnsByEveryAngle) {
     camera->GetDirectionOfProjection(before);
     {
         view3d::Camera::SuppressHostYaw suppress(view);
-        add.mx_yaw(-90.0f);
+        view3d::Camera(view).yaw(-90.0f);
     }
     camera->GetDirectionOfProjection(after);
     for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]);
 }
 
 TEST_F(Workspace, BoundsHelpers) {
-    SRViewMXAdd add(view);
     const double patient[6] = {0, 50, 0, 50, 10, 60};
     const double guide[6] = {10, 20, 10, 20, 40, 80};
     double r[6];
@@ -981,7 +979,6 @@ TEST_F(Workspace, BoundsHelpers) {
 }
 
 TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
-    SRViewMXAdd add(view);
     platform::LogCapture log;
     SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
     EXPECT_TRUE(log.contains("Maxillon : ***  translateXImportedActor: actor is nil"));
@@ -1113,7 +1110,7 @@ TEST_F(Workspace, SurfaceLevelAlertsNameTheSurfaceTheyChecked) {
     SRViewMXAdd add(view);
     add.mx_configure();
     fakes.models.fill(0);
-    add.getActors()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+    add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
     controller->setFirstSurface(800.0f);
     mxtest::expectAlert()
         .message(QStringLiteral("First Surface Pixel Value Warning"))

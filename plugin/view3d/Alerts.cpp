@@ -1,5 +1,7 @@
-// SRViewMXAdd: the questions and messages of the 3D view and the notices at the end of long builds
+// view3d::Alerts: the questions and messages of the 3D view and the notices at the end of long builds
 // (the features' own are in their folders: guide::Alerts, models::Alerts, teeth::Alerts).
+#include "plugin/view3d/Alerts.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -9,19 +11,14 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
-#include "plugin/view3d/MXSRViewActors.h"
-#include "plugin/view3d/MXSRViewPlanState.h"
-#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 
-namespace mx {
-
-using namespace view3d;
+namespace mx::view3d {
 
 // ---- Questions ---------------------------------------------------------------------------------------
 
-bool SRViewMXAdd::askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
-                              int yesResponse) {
+bool Alerts::askQuestion(const QString& title, const QString& message, const QString& first, const QString& second,
+                         int yesResponse) {
     platform::AlertSpec spec;
     spec.messageText = L(title);
     spec.informativeText = L(message);
@@ -36,7 +33,7 @@ const QString kNo = QStringLiteral("No");
 
 }  // namespace
 
-bool SRViewMXAdd::alertDeleteAll3DPoints() {
+bool Alerts::alertDeleteAll3DPoints() {
     // The title is not localised.
     platform::AlertSpec spec;
     spec.messageText = QStringLiteral("Delete All 3D Points");
@@ -47,33 +44,33 @@ bool SRViewMXAdd::alertDeleteAll3DPoints() {
 
 // ---- Messages ----------------------------------------------------------------------------------------
 
-void SRViewMXAdd::alertErrorTooBigDataVolume() {
+void Alerts::alertErrorTooBigDataVolume() {
     alertWithLocalizedTitle(QStringLiteral("Data Volume Error"),
                             QStringLiteral("An error occured. One of the 3D Object used for this operation is too big."));
 }
 
-void SRViewMXAdd::alertNeedOnePoint() {
+void Alerts::alertNeedOnePoint() {
     alertWithLocalizedTitle(QStringLiteral("Unspecified Patient Surface"),
                             QStringLiteral("This operation requires at least one 3D Point on the Patient Surface."));
 }
 
-void SRViewMXAdd::alertActorModeDisabledICP() {
+void Alerts::alertActorModeDisabledICP() {
     alertWithLocalizedTitle(QStringLiteral("Actor Mode Disabled"), QStringLiteral("Object Moving is disabled in Model Matching Mode."));
 }
 
-void SRViewMXAdd::alertNoIso0() {
+void Alerts::alertNoIso0() {
     alertWithLocalizedTitle(QStringLiteral("First Surface Not Found"), QStringLiteral("Please set a First Surface to continue."));
 }
 
-void SRViewMXAdd::alertNoIso1() {
+void Alerts::alertNoIso1() {
     alertWithLocalizedTitle(QStringLiteral("Second Surface Not Found"), QStringLiteral("Please set a Second Surface to continue."));
 }
 
-void SRViewMXAdd::alertNoIso() {
+void Alerts::alertNoIso() {
     alertWithLocalizedTitle(QStringLiteral("3D Surface Not Found"), QStringLiteral("Please set a 3D Surface to continue."));
 }
 
-void SRViewMXAdd::alertWithLocalizedTitle(const QString& title, const QString& message) {
+void Alerts::alertWithLocalizedTitle(const QString& title, const QString& message) {
     if (!platform::Dispatch::isMainThread()) {
         // The caller goes on; the message comes up on the main queue.
         const QString t = title, m = message;
@@ -87,7 +84,7 @@ void SRViewMXAdd::alertWithLocalizedTitle(const QString& title, const QString& m
     platform::Alert::runModal(spec);
 }
 
-void SRViewMXAdd::postUserNotification(const QString& text) {
+void Alerts::postUserNotification(const QString& text) {
     const QString message = L(text);
     platform::log(QStringLiteral("Notice : %1").arg(message));
     // The system tray shows it where there is one (asked and shown on the main thread).
@@ -104,4 +101,4 @@ void SRViewMXAdd::postUserNotification(const QString& text) {
         platform::Dispatch::mainAsync(show);
 }
 
-}  // namespace mx
+}  // namespace mx::view3d

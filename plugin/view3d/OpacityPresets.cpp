@@ -1,113 +1,36 @@
-// SRViewMXAdd: the opacity of the 3D view's own display groups (surfaces, implants, tubes, lines,
-// nerves, arch curve) and their rows of the preset table (view3d::Opacity), the presets' numbers,
-// the saved copy a temporary tool restores, the model toggles and the display panel. The features
-// register their groups and rows from their own folders.
-#include <QApplication>
-#include <QWidget>
+// view3d::OpacityPresets: the 3D view's own display groups and their rows of the preset table, the
+// presets, the saved copy and the view's preset number.
+#include "plugin/view3d/OpacityPresets.h"
 
-#include <vtkActor.h>
-#include <vtkProperty.h>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
+#include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSROpacity.h"
-#include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
-#include "plugin/view3d/SRViewMXAdd.h"
-#include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/view3d/PlanOpacity.h"
+#include "plugin/view3d/Queries.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 
-namespace mx {
+namespace mx::view3d {
 
-using namespace view3d;
+OpacityPresets::OpacityPresets(SRView* view) : view_(view) {}
 
-namespace {
-
-// Window level of the 3D workspace's floating panels.
-constexpr int kPanelWindowLevel = 25;
-
-
-void setOpacityOf(vtkActor* actor, double opacity) {
-    if (actor) actor->GetProperty()->SetOpacity(opacity);
-}
-
-void setOpacityOfAll(const MXActorDictionary& dictionary, double opacity) {
-    for (const MXActorPtr& actor : dictionary) setOpacityOf(actor, opacity);
-}
-
-}  // namespace
-
-// ---- Group setters -----------------------------------------------------------------------------------
-
-void SRViewMXAdd::setImplantActorsOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    Opacity::store(QStringLiteral("implants"), opacity);
-    if (s.actors) {
-        setOpacityOfAll(s.actors->implantActorDic, opacity);
-        // The selected implant's outline follows the implants while they are visible.
-        for (auto it = s.actors->implantOutlineActorsDic.cbegin(); it != s.actors->implantOutlineActorsDic.cend(); ++it)
-            setOpacityOf(it.value(), it.key() == s.selectedImplantKey && opacity > 0.0 ? 0.5 : 0.0);
-    }
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setImplantTubeActorsOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    Opacity::store(QStringLiteral("tubes"), opacity);
-    if (s.actors) {
-        setOpacityOfAll(s.actors->implantTubeActorDic, opacity);
-        setOpacityOfAll(s.actors->tcmuTubeActorDic, opacity);
-    }
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setImplantLineActorsOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    Opacity::store(QStringLiteral("lines"), opacity);
-    if (s.actors) setOpacityOfAll(s.actors->lineActorDic, opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setImplantDirectionLineActorsOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    Opacity::store(QStringLiteral("axisLines"), opacity);
-    if (s.actors) setOpacityOfAll(s.actors->directionLineActorDic, opacity);
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-void SRViewMXAdd::setNerveActorsOpacity(double opacity) {
-    MXSRViewPlanState& s = state();
-    Opacity::store(QStringLiteral("nerves"), opacity);
-    if (s.actors) {
-        setOpacityOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRLeftNerveActor)), opacity);
-        setOpacityOf(s.actors->actorDictionary.value(QString::fromLatin1(MXSRRightNerveActor)), opacity);
-    }
-    shouldUpdateDisplayWindowController();
-    view_->setNeedsDisplay(true);
-}
-
-// ---- Getters -----------------------------------------------------------------------------------------
-
-double SRViewMXAdd::getImplantLineActorsOpacity() const { return Opacity::stored(QStringLiteral("lines")); }
-
-double SRViewMXAdd::getImplantDirectionLineActorsOpacity() const { return Opacity::stored(QStringLiteral("axisLines")); }
-
-double SRViewMXAdd::getNerveActorsOpacity() const { return Opacity::stored(QStringLiteral("nerves")); }
+MXSRViewPlanState& OpacityPresets::state() const { return MXSRViewPlanState::forView(view_); }
 
 // ---- Presets -----------------------------------------------------------------------------------------
 
-void SRViewMXAdd::setOpacityPresetDefault() { Opacity::applyPreset(view_, 1); }
+void OpacityPresets::setOpacityPresetDefault() { Opacity::applyPreset(view_, 1); }
 
-void SRViewMXAdd::setOpacityPresetClippingPlane() { Opacity::applyPreset(view_, 9); }
+void OpacityPresets::setOpacityPresetClippingPlane() { Opacity::applyPreset(view_, 9); }
 
-void SRViewMXAdd::setOpacityPresetBoolean() { Opacity::applyPreset(view_, 11); }
+void OpacityPresets::setOpacityPresetBoolean() { Opacity::applyPreset(view_, 11); }
 
-void SRViewMXAdd::setOpacityPresetForICPMode(long icpMode) {
+void OpacityPresets::setOpacityPresetForICPMode(long icpMode) {
     if (icpMode == 0) {
         Opacity::applyPreset(view_, 7);
         return;
@@ -119,15 +42,15 @@ void SRViewMXAdd::setOpacityPresetForICPMode(long icpMode) {
     Opacity::applyPreset(view_, int(13 + icpMode));
 }
 
-void SRViewMXAdd::applyOpacityPresetWithTag(int tag) {
+void OpacityPresets::applyOpacityPresetWithTag(int tag) {
     if (tag >= 1 && tag <= 10) Opacity::applyPreset(view_, tag);
 }
 
 // ---- The saved copy ----------------------------------------------------------------------------------
 
-void SRViewMXAdd::saveCurrentActorsOpacity() { Opacity::saveCurrent(view_); }
+void OpacityPresets::saveCurrentActorsOpacity() { Opacity::saveCurrent(view_); }
 
-void SRViewMXAdd::loadPreviousActorsOpacity() { Opacity::restoreSaved(view_); }
+void OpacityPresets::loadPreviousActorsOpacity() { Opacity::restoreSaved(view_); }
 
 // ---- The 3D view's own groups and their rows of the presets -----------------------------------------
 
@@ -136,26 +59,27 @@ namespace {
 // A surface cell "c v": the clipped form gets v and the surface 0 when the surface is clipped,
 // else the surface gets v and the clipped form 0.
 void clippedOr(SRView* view, int surface, double value) {
-    SRViewMXAdd add(view);
-    const bool clipped = surface == 0 ? add.mx_isClippedIso0() : add.mx_isClippedIso1();
+    Queries queries(view);
+    SurfaceOpacity surfaces(view);
+    const bool clipped = surface == 0 ? queries.mx_isClippedIso0() : queries.mx_isClippedIso1();
     if (surface == 0) {
-        add.setISOSurfaceOpacity(clipped ? 0.0 : value);
-        add.setClippedISOSurfaceOpacity(clipped ? value : 0.0);
+        surfaces.setISOSurfaceOpacity(clipped ? 0.0 : value);
+        surfaces.setClippedISOSurfaceOpacity(clipped ? value : 0.0);
     } else {
-        add.setISO1SurfaceOpacity(clipped ? 0.0 : value);
-        add.setClippedISO1SurfaceOpacity(clipped ? value : 0.0);
+        surfaces.setISO1SurfaceOpacity(clipped ? 0.0 : value);
+        surfaces.setClippedISO1SurfaceOpacity(clipped ? value : 0.0);
     }
 }
 
 // A surface cell "v": the surface and its clipped form both get v.
 void surfaceAt(SRView* view, int surface, double value) {
-    SRViewMXAdd add(view);
+    SurfaceOpacity surfaces(view);
     if (surface == 0) {
-        add.setISOSurfaceOpacity(value);
-        add.setClippedISOSurfaceOpacity(value);
+        surfaces.setISOSurfaceOpacity(value);
+        surfaces.setClippedISOSurfaceOpacity(value);
     } else {
-        add.setISO1SurfaceOpacity(value);
-        add.setClippedISO1SurfaceOpacity(value);
+        surfaces.setISO1SurfaceOpacity(value);
+        surfaces.setClippedISO1SurfaceOpacity(value);
     }
 }
 
@@ -171,11 +95,11 @@ Compute both(int surface, double value) {
     return [surface, value](SRView* view) { surfaceAt(view, surface, value); };
 }
 Compute record(int preset) {
-    return [preset](SRView* view) { SRViewMXAdd(view).setTransparencyPreset(preset); };
+    return [preset](SRView* view) { OpacityPresets(view).setTransparencyPreset(preset); };
 }
 
-OpacityGroup surfaceGroup(const char* id, int row, const char* title, double initial, bool (SRViewMXAdd::*present)() const,
-                          void (SRViewMXAdd::*set)(double), double (SRViewMXAdd::*get)() const) {
+OpacityGroup surfaceGroup(const char* id, int row, const char* title, double initial, bool (Queries::*present)() const,
+                          void (SurfaceOpacity::*set)(double), double (SurfaceOpacity::*get)() const) {
     OpacityGroup g;
     g.id = QString::fromLatin1(id);
     g.panelRow = row;
@@ -183,59 +107,59 @@ OpacityGroup surfaceGroup(const char* id, int row, const char* title, double ini
     g.initial = initial;
     g.stored = false;
     g.saved = true;
-    g.present = [present](SRView* view) { return (SRViewMXAdd(view).*present)(); };
-    g.apply = [set](SRView* view, double value) { (SRViewMXAdd(view).*set)(value); };
-    g.read = [get](SRView* view, double) { return (SRViewMXAdd(view).*get)(); };
+    g.present = [present](SRView* view) { return (Queries(view).*present)(); };
+    g.apply = [set](SRView* view, double value) { (SurfaceOpacity(view).*set)(value); };
+    g.read = [get](SRView* view, double) { return (SurfaceOpacity(view).*get)(); };
     return g;
 }
 
 OpacityGroup planGroup(const char* id, int row, const char* title, double initial, bool saved,
-                       void (SRViewMXAdd::*set)(double)) {
+                       void (PlanOpacity::*set)(double)) {
     OpacityGroup g;
     g.id = QString::fromLatin1(id);
     g.panelRow = row;
     g.title = QString::fromLatin1(title);
     g.initial = initial;
     g.saved = saved;
-    g.apply = [set](SRView* view, double value) { (SRViewMXAdd(view).*set)(value); };
+    g.apply = [set](SRView* view, double value) { (PlanOpacity(view).*set)(value); };
     return g;
 }
 
 void registerGroups() {
     // The medium radio of the surfaces is the shared iso-surface medium (single precision).
     constexpr double kSurfaceMedium = double(0.2f);
-    OpacityGroup s0 = surfaceGroup("surface0", 0, "Surface #1 - Bone", 1.0, &SRViewMXAdd::mx_isIso0,
-                                   &SRViewMXAdd::setISOSurfaceOpacity, &SRViewMXAdd::getIso0SurfaceOpacity);
+    OpacityGroup s0 = surfaceGroup("surface0", 0, "Surface #1 - Bone", 1.0, &Queries::mx_isIso0,
+                                   &SurfaceOpacity::setISOSurfaceOpacity, &SurfaceOpacity::getIso0SurfaceOpacity);
     s0.choices = {0.0, kSurfaceMedium, 1.0};
     Opacity::addGroup(std::move(s0));
-    OpacityGroup s1 = surfaceGroup("surface1", 1, "Surface #2 - Tooth", 1.0, &SRViewMXAdd::mx_isIso1,
-                                   &SRViewMXAdd::setISO1SurfaceOpacity, &SRViewMXAdd::getIso1SurfaceOpacity);
+    OpacityGroup s1 = surfaceGroup("surface1", 1, "Surface #2 - Tooth", 1.0, &Queries::mx_isIso1,
+                                   &SurfaceOpacity::setISO1SurfaceOpacity, &SurfaceOpacity::getIso1SurfaceOpacity);
     s1.choices = {0.0, kSurfaceMedium, 1.0};
     Opacity::addGroup(std::move(s1));
-    Opacity::addGroup(surfaceGroup("clippedSurface0", 2, "Clipped Surface #1", 0.0, &SRViewMXAdd::mx_isClippedIso0,
-                                   &SRViewMXAdd::setClippedISOSurfaceOpacity, &SRViewMXAdd::getClippedIso0SurfaceOpacity));
-    Opacity::addGroup(surfaceGroup("clippedSurface1", 3, "Clipped Surface #2", 0.0, &SRViewMXAdd::mx_isClippedIso1,
-                                   &SRViewMXAdd::setClippedISO1SurfaceOpacity, &SRViewMXAdd::getClippedIso1SurfaceOpacity));
+    Opacity::addGroup(surfaceGroup("clippedSurface0", 2, "Clipped Surface #1", 0.0, &Queries::mx_isClippedIso0,
+                                   &SurfaceOpacity::setClippedISOSurfaceOpacity, &SurfaceOpacity::getClippedIso0SurfaceOpacity));
+    Opacity::addGroup(surfaceGroup("clippedSurface1", 3, "Clipped Surface #2", 0.0, &Queries::mx_isClippedIso1,
+                                   &SurfaceOpacity::setClippedISO1SurfaceOpacity, &SurfaceOpacity::getClippedIso1SurfaceOpacity));
 
-    const auto implantsShown = [](SRView* view) { return SRViewMXAdd(view).mx_isImplants(); };
-    OpacityGroup implants = planGroup("implants", 4, "Implants / Screws / Pins", 1.0, true, &SRViewMXAdd::setImplantActorsOpacity);
+    const auto implantsShown = [](SRView* view) { return Queries(view).mx_isImplants(); };
+    OpacityGroup implants = planGroup("implants", 4, "Implants / Screws / Pins", 1.0, true, &PlanOpacity::setImplantActorsOpacity);
     implants.present = implantsShown;
     Opacity::addGroup(std::move(implants));
-    OpacityGroup tubes = planGroup("tubes", 5, "Implant / Multi-unit Tubes", 0.7, true, &SRViewMXAdd::setImplantTubeActorsOpacity);
+    OpacityGroup tubes = planGroup("tubes", 5, "Implant / Multi-unit Tubes", 0.7, true, &PlanOpacity::setImplantTubeActorsOpacity);
     tubes.present = implantsShown;
     tubes.choices = {0.0, 0.35, 0.7};
     Opacity::addGroup(std::move(tubes));
-    OpacityGroup lines = planGroup("lines", 6, "Implant Lines", 1.0, true, &SRViewMXAdd::setImplantLineActorsOpacity);
+    OpacityGroup lines = planGroup("lines", 6, "Implant Lines", 1.0, true, &PlanOpacity::setImplantLineActorsOpacity);
     lines.present = implantsShown;
     Opacity::addGroup(std::move(lines));
     OpacityGroup axisLines = planGroup("axisLines", 7, "Implant Average Axis Lines", 1.0, true,
-                                       &SRViewMXAdd::setImplantDirectionLineActorsOpacity);
+                                       &PlanOpacity::setImplantDirectionLineActorsOpacity);
     axisLines.present = implantsShown;
     Opacity::addGroup(std::move(axisLines));
-    OpacityGroup nerves = planGroup("nerves", 14, "Nerves", 1.0, true, &SRViewMXAdd::setNerveActorsOpacity);
-    nerves.present = [](SRView* view) { return SRViewMXAdd(view).mx_isNerves(); };
+    OpacityGroup nerves = planGroup("nerves", 14, "Nerves", 1.0, true, &PlanOpacity::setNerveActorsOpacity);
+    nerves.present = [](SRView* view) { return Queries(view).mx_isNerves(); };
     Opacity::addGroup(std::move(nerves));
-    OpacityGroup curve = planGroup("curve", 19, "Panoramic Curve", 0.0, false, &SRViewMXAdd::setCurvedPathActorsOpacity);
+    OpacityGroup curve = planGroup("curve", 19, "Panoramic Curve", 0.0, false, &PlanOpacity::setCurvedPathActorsOpacity);
     Opacity::addGroup(std::move(curve));
 }
 
@@ -258,11 +182,11 @@ void registerRows() {
 
     // 1 default: the surfaces by what the scene shows.
     surfaces.push_back(cell(1, 1, [](SRView* view) {
-        SRViewMXAdd add(view);
-        if (add.mx_isIso1()) {
+        Queries queries(view);
+        if (queries.mx_isIso1()) {
             surfaceAt(view, 0, 0.0);
             clippedOr(view, 1, 1.0);
-        } else if (add.mx_isIso0()) {
+        } else if (queries.mx_isIso0()) {
             clippedOr(view, 0, 1.0);
         } else {
             clippedOr(view, 0, 1.0);
@@ -368,30 +292,13 @@ const bool registered = (registerGroups(), registerRows(), true);
 
 }  // namespace
 
-// ---- Toggles -----------------------------------------------------------------------------------------
+// ---- The preset number ------------------------------------------------------------------------------
 
-// The first and the second model slot.
-void SRViewMXAdd::toggleImportedActorOpacity() { toggleOpacityForActorAtIndex(0); }
-
-void SRViewMXAdd::toggleImportedActor2Opacity() { toggleOpacityForActorAtIndex(1); }
-
-void SRViewMXAdd::toggleOpacityForActorAtIndex(int slot) {
-    MXModelServices* m = models();
-    if (!m || !m->importedActorAtIndex(view_, slot)) return;
-    const double current = getOpacityForImportedActorAtIndex(slot);
-    setOpacity(current == 1.0 ? 0.5 : current == 0.5 ? 0.0 : 1.0, slot);
-    shouldUpdateDisplayWindowController();
+void OpacityPresets::setTransparencyPreset(int preset) {
+    state().transparencyPreset = preset;
+    if (MXSRDisplayWindowController* panel = DisplayPanel(view_).controller()) panel->configure();
 }
 
-// ---- The display panel -------------------------------------------------------------------------------
+int OpacityPresets::transparencyPreset() const { return state().transparencyPreset; }
 
-void SRViewMXAdd::showOpacityPanel() {
-    MXSRViewPlanState& s = state();
-    if (!s.displayWindowController) s.displayWindowController = std::make_unique<MXSRDisplayWindowController>(view_);
-    s.displayWindowController->showWindow(kPanelWindowLevel);
-    s.displayWindowController->configure();
-}
-
-MXSRDisplayWindowController* SRViewMXAdd::displayWindowController() const { return state().displayWindowController.get(); }
-
-}  // namespace mx
+}  // namespace mx::view3d

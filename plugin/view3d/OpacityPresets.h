@@ -1,0 +1,47 @@
+#pragma once
+// view3d::OpacityPresets: the 3D view's own display groups (the surfaces, the implants' groups, the
+// nerves, the arch curve) and their rows of the preset table, registered with view3d::Opacity when
+// the library loads; the presets the features and the display panel apply by name, the saved copy
+// a temporary tool restores when it ends, and the view's preset number (they were part of
+// SRViewMXAdd). The features register their groups and rows from their own folders. Made on the
+// spot on the view, OpacityPresets(view).setOpacityPresetDefault(); the preset number lives in the
+// view's MXSRViewPlanState.
+//
+// Main thread only.
+
+class SRView;
+
+namespace mx {
+struct MXSRViewPlanState;
+}
+
+namespace mx::view3d {
+
+class OpacityPresets {
+public:
+    explicit OpacityPresets(SRView* view);
+
+    // Presets of the table (view3d::Opacity::applyPreset): 1 the default, 9 the clipping plane,
+    // 11 the boolean operations.
+    void setOpacityPresetDefault();
+    void setOpacityPresetClippingPlane();
+    void setOpacityPresetBoolean();
+    // The matching preset of a pair: 0 the model on the surface (7), 1 to 3 presets 14 to 16 (they
+    // record 8); another pair is logged and taken as pair 1.
+    void setOpacityPresetForICPMode(long icpMode);
+    // Applies the preset of a display panel tag (1 to 10; any other tag does nothing).
+    void applyOpacityPresetWithTag(int tag);
+    // The copy of the opacities a temporary tool restores when it ends.
+    void saveCurrentActorsOpacity();
+    void loadPreviousActorsOpacity();
+    // The view's preset number (the setter configures the display panel when there is one).
+    void setTransparencyPreset(int preset);
+    int transparencyPreset() const;
+
+private:
+    MXSRViewPlanState& state() const;
+
+    SRView* view_;
+};
+
+}  // namespace mx::view3d
