@@ -1,7 +1,12 @@
 // The pictures of the workspace's views with the plan.
 #include "apps/demo/steps/Steps.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
 
 #include "apps/demo/steps/Demo.h"
 #include "apps/demo/steps/Pictures.h"
@@ -11,11 +16,34 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXModelOutlines.h"
 
 namespace mxdemo {
 
+namespace {
+
+// Waits until the background builds of the models' section outlines have ended (the missing ones
+// are started now), so that the transverse views show the outlines the user sees once the work is
+// done, whatever the machine's load. Ten minutes at most, a guard only: a busy machine may take
+// minutes. Says whether the outlines are complete.
+bool waitForModelOutlines() {
+    auto ready = std::make_shared<bool>(false);
+    mx::services::ModelOutlines::whenReady([ready] { *ready = true; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!*ready && clock.elapsed() < 600000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    settle();
+    if (!*ready) say(QStringLiteral("  the models' section outlines were not complete after ten minutes"));
+    return *ready;
+}
+
+}  // namespace
+
 bool workspacePictures(Demo& demo, const QDir& out) {
-    bool ok = true;
+    bool ok = waitForModelOutlines();
     for (int i = 0; i < demo.keys.size(); ++i) {
         mx::MXImplantFollowing(*demo.filter).moveTspToImplantAtTspKey(demo.keys[i]);
         demo.zoomTransverseViews();
