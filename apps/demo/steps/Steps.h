@@ -78,7 +78,7 @@ void savePlan(Demo& demo);
 
 // 6. Pictures into `out`: the transverse view at each implant, the panoramic view before and after
 // its canals and implants are drawn, the workspace, the 2D viewer on the drill volume and the 3D
-// planning view.
+// planning view; taken once the models' section outlines are built.
 bool workspacePictures(Demo& demo, const QDir& out);
 
 // The JPEG export of every section (and the panoramic view) into `folder`.
