@@ -9,7 +9,9 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideQueries.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -93,8 +95,8 @@ StepAnswer otherGuideType(SRView* view, long from, long to) {
 
 // 9. A running guide build stops.
 StepAnswer buildStops(SRView* view, long, long) {
-    MXGuideServices* g = guides();
-    if (g && g->isDrillGuideBackgroundOperation(view)) g->cancelDrillGuideOperation(view);
+    Build build(view);
+    if (build.isRunning()) build.cancel();
     return StepAnswer::Continue;
 }
 
@@ -232,8 +234,8 @@ void Modes::windowDidClose(SRView* view, bool forced) {
 }
 
 void Modes::forceCloseWindow(SRView* view) {
-    MXGuideServices* g = guides();
-    if (g && g->isDrillGuideWindowVisible(view)) g->forcedCloseDrillGuideWindow(view);
+    SettingsWindow window(view);
+    if (window.isVisible()) window.forcedClose();
 }
 
 void Modes::prepareSurfaceVolumeData(SRView* view, long type) {

@@ -47,7 +47,6 @@ public:
     void releaseDrillGuide(SRView* view) override { guideState(view).drillGuide.reset(); }
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isDrillGuideBackgroundOperation(SRView* view) const override { return guide::Build(view).isRunning(); }
-    void cancelDrillGuideOperation(SRView* view) override { guide::Build(view).cancel(); }
     void cancelBackgroundOperations(SRView* view) override { guide::Build(view).cancel(); }
     // The result is handed to the main thread and shown (or dropped) at once: a build under way
     // is dropped with it.

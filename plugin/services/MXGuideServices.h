@@ -58,9 +58,8 @@ public:
     virtual void generateDrillGuideForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
     // A built guide is shown.
     virtual bool isRenderedDrillGuide(SRView* view) const { (void)view; return false; }
-    // A guide build runs in the background; asks it to stop.
+    // A guide build runs in the background.
     virtual bool isDrillGuideBackgroundOperation(SRView* view) const { (void)view; return false; }
-    virtual void cancelDrillGuideOperation(SRView* view) { (void)view; }
     // Asks running undercut and guide builds to stop (the 3D window closes).
     virtual void cancelBackgroundOperations(SRView* view) { (void)view; }
     // The built guide mesh held for display, dropped.
