@@ -12,6 +12,7 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -141,7 +142,7 @@ void enterToothSupported(SRView* view) {
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 4);
-    if (!g || g->booleanOperationOnUndercuts(view)) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
+    if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     view3d::Input(view).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
@@ -190,7 +191,7 @@ void enterBoneSupported(SRView* view) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
-    if (g) g->setBooleanOperationOnUndercuts(view, true);
+    UndercutsView(view).setBooleanOperationOnUndercuts(true);
     if (guide) guide->setType(MXDrillGuideTypeBoneSupported);
     if (g) g->showDrillGuideWindow(view);
     Actors::updateWindowController();
@@ -203,7 +204,7 @@ void enterBoneSupported(SRView* view) {
     view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 5);
-    if (!g || g->booleanOperationOnUndercuts(view)) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
+    if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeBoneSupported);
 }
 

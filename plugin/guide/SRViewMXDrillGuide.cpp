@@ -59,8 +59,6 @@ public:
     void selectDrillGuideNode(SRView* view) override { guide::Actors(view).selectNode(); }
     void unselectAllDrillGuideNodeOutlines(SRView* view) override { guide::Actors(view).unselectAllNodeOutlines(); }
     void unselectAllDrillSleeveOutlines(SRView* view) override { guide::Actors(view).unselectAllSleeveOutlines(); }
-    bool booleanOperationOnUndercuts(SRView* view) const override { return guide::UndercutsView(view).booleanOperationOnUndercuts(); }
-    void setBooleanOperationOnUndercuts(SRView* view, bool flag) override { guide::UndercutsView(view).setBooleanOperationOnUndercuts(flag); }
     bool undercutsPreviewModeHQ(SRView* view) const override { return guide::UndercutsView(view).undercutsPreviewHQ(); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
     void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }

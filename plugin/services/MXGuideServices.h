@@ -77,8 +77,6 @@ public:
     virtual void unselectAllDrillSleeveOutlines(SRView* view) { (void)view; }
 
     // ---- Undercuts ----
-    virtual bool booleanOperationOnUndercuts(SRView* view) const { (void)view; return true; }
-    virtual void setBooleanOperationOnUndercuts(SRView* view, bool flag) { (void)view; (void)flag; }
     virtual bool undercutsPreviewModeHQ(SRView* view) const { (void)view; return false; }
     virtual void removeNoUndercutsActor(SRView* view) { (void)view; }
     virtual void removeInsertionGridActor(SRView* view) { (void)view; }

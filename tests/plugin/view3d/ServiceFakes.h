@@ -131,7 +131,6 @@ public:
     void cancelBackgroundOperations(SRView*) override { log_.add("cancelBackgroundOperations"); }
     void releaseDrillGuidePolyData(SRView*) override { log_.add("releaseDrillGuidePolyData"); }
     bool undercutsPreviewModeHQ(SRView*) const override { return hq; }
-    void setBooleanOperationOnUndercuts(SRView*, bool) override { log_.add("setBooleanOperationOnUndercuts"); }
     void removeNoUndercutsActor(SRView*) override { log_.add("removeNoUndercutsActor"); }
     void removeInsertionGridActor(SRView*) override { log_.add("removeInsertionGridActor"); }
     long surfaceVolumeDataType(SRView*) const override { return volumeType; }
