@@ -14,6 +14,7 @@
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -118,7 +119,7 @@ void enterToothSupported(SRView* view) {
     MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
     MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
+    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
     if (!Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
         noModel();
         add.mx_setMode(MXSRModeNone);
@@ -155,7 +156,7 @@ void enterBoneSupported(SRView* view) {
     MXGuideViewState& s = state.feature<MXGuideViewState>();
     MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
+    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
     if (!view->iso(0)) {
         view3d::Alerts::alertNoIso0();
         add.mx_setMode(MXSRModeNone);
@@ -246,7 +247,8 @@ void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
     const long existing = g->surfaceVolumeDataType(view);
     if (existing != 0 && existing != type) g->deleteSurfacesVolumeData(view);
     if (g->surfaceVolumeDataType(view) != 0) return;
-    if (g->surfaceVolumeComputationType(view) == other) g->deleteSurfacesVolumeData(view);
+    const auto& volume = MXSRViewPlanState::forView(view).feature<MXGuideViewState>().surfaceVolume;
+    if ((volume ? volume->computingType() : 0) == other) g->deleteSurfacesVolumeData(view);
     if (type == MXDrillGuideTypeToothSupported) g->computeSurfacesVolumeData(view);
 }
 

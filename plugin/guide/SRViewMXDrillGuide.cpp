@@ -73,17 +73,12 @@ public:
         const auto& volume = guideState(view).surfaceVolume;
         return volume ? volume->readyType() : 0;
     }
-    long surfaceVolumeComputationType(SRView* view) const override {
-        const auto& volume = guideState(view).surfaceVolume;
-        return volume ? volume->computingType() : 0;
-    }
     void loadMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).loadMXGlassBall(); }
     void closeAndReleaseMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
     void showDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).show(); }
     bool hasDrillGuideWindow(SRView* view) const override { return guide::SettingsWindow(view).exists(); }
     bool isDrillGuideWindowVisible(SRView* view) const override { return guide::SettingsWindow(view).isVisible(); }
-    long drillGuideWindowType(SRView* view) const override { return guide::SettingsWindow(view).type(); }
     void forcedCloseDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).forcedClose(); }
     void closeDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).close(); }
     void startMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).startMXGlassBall(); }

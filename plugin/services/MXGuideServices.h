@@ -86,8 +86,6 @@ public:
     // ---- Surface volume ----
     // The guide type the surface volume was computed for (0: none exists).
     virtual long surfaceVolumeDataType(SRView* view) const { (void)view; return 0; }
-    // The guide type of a running surface-volume computation (0: none runs).
-    virtual long surfaceVolumeComputationType(SRView* view) const { (void)view; return 0; }
     virtual void computeSurfacesVolumeData(SRView* view) { (void)view; }
     virtual void deleteSurfacesVolumeData(SRView* view) { (void)view; }
 
@@ -96,8 +94,6 @@ public:
     virtual void showDrillGuideWindow(SRView* view) { (void)view; }
     virtual bool hasDrillGuideWindow(SRView* view) const { (void)view; return false; }
     virtual bool isDrillGuideWindowVisible(SRView* view) const { (void)view; return false; }
-    // The guide type its radio buttons show (0 when no window exists).
-    virtual long drillGuideWindowType(SRView* view) const { (void)view; return 0; }
     // Closes it and reports a forced close to the view.
     virtual void forcedCloseDrillGuideWindow(SRView* view) { (void)view; }
     // Closes and releases it (the 3D window closes).
