@@ -9,8 +9,12 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideQueries.h"
+#include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -93,8 +97,8 @@ StepAnswer otherGuideType(SRView* view, long from, long to) {
 
 // 9. A running guide build stops.
 StepAnswer buildStops(SRView* view, long, long) {
-    MXGuideServices* g = guides();
-    if (g && g->isDrillGuideBackgroundOperation(view)) g->cancelDrillGuideOperation(view);
+    Build build(view);
+    if (build.isRunning()) build.cancel();
     return StepAnswer::Continue;
 }
 
@@ -115,7 +119,7 @@ void enterToothSupported(SRView* view) {
     MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
     MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
+    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
     if (!Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
         noModel();
         add.mx_setMode(MXSRModeNone);
@@ -139,7 +143,7 @@ void enterToothSupported(SRView* view) {
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 4);
-    if (!g || g->booleanOperationOnUndercuts(view)) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
+    if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     view3d::Input(view).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
@@ -152,7 +156,7 @@ void enterBoneSupported(SRView* view) {
     MXGuideViewState& s = state.feature<MXGuideViewState>();
     MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && g->drillGuideWindowType(view) == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
+    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
     if (!view->iso(0)) {
         view3d::Alerts::alertNoIso0();
         add.mx_setMode(MXSRModeNone);
@@ -188,7 +192,7 @@ void enterBoneSupported(SRView* view) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
-    if (g) g->setBooleanOperationOnUndercuts(view, true);
+    UndercutsView(view).setBooleanOperationOnUndercuts(true);
     if (guide) guide->setType(MXDrillGuideTypeBoneSupported);
     if (g) g->showDrillGuideWindow(view);
     Actors::updateWindowController();
@@ -201,7 +205,7 @@ void enterBoneSupported(SRView* view) {
     view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, 5);
-    if (!g || g->booleanOperationOnUndercuts(view)) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
+    if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeBoneSupported);
 }
 
@@ -232,8 +236,8 @@ void Modes::windowDidClose(SRView* view, bool forced) {
 }
 
 void Modes::forceCloseWindow(SRView* view) {
-    MXGuideServices* g = guides();
-    if (g && g->isDrillGuideWindowVisible(view)) g->forcedCloseDrillGuideWindow(view);
+    SettingsWindow window(view);
+    if (window.isVisible()) window.forcedClose();
 }
 
 void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
@@ -243,7 +247,8 @@ void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
     const long existing = g->surfaceVolumeDataType(view);
     if (existing != 0 && existing != type) g->deleteSurfacesVolumeData(view);
     if (g->surfaceVolumeDataType(view) != 0) return;
-    if (g->surfaceVolumeComputationType(view) == other) g->deleteSurfacesVolumeData(view);
+    const auto& volume = MXSRViewPlanState::forView(view).feature<MXGuideViewState>().surfaceVolume;
+    if ((volume ? volume->computingType() : 0) == other) g->deleteSurfacesVolumeData(view);
     if (type == MXDrillGuideTypeToothSupported) g->computeSurfacesVolumeData(view);
 }
 

@@ -8,6 +8,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideNodePicking.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideQueries.h"
@@ -170,9 +171,8 @@ void registerRows() {
         // The saved copy: a built guide comes back at 1, else the preview's saved value.
         {view3d::Opacity::kSavedCopy, 9,
          [](SRView* view) {
-             MXGuideServices* g = MXGuideServices::shared();
              view3d::Opacity::set(view, QStringLiteral("guide"),
-                                  g && g->isRenderedDrillGuide(view) ? 1.0 : view3d::Opacity::saved(QStringLiteral("guidePreview")));
+                                  SRViewMXDrillGuide(view).isRenderedDrillGuide() ? 1.0 : view3d::Opacity::saved(QStringLiteral("guidePreview")));
          }},
     };
     view3d::Opacity::setRow(QStringLiteral("guide"), std::move(guide));

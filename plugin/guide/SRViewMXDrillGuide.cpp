@@ -47,7 +47,6 @@ public:
     void releaseDrillGuide(SRView* view) override { guideState(view).drillGuide.reset(); }
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isDrillGuideBackgroundOperation(SRView* view) const override { return guide::Build(view).isRunning(); }
-    void cancelDrillGuideOperation(SRView* view) override { guide::Build(view).cancel(); }
     void cancelBackgroundOperations(SRView* view) override { guide::Build(view).cancel(); }
     // The result is handed to the main thread and shown (or dropped) at once: a build under way
     // is dropped with it.
@@ -60,8 +59,6 @@ public:
     void selectDrillGuideNode(SRView* view) override { guide::Actors(view).selectNode(); }
     void unselectAllDrillGuideNodeOutlines(SRView* view) override { guide::Actors(view).unselectAllNodeOutlines(); }
     void unselectAllDrillSleeveOutlines(SRView* view) override { guide::Actors(view).unselectAllSleeveOutlines(); }
-    bool booleanOperationOnUndercuts(SRView* view) const override { return guide::UndercutsView(view).booleanOperationOnUndercuts(); }
-    void setBooleanOperationOnUndercuts(SRView* view, bool flag) override { guide::UndercutsView(view).setBooleanOperationOnUndercuts(flag); }
     bool undercutsPreviewModeHQ(SRView* view) const override { return guide::UndercutsView(view).undercutsPreviewHQ(); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
     void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }
@@ -76,17 +73,12 @@ public:
         const auto& volume = guideState(view).surfaceVolume;
         return volume ? volume->readyType() : 0;
     }
-    long surfaceVolumeComputationType(SRView* view) const override {
-        const auto& volume = guideState(view).surfaceVolume;
-        return volume ? volume->computingType() : 0;
-    }
     void loadMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).loadMXGlassBall(); }
     void closeAndReleaseMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
     void showDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).show(); }
     bool hasDrillGuideWindow(SRView* view) const override { return guide::SettingsWindow(view).exists(); }
     bool isDrillGuideWindowVisible(SRView* view) const override { return guide::SettingsWindow(view).isVisible(); }
-    long drillGuideWindowType(SRView* view) const override { return guide::SettingsWindow(view).type(); }
     void forcedCloseDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).forcedClose(); }
     void closeDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).close(); }
     void startMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).startMXGlassBall(); }

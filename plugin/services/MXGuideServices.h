@@ -58,9 +58,8 @@ public:
     virtual void generateDrillGuideForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
     // A built guide is shown.
     virtual bool isRenderedDrillGuide(SRView* view) const { (void)view; return false; }
-    // A guide build runs in the background; asks it to stop.
+    // A guide build runs in the background.
     virtual bool isDrillGuideBackgroundOperation(SRView* view) const { (void)view; return false; }
-    virtual void cancelDrillGuideOperation(SRView* view) { (void)view; }
     // Asks running undercut and guide builds to stop (the 3D window closes).
     virtual void cancelBackgroundOperations(SRView* view) { (void)view; }
     // The built guide mesh held for display, dropped.
@@ -78,8 +77,6 @@ public:
     virtual void unselectAllDrillSleeveOutlines(SRView* view) { (void)view; }
 
     // ---- Undercuts ----
-    virtual bool booleanOperationOnUndercuts(SRView* view) const { (void)view; return true; }
-    virtual void setBooleanOperationOnUndercuts(SRView* view, bool flag) { (void)view; (void)flag; }
     virtual bool undercutsPreviewModeHQ(SRView* view) const { (void)view; return false; }
     virtual void removeNoUndercutsActor(SRView* view) { (void)view; }
     virtual void removeInsertionGridActor(SRView* view) { (void)view; }
@@ -89,8 +86,6 @@ public:
     // ---- Surface volume ----
     // The guide type the surface volume was computed for (0: none exists).
     virtual long surfaceVolumeDataType(SRView* view) const { (void)view; return 0; }
-    // The guide type of a running surface-volume computation (0: none runs).
-    virtual long surfaceVolumeComputationType(SRView* view) const { (void)view; return 0; }
     virtual void computeSurfacesVolumeData(SRView* view) { (void)view; }
     virtual void deleteSurfacesVolumeData(SRView* view) { (void)view; }
 
@@ -99,8 +94,6 @@ public:
     virtual void showDrillGuideWindow(SRView* view) { (void)view; }
     virtual bool hasDrillGuideWindow(SRView* view) const { (void)view; return false; }
     virtual bool isDrillGuideWindowVisible(SRView* view) const { (void)view; return false; }
-    // The guide type its radio buttons show (0 when no window exists).
-    virtual long drillGuideWindowType(SRView* view) const { (void)view; return 0; }
     // Closes it and reports a forced close to the view.
     virtual void forcedCloseDrillGuideWindow(SRView* view) { (void)view; }
     // Closes and releases it (the 3D window closes).

@@ -534,7 +534,7 @@ TEST_F(GuideBuildView, TheSnapshotHoldsTheAnglesTheMarkersAndTheSurfaceOfTheGuid
     MXGuideViewState& g = state().feature<MXGuideViewState>();
     g.glassBallPositions = {QVariant::fromValue(platform::Point3D(1, 2, 9)), QVariant::fromValue(platform::Point3D(-3, 0, 10))};
     g.glassBallRadius = 1.5;
-    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, false);
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
 
     MXVolumeContext context;
     std::shared_ptr<guide::BuildSnapshot> snap = guide::Build(view).snapshot(context);
@@ -589,7 +589,7 @@ TEST_F(GuideBuildView, TheSnapshotHoldsTheAnglesTheMarkersAndTheSurfaceOfTheGuid
 // the tilted axis (the box's side shadowed beyond its wall), shown afterwards; with both angles 0
 // the model goes in as it is and nothing is shown.
 TEST_F(GuideBuildView, WithAnInsertionAngleThePatientSurfaceIsTheUndercutFreeModel) {
-    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, true);
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(true);
     const struct {
         double sagittal;
         bool undercutFree;

@@ -149,11 +149,11 @@ TEST_F(GuideUndercutsRun, TheModelIsComputedWithinTheBudgetAndShown) {
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(view3d::Queries(view).mx_isUndercutsModel());
     // Turning the removal off hides the model; on shows it again.
-    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, false);
-    EXPECT_FALSE(MXGuideServices::shared()->booleanOperationOnUndercuts(view));
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    EXPECT_FALSE(guide::UndercutsView(view).booleanOperationOnUndercuts());
     EXPECT_DOUBLE_EQ(model->GetProperty()->GetOpacity(), 0.0);
     EXPECT_FALSE(undercuts.infoOptions().removal);
-    MXGuideServices::shared()->setBooleanOperationOnUndercuts(view, true);
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(true);
     EXPECT_DOUBLE_EQ(model->GetProperty()->GetOpacity(), 1.0);
     // The services remove it.
     MXGuideServices::shared()->removeNoUndercutsActor(view);

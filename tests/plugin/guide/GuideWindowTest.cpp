@@ -34,6 +34,7 @@
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -782,11 +783,11 @@ TEST_F(GuideWindow, TheViewsWindowServices) {
     window.reset();
     MXGuideServices* g = MXGuideServices::shared();
     EXPECT_FALSE(g->hasDrillGuideWindow(view));
-    EXPECT_EQ(g->drillGuideWindowType(view), 0);
+    EXPECT_EQ(guide::SettingsWindow(view).type(), 0);
     g->showDrillGuideWindow(view);
     EXPECT_TRUE(g->hasDrillGuideWindow(view));
     EXPECT_TRUE(g->isDrillGuideWindowVisible(view));
-    EXPECT_EQ(g->drillGuideWindowType(view), MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(guide::SettingsWindow(view).type(), MXDrillGuideTypeToothSupported);
     // A forced close keeps the mode.
     g->forcedCloseDrillGuideWindow(view);
     EXPECT_FALSE(g->isDrillGuideWindowVisible(view));

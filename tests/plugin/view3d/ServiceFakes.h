@@ -112,9 +112,8 @@ class FakeGuides : public mx::MXGuideServices {
 public:
     explicit FakeGuides(CallLog& log) : log_(log) {}
     std::shared_ptr<mx::MXDrillGuide> guide;
-    long volumeType = 0, computingType = 0;
+    long volumeType = 0;
     bool windowExists = false;
-    long windowType = 0;
     bool hq = false;
 
     std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView*) const override { return guide; }
@@ -131,11 +130,9 @@ public:
     void cancelBackgroundOperations(SRView*) override { log_.add("cancelBackgroundOperations"); }
     void releaseDrillGuidePolyData(SRView*) override { log_.add("releaseDrillGuidePolyData"); }
     bool undercutsPreviewModeHQ(SRView*) const override { return hq; }
-    void setBooleanOperationOnUndercuts(SRView*, bool) override { log_.add("setBooleanOperationOnUndercuts"); }
     void removeNoUndercutsActor(SRView*) override { log_.add("removeNoUndercutsActor"); }
     void removeInsertionGridActor(SRView*) override { log_.add("removeInsertionGridActor"); }
     long surfaceVolumeDataType(SRView*) const override { return volumeType; }
-    long surfaceVolumeComputationType(SRView*) const override { return computingType; }
     void computeSurfacesVolumeData(SRView*) override { log_.add("_computeSurfacesVolumeData"); }
     void deleteSurfacesVolumeData(SRView*) override {
         log_.add("_deleteSurfacesVolumeData");
@@ -146,7 +143,6 @@ public:
         windowExists = true;
     }
     bool hasDrillGuideWindow(SRView*) const override { return windowExists; }
-    long drillGuideWindowType(SRView*) const override { return windowType; }
     void closeDrillGuideWindow(SRView*) override { log_.add("closeDrillGuideWindow"); }
     // The guide's actors are the guide's own (guide::Actors), on this double's guide.
     void deleteDrillGuideActors(SRView* view) override { mx::guide::Actors(view).deleteAll(); }

@@ -34,6 +34,7 @@
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXMatching.h"
@@ -295,9 +296,12 @@ TEST_F(Workspace, ModeStateMachine) {
         local->setSecondSurface(c.second);
         MXSRViewPlanState::forView(v).mode = c.from;
         fakes.log.calls.clear();
+        guide::UndercutsView(v).setBooleanOperationOnUndercuts(false);
         if (c.alert) mxtest::expectAlert().message(QString::fromLatin1(c.alert)).press(QString::fromLatin1(c.answer));
         add.mx_setMode(c.request);
         EXPECT_EQ(add.mx_getMode(), c.mode);
+        // The bone-supported guide works with undercut removal on; the other modes leave it as it was.
+        EXPECT_EQ(guide::UndercutsView(v).booleanOperationOnUndercuts(), c.mode == MXSRModeBoneSupportedDrillGuide);
         if (c.shown) {
             EXPECT_EQ(fakes.log.count(c.shown), 1) << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
         }
