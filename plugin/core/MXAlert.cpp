@@ -26,6 +26,14 @@ int runAlert(const QString& title, const QString& message, const QStringList& bu
 
 }  // namespace
 
+void MXAlert::infoMessage(const QString& text, float value, int integer) {
+    platform::AlertSpec spec;
+    spec.messageText = QStringLiteral("Info");
+    spec.informativeText = text + QString::asprintf(" float:%0.3f integer:%i", double(value), integer);
+    spec.buttons = QStringList{QStringLiteral("OK")};
+    platform::Alert::runModal(spec);
+}
+
 void MXAlert::alertWithLocalizedTitle(const QString& title, const QString& message) {
     runAlert(title, message, {QStringLiteral("OK")});
 }

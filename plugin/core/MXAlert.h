@@ -33,6 +33,10 @@ public:
     static qint64 alertWithLocalizedTitle(const QString& title, const QString& message,
                                            const QString& firstButtonTitle, const QString& secondButtonTitle);
 
+    // The plain information message "Info": the text, then " float:<value> integer:<integer>"
+    // (value with three decimals); one button "OK"; nothing localised, run where it is called.
+    static void infoMessage(const QString& text, float value, int integer);
+
     // --- Named alerts -------------------------------------------------------------------------
     // Before adding a blank study: true to go on.
     static bool alertAddBlankStudyIsContinue();

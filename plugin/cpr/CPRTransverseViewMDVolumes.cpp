@@ -1,6 +1,7 @@
 // Drill and hole volumes of the current implant, burned into the CT voxels of the run's series
 // (cpr::DrillVolumes builds, burns and reverts them): the context menu's actions gather the implant,
 // the section and the run's list, show the wait window and refresh the views.
+#include "plugin/core/MXAlert.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 
 #include <QStringList>
@@ -126,11 +127,7 @@ void CPRTransverseViewMD::refreshViews() {
 }
 
 void CPRTransverseViewMD::message(const QString& text, float value, int integer) {
-    platform::AlertSpec spec;
-    spec.messageText = QStringLiteral("Info");
-    spec.informativeText = text + QString::asprintf(" float:%0.3f integer:%i", double(value), integer);
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    platform::Alert::runModal(spec);
+    MXAlert::infoMessage(text, value, integer);
 }
 
 }  // namespace mx

@@ -10,12 +10,7 @@
 namespace mx::hub {
 
 void Alerts::message(const QString& text, float value, int integer) {
-    // The message is plain text; only the suffix is formatted.
-    platform::AlertSpec spec;
-    spec.messageText = QStringLiteral("Info");
-    spec.informativeText = text + QString::asprintf(" float:%0.3f integer:%i", double(value), integer);
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    platform::Alert::runModal(spec);
+    MXAlert::infoMessage(text, value, integer);
 }
 
 // ---- Alerts of the hub -------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "plugin/core/MXAlert.h"
 #include "plugin/implant/MXImplant.h"
 
 #include <algorithm>
@@ -72,11 +73,7 @@ void MXImplant::build(std::span<const float> widthScalars, std::span<const float
 }
 
 void MXImplant::message(const QString& text, float value, int integer) {
-    platform::AlertSpec spec;
-    spec.messageText = QStringLiteral("Info");
-    spec.informativeText = text + QString::asprintf(" float:%0.3f integer:%i", double(value), integer);
-    spec.buttons = QStringList{QStringLiteral("OK")};
-    platform::Alert::runModal(spec);
+    MXAlert::infoMessage(text, value, integer);
 }
 
 // ---- Geometry of axis regions (implant::Outline) --------------------------------------------------
