@@ -108,12 +108,15 @@ vtkSmartPointer<vtkPolyData> isoSurface(vtkAlgorithmOutput* input, float contour
 
 // Every mesh given here is an iso-surface (decimated or not), whose triangles the iso-surface
 // filter already orients consistently: the filter's reordering pass would reverse none of them,
-// and leaving it out saves a third of the filter's time on large surfaces.
-vtkSmartPointer<vtkPolyData> normals(vtkPolyData* mesh) {
+// and leaving it out saves a third of the filter's time on large surfaces. With `split`, a point
+// where the surface folds by more than 120 degrees is split into one point per side of the fold;
+// without, it keeps one normal, the mean of its triangles' as at every other point.
+vtkSmartPointer<vtkPolyData> normals(vtkPolyData* mesh, bool split = true) {
     vtkNew<vtkPolyDataNormals> filter;
     filter->SetInputData(mesh);
     filter->ComputePointNormalsOn();
     filter->ComputeCellNormalsOn();
+    filter->SetSplitting(split ? 1 : 0);
     filter->SetFeatureAngle(120.0);
     filter->FlipNormalsOff();
     filter->ConsistencyOff();
@@ -412,15 +415,20 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
         return polyDataDecimateClosedDrillGuide(surface);
     }
     // A large surface: its normals are computed on a thread of their own while its slabs are
-    // decimated. Decimation neither reads point data nor moves points, so when the normals split
-    // no edge (they keep every point) the decimated surface with the normals of its points is
-    // the decimation of the surface with normals; else that is decimated the usual way.
+    // decimated. Decimation neither reads point data nor moves points, so the decimated surface
+    // with the normals of its points is the decimation of the surface with normals. The normals
+    // split no point here: a split point would make the surface with normals another surface
+    // (cut open along the fold) and its decimation another decimation, done again after this one
+    // on the whole surface. Where nothing folds by more than the normals' feature angle, splitting
+    // changes nothing (same points, same normals); the coarse meshing's refined creases can fold
+    // that much at a few points, which then keep one normal each, and the decimated surface stays
+    // the closed surface it is before the normals.
     vtkSmartPointer<vtkPolyData> withNormals;
     std::thread normalsThread;
     {
         auto view = vtkSmartPointer<vtkPolyData>::New();
         view->ShallowCopy(surface);
-        normalsThread = std::thread([&withNormals, view] { withNormals = normals(view); });
+        normalsThread = std::thread([&withNormals, view] { withNormals = normals(view, false); });
     }
     struct Join {
         std::thread& thread;
@@ -435,7 +443,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     if (normalsThread.joinable()) normalsThread.join();
     if (cancelRequested()) return nullptr;
     if (decimated) return decimated;
-    return polyDataDecimateClosedDrillGuide(withNormals);
+    // No slab decimation (a reduction of 5 % or less, or a slab that failed): the surface with
+    // its normals, split as on the small surfaces' way, decimated the usual way.
+    withNormals = nullptr;
+    return polyDataDecimateClosedDrillGuide(normals(surface));
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* data, const double bounds[6],
