@@ -16,41 +16,23 @@
 // along the arch curve rounded to two decimals, formatted "%f", see ftspKeyWithFtsp).
 //
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
-#include <QDateTime>
-#include <QList>
-#include <QMap>
-#include <QPair>
-#include <QPointF>
-#include <QSet>
-#include <QSizeF>
-#include <QMenu>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
-#include "host/view2d/MyPoint.h"
-#include "platform/BoxedValues.h"
 #include "platform/Events.h"
-#include "platform/Hooks.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Observable.h"
-#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXFeedbackReporter.h"
-#include "plugin/hub/Menu.h"
-#include "plugin/hub/Updates.h"
 #include "plugin/hub/AppWindows.h"
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
 #include "plugin/hub/ImplantPanel.h"
+#include "plugin/hub/Menu.h"
 #include "plugin/hub/PlanArchive.h"
 #include "plugin/hub/Run.h"
 #include "plugin/hub/RunServices.h"
 #include "plugin/hub/Toolbar.h"
+#include "plugin/hub/Updates.h"
 #include "plugin/hub/View3DServices.h"
 #include "plugin/hub/View3DWindow.h"
 #include "plugin/hub/WorkspaceInput.h"

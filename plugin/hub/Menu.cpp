@@ -26,6 +26,7 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "platform/UndoManager.h"
 #include "plugin/core/MXAlert.h"

@@ -5,11 +5,11 @@
 // switching off of the undo manager around model changes and long builds. Owned by the principal
 // class, which forwards to it where the host or other subsystems call.
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 
 class QAction;
-class QMenu;
 
 namespace platform {
 struct Notification;

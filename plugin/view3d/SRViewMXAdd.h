@@ -19,17 +19,7 @@
 // Units: points and lengths in millimetres in the view's patient space, angles in degrees.
 //
 // Main thread only, except alertWithLocalizedTitle (any thread).
-#include <QList>
-#include <QMap>
-#include <QPointF>
 #include <QString>
-
-#include <optional>
-
-#include <vtkSmartPointer.h>
-
-#include "platform/Events.h"
-#include "plugin/view3d/MXSRViewActors.h"
 
 class SRView;
 

@@ -45,6 +45,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRTools.h"
+#include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"

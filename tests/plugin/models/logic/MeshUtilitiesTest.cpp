@@ -11,7 +11,7 @@
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
 
-#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/BoxMeshes.h"
 #include "TestSupport.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeContext.h"

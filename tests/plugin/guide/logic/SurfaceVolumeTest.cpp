@@ -21,7 +21,7 @@
 #include "platform/Log.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
-#include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/TestSupport.h"
 
 namespace surfacevolume_test {
@@ -35,7 +35,7 @@ using mx::guide::SurfaceVolume;
 vtkSmartPointer<vtkPolyData> box(double x0, double x1, double y0, double y1, double z0, double z1) {
     const double bounds[6] = {x0, x1, y0, y1, z0, z1};
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputData(mx::SRViewMXPolydata::polyDataFromBounds(bounds));
+    clean->SetInputData(mxtest::boundsMesh(bounds));
     clean->Update();
     vtkSmartPointer<vtkPolyData> out = clean->GetOutput();
     return out;

@@ -1,6 +1,5 @@
 // The implant logic apart from the windows: the selection's observers (each hears each
-// announcement once, in order; only the filter's own panel follows it), and the record edits of the
-// panel and the number sheet (one undo snapshot before the change of an undoable edit, none for the
+// announcement once, in order), and the record edits of the panel and the number sheet (one undo snapshot before the change of an undoable edit, none for the
 // others, the record changed, the key announced once; nothing at all for a key without a record).
 #include <gtest/gtest.h>
 
@@ -13,8 +12,6 @@
 
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/logic/Selection.h"
@@ -334,36 +331,6 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndTheSe
     EXPECT_EQ(records.value(kRegionsKey)->implantNumber(), before);
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_TRUE(snapshotKeys.isEmpty());
-}
-
-TEST(ImplantSelectionPanel, OnlyTheFiltersOwnPanelFollowsTheSelection) {
-    mx::MaxillonPluginFilter filter;
-    auto& records = filter.transverseViewDataDic();
-    records.insert(kImplantKey, logicRecord(0.25f, true));
-    records.insert(QStringLiteral("0.700000"), logicRecord(0.70f, true));
-    mx::MXImplantInfoWindowController standalone(&filter);
-
-    // Without a panel of the filter nothing follows: the filter keeps its key.
-    filter.setSelectedFtspKey(QStringLiteral("0.700000"));
-    Selection::shared().select(kImplantKey);
-    EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
-    EXPECT_EQ(filter.selectedFtspKey(), QStringLiteral("0.700000"));
-
-    filter.implantPanel().showImplantInformationPanel();
-    mx::MXImplantInfoWindowController* panel = filter.implantPanel().implantInfoWindowController();
-    ASSERT_NE(panel, nullptr);
-    Selection::shared().select(kImplantKey);
-    EXPECT_EQ(panel->selectedFtspKey(), kImplantKey);
-    EXPECT_EQ(filter.selectedFtspKey(), kImplantKey);
-    EXPECT_EQ(filter.indexOfSelectedImplant(), 0);
-    EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
-
-    // The records changed: the panel lists them again.
-    records.remove(QStringLiteral("0.700000"));
-    Selection::shared().recordsChanged();
-    EXPECT_EQ(panel->sortedKeys(), QStringList{kImplantKey});
-    EXPECT_TRUE(standalone.sortedKeys().isEmpty());
-    panel->close();
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "ArchTestCurves.h"
 #include "host/cpr/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/logic/ArchLayout.h"
+#include "tests/plugin/teeth/logic/ArchCurves.h"
 
 namespace archlayouttest {
 

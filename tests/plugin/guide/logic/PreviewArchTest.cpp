@@ -18,7 +18,7 @@
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
-#include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/plugin/BoxMeshes.h"
 
 namespace previewarch_test {
 
@@ -79,7 +79,7 @@ vtkSmartPointer<vtkPolyData> denseBox(const double b[6], double step) {
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> boxMesh(const double b[6]) { return mx::SRViewMXPolydata::polyDataFromBounds(b); }
+vtkSmartPointer<vtkPolyData> boxMesh(const double b[6]) { return mxtest::boundsMesh(b); }
 
 MXVolumeContext machine() {
     MXVolumeContext context;

@@ -11,7 +11,7 @@
 #include <vtkPolyData.h>
 
 #include "plugin/models/logic/MXModelSlots.h"
-#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/BoxMeshes.h"
 
 using mx::MXModelSlots;
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/BoxMeshes.h"
 #include "TestSupport.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/models/logic/MXModelBoolean.h"

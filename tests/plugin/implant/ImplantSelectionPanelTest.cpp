@@ -1,0 +1,60 @@
+// The implant panel of the filter follows the implant logic's selection: only the filter's own
+// panel follows it, a panel made apart from the filter does not; the panel lists the records again
+// when they change.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/logic/Selection.h"
+#include "plugin/plan/TransverseViewData.h"
+
+namespace implant_selection_panel_test {
+
+using mx::TransverseViewData;
+using mx::TransverseViewDataPtr;
+using mx::implant::Selection;
+
+const QString kImplantKey = QStringLiteral("0.250000");
+
+TransverseViewDataPtr logicRecord(float position, bool withImplant) {
+    auto record = std::make_shared<TransverseViewData>(nullptr, position);
+    if (withImplant) record->setParentROIRelativePoints({{0.0, -5.0}, {0.5, 8.0}});
+    return record;
+}
+
+TEST(ImplantSelectionPanel, OnlyTheFiltersOwnPanelFollowsTheSelection) {
+    mx::MaxillonPluginFilter filter;
+    auto& records = filter.transverseViewDataDic();
+    records.insert(kImplantKey, logicRecord(0.25f, true));
+    records.insert(QStringLiteral("0.700000"), logicRecord(0.70f, true));
+    mx::MXImplantInfoWindowController standalone(&filter);
+
+    // Without a panel of the filter nothing follows: the filter keeps its key.
+    filter.setSelectedFtspKey(QStringLiteral("0.700000"));
+    Selection::shared().select(kImplantKey);
+    EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
+    EXPECT_EQ(filter.selectedFtspKey(), QStringLiteral("0.700000"));
+
+    filter.implantPanel().showImplantInformationPanel();
+    mx::MXImplantInfoWindowController* panel = filter.implantPanel().implantInfoWindowController();
+    ASSERT_NE(panel, nullptr);
+    Selection::shared().select(kImplantKey);
+    EXPECT_EQ(panel->selectedFtspKey(), kImplantKey);
+    EXPECT_EQ(filter.selectedFtspKey(), kImplantKey);
+    EXPECT_EQ(filter.indexOfSelectedImplant(), 0);
+    EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
+
+    // The records changed: the panel lists them again.
+    records.remove(QStringLiteral("0.700000"));
+    Selection::shared().recordsChanged();
+    EXPECT_EQ(panel->sortedKeys(), QStringList{kImplantKey});
+    EXPECT_TRUE(standalone.sortedKeys().isEmpty());
+    panel->close();
+}
+
+}  // namespace implant_selection_panel_test
