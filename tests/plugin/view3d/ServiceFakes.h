@@ -13,6 +13,7 @@
 #include <vtkSmartPointer.h>
 
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/MXGuideViewState.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -111,20 +112,22 @@ private:
 class FakeGuides : public mx::MXGuideServices {
 public:
     explicit FakeGuides(CallLog& log) : log_(log) {}
-    std::shared_ptr<mx::MXDrillGuide> guide;
+    // The view's guide is the guide's own (kept on the view; the guide's code reads it there).
+    static std::shared_ptr<mx::MXDrillGuide>& guideOf(SRView* view) {
+        return mx::MXSRViewPlanState::forView(view).feature<mx::MXGuideViewState>().drillGuide;
+    }
     long volumeType = 0;
     bool windowExists = false;
     bool hq = false;
 
-    std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView*) const override { return guide; }
-    std::shared_ptr<mx::MXDrillGuide> createDrillGuide(SRView*) override {
+    std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView* view) const override { return guideOf(view); }
+    std::shared_ptr<mx::MXDrillGuide> createDrillGuide(SRView* view) override {
         log_.add("createDrillGuide");
-        guide = std::make_shared<mx::MXDrillGuide>();
-        return guide;
+        return guideOf(view) = std::make_shared<mx::MXDrillGuide>();
     }
-    void releaseDrillGuide(SRView*) override {
+    void releaseDrillGuide(SRView* view) override {
         log_.add("releaseDrillGuide");
-        guide.reset();
+        guideOf(view).reset();
     }
     void generateDrillGuideForPreview(SRView*, bool) override { log_.add("generateDrillGuideForPreview"); }
     void cancelBackgroundOperations(SRView*) override { log_.add("cancelBackgroundOperations"); }

@@ -89,6 +89,8 @@ protected:
     void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
 
     MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    // The guide of `v` (the fixture's view by default), kept on the view by the guide.
+    std::shared_ptr<MXDrillGuide>& drillGuide(SRView* v = nullptr) const { return mxtest::FakeGuides::guideOf(v ? v : view); }
     // The calls of the list that are in `names`, in order.
     QStringList callsAmong(const QStringList& names) const {
         QStringList kept;
@@ -180,7 +182,7 @@ TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
 TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     SRViewMXAdd add(view);
     add.mx_configure();
-    fakes.guides.guide = std::make_shared<MXDrillGuide>();
+    drillGuide() = std::make_shared<MXDrillGuide>();
     ASSERT_TRUE(teethState().teeth);
     addTeethPathPoint();
     teethState().exportSettings = std::make_unique<MXToothExportOperation>();
@@ -288,7 +290,7 @@ TEST_F(Workspace, ModeStateMachine) {
         if (c.models & Bite) fakes.models.fill(3);
         fakes.models.icp = c.icp;
         fakes.models.lastIcp = 4;
-        fakes.guides.guide.reset();
+        drillGuide(v).reset();
         if (c.implants) add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
         if (!c.iso0) v->deleteActor(0);
         if (!c.iso1) v->deleteActor(1);
@@ -306,10 +308,10 @@ TEST_F(Workspace, ModeStateMachine) {
             EXPECT_EQ(fakes.log.count(c.shown), 1) << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
         }
         if (c.mode == MXSRModeToothSupportedDrillGuide) {
-            EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeToothSupported);
+            EXPECT_EQ(drillGuide(v)->type(), MXDrillGuideTypeToothSupported);
         }
         if (c.mode == MXSRModeBoneSupportedDrillGuide) {
-            EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeBoneSupported);
+            EXPECT_EQ(drillGuide(v)->type(), MXDrillGuideTypeBoneSupported);
         }
         const QString answer = QString::fromLatin1(c.answer);
         if (answer == QLatin1String("Switch to Bone Surface Preset")) {
@@ -354,7 +356,7 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     // From a tooth-supported guide of two nodes to the bone-supported one: asked; "No" keeps mode 1.
     add.mx_setMode(MXSRModeToothSupportedDrillGuide);
     ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-    fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
     const auto answerDeletion = [](const char* button) {
         mxtest::expectAlert()
             .message(QStringLiteral("Drill Guide Found"))
@@ -365,14 +367,14 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     answerDeletion("No");
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-    EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeToothSupported);
     answerDeletion("Yes");
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
     // A guide of one node is reset to type 0 without a question.
-    fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
     add.mx_setMode(MXSRModeNone);
-    EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeUndefined);
+    EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeUndefined);
 }
 
 // Deleting the guide's actors drops the guide's surface volume only for a bone-supported guide
@@ -383,17 +385,17 @@ TEST_F(Workspace, DeletingTheGuidesActorsDropsTheSurfaceVolumeOfABoneSupportedGu
     add.mx_configure();
     for (const long type : {long(MXDrillGuideTypeBoneSupported), long(MXDrillGuideTypeToothSupported), long(MXDrillGuideTypeUndefined)}) {
         SCOPED_TRACE(type);
-        fakes.guides.guide = std::make_shared<MXDrillGuide>();
-        fakes.guides.guide->setType(type);
-        fakes.guides.guide->memoryUsage = 12.0;
-        fakes.guides.guide->buildDuration = 3.0;
+        drillGuide() = std::make_shared<MXDrillGuide>();
+        drillGuide()->setType(type);
+        drillGuide()->memoryUsage = 12.0;
+        drillGuide()->buildDuration = 3.0;
         fakes.guides.volumeType = 1;
         fakes.log.calls.clear();
         fakes.guides.deleteDrillGuideActors(view);
         EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), type == MXDrillGuideTypeBoneSupported ? 1 : 0);
-        EXPECT_EQ(fakes.guides.guide->memoryUsage, 0.0);
-        EXPECT_EQ(fakes.guides.guide->buildDuration, 0.0);
-        EXPECT_FALSE(fakes.guides.guide->isDeletingDrillActors);
+        EXPECT_EQ(drillGuide()->memoryUsage, 0.0);
+        EXPECT_EQ(drillGuide()->buildDuration, 0.0);
+        EXPECT_FALSE(drillGuide()->isDeletingDrillActors);
     }
 }
 
@@ -406,8 +408,8 @@ TEST_F(Workspace, ToothSupportedDesignAsksAPreviewOnlyInPreviewMode) {
     for (const qint64 renderMode : {1, 0}) {
         SCOPED_TRACE(renderMode);
         add.mx_setMode(MXSRModeNone);
-        fakes.guides.guide = std::make_shared<MXDrillGuide>();
-        fakes.guides.guide->renderMode = renderMode;
+        drillGuide() = std::make_shared<MXDrillGuide>();
+        drillGuide()->renderMode = renderMode;
         fakes.log.calls.clear();
         add.mx_setMode(MXSRModeToothSupportedDrillGuide);
         ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
