@@ -14,6 +14,7 @@
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -46,10 +47,7 @@ QString LK(const QString& key, const QString& english) { return MXLocalization::
 // The guide's node count (its picked node positions).
 qsizetype nodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? guide->point3DPositionArray.size() : 0; }
 
-std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
-    MXGuideServices* g = guides();
-    return g ? g->getDrillGuide(view) : nullptr;
-}
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(view).getDrillGuide(); }
 
 // The models' messages of a missing model (registered by plugin/models/ModelsViewHooks.cpp).
 void noModel() { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }
@@ -117,17 +115,16 @@ StepAnswer shortGuideReset(SRView* view, long, long) {
 void enterToothSupported(SRView* view) {
     SRViewMXAdd add(view);
     MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
-    MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
+    if (SettingsWindow(view).exists() && SettingsWindow(view).type() == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
     if (!Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
         noModel();
         add.mx_setMode(MXSRModeNone);
         return;
     }
     if (MXModelServices* m = models()) m->getIsMaxillary(view);
-    std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
-    if (!guide && g) guide = g->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
     if (guide && guide->type() == MXDrillGuideTypeBoneSupported && nodeCount(guide) > 1) {
         if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
@@ -135,10 +132,10 @@ void enterToothSupported(SRView* view) {
         }
         Actors(view).deleteAll();
     }
-    if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
+    if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide) UndercutsView(view).removeNoUndercutsActor();
     s.previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
     if (guide) guide->setType(MXDrillGuideTypeToothSupported);
-    if (g) g->showDrillGuideWindow(view);
+    SettingsWindow(view).show();
     Actors::updateWindowController();
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
@@ -147,16 +144,15 @@ void enterToothSupported(SRView* view) {
     view3d::Input(view).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
-    if (guide && guide->renderMode == 1 && g) g->generateDrillGuideForPreview(view, true);
+    if (guide && guide->renderMode == 1) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
 }
 
 void enterBoneSupported(SRView* view) {
     SRViewMXAdd add(view);
     MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
     MXGuideViewState& s = state.feature<MXGuideViewState>();
-    MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
+    if (SettingsWindow(view).exists() && SettingsWindow(view).type() == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
     if (!view->iso(0)) {
         view3d::Alerts::alertNoIso0();
         add.mx_setMode(MXSRModeNone);
@@ -167,8 +163,8 @@ void enterBoneSupported(SRView* view) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
-    std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
-    if (!guide && g) guide = g->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
     if (guide && guide->type() == MXDrillGuideTypeToothSupported && nodeCount(guide) > 1) {
         if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
@@ -176,7 +172,7 @@ void enterBoneSupported(SRView* view) {
         }
         Actors(view).deleteAll();
     }
-    if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
+    if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide) UndercutsView(view).removeNoUndercutsActor();
     s.previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
     // The first surface must show bone: a level from 0 to 700.
     SRController* controller = view->controller();
@@ -194,7 +190,7 @@ void enterBoneSupported(SRView* view) {
     }
     UndercutsView(view).setBooleanOperationOnUndercuts(true);
     if (guide) guide->setType(MXDrillGuideTypeBoneSupported);
-    if (g) g->showDrillGuideWindow(view);
+    SettingsWindow(view).show();
     Actors::updateWindowController();
     Actors(view).selectNode();
     // The bone shows, the teeth do not.
@@ -227,7 +223,7 @@ const bool registered = (registerModes(), true);
 void Modes::windowDidClose(SRView* view, bool forced) {
     SRViewMXAdd add(view);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DRotate);
-    if (MXGuideServices* g = guides()) g->removeInsertionGridActor(view);
+    UndercutsView(view).removeInsertionGridActor();
     if (!forced) add.mx_setMode(MXSRModeNone);
     view3d::OpacityPresets(view).loadPreviousActorsOpacity();
     view3d::SurfaceOpacity(view).mx_showOutlineRect();

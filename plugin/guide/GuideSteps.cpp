@@ -6,7 +6,11 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXGuideServices.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
@@ -35,7 +39,7 @@ void registerSteps() {
     });
     // Start 5c: the radiographic markers.
     WorkspaceSteps::add(Phase::Start, 53, QStringLiteral("radiographic markers"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->loadMXGlassBall(view); }));
+                        [](SRView* view) { SRViewMXGlassBall(view).loadMXGlassBall(); });
     // Start 14: the guide's surface volume, when a model exists and the jaw is known.
     WorkspaceSteps::add(Phase::Start, 140, QStringLiteral("surface volume"), [](SRView* view) {
         MXModelServices* m = MXModelServices::shared();
@@ -49,19 +53,19 @@ void registerSteps() {
 
     // End 3: running builds stop at their next check.
     WorkspaceSteps::add(Phase::End, 30, QStringLiteral("guide builds stopped"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->cancelBackgroundOperations(view); }));
+                        [](SRView* view) { Build(view).cancel(); });
     // End 5: the guide window.
     WorkspaceSteps::add(Phase::End, 50, QStringLiteral("guide window"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->closeDrillGuideWindow(view); }));
+                        [](SRView* view) { SettingsWindow(view).close(); });
     // End 14: the guide.
     WorkspaceSteps::add(Phase::End, 140, QStringLiteral("guide released"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->releaseDrillGuide(view); }));
+                        [](SRView* view) { SRViewMXDrillGuide(view).releaseDrillGuide(); });
     // End 17d: the markers.
     WorkspaceSteps::add(Phase::End, 174, QStringLiteral("radiographic markers"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->closeAndReleaseMXGlassBall(view); }));
+                        [](SRView* view) { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); });
     // End 21, 22: the built guide mesh and the surface volume.
     WorkspaceSteps::add(Phase::End, 210, QStringLiteral("guide mesh"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->releaseDrillGuidePolyData(view); }));
+                        [](SRView* view) { Build(view).reset(); });
     WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"),
                         withGuides([](MXGuideServices* g, SRView* view) { g->deleteSurfacesVolumeData(view); }));
 }

@@ -38,13 +38,8 @@ public:
     bool hasGuide(SRView* view) const override { return guide::Queries::hasGuide(view); }
     void deleteSleeveActor(SRView* view, const QString& key) override { guide::Actors(view).deleteSleeve(key); }
     void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) override { SRViewMXDrillGuide(view).setDrillGuide(std::move(guide)); }
-    std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) override {
-        MXGuideViewState& state = guideState(view);
-        state.drillGuide = std::make_shared<MXDrillGuide>();
-        state.drillGuide->palatalMucosaSupported = state.palatalMucosaSupported;
-        return state.drillGuide;
-    }
-    void releaseDrillGuide(SRView* view) override { guideState(view).drillGuide.reset(); }
+    std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) override { return SRViewMXDrillGuide(view).createDrillGuide(); }
+    void releaseDrillGuide(SRView* view) override { SRViewMXDrillGuide(view).releaseDrillGuide(); }
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isDrillGuideBackgroundOperation(SRView* view) const override { return guide::Build(view).isRunning(); }
     void cancelBackgroundOperations(SRView* view) override { guide::Build(view).cancel(); }
@@ -94,6 +89,15 @@ const bool guideServicesRegistered = (MXGuideServices::setShared(&guideServices)
 SRViewMXDrillGuide::SRViewMXDrillGuide(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::getDrillGuide() const { return guideState(view_).drillGuide; }
+
+std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::createDrillGuide() {
+    MXGuideViewState& state = guideState(view_);
+    state.drillGuide = std::make_shared<MXDrillGuide>();
+    state.drillGuide->palatalMucosaSupported = state.palatalMucosaSupported;
+    return state.drillGuide;
+}
+
+void SRViewMXDrillGuide::releaseDrillGuide() { guideState(view_).drillGuide.reset(); }
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <cmath>
 
@@ -34,7 +35,11 @@
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideUndercuts.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/guide/logic/BuildControl.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXMatching.h"
@@ -116,6 +121,36 @@ protected:
     MXTeethViewState& teethState() const { return state().feature<MXTeethViewState>(); }
     MX3DPointTool& teethPath() const { return *SRViewMXToothPath(view).teethPathPointTool(); }
     void addTeethPathPoint() const { teethPath().point3DPositionArray() << QVariant::fromValue(platform::Point3D{1, 2, 3}); }
+    // The guide works on the view itself too: a guide build held on its way (its worker task kept,
+    // never run), whose cancel and drop go into the call list.
+    void startHeldGuideBuild() {
+        guide::BuildControl::Hooks hooks;
+        hooks.cancelling = [this] { fakes.log.add("guide build cancelling"); };
+        hooks.undoEnabled = [this](bool enabled) {
+            if (enabled) fakes.log.add("guide build dropped");
+        };
+        std::shared_ptr<guide::BuildControl>& control = state().feature<guide::BuildViewState>().control;
+        control = guide::BuildControl::create({[this](guide::BuildControl::Task task) { heldBuild.push_back(std::move(task)); },
+                                               [](guide::BuildControl::Task) {}},
+                                              hooks);
+        ASSERT_TRUE(control->request());
+    }
+    // A radiographic marker with its sphere, as the markers tool leaves it.
+    void addMarker() const {
+        SRViewMXGlassBall markers(view);
+        QVariantList points = markers.glassBallPoint3DPositionArray();
+        points << QVariant::fromValue(platform::Point3D{1, 2, 3});
+        markers.restoreGlassBall3DPositionArrayWithArray(points);
+    }
+    // The markers tool started as the user does: on a guide of two nodes, 5 mm balls chosen.
+    void startMarkersTool() {
+        if (!drillGuide()) drillGuide() = std::make_shared<MXDrillGuide>();
+        drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
+        mxtest::expectAlert().message(QStringLiteral("Radiographic Marker")).press(QStringLiteral("5mm Glass Balls"));
+        SRViewMXGlassBall(view).startMXGlassBall();
+        ASSERT_TRUE(SRViewMXGlassBall(view).isActive());
+    }
+    std::vector<guide::BuildControl::Task> heldBuild;
 
     mxtest::ServiceFakes fakes;
     std::unique_ptr<SRController> controller;
@@ -132,6 +167,8 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     state().isTrackballInteractorStyleActor = true;
     addTeethPathPoint();  // a teeth-path point left from earlier work
     ASSERT_FALSE(teethState().teeth);
+    addMarker();  // a radiographic marker of 5 mm balls left from earlier work
+    SRViewMXGlassBall(view).setGlassBallRadius(2.5);
     platform::LogCapture log;
     mxtest::expectAlert()
         .message(QStringLiteral("3D Points Found"))
@@ -141,7 +178,7 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
         .press(QStringLiteral("No"));
     SRViewMXAdd(view).mx_configure();
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_restoreImportedActors", "loadRuler", "loadMXGlassBall", "loadMXSmileLine", "loadMXArticulator",
+              (QStringList{"_restoreImportedActors", "loadRuler", "loadMXSmileLine", "loadMXArticulator",
                            "SRViewDidOpenNotification", "_computeSurfacesVolumeData", "old points question"}));
     // The teeth's steps run among the others by their numbers: the 3D teeth get a new arch record,
     // the teeth path no point, and the extraction previews the working model's copy they are cut from.
@@ -151,6 +188,9 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     EXPECT_TRUE(teethState().teeth);
     EXPECT_TRUE(teethPath().point3DPositionArray().isEmpty());
     EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
+    // The guide's markers step (the guide works on the view itself): no marker, 4 mm balls.
+    EXPECT_TRUE(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty());
+    EXPECT_EQ(SRViewMXGlassBall(view).getGlassBallRadius(), 2.0);
     EXPECT_TRUE(log.contains("Maxillon : Pre Compute Surface VolumeData"));
     // "No" keeps the host's points.
     EXPECT_EQ(view->point3DActorArray().size(), 1);
@@ -186,16 +226,33 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     ASSERT_TRUE(teethState().teeth);
     addTeethPathPoint();
     teethState().exportSettings = std::make_unique<MXToothExportOperation>();
+    // The guide: its window shown, the markers tool on with a marker, a build on its way.
+    guide::SettingsWindow(view).show();
+    ASSERT_TRUE(guide::SettingsWindow(view).exists());
+    startMarkersTool();
+    addMarker();
+    startHeldGuideBuild();
     fakes.log.calls.clear();
     add.mx_windowWillClose();
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_saveImportedActors", "cancelBackgroundOperations", "closeDrillGuideWindow",
+              (QStringList{"_saveImportedActors", "guide build cancelling",
                            "closeClipPlaneWindow", "_saveImportedActors", "deleteImportedActorAtIndex 0 0",
                            "deleteImportedActorAtIndex 1 0", "deleteImportedActorAtIndex 2 0", "deleteImportedActorAtIndex 3 0",
-                           "releaseDrillGuide", "_deleteClippingActors", "closeAndReleaseRuler",
-                           "closeAndReleaseMXSmileLine", "closeAndReleaseMXGlassBall", "removeAllICP3DPoints", "closeICPWindow",
-                           "_deleteICPTarget", "releaseDrillGuidePolyData", "_deleteSurfacesVolumeData",
+                           "_deleteClippingActors", "closeAndReleaseRuler",
+                           "closeAndReleaseMXSmileLine", "removeAllICP3DPoints", "closeICPWindow",
+                           "_deleteICPTarget", "guide build dropped", "_deleteSurfacesVolumeData",
                            "SRViewDidCloseNotification"}));
+    // The guide's steps run among the others by their numbers: the build stops, the window closes,
+    // the guide goes, the markers tool ends without its markers, the build is dropped.
+    const QStringList guideEndSteps{"models saved", "guide builds stopped", "guide window", "guide released", "rulers",
+                                    "radiographic markers", "guide mesh", "surface volume"};
+    EXPECT_EQ(stepsAmong(view3d::Phase::End, guideEndSteps), guideEndSteps);
+    EXPECT_FALSE(guide::SettingsWindow(view).exists());
+    EXPECT_FALSE(drillGuide());
+    EXPECT_FALSE(SRViewMXGlassBall(view).isActive());
+    EXPECT_TRUE(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty());
+    EXPECT_TRUE(SRViewMXGlassBall(view).getGlassBallActorArray().isEmpty());
+    EXPECT_FALSE(guide::Build(view).isRunning());
     // The teeth's steps run among the others by their numbers: the arch record, the teeth path's
     // points and the tooth export's settings go.
     const QStringList endSteps{"guide window", "3D teeth", "display panel", "rulers", "teeth path", "smile line",
@@ -225,9 +282,10 @@ TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
         EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "loadRuler"}),
                   (QStringList{"step 39", "_restoreImportedActors", "step 41", "loadRuler"}));
         EXPECT_FALSE(teethState().teeth);  // the 3D teeth's step is removed
+        startHeldGuideBuild();
         fakes.log.calls.clear();
         SRViewMXAdd(view).mx_windowWillClose();
-        EXPECT_EQ(fakes.log.calls.mid(0, 2), (QStringList{"replaced end step", "cancelBackgroundOperations"}));
+        EXPECT_EQ(fakes.log.calls.mid(0, 2), (QStringList{"replaced end step", "guide build cancelling"}));
     }
     EXPECT_EQ(view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start), startSteps);
     fakes.log.calls.clear();
@@ -255,14 +313,14 @@ TEST_F(Workspace, ModeStateMachine) {
         const char* alert;   // the first alert's title (null: none)
         const char* answer;  // its button
         long mode;
-        const char* shown;  // a call expected in the list (null: none)
+        const char* shown;  // a call expected in the list, or "guide window" (the guide's own, visible); null: none
     } cases[] = {
         {"guide without model keeps the mode", MXSRModeICP, 1, None, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", MXSRModeICP, nullptr},
-        {"tooth-supported guide", 0, 1, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 1, "showDrillGuideWindow"},
-        {"tooth-supported guide on the wax-up", 0, 1, WaxUp, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", 1, "showDrillGuideWindow"},
+        {"tooth-supported guide", 0, 1, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 1, "guide window"},
+        {"tooth-supported guide on the wax-up", 0, 1, WaxUp, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", 1, "guide window"},
         {"bone-supported guide without implants", 0, 2, None, false, true, true, 500, 1100, 0, "Implant Not Found", "OK", 0, nullptr},
         {"bone-supported guide without bone", 0, 2, None, true, false, true, 500, 1100, 0, "First Surface Not Found", "OK", 0, nullptr},
-        {"bone-supported guide at level 700", 0, 2, None, true, true, true, 700, 1100, 0, nullptr, nullptr, 2, "showDrillGuideWindow"},
+        {"bone-supported guide at level 700", 0, 2, None, true, true, true, 700, 1100, 0, nullptr, nullptr, 2, "guide window"},
         {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "Cancel", 0, nullptr},
         {"bone-supported guide at -1, preset", 0, 2, None, true, true, true, -1, 1100, 0, "First Surface Pixel Value Warning", "Switch to Bone Surface Preset", 0, nullptr},
         {"matching without model", 0, 3, None, false, true, true, 500, 1100, 0, "Model Not Found", "OK", 0, nullptr},
@@ -304,7 +362,9 @@ TEST_F(Workspace, ModeStateMachine) {
         EXPECT_EQ(add.mx_getMode(), c.mode);
         // The bone-supported guide works with undercut removal on; the other modes leave it as it was.
         EXPECT_EQ(guide::UndercutsView(v).booleanOperationOnUndercuts(), c.mode == MXSRModeBoneSupportedDrillGuide);
-        if (c.shown) {
+        if (c.shown && QLatin1String(c.shown) == QLatin1String("guide window")) {
+            EXPECT_TRUE(guide::SettingsWindow(v).isVisible());
+        } else if (c.shown) {
             EXPECT_EQ(fakes.log.count(c.shown), 1) << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
         }
         if (c.mode == MXSRModeToothSupportedDrillGuide) {
@@ -329,6 +389,7 @@ TEST_F(Workspace, ModeStateMachine) {
             for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6);
         }
         mxtest::responder().verify();
+        guide::SettingsWindow(v).close();
     }
 }
 
@@ -410,10 +471,14 @@ TEST_F(Workspace, ToothSupportedDesignAsksAPreviewOnlyInPreviewMode) {
         add.mx_setMode(MXSRModeNone);
         drillGuide() = std::make_shared<MXDrillGuide>();
         drillGuide()->renderMode = renderMode;
-        fakes.log.calls.clear();
+        // The guide's preview (the guide works on the view itself) announces the guide's change.
+        int changes = 0;
+        platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideDidChangeNotification), nullptr, &changes,
+                                                                  [&changes](const platform::Notification&) { ++changes; });
         add.mx_setMode(MXSRModeToothSupportedDrillGuide);
+        platform::NotificationCenter::defaultCenter().removeObserversOf(&changes);
         ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-        EXPECT_EQ(fakes.log.count("generateDrillGuideForPreview"), renderMode == 1 ? 1 : 0);
+        EXPECT_EQ(changes, renderMode == 1 ? 1 : 0);
     }
 }
 
@@ -568,19 +633,24 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
         const char* call;  // null: nothing
         bool teethPath;    // the teeth path goes (the teeth work on the view itself)
     } cases[] = {{MXSRToolRuler, "deleteLastMeasure", false},        {MXSRToolOrthodonticRuler, "deleteLastMeasure", false},
-                 {MXSRToolGlassBall, "deleteAllGlassBall", false},     {MXSRToolSmileLine, "deleteSmileLine", false},
+                 {MXSRToolGlassBall, nullptr, false},     {MXSRToolSmileLine, "deleteSmileLine", false},
                  {MXSRToolOcclusalPoint, "deleteAllOcclusalPoints", false}, {MXSRToolTeethPath, nullptr, true},
                  {MXSRToolDrillGuide, nullptr, false},                 {MXSRToolTooth, nullptr, false}};
     for (const auto& c : cases) {
         state().mxCurrentTool = c.tool;
         teethPath().point3DPositionArray().clear();
         addTeethPathPoint();
+        SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray({});
+        addMarker();
+        // The markers go after a "Yes" (the guide works on the view itself).
+        if (c.tool == MXSRToolGlassBall) mxtest::expectAlert().message(QStringLiteral("Delete All Markers")).press(QStringLiteral("Yes"));
         fakes.log.calls.clear();
         view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QString(QChar(0x7F)), QString(QChar(0x7F)),
                                        platform::KeyCode::Delete));
         const QStringList expected = c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{};
-        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteAllGlassBall", "deleteSmileLine", "deleteAllOcclusalPoints"}), expected)
+        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteSmileLine", "deleteAllOcclusalPoints"}), expected)
             << "tool " << c.tool;
+        EXPECT_EQ(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty(), c.tool == MXSRToolGlassBall) << "tool " << c.tool;
         EXPECT_EQ(teethPath().point3DPositionArray().isEmpty(), c.teethPath) << "tool " << c.tool;
     }
     // The host's 3D point tool: asked first; "No" keeps the points, "Yes" removes them.
@@ -675,16 +745,22 @@ TEST_F(Workspace, ToolTransitions) {
         short hostTool;
     } cases[] = {
         {0, MXSRToolRuler, {"openRulerController"}, SRTool3DPoint},
-        {SRToolMove, MXSRToolGlassBall, {"startMXGlassBall"}, SRTool3DPoint},
-        {MXSRToolGlassBall, SRToolZoom, {"endMXGlassBall"}, SRToolZoom},
+        {SRToolMove, MXSRToolGlassBall, {}, SRTool3DPoint},
+        {MXSRToolGlassBall, SRToolZoom, {}, SRToolZoom},
         {SRToolZoom, MXSRToolSmileLine, {"startMXSmileLine"}, SRTool3DPoint},
         {SRToolZoom, MXSRToolOrthodonticRuler, {"openOrthoRulerController"}, SRTool3DPoint},
         {MXSRToolTeethPath, SRToolRotate, {}, SRToolRotate},
         {MXSRToolTooth, SRToolMove, {}, SRToolMove},
         {SRToolMove, MXSRToolOcclusalPoint, {}, SRTool3DPoint},
     };
-    const QStringList watched{"openRulerController", "startMXGlassBall", "endMXGlassBall", "startMXSmileLine", "openOrthoRulerController"};
+    const QStringList watched{"openRulerController", "startMXSmileLine", "openOrthoRulerController"};
+    // The markers tool (the guide works on the view itself) starts on a guide of two nodes with the
+    // diameter chosen, and ends when another tool is chosen.
+    drillGuide() = std::make_shared<MXDrillGuide>();
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
     for (const auto& c : cases) {
+        if (c.to == MXSRToolGlassBall)
+            mxtest::expectAlert().message(QStringLiteral("Radiographic Marker")).press(QStringLiteral("5mm Glass Balls"));
         state().previousTool = c.from;
         // The teeth's tools give back the tool they took over from (below): here the one chosen.
         teethState().previousToolMode = c.hostTool;
@@ -695,6 +771,7 @@ TEST_F(Workspace, ToolTransitions) {
         EXPECT_EQ(view->currentTool(), c.hostTool) << c.from << " -> " << c.to;
         EXPECT_EQ(state().mxCurrentTool, c.to);
         EXPECT_EQ(state().previousTool, c.to);
+        EXPECT_EQ(SRViewMXGlassBall(view).isActive(), c.to == MXSRToolGlassBall) << c.from << " -> " << c.to;
     }
     // The same tool again: nothing at all.
     view->setCurrentTool(SRToolZoom);
@@ -810,7 +887,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
     EXPECT_TRUE(undercutsModelDeletion());
     add.state().actors.get()->actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), vtkSmartPointer<vtkActor>::New());
     EXPECT_TRUE(guide::Alerts::undercutsModelDeletion(view));
-    fakes.guides.hq = true;
+    guide::UndercutsView(view).setUndercutsPreviewModeHQ(true);
     mxtest::expectAlert()
         .message(QStringLiteral("Delete 3D Model"))
         .informative(QStringLiteral("This will delete the current No Undercuts Model. Continue?"))
