@@ -9,8 +9,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideQueries.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
-#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -48,7 +48,7 @@ bool released(SRView* view, vtkProp* prop) {
     if (!m) return false;
     const int guideSlot = Queries::modelSlot(view);
     if (prop == m->importedActorAtIndex(view, guideSlot) && guideSlot >= MXImportedActorStudyModel && guideSlot <= MXImportedActorBite)
-        if (MXGuideServices* g = MXGuideServices::shared()) g->deleteSurfacesVolumeData(view);
+        SurfaceVolumeHost::discard(view);
     return false;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -38,8 +39,6 @@
 namespace mx::guide {
 
 namespace {
-
-MXGuideServices* guides() { return MXGuideServices::shared(); }
 
 std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(view).getDrillGuide(); }
 
@@ -336,13 +335,12 @@ void Actors::deleteBuiltActor() {
 }
 
 void Actors::deleteAll() {
-    MXGuideServices* g = guides();
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide) return;
     // The guide a running build makes is going: the build is cancelled and its result dropped.
     if (Build build(view_); build.isRunning()) build.planChanged();
     guide->isDeletingDrillActors = true;
-    if (guide->type() == MXDrillGuideTypeBoneSupported && g) g->deleteSurfacesVolumeData(view_);
+    if (guide->type() == MXDrillGuideTypeBoneSupported) SurfaceVolumeHost::discard(view_);
     removeAllNodes();
     deleteLiteActors();
     deleteBuiltActor();

@@ -12,12 +12,12 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModes.h"
@@ -38,7 +38,6 @@ namespace {
 
 using view3d::StepAnswer;
 
-MXGuideServices* guides() { return MXGuideServices::shared(); }
 MXModelServices* models() { return MXModelServices::shared(); }
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
@@ -77,7 +76,7 @@ StepAnswer surfaceVolumeAfterMatching(SRView* view, long from, long) {
     MXModelServices* m = models();
     const long icpMode = m ? m->icpMode(view) : 0;
     if (from == MXSRModeICP && icpMode == 0)
-        if (MXGuideServices* g = guides()) g->computeSurfacesVolumeData(view);
+        SurfaceVolumeHost::compute(view);
     return StepAnswer::Continue;
 }
 
@@ -237,15 +236,14 @@ void Modes::forceCloseWindow(SRView* view) {
 }
 
 void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
-    MXGuideServices* g = guides();
-    if (!g || (type != MXDrillGuideTypeToothSupported && type != MXDrillGuideTypeBoneSupported)) return;
+    if (type != MXDrillGuideTypeToothSupported && type != MXDrillGuideTypeBoneSupported) return;
     const long other = type == MXDrillGuideTypeToothSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
-    const long existing = g->surfaceVolumeDataType(view);
-    if (existing != 0 && existing != type) g->deleteSurfacesVolumeData(view);
-    if (g->surfaceVolumeDataType(view) != 0) return;
+    const long existing = SurfaceVolumeHost::readyType(view);
+    if (existing != 0 && existing != type) SurfaceVolumeHost::discard(view);
+    if (SurfaceVolumeHost::readyType(view) != 0) return;
     const auto& volume = MXSRViewPlanState::forView(view).feature<MXGuideViewState>().surfaceVolume;
-    if ((volume ? volume->computingType() : 0) == other) g->deleteSurfacesVolumeData(view);
-    if (type == MXDrillGuideTypeToothSupported) g->computeSurfacesVolumeData(view);
+    if ((volume ? volume->computingType() : 0) == other) SurfaceVolumeHost::discard(view);
+    if (type == MXDrillGuideTypeToothSupported) SurfaceVolumeHost::compute(view);
 }
 
 }  // namespace mx::guide

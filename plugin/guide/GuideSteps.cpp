@@ -5,9 +5,9 @@
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/services/MXGuideServices.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
@@ -18,13 +18,6 @@
 namespace mx::guide {
 
 namespace {
-
-template <class Action>
-view3d::WorkspaceSteps::Step withGuides(Action action) {
-    return [action](SRView* view) {
-        if (MXGuideServices* g = MXGuideServices::shared()) action(g, view);
-    };
-}
 
 bool hasModel(MXModelServices* m, SRView* view, int slot) { return m->importedActorAtIndex(view, slot) != nullptr; }
 
@@ -43,11 +36,10 @@ void registerSteps() {
     // Start 14: the guide's surface volume, when a model exists and the jaw is known.
     WorkspaceSteps::add(Phase::Start, 140, QStringLiteral("surface volume"), [](SRView* view) {
         MXModelServices* m = MXModelServices::shared();
-        MXGuideServices* g = MXGuideServices::shared();
-        if (m && g && (hasModel(m, view, MXImportedActorStudyModel) || hasModel(m, view, MXImportedActorWaxUp)) &&
-            g->surfaceVolumeDataType(view) == 0 && !m->isMaxillaryUndefined(view)) {
+        if (m && (hasModel(m, view, MXImportedActorStudyModel) || hasModel(m, view, MXImportedActorWaxUp)) &&
+            SurfaceVolumeHost::readyType(view) == 0 && !m->isMaxillaryUndefined(view)) {
             platform::log(QStringLiteral("Pre Compute Surface VolumeData"));
-            g->computeSurfacesVolumeData(view);
+            SurfaceVolumeHost::compute(view);
         }
     });
 
@@ -67,7 +59,7 @@ void registerSteps() {
     WorkspaceSteps::add(Phase::End, 210, QStringLiteral("guide mesh"),
                         [](SRView* view) { Build(view).reset(); });
     WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->deleteSurfacesVolumeData(view); }));
+                        [](SRView* view) { SurfaceVolumeHost::discard(view); });
 }
 
 const bool registered = (registerSteps(), true);

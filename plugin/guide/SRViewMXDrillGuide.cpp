@@ -60,14 +60,9 @@ public:
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
         return SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList());
     }
-    void computeSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::of(view)->compute(); }
-    void deleteSurfacesVolumeData(SRView* view) override {
-        if (const auto& volume = guideState(view).surfaceVolume) volume->discard();
-    }
-    long surfaceVolumeDataType(SRView* view) const override {
-        const auto& volume = guideState(view).surfaceVolume;
-        return volume ? volume->readyType() : 0;
-    }
+    void computeSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::compute(view); }
+    void deleteSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::discard(view); }
+    long surfaceVolumeDataType(SRView* view) const override { return guide::SurfaceVolumeHost::readyType(view); }
     void loadMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).loadMXGlassBall(); }
     void closeAndReleaseMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }

@@ -37,6 +37,8 @@
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/logic/BuildControl.h"
@@ -150,7 +152,46 @@ protected:
         SRViewMXGlassBall(view).startMXGlassBall();
         ASSERT_TRUE(SRViewMXGlassBall(view).isActive());
     }
+    // The guide's surface volume on the view, its runs held: each start goes into the call list;
+    // makeVolumeReady() runs one on a small box at once.
+    void holdSurfaceVolume() {
+        guide::SurfaceVolume::Hooks hooks;
+        hooks.source = [] {
+            guide::SurfaceSource source;
+            auto ball = vtkSmartPointer<vtkSphereSource>::New();
+            ball->SetRadius(3.0);
+            ball->Update();
+            source.mesh = ball->GetOutput();
+            return source;
+        };
+        hooks.context = [] {
+            MXVolumeContext context;
+            context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+            return context;
+        };
+        surfaceVolume = guide::SurfaceVolume::create({[this](guide::SurfaceVolume::Task task) {
+                                                          fakes.log.add("_computeSurfacesVolumeData");
+                                                          volumeWorker.push_back(std::move(task));
+                                                      },
+                                                      [this](guide::SurfaceVolume::Task task) { volumeMain.push_back(std::move(task)); }},
+                                                     hooks);
+        state().feature<MXGuideViewState>().surfaceVolume = surfaceVolume;
+    }
+    void makeVolumeReady() {
+        const qsizetype calls = fakes.log.calls.size();
+        surfaceVolume->compute();
+        for (auto* queue : {&volumeWorker, &volumeMain})
+            while (!queue->empty()) {
+                guide::SurfaceVolume::Task task = std::move(queue->front());
+                queue->erase(queue->begin());
+                task();
+            }
+        while (fakes.log.calls.size() > calls) fakes.log.calls.removeLast();  // the start of this run is no step's
+        ASSERT_EQ(surfaceVolume->readyType(), 1);
+    }
     std::vector<guide::BuildControl::Task> heldBuild;
+    std::shared_ptr<guide::SurfaceVolume> surfaceVolume;
+    std::vector<guide::SurfaceVolume::Task> volumeWorker, volumeMain;
 
     mxtest::ServiceFakes fakes;
     std::unique_ptr<SRController> controller;
@@ -169,6 +210,7 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     ASSERT_FALSE(teethState().teeth);
     addMarker();  // a radiographic marker of 5 mm balls left from earlier work
     SRViewMXGlassBall(view).setGlassBallRadius(2.5);
+    holdSurfaceVolume();
     platform::LogCapture log;
     mxtest::expectAlert()
         .message(QStringLiteral("3D Points Found"))
@@ -212,7 +254,11 @@ TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
         fakes.models.slotActors = {};
         if (c.slot >= 0) fakes.models.fill(c.slot);
         fakes.models.jawUndefined = c.jawUndefined;
-        fakes.guides.volumeType = c.volumeType;
+        // The guide's own surface volume: one of type c.volumeType ready before the step (a new
+        // workspace first clears the volume it kept).
+        holdSurfaceVolume();
+        view3d::WorkspaceSteps::Scope scope;
+        if (c.volumeType) view3d::WorkspaceSteps::add(view3d::Phase::Start, 13, QStringLiteral("volume ready"), [this](SRView*) { makeVolumeReady(); });
         fakes.log.calls.clear();
         SRViewMXAdd(view).mx_configure();
         EXPECT_EQ(fakes.log.count("_computeSurfacesVolumeData"), c.computes ? 1 : 0) << "slot " << c.slot;
@@ -232,6 +278,8 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     startMarkersTool();
     addMarker();
     startHeldGuideBuild();
+    holdSurfaceVolume();
+    makeVolumeReady();
     fakes.log.calls.clear();
     add.mx_windowWillClose();
     EXPECT_EQ(fakes.log.calls,
@@ -240,7 +288,7 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
                            "deleteImportedActorAtIndex 1 0", "deleteImportedActorAtIndex 2 0", "deleteImportedActorAtIndex 3 0",
                            "_deleteClippingActors", "closeAndReleaseRuler",
                            "closeAndReleaseMXSmileLine", "removeAllICP3DPoints", "closeICPWindow",
-                           "_deleteICPTarget", "guide build dropped", "_deleteSurfacesVolumeData",
+                           "_deleteICPTarget", "guide build dropped",
                            "SRViewDidCloseNotification"}));
     // The guide's steps run among the others by their numbers: the build stops, the window closes,
     // the guide goes, the markers tool ends without its markers, the build is dropped.
@@ -253,6 +301,8 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     EXPECT_TRUE(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty());
     EXPECT_TRUE(SRViewMXGlassBall(view).getGlassBallActorArray().isEmpty());
     EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_EQ(surfaceVolume->readyType(), 0);
+    EXPECT_EQ(surfaceVolume->volume(), nullptr);
     // The teeth's steps run among the others by their numbers: the arch record, the teeth path's
     // points and the tooth export's settings go.
     const QStringList endSteps{"guide window", "3D teeth", "display panel", "rulers", "teeth path", "smile line",
@@ -450,10 +500,11 @@ TEST_F(Workspace, DeletingTheGuidesActorsDropsTheSurfaceVolumeOfABoneSupportedGu
         drillGuide()->setType(type);
         drillGuide()->memoryUsage = 12.0;
         drillGuide()->buildDuration = 3.0;
-        fakes.guides.volumeType = 1;
+        holdSurfaceVolume();
+        makeVolumeReady();
         fakes.log.calls.clear();
         fakes.guides.deleteDrillGuideActors(view);
-        EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), type == MXDrillGuideTypeBoneSupported ? 1 : 0);
+        EXPECT_EQ(surfaceVolume->readyType(), type == MXDrillGuideTypeBoneSupported ? 0 : 1);
         EXPECT_EQ(drillGuide()->memoryUsage, 0.0);
         EXPECT_EQ(drillGuide()->buildDuration, 0.0);
         EXPECT_FALSE(drillGuide()->isDeletingDrillActors);
@@ -687,6 +738,8 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);
     study->SetPosition(3, 4, 5);
     teeth::Extraction(view).dropWorkingModelCopy();
+    holdSurfaceVolume();
+    makeVolumeReady();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, study);
     double p[3];
@@ -697,16 +750,19 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_DOUBLE_EQ(p[0], 0);
     EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
-    EXPECT_EQ(callsAmong({"_consolidateModels", "_deleteSurfacesVolumeData"}), (QStringList{"_consolidateModels", "_deleteSurfacesVolumeData"}));
+    EXPECT_EQ(fakes.log.count("_consolidateModels"), 1);
+    // The guide's surface volume (the guide works on the view itself) goes, after the models' step.
+    EXPECT_EQ(surfaceVolume->readyType(), 0);
     // The extraction previews follow the moved working model, after the models and the guide.
     EXPECT_EQ(handlersAmong(view3d::ActorEvent::Released, {"tooth", "model moved", "guide model", "extraction previews"}),
               (QStringList{"tooth", "model moved", "guide model", "extraction previews"}));
     EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
     // The bite is no guide model: its release keeps the surface volume.
     fakes.models.fill(3);
+    makeVolumeReady();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, fakes.models.slotActors[3]);
-    EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), 0);
+    EXPECT_EQ(surfaceVolume->readyType(), 1);
     // A tooth (no model): the teeth store its placement and the models' steps are not run.
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
