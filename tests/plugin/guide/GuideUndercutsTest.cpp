@@ -23,6 +23,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSettingsWindow.h"
@@ -256,7 +257,7 @@ TEST_F(GuideUndercutsRun, ABoneSupportedGuideTakesTheBoneSurfaceAroundItsFirstNo
     ASSERT_NE(bone, nullptr);
     double b[6];
     bone->GetBounds(b);
-    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
     g->setType(MXDrillGuideTypeBoneSupported);
     const double node[3] = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), b[5]};
     g->insertDrillGuideNodeAtPosition(node);
@@ -281,7 +282,7 @@ TEST_F(GuideUndercutsRun, AHighQualityBoneModelOfABuiltGuideIsCroppedToTheGuides
     ASSERT_NE(bone, nullptr);
     double b[6];
     bone->GetBounds(b);
-    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
     g->setType(MXDrillGuideTypeBoneSupported);
     const double node[3] = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), b[5]};
     g->insertDrillGuideNodeAtPosition(node);

@@ -785,7 +785,7 @@ TEST_F(GuideWindow, TheViewsWindowServices) {
     MXGuideServices* g = MXGuideServices::shared();
     EXPECT_FALSE(g->hasDrillGuideWindow(view));
     EXPECT_EQ(guide::SettingsWindow(view).type(), 0);
-    g->showDrillGuideWindow(view);
+    guide::SettingsWindow(view).show();
     EXPECT_TRUE(g->hasDrillGuideWindow(view));
     EXPECT_TRUE(g->isDrillGuideWindowVisible(view));
     EXPECT_EQ(guide::SettingsWindow(view).type(), MXDrillGuideTypeToothSupported);
@@ -794,7 +794,7 @@ TEST_F(GuideWindow, TheViewsWindowServices) {
     EXPECT_FALSE(g->isDrillGuideWindowVisible(view));
     EXPECT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
     // The user's close leaves the guide mode.
-    g->showDrillGuideWindow(view);
+    guide::SettingsWindow(view).show();
     QWidget* shown = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("drillSleeveTab"))) shown = top;
