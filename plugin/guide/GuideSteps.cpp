@@ -55,7 +55,8 @@ void registerSteps() {
     // End 17d: the markers.
     WorkspaceSteps::add(Phase::End, 174, QStringLiteral("radiographic markers"),
                         [](SRView* view) { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); });
-    // End 21, 22: the built guide mesh and the surface volume.
+    // End 21, 22: the built guide mesh and the surface volume. The built mesh is handed to the
+    // main thread and shown (or dropped) at once: dropping the build drops a build under way.
     WorkspaceSteps::add(Phase::End, 210, QStringLiteral("guide mesh"),
                         [](SRView* view) { Build(view).reset(); });
     WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"),

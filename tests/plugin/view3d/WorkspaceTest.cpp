@@ -68,6 +68,7 @@
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "plugin/view3d/TrackballActorStyle.h"
 #include "plugin/view3d/Input.h"
 
@@ -486,6 +487,36 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
     add.mx_setMode(MXSRModeNone);
     EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeUndefined);
+}
+
+// Entering one guide type after the other drops the undercut-free model made for the other one;
+// entering the same type again keeps it. The bone-supported guide hides the teeth surface.
+TEST_F(Workspace, EnteringTheOtherGuideTypeDropsTheUndercutFreeModel) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+    MXActorDictionary& named = state().actors->actorDictionary;
+    const QString undercutModel = QString::fromLatin1(MXSRUndercutsActor);
+    const long tooth = MXSRModeToothSupportedDrillGuide, bone = MXSRModeBoneSupportedDrillGuide;
+    const struct {
+        long first, second;
+        bool dropped;
+    } cases[] = {{tooth, bone, true}, {bone, tooth, true}, {tooth, tooth, false}, {bone, bone, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        add.mx_setMode(c.first);
+        ASSERT_EQ(add.mx_getMode(), c.first);
+        add.mx_setMode(MXSRModeNone);
+        named.insert(undercutModel, vtkSmartPointer<vtkActor>::New());
+        view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.5);
+        add.mx_setMode(c.second);
+        ASSERT_EQ(add.mx_getMode(), c.second);
+        EXPECT_EQ(named.value(undercutModel) == nullptr, c.dropped);
+        if (c.second == bone) EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 0.0);
+        add.mx_setMode(MXSRModeNone);
+        named.remove(undercutModel);
+    }
 }
 
 // Deleting the guide's actors drops the guide's surface volume only for a bone-supported guide
