@@ -46,6 +46,7 @@
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/plan/MXToothExportOperation.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -517,6 +518,14 @@ TEST_F(Workspace, EnteringTheOtherGuideTypeDropsTheUndercutFreeModel) {
         add.mx_setMode(MXSRModeNone);
         named.remove(undercutModel);
     }
+}
+
+// Without the plan's records (no plug-in loaded) the guide draws no sleeve outline.
+TEST_F(Workspace, NoSleeveOutlineWithoutThePlansRecords) {
+    SRViewMXAdd(view).mx_configure();
+    ASSERT_FALSE(MXPluginHub::isPluginON());
+    guide::Actors(view).renderSleeveOutline(QStringLiteral("0.500000"));
+    EXPECT_TRUE(state().actors->part<guide::ActorSet>().sleeveOutlineActors.isEmpty());
 }
 
 // Deleting the guide's actors drops the guide's surface volume only for a bone-supported guide
