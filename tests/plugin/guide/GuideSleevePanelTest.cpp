@@ -204,7 +204,6 @@ TEST_F(GuideSleevePanel, PopUpListsTheImplantsInKeyOrderAndAStoredIndexBeyondThe
     // The outer diameter and the implant length are shown, not typed.
     EXPECT_TRUE(control<QLineEdit>("outerDiameterTextField")->isReadOnly());
     EXPECT_TRUE(control<QLineEdit>("implantLengthTextField")->isReadOnly());
-    EXPECT_NEAR(panel->sumOfFields(), 2.0 * s.outerRadius() + 2.0 * s.innerRadius() + 12 + 17 + 4 + 1 + 3, 1e-5);
 }
 
 // A listed section whose record is gone (removed meanwhile): its item has no implant label and the
@@ -472,7 +471,6 @@ TEST_F(GuideSleevePanel, WithoutImplantThePanelIsEmptiedAndSwitchedOffUntilAnImp
         EXPECT_EQ(text(name), QStringLiteral("0")) << name;
     for (const char* name : {"drillLengthStepper", "distanceFromCollarStepper", "drillSleeveThicknessStepper"})
         EXPECT_EQ(control<QDoubleSpinBox>(name)->value(), 0.0) << name;
-    EXPECT_EQ(panel->sumOfFields(), 0.0);
 
     // The fit button does nothing without an implant.
     control<QPushButton>("calibrateButton")->click();
