@@ -36,6 +36,7 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -856,6 +857,40 @@ TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
     w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked(), state().mode == MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked(), state().mode == MXSRModeToothSupportedDrillGuide);
+}
+
+// The guide's step of the view's mode switch: leaving the matching of the working model onto the CT
+// computes the guide's surface volume again, which that matching drops.
+class GuideModeSwitch : public pluginfx::GuideOnBoxTest {};
+
+TEST_F(GuideModeSwitch, LeavingTheMatchingOfPairZeroComputesTheSurfaceVolumeAgain) {
+    const struct {
+        const char* name;
+        long from;
+        long icpMode;
+        bool computed;
+    } cases[] = {
+        {"leaving the matching of the working model onto the CT", MXSRModeICP, 0, true},
+        {"leaving the matching of the wax-up onto the working model", MXSRModeICP, 1, false},
+        {"leaving the tooth-supported guide", MXSRModeToothSupportedDrillGuide, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        const std::shared_ptr<guide::SurfaceVolume> volume = guide::SurfaceVolumeHost::of(view);
+        ASSERT_EQ(volume->readyType(), 0);
+        ASSERT_FALSE(volume->isComputing());
+        state().mode = c.from;
+        MXModelServices::shared()->setICPMode(view, c.icpMode);
+        SRViewMXAdd(view).mx_setMode(MXSRModeNone);
+        EXPECT_EQ(state().mode, MXSRModeNone);
+        EXPECT_EQ(volume->isComputing() || volume->readyType() != 0, c.computed);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        EXPECT_EQ(volume->readyType() != 0, c.computed);
+    }
 }
 
 // ---- Services ---------------------------------------------------------------------------------------
