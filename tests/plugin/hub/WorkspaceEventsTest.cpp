@@ -486,7 +486,7 @@ TEST_F(WorkspaceEvents, EnteringAndLeavingTheWindowsIsLeftToTheHost) {
 // Crossing the windows hands the key window over, the event still going on to the host: leaving
 // at a point inside both frames makes the 3D window the key window; entering the workspace at a
 // point outside the 3D window's frame, while the 3D window is key, gives the key back. Any other
-// crossing, or a minimized 3D window, leaves the key window where it is.
+// crossing (another window being key too), or a minimized 3D window, leaves the key window where it is.
 TEST_F(WorkspaceEvents, CrossingTheWindowsHandsTheKeyWindowOver) {
     filter->view3DWindow().openSRViewer();
     QWidget* sr = filter->srController()->window();
@@ -498,6 +498,9 @@ TEST_F(WorkspaceEvents, CrossingTheWindowsHandsTheKeyWindowOver) {
     const QPointF both(500, 400), workspaceOnly(100, 100), srOnly(900, 700);
     ASSERT_TRUE(window()->frameGeometry().contains(both.toPoint()) && sr->frameGeometry().contains(both.toPoint()));
     ASSERT_TRUE(!sr->frameGeometry().contains(workspaceOnly.toPoint()) && !window()->frameGeometry().contains(srOnly.toPoint()));
+    QWidget other;
+    other.setGeometry(1200, 900, 50, 50);
+    other.show();
     const auto makeKey = [](QWidget* w) {
         w->activateWindow();
         return pluginfx::processEventsUntil([w] { return QApplication::activeWindow() == w; });
@@ -512,6 +515,7 @@ TEST_F(WorkspaceEvents, CrossingTheWindowsHandsTheKeyWindowOver) {
         {"leaving inside both frames", window(), EventType::MouseExited, both, sr},
         {"leaving inside the workspace alone", window(), EventType::MouseExited, workspaceOnly, window()},
         {"entering outside the 3D window", sr, EventType::MouseEntered, workspaceOnly, window()},
+        {"entering while another window is key", &other, EventType::MouseEntered, workspaceOnly, &other},
         {"entering inside both frames", sr, EventType::MouseEntered, both, sr},
         {"entering inside the 3D window alone", sr, EventType::MouseEntered, srOnly, sr},
     };
