@@ -443,6 +443,23 @@ TEST_F(GuideSleevePanel, FieldsOfTheDispatcher) {
     EXPECT_EQ(panel->fieldOf(&other), std::nullopt);
 }
 
+// An index outside the list (just past the last, or below the first) selects no sleeve: the panel
+// is switched off as without implant; the last index still selects the last sleeve.
+TEST_F(GuideSleevePanel, AnIndexOutsideTheListSwitchesThePanelOff) {
+    const struct {
+        int index;
+        bool on;
+    } cases[] = {{int(kKeys.size()) - 1, true}, {int(kKeys.size()), false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        select(0);
+        panel->configure(kKeys, c.index);
+        EXPECT_EQ(panel->selectedDrillSleeve(), c.on ? records[size_t(c.index)]->drillSleeve().get() : nullptr);
+        EXPECT_EQ(control<QComboBox>("drillSleevePopUp")->count(), c.on ? int(kKeys.size()) : 0);
+        EXPECT_EQ(enabled("drillLengthTextField"), c.on);
+    }
+}
+
 TEST_F(GuideSleevePanel, WithoutImplantThePanelIsEmptiedAndSwitchedOffUntilAnImplantComes) {
     // A new panel starts switched off, before the window's first refresh.
     EXPECT_EQ(panel->selectedDrillSleeve(), nullptr);
