@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "host/surface/SRView.h"
@@ -830,17 +831,18 @@ void MXTSDrillGuideWindowController::recordFieldValues() {
 bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field) {
     // Each field is compared with its own value: a change elsewhere can neither hide nor stand in
     // for it. The node's fields go together, as the edit applies them together.
-    std::vector<const QLineEdit*> applied{field};
+    std::vector<const QLineEdit*> applied;
     if (isNodeOffsetField(field->objectName())) {
-        applied.clear();
         for (const char* name : kNodeOffsetFields)
             if (const QLineEdit* node = control<QLineEdit>(name)) applied.push_back(node);
+    } else {
+        applied.push_back(field);
     }
     bool changed = false;
     for (const QLineEdit* f : applied) {
         const double value = valueOf(f);
-        const auto shown = shownValues_.constFind(f);
-        if (shown == shownValues_.cend() || *shown != value) changed = true;
+        // A field without a recorded value counts as changed.
+        if (shownValues_.value(f, std::numeric_limits<double>::quiet_NaN()) != value) changed = true;
         shownValues_.insert(f, value);
     }
     return changed;

@@ -568,7 +568,8 @@ TEST_F(GuideWindow, OnlyAChangedFieldRegistersItsUndoStep) {
     panelfx::sendKey(thickness, Qt::Key_Return);
     EXPECT_FLOAT_EQ(SRViewMXDrillGuide(view).getDrillGuide()->thickness(), 2.0f);
     EXPECT_EQ(undoSteps(), 2u);
-    // The two side offsets swapped in one node: the sum is the same, the node is not.
+    // The node's fields go to the node together: the lingual offset typed, then the vestibular
+    // field's editing ended on its own value, is one step that takes the lingual offset back.
     std::shared_ptr<MXDrillGuide> current = SRViewMXDrillGuide(view).getDrillGuide();
     current->drillGuideElements.at(0)->vestOffset = 1.0f;
     current->drillGuideElements.at(0)->lingOffset = -2.0f;
@@ -576,9 +577,9 @@ TEST_F(GuideWindow, OnlyAChangedFieldRegistersItsUndoStep) {
     window->configure();
     const size_t before = undoSteps();
     w<QLineEdit>("pointLingOffsetTextField")->setText(QStringLiteral("1"));
-    panelfx::type(w<QLineEdit>("pointVestOffsetTextField"), QStringLiteral("-2"));
+    panelfx::type(w<QLineEdit>("pointVestOffsetTextField"), QStringLiteral("1"));
     EXPECT_EQ(undoSteps(), before + 1);
-    EXPECT_FLOAT_EQ(current->drillGuideElements.at(0)->vestOffset, -2.0f);
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(0)->vestOffset, 1.0f);
     EXPECT_FLOAT_EQ(current->drillGuideElements.at(0)->lingOffset, 1.0f);
     panelfx::sendKey(w<QLineEdit>("pointVestOffsetTextField"), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
     current = SRViewMXDrillGuide(view).getDrillGuide();
