@@ -320,38 +320,60 @@ int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& trian
     FineField field{data, {dims[0], dims[1], dims[2]}, {origin[0], origin[1], origin[2]},
                     {spacing[0], spacing[1], spacing[2]}, {1, int64_t(dims[0]), int64_t(dims[0]) * dims[1]}};
     const double reach = 2.0 * std::max({spacing[0], spacing[1], spacing[2]});
+    const int workers = volumeThreadCount();
+    // Triangles are handled in fixed chunks of kGrain, so that what each chunk finds can be put in
+    // the chunks' order (the order of a single pass over the triangles) whatever the thread count.
+    constexpr int64_t kGrain = 1 << 12;
+    // Exclusive prefix sums of per-chunk counts (one entry per chunk and the total after them).
+    auto offsets = [](std::vector<int64_t>& counts) {
+        int64_t sum = 0;
+        for (int64_t& c : counts) {
+            const int64_t k = c;
+            c = sum;
+            sum += k;
+        }
+        return sum;
+    };
     int64_t added = 0;
     for (int round = 0; round < rounds; ++round) {
-        const int64_t slots = int64_t(triangles.size());
+        const int64_t count = int64_t(triangles.size()) / 3;
+        const int64_t chunks = (count + kGrain - 1) / kGrain;
         // Each triangle's edges (slot 3t + k: from corner k to corner k + 1) that stray; both
         // triangles of an edge see the same midpoint and so agree.
-        std::vector<uint8_t> strays(size_t(slots), 0);
-        std::atomic<int64_t> flagged{0};
-        volumeParallelFor(0, slots / 3, 1 << 12, volumeThreadCount(), [&](int64_t t0, int64_t t1, int) {
-            int64_t count = 0;
+        std::vector<uint8_t> strays(size_t(3 * count), 0);
+        std::vector<int64_t> first(size_t(chunks) + 1, 0);
+        volumeParallelFor(0, count, kGrain, workers, [&](int64_t t0, int64_t t1, int) {
+            int64_t flagged = 0;
             for (int64_t t = t0; t < t1; ++t)
                 for (int k = 0; k < 3; ++k) {
                     double m[3];
                     midpoint(xyz, triangles[3 * t + k], triangles[3 * t + (k + 1) % 3], m);
                     if (field.distance(m, iso) > tolerance) {
                         strays[3 * t + k] = 1;
-                        ++count;
+                        ++flagged;
                     }
                 }
-            flagged.fetch_add(count, std::memory_order_relaxed);
+            first[size_t(t0 / kGrain)] = flagged;
         });
-        if (flagged.load() == 0) break;
-        // The straying edges once each, by their ends, each with its new point.
+        const int64_t flagged = offsets(first);
+        if (flagged == 0) break;
+        // The straying slots in slot order (their rank), each with its edge by its ends.
         struct Edge {
-            int64_t lo, hi, slot;
+            int64_t lo, hi, rank;
         };
-        std::vector<Edge> edges;
-        edges.reserve(size_t(flagged.load()));
-        for (int64_t s = 0; s < slots; ++s)
-            if (strays[s]) {
-                const int64_t a = triangles[s], b = triangles[s - s % 3 + (s % 3 + 1) % 3];
-                edges.push_back({std::min(a, b), std::max(a, b), s});
-            }
+        std::vector<int64_t> slotOf(static_cast<size_t>(flagged));
+        std::vector<Edge> edges(static_cast<size_t>(flagged));
+        volumeParallelFor(0, count, kGrain, workers, [&](int64_t t0, int64_t t1, int) {
+            int64_t r = first[size_t(t0 / kGrain)];
+            for (int64_t s = 3 * t0; s < 3 * t1; ++s)
+                if (strays[size_t(s)]) {
+                    const int64_t a = triangles[s], b = triangles[s - s % 3 + (s % 3 + 1) % 3];
+                    slotOf[size_t(r)] = s;
+                    edges[size_t(r)] = {std::min(a, b), std::max(a, b), r};
+                    ++r;
+                }
+        });
+        strays = {};
         std::sort(edges.begin(), edges.end(),
                   [](const Edge& x, const Edge& y) { return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi; });
         // Each edge once, by its ends; every slot of it refers to it.
@@ -367,7 +389,7 @@ int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& trian
         // the other points are. An edge with no fine triangle near its midpoint is not split.
         std::vector<double> at(3 * ends.size());
         std::vector<uint8_t> found(ends.size(), 0);
-        volumeParallelFor(0, int64_t(ends.size()), 1 << 10, volumeThreadCount(), [&](int64_t e0, int64_t e1, int) {
+        volumeParallelFor(0, int64_t(ends.size()), 1 << 10, workers, [&](int64_t e0, int64_t e1, int) {
             for (int64_t e = e0; e < e1; ++e) {
                 double m[3];
                 midpoint(xyz, ends[e].first, ends[e].second, m);
@@ -382,60 +404,87 @@ int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& trian
                 found[size_t(e)] = 1;
             }
         });
-        const int64_t first = int64_t(xyz.size() / 3);
+        const int64_t firstPoint = int64_t(xyz.size() / 3);
         std::vector<int64_t> pointOf(ends.size(), -1);
-        int64_t next = first;
+        int64_t next = firstPoint;
         for (size_t e = 0; e < ends.size(); ++e)
             if (found[e]) pointOf[e] = next++;
-        if (next == first) break;
+        if (next == firstPoint) break;
         xyz.resize(size_t(3 * next));
         for (size_t e = 0; e < ends.size(); ++e)
             if (found[e])
                 for (int k = 0; k < 3; ++k) xyz[size_t(3 * pointOf[e] + k)] = float(at[3 * e + k]);
-        std::vector<int64_t> newPoint(size_t(slots), -1);
-        for (size_t e = 0; e < edges.size(); ++e) newPoint[size_t(edges[e].slot)] = pointOf[size_t(edgeOf[e])];
-        added += next - first;
-        // Each triangle with split edges divided, its orientation kept.
-        const int64_t count = slots / 3;
-        for (int64_t t = 0; t < count; ++t) {
-            const int64_t* m = &newPoint[size_t(3 * t)];
-            const int splits = (m[0] >= 0) + (m[1] >= 0) + (m[2] >= 0);
-            if (splits == 0) continue;
-            const int64_t c[3] = {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]};
-            auto put = [&triangles](int64_t* at, int64_t a, int64_t b, int64_t d) {
-                if (at) {
-                    at[0] = a, at[1] = b, at[2] = d;
-                } else {
-                    triangles.push_back(a), triangles.push_back(b), triangles.push_back(d);
+        // Each straying slot's new point (-1: its edge stays whole), by rank.
+        std::vector<int64_t> slotPoint(static_cast<size_t>(flagged));
+        for (size_t e = 0; e < edges.size(); ++e) slotPoint[size_t(edges[e].rank)] = pointOf[size_t(edgeOf[e])];
+        added += next - firstPoint;
+        // A triangle's new points, edge by edge (-1 where the edge stays whole), from the straying
+        // slots of its chunk in slot order; `r` walks them.
+        auto splitOf = [&](int64_t t, int64_t& r, int64_t end, int64_t m[3]) {
+            m[0] = m[1] = m[2] = -1;
+            for (; r < end && slotOf[size_t(r)] < 3 * t + 3; ++r) m[slotOf[size_t(r)] - 3 * t] = slotPoint[size_t(r)];
+            return (m[0] >= 0) + (m[1] >= 0) + (m[2] >= 0);
+        };
+        // Each triangle with split edges divided, its orientation kept: the first part takes its
+        // place, the others follow the triangles in the triangles' order, each chunk's after the
+        // previous chunk's (counted first).
+        std::vector<int64_t> extra(size_t(chunks) + 1, 0);
+        volumeParallelFor(0, count, kGrain, workers, [&](int64_t t0, int64_t t1, int) {
+            const size_t chunk = size_t(t0 / kGrain);
+            int64_t r = first[chunk], more = 0;
+            for (int64_t t = t0; t < t1; ++t) {
+                int64_t m[3];
+                more += splitOf(t, r, first[chunk + 1], m);
+            }
+            extra[chunk] = more;
+        });
+        const int64_t appended = offsets(extra);
+        triangles.resize(size_t(3 * (count + appended)));
+        volumeParallelFor(0, count, kGrain, workers, [&](int64_t t0, int64_t t1, int) {
+            const size_t chunk = size_t(t0 / kGrain);
+            int64_t r = first[chunk];
+            int64_t* tail = triangles.data() + 3 * (count + extra[chunk]);
+            auto put = [&tail](int64_t* at, int64_t a, int64_t b, int64_t d) {
+                if (!at) {
+                    at = tail;
+                    tail += 3;
                 }
+                at[0] = a, at[1] = b, at[2] = d;
             };
-            if (splits == 3) {
-                // Corners a b c, midpoints ab bc ca.
-                put(&triangles[3 * t], c[0], m[0], m[2]);
-                put(nullptr, m[0], c[1], m[1]);
-                put(nullptr, m[2], m[1], c[2]);
-                put(nullptr, m[0], m[1], m[2]);
-                continue;
+            for (int64_t t = t0; t < t1; ++t) {
+                int64_t m[3];
+                const int splits = splitOf(t, r, first[chunk + 1], m);
+                if (splits == 0) continue;
+                int64_t* own = triangles.data() + 3 * t;
+                const int64_t c[3] = {own[0], own[1], own[2]};
+                if (splits == 3) {
+                    // Corners a b c, midpoints ab bc ca.
+                    put(own, c[0], m[0], m[2]);
+                    put(nullptr, m[0], c[1], m[1]);
+                    put(nullptr, m[2], m[1], c[2]);
+                    put(nullptr, m[0], m[1], m[2]);
+                    continue;
+                }
+                // Rotated so that the edge from corner q to q + 1 is split (and, with two splits,
+                // the one after it as well).
+                int q = 0;
+                if (splits == 1) {
+                    while (m[q] < 0) ++q;
+                } else {
+                    while (m[q] < 0 || m[(q + 1) % 3] < 0) ++q;
+                }
+                const int64_t a = c[q], b = c[(q + 1) % 3], d = c[(q + 2) % 3];
+                const int64_t ab = m[q], bd = m[(q + 1) % 3];
+                if (splits == 1) {
+                    put(own, a, ab, d);
+                    put(nullptr, ab, b, d);
+                } else {
+                    put(own, ab, b, bd);
+                    put(nullptr, a, ab, bd);
+                    put(nullptr, a, bd, d);
+                }
             }
-            // Rotated so that the edge from corner r to r + 1 is split (and, with two splits, the
-            // one after it as well).
-            int r = 0;
-            if (splits == 1) {
-                while (m[r] < 0) ++r;
-            } else {
-                while (m[r] < 0 || m[(r + 1) % 3] < 0) ++r;
-            }
-            const int64_t a = c[r], b = c[(r + 1) % 3], d = c[(r + 2) % 3];
-            const int64_t ab = m[r], bd = m[(r + 1) % 3];
-            if (splits == 1) {
-                put(&triangles[3 * t], a, ab, d);
-                put(nullptr, ab, b, d);
-            } else {
-                put(&triangles[3 * t], ab, b, bd);
-                put(nullptr, a, ab, bd);
-                put(nullptr, a, bd, d);
-            }
-        }
+        });
     }
     return added;
 }

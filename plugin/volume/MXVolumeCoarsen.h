@@ -66,7 +66,8 @@ namespace mx {
 // into 2, 3 or 4 with its orientation kept. Both triangles of an edge split it at the same new point, so a closed
 // manifold shell stays one. Up to `rounds` rounds, until no edge strays. `xyz` holds the points
 // (x y z each), `triangles` three point ids each; both grow. Returns the number of points added.
-// Parallel over the edges.
+// Parallel over the triangles (in fixed chunks, whose results are put in the chunks' order) and the
+// edges: the result does not depend on the number of threads.
 int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& triangles, const float* data,
                             const int dims[3], const double origin[3], const double spacing[3], float iso,
                             double tolerance, int rounds);

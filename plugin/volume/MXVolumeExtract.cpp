@@ -108,12 +108,15 @@ vtkSmartPointer<vtkPolyData> isoSurface(vtkAlgorithmOutput* input, float contour
 
 // Every mesh given here is an iso-surface (decimated or not), whose triangles the iso-surface
 // filter already orients consistently: the filter's reordering pass would reverse none of them,
-// and leaving it out saves a third of the filter's time on large surfaces.
-vtkSmartPointer<vtkPolyData> normals(vtkPolyData* mesh) {
+// and leaving it out saves a third of the filter's time on large surfaces. With `split`, a point
+// where the surface folds by more than 120 degrees is split into one point per side of the fold;
+// without, it keeps one normal, the mean of its triangles' as at every other point.
+vtkSmartPointer<vtkPolyData> normals(vtkPolyData* mesh, bool split = true) {
     vtkNew<vtkPolyDataNormals> filter;
     filter->SetInputData(mesh);
     filter->ComputePointNormalsOn();
     filter->ComputeCellNormalsOn();
+    filter->SetSplitting(split ? 1 : 0);
     filter->SetFeatureAngle(120.0);
     filter->FlipNormalsOff();
     filter->ConsistencyOff();
@@ -212,27 +215,62 @@ vtkSmartPointer<vtkPolyData> refined(vtkPolyData* surface, const float* data, co
     vtkCellArray* polys = surface->GetPolys();
     if (!xyz || !polys) return nullptr;
     try {
-        std::vector<float> points(xyz->GetPointer(0), xyz->GetPointer(0) + 3 * xyz->GetNumberOfTuples());
+        // Room for the points and triangles the refinement adds (a few percent), so that they are
+        // appended without moving what is there.
+        const vtkIdType pointCount = xyz->GetNumberOfTuples();
+        std::vector<float> points;
+        points.reserve(size_t(3 * (pointCount + pointCount / 4 + 16)));
+        points.assign(xyz->GetPointer(0), xyz->GetPointer(0) + 3 * pointCount);
         std::vector<int64_t> triangles;
-        triangles.reserve(size_t(3 * polys->GetNumberOfCells()));
-        vtkIdType count = 0;
-        const vtkIdType* ids = nullptr;
-        for (polys->InitTraversal(); polys->GetNextCell(count, ids);)
-            if (count == 3) triangles.insert(triangles.end(), ids, ids + 3);
+        const vtkIdType cellCount = polys->GetNumberOfCells();
+        triangles.reserve(size_t(3 * (cellCount + cellCount / 4 + 16)));
+        constexpr int64_t kGrain = 1 << 16;
+        if (polys->IsHomogeneous() == 3) {
+            // Triangles only (as the iso-surface filters give): their corners copied on the
+            // toolkit's threads.
+            triangles.resize(size_t(3 * cellCount));
+            int64_t* to = triangles.data();
+            auto copy = [&](auto* from) {
+                volumeParallelFor(0, 3 * cellCount, kGrain, volumeThreadCount(), [&](int64_t i0, int64_t i1, int) {
+                    for (int64_t i = i0; i < i1; ++i) to[i] = int64_t(from[i]);
+                });
+            };
+            if (polys->IsStorage64Bit())
+                copy(polys->GetConnectivityArray64()->GetPointer(0));
+            else
+                copy(polys->GetConnectivityArray32()->GetPointer(0));
+        } else {
+            vtkIdType count = 0;
+            const vtkIdType* ids = nullptr;
+            for (polys->InitTraversal(); polys->GetNextCell(count, ids);)
+                if (count == 3) triangles.insert(triangles.end(), ids, ids + 3);
+        }
         const double tolerance = kStrayVoxels * std::min({spacing[0], spacing[1], spacing[2]});
         const int64_t added = refineOnFineSurface(points, triangles, data, dims, origin, spacing, contourValue,
                                                   tolerance, kRefineRounds);
         auto out = vtkSmartPointer<vtkFloatArray>::New();
         out->SetNumberOfComponents(3);
         out->SetNumberOfTuples(vtkIdType(points.size() / 3));
-        std::copy(points.begin(), points.end(), out->GetPointer(0));
         auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
         auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
         const vtkIdType cells = vtkIdType(triangles.size() / 3);
         offsets->SetNumberOfTuples(cells + 1);
         connectivity->SetNumberOfTuples(vtkIdType(triangles.size()));
-        for (vtkIdType c = 0; c <= cells; ++c) offsets->SetValue(c, 3 * c);
-        std::copy(triangles.begin(), triangles.end(), connectivity->GetPointer(0));
+        {
+            float* toPoints = out->GetPointer(0);
+            vtkIdType* toOffsets = offsets->GetPointer(0);
+            vtkIdType* toCorners = connectivity->GetPointer(0);
+            const int workers = volumeThreadCount();
+            volumeParallelFor(0, int64_t(points.size()), kGrain, workers, [&](int64_t i0, int64_t i1, int) {
+                std::copy(points.begin() + i0, points.begin() + i1, toPoints + i0);
+            });
+            volumeParallelFor(0, int64_t(cells) + 1, kGrain, workers, [&](int64_t c0, int64_t c1, int) {
+                for (int64_t c = c0; c < c1; ++c) toOffsets[c] = vtkIdType(3 * c);
+            });
+            volumeParallelFor(0, int64_t(triangles.size()), kGrain, workers, [&](int64_t i0, int64_t i1, int) {
+                for (int64_t i = i0; i < i1; ++i) toCorners[i] = vtkIdType(triangles[size_t(i)]);
+            });
+        }
         auto cellArray = vtkSmartPointer<vtkCellArray>::New();
         cellArray->SetData(offsets, connectivity);
         auto result = vtkSmartPointer<vtkPolyData>::New();
@@ -412,15 +450,20 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
         return polyDataDecimateClosedDrillGuide(surface);
     }
     // A large surface: its normals are computed on a thread of their own while its slabs are
-    // decimated. Decimation neither reads point data nor moves points, so when the normals split
-    // no edge (they keep every point) the decimated surface with the normals of its points is
-    // the decimation of the surface with normals; else that is decimated the usual way.
+    // decimated. Decimation neither reads point data nor moves points, so the decimated surface
+    // with the normals of its points is the decimation of the surface with normals. The normals
+    // split no point here: a split point would make the surface with normals another surface
+    // (cut open along the fold) and its decimation another decimation, done again after this one
+    // on the whole surface. Where nothing folds by more than the normals' feature angle, splitting
+    // changes nothing (same points, same normals); the coarse meshing's refined creases can fold
+    // that much at a few points, which then keep one normal each, and the decimated surface stays
+    // the closed surface it is before the normals.
     vtkSmartPointer<vtkPolyData> withNormals;
     std::thread normalsThread;
     {
         auto view = vtkSmartPointer<vtkPolyData>::New();
         view->ShallowCopy(surface);
-        normalsThread = std::thread([&withNormals, view] { withNormals = normals(view); });
+        normalsThread = std::thread([&withNormals, view] { withNormals = normals(view, false); });
     }
     struct Join {
         std::thread& thread;
@@ -435,7 +478,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     if (normalsThread.joinable()) normalsThread.join();
     if (cancelRequested()) return nullptr;
     if (decimated) return decimated;
-    return polyDataDecimateClosedDrillGuide(withNormals);
+    // No slab decimation (a reduction of 5 % or less, or a slab that failed): the surface with
+    // its normals, split as on the small surfaces' way, decimated the usual way.
+    withNormals = nullptr;
+    return polyDataDecimateClosedDrillGuide(normals(surface));
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* data, const double bounds[6],

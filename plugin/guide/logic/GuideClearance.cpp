@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/Log.h"
@@ -21,6 +22,31 @@ namespace {
 
 // Rows of one band of the reach pass: its worker sweeps these rows, plane by plane.
 constexpr int kBandRows = 32;
+
+// Four floats in one vector operation; each lane computes what the scalar code computes.
+typedef float Lanes __attribute__((vector_size(16)));
+
+// to[i] = min(to[i], from[i] + add) for i < n, four at a time.
+void keepNearer(float* to, const float* from, float add, int64_t n) {
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Lanes nearer, other;
+        std::memcpy(&nearer, to + i, sizeof nearer);
+        std::memcpy(&other, from + i, sizeof other);
+        other += add;
+        nearer = other < nearer ? other : nearer;
+        std::memcpy(to + i, &nearer, sizeof nearer);
+    }
+    for (; i < n; ++i) to[i] = std::min(to[i], from[i] + add);
+}
+
+// Whether none of the four squared distances from `at` is within `limit` and above 0.
+bool noneWithin(const float* at, float limit) {
+    Lanes d;
+    std::memcpy(&d, at, sizeof d);
+    const auto within = (d <= limit) & (d != 0.0f);
+    return (within[0] | within[1] | within[2] | within[3]) == 0;
+}
 
 // Every voxel that is not a source and whose centre lies within `reach` (mm) of the centre of a
 // source, with its squared distance to the nearest one: visit(worker, index, squaredDistance) on
@@ -88,8 +114,7 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                         float* gy = gz + int64_t(y - y0) * nx;
                         for (int j = std::max(-ry, -y); j <= std::min(ry, ny - 1 - y); ++j) {
                             const float* src = rows.data() + int64_t(y + j - ya) * nx;
-                            const float add = dy2[size_t(j + ry)];
-                            for (int x = 0; x < nx; ++x) gy[x] = std::min(gy[x], src[x] + add);
+                            keepNearer(gy, src, dy2[size_t(j + ry)], nx);
                         }
                     }
                 }
@@ -97,13 +122,14 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                 if (k < 0) continue;
                 std::fill(nearest.begin(), nearest.end(), far);
                 for (int m = std::max(-rz, -k); m <= std::min(rz, nz - 1 - k); ++m) {
-                    const float* gm = ringPlane(k + m);
-                    const float add = dz2[size_t(m + rz)];
-                    for (int64_t i = 0; i < planeSize; ++i) nearest[size_t(i)] = std::min(nearest[size_t(i)], gm[i] + add);
+                    keepNearer(nearest.data(), ringPlane(k + m), dz2[size_t(m + rz)], planeSize);
                 }
                 const int64_t first = int64_t(k) * sliceSize + int64_t(y0) * nx;
                 for (int64_t i = 0; i < planeSize; ++i) {
-                    // Sources are at 0 and are not visited.
+                    // Sources are at 0 and are not visited; most voxels lie beyond the reach, passed
+                    // four at a time.
+                    while (i + 4 <= planeSize && noneWithin(nearest.data() + i, limit)) i += 4;
+                    if (i >= planeSize) break;
                     if (nearest[size_t(i)] > limit || nearest[size_t(i)] == 0.0f) continue;
                     if (isSource(data[first + i])) continue;
                     visit(worker, first + i, nearest[size_t(i)]);

@@ -1,7 +1,8 @@
 // Coarsening a grid before extraction: the crossing count is the iso-surface's point count; the
 // factor rule; block means and the border minimum (which keeps surfaces closed where a plain mean
 // would open them); a ball extracted from the coarsened grid against the fine one and the sphere;
-// every second voxel, and the surface of that grid put back onto the fine grid's surface.
+// every second voxel, and the surface of that grid put back onto the fine grid's surface and
+// refined, the same whatever the number of threads.
 #include <gtest/gtest.h>
 #include <vtkCellArray.h>
 #include <vtkFlyingEdges3D.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "plugin/volume/MXVolumeCoarsen.h"
+#include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVoxelGrid.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/volume/FilterFixtures.h"
@@ -311,6 +313,33 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelGoesOntoTheFineSurface) {
         const mxtest::SurfaceDistance close = mxtest::surfaceDistance(refinedMesh, fine);
         EXPECT_LT(close.mean, 0.05 * s[0]);
         EXPECT_LT(close.max, 0.5 * s[0]);
+
+        // The refinement runs in chunks of triangles on the toolkit's threads: one thread and
+        // several give the same points and triangles, in the same order.
+        std::vector<std::pair<std::vector<float>, std::vector<int64_t>>> results;
+        for (const int threads : {1, 3, 8}) {
+            setVolumeThreadCount(threads);
+            std::vector<float> xyzOf;
+            for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+                double p[3];
+                mesh->GetPoint(i, p);
+                xyzOf.insert(xyzOf.end(), {float(p[0]), float(p[1]), float(p[2])});
+            }
+            std::vector<int64_t> trianglesOf;
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            vtkCellArray* polys = mesh->GetPolys();
+            for (polys->InitTraversal(); polys->GetNextCell(n, ids);) trianglesOf.insert(trianglesOf.end(), ids, ids + n);
+            ASSERT_GT(trianglesOf.size(), size_t(3 * 3 * 4096));  // several chunks
+            refineOnFineSurface(xyzOf, trianglesOf, grid.data(), dims, origin.data(), s, 1000.0f, 0.1 * s[0], 2);
+            results.emplace_back(std::move(xyzOf), std::move(trianglesOf));
+        }
+        setVolumeThreadCount(0);
+        EXPECT_EQ(results[0].first.size(), size_t(3 * refinedMesh->GetNumberOfPoints()));
+        for (size_t r = 1; r < results.size(); ++r) {
+            EXPECT_TRUE(results[r].first == results[0].first);
+            EXPECT_TRUE(results[r].second == results[0].second);
+        }
     }
 }
 

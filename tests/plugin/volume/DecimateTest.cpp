@@ -3,7 +3,8 @@
 // serial result's volume; a single slab gives exactly the serial decimation's result; the slab
 // seams are joined by point identity, not by coordinates; small surfaces and small reductions take
 // the serial way. The box-blurred extractor meshes a large surface from every second voxel, its
-// points on the fine surface, within a fraction of a voxel of the fine surface's decimation.
+// points on the fine surface, within a fraction of a voxel of the fine surface's decimation; a
+// surface that folds sharply is decimated once and stays closed.
 #include <gtest/gtest.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -231,16 +233,20 @@ TEST_F(DecimateTest, SeamsAreJoinedByPointIdentityNotByCoordinates) {
 namespace mx::test {
 namespace decimate_test {
 
-// The box-blurred iso-surface of a grid (blurred as the extractor blurs it), with its normals, and
-// the decimation of that to the guide's budget: what the extractor gives from the fine grid.
+// The box-blurred iso-surface of a grid (blurred as the extractor blurs it, then given to
+// `smoothed` when set), with its normals (split where the surface folds by more than 120 degrees,
+// or not), and the decimation of that to the guide's budget: what the extractor gives from the
+// fine grid.
 struct FineMeshing {
     vtkSmartPointer<vtkPolyData> surface, decimated;
 };
-FineMeshing meshFineGrid(const GridBuffer& grid, MXVolumeToolkit& toolkit) {
+FineMeshing meshFineGrid(const GridBuffer& grid, MXVolumeToolkit& toolkit, float contour = 1000.0f,
+                         const std::function<void(float*)>& smoothed = {}, bool split = true) {
     const GridGeometry& g = grid.geometry();
     std::vector<float> blurred = grid.values();
     const double b[6] = {g.bounds[0], g.bounds[1], g.bounds[2], g.bounds[3], g.bounds[4], g.bounds[5]};
     toolkit.fastBlurBoxVolumeData(blurred.data(), b, g.spacing.data(), 2);
+    if (smoothed) smoothed(blurred.data());
     vtkNew<vtkImageImport> import;
     import->SetImportVoidPointer(blurred.data(), 1);
     import->SetDataScalarTypeToFloat();
@@ -254,11 +260,12 @@ FineMeshing meshFineGrid(const GridBuffer& grid, MXVolumeToolkit& toolkit) {
     iso->SetInputConnection(import->GetOutputPort());
     iso->ComputeNormalsOn();
     iso->ComputeScalarsOn();
-    iso->SetValue(0, 1000.0f);
+    iso->SetValue(0, contour);
     vtkNew<vtkPolyDataNormals> normals;
     normals->SetInputConnection(iso->GetOutputPort());
     normals->ComputePointNormalsOn();
     normals->ComputeCellNormalsOn();
+    normals->SetSplitting(split ? 1 : 0);
     normals->SetFeatureAngle(120.0);
     normals->FlipNormalsOff();
     normals->Update();
@@ -299,6 +306,57 @@ TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithN
     EXPECT_TRUE(log.contains("slabs)"));
     EXPECT_EQ(openEdges(mesh), 0);
     expectSameMesh(mesh, expected);
+}
+
+TEST(DecimateExtractTest, SharplyFoldedSurfaceIsDecimatedOnceAndStaysClosed) {
+    // Two balls at 0.05 mm, the second cut flat once smoothed (as the guide's grid is capped around
+    // the patient's surface) down to a lens whose rim folds by about 140 degrees from one triangle
+    // to the next, past the normals' feature angle. The surface is decimated in slabs while its
+    // normals are computed, and that decimation is the result: the normals split no point, so the
+    // result is the decimation of the closed surface with those normals, closed by its points'
+    // identity (no open edge, two shells), and the surface is decimated once.
+    platform::LogCapture log;
+    CancellableContext ctx;
+    MXVolumeToolkit toolkit{ctx.context};
+    const double b[6] = {0, 22, 0, 12, 0, 12};
+    const double s[3] = {0.05, 0.05, 0.05};
+    GridBuffer grid(b, s);
+    fillBall(grid, {6.0, 6.0, 6.0}, 5.0, 2000.0f);
+    fillBall(grid, {16.0, 6.0, 6.0}, 4.5, 2000.0f);
+    const GridGeometry& g = grid.geometry();
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    auto cut = [&](float* smoothed) {
+        for (int k = 0; k < nz; ++k) {
+            if (g.centre(2, k) <= 6.0 - 0.8 * 4.5) continue;
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i)
+                    if (g.centre(0, i) > 11.0) smoothed[(int64_t(k) * ny + j) * nx + i] = 0.0f;
+        }
+    };
+    const float contour = 999.5f;
+    const FineMeshing fine = meshFineGrid(grid, toolkit, contour, cut, false);
+    ASSERT_GE(fine.surface->GetNumberOfPoints(), MXVolumeToolkit::kParallelDecimationMinPoints);
+    {
+        // The fixture folds sharply: split normals would cut the surface open at some points.
+        vtkNew<vtkPolyDataNormals> split;
+        split->SetInputData(fine.surface);
+        split->SetFeatureAngle(120.0);
+        split->Update();
+        ASSERT_GT(split->GetOutput()->GetNumberOfPoints(), fine.surface->GetNumberOfPoints());
+    }
+    ASSERT_EQ(openEdges(fine.decimated), 0);
+    log.clear();
+
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.data(), b, s, contour, false, cut);
+    ASSERT_TRUE(mesh);
+    int decimations = 0;
+    for (const platform::LogLine& line : log.lines()) decimations += line.text.find("Total reduction") != std::string::npos;
+    EXPECT_EQ(decimations, 1);
+    EXPECT_TRUE(log.contains("slabs)"));
+    EXPECT_EQ(openEdges(mesh), 0);
+    EXPECT_EQ(mxtest::shells(mesh), 2);
+    ASSERT_TRUE(mesh->GetPointData()->GetNormals());
+    expectSameMesh(mesh, fine.decimated);
 }
 
 TEST(DecimateExtractTest, LargeSurfaceIsMeshedFromEverySecondVoxelOntoTheFineSurface) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <vtkCubeSource.h>
@@ -40,17 +41,22 @@ TEST(GuideClearanceCaps, RiseThroughTheIsoValueAtTheClearance) {
     for (const auto& r : rows) EXPECT_NEAR(ClearanceBand::capFor(r.distance, 0.1, h), r.cap, 0.01) << r.distance;
 }
 
-// A box of 4 x 4 x 4 mm in a grid of 0.1 mm with a margin, rasterised by voxel centres.
+// A box of 4 x 4 x 4 mm in a grid of 0.1 mm with a margin, rasterised by voxel centres; the grid
+// spans xMin to xMax along x (60 voxels by default).
 class GuideClearanceBand : public ::testing::Test {
 protected:
     static constexpr double kH = 0.1;
-    const double bounds[6] = {-3, 3, -3, 3, -3, 3};
+    double bounds[6] = {-3, 3, -3, 3, -3, 3};
     const double spacing[3] = {kH, kH, kH};
     const double box[6] = {-2.02, 1.98, -2.03, 1.97, -1.96, 2.04};  // off the voxel centres
     GridGeometry g{bounds, spacing};
     std::vector<float> grid;
 
-    void SetUp() override {
+    void SetUp() override { build(-3.0, 3.0); }
+    void build(double xMin, double xMax) {
+        bounds[0] = xMin;
+        bounds[1] = xMax;
+        g = GridGeometry(bounds, spacing);
         grid.assign(size_t(g.voxelCount()), 0.0f);
         for (int k = 0; k < g.dim(2); ++k)
             for (int j = 0; j < g.dim(1); ++j)
@@ -84,42 +90,49 @@ protected:
 
 // Every outside voxel nearer than the iso distance less half a voxel is forbidden, the others keep
 // their value; the capped grid holds at each voxel the cap of its distance (0 inside, near the
-// surface), faces, edges and corners of the box alike.
+// surface), faces, edges and corners of the box alike; also in grids whose rows end in the band
+// around the box, 52 to 55 voxels long (the measurement takes four voxels at a time, and a row's
+// last one to three on their own).
 TEST_F(GuideClearanceBand, MarksAndCapsByTheDistanceToTheSurface) {
-    ClearanceBand band;
-    ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden));
-    const double iso = ClearanceBand::isoDistance(0.1, kH);
-    std::vector<float> capped(grid.size(), 2000.0f);
-    band.capSmoothedGrid(capped.data(), 999.5f);
-    int marked = 0, checked = 0;
-    for (int k = 0; k < g.dim(2); ++k)
-        for (int j = 0; j < g.dim(1); ++j)
-            for (int i = 0; i < g.dim(0); ++i) {
-                const auto p = centre(i, j, k);
-                const size_t n = size_t(g.index(i, j, k));
-                if (insideBox(p)) {
-                    EXPECT_EQ(grid[n], kForbidden);
-                    // Inside near the surface: nothing of the guide.
-                    const double depth = std::min({p[0] - box[0], box[1] - p[0], p[1] - box[2], box[3] - p[1],
-                                                   p[2] - box[4], box[5] - p[2]});
-                    if (depth < 2 * kH) EXPECT_EQ(capped[n], 0.0f) << p[0] << " " << p[1] << " " << p[2];
-                    continue;
+    const std::pair<double, double> extents[] = {{-3.0, 3.0}, {-3.1, 2.1}, {-3.2, 2.1}, {-3.3, 2.1}, {-3.4, 2.1}};
+    for (const auto& [xMin, xMax] : extents) {
+        build(xMin, xMax);
+        SCOPED_TRACE(g.dim(0));
+        ClearanceBand band;
+        ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden));
+        const double iso = ClearanceBand::isoDistance(0.1, kH);
+        std::vector<float> capped(grid.size(), 2000.0f);
+        band.capSmoothedGrid(capped.data(), 999.5f);
+        int marked = 0, checked = 0;
+        for (int k = 0; k < g.dim(2); ++k)
+            for (int j = 0; j < g.dim(1); ++j)
+                for (int i = 0; i < g.dim(0); ++i) {
+                    const auto p = centre(i, j, k);
+                    const size_t n = size_t(g.index(i, j, k));
+                    if (insideBox(p)) {
+                        EXPECT_EQ(grid[n], kForbidden);
+                        // Inside near the surface: nothing of the guide.
+                        const double depth = std::min({p[0] - box[0], box[1] - p[0], p[1] - box[2], box[3] - p[1],
+                                                       p[2] - box[4], box[5] - p[2]});
+                        if (depth < 2 * kH) EXPECT_EQ(capped[n], 0.0f) << p[0] << " " << p[1] << " " << p[2];
+                        continue;
+                    }
+                    const double d = distance(p);
+                    const bool shouldMark = d < iso - kH / 2;
+                    EXPECT_EQ(grid[n] == kForbidden, shouldMark) << d;
+                    marked += shouldMark ? 1 : 0;
+                    if (d < iso + 0.9 * kH) {
+                        float expected = ClearanceBand::capFor(d, 0.1, kH);
+                        if (std::fabs(expected - 999.5f) < 0.25f) expected = 999.25f;
+                        EXPECT_NEAR(capped[n], expected, 0.05) << d;
+                        ++checked;
+                    } else if (d > iso + 1.1 * kH) {
+                        EXPECT_EQ(capped[n], 2000.0f) << d;
+                    }
                 }
-                const double d = distance(p);
-                const bool shouldMark = d < iso - kH / 2;
-                EXPECT_EQ(grid[n] == kForbidden, shouldMark) << d;
-                marked += shouldMark ? 1 : 0;
-                if (d < iso + 0.9 * kH) {
-                    float expected = ClearanceBand::capFor(d, 0.1, kH);
-                    if (std::fabs(expected - 999.5f) < 0.25f) expected = 999.25f;
-                    EXPECT_NEAR(capped[n], expected, 0.05) << d;
-                    ++checked;
-                } else if (d > iso + 1.1 * kH) {
-                    EXPECT_EQ(capped[n], 2000.0f) << d;
-                }
-            }
-    EXPECT_GT(marked, 1000);
-    EXPECT_GT(checked, 1000);
+        EXPECT_GT(marked, 1000);
+        EXPECT_GT(checked, 1000);
+    }
 }
 
 // A capped value never lies a hair from the contour value: the iso-surface would put corners on
