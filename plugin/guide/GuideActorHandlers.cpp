@@ -9,7 +9,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideQueries.h"
-#include "plugin/services/MXGuideServices.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -35,7 +36,7 @@ bool pressed(SRView* view, vtkProp* prop) {
     if (!guideModel || (prop != guideModel && !(prop == waxUp && m->isWaxUpLocked(view) && study))) return false;
     if (!m->allowsChangeForImportedActorAtIndex(view, guideSlot)) return true;
     if (Alerts::undercutsModelDeletion(view)) {
-        if (MXGuideServices* g = MXGuideServices::shared()) g->removeNoUndercutsActor(view);
+        UndercutsView(view).removeNoUndercutsActor();
     } else {
         view3d::Input(add.view()).keyAKeyUp();
     }
@@ -47,7 +48,7 @@ bool released(SRView* view, vtkProp* prop) {
     if (!m) return false;
     const int guideSlot = Queries::modelSlot(view);
     if (prop == m->importedActorAtIndex(view, guideSlot) && guideSlot >= MXImportedActorStudyModel && guideSlot <= MXImportedActorBite)
-        if (MXGuideServices* g = MXGuideServices::shared()) g->deleteSurfacesVolumeData(view);
+        SurfaceVolumeHost::discard(view);
     return false;
 }
 

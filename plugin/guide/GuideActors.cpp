@@ -19,6 +19,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -37,12 +40,7 @@ namespace mx::guide {
 
 namespace {
 
-MXGuideServices* guides() { return MXGuideServices::shared(); }
-
-std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
-    MXGuideServices* g = guides();
-    return g ? g->getDrillGuide(view) : nullptr;
-}
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(view).getDrillGuide(); }
 
 int guideNodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? int(guide->point3DPositionArray.size()) : 0; }
 
@@ -141,8 +139,7 @@ void Actors::removeNodeAt(int index) {
 }
 
 void Actors::removeNodeAndRefresh(int index) {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide || index < 0 || index >= guide->point3DPositionArray.size()) return;
     // The curve node and the element go only with the sphere and the position, so that the four
     // lists stay in step.
@@ -150,9 +147,9 @@ void Actors::removeNodeAndRefresh(int index) {
     removeNodeAt(index);
     if (guide->point3DPositionArray.size() == before) return;
     guide->removeDrillGuideNodeAtIndex(index);
-    g->generateDrillGuideForPreview(view_, true);
+    SRViewMXDrillGuide(view_).generateDrillGuideForPreview(true);
     const int left = int(guide->drillGuideElements.size());
-    if (g->hasDrillGuideWindow(view_) && left > 0) {
+    if (SettingsWindow(view_).exists() && left > 0) {
         guide->indexOfSelectedNode = qint32(index > left - 1 ? index - 1 : index);
         selectNode();
     }
@@ -222,11 +219,10 @@ void Actors::unselectAllNodeOutlines() {
 }
 
 void Actors::selectNode() {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide || guide->isUnarchiving) return;
     const int selected = guide->indexOfSelectedNode;
-    if (g->hasDrillGuideWindow(view_)) updateWindowController();
+    if (SettingsWindow(view_).exists()) updateWindowController();
     ActorSet* a = set();
     if (!a || a->nodeOutlineActors.isEmpty()) return;
     MXActorArray& outlines = a->nodeOutlineActors;
@@ -339,13 +335,12 @@ void Actors::deleteBuiltActor() {
 }
 
 void Actors::deleteAll() {
-    MXGuideServices* g = guides();
-    const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view_) : nullptr;
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide) return;
     // The guide a running build makes is going: the build is cancelled and its result dropped.
     if (Build build(view_); build.isRunning()) build.planChanged();
     guide->isDeletingDrillActors = true;
-    if (guide->type() == MXDrillGuideTypeBoneSupported) g->deleteSurfacesVolumeData(view_);
+    if (guide->type() == MXDrillGuideTypeBoneSupported) SurfaceVolumeHost::discard(view_);
     removeAllNodes();
     deleteLiteActors();
     deleteBuiltActor();
@@ -357,7 +352,7 @@ void Actors::deleteAll() {
 
 void Actors::deleteAndRelease() {
     deleteAll();
-    if (MXGuideServices* g = guides()) g->releaseDrillGuide(view_);
+    SRViewMXDrillGuide(view_).releaseDrillGuide();
 }
 
 // ---- Other -----------------------------------------------------------------------------------------
@@ -434,9 +429,8 @@ bool allowsRender(SRView* view) {
 // The view gets its guide; the implant's sleeve follows the implant (its system tells a bone
 // screw's or an anchor pin's sleeve); the guide window is refreshed.
 void willRender(SRView* view, const QString& key, const double p0[3], const double p1[3]) {
-    MXGuideServices* g = guides();
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
-    if (!guide && g) guide = g->createDrillGuide(view);
+    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
     MXPluginHub* h = hub();
     const TransverseViewDataPtr record = h ? h->transverseViewDataDic().value(key) : nullptr;
     if (!record) return;
@@ -476,7 +470,7 @@ void willRender(SRView* view, const QString& key, const double p0[3], const doub
         known.insert(key, std::move(fingerprint));
         implantChanged(view);
     }
-    if (g && g->isDrillGuideWindowVisible(view)) Actors::updateWindowController();
+    if (SettingsWindow(view).isVisible()) Actors::updateWindowController();
 }
 
 // A body made now becomes the guide's selected sleeve; the preview is refreshed unless a built
@@ -486,20 +480,18 @@ void rendered(SRView* view, const QString& key, bool made) {
     if (made && s.actors)
         if (const std::shared_ptr<MXDrillGuide> guide = guideOf(view))
             guide->indexOfSelectedDrillSleeve = qint32(s.actors->implantActorDic.keys().indexOf(key));
-    MXGuideServices* g = guides();
-    if (g && !g->isRenderedDrillGuide(view)) g->generateDrillGuideForPreview(view, true);
+    if (SRViewMXDrillGuide drillGuide(view); !drillGuide.isRenderedDrillGuide()) drillGuide.generateDrillGuideForPreview(true);
 }
 
 // The implant's sleeve goes; without implants the guide has nothing to hold and goes with them.
 void deleted(SRView* view, const QString& key) {
     MXSRViewPlanState::forView(view).feature<ImplantFingerprints>().byKey.remove(key);
     implantChanged(view);
-    MXGuideServices* g = guides();
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
-    if (!g || !g->getDrillGuide(view) || !s.actors) return;
+    if (!guideOf(view) || !s.actors) return;
     if (!s.actors->implantActorDic.isEmpty()) {
         Actors(view).deleteSleeve(key);
-        if (g->hasDrillGuideWindow(view)) Actors::updateWindowController();
+        if (SettingsWindow(view).exists()) Actors::updateWindowController();
     } else {
         Actors(view).deleteAndRelease();
     }

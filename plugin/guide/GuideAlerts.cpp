@@ -5,7 +5,7 @@
 
 #include "platform/Alerts.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/services/MXGuideServices.h"
+#include "plugin/guide/GuideUndercuts.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -56,9 +56,8 @@ bool Alerts::drillGuideDeletion() {
 
 bool Alerts::undercutsModelDeletion(SRView* view) {
     const MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
-    MXGuideServices* g = MXGuideServices::shared();
     const bool undercutModel = s.actors && s.actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor));
-    if (!undercutModel || !g || !g->undercutsPreviewModeHQ(view)) return true;
+    if (!undercutModel || !UndercutsView(view).undercutsPreviewHQ()) return true;
     return view3d::Alerts::askQuestion(QStringLiteral("Delete 3D Model"),
                                     QStringLiteral("This will delete the current No Undercuts Model. Continue?"), kNo, kYes,
                                     platform::AlertSecondButton);

@@ -12,11 +12,12 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModes.h"
@@ -37,7 +38,6 @@ namespace {
 
 using view3d::StepAnswer;
 
-MXGuideServices* guides() { return MXGuideServices::shared(); }
 MXModelServices* models() { return MXModelServices::shared(); }
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
@@ -46,10 +46,7 @@ QString LK(const QString& key, const QString& english) { return MXLocalization::
 // The guide's node count (its picked node positions).
 qsizetype nodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? guide->point3DPositionArray.size() : 0; }
 
-std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
-    MXGuideServices* g = guides();
-    return g ? g->getDrillGuide(view) : nullptr;
-}
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(view).getDrillGuide(); }
 
 // The models' messages of a missing model (registered by plugin/models/ModelsViewHooks.cpp).
 void noModel() { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }
@@ -79,7 +76,7 @@ StepAnswer surfaceVolumeAfterMatching(SRView* view, long from, long) {
     MXModelServices* m = models();
     const long icpMode = m ? m->icpMode(view) : 0;
     if (from == MXSRModeICP && icpMode == 0)
-        if (MXGuideServices* g = guides()) g->computeSurfacesVolumeData(view);
+        SurfaceVolumeHost::compute(view);
     return StepAnswer::Continue;
 }
 
@@ -117,17 +114,16 @@ StepAnswer shortGuideReset(SRView* view, long, long) {
 void enterToothSupported(SRView* view) {
     SRViewMXAdd add(view);
     MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
-    MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
+    if (SettingsWindow(view).exists() && SettingsWindow(view).type() == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
     if (!Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
         noModel();
         add.mx_setMode(MXSRModeNone);
         return;
     }
     if (MXModelServices* m = models()) m->getIsMaxillary(view);
-    std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
-    if (!guide && g) guide = g->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
     if (guide && guide->type() == MXDrillGuideTypeBoneSupported && nodeCount(guide) > 1) {
         if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
@@ -135,10 +131,10 @@ void enterToothSupported(SRView* view) {
         }
         Actors(view).deleteAll();
     }
-    if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
+    if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide) UndercutsView(view).removeNoUndercutsActor();
     s.previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
     if (guide) guide->setType(MXDrillGuideTypeToothSupported);
-    if (g) g->showDrillGuideWindow(view);
+    SettingsWindow(view).show();
     Actors::updateWindowController();
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
@@ -147,16 +143,15 @@ void enterToothSupported(SRView* view) {
     view3d::Input(view).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
-    if (guide && guide->renderMode == 1 && g) g->generateDrillGuideForPreview(view, true);
+    if (guide && guide->renderMode == 1) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
 }
 
 void enterBoneSupported(SRView* view) {
     SRViewMXAdd add(view);
     MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
     MXGuideViewState& s = state.feature<MXGuideViewState>();
-    MXGuideServices* g = guides();
     forceCloseMatchingWindow(view);
-    if (g && g->hasDrillGuideWindow(view) && SettingsWindow(view).type() == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
+    if (SettingsWindow(view).exists() && SettingsWindow(view).type() == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
     if (!view->iso(0)) {
         view3d::Alerts::alertNoIso0();
         add.mx_setMode(MXSRModeNone);
@@ -167,8 +162,8 @@ void enterBoneSupported(SRView* view) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
-    std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
-    if (!guide && g) guide = g->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
     if (guide && guide->type() == MXDrillGuideTypeToothSupported && nodeCount(guide) > 1) {
         if (!Alerts::drillGuideDeletion()) {
             add.mx_setMode(MXSRModeNone);
@@ -176,7 +171,7 @@ void enterBoneSupported(SRView* view) {
         }
         Actors(view).deleteAll();
     }
-    if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide && g) g->removeNoUndercutsActor(view);
+    if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide) UndercutsView(view).removeNoUndercutsActor();
     s.previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
     // The first surface must show bone: a level from 0 to 700.
     SRController* controller = view->controller();
@@ -194,7 +189,7 @@ void enterBoneSupported(SRView* view) {
     }
     UndercutsView(view).setBooleanOperationOnUndercuts(true);
     if (guide) guide->setType(MXDrillGuideTypeBoneSupported);
-    if (g) g->showDrillGuideWindow(view);
+    SettingsWindow(view).show();
     Actors::updateWindowController();
     Actors(view).selectNode();
     // The bone shows, the teeth do not.
@@ -227,7 +222,7 @@ const bool registered = (registerModes(), true);
 void Modes::windowDidClose(SRView* view, bool forced) {
     SRViewMXAdd add(view);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DRotate);
-    if (MXGuideServices* g = guides()) g->removeInsertionGridActor(view);
+    UndercutsView(view).removeInsertionGridActor();
     if (!forced) add.mx_setMode(MXSRModeNone);
     view3d::OpacityPresets(view).loadPreviousActorsOpacity();
     view3d::SurfaceOpacity(view).mx_showOutlineRect();
@@ -241,15 +236,14 @@ void Modes::forceCloseWindow(SRView* view) {
 }
 
 void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
-    MXGuideServices* g = guides();
-    if (!g || (type != MXDrillGuideTypeToothSupported && type != MXDrillGuideTypeBoneSupported)) return;
+    if (type != MXDrillGuideTypeToothSupported && type != MXDrillGuideTypeBoneSupported) return;
     const long other = type == MXDrillGuideTypeToothSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
-    const long existing = g->surfaceVolumeDataType(view);
-    if (existing != 0 && existing != type) g->deleteSurfacesVolumeData(view);
-    if (g->surfaceVolumeDataType(view) != 0) return;
+    const long existing = SurfaceVolumeHost::readyType(view);
+    if (existing != 0 && existing != type) SurfaceVolumeHost::discard(view);
+    if (SurfaceVolumeHost::readyType(view) != 0) return;
     const auto& volume = MXSRViewPlanState::forView(view).feature<MXGuideViewState>().surfaceVolume;
-    if ((volume ? volume->computingType() : 0) == other) g->deleteSurfacesVolumeData(view);
-    if (type == MXDrillGuideTypeToothSupported) g->computeSurfacesVolumeData(view);
+    if ((volume ? volume->computingType() : 0) == other) SurfaceVolumeHost::discard(view);
+    if (type == MXDrillGuideTypeToothSupported) SurfaceVolumeHost::compute(view);
 }
 
 }  // namespace mx::guide

@@ -4,6 +4,7 @@
 
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -14,10 +15,7 @@ namespace mx::guide {
 
 namespace {
 
-std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
-    MXGuideServices* g = MXGuideServices::shared();
-    return g ? g->getDrillGuide(view) : nullptr;
-}
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(view).getDrillGuide(); }
 
 // The guide's node count (its picked node positions).
 qsizetype nodeCount(const std::shared_ptr<MXDrillGuide>& guide) { return guide ? guide->point3DPositionArray.size() : 0; }

@@ -32,8 +32,7 @@ namespace {
 void openGuideDesign(SRView* view) {
     SRViewMXAdd add(view);
     if (Queries::hasModel(view, MXImportedActorStudyModel) || Queries::hasModel(view, MXImportedActorWaxUp)) {
-        MXGuideServices* g = MXGuideServices::shared();
-        const std::shared_ptr<MXDrillGuide> guide = g ? g->getDrillGuide(view) : nullptr;
+        const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
         add.mx_setMode(guide && guide->type() == MXDrillGuideTypeBoneSupported ? MXSRModeBoneSupportedDrillGuide
                                                                               : MXSRModeToothSupportedDrillGuide);
         return;
@@ -48,15 +47,9 @@ void registerTools() {
     view3d::Tools::set(MXSRToolDrillGuide, std::move(guideTool));
 
     view3d::ToolHandlers markers;
-    markers.selected = [](SRView* view) {
-        if (MXGuideServices* g = MXGuideServices::shared()) g->startMXGlassBall(view);
-    };
-    markers.ended = [](SRView* view) {
-        if (MXGuideServices* g = MXGuideServices::shared()) g->endMXGlassBall(view);
-    };
-    markers.deleteKey = [](SRView* view) {
-        if (MXGuideServices* g = MXGuideServices::shared()) g->deleteAllGlassBall(view);
-    };
+    markers.selected = [](SRView* view) { SRViewMXGlassBall(view).startMXGlassBall(); };
+    markers.ended = [](SRView* view) { SRViewMXGlassBall(view).endMXGlassBall(); };
+    markers.deleteKey = [](SRView* view) { SRViewMXGlassBall(view).deleteAllGlassBall(); };
     markers.pick = pickGlassBall;
     view3d::Tools::set(MXSRToolGlassBall, std::move(markers));
 }
@@ -102,10 +95,7 @@ void applyUndercuts(SRView* view, double opacity) {
     refresh(view);
 }
 
-std::shared_ptr<MXDrillGuide> guideOf(SRView* view) {
-    MXGuideServices* g = MXGuideServices::shared();
-    return g ? g->getDrillGuide(view) : nullptr;
-}
+std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(view).getDrillGuide(); }
 
 void registerGroups() {
     view3d::OpacityGroup guide;

@@ -5,8 +5,12 @@
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/services/MXGuideServices.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
@@ -14,13 +18,6 @@
 namespace mx::guide {
 
 namespace {
-
-template <class Action>
-view3d::WorkspaceSteps::Step withGuides(Action action) {
-    return [action](SRView* view) {
-        if (MXGuideServices* g = MXGuideServices::shared()) action(g, view);
-    };
-}
 
 bool hasModel(MXModelServices* m, SRView* view, int slot) { return m->importedActorAtIndex(view, slot) != nullptr; }
 
@@ -35,35 +32,35 @@ void registerSteps() {
     });
     // Start 5c: the radiographic markers.
     WorkspaceSteps::add(Phase::Start, 53, QStringLiteral("radiographic markers"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->loadMXGlassBall(view); }));
+                        [](SRView* view) { SRViewMXGlassBall(view).loadMXGlassBall(); });
     // Start 14: the guide's surface volume, when a model exists and the jaw is known.
     WorkspaceSteps::add(Phase::Start, 140, QStringLiteral("surface volume"), [](SRView* view) {
         MXModelServices* m = MXModelServices::shared();
-        MXGuideServices* g = MXGuideServices::shared();
-        if (m && g && (hasModel(m, view, MXImportedActorStudyModel) || hasModel(m, view, MXImportedActorWaxUp)) &&
-            g->surfaceVolumeDataType(view) == 0 && !m->isMaxillaryUndefined(view)) {
+        if (m && (hasModel(m, view, MXImportedActorStudyModel) || hasModel(m, view, MXImportedActorWaxUp)) &&
+            SurfaceVolumeHost::readyType(view) == 0 && !m->isMaxillaryUndefined(view)) {
             platform::log(QStringLiteral("Pre Compute Surface VolumeData"));
-            g->computeSurfacesVolumeData(view);
+            SurfaceVolumeHost::compute(view);
         }
     });
 
     // End 3: running builds stop at their next check.
     WorkspaceSteps::add(Phase::End, 30, QStringLiteral("guide builds stopped"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->cancelBackgroundOperations(view); }));
+                        [](SRView* view) { Build(view).cancel(); });
     // End 5: the guide window.
     WorkspaceSteps::add(Phase::End, 50, QStringLiteral("guide window"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->closeDrillGuideWindow(view); }));
+                        [](SRView* view) { SettingsWindow(view).close(); });
     // End 14: the guide.
     WorkspaceSteps::add(Phase::End, 140, QStringLiteral("guide released"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->releaseDrillGuide(view); }));
+                        [](SRView* view) { SRViewMXDrillGuide(view).releaseDrillGuide(); });
     // End 17d: the markers.
     WorkspaceSteps::add(Phase::End, 174, QStringLiteral("radiographic markers"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->closeAndReleaseMXGlassBall(view); }));
-    // End 21, 22: the built guide mesh and the surface volume.
+                        [](SRView* view) { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); });
+    // End 21, 22: the built guide mesh and the surface volume. The built mesh is handed to the
+    // main thread and shown (or dropped) at once: dropping the build drops a build under way.
     WorkspaceSteps::add(Phase::End, 210, QStringLiteral("guide mesh"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->releaseDrillGuidePolyData(view); }));
+                        [](SRView* view) { Build(view).reset(); });
     WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"),
-                        withGuides([](MXGuideServices* g, SRView* view) { g->deleteSurfacesVolumeData(view); }));
+                        [](SRView* view) { SurfaceVolumeHost::discard(view); });
 }
 
 const bool registered = (registerSteps(), true);

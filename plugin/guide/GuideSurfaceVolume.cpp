@@ -69,6 +69,17 @@ std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolu
     return state.surfaceVolume;
 }
 
+void SurfaceVolumeHost::compute(SRView* view) { of(view)->compute(); }
+
+void SurfaceVolumeHost::discard(SRView* view) {
+    if (const auto& volume = stateOf(view).surfaceVolume) volume->discard();
+}
+
+long SurfaceVolumeHost::readyType(SRView* view) {
+    const auto& volume = stateOf(view).surfaceVolume;
+    return volume ? volume->readyType() : 0;
+}
+
 SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
     SurfaceSource source;
     const std::shared_ptr<MXDrillGuide> guide = stateOf(view).drillGuide;

@@ -18,6 +18,13 @@ public:
     static std::shared_ptr<SurfaceVolume> of(SRView* view);
     // A new machine for the view on `executor` (tests step it by hand), replacing the view's.
     static std::shared_ptr<SurfaceVolume> make(SRView* view, SurfaceVolume::Executor executor);
+    // Computes the view's volume (the machine made at first use).
+    static void compute(SRView* view);
+    // Releases the view's volume, or marks its running computation discarded (nothing without a
+    // machine).
+    static void discard(SRView* view);
+    // The guide type the view's volume was computed for (0: none exists).
+    static long readyType(SRView* view);
     // The surface the view's guide rests on, taken now.
     static SurfaceSource sourceFor(SRView* view);
     // Discards the volume and asks for a preview; with `hide`, the arch is hidden for 0.3 s.

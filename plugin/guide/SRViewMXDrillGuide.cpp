@@ -13,7 +13,6 @@
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideAlerts.h"
-#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
@@ -38,52 +37,21 @@ public:
     bool hasGuide(SRView* view) const override { return guide::Queries::hasGuide(view); }
     void deleteSleeveActor(SRView* view, const QString& key) override { guide::Actors(view).deleteSleeve(key); }
     void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) override { SRViewMXDrillGuide(view).setDrillGuide(std::move(guide)); }
-    std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) override {
-        MXGuideViewState& state = guideState(view);
-        state.drillGuide = std::make_shared<MXDrillGuide>();
-        state.drillGuide->palatalMucosaSupported = state.palatalMucosaSupported;
-        return state.drillGuide;
-    }
-    void releaseDrillGuide(SRView* view) override { guideState(view).drillGuide.reset(); }
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
-    bool isDrillGuideBackgroundOperation(SRView* view) const override { return guide::Build(view).isRunning(); }
-    void cancelBackgroundOperations(SRView* view) override { guide::Build(view).cancel(); }
-    // The result is handed to the main thread and shown (or dropped) at once: a build under way
-    // is dropped with it.
-    void releaseDrillGuidePolyData(SRView* view) override { guide::Build(view).reset(); }
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
-    bool palatalMucosaSupported(SRView* view) const override { return guideState(view).palatalMucosaSupported; }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
-    void deleteDrillGuideLiteActors(SRView* view) override { guide::Actors(view).deleteLiteActors(); }
     void updateDrillGuideWindowController(SRView*) override { guide::Actors::updateWindowController(); }
-    void selectDrillGuideNode(SRView* view) override { guide::Actors(view).selectNode(); }
-    void unselectAllDrillGuideNodeOutlines(SRView* view) override { guide::Actors(view).unselectAllNodeOutlines(); }
-    void unselectAllDrillSleeveOutlines(SRView* view) override { guide::Actors(view).unselectAllSleeveOutlines(); }
-    bool undercutsPreviewModeHQ(SRView* view) const override { return guide::UndercutsView(view).undercutsPreviewHQ(); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
     void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
         return SRViewMXGlassBall(view).getGlassBallPoint3DPositionArray().value_or(QVariantList());
     }
-    void computeSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::of(view)->compute(); }
-    void deleteSurfacesVolumeData(SRView* view) override {
-        if (const auto& volume = guideState(view).surfaceVolume) volume->discard();
-    }
-    long surfaceVolumeDataType(SRView* view) const override {
-        const auto& volume = guideState(view).surfaceVolume;
-        return volume ? volume->readyType() : 0;
-    }
-    void loadMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).loadMXGlassBall(); }
-    void closeAndReleaseMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).closeAndReleaseMXGlassBall(); }
+    void deleteSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::discard(view); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
-    void showDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).show(); }
     bool hasDrillGuideWindow(SRView* view) const override { return guide::SettingsWindow(view).exists(); }
     bool isDrillGuideWindowVisible(SRView* view) const override { return guide::SettingsWindow(view).isVisible(); }
     void forcedCloseDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).forcedClose(); }
     void closeDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).close(); }
-    void startMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).startMXGlassBall(); }
-    void endMXGlassBall(SRView* view) override { SRViewMXGlassBall(view).endMXGlassBall(); }
-    void deleteAllGlassBall(SRView* view) override { SRViewMXGlassBall(view).deleteAllGlassBall(); }
 };
 
 GuideServices guideServices;
@@ -94,6 +62,15 @@ const bool guideServicesRegistered = (MXGuideServices::setShared(&guideServices)
 SRViewMXDrillGuide::SRViewMXDrillGuide(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::getDrillGuide() const { return guideState(view_).drillGuide; }
+
+std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::createDrillGuide() {
+    MXGuideViewState& state = guideState(view_);
+    state.drillGuide = std::make_shared<MXDrillGuide>();
+    state.drillGuide->palatalMucosaSupported = state.palatalMucosaSupported;
+    return state.drillGuide;
+}
+
+void SRViewMXDrillGuide::releaseDrillGuide() { guideState(view_).drillGuide.reset(); }
 
 namespace {
 

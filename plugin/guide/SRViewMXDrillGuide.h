@@ -17,6 +17,10 @@ public:
 
     // The view's guide, null when none.
     std::shared_ptr<MXDrillGuide> getDrillGuide() const;
+    // Gives the view a new guide (type 0, no node) with the view's palatal support flag; answers it.
+    std::shared_ptr<MXDrillGuide> createDrillGuide();
+    // Drops the view's guide (the 3D window closes).
+    void releaseDrillGuide();
     // Attaches a guide read from the plan or put back by an undo step; registers no undo. The guide
     // attached before loses its actors and is released (null: only that). The guide's curve is
     // rebuilt from its positions in their stored order, each node without an element gets one of

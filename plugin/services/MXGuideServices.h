@@ -50,48 +50,27 @@ public:
     // ---- The guide ----
     // Gives the view this guide (an undo puts a snapshot's guide back).
     virtual void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) { (void)view; (void)guide; }
-    // Gives the view a new guide (type 0, no node) with the view's palatal support flag; answers it.
-    virtual std::shared_ptr<MXDrillGuide> createDrillGuide(SRView* view) { (void)view; return nullptr; }
-    // Drops the view's guide (the 3D window closes).
-    virtual void releaseDrillGuide(SRView* view) { (void)view; }
     // Refreshes the guide preview (true) or builds the guide (false).
     virtual void generateDrillGuideForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
     // A built guide is shown.
     virtual bool isRenderedDrillGuide(SRView* view) const { (void)view; return false; }
-    // A guide build runs in the background.
-    virtual bool isDrillGuideBackgroundOperation(SRView* view) const { (void)view; return false; }
-    // Asks running undercut and guide builds to stop (the 3D window closes).
-    virtual void cancelBackgroundOperations(SRView* view) { (void)view; }
-    // The built guide mesh held for display, dropped.
-    virtual void releaseDrillGuidePolyData(SRView* view) { (void)view; }
 
     // ---- The guide's actors in the view ----
     // All of them and the nodes deleted; the sleeve rings and the preview arch deleted.
     virtual void deleteDrillGuideActors(SRView* view) { (void)view; }
-    virtual void deleteDrillGuideLiteActors(SRView* view) { (void)view; }
     // The guide window asked to configure itself (from the main queue).
     virtual void updateDrillGuideWindowController(SRView* view) { (void)view; }
-    // The selected node's outline shown; every node outline, every sleeve outline hidden.
-    virtual void selectDrillGuideNode(SRView* view) { (void)view; }
-    virtual void unselectAllDrillGuideNodeOutlines(SRView* view) { (void)view; }
-    virtual void unselectAllDrillSleeveOutlines(SRView* view) { (void)view; }
 
     // ---- Undercuts ----
-    virtual bool undercutsPreviewModeHQ(SRView* view) const { (void)view; return false; }
     virtual void removeNoUndercutsActor(SRView* view) { (void)view; }
     virtual void removeInsertionGridActor(SRView* view) { (void)view; }
-    // The palatal mucosa support flag of the view (given to new guides).
-    virtual bool palatalMucosaSupported(SRView* view) const { (void)view; return false; }
 
     // ---- Surface volume ----
-    // The guide type the surface volume was computed for (0: none exists).
-    virtual long surfaceVolumeDataType(SRView* view) const { (void)view; return 0; }
-    virtual void computeSurfacesVolumeData(SRView* view) { (void)view; }
+    // The guide's surface volume released (the model it was computed from changed or went).
     virtual void deleteSurfacesVolumeData(SRView* view) { (void)view; }
 
     // ---- Guide window ----
-    // Made at the first use, shown above the 3D window.
-    virtual void showDrillGuideWindow(SRView* view) { (void)view; }
+    // The window exists; it is shown.
     virtual bool hasDrillGuideWindow(SRView* view) const { (void)view; return false; }
     virtual bool isDrillGuideWindowVisible(SRView* view) const { (void)view; return false; }
     // Closes it and reports a forced close to the view.
@@ -100,11 +79,6 @@ public:
     virtual void closeDrillGuideWindow(SRView* view) { (void)view; }
 
     // ---- Radiographic markers ----
-    virtual void loadMXGlassBall(SRView* view) { (void)view; }
-    virtual void closeAndReleaseMXGlassBall(SRView* view) { (void)view; }
-    virtual void startMXGlassBall(SRView* view) { (void)view; }
-    virtual void endMXGlassBall(SRView* view) { (void)view; }
-    virtual void deleteAllGlassBall(SRView* view) { (void)view; }
     // The marker centres (platform::Point3D values, mm; empty without markers) and the balls'
     // radius (mm).
     virtual QVariantList getGlassBallPoint3DPositionArray(SRView* view) const { (void)view; return {}; }

@@ -26,6 +26,7 @@
 #include "platform/Events.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/guide/GuideActors.h"
@@ -86,7 +87,7 @@ protected:
         MXModelServices::shared()->setIsMaxillary(view, false);
         MXGuideServices::shared()->deleteSurfacesVolumeData(view);
         filter->transverseViewDataDic().clear();
-        guide = MXGuideServices::shared()->createDrillGuide(view);
+        guide = SRViewMXDrillGuide(view).createDrillGuide();
         guide->setType(MXDrillGuideTypeToothSupported);
         state().mode = MXSRModeToothSupportedDrillGuide;
         for (double x : {-8.0, 0.0, 8.0}) {
@@ -191,7 +192,7 @@ TEST_F(GlassBallView, CancelLeavesTheOpacityAndADiameterShowsTheGuideOpaqueWhile
 // Without a guide the tool says so and stays off: no panel, no marker.
 TEST_F(GlassBallView, WithoutAGuideTheToolSaysSoAndStaysOff) {
     MXGuideServices::shared()->deleteDrillGuideActors(view);
-    MXGuideServices::shared()->releaseDrillGuide(view);
+    SRViewMXDrillGuide(view).releaseDrillGuide();
     mxtest::expectAlert().message(QStringLiteral("No Drill Guide"))
         .informative(QStringLiteral("The Radiographic Markers can only be dropped on a Drill Guide or a Splint."))
         .press(QStringLiteral("OK"));

@@ -203,7 +203,7 @@ TEST_F(GuideAttach, ThePalatalFlagFollowsTheView) {
     mx::SRViewMXDrillGuide g = guides();
     g.setPalatalMucosaSupported(true);
     EXPECT_TRUE(g.getPalatalMucosaSupported());
-    EXPECT_TRUE(mx::MXGuideServices::shared()->palatalMucosaSupported(view));
+    EXPECT_TRUE(mx::SRViewMXDrillGuide(view).getPalatalMucosaSupported());
     auto guide = guideWith(mx::MXDrillGuideTypeUndefined, {});
     guide->palatalMucosaSupported = false;
     g.setDrillGuide(guide);

@@ -137,12 +137,11 @@ vtkIdType degenerateTriangles(vtkPolyData* mesh) {
 }
 
 TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) {
-    MXGuideServices* services = MXGuideServices::shared();
     guide::Preview(view).generate(false);
-    EXPECT_TRUE(services->isDrillGuideBackgroundOperation(view));
+    EXPECT_TRUE(guide::Build(view).isRunning());
     EXPECT_EQ(guide->renderMode, 0);
     ASSERT_TRUE(waitForBuildEnd());
-    EXPECT_FALSE(services->isDrillGuideBackgroundOperation(view));
+    EXPECT_FALSE(guide::Build(view).isRunning());
 
     vtkPolyData* mesh = built();
     ASSERT_NE(mesh, nullptr);
@@ -164,7 +163,7 @@ TEST_F(GuideBuildView, AFinishedBuildShowsAClosedBuiltGuideInPlaceOfThePreview) 
     EXPECT_GT(bounds[1], 8.0);
     EXPECT_GT(bounds[5], kTop);
     EXPECT_EQ(guide->renderMode, 0);
-    EXPECT_TRUE(services->isRenderedDrillGuide(view));
+    EXPECT_TRUE(MXGuideServices::shared()->isRenderedDrillGuide(view));
     EXPECT_EQ(arch(), nullptr);
     EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Shown);
 

@@ -294,7 +294,7 @@ TEST_F(GuideImplantEdits, AResultThatArrivesAfterAnImplantEditIsDropped) {
     mxtest::pollUntil([&] { return control.state() == guide::BuildControl::State::Finishing; });
     ASSERT_EQ(control.state(), guide::BuildControl::State::Finishing);
     // Until the result has reached the main thread the build counts as running for the window.
-    EXPECT_TRUE(MXGuideServices::shared()->isDrillGuideBackgroundOperation(view));
+    EXPECT_TRUE(guide::Build(view).isRunning());
 
     filter->transverseViewDataDic().value(keyAt(0.3f))->setImplantLength(1.4f);
     const double p0[3] = {-6.0, 0.0, kTop - 2.0}, p1[3] = {-6.0, 0.0, kTop - 16.0};

@@ -126,6 +126,13 @@ TEST_F(GuideNodes, DeletingTheGuidesActorsStartsItsInformationAfresh) {
 
 // The selection shows the selected node's outline when the outlines and the elements agree, and
 // logs "Error 2" (showing nothing new) when they do not.
+// An outline is drawn only for a node marker that exists.
+TEST_F(GuideNodes, NoOutlineWithoutANodeMarker) {
+    const qsizetype outlines = actors().nodeOutlineActors.size();
+    mx::guide::Actors(view).renderNodeOutline(nullptr);
+    EXPECT_EQ(actors().nodeOutlineActors.size(), outlines);
+}
+
 TEST_F(GuideNodes, TheSelectionChecksTheOutlinesAgainstTheElements) {
     guide->indexOfSelectedNode = 2;
     mx::guide::Actors(view).selectNode();

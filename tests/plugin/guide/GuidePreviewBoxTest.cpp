@@ -17,6 +17,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "tests/support/TestSupport.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuidePreview.h"
@@ -93,7 +94,7 @@ TEST_F(GuidePreviewBox, TheArchFollowsTheBoxInsideItsClipBoxesWithTheSleeveHoleO
         record->setDrillSleeve(sleeve);
         filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(0.5f), record);
 
-        std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+        std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
         g->setType(MXDrillGuideTypeToothSupported);
         state().mode = MXSRModeToothSupportedDrillGuide;
         for (double x : {-15.0, -5.0, 5.0, 15.0}) {

@@ -107,7 +107,7 @@ protected:
     }
     // A tooth-supported guide in its design mode with nodes on the box's top at these x.
     std::shared_ptr<MXDrillGuide> toothSupportedGuide(std::initializer_list<double> xs) {
-        std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+        std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
         g->setType(MXDrillGuideTypeToothSupported);
         state().mode = MXSRModeToothSupportedDrillGuide;
         for (double x : xs) {
@@ -137,7 +137,7 @@ protected:
 
 TEST_F(GuidePreviewRun, AnUndefinedGuideOutsideTheGuideModesIsLeftAlone) {
     addBox();
-    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
     const double p[3] = {0.0, 0.0, kTop};
     g->insertDrillGuideNodeAtPosition(p);
     state().mode = MXSRModeNone;
@@ -358,7 +358,7 @@ TEST_F(GuidePreviewRun, TheVolumeIsMadeFromTheSurfaceTheGuideRestsOn) {
     vtkActor* waxUp = MXModelServices::shared()->importedActorAtIndex(view, MXImportedActorWaxUp);
     ASSERT_NE(waxUp, nullptr);
     waxUp->SetPosition(1.0, 2.0, 3.0);
-    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
     g->setType(MXDrillGuideTypeToothSupported);
     g->setTopThickness(4.0f);
     g->setAngleX(-2.0f);
@@ -402,7 +402,7 @@ TEST_F(GuidePreviewRun, TheVolumeIsMadeFromTheSurfaceTheGuideRestsOn) {
 TEST_F(GuidePreviewRun, ThePalateIsCoveredOnlyWhileThePalatalSupportIsOn) {
     ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-35, 35, -10, 40, 0, kTop),
                                                              false, QString()));
-    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
     g->setType(MXDrillGuideTypeToothSupported);
     state().mode = MXSRModeToothSupportedDrillGuide;
     for (const auto& [x, y] : {std::pair{-25.0, 30.0}, {0.0, 0.0}, {25.0, 30.0}}) {
@@ -452,7 +452,7 @@ TEST_F(GuidePreviewRun, TheBoneSurfaceIsThePieceUnderTheFirstNode) {
         SCOPED_TRACE(firstX);
         MXGuideServices::shared()->deleteSurfacesVolumeData(view);
         queues.runAll();
-        std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+        std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
         g->setType(MXDrillGuideTypeBoneSupported);
         state().mode = MXSRModeBoneSupportedDrillGuide;
         for (const double x : {firstX, -firstX}) {

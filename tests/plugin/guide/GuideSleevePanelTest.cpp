@@ -18,6 +18,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/TestSupport.h"
 #include "host/surface/SRView.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/GuideSleevePanel.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
 #include "plugin/plan/MXCatalogueDyn.h"
@@ -60,7 +61,7 @@ protected:
         real = mx::MXGuideServices::shared();
         ASSERT_NE(real, nullptr);
         guide = real->getDrillGuide(view);
-        if (!guide) guide = real->createDrillGuide(view);
+        if (!guide) guide = mx::SRViewMXDrillGuide(view).createDrillGuide();
         ASSERT_TRUE(guide);
         counting = std::make_unique<CountingPreviews>();
 

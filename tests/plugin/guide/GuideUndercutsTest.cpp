@@ -23,13 +23,17 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
@@ -253,7 +257,7 @@ TEST_F(GuideUndercutsRun, ABoneSupportedGuideTakesTheBoneSurfaceAroundItsFirstNo
     ASSERT_NE(bone, nullptr);
     double b[6];
     bone->GetBounds(b);
-    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
     g->setType(MXDrillGuideTypeBoneSupported);
     const double node[3] = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), b[5]};
     g->insertDrillGuideNodeAtPosition(node);
@@ -278,7 +282,7 @@ TEST_F(GuideUndercutsRun, AHighQualityBoneModelOfABuiltGuideIsCroppedToTheGuides
     ASSERT_NE(bone, nullptr);
     double b[6];
     bone->GetBounds(b);
-    std::shared_ptr<MXDrillGuide> g = MXGuideServices::shared()->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
     g->setType(MXDrillGuideTypeBoneSupported);
     const double node[3] = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), b[5]};
     g->insertDrillGuideNodeAtPosition(node);
@@ -382,6 +386,40 @@ TEST_F(GuideUndercutsRun, TheGridStandsAtTheModelsCentreTurnedByTheAngles) {
     EXPECT_DOUBLE_EQ(undercuts.undercuts().coronalInsertionAngle(), 0.0);
 }
 
+// The user closes the guide window: the grid goes and both angles go back to 0.
+TEST_F(GuideUndercutsRun, ClosingTheGuideWindowRemovesTheGrid) {
+    addBox();
+    UndercutsView undercuts(view);
+    EXPECT_EQ(undercuts.setSagittalInsertionAngle(10.0), Undercuts::AngleChange::Changed);
+    undercuts.renderInsertionGridActor();
+    ASSERT_NE(grid(), nullptr);
+    guide::SettingsWindow window(view);
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    window.existing()->window()->window()->close();  // the user closes the window
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(grid(), nullptr);
+    EXPECT_DOUBLE_EQ(undercuts.undercuts().sagittalInsertionAngle(), 0.0);
+}
+
+// A press on the guide's model in the actor mode: the undercut-free model goes with it (a
+// low-quality one without a question); a press on another model keeps it.
+TEST_F(GuideUndercutsRun, PressingTheGuidesModelDropsTheUndercutFreeModel) {
+    addBox();
+    UndercutsView undercuts(view);
+    ASSERT_TRUE(undercuts.renderNoUndercutsActor());
+    runAll();
+    ASSERT_NE(undercutModel(), nullptr);
+    view3d::ActorHandlers::mouseDown(view, vtkSmartPointer<vtkActor>::New());
+    view3d::ActorHandlers::released(view, nullptr);
+    EXPECT_NE(undercutModel(), nullptr);
+    vtkActor* model = MXModelServices::shared()->importedActorAtIndex(view, MXImportedActorStudyModel);
+    ASSERT_NE(model, nullptr);
+    view3d::ActorHandlers::mouseDown(view, model);
+    EXPECT_EQ(undercutModel(), nullptr);
+    view3d::ActorHandlers::released(view, nullptr);
+}
+
 TEST_F(GuideUndercutsRun, AnAngleChangeDropsTheModelOnlyWithConsentForAHighQualityModel) {
     addBox();
     UndercutsView undercuts(view);
@@ -396,7 +434,7 @@ TEST_F(GuideUndercutsRun, AnAngleChangeDropsTheModelOnlyWithConsentForAHighQuali
     runAll();
     ASSERT_NE(undercutModel(), nullptr);
     undercuts.setUndercutsPreviewModeHQ(true);
-    EXPECT_TRUE(MXGuideServices::shared()->undercutsPreviewModeHQ(view));
+    EXPECT_TRUE(undercuts.undercutsPreviewHQ());
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("No"));
     EXPECT_EQ(undercuts.setCoronalInsertionAngle(4.0), Undercuts::AngleChange::Declined);
     EXPECT_NE(undercutModel(), nullptr);

@@ -35,6 +35,7 @@
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -60,7 +61,7 @@ protected:
         if (HasFatalFailure()) return;
         addImplant(0.25f, false);
         guide::Preview(view).generate(true);
-        ASSERT_TRUE(waitFor([this] { return MXGuideServices::shared()->surfaceVolumeDataType(view) != 0; }));
+        ASSERT_TRUE(waitFor([this] { return guide::SurfaceVolumeHost::readyType(view) != 0; }));
         window = std::make_unique<MXTSDrillGuideWindowController>(view);
         filter->undoManager()->clearRegistrations();
     }
@@ -757,7 +758,7 @@ TEST_F(GuideWindow, TopThicknessAndAngleRecomputeTheSurfaceVolumeWhileRefreshArc
     for (const char* field : {"topThicknessTextField", "angleXTextField"}) {
         type(field, QStringLiteral("1"));
         // The volume was discarded (to be computed again); the arch stays visible.
-        EXPECT_EQ(MXGuideServices::shared()->surfaceVolumeDataType(view), 0) << field;
+        EXPECT_EQ(guide::SurfaceVolumeHost::readyType(view), 0) << field;
         EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, group), 0.7) << field;
     }
     window->configure();
@@ -784,7 +785,7 @@ TEST_F(GuideWindow, TheViewsWindowServices) {
     MXGuideServices* g = MXGuideServices::shared();
     EXPECT_FALSE(g->hasDrillGuideWindow(view));
     EXPECT_EQ(guide::SettingsWindow(view).type(), 0);
-    g->showDrillGuideWindow(view);
+    guide::SettingsWindow(view).show();
     EXPECT_TRUE(g->hasDrillGuideWindow(view));
     EXPECT_TRUE(g->isDrillGuideWindowVisible(view));
     EXPECT_EQ(guide::SettingsWindow(view).type(), MXDrillGuideTypeToothSupported);
@@ -793,7 +794,7 @@ TEST_F(GuideWindow, TheViewsWindowServices) {
     EXPECT_FALSE(g->isDrillGuideWindowVisible(view));
     EXPECT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
     // The user's close leaves the guide mode.
-    g->showDrillGuideWindow(view);
+    guide::SettingsWindow(view).show();
     QWidget* shown = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("drillSleeveTab"))) shown = top;

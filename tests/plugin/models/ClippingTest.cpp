@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
@@ -274,7 +275,7 @@ TEST(ClippingPlane, TheFinalClipShowsTheBoneForABoneSupportedGuide) {
         auto controller = mxtest::blockController();
         SRView* view = controller->view();
         if (c.guideType >= 0) {
-            std::shared_ptr<MXDrillGuide> guide = MXGuideServices::shared()->createDrillGuide(view);
+            std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).createDrillGuide();
             ASSERT_NE(guide, nullptr);
             guide->setType(c.guideType);
         }
@@ -285,7 +286,7 @@ TEST(ClippingPlane, TheFinalClipShowsTheBoneForABoneSupportedGuide) {
         ASSERT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
         ASSERT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
         expectOpacities(view, c.expected, "after the final clip");
-        if (c.guideType >= 0) MXGuideServices::shared()->releaseDrillGuide(view);
+        if (c.guideType >= 0) SRViewMXDrillGuide(view).releaseDrillGuide();
     }
 }
 

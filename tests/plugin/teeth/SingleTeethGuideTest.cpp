@@ -6,6 +6,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -38,7 +39,7 @@ TEST_F(SingleTeethGuide, SnapshotStencilsCrownsToExtractAsPontics) {
     if (models.importedActorAtIndex(mx::MXImportedActorStudyModel)) mx::models::Import(view).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, false);
     ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, 8), false, QString()));
     mx::MXModelServices::shared()->setIsMaxillary(view, true);
-    mx::MXGuideServices::shared()->createDrillGuide(view)->setType(mx::MXDrillGuideTypeToothSupported);
+    mx::SRViewMXDrillGuide(view).createDrillGuide()->setType(mx::MXDrillGuideTypeToothSupported);
 
     mx::SRViewMXTooth teeth(view);
     const double at[3] = {30, 0, 0};

@@ -11,6 +11,7 @@
 
 #include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -96,10 +97,8 @@ TEST(ActorHandlers, HandledPropEndsTheEventAndTheScopeRestoresTheTable) {
 TEST(ImplantActorHooks, TheGuideHoldsTheRenderingWhileItDeletesItsActors) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
-    MXGuideServices* guides = MXGuideServices::shared();
-    ASSERT_NE(guides, nullptr);
     EXPECT_TRUE(view3d::ImplantActors::allowsRender(view));
-    std::shared_ptr<MXDrillGuide> guide = guides->createDrillGuide(view);
+    std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).createDrillGuide();
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(view3d::ImplantActors::allowsRender(view));
     guide->isDeletingDrillActors = true;
@@ -113,7 +112,7 @@ TEST(ImplantActorHooks, TheGuideHoldsTheRenderingWhileItDeletesItsActors) {
         EXPECT_FALSE(view3d::ImplantActors::allowsRender(view));
     }
     EXPECT_TRUE(view3d::ImplantActors::allowsRender(view));
-    guides->releaseDrillGuide(view);
+    SRViewMXDrillGuide(view).releaseDrillGuide();
 }
 
 // A feature's part of the actor registry exists only within a workspace and goes with it.

@@ -81,6 +81,8 @@ protected:
     }
     MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
     MXSRViewActors& actors() const { return *state().actors; }
+    // The view's guide (the guide keeps it on the view).
+    std::shared_ptr<MXDrillGuide>& drillGuide() const { return mxtest::FakeGuides::guideOf(view); }
     // Puts a model into a slot (an actor with an empty mesh).
     void fill(int slot) { fakes.models.slotActors[size_t(slot)] = meshActor(vtkSmartPointer<vtkPolyData>::New()); }
     double opacity(vtkActor* actor) const { return actor ? actor->GetProperty()->GetOpacity() : -1.0; }
@@ -177,12 +179,12 @@ TEST_F(DisplayGroups, PresetsFollowTheScene) {
     view3d::OpacityPresets(view).setOpacityPresetDefault();
     EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), 0.0);
     EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 1.0);
-    fakes.guides.guide = std::make_shared<MXDrillGuide>();
-    fakes.guides.guide->setType(MXDrillGuideTypeBoneSupported);
+    drillGuide() = std::make_shared<MXDrillGuide>();
+    drillGuide()->setType(MXDrillGuideTypeBoneSupported);
     view3d::OpacityPresets(view).setOpacityPresetDefault();
     EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), 1.0);
     EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 0.0);
-    fakes.guides.guide.reset();
+    drillGuide().reset();
 
     fill(0);
     fill(1);
@@ -220,10 +222,10 @@ TEST_F(DisplayGroups, PresetsWithAClippedFirstSurface) {
         {"default (surface 1: 0, surface 2: c 1)", [&] { view3d::OpacityPresets(view).setOpacityPresetDefault(); }, 0.0, 0.0, 1.0},
         {"default with a bone-supported guide (surface 1: c 1)",
          [&] {
-             fakes.guides.guide = std::make_shared<MXDrillGuide>();
-             fakes.guides.guide->setType(MXDrillGuideTypeBoneSupported);
+             drillGuide() = std::make_shared<MXDrillGuide>();
+             drillGuide()->setType(MXDrillGuideTypeBoneSupported);
              view3d::OpacityPresets(view).setOpacityPresetDefault();
-             fakes.guides.guide.reset();
+             drillGuide().reset();
          },
          0.0, 1.0, 0.0},
         {"working model (surface 1: 0)", [&] { Opacity::applyPreset(view, 2); }, 0.0, 0.0, 0.5},
@@ -278,10 +280,10 @@ TEST_F(DisplayGroups, SavedCopyTogglesTeethAndOutlines) {
     EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0);
     // The guide's value: the preview's while the guide shows its preview, else the built guide's.
     Opacity::set(view, QStringLiteral("guide"), 0.3);
-    fakes.guides.guide = std::make_shared<MXDrillGuide>();
-    fakes.guides.guide->renderMode = 0;
+    drillGuide() = std::make_shared<MXDrillGuide>();
+    drillGuide()->renderMode = 0;
     EXPECT_DOUBLE_EQ(Opacity::get(view, QStringLiteral("guide")), 0.3);
-    fakes.guides.guide.reset();
+    drillGuide().reset();
 
     // Toggles: 0.7 -> 1 -> 0.5 -> 0 -> 1; an empty slot keeps its value.
     add.setOpacity(0.7, 0);

@@ -13,6 +13,8 @@
 #include <vtkSmartPointer.h>
 
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/MXGuideViewState.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -111,51 +113,22 @@ private:
 class FakeGuides : public mx::MXGuideServices {
 public:
     explicit FakeGuides(CallLog& log) : log_(log) {}
-    std::shared_ptr<mx::MXDrillGuide> guide;
-    long volumeType = 0;
-    bool windowExists = false;
-    bool hq = false;
+    // The view's guide is the guide's own (kept on the view; the guide's code reads it there).
+    static std::shared_ptr<mx::MXDrillGuide>& guideOf(SRView* view) {
+        return mx::MXSRViewPlanState::forView(view).feature<mx::MXGuideViewState>().drillGuide;
+    }
 
-    std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView*) const override { return guide; }
-    std::shared_ptr<mx::MXDrillGuide> createDrillGuide(SRView*) override {
-        log_.add("createDrillGuide");
-        guide = std::make_shared<mx::MXDrillGuide>();
-        return guide;
-    }
-    void releaseDrillGuide(SRView*) override {
-        log_.add("releaseDrillGuide");
-        guide.reset();
-    }
+    std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView* view) const override { return guideOf(view); }
     void generateDrillGuideForPreview(SRView*, bool) override { log_.add("generateDrillGuideForPreview"); }
-    void cancelBackgroundOperations(SRView*) override { log_.add("cancelBackgroundOperations"); }
-    void releaseDrillGuidePolyData(SRView*) override { log_.add("releaseDrillGuidePolyData"); }
-    bool undercutsPreviewModeHQ(SRView*) const override { return hq; }
     void removeNoUndercutsActor(SRView*) override { log_.add("removeNoUndercutsActor"); }
     void removeInsertionGridActor(SRView*) override { log_.add("removeInsertionGridActor"); }
-    long surfaceVolumeDataType(SRView*) const override { return volumeType; }
-    void computeSurfacesVolumeData(SRView*) override { log_.add("_computeSurfacesVolumeData"); }
-    void deleteSurfacesVolumeData(SRView*) override {
-        log_.add("_deleteSurfacesVolumeData");
-        volumeType = 0;
-    }
-    void showDrillGuideWindow(SRView*) override {
-        log_.add("showDrillGuideWindow");
-        windowExists = true;
-    }
-    bool hasDrillGuideWindow(SRView*) const override { return windowExists; }
+    void deleteSurfacesVolumeData(SRView*) override { log_.add("_deleteSurfacesVolumeData"); }
+    // The guide's window is the guide's own.
+    bool hasDrillGuideWindow(SRView* view) const override { return mx::guide::SettingsWindow(view).exists(); }
     void closeDrillGuideWindow(SRView*) override { log_.add("closeDrillGuideWindow"); }
     // The guide's actors are the guide's own (guide::Actors), on this double's guide.
     void deleteDrillGuideActors(SRView* view) override { mx::guide::Actors(view).deleteAll(); }
-    void deleteDrillGuideLiteActors(SRView* view) override { mx::guide::Actors(view).deleteLiteActors(); }
     void updateDrillGuideWindowController(SRView*) override { mx::guide::Actors::updateWindowController(); }
-    void selectDrillGuideNode(SRView* view) override { mx::guide::Actors(view).selectNode(); }
-    void unselectAllDrillGuideNodeOutlines(SRView* view) override { mx::guide::Actors(view).unselectAllNodeOutlines(); }
-    void unselectAllDrillSleeveOutlines(SRView* view) override { mx::guide::Actors(view).unselectAllSleeveOutlines(); }
-    void loadMXGlassBall(SRView*) override { log_.add("loadMXGlassBall"); }
-    void closeAndReleaseMXGlassBall(SRView*) override { log_.add("closeAndReleaseMXGlassBall"); }
-    void startMXGlassBall(SRView*) override { log_.add("startMXGlassBall"); }
-    void endMXGlassBall(SRView*) override { log_.add("endMXGlassBall"); }
-    void deleteAllGlassBall(SRView*) override { log_.add("deleteAllGlassBall"); }
 
 private:
     CallLog& log_;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <cmath>
 
@@ -34,11 +35,18 @@
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideSettingsWindow.h"
+#include "plugin/guide/GuideSurfaceVolume.h"
+#include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndercuts.h"
+#include "plugin/guide/SRViewMXGlassBall.h"
+#include "plugin/guide/logic/BuildControl.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/plan/MXToothExportOperation.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -61,6 +69,7 @@
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/SurfaceOpacity.h"
 #include "plugin/view3d/TrackballActorStyle.h"
 #include "plugin/view3d/Input.h"
 
@@ -89,6 +98,8 @@ protected:
     void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
 
     MXSRViewPlanState& state() const { return MXSRViewPlanState::forView(view); }
+    // The guide of `v` (the fixture's view by default), kept on the view by the guide.
+    std::shared_ptr<MXDrillGuide>& drillGuide(SRView* v = nullptr) const { return mxtest::FakeGuides::guideOf(v ? v : view); }
     // The calls of the list that are in `names`, in order.
     QStringList callsAmong(const QStringList& names) const {
         QStringList kept;
@@ -114,6 +125,75 @@ protected:
     MXTeethViewState& teethState() const { return state().feature<MXTeethViewState>(); }
     MX3DPointTool& teethPath() const { return *SRViewMXToothPath(view).teethPathPointTool(); }
     void addTeethPathPoint() const { teethPath().point3DPositionArray() << QVariant::fromValue(platform::Point3D{1, 2, 3}); }
+    // The guide works on the view itself too: a guide build held on its way (its worker task kept,
+    // never run), whose cancel and drop go into the call list.
+    void startHeldGuideBuild() {
+        guide::BuildControl::Hooks hooks;
+        hooks.cancelling = [this] { fakes.log.add("guide build cancelling"); };
+        hooks.undoEnabled = [this](bool enabled) {
+            if (enabled) fakes.log.add("guide build dropped");
+        };
+        std::shared_ptr<guide::BuildControl>& control = state().feature<guide::BuildViewState>().control;
+        control = guide::BuildControl::create({[this](guide::BuildControl::Task task) { heldBuild.push_back(std::move(task)); },
+                                               [](guide::BuildControl::Task) {}},
+                                              hooks);
+        ASSERT_TRUE(control->request());
+    }
+    // A radiographic marker with its sphere, as the markers tool leaves it.
+    void addMarker() const {
+        SRViewMXGlassBall markers(view);
+        QVariantList points = markers.glassBallPoint3DPositionArray();
+        points << QVariant::fromValue(platform::Point3D{1, 2, 3});
+        markers.restoreGlassBall3DPositionArrayWithArray(points);
+    }
+    // The markers tool started as the user does: on a guide of two nodes, 5 mm balls chosen.
+    void startMarkersTool() {
+        if (!drillGuide()) drillGuide() = std::make_shared<MXDrillGuide>();
+        drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
+        mxtest::expectAlert().message(QStringLiteral("Radiographic Marker")).press(QStringLiteral("5mm Glass Balls"));
+        SRViewMXGlassBall(view).startMXGlassBall();
+        ASSERT_TRUE(SRViewMXGlassBall(view).isActive());
+    }
+    // The guide's surface volume on the view, its runs held: each start goes into the call list;
+    // makeVolumeReady() runs one on a small box at once.
+    void holdSurfaceVolume() {
+        guide::SurfaceVolume::Hooks hooks;
+        hooks.source = [] {
+            guide::SurfaceSource source;
+            auto ball = vtkSmartPointer<vtkSphereSource>::New();
+            ball->SetRadius(3.0);
+            ball->Update();
+            source.mesh = ball->GetOutput();
+            return source;
+        };
+        hooks.context = [] {
+            MXVolumeContext context;
+            context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+            return context;
+        };
+        surfaceVolume = guide::SurfaceVolume::create({[this](guide::SurfaceVolume::Task task) {
+                                                          fakes.log.add("_computeSurfacesVolumeData");
+                                                          volumeWorker.push_back(std::move(task));
+                                                      },
+                                                      [this](guide::SurfaceVolume::Task task) { volumeMain.push_back(std::move(task)); }},
+                                                     hooks);
+        state().feature<MXGuideViewState>().surfaceVolume = surfaceVolume;
+    }
+    void makeVolumeReady() {
+        const qsizetype calls = fakes.log.calls.size();
+        surfaceVolume->compute();
+        for (auto* queue : {&volumeWorker, &volumeMain})
+            while (!queue->empty()) {
+                guide::SurfaceVolume::Task task = std::move(queue->front());
+                queue->erase(queue->begin());
+                task();
+            }
+        while (fakes.log.calls.size() > calls) fakes.log.calls.removeLast();  // the start of this run is no step's
+        ASSERT_EQ(surfaceVolume->readyType(), 1);
+    }
+    std::vector<guide::BuildControl::Task> heldBuild;
+    std::shared_ptr<guide::SurfaceVolume> surfaceVolume;
+    std::vector<guide::SurfaceVolume::Task> volumeWorker, volumeMain;
 
     mxtest::ServiceFakes fakes;
     std::unique_ptr<SRController> controller;
@@ -130,6 +210,9 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     state().isTrackballInteractorStyleActor = true;
     addTeethPathPoint();  // a teeth-path point left from earlier work
     ASSERT_FALSE(teethState().teeth);
+    addMarker();  // a radiographic marker of 5 mm balls left from earlier work
+    SRViewMXGlassBall(view).setGlassBallRadius(2.5);
+    holdSurfaceVolume();
     platform::LogCapture log;
     mxtest::expectAlert()
         .message(QStringLiteral("3D Points Found"))
@@ -139,7 +222,7 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
         .press(QStringLiteral("No"));
     SRViewMXAdd(view).mx_configure();
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_restoreImportedActors", "loadRuler", "loadMXGlassBall", "loadMXSmileLine", "loadMXArticulator",
+              (QStringList{"_restoreImportedActors", "loadRuler", "loadMXSmileLine", "loadMXArticulator",
                            "SRViewDidOpenNotification", "_computeSurfacesVolumeData", "old points question"}));
     // The teeth's steps run among the others by their numbers: the 3D teeth get a new arch record,
     // the teeth path no point, and the extraction previews the working model's copy they are cut from.
@@ -149,6 +232,9 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     EXPECT_TRUE(teethState().teeth);
     EXPECT_TRUE(teethPath().point3DPositionArray().isEmpty());
     EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
+    // The guide's markers step (the guide works on the view itself): no marker, 4 mm balls.
+    EXPECT_TRUE(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty());
+    EXPECT_EQ(SRViewMXGlassBall(view).getGlassBallRadius(), 2.0);
     EXPECT_TRUE(log.contains("Maxillon : Pre Compute Surface VolumeData"));
     // "No" keeps the host's points.
     EXPECT_EQ(view->point3DActorArray().size(), 1);
@@ -170,7 +256,11 @@ TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
         fakes.models.slotActors = {};
         if (c.slot >= 0) fakes.models.fill(c.slot);
         fakes.models.jawUndefined = c.jawUndefined;
-        fakes.guides.volumeType = c.volumeType;
+        // The guide's own surface volume: one of type c.volumeType ready before the step (a new
+        // workspace first clears the volume it kept).
+        holdSurfaceVolume();
+        view3d::WorkspaceSteps::Scope scope;
+        if (c.volumeType) view3d::WorkspaceSteps::add(view3d::Phase::Start, 13, QStringLiteral("volume ready"), [this](SRView*) { makeVolumeReady(); });
         fakes.log.calls.clear();
         SRViewMXAdd(view).mx_configure();
         EXPECT_EQ(fakes.log.count("_computeSurfacesVolumeData"), c.computes ? 1 : 0) << "slot " << c.slot;
@@ -180,20 +270,41 @@ TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
 TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     SRViewMXAdd add(view);
     add.mx_configure();
-    fakes.guides.guide = std::make_shared<MXDrillGuide>();
+    drillGuide() = std::make_shared<MXDrillGuide>();
     ASSERT_TRUE(teethState().teeth);
     addTeethPathPoint();
     teethState().exportSettings = std::make_unique<MXToothExportOperation>();
+    // The guide: its window shown, the markers tool on with a marker, a build on its way.
+    guide::SettingsWindow(view).show();
+    ASSERT_TRUE(guide::SettingsWindow(view).exists());
+    startMarkersTool();
+    addMarker();
+    startHeldGuideBuild();
+    holdSurfaceVolume();
+    makeVolumeReady();
     fakes.log.calls.clear();
     add.mx_windowWillClose();
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_saveImportedActors", "cancelBackgroundOperations", "closeDrillGuideWindow",
+              (QStringList{"_saveImportedActors", "guide build cancelling",
                            "closeClipPlaneWindow", "_saveImportedActors", "deleteImportedActorAtIndex 0 0",
                            "deleteImportedActorAtIndex 1 0", "deleteImportedActorAtIndex 2 0", "deleteImportedActorAtIndex 3 0",
-                           "releaseDrillGuide", "_deleteClippingActors", "closeAndReleaseRuler",
-                           "closeAndReleaseMXSmileLine", "closeAndReleaseMXGlassBall", "removeAllICP3DPoints", "closeICPWindow",
-                           "_deleteICPTarget", "releaseDrillGuidePolyData", "_deleteSurfacesVolumeData",
+                           "_deleteClippingActors", "closeAndReleaseRuler",
+                           "closeAndReleaseMXSmileLine", "removeAllICP3DPoints", "closeICPWindow",
+                           "_deleteICPTarget", "guide build dropped",
                            "SRViewDidCloseNotification"}));
+    // The guide's steps run among the others by their numbers: the build stops, the window closes,
+    // the guide goes, the markers tool ends without its markers, the build is dropped.
+    const QStringList guideEndSteps{"models saved", "guide builds stopped", "guide window", "guide released", "rulers",
+                                    "radiographic markers", "guide mesh", "surface volume"};
+    EXPECT_EQ(stepsAmong(view3d::Phase::End, guideEndSteps), guideEndSteps);
+    EXPECT_FALSE(guide::SettingsWindow(view).exists());
+    EXPECT_FALSE(drillGuide());
+    EXPECT_FALSE(SRViewMXGlassBall(view).isActive());
+    EXPECT_TRUE(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty());
+    EXPECT_TRUE(SRViewMXGlassBall(view).getGlassBallActorArray().isEmpty());
+    EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_EQ(surfaceVolume->readyType(), 0);
+    EXPECT_EQ(surfaceVolume->volume(), nullptr);
     // The teeth's steps run among the others by their numbers: the arch record, the teeth path's
     // points and the tooth export's settings go.
     const QStringList endSteps{"guide window", "3D teeth", "display panel", "rulers", "teeth path", "smile line",
@@ -223,9 +334,10 @@ TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
         EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "loadRuler"}),
                   (QStringList{"step 39", "_restoreImportedActors", "step 41", "loadRuler"}));
         EXPECT_FALSE(teethState().teeth);  // the 3D teeth's step is removed
+        startHeldGuideBuild();
         fakes.log.calls.clear();
         SRViewMXAdd(view).mx_windowWillClose();
-        EXPECT_EQ(fakes.log.calls.mid(0, 2), (QStringList{"replaced end step", "cancelBackgroundOperations"}));
+        EXPECT_EQ(fakes.log.calls.mid(0, 2), (QStringList{"replaced end step", "guide build cancelling"}));
     }
     EXPECT_EQ(view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start), startSteps);
     fakes.log.calls.clear();
@@ -253,14 +365,14 @@ TEST_F(Workspace, ModeStateMachine) {
         const char* alert;   // the first alert's title (null: none)
         const char* answer;  // its button
         long mode;
-        const char* shown;  // a call expected in the list (null: none)
+        const char* shown;  // a call expected in the list, or "guide window" (the guide's own, visible); null: none
     } cases[] = {
         {"guide without model keeps the mode", MXSRModeICP, 1, None, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", MXSRModeICP, nullptr},
-        {"tooth-supported guide", 0, 1, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 1, "showDrillGuideWindow"},
-        {"tooth-supported guide on the wax-up", 0, 1, WaxUp, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", 1, "showDrillGuideWindow"},
+        {"tooth-supported guide", 0, 1, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 1, "guide window"},
+        {"tooth-supported guide on the wax-up", 0, 1, WaxUp, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", 1, "guide window"},
         {"bone-supported guide without implants", 0, 2, None, false, true, true, 500, 1100, 0, "Implant Not Found", "OK", 0, nullptr},
         {"bone-supported guide without bone", 0, 2, None, true, false, true, 500, 1100, 0, "First Surface Not Found", "OK", 0, nullptr},
-        {"bone-supported guide at level 700", 0, 2, None, true, true, true, 700, 1100, 0, nullptr, nullptr, 2, "showDrillGuideWindow"},
+        {"bone-supported guide at level 700", 0, 2, None, true, true, true, 700, 1100, 0, nullptr, nullptr, 2, "guide window"},
         {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "Cancel", 0, nullptr},
         {"bone-supported guide at -1, preset", 0, 2, None, true, true, true, -1, 1100, 0, "First Surface Pixel Value Warning", "Switch to Bone Surface Preset", 0, nullptr},
         {"matching without model", 0, 3, None, false, true, true, 500, 1100, 0, "Model Not Found", "OK", 0, nullptr},
@@ -288,7 +400,7 @@ TEST_F(Workspace, ModeStateMachine) {
         if (c.models & Bite) fakes.models.fill(3);
         fakes.models.icp = c.icp;
         fakes.models.lastIcp = 4;
-        fakes.guides.guide.reset();
+        drillGuide(v).reset();
         if (c.implants) add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
         if (!c.iso0) v->deleteActor(0);
         if (!c.iso1) v->deleteActor(1);
@@ -302,14 +414,16 @@ TEST_F(Workspace, ModeStateMachine) {
         EXPECT_EQ(add.mx_getMode(), c.mode);
         // The bone-supported guide works with undercut removal on; the other modes leave it as it was.
         EXPECT_EQ(guide::UndercutsView(v).booleanOperationOnUndercuts(), c.mode == MXSRModeBoneSupportedDrillGuide);
-        if (c.shown) {
+        if (c.shown && QLatin1String(c.shown) == QLatin1String("guide window")) {
+            EXPECT_TRUE(guide::SettingsWindow(v).isVisible());
+        } else if (c.shown) {
             EXPECT_EQ(fakes.log.count(c.shown), 1) << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
         }
         if (c.mode == MXSRModeToothSupportedDrillGuide) {
-            EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeToothSupported);
+            EXPECT_EQ(drillGuide(v)->type(), MXDrillGuideTypeToothSupported);
         }
         if (c.mode == MXSRModeBoneSupportedDrillGuide) {
-            EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeBoneSupported);
+            EXPECT_EQ(drillGuide(v)->type(), MXDrillGuideTypeBoneSupported);
         }
         const QString answer = QString::fromLatin1(c.answer);
         if (answer == QLatin1String("Switch to Bone Surface Preset")) {
@@ -327,6 +441,7 @@ TEST_F(Workspace, ModeStateMachine) {
             for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6);
         }
         mxtest::responder().verify();
+        guide::SettingsWindow(v).close();
     }
 }
 
@@ -354,7 +469,7 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     // From a tooth-supported guide of two nodes to the bone-supported one: asked; "No" keeps mode 1.
     add.mx_setMode(MXSRModeToothSupportedDrillGuide);
     ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-    fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
     const auto answerDeletion = [](const char* button) {
         mxtest::expectAlert()
             .message(QStringLiteral("Drill Guide Found"))
@@ -365,14 +480,52 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     answerDeletion("No");
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-    EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeToothSupported);
     answerDeletion("Yes");
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
     // A guide of one node is reset to type 0 without a question.
-    fakes.guides.guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
     add.mx_setMode(MXSRModeNone);
-    EXPECT_EQ(fakes.guides.guide->type(), MXDrillGuideTypeUndefined);
+    EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeUndefined);
+}
+
+// Entering one guide type after the other drops the undercut-free model made for the other one;
+// entering the same type again keeps it. The bone-supported guide hides the teeth surface.
+TEST_F(Workspace, EnteringTheOtherGuideTypeDropsTheUndercutFreeModel) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    fakes.models.fill(0);
+    add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+    MXActorDictionary& named = state().actors->actorDictionary;
+    const QString undercutModel = QString::fromLatin1(MXSRUndercutsActor);
+    const long tooth = MXSRModeToothSupportedDrillGuide, bone = MXSRModeBoneSupportedDrillGuide;
+    const struct {
+        long first, second;
+        bool dropped;
+    } cases[] = {{tooth, bone, true}, {bone, tooth, true}, {tooth, tooth, false}, {bone, bone, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        add.mx_setMode(c.first);
+        ASSERT_EQ(add.mx_getMode(), c.first);
+        add.mx_setMode(MXSRModeNone);
+        named.insert(undercutModel, vtkSmartPointer<vtkActor>::New());
+        view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.5);
+        add.mx_setMode(c.second);
+        ASSERT_EQ(add.mx_getMode(), c.second);
+        EXPECT_EQ(named.value(undercutModel) == nullptr, c.dropped);
+        if (c.second == bone) EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 0.0);
+        add.mx_setMode(MXSRModeNone);
+        named.remove(undercutModel);
+    }
+}
+
+// Without the plan's records (no plug-in loaded) the guide draws no sleeve outline.
+TEST_F(Workspace, NoSleeveOutlineWithoutThePlansRecords) {
+    SRViewMXAdd(view).mx_configure();
+    ASSERT_FALSE(MXPluginHub::isPluginON());
+    guide::Actors(view).renderSleeveOutline(QStringLiteral("0.500000"));
+    EXPECT_TRUE(state().actors->part<guide::ActorSet>().sleeveOutlineActors.isEmpty());
 }
 
 // Deleting the guide's actors drops the guide's surface volume only for a bone-supported guide
@@ -383,17 +536,18 @@ TEST_F(Workspace, DeletingTheGuidesActorsDropsTheSurfaceVolumeOfABoneSupportedGu
     add.mx_configure();
     for (const long type : {long(MXDrillGuideTypeBoneSupported), long(MXDrillGuideTypeToothSupported), long(MXDrillGuideTypeUndefined)}) {
         SCOPED_TRACE(type);
-        fakes.guides.guide = std::make_shared<MXDrillGuide>();
-        fakes.guides.guide->setType(type);
-        fakes.guides.guide->memoryUsage = 12.0;
-        fakes.guides.guide->buildDuration = 3.0;
-        fakes.guides.volumeType = 1;
+        drillGuide() = std::make_shared<MXDrillGuide>();
+        drillGuide()->setType(type);
+        drillGuide()->memoryUsage = 12.0;
+        drillGuide()->buildDuration = 3.0;
+        holdSurfaceVolume();
+        makeVolumeReady();
         fakes.log.calls.clear();
         fakes.guides.deleteDrillGuideActors(view);
-        EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), type == MXDrillGuideTypeBoneSupported ? 1 : 0);
-        EXPECT_EQ(fakes.guides.guide->memoryUsage, 0.0);
-        EXPECT_EQ(fakes.guides.guide->buildDuration, 0.0);
-        EXPECT_FALSE(fakes.guides.guide->isDeletingDrillActors);
+        EXPECT_EQ(surfaceVolume->readyType(), type == MXDrillGuideTypeBoneSupported ? 0 : 1);
+        EXPECT_EQ(drillGuide()->memoryUsage, 0.0);
+        EXPECT_EQ(drillGuide()->buildDuration, 0.0);
+        EXPECT_FALSE(drillGuide()->isDeletingDrillActors);
     }
 }
 
@@ -406,12 +560,16 @@ TEST_F(Workspace, ToothSupportedDesignAsksAPreviewOnlyInPreviewMode) {
     for (const qint64 renderMode : {1, 0}) {
         SCOPED_TRACE(renderMode);
         add.mx_setMode(MXSRModeNone);
-        fakes.guides.guide = std::make_shared<MXDrillGuide>();
-        fakes.guides.guide->renderMode = renderMode;
-        fakes.log.calls.clear();
+        drillGuide() = std::make_shared<MXDrillGuide>();
+        drillGuide()->renderMode = renderMode;
+        // The guide's preview (the guide works on the view itself) announces the guide's change.
+        int changes = 0;
+        platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideDidChangeNotification), nullptr, &changes,
+                                                                  [&changes](const platform::Notification&) { ++changes; });
         add.mx_setMode(MXSRModeToothSupportedDrillGuide);
+        platform::NotificationCenter::defaultCenter().removeObserversOf(&changes);
         ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-        EXPECT_EQ(fakes.log.count("generateDrillGuideForPreview"), renderMode == 1 ? 1 : 0);
+        EXPECT_EQ(changes, renderMode == 1 ? 1 : 0);
     }
 }
 
@@ -566,19 +724,24 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
         const char* call;  // null: nothing
         bool teethPath;    // the teeth path goes (the teeth work on the view itself)
     } cases[] = {{MXSRToolRuler, "deleteLastMeasure", false},        {MXSRToolOrthodonticRuler, "deleteLastMeasure", false},
-                 {MXSRToolGlassBall, "deleteAllGlassBall", false},     {MXSRToolSmileLine, "deleteSmileLine", false},
+                 {MXSRToolGlassBall, nullptr, false},     {MXSRToolSmileLine, "deleteSmileLine", false},
                  {MXSRToolOcclusalPoint, "deleteAllOcclusalPoints", false}, {MXSRToolTeethPath, nullptr, true},
                  {MXSRToolDrillGuide, nullptr, false},                 {MXSRToolTooth, nullptr, false}};
     for (const auto& c : cases) {
         state().mxCurrentTool = c.tool;
         teethPath().point3DPositionArray().clear();
         addTeethPathPoint();
+        SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray({});
+        addMarker();
+        // The markers go after a "Yes" (the guide works on the view itself).
+        if (c.tool == MXSRToolGlassBall) mxtest::expectAlert().message(QStringLiteral("Delete All Markers")).press(QStringLiteral("Yes"));
         fakes.log.calls.clear();
         view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QString(QChar(0x7F)), QString(QChar(0x7F)),
                                        platform::KeyCode::Delete));
         const QStringList expected = c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{};
-        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteAllGlassBall", "deleteSmileLine", "deleteAllOcclusalPoints"}), expected)
+        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteSmileLine", "deleteAllOcclusalPoints"}), expected)
             << "tool " << c.tool;
+        EXPECT_EQ(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty(), c.tool == MXSRToolGlassBall) << "tool " << c.tool;
         EXPECT_EQ(teethPath().point3DPositionArray().isEmpty(), c.teethPath) << "tool " << c.tool;
     }
     // The host's 3D point tool: asked first; "No" keeps the points, "Yes" removes them.
@@ -615,6 +778,8 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);
     study->SetPosition(3, 4, 5);
     teeth::Extraction(view).dropWorkingModelCopy();
+    holdSurfaceVolume();
+    makeVolumeReady();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, study);
     double p[3];
@@ -625,16 +790,19 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_DOUBLE_EQ(p[0], 0);
     EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
-    EXPECT_EQ(callsAmong({"_consolidateModels", "_deleteSurfacesVolumeData"}), (QStringList{"_consolidateModels", "_deleteSurfacesVolumeData"}));
+    EXPECT_EQ(fakes.log.count("_consolidateModels"), 1);
+    // The guide's surface volume (the guide works on the view itself) goes, after the models' step.
+    EXPECT_EQ(surfaceVolume->readyType(), 0);
     // The extraction previews follow the moved working model, after the models and the guide.
     EXPECT_EQ(handlersAmong(view3d::ActorEvent::Released, {"tooth", "model moved", "guide model", "extraction previews"}),
               (QStringList{"tooth", "model moved", "guide model", "extraction previews"}));
     EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
     // The bite is no guide model: its release keeps the surface volume.
     fakes.models.fill(3);
+    makeVolumeReady();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, fakes.models.slotActors[3]);
-    EXPECT_EQ(fakes.log.count("_deleteSurfacesVolumeData"), 0);
+    EXPECT_EQ(surfaceVolume->readyType(), 1);
     // A tooth (no model): the teeth store its placement and the models' steps are not run.
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
@@ -673,16 +841,22 @@ TEST_F(Workspace, ToolTransitions) {
         short hostTool;
     } cases[] = {
         {0, MXSRToolRuler, {"openRulerController"}, SRTool3DPoint},
-        {SRToolMove, MXSRToolGlassBall, {"startMXGlassBall"}, SRTool3DPoint},
-        {MXSRToolGlassBall, SRToolZoom, {"endMXGlassBall"}, SRToolZoom},
+        {SRToolMove, MXSRToolGlassBall, {}, SRTool3DPoint},
+        {MXSRToolGlassBall, SRToolZoom, {}, SRToolZoom},
         {SRToolZoom, MXSRToolSmileLine, {"startMXSmileLine"}, SRTool3DPoint},
         {SRToolZoom, MXSRToolOrthodonticRuler, {"openOrthoRulerController"}, SRTool3DPoint},
         {MXSRToolTeethPath, SRToolRotate, {}, SRToolRotate},
         {MXSRToolTooth, SRToolMove, {}, SRToolMove},
         {SRToolMove, MXSRToolOcclusalPoint, {}, SRTool3DPoint},
     };
-    const QStringList watched{"openRulerController", "startMXGlassBall", "endMXGlassBall", "startMXSmileLine", "openOrthoRulerController"};
+    const QStringList watched{"openRulerController", "startMXSmileLine", "openOrthoRulerController"};
+    // The markers tool (the guide works on the view itself) starts on a guide of two nodes with the
+    // diameter chosen, and ends when another tool is chosen.
+    drillGuide() = std::make_shared<MXDrillGuide>();
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
     for (const auto& c : cases) {
+        if (c.to == MXSRToolGlassBall)
+            mxtest::expectAlert().message(QStringLiteral("Radiographic Marker")).press(QStringLiteral("5mm Glass Balls"));
         state().previousTool = c.from;
         // The teeth's tools give back the tool they took over from (below): here the one chosen.
         teethState().previousToolMode = c.hostTool;
@@ -693,6 +867,7 @@ TEST_F(Workspace, ToolTransitions) {
         EXPECT_EQ(view->currentTool(), c.hostTool) << c.from << " -> " << c.to;
         EXPECT_EQ(state().mxCurrentTool, c.to);
         EXPECT_EQ(state().previousTool, c.to);
+        EXPECT_EQ(SRViewMXGlassBall(view).isActive(), c.to == MXSRToolGlassBall) << c.from << " -> " << c.to;
     }
     // The same tool again: nothing at all.
     view->setCurrentTool(SRToolZoom);
@@ -808,7 +983,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
     EXPECT_TRUE(undercutsModelDeletion());
     add.state().actors.get()->actorDictionary.insert(QString::fromLatin1(MXSRUndercutsActor), vtkSmartPointer<vtkActor>::New());
     EXPECT_TRUE(guide::Alerts::undercutsModelDeletion(view));
-    fakes.guides.hq = true;
+    guide::UndercutsView(view).setUndercutsPreviewModeHQ(true);
     mxtest::expectAlert()
         .message(QStringLiteral("Delete 3D Model"))
         .informative(QStringLiteral("This will delete the current No Undercuts Model. Continue?"))

@@ -12,6 +12,7 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/TestSupport.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/logic/BuildPipeline.h"
@@ -44,7 +45,7 @@ protected:
         mx::MXModelServices::shared()->setIsMaxillary(view, false);
         mx::MXGuideServices::shared()->deleteSurfacesVolumeData(view);
         filter->transverseViewDataDic().clear();
-        guide = mx::MXGuideServices::shared()->createDrillGuide(view);
+        guide = mx::SRViewMXDrillGuide(view).createDrillGuide();
         guide->setType(mx::MXDrillGuideTypeToothSupported);
         state().mode = mx::MXSRModeToothSupportedDrillGuide;
         for (double x : {-8.0, 0.0, 8.0}) addNode(x);
