@@ -400,14 +400,6 @@ std::optional<SleeveField> SleevePanel::fieldOf(const QObject* field) const {
 
 MXDrillSleeve* SleevePanel::selectedDrillSleeve() const { return d_->selected.get(); }
 
-double SleevePanel::sumOfFields() const {
-    double sum = 0.0;
-    for (const QLineEdit* f : {d_->length, d_->drillLength, d_->implantLength, d_->innerDiameter, d_->outerDiameter,
-                               d_->distance, d_->thickness})
-        sum += Impl::valueOf(f);
-    return sum;
-}
-
 QWidget* SleevePanel::widget() const { return d_->root; }
 
 }  // namespace mx::guide

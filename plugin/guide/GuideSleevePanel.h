@@ -60,9 +60,6 @@ public:
     std::optional<SleeveField> fieldOf(const QObject* field) const;
     // The sleeve shown (null without implant).
     MXDrillSleeve* selectedDrillSleeve() const;
-    // The sum of the seven sleeve fields in the window's change detection (sleeve length, drill
-    // length, implant length, inner diameter, outer diameter, distance from collar, wall thickness).
-    double sumOfFields() const;
 
     // The panel's top widget inside the page (controls are found by their object names).
     QWidget* widget() const;

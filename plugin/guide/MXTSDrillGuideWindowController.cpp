@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "host/surface/SRView.h"
 #include "platform/Bundle.h"
@@ -73,10 +75,14 @@ constexpr int kInsertionRange = 300;
 constexpr double kMaxPalatalDepthField = 50.0;
 constexpr int kIndicatorSteps = 1000;
 
-// The fields that make the change detection's sum (with the sleeve panel's seven).
-constexpr const char* kSummedFields[] = {"widthTextField",      "thicknessTextField",     "resolutionTextField",
-                                         "axOffsetTextField",   "palatalDepthTextField",  "pointAxOffsetTextField",
-                                         "topThicknessTextField", "angleXTextField"};
+// The three fields of the selected node: an edit of one applies all three.
+constexpr const char* kNodeOffsetFields[] = {"pointAxOffsetTextField", "pointVestOffsetTextField", "pointLingOffsetTextField"};
+
+bool isNodeOffsetField(const QString& name) {
+    for (const char* node : kNodeOffsetFields)
+        if (name == QLatin1String(node)) return true;
+    return false;
+}
 
 // Stepper -> field.
 struct StepperPair {
@@ -664,8 +670,8 @@ void MXTSDrillGuideWindowController::configure() {
     configurePalatal();
     // 17. Antagonist.
     configureAntagonist();
-    // 18. The sum for the change detection.
-    sumOfTextFieldsValue_ = calculateSumOfTextValue();
+    // 18. The values shown, for the change detection.
+    recordFieldValues();
 }
 
 void MXTSDrillGuideWindowController::configureResolution() {
@@ -817,17 +823,29 @@ void MXTSDrillGuideWindowController::configureAntagonist() {
 
 // ---- Change detection and dispatcher ---------------------------------------------------------------
 
-double MXTSDrillGuideWindowController::calculateSumOfTextValue() const {
-    double sum = 0.0;
-    for (const char* name : kSummedFields) sum += valueOf(control<QLineEdit>(name));
-    if (sleevePanel_) sum += sleevePanel_->sumOfFields();
-    return sum;
+void MXTSDrillGuideWindowController::recordFieldValues() {
+    shownValues_.clear();
+    for (const QLineEdit* field : window_->findChildren<QLineEdit*>()) shownValues_.insert(field, valueOf(field));
 }
 
-bool MXTSDrillGuideWindowController::textFieldsValueDidChange() {
-    const double before = sumOfTextFieldsValue_;
-    sumOfTextFieldsValue_ = calculateSumOfTextValue();
-    return sumOfTextFieldsValue_ != before;
+bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field) {
+    // Each field is compared with its own value: a change elsewhere can neither hide nor stand in
+    // for it. The node's fields go together, as the edit applies them together.
+    std::vector<const QLineEdit*> applied;
+    if (isNodeOffsetField(field->objectName())) {
+        for (const char* name : kNodeOffsetFields)
+            if (const QLineEdit* node = control<QLineEdit>(name)) applied.push_back(node);
+    } else {
+        applied.push_back(field);
+    }
+    bool changed = false;
+    for (const QLineEdit* f : applied) {
+        const double value = valueOf(f);
+        // A field without a recorded value counts as changed.
+        if (shownValues_.value(f, std::numeric_limits<double>::quiet_NaN()) != value) changed = true;
+        shownValues_.insert(f, value);
+    }
+    return changed;
 }
 
 void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
@@ -855,7 +873,7 @@ void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) 
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
     if (!guide) return;
     const std::optional<guide::SleeveField> sleeveField = sleevePanel_ ? sleevePanel_->fieldOf(field) : std::nullopt;
-    const bool changed = textFieldsValueDidChange();
+    const bool changed = fieldValueDidChange(field);
     // The question first: a refused edit leaves no undo step behind.
     if (!allowsBuiltDrillGuideDeletion()) {
         configure();
@@ -866,8 +884,7 @@ void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) 
     const float value = field->text().toFloat();
     const double exact = field->text().toDouble();
     bool refreshArch = false;
-    if (name == QLatin1String("pointAxOffsetTextField") || name == QLatin1String("pointVestOffsetTextField") ||
-        name == QLatin1String("pointLingOffsetTextField")) {
+    if (isNodeOffsetField(name)) {
         edits.setSelectedNodeOffsets(float(valueOf(control<QLineEdit>("pointAxOffsetTextField"))),
                                      float(valueOf(control<QLineEdit>("pointVestOffsetTextField"))),
                                      float(valueOf(control<QLineEdit>("pointLingOffsetTextField"))), changed);

@@ -19,6 +19,7 @@
 // Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
 //
 // Main thread only.
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -116,7 +117,6 @@ public:
 
     bool enabled() const { return enabled_; }
     bool noImplant() const { return noImplant_; }
-    double sumOfTextFieldsValue() const { return sumOfTextFieldsValue_; }
     guide::SleevePanel* sleevePanel() const { return sleevePanel_.get(); }
 
     // A control by its object name (null when the layout has none).
@@ -135,8 +135,11 @@ private:
     // The enable pass over `view`'s subviews.
     void enableSubviews(QWidget* view, bool enable);
     void enableLevelsIndicator(bool enable);
-    double calculateSumOfTextValue() const;
-    bool textFieldsValueDidChange();
+    // The value every field shows after a refresh, and whether the fields an edit of `field`
+    // applies now show another value than they did after the last refresh or edit (their values
+    // are then taken as shown).
+    void recordFieldValues();
+    bool fieldValueDidChange(const QLineEdit* field);
     void registerUndoDrillGuideChange();
     // The record edits on `guide`, with this window's undo registrations.
     guide::SettingsEdits settingsEdits(MXDrillGuide& guide);
@@ -163,7 +166,7 @@ private:
     bool configuring_ = false;
     bool closing_ = false;
     int currentTab_ = 0;
-    double sumOfTextFieldsValue_ = 0.0;
+    QHash<const QLineEdit*, double> shownValues_;
 };
 
 }  // namespace mx

@@ -6,8 +6,12 @@
 #include <QMenu>
 
 #include <cmath>
+#include <string>
 
 #include "host/cpr/CPRCurvedPath.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRVRView.h"
+#include "host/imaging/DCMPix.h"
 #include "host/imaging/N3BezierPath.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -86,6 +90,43 @@ TEST_F(WorkspaceCommands, CentringLowersTheDetailAndRendersFullDetailOnceLater) 
     platform::LogCapture log;
     extensions()->commands().centerViews();
     EXPECT_TRUE(log.contains("unable to perform centerViews : mprView2.frame too small"));
+}
+
+// An image without pixel spacing along a direction gives no offset along it: the view's middle
+// becomes the window centre there (no division by the zero spacing), while a direction with a
+// spacing still takes the patient point's offset.
+TEST_F(WorkspaceCommands, CentringAnImageWithoutPixelSpacingKeepsTheViewsMiddleAlongThatDirection) {
+    startOnCurve();
+    CPRMPRDCMView* view = controller()->mprView2;
+    DCMPix* pix = view->pix();
+    ASSERT_NE(pix, nullptr);
+    const double spacingX = pix->pixelSpacingX(), spacingY = pix->pixelSpacingY();
+    // An origin away from 0, so that the patient point under the middle is not 0 either.
+    const double origin[3] = {pix->originX() + 7.0, pix->originY() - 5.0, pix->originZ()};
+    pix->setOriginDouble(origin);
+    const struct {
+        double x, y;
+    } spacings[] = {{0.0, 0.0}, {0.0, 0.5}, {0.5, 0.0}};
+    for (const auto& s : spacings) {
+        SCOPED_TRACE(std::to_string(s.x) + " x " + std::to_string(s.y));
+        pix->setPixelSpacingX(s.x);
+        pix->setPixelSpacingY(s.y);
+        extensions()->commands().centerViews();
+        const QPointF middle = view->convertPointToBacking(QPointF(view->frame().width() / 2.0, view->frame().height() / 2.0));
+        const QPointF centre = view->vrView()->windowCenter();
+        ASSERT_TRUE(std::isfinite(centre.x()) && std::isfinite(centre.y()));
+        if (s.x == 0.0)
+            EXPECT_DOUBLE_EQ(centre.x(), middle.x());
+        else
+            EXPECT_NE(centre.x(), middle.x());
+        if (s.y == 0.0)
+            EXPECT_DOUBLE_EQ(centre.y(), middle.y());
+        else
+            EXPECT_NE(centre.y(), middle.y());
+        mxtest::clock().drain();
+    }
+    pix->setPixelSpacingX(spacingX);
+    pix->setPixelSpacingY(spacingY);
 }
 
 TEST_F(WorkspaceCommands, ReversingTheCurveIsRefusedWhileRegionsExist) {

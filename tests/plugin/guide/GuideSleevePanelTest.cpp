@@ -205,7 +205,6 @@ TEST_F(GuideSleevePanel, PopUpListsTheImplantsInKeyOrderAndAStoredIndexBeyondThe
     // The outer diameter and the implant length are shown, not typed.
     EXPECT_TRUE(control<QLineEdit>("outerDiameterTextField")->isReadOnly());
     EXPECT_TRUE(control<QLineEdit>("implantLengthTextField")->isReadOnly());
-    EXPECT_NEAR(panel->sumOfFields(), 2.0 * s.outerRadius() + 2.0 * s.innerRadius() + 12 + 17 + 4 + 1 + 3, 1e-5);
 }
 
 // A listed section whose record is gone (removed meanwhile): its item has no implant label and the
@@ -445,6 +444,23 @@ TEST_F(GuideSleevePanel, FieldsOfTheDispatcher) {
     EXPECT_EQ(panel->fieldOf(&other), std::nullopt);
 }
 
+// An index outside the list (just past the last, or below the first) selects no sleeve: the panel
+// is switched off as without implant; the last index still selects the last sleeve.
+TEST_F(GuideSleevePanel, AnIndexOutsideTheListSwitchesThePanelOff) {
+    const struct {
+        int index;
+        bool on;
+    } cases[] = {{int(kKeys.size()) - 1, true}, {int(kKeys.size()), false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        select(0);
+        panel->configure(kKeys, c.index);
+        EXPECT_EQ(panel->selectedDrillSleeve(), c.on ? records[size_t(c.index)]->drillSleeve().get() : nullptr);
+        EXPECT_EQ(control<QComboBox>("drillSleevePopUp")->count(), c.on ? int(kKeys.size()) : 0);
+        EXPECT_EQ(enabled("drillLengthTextField"), c.on);
+    }
+}
+
 TEST_F(GuideSleevePanel, WithoutImplantThePanelIsEmptiedAndSwitchedOffUntilAnImplantComes) {
     // A new panel starts switched off, before the window's first refresh.
     EXPECT_EQ(panel->selectedDrillSleeve(), nullptr);
@@ -473,7 +489,6 @@ TEST_F(GuideSleevePanel, WithoutImplantThePanelIsEmptiedAndSwitchedOffUntilAnImp
         EXPECT_EQ(text(name), QStringLiteral("0")) << name;
     for (const char* name : {"drillLengthStepper", "distanceFromCollarStepper", "drillSleeveThicknessStepper"})
         EXPECT_EQ(control<QDoubleSpinBox>(name)->value(), 0.0) << name;
-    EXPECT_EQ(panel->sumOfFields(), 0.0);
 
     // The fit button does nothing without an implant.
     control<QPushButton>("calibrateButton")->click();

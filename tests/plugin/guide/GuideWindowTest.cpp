@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +42,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuideElement.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -285,11 +287,11 @@ TEST_F(GuideWindow, EachFieldReachesItsSetterWithItsUndoStep) {
         {"palatalDepthTextField", "12", [this] { return guide->palatalDepth; }, 12.0, true},
         {"resolutionTextField", "0.05", [this] { return guide->resolution; }, 0.05, true},
         {"pointAxOffsetTextField", "0.5", [this] { return guide->drillGuideElements.at(0)->axialOffset; }, 0.5, true},
-        // Never an undo step: the node's side offsets and the insertion angles.
-        {"pointVestOffsetTextField", "1", [this] { return guide->drillGuideElements.at(0)->vestOffset; }, 1.0, false},
-        {"pointLingOffsetTextField", "-1", [this] { return guide->drillGuideElements.at(0)->lingOffset; }, -1.0, false},
-        {"insertiontextField", "5", [this] { return guide::UndercutsView(view).undercuts().sagittalInsertionAngle(); }, 5.0, false},
-        {"coronalInsertiontextField", "-4", [this] { return guide::UndercutsView(view).undercuts().coronalInsertionAngle(); }, -4.0, false},
+        {"pointVestOffsetTextField", "1", [this] { return guide->drillGuideElements.at(0)->vestOffset; }, 1.0, true},
+        {"pointLingOffsetTextField", "-1", [this] { return guide->drillGuideElements.at(0)->lingOffset; }, -1.0, true},
+        // The insertion angles are the view's settings: the guide's step marks the change.
+        {"insertiontextField", "5", [this] { return guide::UndercutsView(view).undercuts().sagittalInsertionAngle(); }, 5.0, true},
+        {"coronalInsertiontextField", "-4", [this] { return guide::UndercutsView(view).undercuts().coronalInsertionAngle(); }, -4.0, true},
     };
     for (const auto& c : cases) {
         window->configure();
@@ -490,19 +492,99 @@ TEST_F(GuideWindow, ACommaDecimalTypedInAGermanLocaleReachesTheGuideAsTyped) {
     }
 }
 
-TEST_F(GuideWindow, AnUnchangedSumRegistersNoUndoStepButStillApplies) {
-    window->configure();
-    const QString width = w<QLineEdit>("widthTextField")->text();
-    type("widthTextField", width);
-    EXPECT_EQ(undoSteps(), 0u);
-    // Width up, thickness down by as much, in one refresh: the sum stays, the values apply.
+// The node's side offsets, typed (Return) or stepped with the arrow key, on either kind of guide:
+// each change is one undo step of its own, and Ctrl+Z in the field brings the node back while an
+// earlier change (the width typed before) stays.
+TEST_F(GuideWindow, EachSideOffsetChangeIsOneUndoStepThatCtrlZTakesBack) {
+    const struct {
+        const char* kind;
+        qint64 type;
+        long mode;
+    } kinds[] = {{"tooth-supported", MXDrillGuideTypeToothSupported, MXSRModeToothSupportedDrillGuide},
+                 {"bone-supported", MXDrillGuideTypeBoneSupported, MXSRModeBoneSupportedDrillGuide}};
+    const struct {
+        const char* field;
+        const char* stepper;
+        float MXDrillGuideElement::*offset;
+    } offsets[] = {{"pointVestOffsetTextField", "pointVestOffsetStepper", &MXDrillGuideElement::vestOffset},
+                   {"pointLingOffsetTextField", "pointLingOffsetStepper", &MXDrillGuideElement::lingOffset}};
+    for (const auto& k : kinds) {
+        for (const auto& o : offsets) {
+            for (const bool stepped : {false, true}) {
+                SCOPED_TRACE(std::string(k.kind) + " " + o.field + (stepped ? " stepped" : " typed"));
+                std::shared_ptr<MXDrillGuide> current = SRViewMXDrillGuide(view).getDrillGuide();
+                ASSERT_NE(current, nullptr);
+                current->setType(k.type);
+                state().mode = k.mode;
+                current->indexOfSelectedNode = 1;
+                (*current->drillGuideElements.at(1)).*o.offset = 2.0f;
+                current->setWidth(5.0f);
+                window->configure();
+                ASSERT_EQ(w<QLineEdit>(o.field)->text(), QStringLiteral("2"));
+                // An earlier change: its step stays when the offset's is undone.
+                panelfx::type(w<QLineEdit>("widthTextField"), QStringLiteral("7"));
+                mxtest::clock().drain();
+                const size_t before = undoSteps();
+                if (stepped)
+                    panelfx::sendKey(w<QDoubleSpinBox>(o.stepper), Qt::Key_Up);
+                else
+                    panelfx::type(w<QLineEdit>(o.field), QStringLiteral("-3"));
+                const float changed = stepped ? 2.0f + float(w<QDoubleSpinBox>(o.stepper)->singleStep()) : -3.0f;
+                current = SRViewMXDrillGuide(view).getDrillGuide();
+                EXPECT_FLOAT_EQ((*current->drillGuideElements.at(1)).*o.offset, changed);
+                ASSERT_EQ(undoSteps(), before + 1);
+                EXPECT_EQ(filter->undoManager()->registrations().back().action, QStringLiteral("registerUndoDrillGuideChange"));
+                panelfx::sendKey(w<QLineEdit>(o.field), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
+                current = SRViewMXDrillGuide(view).getDrillGuide();
+                ASSERT_NE(current, nullptr);
+                EXPECT_FLOAT_EQ((*current->drillGuideElements.at(1)).*o.offset, 2.0f);
+                EXPECT_FLOAT_EQ(current->width(), 7.0f);
+                mxtest::clock().drain();
+            }
+        }
+    }
+}
+
+// The same value again is no change and no step; a change is one step even when another field's
+// text changed by the opposite amount meanwhile (that field's edit, once ended, is a step of its own).
+TEST_F(GuideWindow, OnlyAChangedFieldRegistersItsUndoStep) {
     guide->setThickness(3.0f);
     guide->setWidth(5.0f);
+    guide->indexOfSelectedNode = 0;
+    guide->drillGuideElements.at(0)->vestOffset = 1.0f;
+    guide->drillGuideElements.at(0)->lingOffset = 1.0f;
     window->configure();
-    w<QLineEdit>("thicknessTextField")->setText(QStringLiteral("2"));
-    type("widthTextField", QStringLiteral("6"));
-    EXPECT_EQ(undoSteps(), 0u);
+    for (const char* field : {"widthTextField", "pointVestOffsetTextField", "pointLingOffsetTextField"}) {
+        panelfx::type(w<QLineEdit>(field), w<QLineEdit>(field)->text());
+        EXPECT_EQ(undoSteps(), 0u) << field;
+    }
+    // Width up, thickness down by as much: the width's edit ends first.
+    auto* thickness = w<QLineEdit>("thicknessTextField");
+    thickness->setText(QStringLiteral("2"));
+    panelfx::type(w<QLineEdit>("widthTextField"), QStringLiteral("6"));
     EXPECT_FLOAT_EQ(guide->width(), 6.0f);
+    EXPECT_EQ(undoSteps(), 1u);
+    mxtest::clock().drain();
+    panelfx::sendKey(thickness, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(SRViewMXDrillGuide(view).getDrillGuide()->thickness(), 2.0f);
+    EXPECT_EQ(undoSteps(), 2u);
+    // The node's fields go to the node together: the lingual offset typed, then the vestibular
+    // field's editing ended on its own value, is one step that takes the lingual offset back.
+    std::shared_ptr<MXDrillGuide> current = SRViewMXDrillGuide(view).getDrillGuide();
+    current->drillGuideElements.at(0)->vestOffset = 1.0f;
+    current->drillGuideElements.at(0)->lingOffset = -2.0f;
+    mxtest::clock().drain();
+    window->configure();
+    const size_t before = undoSteps();
+    w<QLineEdit>("pointLingOffsetTextField")->setText(QStringLiteral("1"));
+    panelfx::type(w<QLineEdit>("pointVestOffsetTextField"), QStringLiteral("1"));
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(0)->vestOffset, 1.0f);
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(0)->lingOffset, 1.0f);
+    panelfx::sendKey(w<QLineEdit>("pointVestOffsetTextField"), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
+    current = SRViewMXDrillGuide(view).getDrillGuide();
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(0)->vestOffset, 1.0f);
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(0)->lingOffset, -2.0f);
 }
 
 TEST_F(GuideWindow, TheBuiltGuideQuestionComesBeforeTheUndoStep) {
@@ -776,6 +858,40 @@ TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
     w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked(), state().mode == MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked(), state().mode == MXSRModeToothSupportedDrillGuide);
+}
+
+// The guide's step of the view's mode switch: leaving the matching of the working model onto the CT
+// computes the guide's surface volume again, which that matching drops.
+class GuideModeSwitch : public pluginfx::GuideOnBoxTest {};
+
+TEST_F(GuideModeSwitch, LeavingTheMatchingOfPairZeroComputesTheSurfaceVolumeAgain) {
+    const struct {
+        const char* name;
+        long from;
+        long icpMode;
+        bool computed;
+    } cases[] = {
+        {"leaving the matching of the working model onto the CT", MXSRModeICP, 0, true},
+        {"leaving the matching of the wax-up onto the working model", MXSRModeICP, 1, false},
+        {"leaving the tooth-supported guide", MXSRModeToothSupportedDrillGuide, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        const std::shared_ptr<guide::SurfaceVolume> volume = guide::SurfaceVolumeHost::of(view);
+        ASSERT_EQ(volume->readyType(), 0);
+        ASSERT_FALSE(volume->isComputing());
+        state().mode = c.from;
+        MXModelServices::shared()->setICPMode(view, c.icpMode);
+        SRViewMXAdd(view).mx_setMode(MXSRModeNone);
+        EXPECT_EQ(state().mode, MXSRModeNone);
+        EXPECT_EQ(volume->isComputing() || volume->readyType() != 0, c.computed);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        EXPECT_EQ(volume->readyType() != 0, c.computed);
+    }
 }
 
 // ---- Services ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // row per line of the key and mouse tables (the service called and the answer returned), the
 // repeat guard of the arrow keys, the drill-volume warning, the built-guide question of the Delete
 // key, and the nerve point and circle drags with their clamp and cap.
+#include <QApplication>
 #include <QMenu>
 
 #include <algorithm>
@@ -480,6 +481,60 @@ TEST_F(WorkspaceEvents, EnteringAndLeavingTheWindowsIsLeftToTheHost) {
     filter->view3DWindow().openSRViewer();
     for (EventType type : {EventType::MouseEntered, EventType::MouseExited, EventType::MouseMoved})
         EXPECT_FALSE(handle(Event::mouseEvent(type, QPointF(20, 20), Flag::DeviceBase, 0, nextTime(), window())));
+}
+
+// Crossing the windows hands the key window over, the event still going on to the host: leaving
+// at a point inside both frames makes the 3D window the key window; entering the workspace at a
+// point outside the 3D window's frame, while the 3D window is key, gives the key back. Any other
+// crossing (another window being key too), or a minimized 3D window, leaves the key window where it is.
+TEST_F(WorkspaceEvents, CrossingTheWindowsHandsTheKeyWindowOver) {
+    filter->view3DWindow().openSRViewer();
+    QWidget* sr = filter->srController()->window();
+    ASSERT_NE(sr, nullptr);
+    window()->setGeometry(0, 0, 800, 600);
+    sr->setGeometry(400, 300, 600, 500);
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return window()->isVisible() && sr->isVisible(); }));
+    // In both frames, in the workspace's alone, in the 3D window's alone.
+    const QPointF both(500, 400), workspaceOnly(100, 100), srOnly(900, 700);
+    ASSERT_TRUE(window()->frameGeometry().contains(both.toPoint()) && sr->frameGeometry().contains(both.toPoint()));
+    ASSERT_TRUE(!sr->frameGeometry().contains(workspaceOnly.toPoint()) && !window()->frameGeometry().contains(srOnly.toPoint()));
+    QWidget other;
+    other.setGeometry(1200, 900, 50, 50);
+    other.show();
+    const auto makeKey = [](QWidget* w) {
+        w->activateWindow();
+        return pluginfx::processEventsUntil([w] { return QApplication::activeWindow() == w; });
+    };
+    const struct {
+        const char* name;
+        QWidget* key;  // the key window before
+        EventType type;
+        QPointF at;
+        QWidget* expected;
+    } cases[] = {
+        {"leaving inside both frames", window(), EventType::MouseExited, both, sr},
+        {"leaving inside the workspace alone", window(), EventType::MouseExited, workspaceOnly, window()},
+        {"entering outside the 3D window", sr, EventType::MouseEntered, workspaceOnly, window()},
+        {"entering while another window is key", &other, EventType::MouseEntered, workspaceOnly, &other},
+        {"entering inside both frames", sr, EventType::MouseEntered, both, sr},
+        {"entering inside the 3D window alone", sr, EventType::MouseEntered, srOnly, sr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(makeKey(c.key));
+        EXPECT_FALSE(handle(Event::mouseEvent(c.type, c.at, Flag::DeviceBase, 0, nextTime(), window())));
+        // The activation requested is delivered with the next round of events.
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), c.expected);
+    }
+    // A minimized 3D window is left alone.
+    ASSERT_TRUE(makeKey(window()));
+    sr->showMinimized();
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return sr->isMinimized(); }));
+    EXPECT_FALSE(handle(Event::mouseEvent(EventType::MouseExited, both, Flag::DeviceBase, 0, nextTime(), window())));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), window());
+    sr->showNormal();
 }
 
 // ---- Nerve drags ----------------------------------------------------------------------------------

@@ -290,6 +290,111 @@ TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
 }
 
+// The real model services, except that the working model's slot refuses the first mesh put into it.
+class RefusingTheFirstWorkingModel : public mx::MXModelServices {
+public:
+    explicit RefusingTheFirstWorkingModel(mx::MXModelServices& real) : real_(real) {}
+    bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
+                                 bool askReplacement) override {
+        if (slot == mx::MXImportedActorStudyModel && refused == 0) {
+            ++refused;
+            return false;
+        }
+        return real_.addImportedActorAtIndex(view, slot, polyData, resetPosition, pathName, askReplacement);
+    }
+    void setICPMode(SRView* view, long icpMode) override { real_.setICPMode(view, icpMode); }
+    long icpMode(SRView* view) const override { return real_.icpMode(view); }
+    long lastIcpMode(SRView* view) const override { return real_.lastIcpMode(view); }
+    void setLastIcpMode(SRView* view, long icpMode) override { real_.setLastIcpMode(view, icpMode); }
+    void setICPIsoTarget(SRView* view, vtkSmartPointer<vtkPolyData> target) override { real_.setICPIsoTarget(view, target); }
+    vtkPolyData* icpIsoTarget(SRView* view) const override { return real_.icpIsoTarget(view); }
+    void deleteICPTarget(SRView* view) override { real_.deleteICPTarget(view); }
+    int icpSourceLandmarkCount(SRView* view) const override { return real_.icpSourceLandmarkCount(view); }
+    void removeAllICP3DPoints(SRView* view) override { real_.removeAllICP3DPoints(view); }
+    vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return real_.importedActorAtIndex(view, slot); }
+    bool isStudyModelLocked(SRView* view) const override { return real_.isStudyModelLocked(view); }
+    bool isWaxUpLocked(SRView* view) const override { return real_.isWaxUpLocked(view); }
+    bool isAntagonistLocked(SRView* view) const override { return real_.isAntagonistLocked(view); }
+    bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override { return real_.allowsChangeForImportedActorAtIndex(view, slot); }
+    void restoreImportedActors(SRView* view) override { real_.restoreImportedActors(view); }
+    void saveImportedActors(SRView* view) override { real_.saveImportedActors(view); }
+    void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override { real_.deleteImportedActorAtIndex(view, slot, userDeletion); }
+    void selectImportedActorAtIndex(SRView* view, int slot) override { real_.selectImportedActorAtIndex(view, slot); }
+    void unselectImportedActorAtIndex(SRView* view, int slot) override { real_.unselectImportedActorAtIndex(view, slot); }
+    void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) override { real_.checkAndAlertIsLockedImportedActor(view, prop); }
+    void consolidateModels(SRView* view) override { real_.consolidateModels(view); }
+    void beginModelFileBatch(SRView* view) override { real_.beginModelFileBatch(view); }
+    void endModelFileBatch(SRView* view) override { real_.endModelFileBatch(view); }
+    bool isMaxillaryUndefined(SRView* view) const override { return real_.isMaxillaryUndefined(view); }
+    bool isMaxillary(SRView* view) const override { return real_.isMaxillary(view); }
+    bool getIsMaxillary(SRView* view) override { return real_.getIsMaxillary(view); }
+    void setIsMaxillary(SRView* view, bool maxillary) override { real_.setIsMaxillary(view, maxillary); }
+    void savePluginObjects(SRView* view) override { real_.savePluginObjects(view); }
+    vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const override { return real_.clippedIsoSurfaceActor(view, index); }
+    vtkProp* clippingPlaneActor(SRView* view) const override { return real_.clippingPlaneActor(view); }
+    void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) override { real_.mx_clipIsoSurfaceForPreview(view, preview); }
+    void mx_checkClippedIsoSurface(SRView* view) override { real_.mx_checkClippedIsoSurface(view); }
+    void deleteClippingActors(SRView* view) override { real_.deleteClippingActors(view); }
+    void mx_didApplySettings(SRView* view) override { real_.mx_didApplySettings(view); }
+    void currentActorDidChange(SRView* view) override { real_.currentActorDidChange(view); }
+    void applyJawMovements(SRView* view) override { real_.applyJawMovements(view); }
+    void closeBooleanWindow(SRView* view) override { real_.closeBooleanWindow(view); }
+    void closeClipPlaneWindow(SRView* view) override { real_.closeClipPlaneWindow(view); }
+    void exportSTL(SRView* view) override { real_.exportSTL(view); }
+    void exportUndercutsModel(SRView* view) override { real_.exportUndercutsModel(view); }
+    QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) override { return real_.pathForExportSTLPolydata(view, polyData, title); }
+    QString pathForExportSTLPolydataWithReport(SRView* view, vtkPolyData* polyData, const QString& title, const mx::MXExportReportWriter& report) override { return real_.pathForExportSTLPolydataWithReport(view, polyData, title, report); }
+    void showICPWindow(SRView* view) override { real_.showICPWindow(view); }
+    bool isICPWindowVisible(SRView* view) const override { return real_.isICPWindowVisible(view); }
+    void forcedCloseICPWindow(SRView* view) override { real_.forcedCloseICPWindow(view); }
+    void closeICPWindow(SRView* view) override { real_.closeICPWindow(view); }
+    void resetTransformationSliders(SRView* view) override { real_.resetTransformationSliders(view); }
+
+    int refused = 0;
+
+private:
+    mx::MXModelServices& real_;
+};
+
+// The models refusing the extraction's result (a wax-up present, extracting without a backup): the
+// extraction fails and the original working model goes back into its slot, the tooth stays, and the
+// next extraction runs.
+TEST_F(ToothExtraction, ARefusedResultPutsTheOriginalWorkingModelBack) {
+    putSlab();
+    ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(-40, 40, -15, 15, 20, 25)));
+    vtkActor* tooth = add("168", 0);
+    finish();
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
+    const auto withoutBackup = [] {
+        mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
+        mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+    };
+    double slabBounds[6];
+    slab->GetBounds(slabBounds);
+    mx::MXModelServices* real = mx::MXModelServices::shared();
+    RefusingTheFirstWorkingModel refusing(*real);
+    mx::MXModelServices::setShared(&refusing);
+    withoutBackup();
+    const bool extracted = extraction().extractCurrentTooth();
+    mx::MXModelServices::setShared(real);
+    finish();
+    EXPECT_FALSE(extracted);
+    EXPECT_EQ(refusing.refused, 1);
+    vtkSmartPointer<vtkPolyData> model = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetNumberOfPoints(), slab->GetNumberOfPoints());
+    double bounds[6];
+    model->GetBounds(bounds);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(bounds[i], slabBounds[i], 1e-6) << i;
+    EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+    // The extraction is over: the next one runs.
+    withoutBackup();
+    EXPECT_TRUE(extraction().extractCurrentTooth());
+    finish();
+    EXPECT_TRUE(mx::teeth::actorsOf(view)->toothActors.isEmpty());
+    mxtest::responder().verify();
+}
+
 // With a wax-up present the original is saved, or the user says twice that it may go.
 TEST_F(ToothExtraction, OccupiedWaxUpSlotNeedsABackupOrASecondAnswer) {
     struct Case {
