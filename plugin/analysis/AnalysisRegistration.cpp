@@ -1,25 +1,19 @@
 // analysis::Registration: what the measurement tools add to the 3D view, registered when the library
 // loads: the ruler (100), the orthodontic ruler (107), the smile line (104) and the occlusal
 // points (105), and the rulers' orthodontic arch alignment.
+#include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/analysis/logic/OrthodonticArch.h"
 #include "plugin/plan/MXRuler.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 
 namespace mx::analysis {
 
 namespace {
-
-// A handler calling one member of the analysis services with the view.
-std::function<void(SRView*)> call(void (MXAnalysisServices::*member)(SRView*)) {
-    return [member](SRView* view) {
-        if (MXAnalysisServices* a = MXAnalysisServices::shared()) (a->*member)(view);
-    };
-}
 
 // A picked surface point becomes a point of the current ruler while that ruler is active.
 void pickMeasurePoint(SRView* view, long, const double point[3]) {
@@ -29,25 +23,25 @@ void pickMeasurePoint(SRView* view, long, const double point[3]) {
 
 void registerTools() {
     view3d::ToolHandlers ruler;
-    ruler.selected = call(&MXAnalysisServices::openRulerController);
-    ruler.deleteKey = call(&MXAnalysisServices::deleteLastMeasure);
+    ruler.selected = [](SRView* view) { RulerWindows(view).openRulerController(); };
+    ruler.deleteKey = [](SRView* view) { RulerEditing(view).deleteLastMeasure(); };
     ruler.pick = pickMeasurePoint;
     view3d::Tools::set(MXSRToolRuler, std::move(ruler));
 
     view3d::ToolHandlers orthodontic;
-    orthodontic.selected = call(&MXAnalysisServices::openOrthoRulerController);
-    orthodontic.deleteKey = call(&MXAnalysisServices::deleteLastMeasure);
+    orthodontic.selected = [](SRView* view) { RulerWindows(view).openOrthoRulerController(); };
+    orthodontic.deleteKey = [](SRView* view) { RulerEditing(view).deleteLastMeasure(); };
     orthodontic.pick = pickMeasurePoint;
     view3d::Tools::set(MXSRToolOrthodonticRuler, std::move(orthodontic));
 
     view3d::ToolHandlers smileLine;
-    smileLine.selected = call(&MXAnalysisServices::startMXSmileLine);
-    smileLine.deleteKey = call(&MXAnalysisServices::deleteSmileLine);
+    smileLine.selected = [](SRView* view) { SRViewMXSmileLine(view).startMXSmileLine(); };
+    smileLine.deleteKey = [](SRView* view) { SRViewMXSmileLine(view).deleteSmileLine(); };
     smileLine.pick = [](SRView* view, long, const double point[3]) { SRViewMXSmileLine(view).addSmileLinePoint(point); };
     view3d::Tools::set(MXSRToolSmileLine, std::move(smileLine));
 
     view3d::ToolHandlers occlusal;
-    occlusal.deleteKey = call(&MXAnalysisServices::deleteAllOcclusalPoints);
+    occlusal.deleteKey = [](SRView* view) { SRViewMXArticulator(view).deleteAllOcclusalPoints(); };
     occlusal.pick = [](SRView* view, long, const double point[3]) { SRViewMXArticulator(view).addOcclusalPoint(point); };
     view3d::Tools::set(MXSRToolOcclusalPoint, std::move(occlusal));
 }

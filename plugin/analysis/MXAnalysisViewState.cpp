@@ -7,7 +7,6 @@
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXRuler.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MX3DPointTool.h"
 
@@ -18,9 +17,7 @@ MXAnalysisViewState::MXAnalysisViewState(SRView* view) : view(view), smileLineTo
     smileLineTool->setRadius(0.4);
     smileLineTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the smile line.
-    smileLineTool->setRestoreCallback([view](MX3DPointTool* tool) {
-        if (MXAnalysisServices* a = MXAnalysisServices::shared()) a->shouldRestoreSmileLineFromObject(view, tool);
-    });
+    smileLineTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXSmileLine(view).shouldRestoreSmileLineFromObject(tool); });
     for (auto& ruler : rulers) ruler = std::make_unique<MXRuler>(view);
 }
 

@@ -5,9 +5,6 @@
 #include <QList>
 #include <QPointF>
 
-#include <optional>
-
-#include "host/cpr/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
@@ -33,8 +30,6 @@ public:
                         const double toDICOMPoint[3], float tsp) const override {
         CPRTransverseViewMD(view).computeBLAngle(blAngle, mdAngle, fromDICOMPoint, toDICOMPoint, tsp);
     }
-    void setDefaultScale(CPRTransverseView* view) const override { CPRTransverseViewMD(view).mx_setDefaultScale(); }
-    void resetZoomLevel(CPRTransverseView* view) const override { CPRTransverseViewMD(view).resetZoomLevel(); }
     bool hasBurnedVolumeForKey(const QString& key) const override {
         MXPluginHub* hub = MXPluginHub::plugin();
         return hub && hub->burnedVolumes().contains(key);
@@ -64,13 +59,13 @@ public:
     void displayTransverseViewModelOutlines(MXPluginHub& hub) const override {
         for (int slot = 0; slot < 4; ++slot) displayTransverseViewOutlineForModelAtIndex(hub, slot);
     }
-    void displayTransverseViewOutlineForModelAtIndex(MXPluginHub& hub, int slot) const override { showModelOutline(hub, slot, true); }
-    void displayTransverseViewUniqueOutlineForModelAtIndex(MXPluginHub& hub, int slot) const override { showModelOutline(hub, slot, false); }
-    void displayTransverseViewICPModelUniqueOutline(MXPluginHub& hub) const override {
-        MXView3DServices& view3D = MXView3DServices::of(hub);
-        if (!hub.getSRView() || !view3D.isInMatchingMode()) return;
-        for (int slot : view3D.matchedModelSlots()) displayTransverseViewUniqueOutlineForModelAtIndex(hub, slot);
+    void displayTransverseViewOutlineForModelAtIndex(MXPluginHub& hub, int slot) const override {
+        cpr::SectionOutlines(hub).showModelOutline(slot, true);
     }
+    void displayTransverseViewUniqueOutlineForModelAtIndex(MXPluginHub& hub, int slot) const override {
+        cpr::SectionOutlines(hub).showModelOutline(slot, false);
+    }
+    void displayTransverseViewICPModelUniqueOutline(MXPluginHub& hub) const override { cpr::SectionOutlines(hub).showMatchedModelOutlines(); }
     void deleteTransverseViewICPModelOutline(MXPluginHub& hub) const override {
         cpr::SectionOutlines outlines(hub);
         CPRTransverseView* transverse = outlines.middleTransverse();
@@ -87,17 +82,6 @@ public:
             cpr::SectionOutlines(hub).showImplantContours(contours);
     }
 
-private:
-    // The cut of a model slot at the curve's section position, from the 3D view's cache or computed now.
-    static void showModelOutline(MXPluginHub& hub, int slot, bool cached) {
-        CPRCurvedPath* curve = hub.curvedPath();
-        if (!hub.getSRView() || !curve || slot < 0 || slot > 3) return;
-        MXView3DServices& view3D = MXView3DServices::of(hub);
-        const float tsp = curve->transverseSectionPosition();
-        const std::optional<QList<QList<QPointF>>> points = cached ? view3D.cachedModelOutlineAtTsp(tsp, slot) : view3D.modelOutlineAtTsp(tsp, slot);
-        cpr::SectionOutlines(hub).showContours(points ? &*points : nullptr, cpr::SectionOutlines::modelComment(slot), QString(),
-                                               [&view3D](int s) { return view3D.importedModelOpacity(s); });
-    }
 };
 
 CprServices cprServices;

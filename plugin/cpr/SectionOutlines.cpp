@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRCurvedPath.h"
@@ -15,6 +16,7 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXView3DServices.h"
 
 namespace mx::cpr {
 
@@ -153,6 +155,24 @@ void SectionOutlines::showContours(const QList<QList<QPointF>>* points, const QS
         regions.push_back(region);
     }
     transverse->update();
+}
+
+// The cut of a model slot at the curve's section position, from the 3D view's cache or computed now.
+void SectionOutlines::showModelOutline(int slot, bool cached) {
+    MXPluginHub& hub = hub_;
+    CPRCurvedPath* curve = hub.curvedPath();
+    if (!hub.getSRView() || !curve || slot < 0 || slot > 3) return;
+    MXView3DServices& view3D = MXView3DServices::of(hub);
+    const float tsp = curve->transverseSectionPosition();
+    const std::optional<QList<QList<QPointF>>> points = cached ? view3D.cachedModelOutlineAtTsp(tsp, slot) : view3D.modelOutlineAtTsp(tsp, slot);
+    showContours(points ? &*points : nullptr, modelComment(slot), QString(), [&view3D](int s) { return view3D.importedModelOpacity(s); });
+}
+
+void SectionOutlines::showMatchedModelOutlines() {
+    MXPluginHub& hub = hub_;
+    MXView3DServices& view3D = MXView3DServices::of(hub);
+    if (!hub.getSRView() || !view3D.isInMatchingMode()) return;
+    for (int slot : view3D.matchedModelSlots()) showModelOutline(slot, false);
 }
 
 bool SectionPlane::corners(MXPluginHub& hub, double origin[3], double p1[3], double p2[3], float* tsp) {

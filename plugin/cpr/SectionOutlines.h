@@ -41,6 +41,12 @@ public:
     // record of `implantKey`; a model slot's takes its colour and `modelOpacity(slot)`.
     void showContours(const QList<QList<QPointF>>* points, const QString& commentTitle, const QString& implantKey,
                       const std::function<float(int slot)>& modelOpacity);
+    // The cut of model slot `slot` (0..3) at the curve's section position, from the 3D view's cache
+    // (`cached`) or computed now; its regions go when there is none. Nothing without a 3D view or a
+    // curve.
+    void showModelOutline(int slot, bool cached);
+    // The cuts of the models being matched, computed now (matching mode only).
+    void showMatchedModelOutlines();
 
 private:
     MXPluginHub& hub_;

@@ -27,7 +27,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXWorkspaceEvents.h"
 #include "plugin/services/MXImplantServices.h"
-#include "plugin/services/MXCprServices.h"
+#include "plugin/cpr/SectionOutlines.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx::cpr {
@@ -98,7 +98,7 @@ EventAnswer panoramicMenu(EventContext& c) {
 // shows the outline of the model being matched.
 EventAnswer sectionOutline(EventContext& c) {
     if (!c.transverse) return EventAnswer::HandedOn;
-    if (c.hub.srController()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(c.hub);
+    if (c.hub.srController()) SectionOutlines(c.hub).showMatchedModelOutlines();
     return EventAnswer::NotMine;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the other subsystems call of the measurement tools: rulers, smile line and articulator
-// (implemented in plugin/analysis, which registers its implementation when the plug-in library
-// loads).
+// What the other subsystems call of the measurement tools: the articulator's jaw movements around
+// the antagonist (implemented in plugin/analysis, which registers its implementation when the
+// plug-in library loads).
 //
 // Every member has a body that does nothing, so that a partial implementation, such as a test
 // double, overrides only what it needs.
@@ -12,8 +12,6 @@ class vtkActor;
 
 namespace mx {
 
-class MX3DPointTool;
-
 class MXAnalysisServices {
 public:
     virtual ~MXAnalysisServices() = default;
@@ -21,23 +19,6 @@ public:
     // The registered implementation (null when the analysis subsystem is not part of the library).
     static MXAnalysisServices* shared();
     static void setShared(MXAnalysisServices* services);
-
-    // ---- The 3D window's life ----
-    virtual void loadRuler(SRView* view) { (void)view; }
-    virtual void closeAndReleaseRuler(SRView* view) { (void)view; }
-    virtual void loadMXSmileLine(SRView* view) { (void)view; }
-    virtual void closeAndReleaseMXSmileLine(SRView* view) { (void)view; }
-    virtual void loadMXArticulator(SRView* view) { (void)view; }
-
-    // ---- Tools ----
-    virtual void openRulerController(SRView* view) { (void)view; }
-    virtual void openOrthoRulerController(SRView* view) { (void)view; }
-    virtual void startMXSmileLine(SRView* view) { (void)view; }
-    virtual void deleteLastMeasure(SRView* view) { (void)view; }
-    virtual void deleteSmileLine(SRView* view) { (void)view; }
-    virtual void deleteAllOcclusalPoints(SRView* view) { (void)view; }
-    // Redraws the smile line when `tool` is its point tool.
-    virtual void shouldRestoreSmileLineFromObject(SRView* view, MX3DPointTool* tool) { (void)view; (void)tool; }
 
     // ---- Articulator ----
     // Puts the antagonist into its closed jaw position (opening, protrusion and laterotrusion

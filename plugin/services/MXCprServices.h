@@ -36,9 +36,6 @@ public:
     // The BL and MD angles (degrees) of the axis from one patient point to another at `tsp`.
     virtual void computeBLAngle(CPRTransverseView* view, float* blAngle, float* mdAngle, const double fromDICOMPoint[3],
                                 const double toDICOMPoint[3], float tsp) const = 0;
-    // The transverse views' default zoom and the zoom-level counter.
-    virtual void setDefaultScale(CPRTransverseView* view) const = 0;
-    virtual void resetZoomLevel(CPRTransverseView* view) const = 0;
 
     // The burned drill or hole volume of a section (its key): whether the run has one, and putting
     // its voxels back and removing its regions (nothing when there is none).

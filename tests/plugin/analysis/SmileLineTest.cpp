@@ -25,7 +25,6 @@
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MXRuler.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -193,12 +192,10 @@ TEST_F(SmileLine, ARestoreOfAnotherPointListLeavesTheBandAlone) {
     const vtkSmartPointer<vtkActor> wire = smileLine().stripeActorWire();
     ASSERT_TRUE(solid && wire);
 
-    MXAnalysisServices* analysis = MXAnalysisServices::shared();
-    ASSERT_NE(analysis, nullptr);
     MX3DPointTool* occlusal = SRViewMXArticulator(view).occlusalPointTool();
     MX3DPointTool* others[] = {SRViewMXToothPath(view).teethPathPointTool(), occlusal, nullptr};
     for (MX3DPointTool* other : others) {
-        analysis->shouldRestoreSmileLineFromObject(view, other);
+        smileLine().shouldRestoreSmileLineFromObject(other);
         EXPECT_EQ(smileLine().stripeActor(), solid.Get());
         EXPECT_EQ(smileLine().stripeActorWire(), wire.Get());
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Scripted stand-ins for the services of the other subsystems, for the 3D view's tests: each
 // records the calls the 3D view makes (in one shared list, in order) and answers from its fields.
-// ServiceFakes installs all four for its lifetime and puts the library's own back afterwards.
+// ServiceFakes installs all three for its lifetime and puts the library's own back afterwards.
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +17,6 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXTeethServices.h"
@@ -143,48 +142,25 @@ private:
     CallLog& log_;
 };
 
-class FakeAnalysis : public mx::MXAnalysisServices {
-public:
-    explicit FakeAnalysis(CallLog& log) : log_(log) {}
-    void loadRuler(SRView*) override { log_.add("loadRuler"); }
-    void closeAndReleaseRuler(SRView*) override { log_.add("closeAndReleaseRuler"); }
-    void loadMXSmileLine(SRView*) override { log_.add("loadMXSmileLine"); }
-    void closeAndReleaseMXSmileLine(SRView*) override { log_.add("closeAndReleaseMXSmileLine"); }
-    void loadMXArticulator(SRView*) override { log_.add("loadMXArticulator"); }
-    void openRulerController(SRView*) override { log_.add("openRulerController"); }
-    void openOrthoRulerController(SRView*) override { log_.add("openOrthoRulerController"); }
-    void startMXSmileLine(SRView*) override { log_.add("startMXSmileLine"); }
-    void deleteLastMeasure(SRView*) override { log_.add("deleteLastMeasure"); }
-    void deleteSmileLine(SRView*) override { log_.add("deleteSmileLine"); }
-    void deleteAllOcclusalPoints(SRView*) override { log_.add("deleteAllOcclusalPoints"); }
-
-private:
-    CallLog& log_;
-};
-
-// The four fakes, installed for the object's lifetime.
+// The three fakes, installed for the object's lifetime.
 struct ServiceFakes {
     CallLog log;
     FakeModels models{log};
     FakeGuides guides{log};
     FakeTeeth teeth{log};
-    FakeAnalysis analysis{log};
 
     ServiceFakes()
         : previousModels_(mx::MXModelServices::shared()),
           previousGuides_(mx::MXGuideServices::shared()),
-          previousTeeth_(mx::MXTeethServices::shared()),
-          previousAnalysis_(mx::MXAnalysisServices::shared()) {
+          previousTeeth_(mx::MXTeethServices::shared()) {
         mx::MXModelServices::setShared(&models);
         mx::MXGuideServices::setShared(&guides);
         mx::MXTeethServices::setShared(&teeth);
-        mx::MXAnalysisServices::setShared(&analysis);
     }
     ~ServiceFakes() {
         mx::MXModelServices::setShared(previousModels_);
         mx::MXGuideServices::setShared(previousGuides_);
         mx::MXTeethServices::setShared(previousTeeth_);
-        mx::MXAnalysisServices::setShared(previousAnalysis_);
     }
     ServiceFakes(const ServiceFakes&) = delete;
     ServiceFakes& operator=(const ServiceFakes&) = delete;
@@ -193,7 +169,6 @@ private:
     mx::MXModelServices* previousModels_;
     mx::MXGuideServices* previousGuides_;
     mx::MXTeethServices* previousTeeth_;
-    mx::MXAnalysisServices* previousAnalysis_;
 };
 
 }  // namespace mxtest

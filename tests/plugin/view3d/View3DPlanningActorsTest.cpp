@@ -14,6 +14,7 @@
 #include <vtkSphereSource.h>
 
 #include "tests/support/plugin/PluginFixture.h"
+#include "host/cpr/CPRController.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "host/surface/SRView.h"
@@ -21,6 +22,7 @@
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/SectionOutlines.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -648,6 +650,36 @@ TEST_F(View3DPlanning, ModelOutlineCache) {
     EXPECT_TRUE(regionsCommented(comment).empty());
     // A slot outside 0..3 is not a cache.
     view3d::SectionCuts(view).deleteOutlineForModelAtIndex(4);
+}
+
+
+// A left-button release in the workspace window draws the cut of the model being matched on the
+// middle transverse view, in matching mode only.
+TEST_F(View3DPlanning, ReleaseInTheWorkspaceDrawsTheMatchedModelsCutInMatchingModeOnly) {
+    filter->curvedPath()->setTransverseSectionPosition(0.5f);
+    const DCMPix* image = transverse()->curDCM();
+    ASSERT_NE(image, nullptr);
+    const QPointF centre(image->pwidth() / 2.0, image->pheight() / 2.0);
+    putBall(patientPointOfImage(centre, 0.5f), 3.0);
+    finishOutlineBuilds();
+    const QString comment = QStringLiteral("Maxillon Model Object0");
+    QWidget* window = filter->cprController()->window();
+    double time = filter->workspaceInput().lastEventTimestamp() + 100.0;
+    const auto release = [&] {
+        const QPointF inWindow = transverse()->ConvertFromGL2NSView(centre) + QPointF(transverse()->mapTo(window, QPoint(0, 0)));
+        filter->handleEvent(platform::Event::mouseEvent(platform::EventType::LeftMouseUp, inWindow, platform::ModifierFlag::DeviceBase, 1,
+                                                        time += 1.0, window),
+                            filter->cprController());
+    };
+    for (const long mode : {long(MXSRModeNone), long(MXSRModeICP)}) {
+        SCOPED_TRACE(mode);
+        cpr::SectionOutlines(*filter).removeRegions(comment);
+        ASSERT_TRUE(regionsCommented(comment).empty());
+        state().mode = mode;
+        release();
+        EXPECT_EQ(regionsCommented(comment).size(), mode == MXSRModeICP ? 1u : 0u);
+    }
+    state().mode = MXSRModeNone;
 }
 
 }  // namespace

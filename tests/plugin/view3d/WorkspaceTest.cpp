@@ -33,6 +33,13 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUndoShortcut.h"
+#include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/RulerWindows.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/SRViewMXSmileLine.h"
+#include "plugin/plan/MXRuler.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
@@ -192,6 +199,18 @@ protected:
         ASSERT_EQ(surfaceVolume->readyType(), 1);
     }
     std::vector<guide::BuildControl::Task> heldBuild;
+    // The measurement tools work on the view itself: what they show of it (the ruler window, the
+    // smile line's point entry, the orthodontic ruler window).
+    QStringList measurementToolsShown() const {
+        QStringList shown;
+        const analysis::RulerWindows windows(view);
+        if (windows.rulerWindowController() && windows.rulerWindowController()->isVisible()) shown << QStringLiteral("ruler window");
+        if (SRViewMXSmileLine(view).smileLinePointTool()->isActive()) shown << QStringLiteral("smile line entry");
+        if (windows.isOrthoRulerWindowVisible()) shown << QStringLiteral("orthodontic window");
+        return shown;
+    }
+    QVariantList smileLinePoints() const { return SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray().value_or(QVariantList()); }
+    QVariantList occlusalPoints() const { return SRViewMXArticulator(view).occlusalPointTool()->point3DPositionArray(); }
     std::shared_ptr<guide::SurfaceVolume> surfaceVolume;
     std::vector<guide::SurfaceVolume::Task> volumeWorker, volumeMain;
 
@@ -213,6 +232,16 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     addMarker();  // a radiographic marker of 5 mm balls left from earlier work
     SRViewMXGlassBall(view).setGlassBallRadius(2.5);
     holdSurfaceVolume();
+    // The measurement tools as earlier work left them (they work on the view itself): the
+    // orthodontic rulers continuous with ruler 2 current, the smile line's point entry on, no
+    // articulator.
+    analysis::RulerSet rulers(view);
+    rulers.ruler(1)->mode = MXRuler::Continuous;
+    rulers.ruler(2)->mode = MXRuler::Continuous;
+    rulers.setCurrentIndex(2);
+    SRViewMXSmileLine(view).startMXSmileLine();
+    ASSERT_TRUE(SRViewMXSmileLine(view).smileLinePointTool()->isActive());
+    ASSERT_EQ(SRViewMXArticulator(view).getArticulator(), nullptr);
     platform::LogCapture log;
     mxtest::expectAlert()
         .message(QStringLiteral("3D Points Found"))
@@ -222,8 +251,7 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
         .press(QStringLiteral("No"));
     SRViewMXAdd(view).mx_configure();
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_restoreImportedActors", "loadRuler", "loadMXSmileLine", "loadMXArticulator",
-                           "SRViewDidOpenNotification", "_computeSurfacesVolumeData", "old points question"}));
+              (QStringList{"_restoreImportedActors", "SRViewDidOpenNotification", "_computeSurfacesVolumeData", "old points question"}));
     // The teeth's steps run among the others by their numbers: the 3D teeth get a new arch record,
     // the teeth path no point, and the extraction previews the working model's copy they are cut from.
     const QStringList startSteps{"models restored", "rulers", "3D teeth", "radiographic markers", "smile line",
@@ -235,6 +263,13 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
     // The guide's markers step (the guide works on the view itself): no marker, 4 mm balls.
     EXPECT_TRUE(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty());
     EXPECT_EQ(SRViewMXGlassBall(view).getGlassBallRadius(), 2.0);
+    // The measurement tools' steps: the orthodontic rulers paired with ruler 0 current, the smile
+    // line's point entry ended, an articulator made.
+    EXPECT_EQ(rulers.ruler(1)->mode, MXRuler::Paired);
+    EXPECT_EQ(rulers.ruler(2)->mode, MXRuler::Paired);
+    EXPECT_EQ(rulers.currentIndex(), 0);
+    EXPECT_FALSE(SRViewMXSmileLine(view).smileLinePointTool()->isActive());
+    EXPECT_NE(SRViewMXArticulator(view).getArticulator(), nullptr);
     EXPECT_TRUE(log.contains("Maxillon : Pre Compute Surface VolumeData"));
     // "No" keeps the host's points.
     EXPECT_EQ(view->point3DActorArray().size(), 1);
@@ -282,14 +317,29 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     startHeldGuideBuild();
     holdSurfaceVolume();
     makeVolumeReady();
+    // The measurement tools: the ruler window shown with a measure, the orthodontic ruler 1
+    // current, the smile line's band drawn with its point entry on.
+    analysis::RulerWindows(view).openRulerController();
+    ASSERT_TRUE(analysis::RulerWindows(view).rulerWindowController());
+    for (const double p : {1.0, 2.0}) {
+        const double point[3] = {p, 0, 0};
+        analysis::RulerEditing(view).addMeasure3DPoint(point);
+    }
+    analysis::RulerSet(view).setCurrentIndex(1);
+    SRViewMXSmileLine smileLine(view);
+    smileLine.startMXSmileLine();
+    for (const double p : {1.0, 2.0}) {
+        const double point[3] = {0, p, 0};
+        smileLine.addSmileLinePoint(point);
+    }
+    ASSERT_TRUE(smileLine.stripeActor());
     fakes.log.calls.clear();
     add.mx_windowWillClose();
     EXPECT_EQ(fakes.log.calls,
               (QStringList{"_saveImportedActors", "guide build cancelling",
                            "closeClipPlaneWindow", "_saveImportedActors", "deleteImportedActorAtIndex 0 0",
                            "deleteImportedActorAtIndex 1 0", "deleteImportedActorAtIndex 2 0", "deleteImportedActorAtIndex 3 0",
-                           "_deleteClippingActors", "closeAndReleaseRuler",
-                           "closeAndReleaseMXSmileLine", "removeAllICP3DPoints", "closeICPWindow",
+                           "_deleteClippingActors", "removeAllICP3DPoints", "closeICPWindow",
                            "_deleteICPTarget", "guide build dropped",
                            "SRViewDidCloseNotification"}));
     // The guide's steps run among the others by their numbers: the build stops, the window closes,
@@ -305,6 +355,14 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     EXPECT_FALSE(guide::Build(view).isRunning());
     EXPECT_EQ(surfaceVolume->readyType(), 0);
     EXPECT_EQ(surfaceVolume->volume(), nullptr);
+    // The measurement tools' steps: the ruler windows go, ruler 0 is current again; the smile line's
+    // point entry ends and its band goes.
+    EXPECT_EQ(analysis::RulerWindows(view).rulerWindowController(), nullptr);
+    EXPECT_EQ(analysis::RulerWindows(view).orthoRulerWindowController(), nullptr);
+    EXPECT_EQ(analysis::RulerSet(view).currentIndex(), 0);
+    EXPECT_FALSE(smileLine.smileLinePointTool()->isActive());
+    EXPECT_EQ(smileLine.stripeActor(), nullptr);
+    EXPECT_EQ(smileLine.stripeActorWire(), nullptr);
     // The teeth's steps run among the others by their numbers: the arch record, the teeth path's
     // points and the tooth export's settings go.
     const QStringList endSteps{"guide window", "3D teeth", "display panel", "rulers", "teeth path", "smile line",
@@ -319,20 +377,46 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     EXPECT_FALSE(view3d::Queries(view).mx_isImplants());
 }
 
+// The smile line ends with its own end step, also when the actors' step (which releases it too) is
+// not there: its point entry ends and its band goes.
+TEST_F(Workspace, TheSmileLinesEndStepReleasesItWithoutTheActorsStep) {
+    SRViewMXAdd add(view);
+    add.mx_configure();
+    SRViewMXSmileLine smileLine(view);
+    smileLine.startMXSmileLine();
+    for (const double p : {1.0, 2.0}) {
+        const double point[3] = {0, p, 0};
+        smileLine.addSmileLinePoint(point);
+    }
+    ASSERT_TRUE(smileLine.stripeActor());
+    view3d::WorkspaceSteps::Scope scope;
+    view3d::WorkspaceSteps::add(view3d::Phase::End, 110, QStringLiteral("actors"), {});
+    add.mx_windowWillClose();
+    EXPECT_FALSE(smileLine.smileLinePointTool()->isActive());
+    EXPECT_EQ(smileLine.stripeActor(), nullptr);
+    EXPECT_EQ(smileLine.stripeActorWire(), nullptr);
+}
+
 // The steps run by their numbers, not in the order they were registered; a scope puts back the
 // steps a test changed, and an empty step removes its number.
 TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
     const auto startSteps = view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start);
     {
         view3d::WorkspaceSteps::Scope scope;
-        view3d::WorkspaceSteps::add(view3d::Phase::Start, 41, QStringLiteral("late"), [this](SRView*) { fakes.log.add("step 41"); });
+        // Ruler 2 current: the rulers' step (51) makes ruler 0 current, after step 41.
+        analysis::RulerSet(view).setCurrentIndex(2);
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 41, QStringLiteral("late"), [this](SRView*) {
+            fakes.log.add("step 41");
+            if (analysis::RulerSet(view).currentIndex() == 0) fakes.log.add("rulers loaded");
+        });
         view3d::WorkspaceSteps::add(view3d::Phase::Start, 39, QStringLiteral("early"), [this](SRView*) { fakes.log.add("step 39"); });
         view3d::WorkspaceSteps::add(view3d::Phase::Start, 52, QStringLiteral("3D teeth"), {});
         view3d::WorkspaceSteps::add(view3d::Phase::End, 10, QStringLiteral("models saved"),
                                     [this](SRView*) { fakes.log.add("replaced end step"); });
         SRViewMXAdd(view).mx_configure();
-        EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "loadRuler"}),
-                  (QStringList{"step 39", "_restoreImportedActors", "step 41", "loadRuler"}));
+        EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "rulers loaded"}),
+                  (QStringList{"step 39", "_restoreImportedActors", "step 41"}));
+        EXPECT_EQ(analysis::RulerSet(view).currentIndex(), 0);
         EXPECT_FALSE(teethState().teeth);  // the 3D teeth's step is removed
         startHeldGuideBuild();
         fakes.log.calls.clear();
@@ -721,14 +805,24 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
     add.mx_configure();
     const struct {
         long tool;
-        const char* call;  // null: nothing
+        const char* call;  // what goes (the measurement tools work on the view itself); null: nothing
         bool teethPath;    // the teeth path goes (the teeth work on the view itself)
-    } cases[] = {{MXSRToolRuler, "deleteLastMeasure", false},        {MXSRToolOrthodonticRuler, "deleteLastMeasure", false},
-                 {MXSRToolGlassBall, nullptr, false},     {MXSRToolSmileLine, "deleteSmileLine", false},
-                 {MXSRToolOcclusalPoint, "deleteAllOcclusalPoints", false}, {MXSRToolTeethPath, nullptr, true},
+    } cases[] = {{MXSRToolRuler, "last measure", false},        {MXSRToolOrthodonticRuler, "last measure", false},
+                 {MXSRToolGlassBall, nullptr, false},     {MXSRToolSmileLine, "smile line", false},
+                 {MXSRToolOcclusalPoint, "occlusal points", false}, {MXSRToolTeethPath, nullptr, true},
                  {MXSRToolDrillGuide, nullptr, false},                 {MXSRToolTooth, nullptr, false}};
+    const QVariantList twoPoints{QVariant::fromValue(platform::Point3D{1, 2, 3}), QVariant::fromValue(platform::Point3D{2, 2, 3})};
     for (const auto& c : cases) {
         state().mxCurrentTool = c.tool;
+        // A paired measure of two points on the current ruler, two smile-line points, two occlusal points.
+        analysis::RulerEditing(view).deleteAllMeasures();
+        for (const double p : {1.0, 2.0}) {
+            const double point[3] = {p, 0, 0};
+            analysis::RulerEditing(view).addMeasure3DPoint(point);
+        }
+        ASSERT_EQ(analysis::RulerSet(view).current()->pointCount(), 2);
+        SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(twoPoints);
+        SRViewMXArticulator(view).occlusalPointTool()->point3DPositionArray() = twoPoints;
         teethPath().point3DPositionArray().clear();
         addTeethPathPoint();
         SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray({});
@@ -739,8 +833,11 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
         view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QString(QChar(0x7F)), QString(QChar(0x7F)),
                                        platform::KeyCode::Delete));
         const QStringList expected = c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{};
-        EXPECT_EQ(callsAmong({"deleteLastMeasure", "deleteSmileLine", "deleteAllOcclusalPoints"}), expected)
-            << "tool " << c.tool;
+        QStringList gone;
+        if (analysis::RulerSet(view).current()->pointCount() == 0) gone << QStringLiteral("last measure");
+        if (smileLinePoints().isEmpty()) gone << QStringLiteral("smile line");
+        if (occlusalPoints().isEmpty()) gone << QStringLiteral("occlusal points");
+        EXPECT_EQ(gone, expected) << "tool " << c.tool;
         EXPECT_EQ(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty(), c.tool == MXSRToolGlassBall) << "tool " << c.tool;
         EXPECT_EQ(teethPath().point3DPositionArray().isEmpty(), c.teethPath) << "tool " << c.tool;
     }
@@ -837,19 +934,18 @@ TEST_F(Workspace, ToolTransitions) {
     const struct {
         long from;
         long to;
-        QStringList calls;  // among the starts and ends below
+        QStringList shown;  // what the measurement tools newly show (they work on the view itself)
         short hostTool;
     } cases[] = {
-        {0, MXSRToolRuler, {"openRulerController"}, SRTool3DPoint},
+        {0, MXSRToolRuler, {"ruler window"}, SRTool3DPoint},
         {SRToolMove, MXSRToolGlassBall, {}, SRTool3DPoint},
         {MXSRToolGlassBall, SRToolZoom, {}, SRToolZoom},
-        {SRToolZoom, MXSRToolSmileLine, {"startMXSmileLine"}, SRTool3DPoint},
-        {SRToolZoom, MXSRToolOrthodonticRuler, {"openOrthoRulerController"}, SRTool3DPoint},
+        {SRToolZoom, MXSRToolSmileLine, {"smile line entry"}, SRTool3DPoint},
+        {SRToolZoom, MXSRToolOrthodonticRuler, {"orthodontic window"}, SRTool3DPoint},
         {MXSRToolTeethPath, SRToolRotate, {}, SRToolRotate},
         {MXSRToolTooth, SRToolMove, {}, SRToolMove},
         {SRToolMove, MXSRToolOcclusalPoint, {}, SRTool3DPoint},
     };
-    const QStringList watched{"openRulerController", "startMXSmileLine", "openOrthoRulerController"};
     // The markers tool (the guide works on the view itself) starts on a guide of two nodes with the
     // diameter chosen, and ends when another tool is chosen.
     drillGuide() = std::make_shared<MXDrillGuide>();
@@ -862,8 +958,11 @@ TEST_F(Workspace, ToolTransitions) {
         teethState().previousToolMode = c.hostTool;
         view->setCurrentTool(SRTool3DRotate);
         fakes.log.calls.clear();
+        const QStringList shownBefore = measurementToolsShown();
         add.mx_setMxCurrentTool(c.to);
-        EXPECT_EQ(callsAmong(watched), c.calls) << c.from << " -> " << c.to;
+        QStringList newlyShown = measurementToolsShown();
+        for (const QString& before : shownBefore) newlyShown.removeAll(before);
+        EXPECT_EQ(newlyShown, c.shown) << c.from << " -> " << c.to;
         EXPECT_EQ(view->currentTool(), c.hostTool) << c.from << " -> " << c.to;
         EXPECT_EQ(state().mxCurrentTool, c.to);
         EXPECT_EQ(state().previousTool, c.to);
