@@ -6,6 +6,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModelSlots.h"
@@ -19,10 +20,7 @@ namespace {
 
 MXModelServices* models() { return MXModelServices::shared(); }
 
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = models();
-    return m && m->importedActorAtIndex(view, slot);
-}
+bool hasModel(SRView* view, int slot) { return SRViewMXModels(view).importedActorAtIndex(slot) != nullptr; }
 
 // Matching moves the model of the pair: pair 0 the working model (the wax-up without one), 1 the
 // wax-up, 2 the bite, 3 the antagonist.

@@ -15,6 +15,8 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -33,7 +35,11 @@ struct CallLog {
 class FakeModels : public mx::MXModelServices {
 public:
     explicit FakeModels(CallLog& log) : log_(log) {}
-    std::array<vtkSmartPointer<vtkActor>, 7> slotActors;
+    // The view whose slots fill() and slotActors() address (the test's view).
+    SRView* view = nullptr;
+    // The slots' actors are the models' own (kept on the view; the models' code reads them there).
+    static std::array<vtkSmartPointer<vtkActor>, 7>& slotActorsOf(SRView* v) { return mx::SRViewMXModels(v).state().slotActors; }
+    std::array<vtkSmartPointer<vtkActor>, 7>& slotActors() const { return slotActorsOf(view); }
     std::array<vtkSmartPointer<vtkActor>, 2> clipped;
     long icp = 0, lastIcp = 4;
     bool waxUpLocked = false, antagonistLocked = false, studyLocked = false;
@@ -44,7 +50,7 @@ public:
     vtkSmartPointer<vtkActor> clippingPlane;
 
     // Puts a model (a new actor) into a slot.
-    void fill(int slot) { slotActors[size_t(slot)] = vtkSmartPointer<vtkActor>::New(); }
+    void fill(int slot) { slotActors()[size_t(slot)] = vtkSmartPointer<vtkActor>::New(); }
 
     void setICPMode(SRView*, long mode) override {
         lastIcp = icp;
@@ -61,9 +67,7 @@ public:
     }
     int icpSourceLandmarkCount(SRView*) const override { return landmarks; }
     void removeAllICP3DPoints(SRView*) override { log_.add("removeAllICP3DPoints"); }
-    vtkActor* importedActorAtIndex(SRView*, int slot) const override {
-        return slot >= 0 && slot < 7 ? slotActors[size_t(slot)].Get() : nullptr;
-    }
+    vtkActor* importedActorAtIndex(SRView* v, int slot) const override { return mx::SRViewMXModels(v).importedActorAtIndex(slot); }
     bool isStudyModelLocked(SRView*) const override { return studyLocked; }
     bool isWaxUpLocked(SRView*) const override { return waxUpLocked; }
     bool isAntagonistLocked(SRView*) const override { return antagonistLocked; }

@@ -89,6 +89,7 @@ protected:
     void SetUp() override {
         controller = mxtest::blockController();
         view = controller->view();
+        fakes.models.view = view;
         // The notices of the workspace go into the call list too.
         auto& center = platform::NotificationCenter::defaultCenter();
         for (const char* name : {MXSRViewDidOpenNotification, MXSRViewDidCloseNotification})
@@ -253,7 +254,7 @@ TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
         bool computes;
     } cases[] = {{-1, false, 0, false}, {0, true, 0, false}, {1, false, 0, true}, {0, false, 1, false}, {0, false, 0, true}};
     for (const auto& c : cases) {
-        fakes.models.slotActors = {};
+        fakes.models.slotActors() = {};
         if (c.slot >= 0) fakes.models.fill(c.slot);
         fakes.models.jawUndefined = c.jawUndefined;
         // The guide's own surface volume: one of type c.volumeType ready before the step (a new
@@ -393,7 +394,8 @@ TEST_F(Workspace, ModeStateMachine) {
         SRView* v = local->view();
         SRViewMXAdd add(v);
         add.mx_configure();
-        fakes.models.slotActors = {};
+        fakes.models.view = v;
+        fakes.models.slotActors() = {};
         if (c.models & Study) fakes.models.fill(0);
         if (c.models & WaxUp) fakes.models.fill(1);
         if (c.models & Antagonist) fakes.models.fill(2);
@@ -767,7 +769,7 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     fakes.models.waxUpLocked = true;
     add.setOpacity(0.8, 1);
     add.setOpacity(0.6, 2);
-    vtkActor* study = fakes.models.slotActors[0];
+    vtkActor* study = fakes.models.slotActors()[0];
     view3d::ActorHandlers::mouseDown(view, study);
     EXPECT_TRUE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);  // the locked wax-up hides
@@ -783,10 +785,10 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, study);
     double p[3];
-    fakes.models.slotActors[1]->GetPosition(p);
+    fakes.models.slotActors()[1]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 3);
     EXPECT_DOUBLE_EQ(p[2], 5);
-    fakes.models.slotActors[2]->GetPosition(p);
+    fakes.models.slotActors()[2]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 0);
     EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
@@ -801,7 +803,7 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     fakes.models.fill(3);
     makeVolumeReady();
     fakes.log.calls.clear();
-    view3d::ActorHandlers::released(view, fakes.models.slotActors[3]);
+    view3d::ActorHandlers::released(view, fakes.models.slotActors()[3]);
     EXPECT_EQ(surfaceVolume->readyType(), 1);
     // A tooth (no model): the teeth store its placement and the models' steps are not run.
     auto tooth = vtkSmartPointer<vtkActor>::New();
@@ -824,7 +826,7 @@ TEST_F(Workspace, PressAsksAboutTheGuidesModelOnlyForThatModel) {
     for (const auto& c : cases) {
         fakes.models.waxUpLocked = c.waxUpLocked;
         fakes.log.calls.clear();
-        view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors[size_t(c.slot)]);
+        view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors()[size_t(c.slot)]);
         EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), c.asked) << "slot " << c.slot << " locked " << c.waxUpLocked;
         view3d::ActorHandlers::released(view, nullptr);
     }
@@ -919,11 +921,11 @@ TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
         int slot;           // the slot the pair moves, -1 for none
     } cases[] = {{0, true, 0}, {0, false, 1}, {1, true, 1}, {2, true, 3}, {3, true, 2}, {4, true, -1}};
     for (const auto& c : cases) {
-        fakes.models.slotActors[0] = nullptr;
+        fakes.models.slotActors()[0] = nullptr;
         for (int slot = c.workingModel ? 0 : 1; slot <= 3; ++slot) fakes.models.fill(slot);
         fakes.models.icp = c.pair;
         EXPECT_EQ(view3d::ModelSlots::movedByMatching(view), c.slot) << c.pair << " " << c.workingModel;
-        EXPECT_EQ(view3d::Queries(view).importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
+        EXPECT_EQ(view3d::Queries(view).importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors()[size_t(c.slot)].Get() : nullptr) << c.pair;
     }
 
     ButtonMatrix matrix;
@@ -1169,18 +1171,18 @@ TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
     SRViewMXMatching(view).rotateImportedActorWithX(0, 0, 30);
     double p[3], o[3];
-    fakes.models.slotActors[1]->GetPosition(p);
-    fakes.models.slotActors[1]->GetOrientation(o);
+    fakes.models.slotActors()[1]->GetPosition(p);
+    fakes.models.slotActors()[1]->GetOrientation(o);
     EXPECT_EQ(p[2], 3.0);
     EXPECT_NEAR(o[2], 30.0, 1e-9);
-    fakes.models.slotActors[2]->GetPosition(p);
+    fakes.models.slotActors()[2]->GetPosition(p);
     EXPECT_EQ(p[2], 0.0);  // not locked: stays
     // Pair 1 moves the wax-up alone.
     fakes.models.icp = 1;
     SRViewMXMatching(view).translateImportedActorWithX(7, 0, 0);
-    fakes.models.slotActors[1]->GetPosition(p);
+    fakes.models.slotActors()[1]->GetPosition(p);
     EXPECT_EQ(p[0], 7.0);
-    fakes.models.slotActors[0]->GetPosition(p);
+    fakes.models.slotActors()[0]->GetPosition(p);
     EXPECT_EQ(p[0], 1.0);
 }
 
