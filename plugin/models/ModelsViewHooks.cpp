@@ -25,8 +25,7 @@ bool hasModel(SRView* view, int slot) { return SRViewMXModels(view).importedActo
 // Matching moves the model of the pair: pair 0 the working model (the wax-up without one), 1 the
 // wax-up, 2 the bite, 3 the antagonist.
 int movedByMatching(SRView* view) {
-    MXModelServices* m = models();
-    switch (m ? m->icpMode(view) : -1) {
+    switch (SRViewMXModels(view).icpMode()) {
     case 0: return hasModel(view, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
     case 1: return MXImportedActorWaxUp;
     case 2: return MXImportedActorBite;

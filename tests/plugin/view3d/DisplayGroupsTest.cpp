@@ -529,7 +529,7 @@ TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
     };
     fakes.models.slotActors()[0] = meshActor(sphereAt(0));
     fakes.models.slotActors()[1] = meshActor(sphereAt(40));
-    fakes.models.icp = 1;
+    fakes.models.icp() = 1;
     QList<bool> landmarks;
     MXSRPickTargets::setLandmarkReceiver([&landmarks](SRView*, const double*, bool source, vtkActor* marker) {
         EXPECT_NE(marker, nullptr);
@@ -540,8 +540,8 @@ TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
     SRViewMXMatching(view).pickLandmark(onWorking);
     SRViewMXMatching(view).pickLandmark(nowhere);
     EXPECT_EQ(landmarks, (QList<bool>{true, false}));
-    fakes.models.icp = 0;
-    fakes.models.target = nullptr;
+    fakes.models.icp() = 0;
+    fakes.models.target() = nullptr;
     platform::LogCapture log;
     SRViewMXMatching(view).pickLandmark(onWaxUp);
     EXPECT_TRUE(log.contains("Maxillon : *** icpTarget is nil"));

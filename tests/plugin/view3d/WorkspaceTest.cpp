@@ -400,8 +400,8 @@ TEST_F(Workspace, ModeStateMachine) {
         if (c.models & WaxUp) fakes.models.fill(1);
         if (c.models & Antagonist) fakes.models.fill(2);
         if (c.models & Bite) fakes.models.fill(3);
-        fakes.models.icp = c.icp;
-        fakes.models.lastIcp = 4;
+        fakes.models.icp() = c.icp;
+        fakes.models.lastIcp() = 4;
         drillGuide(v).reset();
         if (c.implants) add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
         if (!c.iso0) v->deleteActor(0);
@@ -436,10 +436,10 @@ TEST_F(Workspace, ModeStateMachine) {
         }
         // The matching target of the CT surface is the teeth surface in world coordinates.
         if (c.mode == MXSRModeICP && c.icp == 0 && c.from != MXSRModeICP) {
-            ASSERT_TRUE(fakes.models.target);
+            ASSERT_TRUE(fakes.models.target());
             double expected[6], actual[6];
             v->iso(1)->GetBounds(expected);
-            fakes.models.target->GetBounds(actual);
+            fakes.models.target()->GetBounds(actual);
             for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6);
         }
         mxtest::responder().verify();
@@ -766,7 +766,7 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     fakes.models.fill(0);
     fakes.models.fill(1);
     fakes.models.fill(2);
-    fakes.models.waxUpLocked = true;
+    fakes.models.lock(MXImportedActorWaxUp, true);
     add.setOpacity(0.8, 1);
     add.setOpacity(0.6, 2);
     vtkActor* study = fakes.models.slotActors()[0];
@@ -824,7 +824,7 @@ TEST_F(Workspace, PressAsksAboutTheGuidesModelOnlyForThatModel) {
         int asked;
     } cases[] = {{0, false, 1}, {3, false, 0}, {1, false, 0}, {1, true, 1}, {3, true, 0}};
     for (const auto& c : cases) {
-        fakes.models.waxUpLocked = c.waxUpLocked;
+        fakes.models.lock(MXImportedActorWaxUp, c.waxUpLocked);
         fakes.log.calls.clear();
         view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors()[size_t(c.slot)]);
         EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), c.asked) << "slot " << c.slot << " locked " << c.waxUpLocked;
@@ -923,7 +923,7 @@ TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
     for (const auto& c : cases) {
         fakes.models.slotActors()[0] = nullptr;
         for (int slot = c.workingModel ? 0 : 1; slot <= 3; ++slot) fakes.models.fill(slot);
-        fakes.models.icp = c.pair;
+        fakes.models.icp() = c.pair;
         EXPECT_EQ(view3d::ModelSlots::movedByMatching(view), c.slot) << c.pair << " " << c.workingModel;
         EXPECT_EQ(view3d::Queries(view).importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors()[size_t(c.slot)].Get() : nullptr) << c.pair;
     }
@@ -1166,8 +1166,8 @@ TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     fakes.models.fill(0);
     fakes.models.fill(1);
     fakes.models.fill(2);
-    fakes.models.waxUpLocked = true;
-    fakes.models.icp = 0;
+    fakes.models.lock(MXImportedActorWaxUp, true);
+    fakes.models.icp() = 0;
     SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
     SRViewMXMatching(view).rotateImportedActorWithX(0, 0, 30);
     double p[3], o[3];
@@ -1178,7 +1178,7 @@ TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     fakes.models.slotActors()[2]->GetPosition(p);
     EXPECT_EQ(p[2], 0.0);  // not locked: stays
     // Pair 1 moves the wax-up alone.
-    fakes.models.icp = 1;
+    fakes.models.icp() = 1;
     SRViewMXMatching(view).translateImportedActorWithX(7, 0, 0);
     fakes.models.slotActors()[1]->GetPosition(p);
     EXPECT_EQ(p[0], 7.0);
