@@ -6,8 +6,8 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
-#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRModes.h"
@@ -17,8 +17,6 @@
 namespace mx::models {
 
 namespace {
-
-MXModelServices* models() { return MXModelServices::shared(); }
 
 bool hasModel(SRView* view, int slot) { return SRViewMXModels(view).importedActorAtIndex(slot) != nullptr; }
 
@@ -37,8 +35,7 @@ int movedByMatching(SRView* view) {
 void registerActorModeRefusal() {
     view3d::Modes::ActorModeRefusal refusal;
     refusal.refuses = [](SRView* view) {
-        MXModelServices* m = models();
-        if (!m || m->icpSourceLandmarkCount(view) <= 0) return false;
+        if (SRViewMXMatching(view).sourceLandmarkCount() <= 0) return false;
         platform::log(QStringLiteral("mode == MXSRModeICP && icpSource3DPointsArray.count > 0 : Cannot setInteractorStyleTrackballActor"));
         return true;
     };

@@ -98,9 +98,7 @@ class SlotServices : public mx::MXModelServices {
 public:
     void setICPMode(SRView*, long) override {}
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return mx::SRViewMXModels(view).importedActorAtIndex(slot); }
-    bool isStudyModelLocked(SRView* view) const override { return mx::models::Locks(view).isStudyModelLocked(); }
     bool isWaxUpLocked(SRView* view) const override { return mx::models::Locks(view).isWaxUpLocked(); }
-    bool isAntagonistLocked(SRView* view) const override { return mx::models::Locks(view).isAntagonistLocked(); }
 };
 
 class ApplicationMenu : public pluginfx::PluginRunTest {

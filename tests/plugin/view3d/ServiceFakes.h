@@ -18,6 +18,8 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/MXMatchingViewState.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXAnalysisServices.h"
@@ -43,7 +45,6 @@ public:
     std::array<vtkSmartPointer<vtkActor>, 7>& slotActors() const { return slotActorsOf(view); }
     std::array<vtkSmartPointer<vtkActor>, 2> clipped;
     bool jawUndefined = false, maxillary = false;
-    int landmarks = 0;
     bool allowsChange = true;
     vtkSmartPointer<vtkActor> clippingPlane;
     // The matching pair, the pair it replaced and the target of pair 0 are the models' own (kept on
@@ -52,6 +53,8 @@ public:
     long& icp() const { return stateOf(view).icpMode; }
     long& lastIcp() const { return stateOf(view).lastIcpMode; }
     vtkSmartPointer<vtkPolyData>& target() const { return stateOf(view).icpIsoTarget; }
+    // The landmarks picked on the moved model are the matching's own (kept on the view).
+    mx::MXLandmarkPositions& landmarks() const { return mx::SRViewMXMatching(view).state().icpSource3DPointPositionsArray; }
     // Locks or unlocks a filled slot's model the way the models do (a locked model cannot be dragged).
     void lock(int slot, bool locked) const { slotActors()[size_t(slot)]->SetDragable(!locked); }
 
@@ -60,20 +63,13 @@ public:
 
     void setICPMode(SRView* v, long mode) override { mx::SRViewMXModels(v).setICPMode(mode); }
     long icpMode(SRView* v) const override { return stateOf(v).icpMode; }
-    long lastIcpMode(SRView* v) const override { return stateOf(v).lastIcpMode; }
-    void setLastIcpMode(SRView* v, long mode) override { stateOf(v).lastIcpMode = mode; }
-    void setICPIsoTarget(SRView* v, vtkSmartPointer<vtkPolyData> t) override { stateOf(v).icpIsoTarget = t; }
-    vtkPolyData* icpIsoTarget(SRView* v) const override { return stateOf(v).icpIsoTarget.Get(); }
     void deleteICPTarget(SRView* v) override {
         log_.add("_deleteICPTarget");
         stateOf(v).icpIsoTarget = nullptr;
     }
-    int icpSourceLandmarkCount(SRView*) const override { return landmarks; }
     void removeAllICP3DPoints(SRView*) override { log_.add("removeAllICP3DPoints"); }
     vtkActor* importedActorAtIndex(SRView* v, int slot) const override { return mx::SRViewMXModels(v).importedActorAtIndex(slot); }
-    bool isStudyModelLocked(SRView* v) const override { return mx::models::Locks(v).isStudyModelLocked(); }
     bool isWaxUpLocked(SRView* v) const override { return mx::models::Locks(v).isWaxUpLocked(); }
-    bool isAntagonistLocked(SRView* v) const override { return mx::models::Locks(v).isAntagonistLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView*, int) override {
         log_.add("allowsChangeForImportedActorAtIndex");
         return allowsChange;

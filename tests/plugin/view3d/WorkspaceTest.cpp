@@ -689,11 +689,11 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
 
     // Mode 3: the actor mode without landmarks, the matching message with one.
     state().mode = MXSRModeICP;
-    fakes.models.landmarks = 1;
+    fakes.models.landmarks() = {{1.0, 2.0, 3.0}};
     mxtest::expectAlert().message(QStringLiteral("Actor Mode Disabled")).informative(QStringLiteral("Object Moving is disabled in Model Matching Mode."));
     view3d::Input(view).keyDown(key(QStringLiteral("a")));
     mxtest::responder().verify();
-    fakes.models.landmarks = 0;
+    fakes.models.landmarks().clear();
     view3d::Input(view).keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     view3d::Input(view).keyAKeyUp();
