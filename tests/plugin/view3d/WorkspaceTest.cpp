@@ -799,12 +799,16 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_EQ(handlersAmong(view3d::ActorEvent::Released, {"tooth", "model moved", "guide model", "extraction previews"}),
               (QStringList{"tooth", "model moved", "guide model", "extraction previews"}));
     EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
-    // The bite is no guide model: its release keeps the surface volume.
+    // The bite is no guide model: its release keeps the surface volume; the locked wax-up follows
+    // only the working model's own release.
     fakes.models.fill(3);
+    study->SetPosition(6, 7, 8);
     makeVolumeReady();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, fakes.models.slotActors()[3]);
     EXPECT_EQ(surfaceVolume->readyType(), 1);
+    fakes.models.slotActors()[1]->GetPosition(p);
+    EXPECT_DOUBLE_EQ(p[0], 3);
     // A tooth (no model): the teeth store its placement and the models' steps are not run.
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
