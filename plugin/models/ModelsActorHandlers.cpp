@@ -13,6 +13,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsJawMovement.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
@@ -35,24 +37,24 @@ MXModelsViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(vie
 
 // The model slot (0 to 3) holding `prop`, or -1.
 int slotOf(SRView* view, vtkProp* prop) {
-    MXModelServices* m = models();
+    SRViewMXModels models(view);
     int slot = -1;
-    for (int candidate = MXImportedActorStudyModel; m && candidate <= MXImportedActorBite; ++candidate)
-        if (prop == m->importedActorAtIndex(view, candidate)) slot = candidate;
+    for (int candidate = MXImportedActorStudyModel; candidate <= MXImportedActorBite; ++candidate)
+        if (prop == models.importedActorAtIndex(candidate)) slot = candidate;
     return slot;
 }
 
 // The working model starts a drag: its locked followers hide until the release.
 void studyModelWillDrag(SRView* view) {
     MXModelsViewState& s = stateOf(view);
-    MXModelServices* m = models();
-    if (s.studyModelIsDragging || !m || (!m->isWaxUpLocked(view) && !m->isAntagonistLocked(view))) return;
+    Locks locks(view);
+    if (s.studyModelIsDragging || (!locks.isWaxUpLocked() && !locks.isAntagonistLocked())) return;
     SRViewMXAdd add(view);
     s.studyModelIsDragging = true;
     s.model1OpacityBeforeDrag = add.getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
     s.model2OpacityBeforeDrag = add.getOpacityForImportedActorAtIndex(MXImportedActorAntagonist);
-    if (m->isWaxUpLocked(view)) add.setOpacity(0.0, MXImportedActorWaxUp);
-    if (m->isAntagonistLocked(view)) add.setOpacity(0.0, MXImportedActorAntagonist);
+    if (locks.isWaxUpLocked()) add.setOpacity(0.0, MXImportedActorWaxUp);
+    if (locks.isAntagonistLocked()) add.setOpacity(0.0, MXImportedActorAntagonist);
 }
 
 // The drag ended: the followers get their opacities back.
@@ -68,19 +70,19 @@ void studyModelDidDrag(SRView* view) {
 // The unlocked working model moved: its locked followers take its placement. The slots that
 // followed.
 QList<int> followersFollow(SRView* view, vtkProp* prop) {
-    MXModelServices* m = models();
-    if (!m) return {};
-    vtkActor* study = m->importedActorAtIndex(view, MXImportedActorStudyModel);
-    if (!prop || prop != study || m->isStudyModelLocked(view)) return {};
+    SRViewMXModels models(view);
+    Locks locks(view);
+    vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
+    if (!prop || prop != study || locks.isStudyModelLocked()) return {};
     QList<int> followers;
-    if (m->isWaxUpLocked(view)) {
-        if (vtkActor* waxUp = m->importedActorAtIndex(view, MXImportedActorWaxUp)) {
+    if (locks.isWaxUpLocked()) {
+        if (vtkActor* waxUp = models.importedActorAtIndex(MXImportedActorWaxUp)) {
             SRViewMXPolydata::moveActor(waxUp, study);
             followers.append(MXImportedActorWaxUp);
         }
     }
-    if (m->isAntagonistLocked(view)) {
-        if (vtkActor* antagonist = m->importedActorAtIndex(view, MXImportedActorAntagonist)) {
+    if (locks.isAntagonistLocked()) {
+        if (vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist)) {
             SRViewMXPolydata::moveActor(antagonist, study);
             followers.append(MXImportedActorAntagonist);
         }
@@ -101,7 +103,7 @@ bool pressed(SRView* view, vtkProp* prop) {
     if (slot == MXImportedActorStudyModel) studyModelWillDrag(view);
     if (slot == MXImportedActorAntagonist) {
         auto pose = vtkSmartPointer<vtkMatrix4x4>::New();
-        pose->DeepCopy(m->importedActorAtIndex(view, slot)->GetMatrix());
+        pose->DeepCopy(SRViewMXModels(view).importedActorAtIndex(slot)->GetMatrix());
         stateOf(view).antagonistPoseAtPress = pose;
     }
     return false;

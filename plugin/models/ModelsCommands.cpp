@@ -21,7 +21,6 @@
 #include "plugin/models/ModelsPlacement.h"
 #include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/services/MXCommands.h"
-#include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -38,11 +37,8 @@ using services::Commands;
 // The 3D view's matching mode.
 constexpr long kMatchingMode = 3;
 
-// Whether a slot holds a model, as the model services answer it.
-bool holds(SRView* view, int slot) {
-    MXModelServices* models = MXModelServices::shared();
-    return models && models->importedActorAtIndex(view, slot) != nullptr;
-}
+// Whether a slot holds a model.
+bool holds(SRView* view, int slot) { return SRViewMXModels(view).importedActorAtIndex(slot) != nullptr; }
 
 bool always(SRView*) { return true; }
 
@@ -59,8 +55,7 @@ void add(const char* action, std::function<void(SRView*)> run, std::function<boo
 }
 
 // The lock toggles: the opposite of the current lock, then the check mark from the lock as it is now.
-void addLock(const char* action, int slot, bool (Locks::*isLocked)() const, void (Locks::*lock)(bool),
-             bool (MXModelServices::*isLockedService)(SRView*) const) {
+void addLock(const char* action, int slot, bool (Locks::*isLocked)() const, void (Locks::*lock)(bool)) {
     Command command;
     command.run = [isLocked, lock](CommandContext& context) {
         Locks locks(context.view);
@@ -68,10 +63,7 @@ void addLock(const char* action, int slot, bool (Locks::*isLocked)() const, void
         if (context.setChecked) context.setChecked((locks.*isLocked)());
     };
     command.enabled = slotFilled(slot);
-    command.checked = [isLockedService](SRView* view) {
-        MXModelServices* models = MXModelServices::shared();
-        return models && (models->*isLockedService)(view);
-    };
+    command.checked = [isLocked](SRView* view) { return (Locks(view).*isLocked)(); };
     Commands::add(QString::fromLatin1(action), std::move(command));
 }
 
@@ -133,11 +125,9 @@ void registerSlots() {
 
     add("_studyModelSetOrientation", [](SRView* view) { models::Jaw(view).studyModelSetOrientation(); }, slotFilled(study));
 
-    addLock("_lockStudyModel", study, &models::Locks::isStudyModelLocked, &models::Locks::lockStudyModel,
-            &MXModelServices::isStudyModelLocked);
-    addLock("_lockWaxUpModel", waxUp, &models::Locks::isWaxUpLocked, &models::Locks::lockWaxUp, &MXModelServices::isWaxUpLocked);
-    addLock("_lockAntagonistModel", antagonist, &models::Locks::isAntagonistLocked, &models::Locks::lockAntagonist,
-            &MXModelServices::isAntagonistLocked);
+    addLock("_lockStudyModel", study, &models::Locks::isStudyModelLocked, &models::Locks::lockStudyModel);
+    addLock("_lockWaxUpModel", waxUp, &models::Locks::isWaxUpLocked, &models::Locks::lockWaxUp);
+    addLock("_lockAntagonistModel", antagonist, &models::Locks::isAntagonistLocked, &models::Locks::lockAntagonist);
 
     add("_loadBoolean", [](SRView* view) { models::Booleans(view).loadMXBoolean(); }, always);
     // The wax-up minus the working model, offered for export (no menu item: reached by its action).

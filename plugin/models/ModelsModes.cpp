@@ -12,7 +12,9 @@
 #include "platform/Alerts.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -34,23 +36,20 @@ MXModelServices* models() { return MXModelServices::shared(); }
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = models();
-    return m && m->importedActorAtIndex(view, slot);
-}
+bool hasModel(SRView* view, int slot) { return SRViewMXModels(view).importedActorAtIndex(slot) != nullptr; }
 
 // 1. A request for the current mode changes nothing while the matching pair was stored again
 //    unchanged.
 bool matchingPairUnchanged(SRView* view) {
-    MXModelServices* m = models();
-    return m && m->lastIcpMode(view) == m->icpMode(view);
+    const MXModelsViewState& s = SRViewMXModels(view).state();
+    return s.lastIcpMode == s.icpMode;
 }
 
 // 2 to 4. The boolean window closes, the pair counts as unchanged from now on, the plan is saved.
 StepAnswer leaveModels(SRView* view, long, long) {
     if (MXModelServices* m = models()) {
         m->closeBooleanWindow(view);
-        m->setLastIcpMode(view, 4);
+        SRViewMXModels(view).state().lastIcpMode = 4;
         m->savePluginObjects(view);
     }
     return StepAnswer::Continue;
@@ -78,7 +77,7 @@ void storeSurfaceTarget(MXModelServices* m, SRView* view, vtkActor* second) {
     filter->Update();
     auto target = vtkSmartPointer<vtkPolyData>::New();
     target->DeepCopy(filter->GetOutput());
-    m->setICPIsoTarget(view, target);
+    SRViewMXModels(view).state().icpIsoTarget = target;
 }
 
 // Mode 3: the models of the matching pair, the pair's preset, the matching window.
@@ -94,7 +93,7 @@ void enterMatching(SRView* view) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
-    const long icpMode = m ? m->icpMode(view) : 0;
+    const long icpMode = SRViewMXModels(view).icpMode();
     // Each missing model names its slot and ends in mode 0.
     auto require = [&add, view](int slot) {
         if (hasModel(view, slot)) return true;

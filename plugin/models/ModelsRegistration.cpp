@@ -8,7 +8,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsModes.h"
-#include "plugin/services/MXModelServices.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Queries.h"
@@ -23,8 +23,7 @@ QString slotGroup(int slot) { return QStringLiteral("model%1").arg(slot); }
 
 // A slot's opacity (SRViewMXAdd::setOpacity): stored and applied only when the slot holds a model.
 void applySlotOpacity(SRView* view, int slot, double opacity) {
-    MXModelServices* m = MXModelServices::shared();
-    vtkActor* actor = m ? m->importedActorAtIndex(view, slot) : nullptr;
+    vtkActor* actor = SRViewMXModels(view).importedActorAtIndex(slot);
     if (!actor) return;
     MXModelsProcessState::shared().modelOpacity[size_t(slot)] = opacity;
     actor->GetProperty()->SetOpacity(opacity);
@@ -48,10 +47,7 @@ void registerGroups() {
             g.panelRow = 8 + slot;
             g.title = QString::fromLatin1(titles[slot]);
             g.saved = true;
-            g.present = [slot](SRView* view) {
-                MXModelServices* m = MXModelServices::shared();
-                return m && m->importedActorAtIndex(view, slot);
-            };
+            g.present = [slot](SRView* view) { return SRViewMXModels(view).importedActorAtIndex(slot) != nullptr; };
         }
         g.apply = [slot](SRView* view, double opacity) { applySlotOpacity(view, slot, opacity); };
         g.read = [slot](SRView*, double) { return MXModelsProcessState::shared().modelOpacity[size_t(slot)]; };

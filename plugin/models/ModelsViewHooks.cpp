@@ -6,7 +6,8 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/ModelsAlerts.h"
-#include "plugin/services/MXModelServices.h"
+#include "plugin/models/SRViewMXMatching.h"
+#include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModelSlots.h"
 #include "plugin/view3d/MXSRModes.h"
@@ -17,18 +18,12 @@ namespace mx::models {
 
 namespace {
 
-MXModelServices* models() { return MXModelServices::shared(); }
-
-bool hasModel(SRView* view, int slot) {
-    MXModelServices* m = models();
-    return m && m->importedActorAtIndex(view, slot);
-}
+bool hasModel(SRView* view, int slot) { return SRViewMXModels(view).importedActorAtIndex(slot) != nullptr; }
 
 // Matching moves the model of the pair: pair 0 the working model (the wax-up without one), 1 the
 // wax-up, 2 the bite, 3 the antagonist.
 int movedByMatching(SRView* view) {
-    MXModelServices* m = models();
-    switch (m ? m->icpMode(view) : -1) {
+    switch (SRViewMXModels(view).icpMode()) {
     case 0: return hasModel(view, MXImportedActorStudyModel) ? MXImportedActorStudyModel : MXImportedActorWaxUp;
     case 1: return MXImportedActorWaxUp;
     case 2: return MXImportedActorBite;
@@ -40,8 +35,7 @@ int movedByMatching(SRView* view) {
 void registerActorModeRefusal() {
     view3d::Modes::ActorModeRefusal refusal;
     refusal.refuses = [](SRView* view) {
-        MXModelServices* m = models();
-        if (!m || m->icpSourceLandmarkCount(view) <= 0) return false;
+        if (SRViewMXMatching(view).sourceLandmarkCount() <= 0) return false;
         platform::log(QStringLiteral("mode == MXSRModeICP && icpSource3DPointsArray.count > 0 : Cannot setInteractorStyleTrackballActor"));
         return true;
     };

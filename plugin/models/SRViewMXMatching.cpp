@@ -38,7 +38,6 @@
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/ModelsSelection.h"
-#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRPickTargets.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -111,12 +110,13 @@ void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z)
         return;
     }
     actor->SetPosition(x, y, z);
-    MXModelServices* m = MXModelServices::shared();
-    if (m && m->icpMode(view_) == 0) {
-        if (m->isWaxUpLocked(view_))
-            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetPosition(x, y, z);
-        if (m->isAntagonistLocked(view_))
-            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetPosition(x, y, z);
+    SRViewMXModels models(view_);
+    if (models.icpMode() == 0) {
+        models::Locks locks(view_);
+        if (locks.isWaxUpLocked())
+            if (vtkActor* waxUp = models.importedActorAtIndex(MXImportedActorWaxUp)) waxUp->SetPosition(x, y, z);
+        if (locks.isAntagonistLocked())
+            if (vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist)) antagonist->SetPosition(x, y, z);
     }
     view_->setNeedsDisplay(true);
 }
@@ -128,21 +128,21 @@ void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
         return;
     }
     actor->SetOrientation(x, y, z);
-    MXModelServices* m = MXModelServices::shared();
-    if (m && m->icpMode(view_) == 0) {
-        if (m->isWaxUpLocked(view_))
-            if (vtkActor* waxUp = m->importedActorAtIndex(view_, MXImportedActorWaxUp)) waxUp->SetOrientation(x, y, z);
-        if (m->isAntagonistLocked(view_))
-            if (vtkActor* antagonist = m->importedActorAtIndex(view_, MXImportedActorAntagonist)) antagonist->SetOrientation(x, y, z);
+    SRViewMXModels models(view_);
+    if (models.icpMode() == 0) {
+        models::Locks locks(view_);
+        if (locks.isWaxUpLocked())
+            if (vtkActor* waxUp = models.importedActorAtIndex(MXImportedActorWaxUp)) waxUp->SetOrientation(x, y, z);
+        if (locks.isAntagonistLocked())
+            if (vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist)) antagonist->SetOrientation(x, y, z);
     }
     view_->setNeedsDisplay(true);
 }
 
 void SRViewMXMatching::pickLandmark(const double p[3]) {
-    MXModelServices* m = MXModelServices::shared();
-    if (!m) return;
-    const long icpMode = m->icpMode(view_);
-    if (icpMode == 0 && !m->icpIsoTarget(view_)) {
+    SRViewMXModels models(view_);
+    const long icpMode = models.icpMode();
+    if (icpMode == 0 && !models.state().icpIsoTarget) {
         platform::logError(QStringLiteral("icpTarget is nil"));
         return;
     }
@@ -150,7 +150,7 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
     vtkSmartPointer<vtkPolyData> source, target;
     if (icpMode == 0 && g == MXImportedActorStudyModel) {
         source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorStudyModel);
-        target = m->icpIsoTarget(view_);
+        target = models.state().icpIsoTarget;
     } else if (icpMode == 1) {
         source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorWaxUp);
         target = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorStudyModel);

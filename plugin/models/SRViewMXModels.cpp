@@ -33,14 +33,7 @@ class ModelServices final : public MXModelServices {
 public:
     void setICPMode(SRView* view, long icpMode) override { SRViewMXModels(view).setICPMode(icpMode); }
     long icpMode(SRView* view) const override { return SRViewMXModels(view).icpMode(); }
-    long lastIcpMode(SRView* view) const override { return SRViewMXModels(view).state().lastIcpMode; }
-    void setLastIcpMode(SRView* view, long icpMode) override { SRViewMXModels(view).state().lastIcpMode = icpMode; }
-    void setICPIsoTarget(SRView* view, vtkSmartPointer<vtkPolyData> target) override {
-        SRViewMXModels(view).state().icpIsoTarget = std::move(target);
-    }
-    vtkPolyData* icpIsoTarget(SRView* view) const override { return SRViewMXModels(view).state().icpIsoTarget.Get(); }
     void deleteICPTarget(SRView* view) override { SRViewMXMatching(view).deleteICPTarget(); }
-    int icpSourceLandmarkCount(SRView* view) const override { return SRViewMXMatching(view).sourceLandmarkCount(); }
     void removeAllICP3DPoints(SRView* view) override { SRViewMXMatching(view).removeAllICP3DPoints(); }
     void showICPWindow(SRView* view) override {
         MXMatchingViewState& s = SRViewMXMatching(view).state();
@@ -65,9 +58,7 @@ public:
         if (MXSRICPWindowController* window = SRViewMXMatching(view).windowController()) window->resetTransformationSliders();
     }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
-    bool isStudyModelLocked(SRView* view) const override { return models::Locks(view).isStudyModelLocked(); }
     bool isWaxUpLocked(SRView* view) const override { return models::Locks(view).isWaxUpLocked(); }
-    bool isAntagonistLocked(SRView* view) const override { return models::Locks(view).isAntagonistLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override {
         return models::Import(view).allowsChangeForImportedActorAtIndex(slot);
     }

@@ -40,24 +40,15 @@ public:
     // The matching pair (0 working model onto the second iso-surface, 1 wax-up onto the working
     // model, 2 bite onto the guide model, 3 antagonist onto the bite).
     virtual long icpMode(SRView* view) const { (void)view; return 0; }
-    // The pair that the last setICPMode replaced; 4 means no fresh change.
-    virtual long lastIcpMode(SRView* view) const { (void)view; return 4; }
-    virtual void setLastIcpMode(SRView* view, long icpMode) { (void)view; (void)icpMode; }
-    // The target mesh of matching pair 0 (the second iso-surface in world coordinates), kept for the
-    // matching; deleteICPTarget drops it.
-    virtual void setICPIsoTarget(SRView* view, vtkSmartPointer<vtkPolyData> target) { (void)view; (void)target; }
-    virtual vtkPolyData* icpIsoTarget(SRView* view) const { (void)view; return nullptr; }
+    // Drops the target mesh of matching pair 0 (the second iso-surface in world coordinates).
     virtual void deleteICPTarget(SRView* view) { (void)view; }
-    // Number of landmarks picked on the moved model; removes every landmark (markers and lists).
-    virtual int icpSourceLandmarkCount(SRView* view) const { (void)view; return 0; }
+    // Removes every landmark picked for the matching (markers and lists).
     virtual void removeAllICP3DPoints(SRView* view) { (void)view; }
 
     // ---- Slots ----
     // The model of a slot, null when the slot is empty.
     virtual vtkActor* importedActorAtIndex(SRView* view, int slot) const { (void)view; (void)slot; return nullptr; }
-    virtual bool isStudyModelLocked(SRView* view) const { (void)view; return false; }
     virtual bool isWaxUpLocked(SRView* view) const { (void)view; return false; }
-    virtual bool isAntagonistLocked(SRView* view) const { (void)view; return false; }
     // Whether the slot's model may move (may ask to delete the guide it carries).
     virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; return true; }
     // Loads the saved model files of the series into slots 0 to 3; writes them.

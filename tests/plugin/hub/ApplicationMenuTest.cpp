@@ -33,6 +33,7 @@
 #include "plugin/hub/MXAboutWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/models/MXBooleanWindowController.h"
+#include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
@@ -91,16 +92,13 @@ QAction* itemTitled(const QMenu* menu, const QString& title) {
     return nullptr;
 }
 
-// Model slots answered by the test: the 3D view's model services with chosen slots filled.
+// Model slots answered by the test: the 3D view's model services answer from the view's own slots
+// and locks, where the models keep them (the models' own commands read them there).
 class SlotServices : public mx::MXModelServices {
 public:
     void setICPMode(SRView*, long) override {}
-    vtkActor* importedActorAtIndex(SRView*, int slot) const override { return filled.count(slot) ? actor.Get() : nullptr; }
-    bool isStudyModelLocked(SRView*) const override { return locks.count(0) > 0; }
-    bool isWaxUpLocked(SRView*) const override { return locks.count(1) > 0; }
-    bool isAntagonistLocked(SRView*) const override { return locks.count(2) > 0; }
-    std::set<int> filled, locks;
-    vtkNew<vtkActor> actor;
+    vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return mx::SRViewMXModels(view).importedActorAtIndex(slot); }
+    bool isWaxUpLocked(SRView* view) const override { return mx::models::Locks(view).isWaxUpLocked(); }
 };
 
 class ApplicationMenu : public pluginfx::PluginRunTest {
@@ -431,18 +429,25 @@ TEST_F(ApplicationMenu, EnablingFollowsThe3DWindowAndTheModelSlots) {
     SlotServices services;
     const std::vector<std::set<int>> fillings = {{}, {0}, {1}, {2}, {3}, {0, 1}, {0, 1, 2, 3}};
     mx::MXModelServices::setShared(&services);
+    // The view's slots hold a model each (its own actor); the working model and the antagonist are
+    // locked (a locked model cannot be dragged).
+    std::array<vtkNew<vtkActor>, 4> slotActors;
+    slotActors[0]->DragableOff();
+    slotActors[2]->DragableOff();
+    auto& viewSlots = mx::SRViewMXModels(view).state().slotActors;
     for (const std::set<int>& filling : fillings) {
-        services.filled = filling;
-        services.locks = {0, 2};
+        for (int slot = 0; slot < 4; ++slot) viewSlots[size_t(slot)] = filling.count(slot) ? slotActors[size_t(slot)].Get() : nullptr;
         filter->menu().configureMenuItems();
         for (const Rule& rule : enablingRules()) {
             const bool expected = rule.enabled(true, filling) && available(rule.reference);
             EXPECT_EQ(enabled(rule.reference), expected) << rule.reference << " with " << filling.size() << " slots";
         }
-        EXPECT_TRUE(filter->menu().menuItem(QStringLiteral("_SRStudyModelLockMenuItem"))->isChecked());
+        // A lock's check mark: the slot's model is there and locked.
+        EXPECT_EQ(filter->menu().menuItem(QStringLiteral("_SRStudyModelLockMenuItem"))->isChecked(), filling.count(0) > 0);
         EXPECT_FALSE(filter->menu().menuItem(QStringLiteral("_SRWaxUpLockMenuItem"))->isChecked());
-        EXPECT_TRUE(filter->menu().menuItem(QStringLiteral("_SRAntagonistLockMenuItem"))->isChecked());
+        EXPECT_EQ(filter->menu().menuItem(QStringLiteral("_SRAntagonistLockMenuItem"))->isChecked(), filling.count(2) > 0);
     }
+    for (int slot = 0; slot < 4; ++slot) viewSlots[size_t(slot)] = nullptr;
     mx::MXModelServices::setShared(original);
     // The presets, the rulers, the guide design and the point removal act now.
     for (const char* reference : {"_SRPresetBoneMenuItem", "_SRRulerMenuItem", "_SROrthoRulerMenuItem",

@@ -304,17 +304,10 @@ public:
     }
     void setICPMode(SRView* view, long icpMode) override { real_.setICPMode(view, icpMode); }
     long icpMode(SRView* view) const override { return real_.icpMode(view); }
-    long lastIcpMode(SRView* view) const override { return real_.lastIcpMode(view); }
-    void setLastIcpMode(SRView* view, long icpMode) override { real_.setLastIcpMode(view, icpMode); }
-    void setICPIsoTarget(SRView* view, vtkSmartPointer<vtkPolyData> target) override { real_.setICPIsoTarget(view, target); }
-    vtkPolyData* icpIsoTarget(SRView* view) const override { return real_.icpIsoTarget(view); }
     void deleteICPTarget(SRView* view) override { real_.deleteICPTarget(view); }
-    int icpSourceLandmarkCount(SRView* view) const override { return real_.icpSourceLandmarkCount(view); }
     void removeAllICP3DPoints(SRView* view) override { real_.removeAllICP3DPoints(view); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return real_.importedActorAtIndex(view, slot); }
-    bool isStudyModelLocked(SRView* view) const override { return real_.isStudyModelLocked(view); }
     bool isWaxUpLocked(SRView* view) const override { return real_.isWaxUpLocked(view); }
-    bool isAntagonistLocked(SRView* view) const override { return real_.isAntagonistLocked(view); }
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override { return real_.allowsChangeForImportedActorAtIndex(view, slot); }
     void restoreImportedActors(SRView* view) override { real_.restoreImportedActors(view); }
     void saveImportedActors(SRView* view) override { real_.saveImportedActors(view); }

@@ -74,6 +74,7 @@ protected:
     void SetUp() override {
         controller = mxtest::blockController();
         view = controller->view();
+        fakes.models.view = view;
         SRViewMXAdd(view).mx_configure();
     }
     void TearDown() override {
@@ -84,7 +85,7 @@ protected:
     // The view's guide (the guide keeps it on the view).
     std::shared_ptr<MXDrillGuide>& drillGuide() const { return mxtest::FakeGuides::guideOf(view); }
     // Puts a model into a slot (an actor with an empty mesh).
-    void fill(int slot) { fakes.models.slotActors[size_t(slot)] = meshActor(vtkSmartPointer<vtkPolyData>::New()); }
+    void fill(int slot) { fakes.models.slotActors()[size_t(slot)] = meshActor(vtkSmartPointer<vtkPolyData>::New()); }
     double opacity(vtkActor* actor) const { return actor ? actor->GetProperty()->GetOpacity() : -1.0; }
 
     mxtest::ServiceFakes fakes;
@@ -166,7 +167,7 @@ TEST_F(DisplayGroups, EveryPresetSetsItsTable) {
         expect(row.teeth, Opacity::get(view, QStringLiteral("teethMandibular")), "mandibular teeth");
         expect(row.gum, Opacity::get(view, QStringLiteral("gum")), "gum");
         // The model actors carry their slot's value.
-        EXPECT_DOUBLE_EQ(opacity(fakes.models.slotActors[0]), add.getOpacityForImportedActorAtIndex(0));
+        EXPECT_DOUBLE_EQ(opacity(fakes.models.slotActors()[0]), add.getOpacityForImportedActorAtIndex(0));
     }
 }
 
@@ -193,7 +194,7 @@ TEST_F(DisplayGroups, PresetsFollowTheScene) {
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);
     EXPECT_DOUBLE_EQ(add.getOpacityForImportedActorAtIndex(1), 1.0);
 
-    fakes.models.slotActors[0] = nullptr;
+    fakes.models.slotActors()[0] = nullptr;
     add.setOpacity(0.0, 1);
     for (int tag : {4, 7}) {
         view3d::OpacityPresets(view).applyOpacityPresetWithTag(tag);
@@ -526,9 +527,9 @@ TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
         sphere->Update();
         return vtkSmartPointer<vtkPolyData>(sphere->GetOutput());
     };
-    fakes.models.slotActors[0] = meshActor(sphereAt(0));
-    fakes.models.slotActors[1] = meshActor(sphereAt(40));
-    fakes.models.icp = 1;
+    fakes.models.slotActors()[0] = meshActor(sphereAt(0));
+    fakes.models.slotActors()[1] = meshActor(sphereAt(40));
+    fakes.models.icp() = 1;
     QList<bool> landmarks;
     MXSRPickTargets::setLandmarkReceiver([&landmarks](SRView*, const double*, bool source, vtkActor* marker) {
         EXPECT_NE(marker, nullptr);
@@ -539,8 +540,8 @@ TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
     SRViewMXMatching(view).pickLandmark(onWorking);
     SRViewMXMatching(view).pickLandmark(nowhere);
     EXPECT_EQ(landmarks, (QList<bool>{true, false}));
-    fakes.models.icp = 0;
-    fakes.models.target = nullptr;
+    fakes.models.icp() = 0;
+    fakes.models.target() = nullptr;
     platform::LogCapture log;
     SRViewMXMatching(view).pickLandmark(onWaxUp);
     EXPECT_TRUE(log.contains("Maxillon : *** icpTarget is nil"));

@@ -15,6 +15,11 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsLocks.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/MXMatchingViewState.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -32,40 +37,38 @@ struct CallLog {
 class FakeModels : public mx::MXModelServices {
 public:
     explicit FakeModels(CallLog& log) : log_(log) {}
-    std::array<vtkSmartPointer<vtkActor>, 7> slotActors;
+    // The view whose slots fill() and slotActors() address (the test's view).
+    SRView* view = nullptr;
+    // The slots' actors are the models' own (kept on the view; the models' code reads them there).
+    static std::array<vtkSmartPointer<vtkActor>, 7>& slotActorsOf(SRView* v) { return mx::SRViewMXModels(v).state().slotActors; }
+    std::array<vtkSmartPointer<vtkActor>, 7>& slotActors() const { return slotActorsOf(view); }
     std::array<vtkSmartPointer<vtkActor>, 2> clipped;
-    long icp = 0, lastIcp = 4;
-    bool waxUpLocked = false, antagonistLocked = false, studyLocked = false;
     bool jawUndefined = false, maxillary = false;
-    int landmarks = 0;
     bool allowsChange = true;
-    vtkSmartPointer<vtkPolyData> target;
     vtkSmartPointer<vtkActor> clippingPlane;
+    // The matching pair, the pair it replaced and the target of pair 0 are the models' own (kept on
+    // the view).
+    static mx::MXModelsViewState& stateOf(SRView* v) { return mx::SRViewMXModels(v).state(); }
+    long& icp() const { return stateOf(view).icpMode; }
+    long& lastIcp() const { return stateOf(view).lastIcpMode; }
+    vtkSmartPointer<vtkPolyData>& target() const { return stateOf(view).icpIsoTarget; }
+    // The landmarks picked on the moved model are the matching's own (kept on the view).
+    mx::MXLandmarkPositions& landmarks() const { return mx::SRViewMXMatching(view).state().icpSource3DPointPositionsArray; }
+    // Locks or unlocks a filled slot's model the way the models do (a locked model cannot be dragged).
+    void lock(int slot, bool locked) const { slotActors()[size_t(slot)]->SetDragable(!locked); }
 
     // Puts a model (a new actor) into a slot.
-    void fill(int slot) { slotActors[size_t(slot)] = vtkSmartPointer<vtkActor>::New(); }
+    void fill(int slot) { slotActors()[size_t(slot)] = vtkSmartPointer<vtkActor>::New(); }
 
-    void setICPMode(SRView*, long mode) override {
-        lastIcp = icp;
-        icp = mode;
-    }
-    long icpMode(SRView*) const override { return icp; }
-    long lastIcpMode(SRView*) const override { return lastIcp; }
-    void setLastIcpMode(SRView*, long mode) override { lastIcp = mode; }
-    void setICPIsoTarget(SRView*, vtkSmartPointer<vtkPolyData> t) override { target = t; }
-    vtkPolyData* icpIsoTarget(SRView*) const override { return target.Get(); }
-    void deleteICPTarget(SRView*) override {
+    void setICPMode(SRView* v, long mode) override { mx::SRViewMXModels(v).setICPMode(mode); }
+    long icpMode(SRView* v) const override { return stateOf(v).icpMode; }
+    void deleteICPTarget(SRView* v) override {
         log_.add("_deleteICPTarget");
-        target = nullptr;
+        stateOf(v).icpIsoTarget = nullptr;
     }
-    int icpSourceLandmarkCount(SRView*) const override { return landmarks; }
     void removeAllICP3DPoints(SRView*) override { log_.add("removeAllICP3DPoints"); }
-    vtkActor* importedActorAtIndex(SRView*, int slot) const override {
-        return slot >= 0 && slot < 7 ? slotActors[size_t(slot)].Get() : nullptr;
-    }
-    bool isStudyModelLocked(SRView*) const override { return studyLocked; }
-    bool isWaxUpLocked(SRView*) const override { return waxUpLocked; }
-    bool isAntagonistLocked(SRView*) const override { return antagonistLocked; }
+    vtkActor* importedActorAtIndex(SRView* v, int slot) const override { return mx::SRViewMXModels(v).importedActorAtIndex(slot); }
+    bool isWaxUpLocked(SRView* v) const override { return mx::models::Locks(v).isWaxUpLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView*, int) override {
         log_.add("allowsChangeForImportedActorAtIndex");
         return allowsChange;

@@ -96,6 +96,7 @@ protected:
     void SetUp() override {
         controller = mxtest::blockController();
         view = controller->view();
+        fakes.models.view = view;
         // The notices of the workspace go into the call list too.
         auto& center = platform::NotificationCenter::defaultCenter();
         for (const char* name : {MXSRViewDidOpenNotification, MXSRViewDidCloseNotification})
@@ -288,7 +289,7 @@ TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
         bool computes;
     } cases[] = {{-1, false, 0, false}, {0, true, 0, false}, {1, false, 0, true}, {0, false, 1, false}, {0, false, 0, true}};
     for (const auto& c : cases) {
-        fakes.models.slotActors = {};
+        fakes.models.slotActors() = {};
         if (c.slot >= 0) fakes.models.fill(c.slot);
         fakes.models.jawUndefined = c.jawUndefined;
         // The guide's own surface volume: one of type c.volumeType ready before the step (a new
@@ -477,13 +478,14 @@ TEST_F(Workspace, ModeStateMachine) {
         SRView* v = local->view();
         SRViewMXAdd add(v);
         add.mx_configure();
-        fakes.models.slotActors = {};
+        fakes.models.view = v;
+        fakes.models.slotActors() = {};
         if (c.models & Study) fakes.models.fill(0);
         if (c.models & WaxUp) fakes.models.fill(1);
         if (c.models & Antagonist) fakes.models.fill(2);
         if (c.models & Bite) fakes.models.fill(3);
-        fakes.models.icp = c.icp;
-        fakes.models.lastIcp = 4;
+        fakes.models.icp() = c.icp;
+        fakes.models.lastIcp() = 4;
         drillGuide(v).reset();
         if (c.implants) add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
         if (!c.iso0) v->deleteActor(0);
@@ -518,10 +520,10 @@ TEST_F(Workspace, ModeStateMachine) {
         }
         // The matching target of the CT surface is the teeth surface in world coordinates.
         if (c.mode == MXSRModeICP && c.icp == 0 && c.from != MXSRModeICP) {
-            ASSERT_TRUE(fakes.models.target);
+            ASSERT_TRUE(fakes.models.target());
             double expected[6], actual[6];
             v->iso(1)->GetBounds(expected);
-            fakes.models.target->GetBounds(actual);
+            fakes.models.target()->GetBounds(actual);
             for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6);
         }
         mxtest::responder().verify();
@@ -771,11 +773,11 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
 
     // Mode 3: the actor mode without landmarks, the matching message with one.
     state().mode = MXSRModeICP;
-    fakes.models.landmarks = 1;
+    fakes.models.landmarks() = {{1.0, 2.0, 3.0}};
     mxtest::expectAlert().message(QStringLiteral("Actor Mode Disabled")).informative(QStringLiteral("Object Moving is disabled in Model Matching Mode."));
     view3d::Input(view).keyDown(key(QStringLiteral("a")));
     mxtest::responder().verify();
-    fakes.models.landmarks = 0;
+    fakes.models.landmarks().clear();
     view3d::Input(view).keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     view3d::Input(view).keyAKeyUp();
@@ -861,10 +863,10 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     fakes.models.fill(0);
     fakes.models.fill(1);
     fakes.models.fill(2);
-    fakes.models.waxUpLocked = true;
+    fakes.models.lock(MXImportedActorWaxUp, true);
     add.setOpacity(0.8, 1);
     add.setOpacity(0.6, 2);
-    vtkActor* study = fakes.models.slotActors[0];
+    vtkActor* study = fakes.models.slotActors()[0];
     view3d::ActorHandlers::mouseDown(view, study);
     EXPECT_TRUE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.0);  // the locked wax-up hides
@@ -880,10 +882,10 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, study);
     double p[3];
-    fakes.models.slotActors[1]->GetPosition(p);
+    fakes.models.slotActors()[1]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 3);
     EXPECT_DOUBLE_EQ(p[2], 5);
-    fakes.models.slotActors[2]->GetPosition(p);
+    fakes.models.slotActors()[2]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 0);
     EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
@@ -894,12 +896,16 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_EQ(handlersAmong(view3d::ActorEvent::Released, {"tooth", "model moved", "guide model", "extraction previews"}),
               (QStringList{"tooth", "model moved", "guide model", "extraction previews"}));
     EXPECT_NE(teeth::Extraction(view).workingModelCopy(), nullptr);
-    // The bite is no guide model: its release keeps the surface volume.
+    // The bite is no guide model: its release keeps the surface volume; the locked wax-up follows
+    // only the working model's own release.
     fakes.models.fill(3);
+    study->SetPosition(6, 7, 8);
     makeVolumeReady();
     fakes.log.calls.clear();
-    view3d::ActorHandlers::released(view, fakes.models.slotActors[3]);
+    view3d::ActorHandlers::released(view, fakes.models.slotActors()[3]);
     EXPECT_EQ(surfaceVolume->readyType(), 1);
+    fakes.models.slotActors()[1]->GetPosition(p);
+    EXPECT_DOUBLE_EQ(p[0], 3);
     // A tooth (no model): the teeth store its placement and the models' steps are not run.
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
@@ -919,9 +925,9 @@ TEST_F(Workspace, PressAsksAboutTheGuidesModelOnlyForThatModel) {
         int asked;
     } cases[] = {{0, false, 1}, {3, false, 0}, {1, false, 0}, {1, true, 1}, {3, true, 0}};
     for (const auto& c : cases) {
-        fakes.models.waxUpLocked = c.waxUpLocked;
+        fakes.models.lock(MXImportedActorWaxUp, c.waxUpLocked);
         fakes.log.calls.clear();
-        view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors[size_t(c.slot)]);
+        view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors()[size_t(c.slot)]);
         EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), c.asked) << "slot " << c.slot << " locked " << c.waxUpLocked;
         view3d::ActorHandlers::released(view, nullptr);
     }
@@ -1018,11 +1024,11 @@ TEST_F(Workspace, FeaturesNameTheSlotMatchingMovesAndTheirMiniToolButtons) {
         int slot;           // the slot the pair moves, -1 for none
     } cases[] = {{0, true, 0}, {0, false, 1}, {1, true, 1}, {2, true, 3}, {3, true, 2}, {4, true, -1}};
     for (const auto& c : cases) {
-        fakes.models.slotActors[0] = nullptr;
+        fakes.models.slotActors()[0] = nullptr;
         for (int slot = c.workingModel ? 0 : 1; slot <= 3; ++slot) fakes.models.fill(slot);
-        fakes.models.icp = c.pair;
+        fakes.models.icp() = c.pair;
         EXPECT_EQ(view3d::ModelSlots::movedByMatching(view), c.slot) << c.pair << " " << c.workingModel;
-        EXPECT_EQ(view3d::Queries(view).importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors[size_t(c.slot)].Get() : nullptr) << c.pair;
+        EXPECT_EQ(view3d::Queries(view).importedActorForICP(), c.slot >= 0 ? fakes.models.slotActors()[size_t(c.slot)].Get() : nullptr) << c.pair;
     }
 
     ButtonMatrix matrix;
@@ -1263,23 +1269,23 @@ TEST_F(Workspace, ManualMovesOfTheMatchingModel) {
     fakes.models.fill(0);
     fakes.models.fill(1);
     fakes.models.fill(2);
-    fakes.models.waxUpLocked = true;
-    fakes.models.icp = 0;
+    fakes.models.lock(MXImportedActorWaxUp, true);
+    fakes.models.icp() = 0;
     SRViewMXMatching(view).translateImportedActorWithX(1, 2, 3);
     SRViewMXMatching(view).rotateImportedActorWithX(0, 0, 30);
     double p[3], o[3];
-    fakes.models.slotActors[1]->GetPosition(p);
-    fakes.models.slotActors[1]->GetOrientation(o);
+    fakes.models.slotActors()[1]->GetPosition(p);
+    fakes.models.slotActors()[1]->GetOrientation(o);
     EXPECT_EQ(p[2], 3.0);
     EXPECT_NEAR(o[2], 30.0, 1e-9);
-    fakes.models.slotActors[2]->GetPosition(p);
+    fakes.models.slotActors()[2]->GetPosition(p);
     EXPECT_EQ(p[2], 0.0);  // not locked: stays
     // Pair 1 moves the wax-up alone.
-    fakes.models.icp = 1;
+    fakes.models.icp() = 1;
     SRViewMXMatching(view).translateImportedActorWithX(7, 0, 0);
-    fakes.models.slotActors[1]->GetPosition(p);
+    fakes.models.slotActors()[1]->GetPosition(p);
     EXPECT_EQ(p[0], 7.0);
-    fakes.models.slotActors[0]->GetPosition(p);
+    fakes.models.slotActors()[0]->GetPosition(p);
     EXPECT_EQ(p[0], 1.0);
 }
 
