@@ -101,9 +101,14 @@ void AutoCurve::computeCurvedPath() {
     autoCurveRun.active = true;
     autoCurveRun.clearPlanOnSuccess = true;
     showCurvedPathWaitRendering();
-    QPointer<CPRController> target = controller;
+    startComputeCurvedPathLater(kStartDelay);
+}
+
+void AutoCurve::startComputeCurvedPathLater(double delay) {
+    QPointer<CPRController> target = controller_;
     std::weak_ptr<bool> alive = alive_;
-    platform::Dispatch::after(kStartDelay, [target, alive] {
+    // The workspace may close meanwhile: the run then ends without a curve.
+    platform::Dispatch::after(delay, [target, alive] {
         if (alive.expired() || !target) {
             autoCurvedPathWait.reset();
             autoCurveRun = AutoCurveRun{};
@@ -147,16 +152,7 @@ void AutoCurve::_computeCurvedPath() {
         }
         ++autoCurveRun.recentrings;
         extensions_.commands().centerViews();
-        QPointer<CPRController> target = controller;
-        std::weak_ptr<bool> alive = alive_;
-        platform::Dispatch::after(kRetryDelay, [target, alive] {
-            if (alive.expired() || !target) {
-                autoCurvedPathWait.reset();
-                autoCurveRun = AutoCurveRun{};
-                return;
-            }
-            if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(target)) extensions->autoCurve().startComputeCurvedPath();
-        });
+        startComputeCurvedPathLater(kRetryDelay);
         return;
     }
     if (!pix || !pix->fImage()) {

@@ -33,6 +33,8 @@ public:
 
 private:
     void _computeCurvedPath();
+    // Starts the computation again after `delay` seconds, unless the workspace is gone by then.
+    void startComputeCurvedPathLater(double delay);
 
     CPRControllerMXAdd& extensions_;
     QPointer<CPRController> controller_;
