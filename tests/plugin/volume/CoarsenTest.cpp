@@ -13,7 +13,9 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "plugin/volume/MXVolumeCoarsen.h"
@@ -341,6 +343,89 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelGoesOntoTheFineSurface) {
             EXPECT_TRUE(results[r].second == results[0].second);
         }
     }
+}
+
+TEST(Coarsen, SurfaceOfEverySecondVoxelInSlabsIsTheWholeGridsSurface) {
+    // Two balls, a box (sharp edges and corners) and a few coarse voxels exactly on the iso-value
+    // (distinct surface points at one place) at 0.1 mm, 41 x 38 x 47 voxels: 23 coarse layers.
+    // Meshed in slabs of 1, 2, 5, 7 and 22 layers (seams through and on both sides of every
+    // feature, counts that do not divide 23) and as one slab (23 and more): the same points and
+    // triangles, in the same order, as Flying Edges over everySecondVoxel's whole grid.
+    const double b[6] = {0, 4.1, 0, 3.8, 0, 4.7};
+    const double s[3] = {0.1, 0.1, 0.1};
+    const GridGeometry g(b, s);
+    const int dims[3] = {g.dim(0), g.dim(1), g.dim(2)};
+    GridBuffer grid(g);
+    for (int k = 0; k < dims[2]; ++k)
+        for (int j = 0; j < dims[1]; ++j)
+            for (int i = 0; i < dims[0]; ++i) {
+                const double x = g.centre(0, i), y = g.centre(1, j), z = g.centre(2, k);
+                const double depth = std::max({1.2 - std::hypot(x - 2.0, y - 1.9, z - 1.5),
+                                               0.5 - std::hypot(x - 1.0, y - 1.0, z - 3.4),
+                                               std::min({0.6 - std::fabs(x - 3.0), 0.5 - std::fabs(y - 2.8),
+                                                         0.85 - std::fabs(z - 3.05)})});
+                grid.at(i, j, k) = float(1000.0 * (1.0 + std::tanh(3.0 * depth)));
+            }
+    // On coarse planes 5, 10 and 15, the first coarse voxel inside with two in-plane neighbours
+    // outside is put exactly on the iso-value: its edges to them meet at the voxel itself.
+    for (const int K : {5, 10, 15}) {
+        bool done = false;
+        for (int J = 1; J + 1 < dims[1] / 2 && !done; ++J)
+            for (int I = 1; I + 1 < dims[0] / 2 && !done; ++I) {
+                if (grid.at(2 * I, 2 * J, 2 * K) < 1000.0f) continue;
+                auto out = [&](int i, int j) { return grid.at(i, j, 2 * K) < 1000.0f; };
+                const int outside = out(2 * I - 2, 2 * J) + out(2 * I + 2, 2 * J) + out(2 * I, 2 * J - 2) +
+                                    out(2 * I, 2 * J + 2);
+                if (outside < 2) continue;
+                grid.at(2 * I, 2 * J, 2 * K) = 1000.0f;
+                done = true;
+            }
+        ASSERT_TRUE(done) << "plane " << K;
+    }
+    const auto origin = g.imageOrigin();
+
+    // The whole grid's surface, as the extractor made it before.
+    int cx = 0, cy = 0, cz = 0;
+    auto coarse = everySecondVoxel(grid.data(), dims[0], dims[1], dims[2], cx, cy, cz);
+    ASSERT_EQ(cz, 24);
+    const double cs[3] = {2 * s[0], 2 * s[1], 2 * s[2]};
+    const double cb[6] = {origin[0] - s[0], origin[0] - s[0] + cx * cs[0], origin[1] - s[1],
+                          origin[1] - s[1] + cy * cs[1], origin[2] - s[2], origin[2] - s[2] + cz * cs[2]};
+    const auto whole = isoSurface(coarse.get(), cx, cy, cz, GridGeometry(cb, cs));
+    std::vector<float> wholeXyz;
+    std::vector<int64_t> wholeTriangles;
+    ASSERT_TRUE(triangleArrays(whole, 0.0, wholeXyz, wholeTriangles));
+    ASSERT_GT(wholeTriangles.size(), size_t(3 * 1500));
+    EXPECT_EQ(openEdges(whole), 0);
+    // The fixture has distinct points at one place, so a join by coordinates would merge them.
+    {
+        std::vector<std::array<float, 3>> at;
+        for (size_t i = 0; i < wholeXyz.size(); i += 3) at.push_back({wholeXyz[i], wholeXyz[i + 1], wholeXyz[i + 2]});
+        std::sort(at.begin(), at.end());
+        EXPECT_NE(std::adjacent_find(at.begin(), at.end()), at.end());
+    }
+
+    for (const int layers : {1, 2, 5, 7, 22, 23, 1000}) {
+        SCOPED_TRACE(testing::Message() << layers << " layers a slab");
+        std::vector<float> xyz{1.0f};
+        std::vector<int64_t> triangles{7};
+        ASSERT_TRUE(
+            everySecondVoxelSurface(grid.data(), dims, origin.data(), s, 1000.0f, layers, 0.25, xyz, triangles));
+        ASSERT_EQ(xyz.size(), wholeXyz.size());
+        ASSERT_EQ(triangles.size(), wholeTriangles.size());
+        EXPECT_TRUE(std::memcmp(xyz.data(), wholeXyz.data(), sizeof(float) * xyz.size()) == 0);
+        EXPECT_TRUE(triangles == wholeTriangles);
+        // Room for a quarter more of each.
+        EXPECT_GE(xyz.capacity(), xyz.size() + xyz.size() / 4);
+        EXPECT_GE(triangles.capacity(), triangles.size() + triangles.size() / 4);
+    }
+
+    // A coarse grid one voxel thick along an axis has no cells to mesh: nothing, and false.
+    std::vector<float> xyz{1.0f};
+    std::vector<int64_t> triangles{7};
+    const int flat[3] = {dims[0], dims[1], 2};
+    EXPECT_FALSE(everySecondVoxelSurface(grid.data(), flat, origin.data(), s, 1000.0f, 5, 0.25, xyz, triangles));
+    EXPECT_TRUE(xyz.empty() && triangles.empty());
 }
 
 }  // namespace
