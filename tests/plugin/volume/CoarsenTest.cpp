@@ -346,7 +346,8 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelGoesOntoTheFineSurface) {
 }
 
 TEST(Coarsen, SurfaceOfEverySecondVoxelInSlabsIsTheWholeGridsSurface) {
-    // Two balls, a box (sharp edges and corners) and a few coarse voxels exactly on the iso-value
+    // Two balls, a box (sharp edges and corners) cut open by the grid's +x and +y sides (the
+    // surface ends on the grid's border there), and a few coarse voxels exactly on the iso-value
     // (distinct surface points at one place) at 0.1 mm, 41 x 38 x 47 voxels: 23 coarse layers.
     // Meshed in slabs of 1, 2, 5, 7 and 22 layers (seams through and on both sides of every
     // feature, counts that do not divide 23) and as one slab (23 and more): the same points and
@@ -362,8 +363,7 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelInSlabsIsTheWholeGridsSurface) {
                 const double x = g.centre(0, i), y = g.centre(1, j), z = g.centre(2, k);
                 const double depth = std::max({1.2 - std::hypot(x - 2.0, y - 1.9, z - 1.5),
                                                0.5 - std::hypot(x - 1.0, y - 1.0, z - 3.4),
-                                               std::min({0.6 - std::fabs(x - 3.0), 0.5 - std::fabs(y - 2.8),
-                                                         0.85 - std::fabs(z - 3.05)})});
+                                               std::min({x - 2.4, y - 2.3, 0.85 - std::fabs(z - 3.05)})});
                 grid.at(i, j, k) = float(1000.0 * (1.0 + std::tanh(3.0 * depth)));
             }
     // On coarse planes 5, 10 and 15, the first coarse voxel inside with two in-plane neighbours
@@ -396,7 +396,10 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelInSlabsIsTheWholeGridsSurface) {
     std::vector<int64_t> wholeTriangles;
     ASSERT_TRUE(triangleArrays(whole, 0.0, wholeXyz, wholeTriangles));
     ASSERT_GT(wholeTriangles.size(), size_t(3 * 1500));
-    EXPECT_EQ(openEdges(whole), 0);
+    EXPECT_GT(openEdges(whole), 0);  // along the grid's border
+    // No room asked for, none taken but a few points' worth.
+    EXPECT_LE(wholeXyz.capacity(), wholeXyz.size() + 48);
+    EXPECT_LE(wholeTriangles.capacity(), wholeTriangles.size() + 48);
     // The fixture has distinct points at one place, so a join by coordinates would merge them.
     {
         std::vector<std::array<float, 3>> at;
@@ -415,9 +418,11 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelInSlabsIsTheWholeGridsSurface) {
         ASSERT_EQ(triangles.size(), wholeTriangles.size());
         EXPECT_TRUE(std::memcmp(xyz.data(), wholeXyz.data(), sizeof(float) * xyz.size()) == 0);
         EXPECT_TRUE(triangles == wholeTriangles);
-        // Room for a quarter more of each.
+        // Room for a quarter more of each, and not much more than that.
         EXPECT_GE(xyz.capacity(), xyz.size() + xyz.size() / 4);
         EXPECT_GE(triangles.capacity(), triangles.size() + triangles.size() / 4);
+        EXPECT_LE(xyz.capacity(), xyz.size() + xyz.size() / 4 + 64);
+        EXPECT_LE(triangles.capacity(), triangles.size() + triangles.size() / 4 + 64);
     }
 
     // A coarse grid one voxel thick along an axis has no cells to mesh: nothing, and false.
