@@ -425,12 +425,37 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelInSlabsIsTheWholeGridsSurface) {
         EXPECT_LE(triangles.capacity(), triangles.size() + triangles.size() / 4 + 64);
     }
 
-    // A coarse grid one voxel thick along an axis has no cells to mesh: nothing, and false.
-    std::vector<float> xyz{1.0f};
-    std::vector<int64_t> triangles{7};
-    const int flat[3] = {dims[0], dims[1], 2};
-    EXPECT_FALSE(everySecondVoxelSurface(grid.data(), flat, origin.data(), s, 1000.0f, 5, 0.25, xyz, triangles));
-    EXPECT_TRUE(xyz.empty() && triangles.empty());
+    // Coarse grids two voxels thick along one axis (one layer of cells; the fine grid's voxels
+    // from plane 12 on, through the large ball, read in other layouts) are meshed as the whole grid
+    // is; one voxel thick, there are no cells to mesh: nothing, and false.
+    const float* thinData = grid.data() + int64_t(12) * dims[0] * dims[1];
+    struct Thin {
+        int dims[3];
+        bool meshed;
+    };
+    for (const Thin t : {Thin{{41, 38, 4}, true}, Thin{{41, 4, 47}, true}, Thin{{4, 38, 47}, true},
+                         Thin{{41, 38, 2}, false}, Thin{{41, 2, 47}, false}, Thin{{2, 38, 47}, false}}) {
+        SCOPED_TRACE(testing::Message() << t.dims[0] << " x " << t.dims[1] << " x " << t.dims[2]);
+        std::vector<float> expectedXyz;
+        std::vector<int64_t> expectedTriangles;
+        if (t.meshed) {
+            int tx = 0, ty = 0, tz = 0;
+            auto thin = everySecondVoxel(thinData, t.dims[0], t.dims[1], t.dims[2], tx, ty, tz);
+            const double tb[6] = {origin[0] - s[0], origin[0] - s[0] + tx * cs[0], origin[1] - s[1],
+                                  origin[1] - s[1] + ty * cs[1], origin[2] - s[2], origin[2] - s[2] + tz * cs[2]};
+            ASSERT_TRUE(triangleArrays(isoSurface(thin.get(), tx, ty, tz, GridGeometry(tb, cs)), 0.0, expectedXyz,
+                                       expectedTriangles));
+            ASSERT_FALSE(expectedTriangles.empty());
+        }
+        for (const int layers : {1, 1000}) {
+            std::vector<float> xyz{1.0f};
+            std::vector<int64_t> triangles{7};
+            EXPECT_EQ(everySecondVoxelSurface(thinData, t.dims, origin.data(), s, 1000.0f, layers, 0.25, xyz, triangles),
+                      t.meshed);
+            EXPECT_TRUE(xyz == expectedXyz);
+            EXPECT_TRUE(triangles == expectedTriangles);
+        }
+    }
 }
 
 }  // namespace
