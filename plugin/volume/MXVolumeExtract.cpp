@@ -281,6 +281,8 @@ vtkSmartPointer<vtkPolyData> fromEverySecondVoxel(const float* data, const GridG
     const int slabPlanes = int(std::max<int64_t>(1, kCoarseSlabVoxels / std::max<int64_t>(coarsePlane, 1)));
     if (!flyingEdges || !everySecondVoxelSurface(data, dims, origin.data(), spacing, contourValue, slabPlanes, kRoom,
                                                  points, triangles)) {
+        if (flyingEdges)
+            platform::log("Iso-surface from every second voxel: not in slabs, the coarse grid is made whole");
         int wx = 0, wy = 0, wz = 0;
         std::unique_ptr<float[]> coarse = everySecondVoxel(data, dims[0], dims[1], dims[2], wx, wy, wz);
         if (!coarse) return nullptr;
