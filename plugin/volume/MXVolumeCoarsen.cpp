@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
 
+#include <vtkCellArray.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkFloatArray.h>
+#include <vtkImageImport.h>
 #include <vtkMarchingCubesTriangleCases.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
 
 #include "plugin/volume/MXVolumeParallel.h"
 
@@ -86,6 +94,25 @@ std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, 
     return coarse;
 }
 
+namespace {
+
+// Planes k0 to k1 - 1 of everySecondVoxel's grid (cx x cy voxels each) written to `out`, plane k0
+// first. Parallel over rows.
+void everySecondVoxelPlanes(const float* data, int nx, int ny, int k0, int k1, float* out) {
+    const int64_t S = int64_t(nx) * ny;
+    const int X = (nx + 1) / 2, Y = (ny + 1) / 2;
+    volumeParallelFor(0, int64_t(k1 - k0) * Y, 64, volumeThreadCount(), [&](int64_t r0, int64_t r1, int) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const int64_t K = k0 + r / Y, J = r % Y;
+            const float* row = data + 2 * K * S + 2 * J * nx;
+            float* to = out + r * X;
+            for (int I = 0; I < X; ++I) to[I] = row[2 * I];
+        }
+    });
+}
+
+}  // namespace
+
 std::unique_ptr<float[]> everySecondVoxel(const float* data, int nx, int ny, int nz, int& cx, int& cy, int& cz) {
     cx = (nx + 1) / 2;
     cy = (ny + 1) / 2;
@@ -93,18 +120,161 @@ std::unique_ptr<float[]> everySecondVoxel(const float* data, int nx, int ny, int
     const int64_t count = int64_t(cx) * cy * cz;
     std::unique_ptr<float[]> coarse(new (std::nothrow) float[size_t(std::max<int64_t>(count, 1))]);
     if (!coarse || count <= 0 || !data) return coarse;
-    const int64_t S = int64_t(nx) * ny;
-    const int X = cx, Y = cy;
-    float* out = coarse.get();
-    volumeParallelFor(0, int64_t(cz) * cy, 64, volumeThreadCount(), [&](int64_t r0, int64_t r1, int) {
-        for (int64_t r = r0; r < r1; ++r) {
-            const int64_t K = r / Y, J = r % Y;
-            const float* row = data + 2 * K * S + 2 * J * nx;
-            float* to = out + r * X;
-            for (int I = 0; I < X; ++I) to[I] = row[2 * I];
-        }
-    });
+    everySecondVoxelPlanes(data, nx, ny, 0, cz, coarse.get());
     return coarse;
+}
+
+bool triangleArrays(vtkPolyData* mesh, double room, std::vector<float>& xyz, std::vector<int64_t>& triangles) {
+    xyz.clear();
+    triangles.clear();
+    if (!mesh) return false;
+    vtkPoints* points = mesh->GetPoints();
+    const vtkIdType pointCount = points ? points->GetNumberOfPoints() : 0;
+    auto* from = points ? vtkFloatArray::SafeDownCast(points->GetData()) : nullptr;
+    if (pointCount > 0 && (!from || from->GetNumberOfComponents() != 3)) return false;
+    vtkCellArray* polys = mesh->GetPolys();
+    const vtkIdType cellCount = polys ? polys->GetNumberOfCells() : 0;
+    xyz.reserve(size_t(3 * (pointCount + int64_t(double(pointCount) * room) + 16)));
+    triangles.reserve(size_t(3 * (cellCount + int64_t(double(cellCount) * room) + 16)));
+    if (pointCount > 0) xyz.assign(from->GetPointer(0), from->GetPointer(0) + 3 * pointCount);
+    if (cellCount == 0) return true;
+    constexpr int64_t kGrain = 1 << 16;
+    if (polys->IsHomogeneous() == 3) {
+        // Triangles only (as the iso-surface filters give): their corners copied on the toolkit's
+        // threads.
+        triangles.resize(size_t(3 * cellCount));
+        int64_t* to = triangles.data();
+        auto copy = [&](auto* corners) {
+            volumeParallelFor(0, 3 * cellCount, kGrain, volumeThreadCount(), [&](int64_t i0, int64_t i1, int) {
+                for (int64_t i = i0; i < i1; ++i) to[i] = int64_t(corners[i]);
+            });
+        };
+        if (polys->IsStorage64Bit())
+            copy(polys->GetConnectivityArray64()->GetPointer(0));
+        else
+            copy(polys->GetConnectivityArray32()->GetPointer(0));
+    } else {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        for (polys->InitTraversal(); polys->GetNextCell(count, ids);)
+            if (count == 3) triangles.insert(triangles.end(), ids, ids + 3);
+    }
+    return true;
+}
+
+bool everySecondVoxelSurface(const float* data, const int dims[3], const double origin[3], const double spacing[3],
+                             float iso, int slabPlanes, double room, std::vector<float>& xyz,
+                             std::vector<int64_t>& triangles) {
+    xyz.clear();
+    triangles.clear();
+    const int nx = dims[0], ny = dims[1], nz = dims[2];
+    const int cx = (nx + 1) / 2, cy = (ny + 1) / 2, cz = (nz + 1) / 2;
+    if (!data || cx < 2 || cy < 2 || cz < 2) return false;
+    const int layers = std::clamp(slabPlanes, 1, cz - 1);
+    const int64_t S = int64_t(cx) * cy;
+    try {
+        std::unique_ptr<float[]> slab(new (std::nothrow) float[size_t(S * (layers + 1))]);
+        if (!slab) return false;
+        // The coarse grid's geometry as everySecondVoxel's callers lay it out: bounds one fine voxel
+        // below the fine grid's first centre, twice the spacing, its first centre from those.
+        double coarseOrigin[3], coarseSpacing[3];
+        for (int a = 0; a < 3; ++a) {
+            coarseSpacing[a] = 2 * spacing[a];
+            coarseOrigin[a] = (origin[a] - spacing[a]) + coarseSpacing[a] / 2;
+        }
+        const int64_t fineSlice = int64_t(nx) * ny;
+        auto above = [&](int I, int J, int K) { return data[2 * K * fineSlice + int64_t(2 * J) * nx + 2 * I] >= iso; };
+
+        // Flying Edges numbers the points row by row (rows of x voxels, y within z), each row's
+        // points on its x edges, then on its y edges (towards row + 1), then on its z edges
+        // (towards the next plane), each kind along x; the triangles row by row as well. A slab of
+        // planes k0 to k1 gives the whole grid's points of rows k0 to k1 - 1 in the whole grid's
+        // order and then those on plane k1's x and y edges, the same as the next slab's first
+        // points less their z edges, which is where the whole grid has them; its triangles are the
+        // whole grid's of those rows in the same order. So the slabs are joined by leaving out
+        // each slab's last-plane points, its triangles taking the next slab's instead, found by
+        // the plane's crossings row by row (never by coordinates: two distinct points may lie at
+        // the same place); the two copies are checked to be the same bit for bit.
+        struct Part {
+            std::vector<float> xyz;
+            std::vector<int64_t> triangles;
+        };
+        std::vector<Part> parts;
+        std::vector<float> tail;         // the last slab's points on its last plane
+        std::vector<int64_t> tailInNext;  // each of them among the next slab's points
+        int64_t base = 0;
+        for (int k0 = 0; k0 < cz - 1; k0 += layers) {
+            const int k1 = std::min(k0 + layers, cz - 1);
+            everySecondVoxelPlanes(data, nx, ny, k0, k1 + 1, slab.get());
+            vtkNew<vtkImageImport> image;
+            image->SetImportVoidPointer(slab.get(), 1);
+            image->SetDataScalarTypeToFloat();
+            image->SetNumberOfScalarComponents(1);
+            image->SetDataExtent(0, cx - 1, 0, cy - 1, k0, k1);
+            image->SetWholeExtent(0, cx - 1, 0, cy - 1, k0, k1);
+            image->SetDataOrigin(coarseOrigin);
+            image->SetDataSpacing(coarseSpacing);
+            vtkNew<vtkFlyingEdges3D> iso3;
+            iso3->SetInputConnection(image->GetOutputPort());
+            iso3->ComputeNormalsOff();
+            iso3->ComputeGradientsOff();
+            iso3->ComputeScalarsOff();
+            iso3->SetValue(0, iso);
+            iso3->Update();
+            Part part;
+            if (!triangleArrays(iso3->GetOutput(), 0.0, part.xyz, part.triangles)) return false;
+            const int64_t n = int64_t(part.xyz.size() / 3);
+            // The previous slab's last-plane points are this slab's, bit for bit.
+            for (size_t q = 0; q < tailInNext.size(); ++q)
+                if (tailInNext[q] >= n ||
+                    std::memcmp(&tail[3 * q], &part.xyz[size_t(3 * tailInNext[q])], 3 * sizeof(float)) != 0)
+                    return false;
+            // This slab's points on plane k1 (its last), row by row: x edges, then y edges; the next
+            // slab has the z edges of each row after them.
+            tailInNext.clear();
+            if (k1 < cz - 1) {
+                int64_t next = 0;
+                for (int J = 0; J < cy; ++J) {
+                    int64_t xy = 0, z = 0;
+                    for (int I = 0; I < cx; ++I) {
+                        const bool in = above(I, J, k1);
+                        if (I + 1 < cx) xy += in != above(I + 1, J, k1);
+                        if (J + 1 < cy) xy += in != above(I, J + 1, k1);
+                        z += in != above(I, J, k1 + 1);
+                    }
+                    for (int64_t p = 0; p < xy; ++p) tailInNext.push_back(next + p);
+                    next += xy + z;
+                }
+            }
+            const int64_t m = int64_t(tailInNext.size());
+            if (m > n) return false;
+            const int64_t own = n - m;
+            tail.assign(part.xyz.begin() + 3 * own, part.xyz.end());
+            part.xyz.resize(size_t(3 * own));
+            part.xyz.shrink_to_fit();
+            for (int64_t& id : part.triangles) id = id < own ? base + id : base + own + tailInNext[size_t(id - own)];
+            base += own;
+            parts.push_back(std::move(part));
+        }
+        slab.reset();
+        int64_t points = 0, corners = 0;
+        for (const Part& part : parts) {
+            points += int64_t(part.xyz.size());
+            corners += int64_t(part.triangles.size());
+        }
+        xyz.reserve(size_t(points + 3 * int64_t(double(points / 3) * room) + 48));
+        triangles.reserve(size_t(corners + 3 * int64_t(double(corners / 3) * room) + 48));
+        for (Part& part : parts) {
+            xyz.insert(xyz.end(), part.xyz.begin(), part.xyz.end());
+            triangles.insert(triangles.end(), part.triangles.begin(), part.triangles.end());
+            part = Part();
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        xyz.clear();
+        triangles.clear();
+        return false;
+    }
 }
 
 int64_t onFineSurface(float* xyz, int64_t count, const float* data, const int dims[3], const double origin[3],

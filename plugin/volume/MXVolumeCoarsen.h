@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class vtkPolyData;
+
 namespace mx {
 
 // Number of grid edges (between neighbouring voxels along x, y or z) whose two ends lie on
@@ -37,6 +39,24 @@ std::unique_ptr<float[]> coarsenGrid(const float* data, int nx, int ny, int nz, 
 // result's first voxel lies where the fine grid's does (same image origin) and its spacing is twice
 // the fine one. Parallel over rows. Null when it cannot be allocated.
 std::unique_ptr<float[]> everySecondVoxel(const float* data, int nx, int ny, int nz, int& cx, int& cy, int& cz);
+
+// The points (x y z each) and triangles (three point ids each) of a triangle mesh, with room for
+// `room` times as many more of each (for appends that should not move them); false when the mesh
+// is missing or its points are not floats. Cells other than triangles are left out.
+bool triangleArrays(vtkPolyData* mesh, double room, std::vector<float>& xyz, std::vector<int64_t>& triangles);
+
+// The iso-surface (at `iso`) that Flying Edges gives for everySecondVoxel's grid of the fine grid
+// `data` (dimensions dims, centre of voxel (0, 0, 0) at origin, voxel size spacing), laid out as
+// everySecondVoxel says: the same points and triangles in the same order, but the coarse grid is
+// never made whole. It is taken in slabs of `slabPlanes` coarse voxel layers (with the plane
+// above each, shared with the next slab), each slab's planes taken from the fine grid just before
+// the slab is meshed, and the slabs are joined at those shared planes. Points and triangles as
+// triangleArrays gives them (with the same room). False (both empty) when the coarse grid has
+// fewer than two voxels along an axis, when a buffer cannot be allocated, or when two slabs do not
+// give the same points on the plane they share.
+bool everySecondVoxelSurface(const float* data, const int dims[3], const double origin[3], const double spacing[3],
+                             float iso, int slabPlanes, double room, std::vector<float>& xyz,
+                             std::vector<int64_t>& triangles);
 
 // Moves the points of an iso-surface (at `iso`) extracted from everySecondVoxel's grid onto the
 // iso-surface of the fine grid `data` (dimensions dims, centre of voxel (0, 0, 0) at origin, voxel

@@ -30,6 +30,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Log.h"
@@ -194,8 +195,9 @@ int drillGuideBudget(vtkPolyData* polyData) {
 // surface is the decimation's own choice of points; where the fine surface bends sharply (where the
 // guide's clearance meets its outer side, around the scan's convex features) the coarse triangles
 // would cut across it within about two fine voxels, so they are refined there (refined). The
-// coarse grid is a copy of an eighth of the fine one; the fine surface, four times the coarse
-// one, and the extractor's working arrays over the fine grid are never made. Null when the grid
+// coarse grid (an eighth of the fine one) is meshed slab by slab, each slab taken from the fine
+// grid just before it is meshed, so that it is never whole; the fine surface, four times the
+// coarse one, and the extractor's working arrays over the fine grid are never made. Null when the grid
 // is small, when the coarse surface would have fewer than kCoarsePointsPerBudget times its budget
 // (it would fall short of the fine surface's detail; a context may take any size, for tests) or when a buffer cannot be allocated: the
 // caller then meshes the fine grid.
@@ -207,47 +209,21 @@ constexpr double kCoarsePointsPerBudget = 1.5;
 // rounds): a new surface of points and triangles only (the coarse grid's normals and scalars no
 // longer fit). Null when it cannot be allocated.
 constexpr double kStrayVoxels = 0.1;
+// The coarse grid is meshed in slabs of about this many voxels (32 MiB of them).
+constexpr int64_t kCoarseSlabVoxels = int64_t(1) << 23;
 constexpr int kRefineRounds = 2;
 
-vtkSmartPointer<vtkPolyData> refined(vtkPolyData* surface, const float* data, const int dims[3],
-                                     const double origin[3], const double spacing[3], float contourValue) {
-    auto* xyz = vtkFloatArray::SafeDownCast(surface->GetPoints()->GetData());
-    vtkCellArray* polys = surface->GetPolys();
-    if (!xyz || !polys) return nullptr;
+vtkSmartPointer<vtkPolyData> refined(std::vector<float>&& coarsePoints, std::vector<int64_t>&& coarseTriangles,
+                                     const float* data, const int dims[3], const double origin[3],
+                                     const double spacing[3], float contourValue) {
+    // Taken over, so that they are released on return.
+    std::vector<float> points = std::move(coarsePoints);
+    std::vector<int64_t> triangles = std::move(coarseTriangles);
     try {
-        // Room for the points and triangles the refinement adds (a few percent), so that they are
-        // appended without moving what is there.
-        const vtkIdType pointCount = xyz->GetNumberOfTuples();
-        std::vector<float> points;
-        points.reserve(size_t(3 * (pointCount + pointCount / 4 + 16)));
-        points.assign(xyz->GetPointer(0), xyz->GetPointer(0) + 3 * pointCount);
-        std::vector<int64_t> triangles;
-        const vtkIdType cellCount = polys->GetNumberOfCells();
-        triangles.reserve(size_t(3 * (cellCount + cellCount / 4 + 16)));
-        constexpr int64_t kGrain = 1 << 16;
-        if (polys->IsHomogeneous() == 3) {
-            // Triangles only (as the iso-surface filters give): their corners copied on the
-            // toolkit's threads.
-            triangles.resize(size_t(3 * cellCount));
-            int64_t* to = triangles.data();
-            auto copy = [&](auto* from) {
-                volumeParallelFor(0, 3 * cellCount, kGrain, volumeThreadCount(), [&](int64_t i0, int64_t i1, int) {
-                    for (int64_t i = i0; i < i1; ++i) to[i] = int64_t(from[i]);
-                });
-            };
-            if (polys->IsStorage64Bit())
-                copy(polys->GetConnectivityArray64()->GetPointer(0));
-            else
-                copy(polys->GetConnectivityArray32()->GetPointer(0));
-        } else {
-            vtkIdType count = 0;
-            const vtkIdType* ids = nullptr;
-            for (polys->InitTraversal(); polys->GetNextCell(count, ids);)
-                if (count == 3) triangles.insert(triangles.end(), ids, ids + 3);
-        }
         const double tolerance = kStrayVoxels * std::min({spacing[0], spacing[1], spacing[2]});
         const int64_t added = refineOnFineSurface(points, triangles, data, dims, origin, spacing, contourValue,
                                                   tolerance, kRefineRounds);
+        constexpr int64_t kGrain = 1 << 16;
         auto out = vtkSmartPointer<vtkFloatArray>::New();
         out->SetNumberOfComponents(3);
         out->SetNumberOfTuples(vtkIdType(points.size() / 3));
@@ -290,27 +266,47 @@ vtkSmartPointer<vtkPolyData> fromEverySecondVoxel(const float* data, const GridG
                                                   bool flyingEdges, bool anySize) {
     if (!anySize && g.voxelCount() < kCoarseMinVoxels) return nullptr;
     const int dims[3] = {g.dim(0), g.dim(1), g.dim(2)};
-    int cx = 0, cy = 0, cz = 0;
-    std::unique_ptr<float[]> coarse = everySecondVoxel(data, dims[0], dims[1], dims[2], cx, cy, cz);
-    if (!coarse) return nullptr;
+    const int cx = (dims[0] + 1) / 2, cy = (dims[1] + 1) / 2, cz = (dims[2] + 1) / 2;
     const std::array<double, 3> origin = g.imageOrigin();
     const double spacing[3] = {g.spacing[0], g.spacing[1], g.spacing[2]};
-    const double coarseSpacing[3] = {2 * spacing[0], 2 * spacing[1], 2 * spacing[2]};
-    // Bounds whose voxel (0, 0, 0) is centred on the fine grid's: the same image origin.
-    const double coarseBounds[6] = {origin[0] - spacing[0], origin[0] - spacing[0] + cx * coarseSpacing[0],
-                                    origin[1] - spacing[1], origin[1] - spacing[1] + cy * coarseSpacing[1],
-                                    origin[2] - spacing[2], origin[2] - spacing[2] + cz * coarseSpacing[2]};
-    vtkSmartPointer<vtkPolyData> surface;
-    {
-        auto image = importSlices(coarse.get(), cx, cy, 0, cz - 1, GridGeometry(coarseBounds, coarseSpacing));
-        surface = isoSurface(image->GetOutputPort(), contourValue, flyingEdges);
+    // Room for the points and triangles the refinement adds (a few percent), so that they are
+    // appended without moving what is there.
+    constexpr double kRoom = 0.25;
+    std::vector<float> points;
+    std::vector<int64_t> triangles;
+    // Flying Edges meshes the coarse grid slab by slab (the same surface), each slab's planes taken
+    // from the fine grid just before it is meshed, so that the whole coarse grid (an eighth of
+    // the fine one) never sits beside the fine grid; otherwise the coarse grid is made whole.
+    const int64_t coarsePlane = int64_t(cx) * cy;
+    const int slabPlanes = int(std::max<int64_t>(1, kCoarseSlabVoxels / std::max<int64_t>(coarsePlane, 1)));
+    if (!flyingEdges || !everySecondVoxelSurface(data, dims, origin.data(), spacing, contourValue, slabPlanes, kRoom,
+                                                 points, triangles)) {
+        if (flyingEdges)
+            platform::log("Iso-surface from every second voxel: not in slabs, the coarse grid is made whole");
+        int wx = 0, wy = 0, wz = 0;
+        std::unique_ptr<float[]> coarse = everySecondVoxel(data, dims[0], dims[1], dims[2], wx, wy, wz);
+        if (!coarse) return nullptr;
+        const double coarseSpacing[3] = {2 * spacing[0], 2 * spacing[1], 2 * spacing[2]};
+        // Bounds whose voxel (0, 0, 0) is centred on the fine grid's: the same image origin.
+        const double coarseBounds[6] = {origin[0] - spacing[0], origin[0] - spacing[0] + wx * coarseSpacing[0],
+                                        origin[1] - spacing[1], origin[1] - spacing[1] + wy * coarseSpacing[1],
+                                        origin[2] - spacing[2], origin[2] - spacing[2] + wz * coarseSpacing[2]};
+        vtkSmartPointer<vtkPolyData> whole;
+        {
+            auto image = importSlices(coarse.get(), wx, wy, 0, wz - 1, GridGeometry(coarseBounds, coarseSpacing));
+            whole = isoSurface(image->GetOutputPort(), contourValue, flyingEdges);
+        }
+        coarse.reset();
+        try {
+            if (!triangleArrays(whole, kRoom, points, triangles)) return nullptr;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
-    coarse.reset();
-    auto* xyz = surface->GetPoints() ? vtkFloatArray::SafeDownCast(surface->GetPoints()->GetData()) : nullptr;
-    if (!xyz || xyz->GetNumberOfComponents() != 3) return nullptr;
-    const vtkIdType n = surface->GetNumberOfPoints();
-    const int64_t moved = onFineSurface(xyz->GetPointer(0), n, data, dims, origin.data(), spacing, contourValue);
-    surface = refined(surface, data, dims, origin.data(), spacing, contourValue);
+    const int64_t n = int64_t(points.size() / 3);
+    const int64_t moved = onFineSurface(points.data(), n, data, dims, origin.data(), spacing, contourValue);
+    vtkSmartPointer<vtkPolyData> surface =
+        refined(std::move(points), std::move(triangles), data, dims, origin.data(), spacing, contourValue);
     if (!surface) return nullptr;
     const double budget = std::min(kGuidePointsPerMm2 * triangleArea(surface), double(kGuidePointCap));
     if (!anySize && !(double(n) >= kCoarsePointsPerBudget * budget)) {

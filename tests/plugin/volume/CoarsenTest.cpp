@@ -13,7 +13,9 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "plugin/volume/MXVolumeCoarsen.h"
@@ -339,6 +341,119 @@ TEST(Coarsen, SurfaceOfEverySecondVoxelGoesOntoTheFineSurface) {
         for (size_t r = 1; r < results.size(); ++r) {
             EXPECT_TRUE(results[r].first == results[0].first);
             EXPECT_TRUE(results[r].second == results[0].second);
+        }
+    }
+}
+
+TEST(Coarsen, SurfaceOfEverySecondVoxelInSlabsIsTheWholeGridsSurface) {
+    // Two balls, a box (sharp edges and corners) cut open by the grid's +x and +y sides (the
+    // surface ends on the grid's border there), and a few coarse voxels exactly on the iso-value
+    // (distinct surface points at one place) at 0.1 mm, 41 x 38 x 47 voxels: 23 coarse layers.
+    // Meshed in slabs of 1, 2, 5, 7 and 22 layers (seams through and on both sides of every
+    // feature, counts that do not divide 23) and as one slab (23 and more): the same points and
+    // triangles, in the same order, as Flying Edges over everySecondVoxel's whole grid.
+    const double b[6] = {0, 4.1, 0, 3.8, 0, 4.7};
+    const double s[3] = {0.1, 0.1, 0.1};
+    const GridGeometry g(b, s);
+    const int dims[3] = {g.dim(0), g.dim(1), g.dim(2)};
+    GridBuffer grid(g);
+    for (int k = 0; k < dims[2]; ++k)
+        for (int j = 0; j < dims[1]; ++j)
+            for (int i = 0; i < dims[0]; ++i) {
+                const double x = g.centre(0, i), y = g.centre(1, j), z = g.centre(2, k);
+                const double depth = std::max({1.2 - std::hypot(x - 2.0, y - 1.9, z - 1.5),
+                                               0.5 - std::hypot(x - 1.0, y - 1.0, z - 3.4),
+                                               std::min({x - 2.4, y - 2.3, 0.85 - std::fabs(z - 3.05)})});
+                grid.at(i, j, k) = float(1000.0 * (1.0 + std::tanh(3.0 * depth)));
+            }
+    // On coarse planes 5, 10 and 15, the first coarse voxel inside with two in-plane neighbours
+    // outside is put exactly on the iso-value: its edges to them meet at the voxel itself.
+    for (const int K : {5, 10, 15}) {
+        bool done = false;
+        for (int J = 1; J + 1 < dims[1] / 2 && !done; ++J)
+            for (int I = 1; I + 1 < dims[0] / 2 && !done; ++I) {
+                if (grid.at(2 * I, 2 * J, 2 * K) < 1000.0f) continue;
+                auto out = [&](int i, int j) { return grid.at(i, j, 2 * K) < 1000.0f; };
+                const int outside = out(2 * I - 2, 2 * J) + out(2 * I + 2, 2 * J) + out(2 * I, 2 * J - 2) +
+                                    out(2 * I, 2 * J + 2);
+                if (outside < 2) continue;
+                grid.at(2 * I, 2 * J, 2 * K) = 1000.0f;
+                done = true;
+            }
+        ASSERT_TRUE(done) << "plane " << K;
+    }
+    const auto origin = g.imageOrigin();
+
+    // The whole grid's surface, as the extractor made it before.
+    int cx = 0, cy = 0, cz = 0;
+    auto coarse = everySecondVoxel(grid.data(), dims[0], dims[1], dims[2], cx, cy, cz);
+    ASSERT_EQ(cz, 24);
+    const double cs[3] = {2 * s[0], 2 * s[1], 2 * s[2]};
+    const double cb[6] = {origin[0] - s[0], origin[0] - s[0] + cx * cs[0], origin[1] - s[1],
+                          origin[1] - s[1] + cy * cs[1], origin[2] - s[2], origin[2] - s[2] + cz * cs[2]};
+    const auto whole = isoSurface(coarse.get(), cx, cy, cz, GridGeometry(cb, cs));
+    std::vector<float> wholeXyz;
+    std::vector<int64_t> wholeTriangles;
+    ASSERT_TRUE(triangleArrays(whole, 0.0, wholeXyz, wholeTriangles));
+    ASSERT_GT(wholeTriangles.size(), size_t(3 * 1500));
+    EXPECT_GT(openEdges(whole), 0);  // along the grid's border
+    // No room asked for, none taken but a few points' worth.
+    EXPECT_LE(wholeXyz.capacity(), wholeXyz.size() + 48);
+    EXPECT_LE(wholeTriangles.capacity(), wholeTriangles.size() + 48);
+    // The fixture has distinct points at one place, so a join by coordinates would merge them.
+    {
+        std::vector<std::array<float, 3>> at;
+        for (size_t i = 0; i < wholeXyz.size(); i += 3) at.push_back({wholeXyz[i], wholeXyz[i + 1], wholeXyz[i + 2]});
+        std::sort(at.begin(), at.end());
+        EXPECT_NE(std::adjacent_find(at.begin(), at.end()), at.end());
+    }
+
+    for (const int layers : {1, 2, 5, 7, 22, 23, 1000}) {
+        SCOPED_TRACE(testing::Message() << layers << " layers a slab");
+        std::vector<float> xyz{1.0f};
+        std::vector<int64_t> triangles{7};
+        ASSERT_TRUE(
+            everySecondVoxelSurface(grid.data(), dims, origin.data(), s, 1000.0f, layers, 0.25, xyz, triangles));
+        ASSERT_EQ(xyz.size(), wholeXyz.size());
+        ASSERT_EQ(triangles.size(), wholeTriangles.size());
+        EXPECT_TRUE(std::memcmp(xyz.data(), wholeXyz.data(), sizeof(float) * xyz.size()) == 0);
+        EXPECT_TRUE(triangles == wholeTriangles);
+        // Room for a quarter more of each, and not much more than that.
+        EXPECT_GE(xyz.capacity(), xyz.size() + xyz.size() / 4);
+        EXPECT_GE(triangles.capacity(), triangles.size() + triangles.size() / 4);
+        EXPECT_LE(xyz.capacity(), xyz.size() + xyz.size() / 4 + 64);
+        EXPECT_LE(triangles.capacity(), triangles.size() + triangles.size() / 4 + 64);
+    }
+
+    // Coarse grids two voxels thick along one axis (one layer of cells; the fine grid's voxels
+    // from plane 12 on, through the large ball, read in other layouts) are meshed as the whole grid
+    // is; one voxel thick, there are no cells to mesh: nothing, and false.
+    const float* thinData = grid.data() + int64_t(12) * dims[0] * dims[1];
+    struct Thin {
+        int dims[3];
+        bool meshed;
+    };
+    for (const Thin t : {Thin{{41, 38, 4}, true}, Thin{{41, 4, 47}, true}, Thin{{4, 38, 47}, true},
+                         Thin{{41, 38, 2}, false}, Thin{{41, 2, 47}, false}, Thin{{2, 38, 47}, false}}) {
+        SCOPED_TRACE(testing::Message() << t.dims[0] << " x " << t.dims[1] << " x " << t.dims[2]);
+        std::vector<float> expectedXyz;
+        std::vector<int64_t> expectedTriangles;
+        if (t.meshed) {
+            int tx = 0, ty = 0, tz = 0;
+            auto thin = everySecondVoxel(thinData, t.dims[0], t.dims[1], t.dims[2], tx, ty, tz);
+            const double tb[6] = {origin[0] - s[0], origin[0] - s[0] + tx * cs[0], origin[1] - s[1],
+                                  origin[1] - s[1] + ty * cs[1], origin[2] - s[2], origin[2] - s[2] + tz * cs[2]};
+            ASSERT_TRUE(triangleArrays(isoSurface(thin.get(), tx, ty, tz, GridGeometry(tb, cs)), 0.0, expectedXyz,
+                                       expectedTriangles));
+            ASSERT_FALSE(expectedTriangles.empty());
+        }
+        for (const int layers : {1, 1000}) {
+            std::vector<float> xyz{1.0f};
+            std::vector<int64_t> triangles{7};
+            EXPECT_EQ(everySecondVoxelSurface(thinData, t.dims, origin.data(), s, 1000.0f, layers, 0.25, xyz, triangles),
+                      t.meshed);
+            EXPECT_TRUE(xyz == expectedXyz);
+            EXPECT_TRUE(triangles == expectedTriangles);
         }
     }
 }

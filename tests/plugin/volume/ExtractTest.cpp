@@ -435,6 +435,44 @@ vtkSmartPointer<vtkPolyData> planeWithPoints(int nx, int ny) {
     return mesh;
 }
 
+TEST_F(ExtractTest, BallMeshedFromEverySecondVoxelWithEitherAlgorithm) {
+    // The box-blurred extractor meshing every second voxel (at any size, for the test): Flying Edges
+    // in slabs of the coarse grid, Marching Cubes on the coarse grid made whole. Both give the
+    // ball back as a closed sphere with its points on the fine surface, and the same surface.
+    toolkit.setMeshFromEverySecondVoxel(true);
+    ctx.context.meshEverySecondVoxelAtAnySize = true;
+    const double volume = 4.0 / 3.0 * M_PI * kRadius * kRadius * kRadius;
+    double volumes[2] = {0, 0};
+    vtkIdType points[2] = {0, 0};
+    for (const bool flyingEdges : {true, false}) {
+        SCOPED_TRACE(flyingEdges ? "Flying Edges" : "Marching Cubes");
+        log.clear();
+        toolkit.setUseFlyingEdges(flyingEdges);
+        GridBuffer grid(ballGeometry());
+        fillBall(grid, kCentre, kRadius, 2000.0f);
+        vtkSmartPointer<vtkPolyData> mesh = extract(toolkit, Variant::Box, grid.release(), ballGeometry(), true);
+        ASSERT_TRUE(mesh);
+        EXPECT_TRUE(log.contains("Iso-surface from every second voxel (26 x 26 x 26)"));
+        EXPECT_FALSE(log.contains("not in slabs"));
+        ASSERT_GT(mesh->GetNumberOfPolys(), 1000);
+        EXPECT_EQ(openEdges(mesh), 0);
+        EXPECT_NEAR(meshVolume(mesh), volume, 0.05 * volume);
+        double worst = 0;
+        for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+            double p[3];
+            mesh->GetPoint(i, p);
+            const double r = std::hypot(p[0] - kCentre[0], p[1] - kCentre[1], p[2] - kCentre[2]);
+            worst = std::max(worst, std::fabs(r - kRadius));
+        }
+        EXPECT_LT(worst, 0.4);  // within one fine voxel of the sphere
+        EXPECT_EQ(inwardNormals(mesh, kCentre), 0);
+        volumes[flyingEdges ? 0 : 1] = meshVolume(mesh);
+        points[flyingEdges ? 0 : 1] = mesh->GetNumberOfPoints();
+    }
+    EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * volumes[0]);
+    EXPECT_EQ(points[0], points[1]);
+}
+
 TEST_F(ExtractTest, DecimationSkipsReductionsOfFivePercentOrLess) {
     vtkSmartPointer<vtkPolyData> mesh = planeWithPoints(250, 400);
     ASSERT_EQ(mesh->GetNumberOfPoints(), 100000);
