@@ -7,7 +7,6 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
-#include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/ModelsAutosave.h"
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsExport.h"
@@ -18,6 +17,7 @@
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/ModelsSelection.h"
+#include "plugin/models/MatchingWindow.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/services/MXModelServices.h"
@@ -35,40 +35,18 @@ public:
     long icpMode(SRView* view) const override { return SRViewMXModels(view).icpMode(); }
     void deleteICPTarget(SRView* view) override { SRViewMXMatching(view).deleteICPTarget(); }
     void removeAllICP3DPoints(SRView* view) override { SRViewMXMatching(view).removeAllICP3DPoints(); }
-    void showICPWindow(SRView* view) override {
-        MXMatchingViewState& s = SRViewMXMatching(view).state();
-        if (!s.icpWindowController) s.icpWindowController = std::make_unique<MXSRICPWindowController>(view);
-        s.icpWindowController->configure();
-        s.icpWindowController->showWindow(25);
-    }
-    bool isICPWindowVisible(SRView* view) const override {
-        MXSRICPWindowController* window = SRViewMXMatching(view).windowController();
-        return window && window->isVisible();
-    }
-    void forcedCloseICPWindow(SRView* view) override {
-        if (MXSRICPWindowController* window = SRViewMXMatching(view).windowController()) window->forcedClose();
-    }
-    void closeICPWindow(SRView* view) override {
-        // The 3D window closes: the window goes without switching the view's mode.
-        MXMatchingViewState& s = SRViewMXMatching(view).state();
-        if (s.icpWindowController) s.icpWindowController->forcedClose();
-        s.icpWindowController.reset();
-    }
-    void resetTransformationSliders(SRView* view) override {
-        if (MXSRICPWindowController* window = SRViewMXMatching(view).windowController()) window->resetTransformationSliders();
-    }
+    void showICPWindow(SRView* view) override { models::MatchingWindow(view).show(); }
+    bool isICPWindowVisible(SRView* view) const override { return models::MatchingWindow(view).isVisible(); }
+    void forcedCloseICPWindow(SRView* view) override { models::MatchingWindow(view).forcedClose(); }
+    void closeICPWindow(SRView* view) override { models::MatchingWindow(view).close(); }
+    void resetTransformationSliders(SRView* view) override { models::MatchingWindow(view).resetTransformationSliders(); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
     bool isWaxUpLocked(SRView* view) const override { return models::Locks(view).isWaxUpLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override {
         return models::Import(view).allowsChangeForImportedActorAtIndex(slot);
     }
     void restoreImportedActors(SRView* view) override { models::Files(view).restoreImportedActors(); }
-    void saveImportedActors(SRView* view) override {
-        SRViewMXModels models(view);
-        // The window's closing saves: an autosave still running writes nothing after this.
-        if (MXSRViewPlanState::forView(view).windowIsClosing) models::Autosave(view).cancelAutosave();
-        models::Files(view).saveImportedActors();
-    }
+    void saveImportedActors(SRView* view) override { models::Files(view).saveAll(); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
         models::Import(view).deleteImportedActorAtIndex(slot, userDeletion);
     }
