@@ -7,8 +7,8 @@
 #include <QThread>
 
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -262,17 +262,17 @@ protected:
     }
     // Watches the models through the steps of `phase` (while `scope` lasts): after each registered
     // step, at the next free number, what the models stopped holding since the last look goes
-    // into the call list as "<what> gone".
+    // into the call list as "<what> gone after <the step's name>".
     void watchModels(view3d::Phase phase, view3d::WorkspaceSteps::Scope&) {
-        std::set<int> orders;
-        for (const auto& [order, name] : view3d::WorkspaceSteps::stepsOf(phase)) orders.insert(order);
+        std::map<int, QString> steps;
+        for (const auto& [order, name] : view3d::WorkspaceSteps::stepsOf(phase)) steps[order] = name;
         auto lastSeen = std::make_shared<QStringList>(modelsHeld());
-        for (const int order : orders) {
-            if (orders.count(order + 1)) continue;
-            view3d::WorkspaceSteps::add(phase, order + 1, QStringLiteral("models watched"), [this, lastSeen](SRView*) {
+        for (const auto& [order, name] : steps) {
+            if (steps.count(order + 1)) continue;
+            view3d::WorkspaceSteps::add(phase, order + 1, QStringLiteral("models watched"), [this, lastSeen, step = name](SRView*) {
                 const QStringList held = modelsHeld();
                 for (const QString& item : *lastSeen)
-                    if (!held.contains(item)) fakes.log.calls << item + QStringLiteral(" gone");
+                    if (!held.contains(item)) fakes.log.calls << item + QStringLiteral(" gone after ") + step;
                 *lastSeen = held;
             });
         }
@@ -418,11 +418,13 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     // and then the wax-up, takes the guide's actors and undercut-free model with it), then the
     // clipping actors, the landmarks, the matching window and its target go.
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"guide build cancelling", "clipping window gone", "autosave gone", "removeNoUndercutsActor",
-                           "_deleteSurfacesVolumeData", "removeNoUndercutsActor", "_deleteSurfacesVolumeData", "model 0 gone",
-                           "model 1 gone", "model 2 gone", "model 3 gone", "clipping plane gone", "clipped surfaces gone",
-                           "matching landmarks gone", "matching window gone", "matching target gone", "guide build dropped",
-                           "SRViewDidCloseNotification"}))
+              (QStringList{"guide build cancelling", "clipping window gone after clipping window",
+                           "autosave gone after models saved again", "removeNoUndercutsActor", "_deleteSurfacesVolumeData",
+                           "removeNoUndercutsActor", "_deleteSurfacesVolumeData", "model 0 gone after models deleted",
+                           "model 1 gone after models deleted", "model 2 gone after models deleted", "model 3 gone after models deleted",
+                           "clipping plane gone after clipping actors", "clipped surfaces gone after clipping actors",
+                           "matching landmarks gone after matching landmarks", "matching window gone after matching window",
+                           "matching target gone after matching target", "guide build dropped", "SRViewDidCloseNotification"}))
         << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(modelsHeld().isEmpty()) << modelsHeld().join(QStringLiteral(", ")).toStdString();
     const QStringList modelsEndSteps{"models saved", "closing", "clipping window", "models saved again", "models deleted",
@@ -576,6 +578,9 @@ TEST_F(Workspace, ModeStateMachine) {
         if (c.models & Bite) fakes.models.fill(3);
         fakes.models.icp() = c.icp;
         fakes.models.lastIcp() = 4;
+        // A matching target left from earlier work (the models keep it on the view).
+        auto staleTarget = vtkSmartPointer<vtkPolyData>::New();
+        fakes.models.target() = staleTarget;
         drillGuide(v).reset();
         if (c.implants) add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
         if (!c.iso0) v->deleteActor(0);
@@ -607,7 +612,10 @@ TEST_F(Workspace, ModeStateMachine) {
         if (answer == QLatin1String("Switch to Bone and Teeth Surface Preset")) {
             EXPECT_FLOAT_EQ(local->secondSurface(), 1100.0f);
         }
-        // The matching target of the CT surface is the teeth surface in world coordinates.
+        // A matching request drops the target left from earlier; the target of the CT surface is the
+        // teeth surface in world coordinates.
+        if (c.request == MXSRModeICP) EXPECT_NE(fakes.models.target(), staleTarget);
+        if (c.request == MXSRModeICP && !(c.mode == MXSRModeICP && c.icp == 0)) EXPECT_FALSE(fakes.models.target());
         if (c.mode == MXSRModeICP && c.icp == 0 && c.from != MXSRModeICP) {
             ASSERT_TRUE(fakes.models.target());
             double expected[6], actual[6];
