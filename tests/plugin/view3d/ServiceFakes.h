@@ -18,13 +18,9 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MatchingWindow.h"
 #include "plugin/models/ModelsAutosave.h"
-#include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsLocks.h"
-#include "plugin/models/ModelsMeshes.h"
-#include "plugin/models/ModelsSelection.h"
-#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/MXMatchingViewState.h"
 #include "plugin/models/SRViewMXMatching.h"
@@ -69,9 +65,8 @@ public:
 
     void setICPMode(SRView* v, long mode) override { mx::SRViewMXModels(v).setICPMode(mode); }
     long icpMode(SRView* v) const override { return stateOf(v).icpMode; }
-    // The matching's landmarks, window and target, the slots' files, deletions, colours and
-    // consolidation, the clipping plane and the boolean window are the models' own (their roles
-    // work on the view).
+    // The matching's landmarks, window and target, the slots' files and deletions are the models'
+    // own (their roles work on the view).
     void deleteICPTarget(SRView* v) override { mx::SRViewMXMatching(v).deleteICPTarget(); }
     void removeAllICP3DPoints(SRView* v) override { mx::SRViewMXMatching(v).removeAllICP3DPoints(); }
     vtkActor* importedActorAtIndex(SRView* v, int slot) const override { return mx::SRViewMXModels(v).importedActorAtIndex(slot); }
@@ -80,15 +75,10 @@ public:
         log_.add("allowsChangeForImportedActorAtIndex");
         return allowsChange;
     }
-    void restoreImportedActors(SRView* v) override { mx::models::Files(v).restoreImportedActors(); }
     void saveImportedActors(SRView* v) override { mx::models::Files(v).saveAll(); }
     void deleteImportedActorAtIndex(SRView* v, int slot, bool userDeletion) override {
         mx::models::Import(v).deleteImportedActorAtIndex(slot, userDeletion);
     }
-    void selectImportedActorAtIndex(SRView* v, int slot) override { mx::models::Selection(v).selectImportedActorAtIndex(slot); }
-    void unselectImportedActorAtIndex(SRView* v, int slot) override { mx::models::Selection(v).unselectImportedActorAtIndex(slot); }
-    void checkAndAlertIsLockedImportedActor(SRView* v, vtkProp* prop) override { mx::models::Locks(v).checkAndAlertIsLockedImportedActor(prop); }
-    void consolidateModels(SRView* v) override { mx::models::Meshes(v).consolidateModels(); }
     bool isMaxillaryUndefined(SRView*) const override { return jawUndefined; }
     bool isMaxillary(SRView*) const override { return maxillary; }
     bool getIsMaxillary(SRView*) override {
@@ -106,17 +96,10 @@ public:
     vtkActor* clippedIsoSurfaceActor(SRView*, int index) const override {
         return index >= 0 && index < 2 ? clipped[size_t(index)].Get() : nullptr;
     }
-    vtkProp* clippingPlaneActor(SRView* v) const override { return mx::SRViewMXClipping(v).clippingPlaneActor(); }
-    void mx_clipIsoSurfaceForPreview(SRView* v, bool preview) override { mx::SRViewMXClipping(v).mx_clipIsoSurfaceForPreview(preview); }
-    void deleteClippingActors(SRView* v) override { mx::SRViewMXClipping(v).deleteClippingActors(); }
     void mx_didApplySettings(SRView*) override { log_.add("mx_didApplySettings"); }
     void currentActorDidChange(SRView*) override { log_.add("currentActorDidChange"); }
-    void closeBooleanWindow(SRView* v) override { mx::models::Booleans(v).closeBooleanWindow(); }
-    void closeClipPlaneWindow(SRView* v) override { mx::SRViewMXClipping(v).closeClipPlaneWindow(); }
-    void showICPWindow(SRView* v) override { mx::models::MatchingWindow(v).show(); }
     bool isICPWindowVisible(SRView* v) const override { return mx::models::MatchingWindow(v).isVisible(); }
     void forcedCloseICPWindow(SRView* v) override { mx::models::MatchingWindow(v).forcedClose(); }
-    void closeICPWindow(SRView* v) override { mx::models::MatchingWindow(v).close(); }
     void resetTransformationSliders(SRView*) override { log_.add("resetTransformationSliders"); }
 
 private:
