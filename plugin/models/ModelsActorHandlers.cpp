@@ -14,8 +14,10 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsJawMovement.h"
 #include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsMeshes.h"
+#include "plugin/models/ModelsSelection.h"
+#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
-#include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -30,8 +32,6 @@ namespace {
 
 using view3d::ActorEvent;
 using view3d::ActorHandlers;
-
-MXModelServices* models() { return MXModelServices::shared(); }
 
 MXModelsViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXModelsViewState>(); }
 
@@ -90,12 +90,10 @@ QList<int> followersFollow(SRView* view, vtkProp* prop) {
     return followers;
 }
 
-// A press: without the models nothing else answers it; a model's outline cache goes, the working
-// model starts its drag, the antagonist's pose (its jaw movement) is kept for the release.
+// A press: a model's outline cache goes, the working model starts its drag, the antagonist's pose
+// (its jaw movement) is kept for the release.
 bool pressed(SRView* view, vtkProp* prop) {
-    MXModelServices* m = models();
-    if (!m) return true;
-    m->checkAndAlertIsLockedImportedActor(view, prop);
+    Locks(view).checkAndAlertIsLockedImportedActor(prop);
     const int slot = prop ? slotOf(view, prop) : -1;
     stateOf(view).antagonistPoseAtPress = nullptr;
     if (slot < 0) return false;
@@ -110,22 +108,21 @@ bool pressed(SRView* view, vtkProp* prop) {
 }
 
 bool clippingPlanePreview(SRView* view, vtkProp* prop) {
-    MXModelServices* m = models();
-    if (m && prop == m->clippingPlaneActor(view)) m->mx_clipIsoSurfaceForPreview(view, true);
+    SRViewMXClipping clipping(view);
+    if (prop == clipping.clippingPlaneActor()) clipping.mx_clipIsoSurfaceForPreview(true);
     return false;
 }
 
 bool clippingPlaneReleased(SRView* view, vtkProp* prop) {
-    MXModelServices* m = models();
-    if (!m || prop != m->clippingPlaneActor(view)) return false;
-    m->mx_clipIsoSurfaceForPreview(view, true);
+    SRViewMXClipping clipping(view);
+    if (prop != clipping.clippingPlaneActor()) return false;
+    clipping.mx_clipIsoSurfaceForPreview(true);
     return true;
 }
 
 bool modelMoved(SRView* view, vtkProp* prop) {
-    MXModelServices* m = models();
     const int slot = slotOf(view, prop);
-    if (!m || slot < 0) return false;
+    if (slot < 0) return false;
     models::JawMovement placement(view);
     MXModelsViewState& s = stateOf(view);
     // The antagonist's pose is its jaw movement: what the drag added goes into its mesh at rest.
@@ -136,7 +133,7 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     QList<int> followers;
     placement.withJawAtRest([&] {
         followers = followersFollow(view, prop);
-        m->consolidateModels(view);
+        Meshes(view).consolidateModels();
     });
     // The followers' outlines are those of the models as the view shows them.
     for (int follower : followers) view3d::SectionCuts(view).loadOutlineForModelAtIndex(follower);
@@ -152,14 +149,12 @@ bool modelOutline(SRView* view, vtkProp* prop) {
 }
 
 bool modeEntered(SRView* view, vtkProp*) {
-    if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->selectImportedActorAtIndex(view, slot);
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) Selection(view).selectImportedActorAtIndex(slot);
     return false;
 }
 
 bool modeLeft(SRView* view, vtkProp*) {
-    if (MXModelServices* m = models())
-        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) m->unselectImportedActorAtIndex(view, slot);
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorAntagonist; ++slot) Selection(view).unselectImportedActorAtIndex(slot);
     return false;
 }
 

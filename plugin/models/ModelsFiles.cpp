@@ -32,6 +32,7 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/Input.h"
+#include "plugin/models/ModelsAutosave.h"
 #include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/ModelsSelection.h"
 #include "plugin/models/logic/MXModelSlots.h"
@@ -227,6 +228,12 @@ void Files::removeReplacedModelFiles() {
 
 void Files::saveImportedActors() {
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) saveImportedActorAtIndex(slot);
+}
+
+void Files::saveAll() {
+    // The window's closing saves: an autosave still running writes nothing after this.
+    if (MXSRViewPlanState::forView(view_).windowIsClosing) Autosave(view_).cancelAutosave();
+    saveImportedActors();
 }
 
 void Files::removeFileForImportedActorAtIndex(int index) {

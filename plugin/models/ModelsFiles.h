@@ -47,6 +47,9 @@ public:
     // Writes the slot's model file now (main thread, atomically).
     void saveImportedActorAtIndex(int index);
     void saveImportedActors();
+    // The same when the plan is saved as a whole (the 3D window's closing, a built guide): while the
+    // window closes, an autosave still running writes nothing after this.
+    void saveAll();
     // Deletes the slot's model file (only inside the model folder) and removes its key.
     void removeFileForImportedActorAtIndex(int index);
     // Fills slots 0 to 3 from their model files; a missing file loses its key (logged) and the

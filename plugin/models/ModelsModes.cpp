@@ -13,10 +13,13 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MatchingWindow.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/ModelsAutosave.h"
+#include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModes.h"
@@ -32,8 +35,6 @@ namespace {
 
 using view3d::StepAnswer;
 
-MXModelServices* models() { return MXModelServices::shared(); }
-
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
 bool hasModel(SRView* view, int slot) { return SRViewMXModels(view).importedActorAtIndex(slot) != nullptr; }
@@ -47,23 +48,21 @@ bool matchingPairUnchanged(SRView* view) {
 
 // 2 to 4. The boolean window closes, the pair counts as unchanged from now on, the plan is saved.
 StepAnswer leaveModels(SRView* view, long, long) {
-    if (MXModelServices* m = models()) {
-        m->closeBooleanWindow(view);
-        SRViewMXModels(view).state().lastIcpMode = 4;
-        m->savePluginObjects(view);
-    }
+    Booleans(view).closeBooleanWindow();
+    SRViewMXModels(view).state().lastIcpMode = 4;
+    Autosave(view).savePluginObjects();
     return StepAnswer::Continue;
 }
 
 // Mode 0: no matching target, the mode toolbar item off.
 void enterPlainViewing(SRView* view) {
-    if (MXModelServices* m = models()) m->deleteICPTarget(view);
+    SRViewMXMatching(view).deleteICPTarget();
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarItemStateOff();
 }
 
 // The target of matching pair 0: the second iso-surface in world coordinates.
-void storeSurfaceTarget(MXModelServices* m, SRView* view, vtkActor* second) {
-    m->deleteICPTarget(view);
+void storeSurfaceTarget(SRView* view, vtkActor* second) {
+    SRViewMXMatching(view).deleteICPTarget();
     auto* mapper = vtkPolyDataMapper::SafeDownCast(second->GetMapper());
     vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
     if (!mesh) return;
@@ -83,7 +82,6 @@ void storeSurfaceTarget(MXModelServices* m, SRView* view, vtkActor* second) {
 // Mode 3: the models of the matching pair, the pair's preset, the matching window.
 void enterMatching(SRView* view) {
     SRViewMXAdd add(view);
-    MXModelServices* m = models();
     // The matching window and the guide window close.
     Modes::forceCloseMatchingWindow(view);
     if (MXGuideServices* g = MXGuideServices::shared())
@@ -135,7 +133,7 @@ void enterMatching(SRView* view) {
                 return;
             }
         }
-        if (m) storeSurfaceTarget(m, view, second);
+        storeSurfaceTarget(view, second);
         if (MXGuideServices* g = MXGuideServices::shared()) g->deleteSurfacesVolumeData(view);
         break;
     }
@@ -143,7 +141,7 @@ void enterMatching(SRView* view) {
     }
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::OpacityPresets(view).setOpacityPresetForICPMode(icpMode);
-    if (m) m->showICPWindow(view);
+    MatchingWindow(view).show();
     if (MXPluginHub::isPluginON())
         if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DPoint);
@@ -164,10 +162,9 @@ const bool registered = (registerModes(), true);
 }  // namespace
 
 void Modes::forceCloseMatchingWindow(SRView* view) {
-    MXModelServices* m = models();
-    if (!m) return;
-    m->deleteICPTarget(view);
-    if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
+    SRViewMXMatching(view).deleteICPTarget();
+    MatchingWindow window(view);
+    if (window.isVisible()) window.forcedClose();
 }
 
 int Modes::guideModelSlot(SRView* view) {

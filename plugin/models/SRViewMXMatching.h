@@ -1,7 +1,8 @@
 #pragma once
 // Matching of a model onto a surface by landmarks and the iterative closest point method: the
 // landmarks of the 3D view's matching mode (the regions of each surface that take part), the
-// matching run and its clean-up. Made on the spot on the view, SRViewMXMatching(view).
+// matching run and its clean-up. Made on the spot on the view, SRViewMXMatching(view). Its window
+// is shown and closed by models::MatchingWindow.
 //
 // Matching pairs (the 3D view's ICP mode): 0 the working model onto the CT's second iso-surface,
 // 1 the wax-up onto the working model, 2 the bite onto the guide's model, 3 the antagonist onto the

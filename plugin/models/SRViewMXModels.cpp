@@ -7,17 +7,15 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
-#include "plugin/models/MXSRICPWindowController.h"
 #include "plugin/models/ModelsAutosave.h"
-#include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsExport.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/models/ModelsJawMovement.h"
 #include "plugin/models/ModelsLocks.h"
-#include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/ModelsSelection.h"
+#include "plugin/models/MatchingWindow.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/services/MXModelServices.h"
@@ -35,40 +33,15 @@ public:
     long icpMode(SRView* view) const override { return SRViewMXModels(view).icpMode(); }
     void deleteICPTarget(SRView* view) override { SRViewMXMatching(view).deleteICPTarget(); }
     void removeAllICP3DPoints(SRView* view) override { SRViewMXMatching(view).removeAllICP3DPoints(); }
-    void showICPWindow(SRView* view) override {
-        MXMatchingViewState& s = SRViewMXMatching(view).state();
-        if (!s.icpWindowController) s.icpWindowController = std::make_unique<MXSRICPWindowController>(view);
-        s.icpWindowController->configure();
-        s.icpWindowController->showWindow(25);
-    }
-    bool isICPWindowVisible(SRView* view) const override {
-        MXSRICPWindowController* window = SRViewMXMatching(view).windowController();
-        return window && window->isVisible();
-    }
-    void forcedCloseICPWindow(SRView* view) override {
-        if (MXSRICPWindowController* window = SRViewMXMatching(view).windowController()) window->forcedClose();
-    }
-    void closeICPWindow(SRView* view) override {
-        // The 3D window closes: the window goes without switching the view's mode.
-        MXMatchingViewState& s = SRViewMXMatching(view).state();
-        if (s.icpWindowController) s.icpWindowController->forcedClose();
-        s.icpWindowController.reset();
-    }
-    void resetTransformationSliders(SRView* view) override {
-        if (MXSRICPWindowController* window = SRViewMXMatching(view).windowController()) window->resetTransformationSliders();
-    }
+    bool isICPWindowVisible(SRView* view) const override { return models::MatchingWindow(view).isVisible(); }
+    void forcedCloseICPWindow(SRView* view) override { models::MatchingWindow(view).forcedClose(); }
+    void resetTransformationSliders(SRView* view) override { models::MatchingWindow(view).resetTransformationSliders(); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
     bool isWaxUpLocked(SRView* view) const override { return models::Locks(view).isWaxUpLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override {
         return models::Import(view).allowsChangeForImportedActorAtIndex(slot);
     }
-    void restoreImportedActors(SRView* view) override { models::Files(view).restoreImportedActors(); }
-    void saveImportedActors(SRView* view) override {
-        SRViewMXModels models(view);
-        // The window's closing saves: an autosave still running writes nothing after this.
-        if (MXSRViewPlanState::forView(view).windowIsClosing) models::Autosave(view).cancelAutosave();
-        models::Files(view).saveImportedActors();
-    }
+    void saveImportedActors(SRView* view) override { models::Files(view).saveAll(); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
         models::Import(view).deleteImportedActorAtIndex(slot, userDeletion);
     }
@@ -76,12 +49,6 @@ public:
                                  bool askReplacement) override {
         return models::Import(view).addImportedActorAtIndex(slot, polyData, resetPosition, pathName, askReplacement);
     }
-    void selectImportedActorAtIndex(SRView* view, int slot) override { models::Selection(view).selectImportedActorAtIndex(slot); }
-    void unselectImportedActorAtIndex(SRView* view, int slot) override { models::Selection(view).unselectImportedActorAtIndex(slot); }
-    void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) override {
-        models::Locks(view).checkAndAlertIsLockedImportedActor(prop);
-    }
-    void consolidateModels(SRView* view) override { models::Meshes(view).consolidateModels(); }
     void beginModelFileBatch(SRView* view) override { models::Files(view).beginModelFileBatch(); }
     void endModelFileBatch(SRView* view) override { models::Files(view).endModelFileBatch(); }
     bool isMaxillaryUndefined(SRView* view) const override { return models::Jaw(view).getIsMaxillaryUndefined(); }
@@ -91,18 +58,13 @@ public:
     void savePluginObjects(SRView* view) override { models::Autosave(view).savePluginObjects(); }
     void currentActorDidChange(SRView* view) override { models::Selection(view).currentActorDidChange(); }
     void applyJawMovements(SRView* view) override { models::JawMovement(view).applyJawMovements(); }
-    void closeBooleanWindow(SRView* view) override { models::Booleans(view).closeBooleanWindow(); }
     // Clipping (SRViewMXClipping).
     vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const override {
         SRViewMXClipping clipping(view);
         return index == 0 ? clipping.clippedIso0SurfaceActor() : index == 1 ? clipping.clippedIso1SurfaceActor() : nullptr;
     }
-    vtkProp* clippingPlaneActor(SRView* view) const override { return SRViewMXClipping(view).clippingPlaneActor(); }
-    void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) override { SRViewMXClipping(view).mx_clipIsoSurfaceForPreview(preview); }
     void mx_checkClippedIsoSurface(SRView* view) override { SRViewMXClipping(view).mx_checkClippedIsoSurface(); }
-    void deleteClippingActors(SRView* view) override { SRViewMXClipping(view).deleteClippingActors(); }
     void mx_didApplySettings(SRView* view) override { SRViewMXClipping(view).mx_didApplySettings(); }
-    void closeClipPlaneWindow(SRView* view) override { SRViewMXClipping(view).closeClipPlaneWindow(); }
     void exportSTL(SRView* view) override { models::Export(view).exportSTL(); }
     void exportUndercutsModel(SRView* view) override { models::Export(view).exportUndercutsModel(); }
     QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) override {

@@ -15,7 +15,6 @@
 class SRView;
 class vtkActor;
 class vtkPolyData;
-class vtkProp;
 
 namespace mx {
 
@@ -51,8 +50,8 @@ public:
     virtual bool isWaxUpLocked(SRView* view) const { (void)view; return false; }
     // Whether the slot's model may move (may ask to delete the guide it carries).
     virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; return true; }
-    // Loads the saved model files of the series into slots 0 to 3; writes them.
-    virtual void restoreImportedActors(SRView* view) { (void)view; }
+    // Writes the model files of slots 0 to 3 (while the window closes, an autosave still running
+    // writes nothing after this).
     virtual void saveImportedActors(SRView* view) { (void)view; }
     // Removes a slot's model from the view (false: without asking and keeping its file).
     virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) {
@@ -67,13 +66,6 @@ public:
         (void)view; (void)slot; (void)polyData; (void)resetPosition; (void)pathName; (void)askReplacement;
         return false;
     }
-    // The selection colour of a slot's model on and off.
-    virtual void selectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
-    virtual void unselectImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; }
-    // Shows the lock message of the slot whose model is `prop`, when that model is locked.
-    virtual void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) { (void)view; (void)prop; }
-    // Makes the current placement of the models of slots 0 to 3 their stored geometry.
-    virtual void consolidateModels(SRView* view) { (void)view; }
     // Between these two calls, models put into slots 0 to 3 are stored together: their model files
     // are written, then the plan naming them, then the files they replace are removed, all at the
     // end, so that a kill leaves the stored plan as it was before or as it is after all of them.
@@ -97,11 +89,8 @@ public:
     // ---- Clipping ----
     // The clipped first (0) or second (1) iso-surface, null while the surface is not clipped.
     virtual vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const { (void)view; (void)index; return nullptr; }
-    virtual vtkProp* clippingPlaneActor(SRView* view) const { (void)view; return nullptr; }
-    virtual void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
     // Offers to clip the iso-surfaces (the first showing of the 3D window).
     virtual void mx_checkClippedIsoSurface(SRView* view) { (void)view; }
-    virtual void deleteClippingActors(SRView* view) { (void)view; }
     // The host rebuilt or removed a surface actor.
     virtual void mx_didApplySettings(SRView* view) { (void)view; }
     // The host tool changed.
@@ -110,8 +99,6 @@ public:
     virtual void applyJawMovements(SRView* view) { (void)view; }
 
     // ---- Windows of the models ----
-    virtual void closeBooleanWindow(SRView* view) { (void)view; }
-    virtual void closeClipPlaneWindow(SRView* view) { (void)view; }
     // The built guide as STL with its drill report, and the undercut-free model as STL (the guide
     // window's export buttons).
     virtual void exportSTL(SRView* view) { (void)view; }
@@ -126,13 +113,10 @@ public:
                                                        const MXExportReportWriter& report) {
         (void)view; (void)polyData; (void)title; (void)report; return QString();
     }
-    // The matching window: made at the first use, configured, shown above the 3D window.
-    virtual void showICPWindow(SRView* view) { (void)view; }
+    // The matching window: whether it shows; closing it without the usual follow-up; its sliders
+    // to 0.
     virtual bool isICPWindowVisible(SRView* view) const { (void)view; return false; }
-    // Closes it without the usual follow-up.
     virtual void forcedCloseICPWindow(SRView* view) { (void)view; }
-    // Closes and releases it (the 3D window closes).
-    virtual void closeICPWindow(SRView* view) { (void)view; }
     virtual void resetTransformationSliders(SRView* view) { (void)view; }
 };
 

@@ -40,7 +40,6 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsImport.h"
-#include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -267,7 +266,7 @@ TEST_F(BooleanWindow, ClosesOnNotificationsAndModeSwitchesWithoutRestoring) {
         if (*notification)
             platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(notification));
         else
-            MXModelServices::shared()->closeBooleanWindow(view);
+            add.mx_setMode(MXSRModeNone);  // a switch of the view's mode
         EXPECT_FALSE(window.window()->isVisible());
         // Not restored: the working model stays hidden by the boolean preset.
         EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 0.0);

@@ -33,6 +33,7 @@
 #include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/logic/MXModelSlots.h"
+#include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 
@@ -158,6 +159,33 @@ TEST_F(ModelFiles, ModelsComeBackAtTheNextOpening) {
     // The antagonist came back locked, as it was saved.
     EXPECT_TRUE(mx::models::Locks(view()).isAntagonistLocked());
     EXPECT_FALSE(mx::models::Locks(view()).isStudyModelLocked());
+}
+
+// The 3D window's closing saves the models twice, before the windows and the 3D teeth go and once
+// more after them: each save on its own writes the models as the view shows them (the working
+// model moved by hand comes back moved); without either the file keeps the model as it was stored.
+TEST_F(ModelFiles, EachOfTheClosingsTwoSavesWritesTheModelsAsShown) {
+    const struct {
+        const char* name;
+        std::vector<int> removedSaves;  // the orders of the closing's save steps taken out
+        bool saved;
+    } cases[] = {{"first save only", {100}, true}, {"second save only", {10}, true}, {"no save", {10, 100}, false}};
+    startWith3DView();
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double before = xmax(mx::MXImportedActorStudyModel);
+        vtkActor* study = SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorStudyModel);
+        study->SetPosition(study->GetPosition()[0] + 5.0, 0.0, 0.0);
+        {
+            mx::view3d::WorkspaceSteps::Scope scope;
+            for (const int order : c.removedSaves) mx::view3d::WorkspaceSteps::add(mx::view3d::Phase::End, order, QStringLiteral("removed"), {});
+            reopen3DWindow();
+        }
+        mxtest::clock().drain();
+        ASSERT_NE(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
+        EXPECT_NEAR(xmax(mx::MXImportedActorStudyModel), c.saved ? before + 5.0 : before, 1e-4);
+    }
 }
 
 TEST_F(ModelFiles, RestoreGoesOnPastAMissingFile) {

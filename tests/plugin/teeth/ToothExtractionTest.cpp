@@ -309,13 +309,8 @@ public:
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return real_.importedActorAtIndex(view, slot); }
     bool isWaxUpLocked(SRView* view) const override { return real_.isWaxUpLocked(view); }
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override { return real_.allowsChangeForImportedActorAtIndex(view, slot); }
-    void restoreImportedActors(SRView* view) override { real_.restoreImportedActors(view); }
     void saveImportedActors(SRView* view) override { real_.saveImportedActors(view); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override { real_.deleteImportedActorAtIndex(view, slot, userDeletion); }
-    void selectImportedActorAtIndex(SRView* view, int slot) override { real_.selectImportedActorAtIndex(view, slot); }
-    void unselectImportedActorAtIndex(SRView* view, int slot) override { real_.unselectImportedActorAtIndex(view, slot); }
-    void checkAndAlertIsLockedImportedActor(SRView* view, vtkProp* prop) override { real_.checkAndAlertIsLockedImportedActor(view, prop); }
-    void consolidateModels(SRView* view) override { real_.consolidateModels(view); }
     void beginModelFileBatch(SRView* view) override { real_.beginModelFileBatch(view); }
     void endModelFileBatch(SRView* view) override { real_.endModelFileBatch(view); }
     bool isMaxillaryUndefined(SRView* view) const override { return real_.isMaxillaryUndefined(view); }
@@ -324,23 +319,16 @@ public:
     void setIsMaxillary(SRView* view, bool maxillary) override { real_.setIsMaxillary(view, maxillary); }
     void savePluginObjects(SRView* view) override { real_.savePluginObjects(view); }
     vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const override { return real_.clippedIsoSurfaceActor(view, index); }
-    vtkProp* clippingPlaneActor(SRView* view) const override { return real_.clippingPlaneActor(view); }
-    void mx_clipIsoSurfaceForPreview(SRView* view, bool preview) override { real_.mx_clipIsoSurfaceForPreview(view, preview); }
     void mx_checkClippedIsoSurface(SRView* view) override { real_.mx_checkClippedIsoSurface(view); }
-    void deleteClippingActors(SRView* view) override { real_.deleteClippingActors(view); }
     void mx_didApplySettings(SRView* view) override { real_.mx_didApplySettings(view); }
     void currentActorDidChange(SRView* view) override { real_.currentActorDidChange(view); }
     void applyJawMovements(SRView* view) override { real_.applyJawMovements(view); }
-    void closeBooleanWindow(SRView* view) override { real_.closeBooleanWindow(view); }
-    void closeClipPlaneWindow(SRView* view) override { real_.closeClipPlaneWindow(view); }
     void exportSTL(SRView* view) override { real_.exportSTL(view); }
     void exportUndercutsModel(SRView* view) override { real_.exportUndercutsModel(view); }
     QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) override { return real_.pathForExportSTLPolydata(view, polyData, title); }
     QString pathForExportSTLPolydataWithReport(SRView* view, vtkPolyData* polyData, const QString& title, const mx::MXExportReportWriter& report) override { return real_.pathForExportSTLPolydataWithReport(view, polyData, title, report); }
-    void showICPWindow(SRView* view) override { real_.showICPWindow(view); }
     bool isICPWindowVisible(SRView* view) const override { return real_.isICPWindowVisible(view); }
     void forcedCloseICPWindow(SRView* view) override { real_.forcedCloseICPWindow(view); }
-    void closeICPWindow(SRView* view) override { real_.closeICPWindow(view); }
     void resetTransformationSliders(SRView* view) override { real_.resetTransformationSliders(view); }
 
     int refused = 0;

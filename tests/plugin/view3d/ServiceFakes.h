@@ -16,6 +16,10 @@
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MatchingWindow.h"
+#include "plugin/models/ModelsAutosave.h"
+#include "plugin/models/ModelsFiles.h"
+#include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/MXMatchingViewState.h"
@@ -45,7 +49,6 @@ public:
     std::array<vtkSmartPointer<vtkActor>, 2> clipped;
     bool jawUndefined = false, maxillary = false;
     bool allowsChange = true;
-    vtkSmartPointer<vtkActor> clippingPlane;
     // The matching pair, the pair it replaced and the target of pair 0 are the models' own (kept on
     // the view).
     static mx::MXModelsViewState& stateOf(SRView* v) { return mx::SRViewMXModels(v).state(); }
@@ -62,26 +65,20 @@ public:
 
     void setICPMode(SRView* v, long mode) override { mx::SRViewMXModels(v).setICPMode(mode); }
     long icpMode(SRView* v) const override { return stateOf(v).icpMode; }
-    void deleteICPTarget(SRView* v) override {
-        log_.add("_deleteICPTarget");
-        stateOf(v).icpIsoTarget = nullptr;
-    }
-    void removeAllICP3DPoints(SRView*) override { log_.add("removeAllICP3DPoints"); }
+    // The matching's landmarks, window and target, the slots' files and deletions are the models'
+    // own (their roles work on the view).
+    void deleteICPTarget(SRView* v) override { mx::SRViewMXMatching(v).deleteICPTarget(); }
+    void removeAllICP3DPoints(SRView* v) override { mx::SRViewMXMatching(v).removeAllICP3DPoints(); }
     vtkActor* importedActorAtIndex(SRView* v, int slot) const override { return mx::SRViewMXModels(v).importedActorAtIndex(slot); }
     bool isWaxUpLocked(SRView* v) const override { return mx::models::Locks(v).isWaxUpLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView*, int) override {
         log_.add("allowsChangeForImportedActorAtIndex");
         return allowsChange;
     }
-    void restoreImportedActors(SRView*) override { log_.add("_restoreImportedActors"); }
-    void saveImportedActors(SRView*) override { log_.add("_saveImportedActors"); }
-    void deleteImportedActorAtIndex(SRView*, int slot, bool userDeletion) override {
-        log_.calls << QStringLiteral("deleteImportedActorAtIndex %1 %2").arg(slot).arg(userDeletion);
+    void saveImportedActors(SRView* v) override { mx::models::Files(v).saveAll(); }
+    void deleteImportedActorAtIndex(SRView* v, int slot, bool userDeletion) override {
+        mx::models::Import(v).deleteImportedActorAtIndex(slot, userDeletion);
     }
-    void selectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("select %1").arg(slot); }
-    void unselectImportedActorAtIndex(SRView*, int slot) override { log_.calls << QStringLiteral("unselect %1").arg(slot); }
-    void checkAndAlertIsLockedImportedActor(SRView*, vtkProp*) override { log_.add("_checkAndAlertIsLockedImportedActor"); }
-    void consolidateModels(SRView*) override { log_.add("_consolidateModels"); }
     bool isMaxillaryUndefined(SRView*) const override { return jawUndefined; }
     bool isMaxillary(SRView*) const override { return maxillary; }
     bool getIsMaxillary(SRView*) override {
@@ -92,20 +89,17 @@ public:
         maxillary = m;
         jawUndefined = false;
     }
-    void savePluginObjects(SRView*) override { log_.add("savePluginObjects"); }
+    void savePluginObjects(SRView* v) override {
+        log_.add("savePluginObjects");
+        mx::models::Autosave(v).savePluginObjects();
+    }
     vtkActor* clippedIsoSurfaceActor(SRView*, int index) const override {
         return index >= 0 && index < 2 ? clipped[size_t(index)].Get() : nullptr;
     }
-    vtkProp* clippingPlaneActor(SRView*) const override { return clippingPlane.Get(); }
-    void mx_clipIsoSurfaceForPreview(SRView*, bool) override { log_.add("mx_clipIsoSurfaceForPreview"); }
-    void deleteClippingActors(SRView*) override { log_.add("_deleteClippingActors"); }
     void mx_didApplySettings(SRView*) override { log_.add("mx_didApplySettings"); }
     void currentActorDidChange(SRView*) override { log_.add("currentActorDidChange"); }
-    void closeBooleanWindow(SRView*) override { log_.add("closeBooleanWindow"); }
-    void closeClipPlaneWindow(SRView*) override { log_.add("closeClipPlaneWindow"); }
-    void showICPWindow(SRView*) override { log_.add("showICPWindow"); }
-    bool isICPWindowVisible(SRView*) const override { return false; }
-    void closeICPWindow(SRView*) override { log_.add("closeICPWindow"); }
+    bool isICPWindowVisible(SRView* v) const override { return mx::models::MatchingWindow(v).isVisible(); }
+    void forcedCloseICPWindow(SRView* v) override { mx::models::MatchingWindow(v).forcedClose(); }
     void resetTransformationSliders(SRView*) override { log_.add("resetTransformationSliders"); }
 
 private:

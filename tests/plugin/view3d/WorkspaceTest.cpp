@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -49,9 +51,16 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/logic/BuildControl.h"
+#include "plugin/models/MXBooleanWindowController.h"
+#include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/MXSRICPWindowController.h"
+#include "plugin/models/MatchingWindow.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXMatching.h"
+#include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -212,6 +221,62 @@ protected:
     }
     QVariantList smileLinePoints() const { return SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray().value_or(QVariantList()); }
     QVariantList occlusalPoints() const { return SRViewMXArticulator(view).occlusalPointTool()->point3DPositionArray(); }
+    // A model with a mesh (a ball of 1 mm about the origin) in `slot`, placed `x` mm along x.
+    void putMeshedModel(int slot, double x) {
+        auto ball = vtkSmartPointer<vtkSphereSource>::New();
+        ball->SetRadius(1.0);
+        ball->Update();
+        auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+        mapper->SetInputData(ball->GetOutput());
+        auto actor = vtkSmartPointer<vtkActor>::New();
+        actor->SetMapper(mapper);
+        actor->SetPosition(x, 0, 0);
+        fakes.models.slotActors()[size_t(slot)] = actor;
+    }
+    // Whether the slot's placement of `x` mm along x is in its mesh (the actor at the origin).
+    bool placementInMesh(int slot, double x) const {
+        vtkActor* actor = fakes.models.slotActors()[size_t(slot)];
+        double bounds[6];
+        vtkPolyDataMapper::SafeDownCast(actor->GetMapper())->GetInput()->GetBounds(bounds);
+        return actor->GetPosition()[0] == 0.0 && std::abs((bounds[0] + bounds[1]) / 2.0 - x) < 1e-6;
+    }
+    // The models work on the view itself: what they hold of it (the slots' models, the clipping
+    // window and actors, the matching landmarks, window and target, an autosave still wanted).
+    QStringList modelsHeld() const {
+        QStringList held;
+        SRViewMXModels models(view);
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
+            if (models.importedActorAtIndex(slot)) held << QStringLiteral("model %1").arg(slot);
+        if (const MXClippingViewState* clipping = SRViewMXClipping::existingState(view)) {
+            if (clipping->clipPlaneWindowController) held << QStringLiteral("clipping window");
+            if (clipping->clippingPlaneActor) held << QStringLiteral("clipping plane");
+            if (clipping->clippedIso0SurfaceActor || clipping->clippedIso1SurfaceActor) held << QStringLiteral("clipped surfaces");
+        }
+        const MXMatchingViewState& matching = SRViewMXMatching(view).state();
+        if (!matching.icpSource3DPointPositionsArray.isEmpty() || !matching.icpTarget3DPointPositionsArray.isEmpty())
+            held << QStringLiteral("matching landmarks");
+        if (matching.icpWindowController) held << QStringLiteral("matching window");
+        if (models.state().icpIsoTarget) held << QStringLiteral("matching target");
+        if (!models.state().autosave->cancelled) held << QStringLiteral("autosave");
+        return held;
+    }
+    // Watches the models through the steps of `phase` (while `scope` lasts): after each registered
+    // step, at the next free number, what the models stopped holding since the last look goes
+    // into the call list as "<what> gone after <the step's name>".
+    void watchModels(view3d::Phase phase, view3d::WorkspaceSteps::Scope&) {
+        std::map<int, QString> steps;
+        for (const auto& [order, name] : view3d::WorkspaceSteps::stepsOf(phase)) steps[order] = name;
+        auto lastSeen = std::make_shared<QStringList>(modelsHeld());
+        for (const auto& [order, name] : steps) {
+            if (steps.count(order + 1)) continue;
+            view3d::WorkspaceSteps::add(phase, order + 1, QStringLiteral("models watched"), [this, lastSeen, step = name](SRView*) {
+                const QStringList held = modelsHeld();
+                for (const QString& item : *lastSeen)
+                    if (!held.contains(item)) fakes.log.calls << item + QStringLiteral(" gone after ") + step;
+                *lastSeen = held;
+            });
+        }
+    }
     std::shared_ptr<guide::SurfaceVolume> surfaceVolume;
     std::vector<guide::SurfaceVolume::Task> volumeWorker, volumeMain;
 
@@ -251,8 +316,7 @@ TEST_F(Workspace, StartRunsItsStepsInOrder) {
         .whileShown([this] { fakes.log.add("old points question"); })
         .press(QStringLiteral("No"));
     SRViewMXAdd(view).mx_configure();
-    EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_restoreImportedActors", "SRViewDidOpenNotification", "_computeSurfacesVolumeData", "old points question"}));
+    EXPECT_EQ(fakes.log.calls, (QStringList{"SRViewDidOpenNotification", "_computeSurfacesVolumeData", "old points question"}));
     // The teeth's steps run among the others by their numbers: the 3D teeth get a new arch record,
     // the teeth path no point, and the extraction previews the working model's copy they are cut from.
     const QStringList startSteps{"models restored", "rulers", "3D teeth", "radiographic markers", "smile line",
@@ -334,15 +398,38 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
         smileLine.addSmileLinePoint(point);
     }
     ASSERT_TRUE(smileLine.stripeActor());
+    // The models: four slots filled, the clipping window with the plane and a clipped surface, a
+    // matching landmark, the matching window and the target of pair 0.
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) fakes.models.fill(slot);
+    MXClippingViewState& clipping = SRViewMXClipping(view).state();
+    clipping.clipPlaneWindowController = std::make_unique<MXClipPlaneWindowController>(view);
+    clipping.clippingPlaneActor = vtkSmartPointer<vtkActor>::New();
+    clipping.clippedIso0SurfaceActor = vtkSmartPointer<vtkActor>::New();
+    fakes.models.landmarks() = {{1.0, 2.0, 3.0}};
+    models::MatchingWindow(view).show();
+    ASSERT_TRUE(models::MatchingWindow(view).isVisible());
+    fakes.models.target() = vtkSmartPointer<vtkPolyData>::New();
+    view3d::WorkspaceSteps::Scope scope;
+    watchModels(view3d::Phase::End, scope);
     fakes.log.calls.clear();
     add.mx_windowWillClose();
+    // The models' steps among the others: the clipping window goes, the second save calls the
+    // autosave off (the window closes), the slots are emptied (the guide's model, the working model
+    // and then the wax-up, takes the guide's actors and undercut-free model with it), then the
+    // clipping actors, the landmarks, the matching window and its target go.
     EXPECT_EQ(fakes.log.calls,
-              (QStringList{"_saveImportedActors", "guide build cancelling",
-                           "closeClipPlaneWindow", "_saveImportedActors", "deleteImportedActorAtIndex 0 0",
-                           "deleteImportedActorAtIndex 1 0", "deleteImportedActorAtIndex 2 0", "deleteImportedActorAtIndex 3 0",
-                           "_deleteClippingActors", "removeAllICP3DPoints", "closeICPWindow",
-                           "_deleteICPTarget", "guide build dropped",
-                           "SRViewDidCloseNotification"}));
+              (QStringList{"guide build cancelling", "clipping window gone after clipping window",
+                           "autosave gone after models saved again", "removeNoUndercutsActor", "_deleteSurfacesVolumeData",
+                           "removeNoUndercutsActor", "_deleteSurfacesVolumeData", "model 0 gone after models deleted",
+                           "model 1 gone after models deleted", "model 2 gone after models deleted", "model 3 gone after models deleted",
+                           "clipping plane gone after clipping actors", "clipped surfaces gone after clipping actors",
+                           "matching landmarks gone after matching landmarks", "matching window gone after matching window",
+                           "matching target gone after matching target", "guide build dropped", "SRViewDidCloseNotification"}))
+        << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(modelsHeld().isEmpty()) << modelsHeld().join(QStringLiteral(", ")).toStdString();
+    const QStringList modelsEndSteps{"models saved", "closing", "clipping window", "models saved again", "models deleted",
+                                     "clipping actors", "matching landmarks", "matching window", "matching target"};
+    EXPECT_EQ(stepsAmong(view3d::Phase::End, modelsEndSteps), modelsEndSteps);
     // The guide's steps run among the others by their numbers: the build stops, the window closes,
     // the guide goes, the markers tool ends without its markers, the build is dropped.
     const QStringList guideEndSteps{"models saved", "guide builds stopped", "guide window", "guide released", "rulers",
@@ -404,19 +491,24 @@ TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
     const auto startSteps = view3d::WorkspaceSteps::stepsOf(view3d::Phase::Start);
     {
         view3d::WorkspaceSteps::Scope scope;
-        // Ruler 2 current: the rulers' step (51) makes ruler 0 current, after step 41.
+        // Ruler 2 current: the rulers' step (51) makes ruler 0 current, after step 41. The slots'
+        // opacities below 1: the models' opacity step (11) sets them to 1, before step 39.
         analysis::RulerSet(view).setCurrentIndex(2);
+        MXModelsProcessState::shared().modelOpacity.fill(0.3);
         view3d::WorkspaceSteps::add(view3d::Phase::Start, 41, QStringLiteral("late"), [this](SRView*) {
             fakes.log.add("step 41");
             if (analysis::RulerSet(view).currentIndex() == 0) fakes.log.add("rulers loaded");
         });
-        view3d::WorkspaceSteps::add(view3d::Phase::Start, 39, QStringLiteral("early"), [this](SRView*) { fakes.log.add("step 39"); });
+        view3d::WorkspaceSteps::add(view3d::Phase::Start, 39, QStringLiteral("early"), [this](SRView*) {
+            if (MXModelsProcessState::shared().modelOpacity[0] == 1.0) fakes.log.add("model opacities set");
+            fakes.log.add("step 39");
+        });
         view3d::WorkspaceSteps::add(view3d::Phase::Start, 52, QStringLiteral("3D teeth"), {});
         view3d::WorkspaceSteps::add(view3d::Phase::End, 10, QStringLiteral("models saved"),
                                     [this](SRView*) { fakes.log.add("replaced end step"); });
         SRViewMXAdd(view).mx_configure();
-        EXPECT_EQ(callsAmong({"step 39", "_restoreImportedActors", "step 41", "rulers loaded"}),
-                  (QStringList{"step 39", "_restoreImportedActors", "step 41"}));
+        EXPECT_EQ(callsAmong({"model opacities set", "step 39", "step 41", "rulers loaded"}),
+                  (QStringList{"model opacities set", "step 39", "step 41"}));
         EXPECT_EQ(analysis::RulerSet(view).currentIndex(), 0);
         EXPECT_FALSE(teethState().teeth);  // the 3D teeth's step is removed
         startHeldGuideBuild();
@@ -450,7 +542,7 @@ TEST_F(Workspace, ModeStateMachine) {
         const char* alert;   // the first alert's title (null: none)
         const char* answer;  // its button
         long mode;
-        const char* shown;  // a call expected in the list, or "guide window" (the guide's own, visible); null: none
+        const char* shown;  // the window shown, "guide window" or "matching window" (the features' own); null: none
     } cases[] = {
         {"guide without model keeps the mode", MXSRModeICP, 1, None, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", MXSRModeICP, nullptr},
         {"tooth-supported guide", 0, 1, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 1, "guide window"},
@@ -461,16 +553,16 @@ TEST_F(Workspace, ModeStateMachine) {
         {"bone-supported guide at 701, cancelled", 0, 2, None, true, true, true, 701, 1100, 0, "First Surface Pixel Value Warning", "Cancel", 0, nullptr},
         {"bone-supported guide at -1, preset", 0, 2, None, true, true, true, -1, 1100, 0, "First Surface Pixel Value Warning", "Switch to Bone Surface Preset", 0, nullptr},
         {"matching without model", 0, 3, None, false, true, true, 500, 1100, 0, "Model Not Found", "OK", 0, nullptr},
-        {"matching on the CT", 0, 3, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 3, "showICPWindow"},
-        {"matching on the CT, low level ignored", 0, 3, Study, false, true, true, 500, 899, 0, "Low Second Surface Pixel Value", "Ignore", 3, "showICPWindow"},
+        {"matching on the CT", 0, 3, Study, false, true, true, 500, 1100, 0, nullptr, nullptr, 3, "matching window"},
+        {"matching on the CT, low level ignored", 0, 3, Study, false, true, true, 500, 899, 0, "Low Second Surface Pixel Value", "Ignore", 3, "matching window"},
         {"matching on the CT, low level preset", 0, 3, Study, false, true, true, 500, 899, 0, "Low Second Surface Pixel Value", "Switch to Bone and Teeth Surface Preset", 0, nullptr},
         {"matching on the CT with only a wax-up", 0, 3, WaxUp, false, true, true, 500, 1100, 0, "Working Model Not Found", "OK", 0, nullptr},
         {"matching on the CT without teeth surface", 0, 3, Study, false, true, false, 500, 1100, 0, "Second Surface Not Found", "OK", 0, nullptr},
         {"wax-up onto working model without wax-up", 0, 3, Study, false, true, true, 500, 1100, 1, "Wax-up Model Not Found", "OK", 0, nullptr},
-        {"wax-up onto working model", 0, 3, Study | WaxUp, false, true, true, 500, 1100, 1, nullptr, nullptr, 3, "showICPWindow"},
+        {"wax-up onto working model", 0, 3, Study | WaxUp, false, true, true, 500, 1100, 1, nullptr, nullptr, 3, "matching window"},
         {"bite without bite model: no alert", 0, 3, Study, false, true, true, 500, 1100, 2, nullptr, nullptr, 0, nullptr},
         {"antagonist without antagonist", 0, 3, Study, false, true, true, 500, 1100, 3, "Antagonist Not Found", "OK", 0, nullptr},
-        {"antagonist onto bite", 0, 3, Study | Antagonist | Bite, false, true, true, 500, 1100, 3, nullptr, nullptr, 3, "showICPWindow"},
+        {"antagonist onto bite", 0, 3, Study | Antagonist | Bite, false, true, true, 500, 1100, 3, nullptr, nullptr, 3, "matching window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,6 +578,9 @@ TEST_F(Workspace, ModeStateMachine) {
         if (c.models & Bite) fakes.models.fill(3);
         fakes.models.icp() = c.icp;
         fakes.models.lastIcp() = 4;
+        // A matching target left from earlier work (the models keep it on the view).
+        auto staleTarget = vtkSmartPointer<vtkPolyData>::New();
+        fakes.models.target() = staleTarget;
         drillGuide(v).reset();
         if (c.implants) add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
         if (!c.iso0) v->deleteActor(0);
@@ -500,11 +595,10 @@ TEST_F(Workspace, ModeStateMachine) {
         EXPECT_EQ(add.mx_getMode(), c.mode);
         // The bone-supported guide works with undercut removal on; the other modes leave it as it was.
         EXPECT_EQ(guide::UndercutsView(v).booleanOperationOnUndercuts(), c.mode == MXSRModeBoneSupportedDrillGuide);
-        if (c.shown && QLatin1String(c.shown) == QLatin1String("guide window")) {
-            EXPECT_TRUE(guide::SettingsWindow(v).isVisible());
-        } else if (c.shown) {
-            EXPECT_EQ(fakes.log.count(c.shown), 1) << fakes.log.calls.join(QStringLiteral(", ")).toStdString();
-        }
+        // The windows the guide and the models show (they work on the view itself).
+        const QString shown = QString::fromLatin1(c.shown ? c.shown : "");
+        EXPECT_EQ(guide::SettingsWindow(v).isVisible(), shown == QLatin1String("guide window"));
+        EXPECT_EQ(models::MatchingWindow(v).isVisible(), shown == QLatin1String("matching window"));
         if (c.mode == MXSRModeToothSupportedDrillGuide) {
             EXPECT_EQ(drillGuide(v)->type(), MXDrillGuideTypeToothSupported);
         }
@@ -518,7 +612,10 @@ TEST_F(Workspace, ModeStateMachine) {
         if (answer == QLatin1String("Switch to Bone and Teeth Surface Preset")) {
             EXPECT_FLOAT_EQ(local->secondSurface(), 1100.0f);
         }
-        // The matching target of the CT surface is the teeth surface in world coordinates.
+        // A matching request drops the target left from earlier; the target of the CT surface is the
+        // teeth surface in world coordinates.
+        if (c.request == MXSRModeICP) EXPECT_NE(fakes.models.target(), staleTarget);
+        if (c.request == MXSRModeICP && !(c.mode == MXSRModeICP && c.icp == 0)) EXPECT_FALSE(fakes.models.target());
         if (c.mode == MXSRModeICP && c.icp == 0 && c.from != MXSRModeICP) {
             ASSERT_TRUE(fakes.models.target());
             double expected[6], actual[6];
@@ -528,6 +625,7 @@ TEST_F(Workspace, ModeStateMachine) {
         }
         mxtest::responder().verify();
         guide::SettingsWindow(v).close();
+        models::MatchingWindow(v).close();
     }
 }
 
@@ -539,18 +637,20 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     fakes.models.setICPMode(view, 0);
     add.mx_setMode(MXSRModeICP);
     ASSERT_EQ(add.mx_getMode(), MXSRModeICP);
-    // The matching pair stored again unchanged: the same request is ignored.
+    // The matching pair stored again unchanged: the same request is ignored (the matching window,
+    // the models' own, closed by hand, stays closed).
+    ASSERT_TRUE(models::MatchingWindow(view).isVisible());
+    models::MatchingWindow(view).forcedClose();
     fakes.models.setICPMode(view, 0);
     platform::LogCapture log;
-    fakes.log.calls.clear();
     add.mx_setMode(MXSRModeICP);
     EXPECT_TRUE(log.contains("Maxillon : Set same MXSRMode"));
-    EXPECT_EQ(fakes.log.count("showICPWindow"), 0);
-    // A new pair re-enters matching.
+    EXPECT_FALSE(models::MatchingWindow(view).isVisible());
+    // A new pair re-enters matching: the window shows again.
     fakes.models.fill(1);
     fakes.models.setICPMode(view, 1);
     add.mx_setMode(MXSRModeICP);
-    EXPECT_EQ(fakes.log.count("showICPWindow"), 1);
+    EXPECT_TRUE(models::MatchingWindow(view).isVisible());
 
     // From a tooth-supported guide of two nodes to the bone-supported one: asked; "No" keeps mode 1.
     add.mx_setMode(MXSRModeToothSupportedDrillGuide);
@@ -665,31 +765,41 @@ TEST_F(Workspace, ModeSwitchStepsAndEntriesAreRegisteredAndScoped) {
     SRViewMXAdd add(view);
     add.mx_configure();
     fakes.models.fill(0);
+    // The models' boolean window shown and no autosave asked yet (the models work on the view
+    // itself): leaving the models' modes closes the window and asks an autosave (the first request
+    // starts its clock).
+    models::Booleans(view).loadMXBoolean();
+    ASSERT_TRUE(models::Booleans(view).booleanWindowController()->window()->isVisible());
+    ASSERT_FALSE(fakes.models.stateOf(view).lastAutoSaveTime);
     const auto steps = view3d::Modes::switchSteps();
     {
         view3d::Modes::Scope scope;
         view3d::Modes::addSwitchStep(4, QStringLiteral("probe"), [this](SRView*, long from, long to) {
+            if (!models::Booleans(view).booleanWindowController()->window()->isVisible()) fakes.log.add("boolean window closed");
+            if (fakes.models.stateOf(view).lastAutoSaveTime) fakes.log.add("autosave asked");
             fakes.log.calls << QStringLiteral("step 4 %1 -> %2").arg(from).arg(to);
             return view3d::StepAnswer::Continue;
         });
         view3d::Modes::setEntry(MXSRModeICP, [this](SRView*) { fakes.log.add("matching entry"); });
         fakes.log.calls.clear();
         add.mx_setMode(MXSRModeICP);
-        EXPECT_EQ(callsAmong({"closeBooleanWindow", "savePluginObjects", "step 4 0 -> 3", "matching entry", "showICPWindow"}),
-                  (QStringList{"closeBooleanWindow", "savePluginObjects", "step 4 0 -> 3", "matching entry"}));
+        EXPECT_EQ(callsAmong({"boolean window closed", "autosave asked", "step 4 0 -> 3", "matching entry"}),
+                  (QStringList{"boolean window closed", "autosave asked", "step 4 0 -> 3", "matching entry"}));
+        EXPECT_FALSE(models::MatchingWindow(view).isVisible());
         EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
-        // A step that stops the switch keeps the mode and runs no entry.
+        // A step that stops the switch keeps the mode and runs no entry: the matching target stays.
+        fakes.models.target() = vtkSmartPointer<vtkPolyData>::New();
         view3d::Modes::addSwitchStep(7, QStringLiteral("stop"), [](SRView*, long, long) { return view3d::StepAnswer::Stop; });
         fakes.log.calls.clear();
         add.mx_setMode(MXSRModeNone);
         EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
-        EXPECT_EQ(fakes.log.count("_deleteICPTarget"), 0);
+        EXPECT_TRUE(fakes.models.target());
     }
     EXPECT_EQ(view3d::Modes::switchSteps(), steps);
     fakes.log.calls.clear();
     add.mx_setMode(MXSRModeNone);
     EXPECT_EQ(add.mx_getMode(), MXSRModeNone);
-    EXPECT_EQ(fakes.log.count("_deleteICPTarget"), 1);
+    EXPECT_FALSE(fakes.models.target());  // mode 0 drops the matching target
     EXPECT_EQ(fakes.log.count("step 4 3 -> 0"), 0);
 }
 
@@ -726,13 +836,31 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     teeth::actorsOf(view)->toothActorNumbers.append(QStringLiteral("11"));
     teethState().selectedTooth = tooth;
     tooth->GetProperty()->SetColor(kToothPaleColor[0] / 255.0, kToothPaleColor[1] / 255.0, kToothPaleColor[2] / 255.0);
+    // Models in slots 0 to 3 (the models work on the view itself): the slots whose colour is the
+    // slot's selection colour, or its model colour.
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
+        fakes.models.fill(slot);
+        fakes.models.slotActors()[size_t(slot)]->GetProperty()->SetColor(0.5, 0.5, 0.5);
+    }
+    const auto slotsColoured = [this](void (*colour)(double*, int)) {
+        QStringList coloured;
+        for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
+            double expected[3], actual[3];
+            colour(expected, slot);
+            fakes.models.slotActors()[size_t(slot)]->GetProperty()->GetColor(actual);
+            if (actual[0] == expected[0] && actual[1] == expected[1] && actual[2] == expected[2]) coloured << QString::number(slot);
+        }
+        return coloured;
+    };
+    ASSERT_TRUE(slotsColoured(MXModelSlots::selectionColor).isEmpty());
     vtkInteractorObserver* hostStyle = view->getInteractor()->GetInteractorStyle();
     view->setCurrentTool(SRTool3DRotate);
     view3d::Input(view).keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(view3d::Input(view).isInteractorStyleTrackballActor());
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     EXPECT_STREQ(view->getInteractor()->GetInteractorStyle()->GetClassName(), "TrackballActorStyle");
-    EXPECT_EQ(callsAmong({"select 0", "select 1", "select 2"}), (QStringList{"select 0", "select 1", "select 2"}));
+    // The working model, the wax-up and the antagonist take their selection colours, the bite not.
+    EXPECT_EQ(slotsColoured(MXModelSlots::selectionColor), (QStringList{"0", "1", "2"}));
     // The teeth follow the models: the selected tooth takes its selection colour.
     EXPECT_EQ(handlersAmong(view3d::ActorEvent::ModeEntered, {"models", "teeth"}), (QStringList{"models", "teeth"}));
     EXPECT_NEAR(tooth->GetProperty()->GetColor()[2], kToothSelectedColor[2] / 255.0, 1e-9);
@@ -747,7 +875,10 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     // The view's own camera style (its tools) comes back; the plan is autosaved.
     EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), hostStyle);
     EXPECT_EQ(fakes.log.count("savePluginObjects"), 1);
-    EXPECT_EQ(fakes.log.count("unselect 0"), 1);
+    // The three models get their model colours back (on the main queue).
+    mxtest::clock().drain();
+    EXPECT_EQ(slotsColoured(MXModelSlots::rgbColor), (QStringList{"0", "1", "2"}));
+    EXPECT_TRUE(slotsColoured(MXModelSlots::selectionColor).isEmpty());
     EXPECT_NEAR(tooth->GetProperty()->GetColor()[2], kToothPaleColor[2] / 255.0, 1e-9);
 
     // Tools other than 1, 3 and 7: nothing in any mode.
@@ -843,16 +974,19 @@ TEST_F(Workspace, BackspaceRemovesThePointsOfTheCurrentTool) {
         EXPECT_EQ(SRViewMXGlassBall(view).glassBallPoint3DPositionArray().isEmpty(), c.tool == MXSRToolGlassBall) << "tool " << c.tool;
         EXPECT_EQ(teethPath().point3DPositionArray().isEmpty(), c.teethPath) << "tool " << c.tool;
     }
-    // The host's 3D point tool: asked first; "No" keeps the points, "Yes" removes them.
+    // The host's 3D point tool: asked first; "No" keeps the points, "Yes" removes them with the
+    // matching landmarks (kept by the models on the view).
     view->add3DPoint(0, 0, 3);
+    fakes.models.landmarks() = {{1.0, 2.0, 3.0}};
     state().mxCurrentTool = SRTool3DPoint;
     mxtest::expectAlert().message(QStringLiteral("Delete All 3D Points")).informative(QStringLiteral("This will delete all 3D Points. Continue?")).press(QStringLiteral("No"));
     view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
     EXPECT_EQ(view->point3DActorArray().size(), 1);
+    EXPECT_EQ(fakes.models.landmarks().size(), 1);
     mxtest::expectAlert().message(QStringLiteral("Delete All 3D Points")).press(QStringLiteral("Yes"));
     view3d::Input(view).keyDown(Event::keyEvent(EventType::KeyDown, flag::DeviceBase, QStringLiteral("\b"), QStringLiteral("\b"), platform::KeyCode::Delete));
     EXPECT_TRUE(view->point3DActorArray().isEmpty());
-    EXPECT_EQ(fakes.log.count("removeAllICP3DPoints"), 1);
+    EXPECT_TRUE(fakes.models.landmarks().isEmpty());
 }
 
 // Press, drag and release of a model in the actor mode: the followers hide during the drag and
@@ -864,6 +998,9 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     fakes.models.fill(1);
     fakes.models.fill(2);
     fakes.models.lock(MXImportedActorWaxUp, true);
+    // A bite with its mesh, placed 2 mm along x: the models' consolidation at a release (they work
+    // on the view itself) puts every model's placement into its mesh.
+    putMeshedModel(MXImportedActorBite, 2.0);
     add.setOpacity(0.8, 1);
     add.setOpacity(0.6, 2);
     vtkActor* study = fakes.models.slotActors()[0];
@@ -889,7 +1026,7 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_DOUBLE_EQ(p[0], 0);
     EXPECT_FALSE(state().feature<MXModelsViewState>().studyModelIsDragging);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(1), 0.8);
-    EXPECT_EQ(fakes.log.count("_consolidateModels"), 1);
+    EXPECT_TRUE(placementInMesh(MXImportedActorBite, 2.0));
     // The guide's surface volume (the guide works on the view itself) goes, after the models' step.
     EXPECT_EQ(surfaceVolume->readyType(), 0);
     // The extraction previews follow the moved working model, after the models and the guide.
@@ -906,15 +1043,19 @@ TEST_F(Workspace, DraggingTheWorkingModelMovesItsLockedFollowers) {
     EXPECT_EQ(surfaceVolume->readyType(), 1);
     fakes.models.slotActors()[1]->GetPosition(p);
     EXPECT_DOUBLE_EQ(p[0], 3);
-    // A tooth (no model): the teeth store its placement and the models' steps are not run.
+    // A tooth (no model): the teeth store its placement and the models' steps are not run (the
+    // models keep their placements).
+    putMeshedModel(MXImportedActorBite, 2.0);
     auto tooth = vtkSmartPointer<vtkActor>::New();
     fakes.log.calls.clear();
     view3d::ActorHandlers::released(view, tooth);
-    EXPECT_EQ(fakes.log.count("_consolidateModels"), 0);
+    EXPECT_FALSE(placementInMesh(MXImportedActorBite, 2.0));
+    EXPECT_EQ(fakes.models.slotActors()[MXImportedActorBite]->GetPosition()[0], 2.0);
 }
 
 // A press asks about the guide's model only for that model (the working model here) or the wax-up
-// locked to it; a press on another model, or on the unlocked wax-up, does not.
+// locked to it; a press on another model, or on the unlocked wax-up, does not. A press on a locked
+// model shows the models' lock message (they work on the view itself).
 TEST_F(Workspace, PressAsksAboutTheGuidesModelOnlyForThatModel) {
     SRViewMXAdd add(view);
     add.mx_configure();
@@ -923,12 +1064,20 @@ TEST_F(Workspace, PressAsksAboutTheGuidesModelOnlyForThatModel) {
         int slot;
         bool waxUpLocked;
         int asked;
-    } cases[] = {{0, false, 1}, {3, false, 0}, {1, false, 0}, {1, true, 1}, {3, true, 0}};
+        bool lockMessage;
+    } cases[] = {{0, false, 1, false}, {3, false, 0, false}, {1, false, 0, false}, {1, true, 1, true}, {3, true, 0, false}};
     for (const auto& c : cases) {
         fakes.models.lock(MXImportedActorWaxUp, c.waxUpLocked);
+        models::Alerts::clearLockedModelAtIndex(c.slot);
+        if (c.lockMessage)
+            mxtest::expectAlert()
+                .message(QStringLiteral("Model Locked"))
+                .informative(QStringLiteral("This Model is locked. Unlock it in the model menu to move it."))
+                .press(QStringLiteral("OK"));
         fakes.log.calls.clear();
         view3d::ActorHandlers::mouseDown(view, fakes.models.slotActors()[size_t(c.slot)]);
         EXPECT_EQ(fakes.log.count("allowsChangeForImportedActorAtIndex"), c.asked) << "slot " << c.slot << " locked " << c.waxUpLocked;
+        mxtest::responder().verify();
         view3d::ActorHandlers::released(view, nullptr);
     }
 }
