@@ -116,7 +116,8 @@ protected:
     vtkSmartPointer<vtkPolyData> slab;
 };
 
-// The selected tooth's preview alone takes an opacity, the first extractor's as any other's.
+// Fresh previews are hidden; the selected tooth's preview alone takes an opacity, the first
+// extractor's as any other's.
 TEST_F(ToothExtraction, SelectedToothsPreviewAloneChanges) {
     putSlab();
     vtkActor* first = add("168", -20);
@@ -125,6 +126,9 @@ TEST_F(ToothExtraction, SelectedToothsPreviewAloneChanges) {
     const auto previews = extraction().previewActors();
     ASSERT_EQ(previews.size(), 2);
     ASSERT_TRUE(previews[0] && previews[1]);
+    // Fresh previews are hidden until the window shows them.
+    for (vtkActor* preview : {previews[0].GetPointer(), previews[1].GetPointer()})
+        EXPECT_DOUBLE_EQ(preview->GetProperty()->GetOpacity(), 0.0);
     for (int k : {0, 1}) {
         SCOPED_TRACE("extractor " + std::to_string(k));
         mx::teeth::Selection(view).selectToothActor(k == 0 ? first : second, false);
@@ -291,13 +295,13 @@ TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
 }
 
-// The real model services, except that the working model's slot refuses the first mesh put into it.
-class RefusingTheFirstWorkingModel : public mx::MXModelServices {
+// The real model services, except that one slot refuses the first mesh put into it.
+class RefusingTheFirstModel : public mx::MXModelServices {
 public:
-    explicit RefusingTheFirstWorkingModel(mx::MXModelServices& real) : real_(real) {}
+    RefusingTheFirstModel(mx::MXModelServices& real, int slot) : real_(real), slot_(slot) {}
     bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
                                  bool askReplacement) override {
-        if (slot == mx::MXImportedActorStudyModel && refused == 0) {
+        if (slot == slot_ && refused == 0) {
             ++refused;
             return false;
         }
@@ -348,15 +352,25 @@ public:
 
 private:
     mx::MXModelServices& real_;
+    int slot_;
 };
 
 // The models refusing the extraction's result, with a wax-up present (extracting without a backup)
-// and with an empty wax-up slot (the original's copy put there first): the extraction fails, the
-// original working model goes back into its slot, the wax-up slot is as it was, the tooth stays, its
-// preview is cut again (the window offers the extraction again), and the next extraction runs.
-TEST_F(ToothExtraction, ARefusedResultPutsEverythingBack) {
-    for (const bool waxUpPresent : {true, false}) {
-        SCOPED_TRACE(waxUpPresent ? "wax-up present" : "empty wax-up slot");
+// and with an empty wax-up slot (the original's copy put there first), or refusing the copy: the
+// extraction fails, the original working model is in its slot, the wax-up slot is as it was, the
+// tooth stays, its preview is there (the window offers the extraction again), and the next
+// extraction runs.
+TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
+    const struct {
+        const char* name;
+        bool waxUpPresent;
+        int refusedSlot;
+    } cases[] = {{"result refused, wax-up present", true, mx::MXImportedActorStudyModel},
+                 {"result refused, empty wax-up slot", false, mx::MXImportedActorStudyModel},
+                 {"copy refused", false, mx::MXImportedActorWaxUp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool waxUpPresent = c.waxUpPresent;
         putSlab();
         if (waxUpPresent)
             ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(-40, 40, -15, 15, 20, 25)));
@@ -378,7 +392,7 @@ TEST_F(ToothExtraction, ARefusedResultPutsEverythingBack) {
         double slabBounds[6];
         slab->GetBounds(slabBounds);
         mx::MXModelServices* real = mx::MXModelServices::shared();
-        RefusingTheFirstWorkingModel refusing(*real);
+        RefusingTheFirstModel refusing(*real, c.refusedSlot);
         mx::MXModelServices::setShared(&refusing);
         withoutBackup();
         const bool extracted = extraction().extractCurrentTooth();
