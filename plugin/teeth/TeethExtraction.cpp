@@ -481,9 +481,15 @@ bool Extraction::extractCurrentTooth() {
     }
     models->deleteImportedActorAtIndex(view_, MXImportedActorStudyModel, false);
     if (!models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, result, false, QString())) {
-        // The result was refused: the original goes back.
+        // The result was refused: the original goes back, and the wax-up slot is empty again when
+        // the copy was put there for this extraction (nothing stores it: the batch writes only
+        // the models still in their slots).
         models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, model, false, QString());
+        if (waxUpEmpty) models->deleteImportedActorAtIndex(view_, MXImportedActorWaxUp, false);
         finish();
+        // The previews went with the original and were not cut again while it came back during
+        // the extraction: cut them now, so that the tooth can be extracted again from the window.
+        loadExtractPreviews();
         return false;
     }
     stored.end();

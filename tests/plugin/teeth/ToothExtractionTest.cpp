@@ -1,13 +1,14 @@
 // Tooth extraction in a real run's 3D view with a slab as working model: the extractor list and the
 // clip, cut and preview lists in step through additions, deletions, reshaping and full rebuilds;
 // a tooth away from the model; a clip reload asked for while one runs; the extraction with an
-// empty and an occupied wax-up slot, its backup questions, and an empty result; the working-model
-// copy dropped with the working model.
+// empty and an occupied wax-up slot, its backup questions, an empty result and a result the models
+// refuse; the working-model copy dropped with the working model.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -115,7 +116,8 @@ protected:
     vtkSmartPointer<vtkPolyData> slab;
 };
 
-// The selected tooth's preview alone takes an opacity, the first extractor's as any other's.
+// Fresh previews are hidden; the selected tooth's preview alone takes an opacity, the first
+// extractor's as any other's.
 TEST_F(ToothExtraction, SelectedToothsPreviewAloneChanges) {
     putSlab();
     vtkActor* first = add("168", -20);
@@ -124,6 +126,9 @@ TEST_F(ToothExtraction, SelectedToothsPreviewAloneChanges) {
     const auto previews = extraction().previewActors();
     ASSERT_EQ(previews.size(), 2);
     ASSERT_TRUE(previews[0] && previews[1]);
+    // Fresh previews are hidden until the window shows them.
+    for (vtkActor* preview : {previews[0].GetPointer(), previews[1].GetPointer()})
+        EXPECT_DOUBLE_EQ(preview->GetProperty()->GetOpacity(), 0.0);
     for (int k : {0, 1}) {
         SCOPED_TRACE("extractor " + std::to_string(k));
         mx::teeth::Selection(view).selectToothActor(k == 0 ? first : second, false);
@@ -290,13 +295,13 @@ TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
 }
 
-// The real model services, except that the working model's slot refuses the first mesh put into it.
-class RefusingTheFirstWorkingModel : public mx::MXModelServices {
+// The real model services, except that one slot refuses the first mesh put into it.
+class RefusingTheFirstModel : public mx::MXModelServices {
 public:
-    explicit RefusingTheFirstWorkingModel(mx::MXModelServices& real) : real_(real) {}
+    RefusingTheFirstModel(mx::MXModelServices& real, int slot) : real_(real), slot_(slot) {}
     bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
                                  bool askReplacement) override {
-        if (slot == mx::MXImportedActorStudyModel && refused == 0) {
+        if (slot == slot_ && refused == 0) {
             ++refused;
             return false;
         }
@@ -335,45 +340,82 @@ public:
 
 private:
     mx::MXModelServices& real_;
+    int slot_;
 };
 
-// The models refusing the extraction's result (a wax-up present, extracting without a backup): the
-// extraction fails and the original working model goes back into its slot, the tooth stays, and the
-// next extraction runs.
-TEST_F(ToothExtraction, ARefusedResultPutsTheOriginalWorkingModelBack) {
-    putSlab();
-    ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(-40, 40, -15, 15, 20, 25)));
-    vtkActor* tooth = add("168", 0);
-    finish();
-    mx::teeth::Selection(view).selectToothActor(tooth, false);
-    const auto withoutBackup = [] {
-        mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
-        mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
-    };
-    double slabBounds[6];
-    slab->GetBounds(slabBounds);
-    mx::MXModelServices* real = mx::MXModelServices::shared();
-    RefusingTheFirstWorkingModel refusing(*real);
-    mx::MXModelServices::setShared(&refusing);
-    withoutBackup();
-    const bool extracted = extraction().extractCurrentTooth();
-    mx::MXModelServices::setShared(real);
-    finish();
-    EXPECT_FALSE(extracted);
-    EXPECT_EQ(refusing.refused, 1);
-    vtkSmartPointer<vtkPolyData> model = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->GetNumberOfPoints(), slab->GetNumberOfPoints());
-    double bounds[6];
-    model->GetBounds(bounds);
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(bounds[i], slabBounds[i], 1e-6) << i;
-    EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
-    // The extraction is over: the next one runs.
-    withoutBackup();
-    EXPECT_TRUE(extraction().extractCurrentTooth());
-    finish();
-    EXPECT_TRUE(mx::teeth::actorsOf(view)->toothActors.isEmpty());
-    mxtest::responder().verify();
+// The models refusing the extraction's result, with a wax-up present (extracting without a backup)
+// and with an empty wax-up slot (the original's copy put there first), or refusing the copy: the
+// extraction fails, the original working model is in its slot, the wax-up slot is as it was, the
+// tooth stays, its preview is there (the window offers the extraction again), and the next
+// extraction runs.
+TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
+    const struct {
+        const char* name;
+        bool waxUpPresent;
+        int refusedSlot;
+    } cases[] = {{"result refused, wax-up present", true, mx::MXImportedActorStudyModel},
+                 {"result refused, empty wax-up slot", false, mx::MXImportedActorStudyModel},
+                 {"copy refused", false, mx::MXImportedActorWaxUp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool waxUpPresent = c.waxUpPresent;
+        putSlab();
+        if (waxUpPresent)
+            ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(-40, 40, -15, 15, 20, 25)));
+        vtkActor* waxUp = models().importedActorAtIndex(view, mx::MXImportedActorWaxUp);
+        vtkActor* tooth = add("168", 0);
+        finish();
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
+        ASSERT_TRUE(extraction().allowedExtractForCurrentTooth());
+        const auto withoutBackup = [waxUpPresent] {
+            if (!waxUpPresent) return;
+            mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
+            mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+        };
+        const auto waxUpFiles = [this] {
+            return QDir(QDir(documents()).filePath(QStringLiteral("MAXILLON")))
+                .entryList({QStringLiteral("*wawUpFrom3DTeeth*")}, QDir::Files);
+        };
+        const QStringList waxUpFilesBefore = waxUpFiles();
+        double slabBounds[6];
+        slab->GetBounds(slabBounds);
+        mx::MXModelServices* real = mx::MXModelServices::shared();
+        RefusingTheFirstModel refusing(*real, c.refusedSlot);
+        mx::MXModelServices::setShared(&refusing);
+        withoutBackup();
+        const bool extracted = extraction().extractCurrentTooth();
+        mx::MXModelServices::setShared(real);
+        finish();
+        EXPECT_FALSE(extracted);
+        EXPECT_EQ(refusing.refused, 1);
+        vtkSmartPointer<vtkPolyData> model = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->GetNumberOfPoints(), slab->GetNumberOfPoints());
+        double bounds[6];
+        model->GetBounds(bounds);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(bounds[i], slabBounds[i], 1e-6) << i;
+        EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), waxUp);
+        // No wax-up file is left behind for the copy.
+        EXPECT_EQ(waxUpFiles(), waxUpFilesBefore);
+        EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+        EXPECT_TRUE(extraction().allowedExtractForCurrentTooth());
+        expectAligned();
+        // The extraction is over: the next one runs, and puts its copy into an empty wax-up slot.
+        withoutBackup();
+        if (!waxUpPresent) mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+        EXPECT_TRUE(extraction().extractCurrentTooth());
+        finish();
+        EXPECT_TRUE(mx::teeth::actorsOf(view)->toothActors.isEmpty());
+        if (!waxUpPresent) {
+            vtkSmartPointer<vtkPolyData> copy = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorWaxUp);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetNumberOfPoints(), slab->GetNumberOfPoints());
+        }
+        mxtest::responder().verify();
+        models().deleteImportedActorAtIndex(view, mx::MXImportedActorWaxUp, false);
+        models().deleteImportedActorAtIndex(view, mx::MXImportedActorStudyModel, false);
+        finish();
+    }
 }
 
 // With a wax-up present the original is saved, or the user says twice that it may go.
