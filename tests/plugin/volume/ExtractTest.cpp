@@ -62,6 +62,18 @@ GridGeometry ballGeometry() {
     return GridGeometry(b, s);
 }
 
+// The largest distance of a point of the mesh from the ball's sphere.
+double worstFromSphere(vtkPolyData* mesh) {
+    double worst = 0;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        const double r = std::hypot(p[0] - kCentre[0], p[1] - kCentre[1], p[2] - kCentre[2]);
+        worst = std::max(worst, std::fabs(r - kRadius));
+    }
+    return worst;
+}
+
 // Number of points whose normal points towards the centre (or that have none); 0 for a ball whose
 // normals all point outward.
 int64_t inwardNormals(vtkPolyData* mesh, const std::array<double, 3>& centre) {
@@ -120,14 +132,7 @@ TEST_F(ExtractTest, BallComesBackAsAClosedSphere) {
             EXPECT_EQ(openEdges(mesh), 0);
             EXPECT_NEAR(meshVolume(mesh), volume, 0.05 * volume);
             EXPECT_NEAR(meshArea(mesh), area, 0.05 * area);
-            double worst = 0;
-            for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-                double p[3];
-                mesh->GetPoint(i, p);
-                const double r = std::hypot(p[0] - kCentre[0], p[1] - kCentre[1], p[2] - kCentre[2]);
-                worst = std::max(worst, std::fabs(r - kRadius));
-            }
-            EXPECT_LT(worst, 0.4);  // within one voxel of the sphere
+            EXPECT_LT(worstFromSphere(mesh), 0.4);  // within one voxel of the sphere
             EXPECT_EQ(inwardNormals(mesh, kCentre), 0);
             volumes[flyingEdges ? 0 : 1] = meshVolume(mesh);
         }
@@ -457,14 +462,7 @@ TEST_F(ExtractTest, BallMeshedFromEverySecondVoxelWithEitherAlgorithm) {
         ASSERT_GT(mesh->GetNumberOfPolys(), 1000);
         EXPECT_EQ(openEdges(mesh), 0);
         EXPECT_NEAR(meshVolume(mesh), volume, 0.05 * volume);
-        double worst = 0;
-        for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-            double p[3];
-            mesh->GetPoint(i, p);
-            const double r = std::hypot(p[0] - kCentre[0], p[1] - kCentre[1], p[2] - kCentre[2]);
-            worst = std::max(worst, std::fabs(r - kRadius));
-        }
-        EXPECT_LT(worst, 0.4);  // within one fine voxel of the sphere
+        EXPECT_LT(worstFromSphere(mesh), 0.4);  // within one fine voxel of the sphere
         EXPECT_EQ(inwardNormals(mesh, kCentre), 0);
         volumes[flyingEdges ? 0 : 1] = meshVolume(mesh);
         points[flyingEdges ? 0 : 1] = mesh->GetNumberOfPoints();
