@@ -219,6 +219,16 @@ protected:
         if (windows.isOrthoRulerWindowVisible()) shown << QStringLiteral("orthodontic window");
         return shown;
     }
+    // The smile line's point entry started and its band drawn through two points.
+    void drawSmileLine() {
+        SRViewMXSmileLine smileLine(view);
+        smileLine.startMXSmileLine();
+        for (const double p : {1.0, 2.0}) {
+            const double point[3] = {0, p, 0};
+            smileLine.addSmileLinePoint(point);
+        }
+        ASSERT_TRUE(smileLine.stripeActor());
+    }
     QVariantList smileLinePoints() const { return SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray().value_or(QVariantList()); }
     QVariantList occlusalPoints() const { return SRViewMXArticulator(view).occlusalPointTool()->point3DPositionArray(); }
     // A model with a mesh (a ball of 1 mm about the origin) in `slot`, placed `x` mm along x.
@@ -392,12 +402,7 @@ TEST_F(Workspace, EndRunsItsStepsInOrderAndEmptiesTheWorkspace) {
     }
     analysis::RulerSet(view).setCurrentIndex(1);
     SRViewMXSmileLine smileLine(view);
-    smileLine.startMXSmileLine();
-    for (const double p : {1.0, 2.0}) {
-        const double point[3] = {0, p, 0};
-        smileLine.addSmileLinePoint(point);
-    }
-    ASSERT_TRUE(smileLine.stripeActor());
+    ASSERT_NO_FATAL_FAILURE(drawSmileLine());
     // The models: four slots filled, the clipping window with the plane and a clipped surface, a
     // matching landmark, the matching window and the target of pair 0.
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) fakes.models.fill(slot);
@@ -471,12 +476,7 @@ TEST_F(Workspace, TheSmileLinesEndStepReleasesItWithoutTheActorsStep) {
     SRViewMXAdd add(view);
     add.mx_configure();
     SRViewMXSmileLine smileLine(view);
-    smileLine.startMXSmileLine();
-    for (const double p : {1.0, 2.0}) {
-        const double point[3] = {0, p, 0};
-        smileLine.addSmileLinePoint(point);
-    }
-    ASSERT_TRUE(smileLine.stripeActor());
+    ASSERT_NO_FATAL_FAILURE(drawSmileLine());
     view3d::WorkspaceSteps::Scope scope;
     view3d::WorkspaceSteps::add(view3d::Phase::End, 110, QStringLiteral("actors"), {});
     add.mx_windowWillClose();
