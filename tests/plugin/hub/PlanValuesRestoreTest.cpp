@@ -123,11 +123,23 @@ void expectLiveObjectsWithinTheirRanges(SRView* view, const std::string& trace) 
     if (const auto guide = mx::SRViewMXDrillGuide(view).getDrillGuide()) {
         EXPECT_TRUE(pointsIn(guide->point3DPositionArray));
         EXPECT_TRUE(guide->type() >= 0 && guide->type() <= 2);
-        for (float v : {guide->thickness(), guide->width(), guide->axialOffset(), guide->topThickness(), guide->angleX(), guide->palatalDepth,
-                        guide->smoothAntagonist})
-            EXPECT_TRUE(std::abs(v) <= 100.0f) << v;
-        for (const auto& e : guide->drillGuideElements)
-            for (float v : {e->width, e->thickness, e->axialOffset, e->vestOffset, e->lingOffset}) EXPECT_TRUE(std::abs(v) <= 100.0f) << v;
+        // What the guide settings window accepts, no more.
+        using R = mx::MXDrillGuideRanges;
+        const auto within = [](float v, mx::MXNumberRange r) { return double(v) >= r.minimum && double(v) <= r.maximum; };
+        EXPECT_TRUE(within(guide->thickness(), R::thickness)) << guide->thickness();
+        EXPECT_TRUE(within(guide->width(), R::width)) << guide->width();
+        EXPECT_TRUE(within(guide->axialOffset(), R::axialOffset)) << guide->axialOffset();
+        EXPECT_TRUE(within(guide->topThickness(), R::topThickness)) << guide->topThickness();
+        EXPECT_TRUE(within(guide->angleX(), R::angleX)) << guide->angleX();
+        EXPECT_TRUE(within(guide->palatalDepth, R::palatalDepth)) << guide->palatalDepth;
+        EXPECT_TRUE(within(guide->smoothAntagonist, {0.0, 1.0})) << guide->smoothAntagonist;
+        for (const auto& e : guide->drillGuideElements) {
+            EXPECT_TRUE(within(e->width, R::width)) << e->width;
+            EXPECT_TRUE(within(e->thickness, R::thickness)) << e->thickness;
+            EXPECT_TRUE(within(e->axialOffset, R::axialOffset)) << e->axialOffset;
+            EXPECT_TRUE(within(e->vestOffset, R::sideOffset)) << e->vestOffset;
+            EXPECT_TRUE(within(e->lingOffset, R::sideOffset)) << e->lingOffset;
+        }
     }
     if (mx::MXArticulator* articulator = mx::SRViewMXArticulator(view).getArticulator())
         for (const QVariant& v : articulator->getArticulatorProperties()) EXPECT_TRUE(std::isfinite(v.toDouble()));
@@ -214,17 +226,34 @@ TEST_F(PlanValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamingTh
         {"arch gum entry", arch("gumToothHeights") + QVariantList{QStringLiteral("array"), 1}, doubleText, "-50", "-50.001",
          "the tooth arch", "entry 2 of the gumToothHeights"},
         {"arch tooth count", arch("_numberOfTeeth"), doubleText, "14", "15", "the tooth arch", "the number of teeth"},
-        {"guide thickness", guide("thickness"), floatText, "100", "100.01", "the surgical guide", "the thickness"},
-        {"guide width", guide("width"), floatText, "-100", "-100.01", "the surgical guide", "the width"},
-        {"guide axial offset", guide("axialOffset"), floatText, "100", "100.01", "the surgical guide", "the axial offset"},
-        {"guide top thickness", guide("topThickness"), floatText, "100", "100.01", "the surgical guide", "the top thickness"},
-        {"guide angle", guide("angleX"), floatText, "360", "360.1", "the surgical guide", "the angle X"},
-        {"guide palatal depth", guide("palatalDepth"), floatText, "100", "100.01", "the surgical guide", "the palatal depth"},
+        // The guide: what its settings window accepts (MXDrillGuideRanges), no more.
+        {"guide thickness", guide("thickness"), floatText, "5", "5.01", "the surgical guide", "the thickness"},
+        {"guide thickness below", guide("thickness"), floatText, "0", "-0.01", "the surgical guide", "the thickness"},
+        {"guide thickness stored 100", guide("thickness"), floatText, nullptr, "100", "the surgical guide", "the thickness (now 2)"},
+        {"guide width", guide("width"), floatText, "30", "30.01", "the surgical guide", "the width"},
+        {"guide width below", guide("width"), floatText, "0", "-0.01", "the surgical guide", "the width"},
+        {"guide width stored 100", guide("width"), floatText, nullptr, "100", "the surgical guide", "the width (now 12)"},
+        {"guide axial offset", guide("axialOffset"), floatText, "10", "10.01", "the surgical guide", "the axial offset"},
+        {"guide axial offset stored 100", guide("axialOffset"), floatText, nullptr, "100", "the surgical guide", "the axial offset (now 3)"},
+        {"guide top thickness", guide("topThickness"), floatText, "10", "10.01", "the surgical guide", "the top thickness"},
+        {"guide top thickness stored 100", guide("topThickness"), floatText, nullptr, "100", "the surgical guide", "the top thickness (now 0)"},
+        {"guide angle", guide("angleX"), floatText, "5", "5.01", "the surgical guide", "the angle X"},
+        {"guide angle below", guide("angleX"), floatText, "-5", "-5.01", "the surgical guide", "the angle X"},
+        {"guide angle stored 360", guide("angleX"), floatText, nullptr, "360", "the surgical guide", "the angle X (now 0)"},
+        {"guide palatal depth", guide("palatalDepth"), floatText, "50", "50.01", "the surgical guide", "the palatal depth"},
         {"guide smoothing", guide("smoothAntagonist"), floatText, "1", "1.001", "the surgical guide", "the smoothing of the antagonist"},
         {"guide node offset", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("fields"), QStringLiteral("vestOffset")},
-         floatText, "-100", "-100.01", "the surgical guide", "the vestibular offset of node 2"},
+         floatText, "-15", "-15.01", "the surgical guide", "the vestibular offset of node 2"},
+        {"guide node offset stored 50", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("fields"), QStringLiteral("vestOffset")},
+         floatText, "10", "50", "the surgical guide", "the vestibular offset of node 2 (now 0)"},
+        {"guide node lingual offset", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 0, QStringLiteral("fields"), QStringLiteral("lingOffset")},
+         floatText, "10", "10.01", "the surgical guide", "the lingual offset of node 1"},
+        {"guide node axial offset", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 0, QStringLiteral("fields"), QStringLiteral("axialOffset")},
+         floatText, "0", "-0.01", "the surgical guide", "the axial offset of node 1"},
         {"guide node width", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 0, QStringLiteral("fields"), QStringLiteral("width")},
-         floatText, "100", "100.01", "the surgical guide", "the width of node 1"},
+         floatText, "30", "30.01", "the surgical guide", "the width of node 1"},
+        {"guide node thickness stored 100", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("fields"), QStringLiteral("thickness")},
+         floatText, "5", "100", "the surgical guide", "the thickness of node 2 (now 2.5)"},
         {"guide node position", guide("point3DPositionArray") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("[3d]"), 2}, coordinate,
          "10000", "10000.001", "the surgical guide", "node 2 (left out"},
         {"teeth path point", point("MXToothPathKey", 1, 2), coordinate, "-10000", "-10000.001", "the teeth path", "point 2 (the path was left out)"},
