@@ -178,6 +178,28 @@ TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanRepla
     }
 }
 
+// The 3D side read by a new 3D window from a plan file that cannot be read: the window starts
+// without it, the user is told once in the run (however many windows read it), and the file is
+// kept aside as it was.
+TEST_F(PlanKeeping, AnUnreadable3DSideIsToldOnceAndTheFileIsKeptAsItWas) {
+    writePlan();
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    const QByteArray stored = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    const QByteArray damaged = stored.left(stored.size() / 3);
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), damaged));
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be read. "
+                                    "A copy of the damaged plan file is kept beside it."))
+        .buttons({QStringLiteral("OK")});
+    for (int window = 0; window < 2; ++window) filter->planArchive().unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const QStringList copies = damagedCopies(QStringLiteral("DENTAL-OBJECTS"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(fileBytes(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).dir().filePath(copies.first())), damaged);
+}
+
 TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
     writePlan();
     QVariantMap objects = storedObjects();
