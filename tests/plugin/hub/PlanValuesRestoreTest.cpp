@@ -592,7 +592,8 @@ TEST_F(SectionValuesRestore, AnImpossibleImplantIsToldOnceAtTheStartKeptAsideAnd
 }
 
 // An axis point far away (a number, unlike the one the non-number repair removes) removes the
-// implant, and a record whose position and key both lie off the curve is left out; the others stay.
+// implant, and a record whose position and key both lie off the curve (beyond either end, or a key
+// that is no number) is left out; the others stay.
 TEST_F(SectionValuesRestore, AnAxisFarAwayRemovesTheImplantAndARecordOffTheCurveIsLeftOut) {
     startOnAPlan();
     QJsonValue plan = stored;
@@ -609,14 +610,18 @@ TEST_F(SectionValuesRestore, AnAxisFarAwayRemovesTheImplantAndARecordOffTheCurve
                 replacedAt(record, {QStringLiteral("fields"), QStringLiteral("parentROIRelativePoints"), QStringLiteral("array"), 0,
                                     QStringLiteral("point"), 0},
                            QJsonValue(QStringLiteral("3.4e+38"))));
-    dict.insert(QStringLiteral("elsewhere"),
-                replacedAt(record, {QStringLiteral("fields"), QStringLiteral("transverseSectionPosition")}, floatText("-2")));
+    // Keys that name no section of the curve (beyond either end, or no number), with positions off it.
+    for (const char* key : {"elsewhere", "1.500000", "-0.500000"})
+        dict.insert(QString::fromLatin1(key),
+                    replacedAt(record, {QStringLiteral("fields"), QStringLiteral("transverseSectionPosition")}, floatText("-2")));
     plan = replacedAt(plan, objectsPath({QStringLiteral("MXTransverseViewDataDicKey")}), QJsonObject{{QStringLiteral("dict"), dict}});
     ASSERT_TRUE(writeJson(stateFile(QStringLiteral("DENTAL-MAX-OBJECTS")), plan.toObject()));
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                    "section -0.50: the whole record (left out: it lies at no section of the curve); "
                                     "section 0.50: the axis (the implant was removed); "
+                                    "section 1.50: the whole record (left out: it lies at no section of the curve); "
                                     "section 0.00: the whole record (left out: it lies at no section of the curve)."))
         .buttons({QStringLiteral("OK")});
     filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(1);
