@@ -244,6 +244,49 @@ TEST_F(PlanKeeping, AFailedSaveIsLoggedAndToldToTheUser) {
     EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
 }
 
+// A save that fails on a worker (the 3D view's autosave) is told on the main thread and counts as a
+// failed save of the run, as one on the main thread does.
+TEST_F(PlanKeeping, AFailedBackgroundSaveIsToldAndCountsAsAFailedSave) {
+    storeCurve(archNodes(5));
+    start();
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    ASSERT_TRUE(QDir().mkpath(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+    ASSERT_FALSE(filter->planArchive().planSaveFailed());
+    mxtest::expectAlert().message(QStringLiteral("Maxillon"));
+    std::atomic<bool> done{false};
+    platform::Dispatch::globalAsync([&] {
+        filter->planArchive().archivePluginObjects();
+        done = true;
+    });
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return done.load(); }));
+    mxtest::clock().drain();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(QStringLiteral("could not be saved")));
+    EXPECT_TRUE(filter->planArchive().planSaveFailed());
+    ASSERT_TRUE(QDir(stateFile(QStringLiteral("DENTAL-OBJECTS"))).removeRecursively());
+}
+
+// The arch-position file holds an integer: one of either width is the position restored; a number
+// of another kind or a text is no position, and the start takes position 0.
+TEST_F(PlanKeeping, TheArchPositionFileGivesThePositionOnlyAsAnInteger) {
+    const struct {
+        const char* what;
+        QVariant stored;
+        qint64 position;
+    } cases[] = {{"a 64-bit integer", QVariant(qlonglong(2)), 2},
+                 {"a 32-bit integer", QVariant(qint32(1)), 1},
+                 {"a real number", QVariant(2.0), 0},
+                 {"a text", QVariant(QStringLiteral("2")), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-CPT"))).path());
+        ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(c.stored, stateFile(QStringLiteral("DENTAL-CPT"))));
+        startWithoutCurve();
+        EXPECT_EQ(filter->currentCurvedPathPosition(), c.position);
+        stop();
+    }
+}
+
 // ---- Archives --------------------------------------------------------------------------------------
 
 TEST_F(PlanKeeping, ArchivingWritesTheCurveWithTheRecords) {
