@@ -630,6 +630,29 @@ TEST_F(BuildPipelineTest, AResolutionThatIsNoGridSpacingIsRefusedBeforeAnythingI
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 
+// Two patches of three triangles that meet only at one place, their lowest point (each has its own
+// copy of it): one region of six cells, kept above four cells; moved a hair apart, two regions of
+// three cells, neither kept.
+TEST(BuildPipelineRegions, PatchesMeetingOnlyAtTheirLowestPointAreOneRegion) {
+    for (const double apart : {0.0, 1e-3}) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (const double side : {1.0, -1.0}) {
+            const vtkIdType first = points->GetNumberOfPoints();
+            points->InsertNextPoint(side < 0 ? apart : 0.0, 0, 0);  // the shared place, lowest in x
+            for (int i = 0; i < 4; ++i) points->InsertNextPoint(1.0 + i, side * (1.0 + 0.1 * i), 0);
+            for (int i = 0; i < 3; ++i) {
+                const vtkIdType ids[3] = {first, first + 1 + i, first + 2 + i};
+                polys->InsertNextCell(3, ids);
+            }
+        }
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(points);
+        mesh->SetPolys(polys);
+        EXPECT_EQ(BuildPipeline::keepLargeRegions(mesh, 4)->GetNumberOfCells(), apart == 0.0 ? 6 : 0) << apart;
+    }
+}
+
 // Regions of more than 500 cells are kept: 501 stays, 500 and 12 go.
 vtkSmartPointer<vtkPolyData> strips(const std::vector<int>& cellCounts) {
     auto points = vtkSmartPointer<vtkPoints>::New();
