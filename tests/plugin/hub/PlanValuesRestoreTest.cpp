@@ -561,6 +561,7 @@ TEST_F(SectionValuesRestore, AnImpossibleImplantIsToldOnceAtTheStartKeptAsideAnd
     const auto at = [&](const QVariantList& path, const QJsonValue& value) { damaged = replacedAt(damaged, objectsPath(kRecord + path), value); };
     at({QStringLiteral("implantLength")}, floatText("1e+06"));
     at({QStringLiteral("implantWidth")}, floatText("1e+06"));
+    at({QStringLiteral("autoWidth")}, QJsonObject{{QStringLiteral("bool"), false}});
     at({QStringLiteral("implantMDAngle")}, floatText("nan"));
     at({QStringLiteral("_tcmuHeight")}, doubleText("1e+09"));
     at({QStringLiteral("_muDiameter")}, doubleText("1e+09"));
@@ -581,6 +582,8 @@ TEST_F(SectionValuesRestore, AnImpossibleImplantIsToldOnceAtTheStartKeptAsideAnd
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->containsImplant());
+    // The width follows the bone again, as a new implant's does.
+    EXPECT_TRUE(record->autoWidth());
     expectRecordWithinItsRanges(*record, "after the start");
     const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
     ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
