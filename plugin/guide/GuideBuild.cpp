@@ -250,6 +250,10 @@ void alertBuildFailure(const BuildControl::Failure& failure) {
                                        "Please increase the thickness or the axial offset of the guide, or move the guide "
                                        "nodes onto the surface it rests on."));
             break;
+        case BuildFailure::NoResolution:
+            message = L(QStringLiteral("The Drill Guide's resolution is not a grid spacing. Please set a resolution in the "
+                                       "resolution panel of the Drill Guide window."));
+            break;
         case BuildFailure::NothingToBuild:
             message = L(QStringLiteral("There is nothing to build. Please place at least two guide nodes, or import a "
                                        "working model."));

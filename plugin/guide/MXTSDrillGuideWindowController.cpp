@@ -64,15 +64,8 @@ using guide::SliderEvent;
 
 QString L(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
 
-// The guide's thickness bounds while it rests on the palatal mucosa.
-constexpr double kPalatalMinThickness = 0.0;
-constexpr double kPalatalMaxThickness = 5.0;
-constexpr double kMinWidth = 0.0;
-constexpr double kMaxWidth = 30.0;
 // Insertion sliders: +-30 degrees.
 constexpr int kInsertionRange = 300;
-// The palatal depth stepper's upper limit (mm).
-constexpr double kMaxPalatalDepthField = 50.0;
 constexpr int kIndicatorSteps = 1000;
 
 // The three fields of the selected node: an edit of one applies all three.
@@ -99,6 +92,22 @@ constexpr StepperPair kSteppers[] = {{"thicknessStepper", "thicknessTextField"},
                                      {"pointVestOffsetStepper", "pointVestOffsetTextField"},
                                      {"pointLingOffsetStepper", "pointLingOffsetTextField"},
                                      {"resolutionStepper", "resolutionTextField"}};
+
+// The range of each stepper of the guide's settings: the range its field takes (the resolution's
+// field takes the spacings of the design at the time, its stepper keeps the layout's).
+struct StepperRange {
+    const char* stepper;
+    MXNumberRange range;
+};
+constexpr StepperRange kStepperRanges[] = {{"thicknessStepper", MXDrillGuideRanges::thickness},
+                                           {"widthStepper", MXDrillGuideRanges::width},
+                                           {"axOffsetStepper", MXDrillGuideRanges::axialOffset},
+                                           {"topThicknessStepper", MXDrillGuideRanges::topThickness},
+                                           {"angleXStepper", MXDrillGuideRanges::angleX},
+                                           {"palatalDepthStepper", MXDrillGuideRanges::palatalDepth},
+                                           {"pointAxOffsetStepper", MXDrillGuideRanges::axialOffset},
+                                           {"pointVestOffsetStepper", MXDrillGuideRanges::sideOffset},
+                                           {"pointLingOffsetStepper", MXDrillGuideRanges::sideOffset}};
 
 const char* fieldOfStepper(const QString& stepper) {
     for (const StepperPair& p : kSteppers)
@@ -228,6 +237,9 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     window_.reset(loaded ? loaded : new QWidget);
     window_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     if (!loaded) buildControls();
+    // The steppers reach what their fields take, whatever the layout says.
+    for (const StepperRange& r : kStepperRanges)
+        if (auto* stepper = control<QDoubleSpinBox>(r.stepper)) stepper->setRange(r.range.minimum, r.range.maximum);
     QWidget* sleevePage = control<QWidget>("drillSleeveTab");
     guide::SleevePanel::Host host;
     host.endEditing = [this](QLineEdit* field) { controlTextDidEndEditing(field); };
@@ -298,7 +310,7 @@ void MXTSDrillGuideWindowController::buildControls() {
     addRow(guideGrid, row++, guidePage, "Top Thickness (level 0-10)", "topThicknessTextField", "topThicknessStepper", 0, 10, 0.1);
     addRow(guideGrid, row++, guidePage, "Angle X (deg)", "angleXTextField", "angleXStepper", -5, 5, 0.5);
     guideGrid->addWidget(makeCheck(guidePage, "palatalRadio", "Palatal Mucosa"), row++, 0, 1, 3);
-    addRow(guideGrid, row++, guidePage, "Palatal Depth (mm)", "palatalDepthTextField", "palatalDepthStepper", 0, kMaxPalatalDepthField, 0.5,
+    addRow(guideGrid, row++, guidePage, "Palatal Depth (mm)", "palatalDepthTextField", "palatalDepthStepper", 0, MXDrillGuide::kMaxPalatalDepth, 0.5,
            nullptr, nullptr,
            "palatalDepthLabel");
     guideGrid->addWidget(makeLabel(guidePage, "numberOfNodesLabel", L("Nodes")), row, 0);
@@ -637,9 +649,9 @@ void MXTSDrillGuideWindowController::configure() {
     if (auto* count = control<QLineEdit>("numberOf3DPointsTextField")) count->setText(QString::number(guide->point3DPositionArray.size()));
     // 9-11. Bounds and the guide's values.
     const bool palatal = SRViewMXDrillGuide(view).getPalatalMucosaSupported();
-    setLabel(control<QLabel>("maxThickness"), palatal ? kPalatalMaxThickness : guide->maxThickness());
-    setLabel(control<QLabel>("minWidth"), kMinWidth);
-    setLabel(control<QLabel>("maxWidth"), kMaxWidth);
+    setLabel(control<QLabel>("maxThickness"), palatal ? MXDrillGuideRanges::thickness.maximum : guide->maxThickness());
+    setLabel(control<QLabel>("minWidth"), MXDrillGuideRanges::width.minimum);
+    setLabel(control<QLabel>("maxWidth"), MXDrillGuideRanges::width.maximum);
     setLabel(control<QLabel>("minAxOffset"), guide->minAxialOffset());
     setLabel(control<QLabel>("minPointAxOffset"), guide->minAxialOffset());
     setLabel(control<QLabel>("minInnerDiameter"), guide::SleevePanelRules::kMinInnerDiameter);
@@ -656,7 +668,7 @@ void MXTSDrillGuideWindowController::configure() {
         setText(control<QLineEdit>(v.field), v.value);
         setStepper(control<QDoubleSpinBox>(v.stepper), v.value);
     }
-    setLabel(control<QLabel>("minThickness"), palatal ? kPalatalMinThickness : guide->minThickness());
+    setLabel(control<QLabel>("minThickness"), palatal ? MXDrillGuideRanges::thickness.minimum : guide->minThickness());
     setLabel(control<QLabel>("maxAxOffset"), guide->maxAxialOffset());
     // 12. Resolution and estimates.
     configureResolution();
@@ -955,12 +967,11 @@ bool MXTSDrillGuideWindowController::typedValueAccepted(QLineEdit* field) {
         // The bounds shown beside the field.
         const bool palatal = SRViewMXDrillGuide(srView_).getPalatalMucosaSupported();
         caption = QStringLiteral("Thickness (mm)");
-        range = palatal ? MXNumberRange{kPalatalMinThickness, kPalatalMaxThickness}
-                        : MXNumberRange{guide->minThickness(), guide->maxThickness()};
+        range = palatal ? MXDrillGuideRanges::thickness : MXNumberRange{guide->minThickness(), guide->maxThickness()};
         lastGood = guide->thickness();
     } else if (is("widthTextField")) {
         caption = QStringLiteral("Width (mm)");
-        range = {kMinWidth, kMaxWidth};
+        range = MXDrillGuideRanges::width;
         lastGood = guide->width();
     } else if (is("axOffsetTextField")) {
         caption = QStringLiteral("Axial Offset (mm)");
@@ -968,17 +979,16 @@ bool MXTSDrillGuideWindowController::typedValueAccepted(QLineEdit* field) {
         lastGood = guide->axialOffset();
     } else if (is("topThicknessTextField")) {
         caption = QStringLiteral("Top Thickness (level 0-10)");
-        range = {0.0, MXDrillGuide::kMaxTopThickness};
+        range = MXDrillGuideRanges::topThickness;
         lastGood = guide->topThickness();
     } else if (is("angleXTextField")) {
         caption = QStringLiteral("Angle X (deg)");
-        range = {-MXDrillGuide::kMaxAngleX, MXDrillGuide::kMaxAngleX};
+        range = MXDrillGuideRanges::angleX;
         lastGood = guide->angleX();
     } else if (is("palatalDepthTextField")) {
-        // The guide keeps any depth: the stepper's range is the field's.
-        const QDoubleSpinBox* stepper = control<QDoubleSpinBox>("palatalDepthStepper");
+        // The guide keeps any depth: the window's range is the only bound.
         caption = QStringLiteral("Palatal Depth (mm)");
-        range = stepper ? MXNumberRange{stepper->minimum(), stepper->maximum()} : MXNumberRange{0.0, kMaxPalatalDepthField};
+        range = MXDrillGuideRanges::palatalDepth;
         lastGood = guide->palatalDepth;
     } else if (is("pointAxOffsetTextField")) {
         caption = QStringLiteral("Point Axial Offset (mm)");
@@ -986,11 +996,11 @@ bool MXTSDrillGuideWindowController::typedValueAccepted(QLineEdit* field) {
         lastGood = element ? element->axialOffset : 0.0;
     } else if (is("pointVestOffsetTextField")) {
         caption = QStringLiteral("Vestibular Offset (mm)");
-        range = {MXDrillGuide::kMinSideOffset, MXDrillGuide::kMaxSideOffset};
+        range = MXDrillGuideRanges::sideOffset;
         lastGood = element ? element->vestOffset : 0.0;
     } else if (is("pointLingOffsetTextField")) {
         caption = QStringLiteral("Lingual Offset (mm)");
-        range = {MXDrillGuide::kMinSideOffset, MXDrillGuide::kMaxSideOffset};
+        range = MXDrillGuideRanges::sideOffset;
         lastGood = element ? element->lingOffset : 0.0;
     } else if (is("resolutionTextField")) {
         // The spacings the slider offers for this design; the type's own before they are known.
@@ -1085,7 +1095,8 @@ void MXTSDrillGuideWindowController::stepperAction(QDoubleSpinBox* stepper) {
     auto* field = fieldName ? control<QLineEdit>(fieldName) : nullptr;
     if (!field) return;
     setText(field, stepper->value());
-    controlTextDidEndEditing(field);
+    // As if the value had been typed: checked against the field's range first.
+    fieldEdited(field);
 }
 
 void MXTSDrillGuideWindowController::resolutionSliderDidChange(SliderEvent event) {
@@ -1101,7 +1112,8 @@ void MXTSDrillGuideWindowController::resolutionSliderDidChange(SliderEvent event
     setText(field, step.field);
     if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
     if (step.indicators == guide::IndicatorChange::Restore) enableLevelsIndicator(true);
-    if (step.apply) controlTextDidEndEditing(field);
+    // The value released is taken as a typed one: checked against the field's range first.
+    if (step.apply) fieldEdited(field);
 }
 
 void MXTSDrillGuideWindowController::autoResolutionCheck() {

@@ -14,9 +14,11 @@
 // Every typed value and every stepper reaches the model through one end-of-editing dispatcher
 // (controlTextDidEndEditing). A typed value is checked first (fieldEdited): text that is no finite
 // number, or a number outside the field's range (the bounds the window shows beside the field,
-// else the guide's or the control's), is refused with an alert and applies nothing; the steppers,
-// presets and sliders put values of their own range, which the model clamps. Ctrl+Z undoes and
-// Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
+// else the guide's or the control's), is refused with an alert and applies nothing. The window's
+// steppers and the resolution slider's release take the same check (a stepper reaches the range of
+// its field: MXDrillGuideRanges; the resolution stepper keeps the layout's); the sleeve panel's
+// presets and the insertion sliders put values of their own range, which the model clamps. Ctrl+Z
+// undoes and Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
 //
 // Main thread only.
 #include <QHash>
@@ -99,7 +101,7 @@ public:
     void pointPopUpAction();
     void delete3DPointAction();
     void palatalRadioDidChange();
-    // A stepper's value into its field, then the dispatcher with that field.
+    // A stepper's value into its field, then that field's end of editing as if typed (fieldEdited).
     void stepperAction(QDoubleSpinBox* stepper);
     void resolutionSliderDidChange(guide::SliderEvent event);
     void autoResolutionCheck();

@@ -425,12 +425,23 @@ void MXPreferences::controlTextDidEndEditing(QObject* object) {
 
 void MXPreferences::applyFit() {
     if (!srView_) return;
-    const auto* field = control<QLineEdit>(QStringLiteral("fitTextField"));
-    const std::optional<double> percent = field ? MXNumberField::read(field->text()) : std::nullopt;
-    if (!percent || !(*percent > -100.0)) return;
+    auto* field = control<QLineEdit>(QStringLiteral("fitTextField"));
+    if (!field) return;
+    // The fit shown is taken as it would be typed: a number within the field's range, else refused
+    // with the field's alert, nothing applied and the stored fit shown again.
+    const FieldRule* rule = nullptr;
+    for (const FieldRule& candidate : kFieldRules)
+        if (field->objectName() == QLatin1String(candidate.field)) rule = &candidate;
+    if (!rule) return;
+    const double stored = (MXUserDefaults::drillSleeveInnerFitFactor() - 1.0) * 100.0;
+    const MXNumberField::Taken percent = MXNumberField::take(field->text(), QString::fromLatin1(rule->caption), rangeOf(*this, *rule), stored);
+    if (!percent.accepted) {
+        configure();
+        return;
+    }
     if (MXPluginHub* hub = MXPluginHub::plugin())
         for (const TransverseViewDataPtr& record : std::as_const(hub->transverseViewDataDic()))
-            if (record && record->drillSleeve()) record->drillSleeve()->setFitFactor(float(1.0 + *percent / 100.0));
+            if (record && record->drillSleeve()) record->drillSleeve()->setFitFactor(float(1.0 + percent.value / 100.0));
     MXGuideServices::generateDrillGuideForPreview(srView_.data());
 }
 

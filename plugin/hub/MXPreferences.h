@@ -10,9 +10,9 @@
 // implant system and diameter, the sleeves' two inner diameters and three drill lengths, and the
 // sleeves' inner fit, which it can also apply at once to every sleeve of the current plan. Every
 // change is stored at once (there is no OK or Cancel); a stepper or slider change is stored exactly
-// as if its number had been typed. A value outside its sensible range (a diameter, drill length or
-// sleeve diameter of 0 or less, a fit of -100 % or less) or a text that is no number is refused:
-// nothing is stored and the field shows the stored value again.
+// as if its number had been typed. A value outside the range of the field's stepper (or of the fit
+// slider) or a text that is no number is refused with one alert: nothing is stored and the field
+// shows the stored value again. Applying the fit takes the fit field's value on the same terms.
 //
 // The window's layout is "MXPreferences" of the plug-in bundle (the current language's, else
 // English); its third tab is removed at load. The window follows the 3D views through
@@ -112,7 +112,8 @@ public:
     // the field's value under its key when it is a number in range; refreshes either way.
     void controlTextDidEndEditing(QObject* field);
     // Gives every sleeve of the plan the fit of the fit field and asks the 3D view for a new guide
-    // preview; nothing without a known 3D view.
+    // preview; nothing without a known 3D view. A fit outside the field's range, or a text that is
+    // no number, is refused as a typed one is (one alert), and nothing is applied.
     void applyFit();
 
 private:

@@ -66,6 +66,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/MXPlanValues.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -378,7 +379,10 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     if (root.userType() != QMetaType::QVariantMap) {
         logError(QStringLiteral("objects file %1 skipped (kept on disk) : %2")
                      .arg(QFileInfo(path).fileName(), error.isEmpty() ? QStringLiteral("not a dictionary") : error));
+        // Nothing of it is in memory: the file stays as it is while the plan does, and a copy of it
+        // is kept before a plan the user makes replaces it.
         protectStoredPlan();
+        planFileUnreadable(path, false);
         return;
     }
     const QVariantMap objects = root.toMap();
@@ -415,19 +419,46 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
             drop(QStringLiteral("section record %1 (not a section record)").arg(it.key()));
     }
     checkIfImplantExist();
-    // Values that are not numbers would make every drawing of the implant fail again: repaired
-    // once, told once, and the file is kept aside before the repaired plan replaces it.
-    dropped += repairNonFiniteImplantValues();
-    // Sleeve sizes no sleeve can have were replaced when the records were read: told once.
-    QList<std::pair<QString, QStringList>> sleeves;
+    // Values that are not numbers would make every drawing of the implant fail again; values no
+    // record or sleeve can have were replaced when the records were read; a section record off the
+    // curve takes the place its key names. All are told in one alert, and the file is kept aside
+    // before the repaired plan replaces it.
+    const QMap<QString, QString> notNumbers = repairNonFiniteImplantValues();
+    dropped += int(notNumbers.size());
+    QList<std::pair<QString, QStringList>> outside;
+    QStringList offTheCurve;
+    bool beyondRanges = false;
     for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
-        if (!record || !record->drillSleeve() || record->drillSleeve()->repairedValues().isEmpty()) continue;
+        if (!record) continue;
         const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
-        sleeves.append({stringWithFormat(L(QStringLiteral("the sleeve of section %@")), {section}), record->drillSleeve()->repairedValues()});
-        dropped += int(record->drillSleeve()->repairedValues().size());
+        QStringList what = record->repairedValues();
+        if (!planvalues::inRange(double(record->transverseSectionPosition()), 0.0, 1.0)) {
+            bool isNumber = false;
+            const float place = it.key().toFloat(&isNumber);
+            if (isNumber && planvalues::inRange(double(place), 0.0, 1.0)) {
+                record->setTransverseSectionPosition(place);
+                what << planvalues::replaced(QStringLiteral("the position along the curve"), double(place));
+            } else {
+                offTheCurve << it.key();
+                what = QStringList{QStringLiteral("the whole record (left out: it lies at no section of the curve)")};
+            }
+        }
+        dropped += int(what.size());
+        beyondRanges = beyondRanges || !what.isEmpty();
+        if (notNumbers.contains(it.key())) what.prepend(notNumbers.value(it.key()));
+        if (!what.isEmpty()) outside.append({stringWithFormat(L(QStringLiteral("section %@")), {section}), what});
+        if (record->drillSleeve() && !record->drillSleeve()->repairedValues().isEmpty()) {
+            outside.append({stringWithFormat(L(QStringLiteral("the sleeve of section %@")), {section}), record->drillSleeve()->repairedValues()});
+            dropped += int(record->drillSleeve()->repairedValues().size());
+            beyondRanges = true;
+        }
     }
-    alertValuesOutsideTheirRange(sleeves);
+    for (const QString& key : std::as_const(offTheCurve)) filter_.transverseViewDataDic_.remove(key);
+    if (beyondRanges)
+        alertValuesOutsideTheirRange(outside);
+    else
+        alertValuesNotNumbers(notNumbers);
     // Nerve points of both canals, in the section and in 3D.
     auto readPoints = [&](const char* key, QMap<QString, platform::Point2D>& target) {
         const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
@@ -485,12 +516,11 @@ void hub::PlanArchive::checkIfImplantExist() {
     }
 }
 
-int hub::PlanArchive::repairNonFiniteImplantValues() {
-    QStringList repairs;
+QMap<QString, QString> hub::PlanArchive::repairNonFiniteImplantValues() {
+    QMap<QString, QString> repairs;
     for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record || !record->containsImplant()) continue;
-        const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
         QStringList what;
         const RelativePointList& axis = record->parentROIRelativePoints();
         const bool axisUsable = std::all_of(axis.begin(), axis.end(), [](const platform::Point2D& p) {
@@ -498,7 +528,7 @@ int hub::PlanArchive::repairNonFiniteImplantValues() {
         });
         if (!axisUsable) {
             record->removeImplantData();
-            repairs << stringWithFormat(L(QStringLiteral("section %@: the axis (the implant was removed)")), {section});
+            repairs.insert(it.key(), L(QStringLiteral("the axis (the implant was removed)")));
             logError(QStringLiteral("section record %1 : the implant's axis is not a number: implant removed").arg(it.key()));
             continue;
         }
@@ -511,14 +541,31 @@ int hub::PlanArchive::repairNonFiniteImplantValues() {
             what << L(QStringLiteral("the bucco-lingual angle"));
         }
         if (what.isEmpty()) continue;
-        repairs << stringWithFormat(L(QStringLiteral("section %@: %@ (now 0)")), {section, what.join(QStringLiteral(", "))});
+        repairs.insert(it.key(), stringWithFormat(L(QStringLiteral("%@ (now 0)")), {what.join(QStringLiteral(", "))}));
         logError(QStringLiteral("section record %1 : %2 not a number: set to 0").arg(it.key(), what.join(QStringLiteral(", "))));
     }
-    if (repairs.isEmpty()) return 0;
+    return repairs;
+}
+
+void hub::PlanArchive::alertValuesNotNumbers(const QMap<QString, QString>& repairs) {
+    if (repairs.isEmpty()) return;
+    QStringList sections;
+    for (auto it = repairs.cbegin(); it != repairs.cend(); ++it)
+        sections << QStringLiteral("%1: %2").arg(stringWithFormat(L(QStringLiteral("section %@")), {QString::number(double(it.key().toFloat()), 'f', 2)}),
+                                                 it.value());
     hub::maxillonAlert(stringWithFormat(L(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. "
                                                          "Please check these implants: %@.")),
-                                        {repairs.join(QStringLiteral("; "))}));
-    return int(repairs.size());
+                                        {sections.join(QStringLiteral("; "))}));
+}
+
+void hub::PlanArchive::planFileUnreadable(const QString& path, bool threeDSide) {
+    keepDamagedCopy(path);
+    if (toldUnreadableFiles_.contains(path)) return;
+    toldUnreadableFiles_.insert(path);
+    hub::maxillonAlert(threeDSide ? L(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) "
+                                                     "could not be read. A copy of the damaged plan file is kept beside it."))
+                                  : L(QStringLiteral("The stored plan of this series could not be read. It is kept on disk until you "
+                                                     "change the plan, and a copy of the damaged plan file is kept beside it.")));
 }
 
 // ---- The 3D side ---------------------------------------------------------------------------------
@@ -551,6 +598,9 @@ void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition(
     const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
     if (root.userType() != QMetaType::QVariantMap) {
         platform::logError(QStringLiteral("3D objects of %1 skipped : %2").arg(QFileInfo(path).fileName(), error));
+        // The view starts without them: the file is kept aside before a plan without them is
+        // written over it.
+        planFileUnreadable(path, true);
         return;
     }
     // Each feature's entries, in read order; entries that cannot be read are left out, each logged,
@@ -579,6 +629,7 @@ void hub::PlanArchive::alertValuesOutsideTheirRange(const QList<std::pair<QStrin
 void hub::PlanArchive::runWillStart() {
     planSaveFailed_ = false;
     keptDamagedFiles_.clear();
+    toldUnreadableFiles_.clear();
 }
 
 void hub::PlanArchive::forgetStoredPlan() {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QSet>
 #include <QString>
@@ -76,9 +77,16 @@ public:
     void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
     void checkIfImplantExist();
     // Implants of the restored records whose angles or axis points are not numbers: the angles
-    // become 0, an implant without a usable axis is removed, and one alert names every record so
-    // repaired. Answers how many records were repaired.
-    int repairNonFiniteImplantValues();
+    // become 0, an implant without a usable axis is removed. Answers what became of each record so
+    // repaired, by section key (told by the restore, with the values outside their ranges).
+    QMap<QString, QString> repairNonFiniteImplantValues();
+    // One alert naming every record whose values were not numbers (section, then what became of
+    // them); none without repairs.
+    static void alertValuesNotNumbers(const QMap<QString, QString>& repairs);
+    // A stored plan file that could not be read at all (cut short, damaged, empty, or no plan):
+    // kept aside as "<file>.damaged-<date>" before anything is written over it, and the user told
+    // once per file and run that the stored plan (or its 3D side) could not be read.
+    void planFileUnreadable(const QString& path, bool threeDSide);
     // Copies a damaged stored file to "<file>.damaged-<yyyyMMddHHmmss>" (once per file and run).
     void keepDamagedCopy(const QString& path);
     // One alert naming every record (localised name, then what became of its values) whose stored
@@ -117,6 +125,7 @@ private:
     MaxillonPluginFilter& filter_;
     bool planSaveFailed_ = false;
     QSet<QString> keptDamagedFiles_;
+    QSet<QString> toldUnreadableFiles_;
     // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
     // view: written in place of the live 3D objects whenever no restored 3D view exists (before
     // the 3D window's first restore, and after it closed), so that no save drops it.

@@ -246,12 +246,11 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
     isDeletingDrillActors = false;
     repairedValues_.clear();
 
-    // A stored value outside `low`..`high` is not given to its setter: the guide keeps the value it
+    // A stored value outside its range is not given to its setter: the guide keeps the value it
     // has (the blank's or the type's default), and the value is noted.
-    auto stored = [&](const char* key, float low, float high, const char* what, const std::function<void(float)>& set,
-                      float kept) {
+    auto stored = [&](const char* key, MXNumberRange range, const char* what, const std::function<void(float)>& set, float kept) {
         const float value = unarchiver.decodeFloatForKey(QLatin1String(key));
-        if (planvalues::inRange(value, low, high)) {
+        if (planvalues::inRange(double(value), range.minimum, range.maximum)) {
             set(value);
         } else {
             repairedValues_ << planvalues::replaced(QLatin1String(what), kept);
@@ -266,16 +265,16 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
         repairedValues_ << planvalues::replaced(QStringLiteral("the type"), 0.0);
         setType(MXDrillGuideTypeUndefined);
     }
-    // Lengths and angles within what a guide on a jaw can be go through the clamped setters, as
-    // ever; beyond, the type's default (or 0) stays.
-    stored("thickness", -kMaxStoredLength, kMaxStoredLength, "the thickness", [this](float v) { setThickness(v); }, thickness_);
-    stored("topThickness", -kMaxStoredLength, kMaxStoredLength, "the top thickness", [this](float v) { setTopThickness(v); }, 0.0f);
-    stored("angleX", -kMaxStoredAngle, kMaxStoredAngle, "the angle X", [this](float v) { setAngleX(v); }, 0.0f);
-    stored("width", -kMaxStoredLength, kMaxStoredLength, "the width", [this](float v) { setWidth(v); }, width_);
-    stored("axialOffset", -kMaxStoredLength, kMaxStoredLength, "the axial offset", [this](float v) { setAxialOffset(v); },
-           axialOffset_);
+    // Values the settings window accepts go through the clamped setters, as ever; others leave the
+    // type's default (or 0).
+    using R = MXDrillGuideRanges;
+    stored("thickness", R::thickness, "the thickness", [this](float v) { setThickness(v); }, thickness_);
+    stored("topThickness", R::topThickness, "the top thickness", [this](float v) { setTopThickness(v); }, 0.0f);
+    stored("angleX", R::angleX, "the angle X", [this](float v) { setAngleX(v); }, 0.0f);
+    stored("width", R::width, "the width", [this](float v) { setWidth(v); }, width_);
+    stored("axialOffset", R::axialOffset, "the axial offset", [this](float v) { setAxialOffset(v); }, axialOffset_);
     palatalDepth = MXTSDrillGuidePalatalDepth;
-    stored("palatalDepth", 0.0f, kMaxPalatalDepth, "the palatal depth", [this](float v) { palatalDepth = v; }, palatalDepth);
+    stored("palatalDepth", R::palatalDepth, "the palatal depth", [this](float v) { palatalDepth = v; }, palatalDepth);
     guideCurvedPath_ = std::make_unique<CPRCurvedPath>();
     for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("drillGuideElements"))) {
         if (MXDrillGuideElementPtr element = platform::recordCast<MXDrillGuideElement>(value)) {
@@ -310,23 +309,24 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
     indexOfSelectedDrillSleeve =
         std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedDrillSleeve")));
     substractAntagonist = unarchiver.decodeBoolForKey(QStringLiteral("substractAntagonist"));
-    stored("smoothAntagonist", 0.0f, 1.0f, "the smoothing of the antagonist", [this](float v) { smoothAntagonist = v; }, 0.0f);
+    stored("smoothAntagonist", MXNumberRange{0.0, 1.0}, "the smoothing of the antagonist", [this](float v) { smoothAntagonist = v; }, 0.0f);
 }
 
 void MXDrillGuide::repairElements() {
     for (qsizetype i = 0; i < drillGuideElements.size(); ++i) {
         MXDrillGuideElement& element = *drillGuideElements.at(i);
         const QString node = QStringLiteral("node %1").arg(i + 1);
-        auto check = [&](float& value, float low, float high, const char* what, float repaired) {
-            if (planvalues::inRange(value, low, high)) return;
+        auto check = [&](float& value, MXNumberRange range, const char* what, float repaired) {
+            if (planvalues::inRange(double(value), range.minimum, range.maximum)) return;
             value = repaired;
             repairedValues_ << planvalues::replaced(QStringLiteral("the %1 of %2").arg(QLatin1String(what), node), repaired);
         };
-        check(element.width, 0.0f, kMaxStoredLength, "width", width_);
-        check(element.thickness, 0.0f, kMaxStoredLength, "thickness", thickness_);
-        check(element.axialOffset, -kMaxStoredLength, kMaxStoredLength, "axial offset", 0.0f);
-        check(element.vestOffset, -kMaxStoredLength, kMaxStoredLength, "vestibular offset", 0.0f);
-        check(element.lingOffset, -kMaxStoredLength, kMaxStoredLength, "lingual offset", 0.0f);
+        using R = MXDrillGuideRanges;
+        check(element.width, R::width, "width", width_);
+        check(element.thickness, R::thickness, "thickness", thickness_);
+        check(element.axialOffset, R::axialOffset, "axial offset", 0.0f);
+        check(element.vestOffset, R::sideOffset, "vestibular offset", 0.0f);
+        check(element.lingOffset, R::sideOffset, "lingual offset", 0.0f);
     }
 }
 

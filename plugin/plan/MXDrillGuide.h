@@ -49,14 +49,15 @@
 // resolution read back is the type's default (0.04, 0.06), 0.02 for an undefined guide. The guide
 // curve is left empty: the view rebuilds it from the positions (restoreCurvedPath).
 //
-// A stored value that no guide on a jaw can have (not finite, or absurd) comes from a damaged file
-// and is not taken: a type other than 0, 1, 2 reads 0; a thickness, width or axial offset beyond
-// 100 mm either way keeps the type's default; a top thickness beyond 100 either way, an angle X
-// beyond 360 degrees either way and a smoothing outside 0..1 read 0; a palatal depth outside
-// 0..100 mm reads 15; a node's width or thickness outside 0..100 mm takes the guide's, its offsets
-// beyond 100 mm either way read 0; a node whose position is no point of the 3D view
-// (planvalues::isPoint) is left out with its settings. Each is noted in repairedValues(). Values
-// within those ranges are read as ever (the settings through the clamps of their setters).
+// A stored value that the settings window would not accept (MXDrillGuideRanges: not finite, or
+// outside the field's range) comes from a damaged or foreign file and is not taken: a type other
+// than 0, 1, 2 reads 0; a thickness, width or axial offset outside its range keeps the type's
+// default; a top thickness or an angle X outside its range and a smoothing outside 0..1 read 0; a
+// palatal depth outside its range reads 15; a node's width or thickness outside the guide's range
+// takes the guide's, its axial, vestibular or lingual offset outside the node fields' range reads
+// 0; a node whose position is no point of the 3D view (planvalues::isPoint) is left out with its
+// settings. Each is noted in repairedValues(). Values within those ranges are read as ever (the
+// settings through the clamps of their setters, which hold a guide of no type at 0).
 //
 // The setters never take NaN: a clamped setter keeps its value, the node checks answer 0.
 //
@@ -72,6 +73,7 @@
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "platform/KeyedArchive.h"
+#include "plugin/core/MXNumberField.h"
 #include "plugin/plan/MXDrillGuideElement.h"
 
 namespace mx {
@@ -103,12 +105,10 @@ public:
     static constexpr float kMaxTopThickness = 10.0f;
     static constexpr float kMaxAngleX = 5.0f;
     static constexpr float kMinSideOffset = -15.0f, kMaxSideOffset = 10.0f;
-    static constexpr float kMaxPalatalDepth = 100.0f;
+    // The deepest palatal region the settings window offers (mm).
+    static constexpr float kMaxPalatalDepth = 50.0f;
     // The largest axial offset of a typed guide (mm).
     static constexpr float kMaxTypedAxialOffset = 10.0f;
-    // Beyond these a stored length (mm) or angle (degrees) cannot belong to a guide on a jaw.
-    static constexpr float kMaxStoredLength = 100.0f;
-    static constexpr float kMaxStoredAngle = 360.0f;
 
     MXDrillGuide();                              // the values of a new guide; empty curve
     MXDrillGuide(const MXDrillGuide&) = delete;  // copies go through copy()
@@ -225,5 +225,22 @@ private:
 };
 
 using MXDrillGuidePtr = std::shared_ptr<MXDrillGuide>;
+
+// What the guide settings window accepts for each setting it edits, and so what a stored guide can
+// hold: the window's fields and steppers take these ranges, and the restore replaces a stored value
+// outside them (see the top of the file). Lengths in mm, the top thickness a level, angles in
+// degrees, both limits included.
+struct MXDrillGuideRanges {
+    // A guide of either type, also on the palatal mucosa (a guide of no type clamps it to 0).
+    static constexpr MXNumberRange thickness{0.0, double(MXTSDrillGuidePalatalMucosaMaxThickness)};
+    static constexpr MXNumberRange width{double(MXTSDrillGuideMinWidth), double(MXTSDrillGuideMaxWidth)};
+    // The guide's axial offset, and a node's (relative to the guide's; their sum stays within it).
+    static constexpr MXNumberRange axialOffset{0.0, double(MXDrillGuide::kMaxTypedAxialOffset)};
+    static constexpr MXNumberRange topThickness{0.0, double(MXDrillGuide::kMaxTopThickness)};
+    static constexpr MXNumberRange angleX{-double(MXDrillGuide::kMaxAngleX), double(MXDrillGuide::kMaxAngleX)};
+    static constexpr MXNumberRange palatalDepth{0.0, double(MXDrillGuide::kMaxPalatalDepth)};
+    // A node's vestibular and lingual offsets.
+    static constexpr MXNumberRange sideOffset{double(MXDrillGuide::kMinSideOffset), double(MXDrillGuide::kMaxSideOffset)};
+};
 
 }  // namespace mx

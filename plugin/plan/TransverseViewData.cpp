@@ -2,9 +2,13 @@
 
 #include <QVariantList>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "platform/QtLog.h"
+#include "plugin/plan/MXPlanValues.h"
 
 namespace mx {
 
@@ -289,14 +293,7 @@ void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
     }
     implantROIName_ = unarchiver.decodeStringForKey(keys::implantROIName);
 
-    // The sleeve carries the implant length in millimetres, which it does not store itself.
     drillSleeve_ = unarchiver.decodeRecordForKey<MXDrillSleeve>(keys::drillSleeve);
-    const float implantLengthInMm = implantLength_ * 10.0f;
-    if (!drillSleeve_) {
-        drillSleeve_ = std::make_shared<MXDrillSleeve>(implantLengthInMm);
-    } else {
-        drillSleeve_->setImplantLength(static_cast<double>(implantLengthInMm));
-    }
 
     parentROIRelativePoints_.clear();
     const QVariant points = unarchiver.decodeObjectForKey(keys::parentROIRelativePoints);
@@ -332,6 +329,75 @@ void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
     apcGumMDOffset_ = unarchiver.decodeDoubleForKey(keys::apcGumMDOffset);
     apcGumVestibularOffset_ = unarchiver.decodeDoubleForKey(keys::apcGumVestibularOffset);
     discardFromDrillguide_ = unarchiver.decodeBoolForKey(keys::discardFromDrillguide);
+
+    // A value no record can have never reaches the sleeve or the drawings.
+    repairValuesOutsideTheirRanges();
+    // The sleeve carries the implant length in millimetres, which it does not store itself.
+    const float implantLengthInMm = implantLength_ * 10.0f;
+    if (!drillSleeve_) {
+        drillSleeve_ = std::make_shared<MXDrillSleeve>(implantLengthInMm);
+    } else {
+        drillSleeve_->setImplantLength(static_cast<double>(implantLengthInMm));
+    }
+}
+
+void TransverseViewData::repairValuesOutsideTheirRanges() {
+    using R = TransverseViewDataRanges;
+    repairedValues_.clear();
+    // An axis point far beyond any image (a number: one that is not is the plan archive's to
+    // repair) leaves no implant to check.
+    const bool axisBeyond = std::any_of(parentROIRelativePoints_.begin(), parentROIRelativePoints_.end(), [](const platform::Point2D& p) {
+        return (std::isfinite(p.x) && !planvalues::inRange(p.x, -R::kMaxAxisCoordinate, R::kMaxAxisCoordinate)) ||
+               (std::isfinite(p.y) && !planvalues::inRange(p.y, -R::kMaxAxisCoordinate, R::kMaxAxisCoordinate));
+    });
+    if (axisBeyond) {
+        removeImplantData();
+        repairedValues_ << QStringLiteral("the axis (the implant was removed)");
+    }
+    auto check = [this](auto& value, double low, double high, const char* what, double repaired) {
+        if (planvalues::inRange(double(value), low, high)) return;
+        value = static_cast<std::remove_reference_t<decltype(value)>>(repaired);
+        repairedValues_ << planvalues::replaced(QLatin1String(what), repaired);
+    };
+    // Sizes not chosen yet are 0: the next drawing of the implant takes them from its axis.
+    if (!planvalues::inRange(double(implantWidth_), 0.0, double(R::kMaxImplantWidth))) {
+        implantWidth_ = 0.0f;
+        autoWidth_ = true;
+        repairedValues_ << QStringLiteral("the implant width (now chosen from the bone)");
+    }
+    check(implantLength_, 0.0, double(R::kMaxImplantLength), "the implant length", 0.0);
+    // Angles that are not numbers are the plan archive's to repair.
+    auto checkAngle = [&](float& angle, float limit, const char* what) {
+        if (std::isfinite(angle)) check(angle, -double(limit), double(limit), what, 0.0);
+    };
+    checkAngle(implantMDAngle_, R::kMaxMDAngle, "the mesio-distal angle");
+    checkAngle(implantBLAngle_, R::kMaxBLAngle, "the bucco-lingual angle");
+    // The outline: a line thickness above 0, an opacity, 16-bit colour components.
+    if (!(implantROIThickness_ > 0.0f && implantROIThickness_ <= R::kMaxOutlineThickness)) {
+        implantROIThickness_ = MXImplantROIDefaultThickness;
+        repairedValues_ << planvalues::replaced(QStringLiteral("the outline thickness"), double(MXImplantROIDefaultThickness));
+    }
+    check(implantROIOpacity_, 0.0, 1.0, "the outline opacity", double(MXImplantROIDefaultOpacity));
+    const auto component = [](float c) { return planvalues::inRange(double(c), 0.0, double(R::kMaxColorComponent)); };
+    if (!component(implantROIColorRed_) || !component(implantROIColorGreen_) || !component(implantROIColorBlue_)) {
+        implantROIColorRed_ = kRepairedColorRed;
+        implantROIColorGreen_ = kRepairedColorGreen;
+        implantROIColorBlue_ = kRepairedColorBlue;
+        repairedValues_ << QStringLiteral("the outline colour (now pale green)");
+    }
+    // Abutments.
+    check(muAngle_, 0.0, R::kMaxMuAngle, "the multi-unit angle", 0.0);
+    check(muRotation_, 0.0, R::kMaxMuRotation, "the multi-unit rotation", 0.0);
+    check(muHeight_, R::kMinMuHeight, R::kMaxMuHeight, "the multi-unit height", MXMultiUnitDefaultHeight);
+    check(muDiameter_, R::kMinMuDiameter, R::kMaxMuDiameter, "the multi-unit diameter", MXMultiUnitDefaultDiameter);
+    check(tcmuHeight_, R::kMinTcmuHeight, R::kMaxTcmuHeight, "the TCMU height", MXTCMUDefaultHeight);
+    check(tcmuDiameter_, R::kMinTcmuDiameter, R::kMaxTcmuDiameter, "the TCMU diameter", muDiameter_);
+    // The anchor-pin connector.
+    for (auto [offset, what] : {std::pair{&apcAnchorVestibularOffset_, "the connector's pin vestibular offset"},
+                                std::pair{&apcGumVerticalOffset_, "the connector's gum vertical offset"},
+                                std::pair{&apcGumMDOffset_, "the connector's gum mesio-distal offset"},
+                                std::pair{&apcGumVestibularOffset_, "the connector's gum vestibular offset"}})
+        check(*offset, -R::kMaxConnectorOffset, R::kMaxConnectorOffset, what, 0.0);
 }
 
 }  // namespace mx

@@ -18,6 +18,7 @@
 // the object given; copy() makes new ones. Used on the main thread.
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/BoxedValues.h"
 #include "platform/KeyedArchive.h"
 #include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/plan/MXPlanValues.h"
 
 namespace mx {
 
@@ -37,6 +39,38 @@ inline constexpr float MXImplantROIDefaultOpacity = 1.0f;
 inline constexpr double MXMultiUnitDefaultHeight = 2.5;
 inline constexpr double MXMultiUnitDefaultDiameter = 4.8;
 inline constexpr double MXTCMUDefaultHeight = 11.0;
+
+// What the values of a section record can be: the sizes of the implant catalogue and of the
+// preferences' implant diameter, and the ranges of the edits and windows that set the others (the
+// implant panel's angles and abutment pop-ups, the tooth window's connector sliders). A record read
+// from a file with a value outside them (a damaged or foreign file) never takes it.
+struct TransverseViewDataRanges {
+    // cm: the widest and the longest implant the catalogue offers (8 mm, the widest diameter the
+    // preferences offer too; the 20 mm anchor pin); 0 is a size not chosen yet (automatic width,
+    // a new record's length).
+    static constexpr float kMaxImplantWidth = 0.8f;
+    static constexpr float kMaxImplantLength = 2.0f;
+    // Degrees, either way: the tilts the implant edits allow.
+    static constexpr float kMaxMDAngle = 60.0f;
+    static constexpr float kMaxBLAngle = 89.9f;
+    // The outline's line thickness (points, above 0; wider than a transverse image beyond), opacity
+    // and colour components.
+    static constexpr float kMaxOutlineThickness = 100.0f;
+    static constexpr float kMaxColorComponent = 65535.0f;
+    // Abutments (mm, degrees): the implant panel's multi-unit angles, rotation and pop-ups; a TCMU
+    // diameter is the multi-unit diameter or 1 mm more.
+    static constexpr double kMaxMuAngle = 30.0;
+    static constexpr double kMaxMuRotation = 360.0;
+    static constexpr double kMinMuHeight = 1.0, kMaxMuHeight = 5.0;
+    static constexpr double kMinMuDiameter = 3.5, kMaxMuDiameter = 6.0;
+    static constexpr double kMinTcmuHeight = 7.0, kMaxTcmuHeight = 15.0;
+    static constexpr double kMinTcmuDiameter = kMinMuDiameter, kMaxTcmuDiameter = kMaxMuDiameter + 1.0;
+    // The anchor-pin connector's offsets, either way: the tooth window's sliders.
+    static constexpr double kMaxConnectorOffset = 5.0;
+    // The axis end points (mm from the transverse image's centre), either way: as far as a point of
+    // the plan can lie.
+    static constexpr double kMaxAxisCoordinate = planvalues::kMaxCoordinate;
+};
 
 class TransverseViewData;
 using TransverseViewDataPtr = std::shared_ptr<TransverseViewData>;
@@ -182,12 +216,25 @@ public:
     // point list is logged and replaced by an empty one; multi-unit height 0 -> 2.5, diameter
     // 0 -> 4.8, TCMU height 0 -> 11, TCMU diameter 0 -> the multi-unit diameter. The volume region
     // is written but never read back.
+    // A value outside TransverseViewDataRanges (see there) takes the value a new record has and is
+    // noted in repairedValues(): the width 0 with the automatic width, the length 0 (the next
+    // drawing of the implant takes both from its axis), the angles 0, the outline thickness 4,
+    // opacity 1 and the paler green, the abutment values their defaults (the TCMU diameter the
+    // multi-unit diameter), the connector offsets 0; an axis point beyond the range removes the
+    // implant (removeImplantData). Angles and axis points that are not numbers are left to the plan
+    // archive's own repair; the section position is checked there too (against the record's key).
     static QString archiveName() { return QStringLiteral("TransverseViewData"); }
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // What the last decode could not take, one entry per value; empty for a record that was not
+    // read from a file (and for copies).
+    const QStringList& repairedValues() const { return repairedValues_; }
 
 private:
+    // The ranges of TransverseViewDataRanges applied to the values just read.
+    void repairValuesOutsideTheirRanges();
+
     // The implant fields of a new record (everything but the region list, the position and the
     // sleeve); the relative point list is emptied in place.
     void resetImplantFields();
@@ -226,6 +273,7 @@ private:
     double apcGumVerticalOffset_ = 0.0;
     double apcGumMDOffset_ = 0.0;
     double apcGumVestibularOffset_ = 0.0;
+    QStringList repairedValues_;
 };
 
 }  // namespace mx

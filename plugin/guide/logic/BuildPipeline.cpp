@@ -501,6 +501,10 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     if (progress) progress(0, 0);
     platform::log("------------------------------------------");
     platform::log("*** Start _drillGuideFromCurrentPoints");
+    // Every grid of the build is sized by this spacing: one that is no spacing would let the sizing
+    // pick any.
+    if (!(std::isfinite(snapshot.resolution) && snapshot.resolution > 0.0))
+        return failed(BuildFailure::NoResolution, format("*** The guide's resolution (%g mm) is no grid spacing", snapshot.resolution));
 
     vtkSmartPointer<vtkPolyData> arch = snapshot.fromModel ? snapshot.arch
                                         : snapshot.makeArch ? snapshot.makeArch(context_)

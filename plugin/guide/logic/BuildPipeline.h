@@ -89,6 +89,7 @@ enum class BuildFailure {
     SeveralParts,       // the guide is not one piece
     NotShown,           // built, but it could not be put on screen
     NothingToBuild,     // no snapshot: neither two nodes nor a working model
+    NoResolution,       // the snapshot's resolution is no grid spacing (not a number, 0 or less)
 };
 
 struct BuildResult {
@@ -115,7 +116,8 @@ public:
 
     explicit BuildPipeline(MXVolumeContext& context, GridMemory memory = {});
 
-    // The whole build; on the calling (worker) thread.
+    // The whole build; on the calling (worker) thread. A resolution that is no grid spacing (not a
+    // finite number above 0) is refused before anything is made (NoResolution).
     BuildResult run(const BuildSnapshot& snapshot, const Progress& progress = {});
 
     // The bounds of the build: the arch's bounds (when given) widened to every sleeve's tube, the

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -612,6 +613,93 @@ TEST_F(GuideWindow, SteppersGoThroughTheDispatcher) {
     EXPECT_FLOAT_EQ(guide->width(), 9.0f);
     EXPECT_EQ(w<QLineEdit>("widthTextField")->text(), QStringLiteral("9"));
     EXPECT_EQ(undoSteps(), 1u);
+}
+
+// Each stepper of the guide's settings reaches what its field takes (the one table of ranges the
+// restore reads too), and a stepper's value goes through the field's check as a typed one: the
+// resolution stepper, whose field takes the spacings of the design at the time, steps to the finest
+// of them and is refused one step beyond it, with the field's alert, the guide keeping its value.
+TEST_F(GuideWindow, SteppersReachTheirFieldsRangeAndTheirValuesAreCheckedAsTyped) {
+    const struct {
+        const char* stepper;
+        MXNumberRange range;
+    } steppers[] = {{"thicknessStepper", MXDrillGuideRanges::thickness},     {"widthStepper", MXDrillGuideRanges::width},
+                    {"axOffsetStepper", MXDrillGuideRanges::axialOffset},    {"topThicknessStepper", MXDrillGuideRanges::topThickness},
+                    {"angleXStepper", MXDrillGuideRanges::angleX},           {"palatalDepthStepper", MXDrillGuideRanges::palatalDepth},
+                    {"pointAxOffsetStepper", MXDrillGuideRanges::axialOffset}, {"pointVestOffsetStepper", MXDrillGuideRanges::sideOffset},
+                    {"pointLingOffsetStepper", MXDrillGuideRanges::sideOffset}};
+    for (const auto& st : steppers) {
+        SCOPED_TRACE(st.stepper);
+        auto* stepper = w<QDoubleSpinBox>(st.stepper);
+        ASSERT_NE(stepper, nullptr);
+        EXPECT_DOUBLE_EQ(stepper->minimum(), st.range.minimum);
+        EXPECT_DOUBLE_EQ(stepper->maximum(), st.range.maximum);
+    }
+    // The width stepped up to its limit: taken.
+    window->configure();
+    auto* width = w<QDoubleSpinBox>("widthStepper");
+    width->setValue(29.5);
+    width->stepBy(1);
+    EXPECT_FLOAT_EQ(guide->width(), 30.0f);
+
+    // The spacings of the design: the guide information sets them once a value is applied.
+    panelfx::type(w<QLineEdit>("resolutionTextField"), QStringLiteral("0.05"));
+    window->configure();
+    const double finest = guide->maxCalcResolution, coarsest = guide->minCalcResolution;
+    ASSERT_GT(finest, 0.0);
+    ASSERT_LT(finest, coarsest);
+    auto* resolution = w<QDoubleSpinBox>("resolutionStepper");
+    ASSERT_LT(resolution->minimum(), finest);
+    {
+        const QSignalBlocker block(resolution);
+        resolution->setValue(finest + resolution->singleStep());
+    }
+    const size_t alerts = mxtest::responder().shown().size();
+    resolution->stepBy(-1);  // the finest spacing of the design
+    EXPECT_NEAR(guide->resolution, finest, 1e-9);
+    EXPECT_EQ(mxtest::responder().shown().size(), alerts);
+    const size_t steps = undoSteps();
+    mxtest::expectAlert()
+        .message(QStringLiteral("Invalid Value"))
+        .informative(QStringLiteral("Resolution (mm) takes a number from %1 to %2.")
+                         .arg(MXNumberField::limitText(finest), MXNumberField::limitText(coarsest)));
+    resolution->stepBy(-1);  // one step finer
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_NEAR(guide->resolution, finest, 1e-9);
+    EXPECT_EQ(undoSteps(), steps);
+    EXPECT_NEAR(w<QLineEdit>("resolutionTextField")->text().toDouble(), finest, 1e-9);
+    EXPECT_NEAR(resolution->value(), finest, 1e-9);
+}
+
+// The resolution slider released at its finest end writes what the design's bounds give there; a
+// bound that is no spacing (0) gives no spacing either: the release is checked as a typed value,
+// refused with the field's alert, and the guide keeps its resolution. Within sane bounds the same
+// release is taken.
+TEST_F(GuideWindow, TheResolutionSlidersReleaseIsCheckedAsATypedValue) {
+    auto* slider = w<QSlider>("resolutionSlider");
+    // The spacings of the design: the guide information sets them once a value is applied.
+    panelfx::type(w<QLineEdit>("resolutionTextField"), QStringLiteral("0.05"));
+    const double finest = guide->maxCalcResolution, coarsest = guide->minCalcResolution;
+    ASSERT_GT(finest, 0.0);
+    for (const bool sane : {true, false}) {
+        SCOPED_TRACE(sane ? "the design's bounds" : "a finest bound of 0");
+        guide->minCalcResolution = coarsest;
+        guide->maxCalcResolution = sane ? finest : 0.0;
+        guide->resolution = 0.05;
+        guide->autoResolution = true;
+        window->configure();
+        {
+            const QSignalBlocker block(slider);
+            slider->setValue(slider->minimum());
+        }
+        if (!sane)
+            mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(QStringLiteral("Resolution (mm) takes a number from 0.02 to 0.07."));
+        slider->triggerAction(QAbstractSlider::SliderToMaximum);
+        QApplication::processEvents();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        EXPECT_NEAR(guide->resolution, sane ? finest : 0.05, 1e-9);
+        EXPECT_GT(guide->resolution, 0.0);
+    }
 }
 
 // ---- Keys -------------------------------------------------------------------------------------------

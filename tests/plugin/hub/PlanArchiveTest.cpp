@@ -464,8 +464,13 @@ TEST_F(PlanArchive, CorruptObjectsFileIsSkippedAndKeptOnDisk) {
     const QByteArray damaged = QByteArrayLiteral("{\"archive\":\"Maxillon keyed archive\",\"version\":1,\"top\":{\"root\":{\"dict\":{\"MXT");
     ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), damaged));
     platform::LogCapture log;
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("The stored plan of this series could not be read. It is kept on disk until you change the plan, and a "
+                                    "copy of the damaged plan file is kept beside it."));
     start();
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_TRUE(log.contains("skipped (kept on disk)"));
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
     stop();
@@ -473,7 +478,11 @@ TEST_F(PlanArchive, CorruptObjectsFileIsSkippedAndKeptOnDisk) {
     // A foreign file (a keyed archive of something else) is treated the same way.
     const QByteArray foreign = platform::KeyedArchiver::archivedData(QVariant(QStringLiteral("not a plan")));
     ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), foreign));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral(
+        "The stored plan of this series could not be read. It is kept on disk until you change the plan, and a copy of the damaged "
+        "plan file is kept beside it."));
     start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     stop();
     EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), foreign);
 }
@@ -482,6 +491,7 @@ TEST_F(PlanArchive, NewPlanAfterACorruptFileReplacesIt) {
     storeCurve(archNodes(5));
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), QByteArrayLiteral("garbage")));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon"));  // the stored plan could not be read
     start();
     filter->transverseViewDataDic().insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
     stop();

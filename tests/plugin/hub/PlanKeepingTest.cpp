@@ -97,6 +97,109 @@ TEST_F(PlanKeeping, ADamagedCurveKeepsThePlanItCarried) {
     }
 }
 
+// A stored file that cannot be read at all (cut in half, garbage, empty, or a sound archive that
+// holds no plan: the curve or the objects file, of the maxilla's or the mandible's arch position):
+// the start tells the user once, the file is kept aside exactly as it was before anything is written,
+// no save writes the empty plan in memory over it, and the plan the user makes then is saved with
+// the copy still there.
+TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanReplacesIt) {
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+    } damages[] = {
+        {"cut in half", [](const QByteArray& stored) { return stored.left(stored.size() / 2); }},
+        {"garbage", [](const QByteArray&) { return QByteArray("\x89\x01 not an archive \xff\xfe"); }},
+        {"empty", [](const QByteArray&) { return QByteArray(); }},
+        {"an archive of no plan",
+         [](const QByteArray&) { return platform::KeyedArchiver::archivedData(QVariant(QVariantList{1, QStringLiteral("two"), 3.0})); }},
+    };
+    const struct {
+        qint64 position;
+        const char* prefix;
+    } positions[] = {{1, "DENTAL-MAX-"}, {2, "DENTAL-MAND-"}};
+    const QString curveMessage = QStringLiteral(
+        "The stored Panoramic Curve of this series could not be read. Its plan is kept on disk until you make a new one, and a copy "
+        "of the damaged curve file is kept beside it.");
+    const QString planMessage = QStringLiteral(
+        "The stored plan of this series could not be read. It is kept on disk until you change the plan, and a copy of the damaged "
+        "plan file is kept beside it.");
+    for (const auto& p : positions) {
+        const QString curveItem = QLatin1String(p.prefix) + QStringLiteral("CP"), objectsItem = QLatin1String(p.prefix) + QStringLiteral("OBJECTS");
+        for (const bool curve : {false, true}) {
+            const QString item = curve ? curveItem : objectsItem;
+            for (const auto& d : damages) {
+                SCOPED_TRACE((item + QStringLiteral(" ") + QLatin1String(d.name)).toStdString());
+                // A plan of an implant and a nerve stored at that arch position.
+                QDir(QFileInfo(stateFile(item)).path()).removeRecursively();
+                storeCurve(archNodes(5), curveItem);
+                ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(QVariant(qlonglong(p.position)), stateFile(QStringLiteral("DENTAL-CPT"))));
+                start();
+                ASSERT_EQ(filter->currentCurvedPathPosition(), p.position);
+                filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+                filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+                stop();
+                ASSERT_EQ(storedObjects(objectsItem).value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().size(), 1);
+                const QByteArray storedPlan = fileBytes(stateFile(objectsItem));
+                const QByteArray damaged = d.damage(fileBytes(stateFile(item)));
+                ASSERT_TRUE(platform::writeFileAtomically(stateFile(item), damaged));
+
+                // The start: one alert about the file; the curve's position asks whether to take the
+                // host's curve, as for a position without a curve.
+                mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(curve ? curveMessage : planMessage).buttons({QStringLiteral("OK")});
+                if (curve) mxtest::expectAlert().press(QStringLiteral("Yes"));
+                const size_t before = mxtest::responder().shown().size();
+                start();
+                ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+                EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+                int told = 0;
+                for (size_t i = before; i < mxtest::responder().shown().size(); ++i) {
+                    const QString text = mxtest::responder().shown()[i].request.alert.informativeText;
+                    if (text == curveMessage || text == planMessage || text.contains(QStringLiteral("could not be read"))) ++told;
+                }
+                EXPECT_EQ(told, 1);
+                EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+                const QStringList copies = damagedCopies(item);
+                ASSERT_EQ(copies.size(), 1);
+                const QString copy = QFileInfo(stateFile(item)).dir().filePath(copies.first());
+                EXPECT_EQ(fileBytes(copy), damaged);
+                // Nothing is written over the stored plan while the plan in memory is the empty one
+                // (the 3D view's saves neither).
+                filter->planArchive().archivePluginObjects();
+                EXPECT_EQ(fileBytes(stateFile(objectsItem)), curve ? storedPlan : damaged);
+
+                // The user plans an implant: the save writes it, and the copy stays as it was.
+                filter->transverseViewDataDic().insert(QStringLiteral("0.600000"), implantRecord(0.6f, 0));
+                stop();
+                EXPECT_TRUE(storedObjects(objectsItem).value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.600000")));
+                EXPECT_EQ(damagedCopies(item), copies);
+                EXPECT_EQ(fileBytes(copy), damaged);
+            }
+        }
+    }
+}
+
+// The 3D side read by a new 3D window from a plan file that cannot be read: the window starts
+// without it, the user is told once in the run (however many windows read it), and the file is
+// kept aside as it was.
+TEST_F(PlanKeeping, AnUnreadable3DSideIsToldOnceAndTheFileIsKeptAsItWas) {
+    writePlan();
+    start();
+    ASSERT_NE(filter->getSRView(), nullptr);
+    const QByteArray stored = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+    const QByteArray damaged = stored.left(stored.size() / 3);
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), damaged));
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be read. "
+                                    "A copy of the damaged plan file is kept beside it."))
+        .buttons({QStringLiteral("OK")});
+    for (int window = 0; window < 2; ++window) filter->planArchive().unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const QStringList copies = damagedCopies(QStringLiteral("DENTAL-OBJECTS"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(fileBytes(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).dir().filePath(copies.first())), damaged);
+}
+
 TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
     writePlan();
     QVariantMap objects = storedObjects();
@@ -139,6 +242,49 @@ TEST_F(PlanKeeping, AFailedSaveIsLoggedAndToldToTheUser) {
     const QStringList shown = mxtest::responder().shownMessages();
     ASSERT_FALSE(mxtest::responder().shown().empty());
     EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+}
+
+// A save that fails on a worker (the 3D view's autosave) is told on the main thread and counts as a
+// failed save of the run, as one on the main thread does.
+TEST_F(PlanKeeping, AFailedBackgroundSaveIsToldAndCountsAsAFailedSave) {
+    storeCurve(archNodes(5));
+    start();
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    ASSERT_TRUE(QDir().mkpath(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+    ASSERT_FALSE(filter->planArchive().planSaveFailed());
+    mxtest::expectAlert().message(QStringLiteral("Maxillon"));
+    std::atomic<bool> done{false};
+    platform::Dispatch::globalAsync([&] {
+        filter->planArchive().archivePluginObjects();
+        done = true;
+    });
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return done.load(); }));
+    mxtest::clock().drain();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(QStringLiteral("could not be saved")));
+    EXPECT_TRUE(filter->planArchive().planSaveFailed());
+    ASSERT_TRUE(QDir(stateFile(QStringLiteral("DENTAL-OBJECTS"))).removeRecursively());
+}
+
+// The arch-position file holds an integer: one of either width is the position restored; a number
+// of another kind or a text is no position, and the start takes position 0.
+TEST_F(PlanKeeping, TheArchPositionFileGivesThePositionOnlyAsAnInteger) {
+    const struct {
+        const char* what;
+        QVariant stored;
+        qint64 position;
+    } cases[] = {{"a 64-bit integer", QVariant(qlonglong(2)), 2},
+                 {"a 32-bit integer", QVariant(qint32(1)), 1},
+                 {"a real number", QVariant(2.0), 0},
+                 {"a text", QVariant(QStringLiteral("2")), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-CPT"))).path());
+        ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(c.stored, stateFile(QStringLiteral("DENTAL-CPT"))));
+        startWithoutCurve();
+        EXPECT_EQ(filter->currentCurvedPathPosition(), c.position);
+        stop();
+    }
 }
 
 // ---- Archives --------------------------------------------------------------------------------------

@@ -123,11 +123,23 @@ void expectLiveObjectsWithinTheirRanges(SRView* view, const std::string& trace) 
     if (const auto guide = mx::SRViewMXDrillGuide(view).getDrillGuide()) {
         EXPECT_TRUE(pointsIn(guide->point3DPositionArray));
         EXPECT_TRUE(guide->type() >= 0 && guide->type() <= 2);
-        for (float v : {guide->thickness(), guide->width(), guide->axialOffset(), guide->topThickness(), guide->angleX(), guide->palatalDepth,
-                        guide->smoothAntagonist})
-            EXPECT_TRUE(std::abs(v) <= 100.0f) << v;
-        for (const auto& e : guide->drillGuideElements)
-            for (float v : {e->width, e->thickness, e->axialOffset, e->vestOffset, e->lingOffset}) EXPECT_TRUE(std::abs(v) <= 100.0f) << v;
+        // What the guide settings window accepts, no more.
+        using R = mx::MXDrillGuideRanges;
+        const auto within = [](float v, mx::MXNumberRange r) { return double(v) >= r.minimum && double(v) <= r.maximum; };
+        EXPECT_TRUE(within(guide->thickness(), R::thickness)) << guide->thickness();
+        EXPECT_TRUE(within(guide->width(), R::width)) << guide->width();
+        EXPECT_TRUE(within(guide->axialOffset(), R::axialOffset)) << guide->axialOffset();
+        EXPECT_TRUE(within(guide->topThickness(), R::topThickness)) << guide->topThickness();
+        EXPECT_TRUE(within(guide->angleX(), R::angleX)) << guide->angleX();
+        EXPECT_TRUE(within(guide->palatalDepth, R::palatalDepth)) << guide->palatalDepth;
+        EXPECT_TRUE(within(guide->smoothAntagonist, {0.0, 1.0})) << guide->smoothAntagonist;
+        for (const auto& e : guide->drillGuideElements) {
+            EXPECT_TRUE(within(e->width, R::width)) << e->width;
+            EXPECT_TRUE(within(e->thickness, R::thickness)) << e->thickness;
+            EXPECT_TRUE(within(e->axialOffset, R::axialOffset)) << e->axialOffset;
+            EXPECT_TRUE(within(e->vestOffset, R::sideOffset)) << e->vestOffset;
+            EXPECT_TRUE(within(e->lingOffset, R::sideOffset)) << e->lingOffset;
+        }
     }
     if (mx::MXArticulator* articulator = mx::SRViewMXArticulator(view).getArticulator())
         for (const QVariant& v : articulator->getArticulatorProperties()) EXPECT_TRUE(std::isfinite(v.toDouble()));
@@ -214,17 +226,34 @@ TEST_F(PlanValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamingTh
         {"arch gum entry", arch("gumToothHeights") + QVariantList{QStringLiteral("array"), 1}, doubleText, "-50", "-50.001",
          "the tooth arch", "entry 2 of the gumToothHeights"},
         {"arch tooth count", arch("_numberOfTeeth"), doubleText, "14", "15", "the tooth arch", "the number of teeth"},
-        {"guide thickness", guide("thickness"), floatText, "100", "100.01", "the surgical guide", "the thickness"},
-        {"guide width", guide("width"), floatText, "-100", "-100.01", "the surgical guide", "the width"},
-        {"guide axial offset", guide("axialOffset"), floatText, "100", "100.01", "the surgical guide", "the axial offset"},
-        {"guide top thickness", guide("topThickness"), floatText, "100", "100.01", "the surgical guide", "the top thickness"},
-        {"guide angle", guide("angleX"), floatText, "360", "360.1", "the surgical guide", "the angle X"},
-        {"guide palatal depth", guide("palatalDepth"), floatText, "100", "100.01", "the surgical guide", "the palatal depth"},
+        // The guide: what its settings window accepts (MXDrillGuideRanges), no more.
+        {"guide thickness", guide("thickness"), floatText, "5", "5.01", "the surgical guide", "the thickness"},
+        {"guide thickness below", guide("thickness"), floatText, "0", "-0.01", "the surgical guide", "the thickness"},
+        {"guide thickness stored 100", guide("thickness"), floatText, nullptr, "100", "the surgical guide", "the thickness (now 2)"},
+        {"guide width", guide("width"), floatText, "30", "30.01", "the surgical guide", "the width"},
+        {"guide width below", guide("width"), floatText, "0", "-0.01", "the surgical guide", "the width"},
+        {"guide width stored 100", guide("width"), floatText, nullptr, "100", "the surgical guide", "the width (now 12)"},
+        {"guide axial offset", guide("axialOffset"), floatText, "10", "10.01", "the surgical guide", "the axial offset"},
+        {"guide axial offset stored 100", guide("axialOffset"), floatText, nullptr, "100", "the surgical guide", "the axial offset (now 3)"},
+        {"guide top thickness", guide("topThickness"), floatText, "10", "10.01", "the surgical guide", "the top thickness"},
+        {"guide top thickness stored 100", guide("topThickness"), floatText, nullptr, "100", "the surgical guide", "the top thickness (now 0)"},
+        {"guide angle", guide("angleX"), floatText, "5", "5.01", "the surgical guide", "the angle X"},
+        {"guide angle below", guide("angleX"), floatText, "-5", "-5.01", "the surgical guide", "the angle X"},
+        {"guide angle stored 360", guide("angleX"), floatText, nullptr, "360", "the surgical guide", "the angle X (now 0)"},
+        {"guide palatal depth", guide("palatalDepth"), floatText, "50", "50.01", "the surgical guide", "the palatal depth"},
         {"guide smoothing", guide("smoothAntagonist"), floatText, "1", "1.001", "the surgical guide", "the smoothing of the antagonist"},
         {"guide node offset", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("fields"), QStringLiteral("vestOffset")},
-         floatText, "-100", "-100.01", "the surgical guide", "the vestibular offset of node 2"},
+         floatText, "-15", "-15.01", "the surgical guide", "the vestibular offset of node 2"},
+        {"guide node offset stored 50", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("fields"), QStringLiteral("vestOffset")},
+         floatText, "10", "50", "the surgical guide", "the vestibular offset of node 2 (now 0)"},
+        {"guide node lingual offset", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 0, QStringLiteral("fields"), QStringLiteral("lingOffset")},
+         floatText, "10", "10.01", "the surgical guide", "the lingual offset of node 1"},
+        {"guide node axial offset", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 0, QStringLiteral("fields"), QStringLiteral("axialOffset")},
+         floatText, "0", "-0.01", "the surgical guide", "the axial offset of node 1"},
         {"guide node width", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 0, QStringLiteral("fields"), QStringLiteral("width")},
-         floatText, "100", "100.01", "the surgical guide", "the width of node 1"},
+         floatText, "30", "30.01", "the surgical guide", "the width of node 1"},
+        {"guide node thickness stored 100", guide("drillGuideElements") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("fields"), QStringLiteral("thickness")},
+         floatText, "5", "100", "the surgical guide", "the thickness of node 2 (now 2.5)"},
         {"guide node position", guide("point3DPositionArray") + QVariantList{QStringLiteral("array"), 1, QStringLiteral("[3d]"), 2}, coordinate,
          "10000", "10000.001", "the surgical guide", "node 2 (left out"},
         {"teeth path point", point("MXToothPathKey", 1, 2), coordinate, "-10000", "-10000.001", "the teeth path", "point 2 (the path was left out)"},
@@ -380,6 +409,230 @@ TEST_F(PlanValuesRestore, SleeveSizesNoSleeveCanHaveAreReplacedAfterOneAlert) {
     EXPECT_TRUE(std::isfinite(record->drillSleeve()->outerRadius()));
     const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
     EXPECT_EQ(kept.size(), 1);
+}
+
+// ---- Section records -----------------------------------------------------------------------------
+
+// Every value of a section record lies within what such a record can be.
+void expectRecordWithinItsRanges(const mx::TransverseViewData& r, const std::string& trace) {
+    SCOPED_TRACE(trace);
+    using R = mx::TransverseViewDataRanges;
+    EXPECT_TRUE(r.implantWidth() >= 0.0f && r.implantWidth() <= R::kMaxImplantWidth) << r.implantWidth();
+    EXPECT_TRUE(r.implantLength() >= 0.0f && r.implantLength() <= R::kMaxImplantLength) << r.implantLength();
+    EXPECT_TRUE(std::abs(r.implantMDAngle()) <= R::kMaxMDAngle) << r.implantMDAngle();
+    EXPECT_TRUE(std::abs(r.implantBLAngle()) <= R::kMaxBLAngle) << r.implantBLAngle();
+    EXPECT_TRUE(r.transverseSectionPosition() >= 0.0f && r.transverseSectionPosition() <= 1.0f) << r.transverseSectionPosition();
+    EXPECT_TRUE(r.implantROIThickness() > 0.0f && r.implantROIThickness() <= R::kMaxOutlineThickness) << r.implantROIThickness();
+    EXPECT_TRUE(r.implantROIOpacity() >= 0.0f && r.implantROIOpacity() <= 1.0f) << r.implantROIOpacity();
+    for (float c : {r.implantROIColorRed(), r.implantROIColorGreen(), r.implantROIColorBlue()})
+        EXPECT_TRUE(c >= 0.0f && c <= R::kMaxColorComponent) << c;
+    EXPECT_TRUE(r.muAngle() >= 0.0 && r.muAngle() <= R::kMaxMuAngle) << r.muAngle();
+    EXPECT_TRUE(r.muRotation() >= 0.0 && r.muRotation() <= R::kMaxMuRotation) << r.muRotation();
+    EXPECT_TRUE(r.muHeight() >= R::kMinMuHeight && r.muHeight() <= R::kMaxMuHeight) << r.muHeight();
+    EXPECT_TRUE(r.muDiameter() >= R::kMinMuDiameter && r.muDiameter() <= R::kMaxMuDiameter) << r.muDiameter();
+    EXPECT_TRUE(r.tcmuHeight() >= R::kMinTcmuHeight && r.tcmuHeight() <= R::kMaxTcmuHeight) << r.tcmuHeight();
+    EXPECT_TRUE(r.tcmuDiameter() >= R::kMinTcmuDiameter && r.tcmuDiameter() <= R::kMaxTcmuDiameter) << r.tcmuDiameter();
+    for (double v : {r.apcAnchorVestibularOffset(), r.apcGumVerticalOffset(), r.apcGumMDOffset(), r.apcGumVestibularOffset()})
+        EXPECT_TRUE(std::abs(v) <= R::kMaxConnectorOffset) << v;
+    for (const platform::Point2D& p : r.parentROIRelativePoints())
+        EXPECT_TRUE(std::abs(p.x) <= R::kMaxAxisCoordinate && std::abs(p.y) <= R::kMaxAxisCoordinate) << p.x << " " << p.y;
+    if (r.drillSleeve()) EXPECT_TRUE(r.drillSleeve()->implantLength() >= 0.0 && r.drillSleeve()->implantLength() <= 10.0 * R::kMaxImplantLength);
+}
+
+class SectionValuesRestore : public pluginfx::PlanRunTest {
+protected:
+    // A run on a plan of one implant at section 0.25, whose objects file is read again, for the
+    // arch position of either jaw, as the start and a switch of positions read it.
+    void startOnAPlan() {
+        writePlan();
+        start();
+        ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+        stored = readJson(stateFile(QStringLiteral("DENTAL-OBJECTS")));
+        ASSERT_FALSE(stored.isEmpty());
+    }
+    // The stored plan with one value of the record replaced, written as the objects file of
+    // `position` and read, expecting one alert or none; answers the alert's informative text.
+    std::optional<QString> restoreWith(qint64 position, const QVariantList& path, const QJsonValue& value, bool alert = true) {
+        const QString file = stateFile(position == 1 ? QStringLiteral("DENTAL-MAX-OBJECTS") : QStringLiteral("DENTAL-MAND-OBJECTS"));
+        EXPECT_TRUE(writeJson(file, replacedAt(stored, objectsPath(kRecord + path), value).toObject()));
+        const std::size_t before = mxtest::responder().shown().size();
+        if (alert) mxtest::expectAlert().message(QStringLiteral("Maxillon")).buttons({QStringLiteral("OK")});
+        filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(position);
+        const auto& shown = mxtest::responder().shown();
+        EXPECT_EQ(shown.size(), before + (alert ? 1 : 0));
+        if (shown.size() == before) return std::nullopt;
+        return shown.back().request.alert.informativeText;
+    }
+
+    const QVariantList kRecord{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
+                               QStringLiteral("fields")};
+    QJsonObject stored;
+};
+
+// Every value of an implant and its section record, one mutation after the other, in the objects
+// file of either jaw's arch position: values outside what the record can be (the catalogue's sizes,
+// the edits' angles, the panel's and the tooth window's ranges, a point of the plan) are never
+// taken, with one alert naming the section and the value; the limit is taken without a word, just
+// past it is not.
+TEST_F(SectionValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamingTheSection) {
+    startOnAPlan();
+    const auto field = [](const char* key) { return QVariantList{QString::fromLatin1(key)}; };
+    const auto axis = [](int point, int coordinate) {
+        return QVariantList{QStringLiteral("parentROIRelativePoints"), QStringLiteral("array"), point, QStringLiteral("point"), coordinate};
+    };
+    const auto coordinate = [](const char* text) { return QJsonValue(QString::fromLatin1(text)); };
+    struct Row {
+        const char* trace;
+        QVariantList path;  // inside the record's fields
+        std::function<QJsonValue(const char*)> value;
+        std::vector<const char*> limits;  // taken without a word
+        std::vector<const char*> refused;
+        const char* what;                 // what the alert names
+    };
+    const std::vector<Row> rows = {
+        {"implant width", field("implantWidth"), floatText, {"0", "0.8"}, {"nan", "1e+06", "-0.001", "0.8001", "inf"},
+         "the implant width (now chosen from the bone)"},
+        {"implant length", field("implantLength"), floatText, {"0", "2"}, {"nan", "1e+06", "-3", "3.4e+38", "2.001", "-inf"},
+         "the implant length (now 0)"},
+        {"mesio-distal angle", field("implantMDAngle"), floatText, {"60", "-60"}, {"60.01", "-60.01", "1e+06"}, "the mesio-distal angle (now 0)"},
+        {"bucco-lingual angle", field("implantBLAngle"), floatText, {"89.9", "-89.9"}, {"89.91", "-90", "3.4e+38"},
+         "the bucco-lingual angle (now 0)"},
+        {"section position", field("transverseSectionPosition"), floatText, {"0", "1"}, {"-0.001", "1.001", "1e+30", "nan"},
+         "the position along the curve (now 0.25)"},
+        {"outline thickness", field("implantROIThickness"), floatText, {"100", "0.01"}, {"100.01", "-1", "1e+09", "nan"},
+         "the outline thickness (now 4)"},
+        {"outline opacity", field("implantROIOpacity"), floatText, {"1", "0.01"}, {"1.001", "-0.5", "nan"}, "the outline opacity (now 1)"},
+        {"outline colour", field("implantROIColorGreen"), floatText, {"65535", "1"}, {"65535.5", "-1", "1e+30"},
+         "the outline colour (now pale green)"},
+        {"multi-unit angle", field("muAngle"), doubleText, {"0", "30"}, {"30.001", "-0.001", "nan"}, "the multi-unit angle (now 0)"},
+        {"multi-unit rotation", field("muRotation"), doubleText, {"360", "0"}, {"360.001", "-1", "1e+30"}, "the multi-unit rotation (now 0)"},
+        {"multi-unit height", field("_muHeight"), doubleText, {"1", "5"}, {"0.999", "5.001", "1e+09"}, "the multi-unit height (now 2.5)"},
+        {"multi-unit diameter", field("_muDiameter"), doubleText, {"3.5", "6"}, {"3.499", "6.001", "1e+09", "-inf"},
+         "the multi-unit diameter (now 4.8)"},
+        {"TCMU height", field("_tcmuHeight"), doubleText, {"7", "15"}, {"6.999", "15.001", "1e+09"}, "the TCMU height (now 11)"},
+        {"TCMU diameter", field("_tcmuDiameter"), doubleText, {"3.5", "7"}, {"3.499", "7.001", "nan"}, "the TCMU diameter (now 4.8)"},
+        {"connector pin offset", field("_apcAnchorVestibularOffset"), doubleText, {"5", "-5"}, {"5.001", "-5.001", "1e+30"},
+         "the connector's pin vestibular offset (now 0)"},
+        {"connector vertical offset", field("_apcGumVerticalOffset"), doubleText, {"-5"}, {"-5.001", "inf"},
+         "the connector's gum vertical offset (now 0)"},
+        {"connector mesio-distal offset", field("_apcGumMDOffset"), doubleText, {"5"}, {"5.001"}, "the connector's gum mesio-distal offset (now 0)"},
+        {"connector vestibular offset", field("_apcGumVestibularOffset"), doubleText, {"-5"}, {"-5.001", "nan"},
+         "the connector's gum vestibular offset (now 0)"},
+        {"axis point", axis(1, 1), coordinate, {"10000", "-10000"}, {"10000.001", "-10000.001", "1e+30"},
+         "the axis (the implant was removed)"},
+        {"axis point x", axis(0, 0), coordinate, {"-10000"}, {"-1e+30"}, "the axis (the implant was removed)"},
+    };
+    for (const qint64 position : {qint64(1), qint64(2)}) {
+        SCOPED_TRACE(position == 1 ? "maxilla" : "mandible");
+        for (const Row& row : rows) {
+            for (const char* text : row.refused) {
+                const std::string trace = std::string(row.trace) + " = " + text;
+                SCOPED_TRACE(trace);
+                const std::optional<QString> alert = restoreWith(position, row.path, row.value(text));
+                ASSERT_TRUE(alert.has_value());
+                EXPECT_TRUE(alert->startsWith(QStringLiteral("Values in the stored plan lie outside what they can be"))) << alert->toStdString();
+                EXPECT_TRUE(alert->contains(QStringLiteral("section 0.25: ") + QLatin1String(row.what))) << alert->toStdString();
+                const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+                ASSERT_NE(record, nullptr);
+                expectRecordWithinItsRanges(*record, trace);
+                EXPECT_EQ(record->containsImplant(), QLatin1String(row.what) != QLatin1String("the axis (the implant was removed)"));
+            }
+            for (const char* text : row.limits) {
+                SCOPED_TRACE(std::string(row.trace) + " at its limit " + text);
+                const std::optional<QString> alert = restoreWith(position, row.path, row.value(text), false);
+                EXPECT_FALSE(alert.has_value()) << alert.value_or(QString()).toStdString();
+                const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+                ASSERT_NE(record, nullptr);
+                EXPECT_TRUE(record->containsImplant());
+                expectRecordWithinItsRanges(*record, row.trace);
+            }
+        }
+    }
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+}
+
+// The values the issue found restored without a word, all in one stored plan, with an angle that is
+// not a number: the start raises one alert naming each, the record holds none of them, the file is
+// kept aside as it was, and the plan written at the stop holds none of them either.
+TEST_F(SectionValuesRestore, AnImpossibleImplantIsToldOnceAtTheStartKeptAsideAndWrittenClean) {
+    writePlan();
+    const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+    QJsonValue damaged = readJson(file);
+    const auto at = [&](const QVariantList& path, const QJsonValue& value) { damaged = replacedAt(damaged, objectsPath(kRecord + path), value); };
+    at({QStringLiteral("implantLength")}, floatText("1e+06"));
+    at({QStringLiteral("implantWidth")}, floatText("1e+06"));
+    at({QStringLiteral("autoWidth")}, QJsonObject{{QStringLiteral("bool"), false}});
+    at({QStringLiteral("implantMDAngle")}, floatText("nan"));
+    at({QStringLiteral("_tcmuHeight")}, doubleText("1e+09"));
+    at({QStringLiteral("_muDiameter")}, doubleText("1e+09"));
+    at({QStringLiteral("implantROIThickness")}, floatText("1e+09"));
+    at({QStringLiteral("transverseSectionPosition")}, floatText("1e+30"));
+    ASSERT_TRUE(writeJson(file, damaged.toObject()));
+    const QByteArray original = pluginfx::fileBytes(file);
+
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                    "section 0.25: the mesio-distal angle (now 0), the implant width (now chosen from the bone), "
+                                    "the implant length (now 0), the outline thickness (now 4), the multi-unit diameter (now 4.8), "
+                                    "the TCMU height (now 11), the position along the curve (now 0.25)."))
+        .buttons({QStringLiteral("OK")});
+    start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->containsImplant());
+    // The width follows the bone again, as a new implant's does.
+    EXPECT_TRUE(record->autoWidth());
+    expectRecordWithinItsRanges(*record, "after the start");
+    const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    EXPECT_EQ(pluginfx::fileBytes(QDir(QFileInfo(file).path()).filePath(kept.first())), original);
+    stop();
+    const QByteArray text = pluginfx::fileBytes(file);
+    ASSERT_FALSE(text.isEmpty());
+    for (const char* bad : {"\"nan\"", "e+06", "e+09", "e+30"}) EXPECT_FALSE(text.contains(bad)) << bad;
+}
+
+// An axis point far away (a number, unlike the one the non-number repair removes) removes the
+// implant, and a record whose position and key both lie off the curve (beyond either end, or a key
+// that is no number) is left out; the others stay.
+TEST_F(SectionValuesRestore, AnAxisFarAwayRemovesTheImplantAndARecordOffTheCurveIsLeftOut) {
+    startOnAPlan();
+    QJsonValue plan = stored;
+    const QVariantList records{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict")};
+    const QJsonValue record = [&] {
+        QJsonValue v = plan;
+        for (const QVariant& step : objectsPath(records + QVariantList{QStringLiteral("0.250000")})) v = v.toObject().value(step.toString());
+        return v;
+    }();
+    // Three records: one sound, one far away, one at a key that is no section.
+    QJsonObject dict;
+    dict.insert(QStringLiteral("0.250000"), record);
+    dict.insert(QStringLiteral("0.500000"),
+                replacedAt(record, {QStringLiteral("fields"), QStringLiteral("parentROIRelativePoints"), QStringLiteral("array"), 0,
+                                    QStringLiteral("point"), 0},
+                           QJsonValue(QStringLiteral("3.4e+38"))));
+    // Keys that name no section of the curve (beyond either end, or no number), with positions off it.
+    for (const char* key : {"elsewhere", "1.500000", "-0.500000"})
+        dict.insert(QString::fromLatin1(key),
+                    replacedAt(record, {QStringLiteral("fields"), QStringLiteral("transverseSectionPosition")}, floatText("-2")));
+    plan = replacedAt(plan, objectsPath({QStringLiteral("MXTransverseViewDataDicKey")}), QJsonObject{{QStringLiteral("dict"), dict}});
+    ASSERT_TRUE(writeJson(stateFile(QStringLiteral("DENTAL-MAX-OBJECTS")), plan.toObject()));
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                    "section -0.50: the whole record (left out: it lies at no section of the curve); "
+                                    "section 0.50: the axis (the implant was removed); "
+                                    "section 1.50: the whole record (left out: it lies at no section of the curve); "
+                                    "section 0.00: the whole record (left out: it lies at no section of the curve)."))
+        .buttons({QStringLiteral("OK")});
+    filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(1);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    const auto& dic = filter->transverseViewDataDic();
+    EXPECT_EQ(dic.keys(), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.500000")}));
+    EXPECT_TRUE(dic.value(QStringLiteral("0.250000"))->containsImplant());
+    EXPECT_FALSE(dic.value(QStringLiteral("0.500000"))->containsImplant());
 }
 
 }  // namespace planvaluesrestore

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/PluginFixture.h"
@@ -60,6 +62,15 @@ public:
         return widget;
     }
     QString text(const char* field) { return c<QLineEdit>(field)->text(); }
+    // The 3D view gets a guide of two nodes, and the window is told.
+    static void giveTheViewAGuide(SRView* view) {
+        auto guide = std::make_shared<mx::MXDrillGuide>();
+        // A typed guide (an undefined one outside the guide modes has no preview to announce).
+        guide->setType(mx::MXDrillGuideTypeToothSupported);
+        guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D(0, 0, 0)), QVariant::fromValue(platform::Point3D(10, 0, 0))};
+        mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification));
+    }
 
     std::unique_ptr<MXPreferences> preferences;
     int implantChanges = 0;
@@ -288,12 +299,7 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     EXPECT_EQ(window().srView(), view);
     // No guide yet.
     EXPECT_FALSE(c<QAbstractButton>("fitApplyButton")->isEnabled());
-    auto guide = std::make_shared<mx::MXDrillGuide>();
-    // A typed guide (an undefined one outside the guide modes has no preview to announce).
-    guide->setType(mx::MXDrillGuideTypeToothSupported);
-    guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D(0, 0, 0)), QVariant::fromValue(platform::Point3D(10, 0, 0))};
-    mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification));
+    giveTheViewAGuide(view);
     ASSERT_TRUE(c<QAbstractButton>("fitApplyButton")->isEnabled());
 
     // Three sections with sleeves (one without implant).
@@ -319,6 +325,52 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
     EXPECT_EQ(previews, 1);
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
+// The fit typed and applied at once with the Apply button (the field still being edited) is taken
+// as a typed fit is: within the field's range it reaches every sleeve, the limits included; past
+// them, or as text that is no number, it is refused with the field's alert, no sleeve changes and
+// the field shows the stored fit again.
+TEST_F(PreferencesWindow, AFitAppliedOutsideTheFieldsRangeIsRefusedAsATypedOne) {
+    window();
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    giveTheViewAGuide(view);
+    ASSERT_TRUE(c<QAbstractButton>("fitApplyButton")->isEnabled());
+    for (float position : {0.2f, 0.6f}) {
+        auto record = std::make_shared<mx::TransverseViewData>(nullptr, position);
+        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+    }
+    const auto fits = [this] {
+        std::vector<float> all;
+        for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) all.push_back(record->drillSleeve()->fitFactor());
+        return all;
+    };
+    // Typed into the field and applied without leaving it.
+    const auto typeAndApply = [this](const QString& text) {
+        QLineEdit* field = c<QLineEdit>("fitTextField");
+        field->setFocus();
+        field->selectAll();
+        field->insert(text);
+        c<QAbstractButton>("fitApplyButton")->click();
+    };
+    for (const auto& [typed, fit] : {std::pair{"20", 1.2f}, std::pair{"-20", 0.8f}, std::pair{"7.5", 1.075f}}) {
+        SCOPED_TRACE(typed);
+        typeAndApply(QString::fromLatin1(typed));
+        for (float f : fits()) EXPECT_FLOAT_EQ(f, fit);
+    }
+    const QString message = QStringLiteral("Sleeve fit (%) takes a number from -20 to 20.");
+    for (const char* typed : {"20.01", "-20.01", "-99", "50", "nan", "abc"}) {
+        SCOPED_TRACE(typed);
+        mxtest::expectAlert().message(QStringLiteral("Invalid Value")).informative(message).buttons({QStringLiteral("OK")});
+        typeAndApply(QString::fromLatin1(typed));
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        for (float f : fits()) EXPECT_FLOAT_EQ(f, 1.075f);
+        EXPECT_EQ(text("fitTextField"), QStringLiteral("7.5"));  // the fit the sleeves have
+    }
 }
 
 TEST_F(PreferencesWindow, TheMenuCommandShowsOneWindowAboveTheHostsAndItFollowsThePreferences) {

@@ -17,6 +17,10 @@
 #include <cmath>
 #include <functional>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "host/view2d/ROIWindow.h"
@@ -392,6 +396,55 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     ASSERT_TRUE(choose(c<QComboBox>("tcmuHeightPopUpButton"), "13.0"));
     c<QAbstractButton>("tcmuApplyHeigthToAllButton")->click();
     EXPECT_EQ(snapshots(), afterChoice);
+}
+
+// What the panel offers is what a restored record may hold (TransverseViewDataRanges, which the
+// plan's restore applies): every abutment size of its pop-ups, the TCMU diameters of either
+// multi-unit diameter button, the rotation slider and both angle sliders, their ends the limits.
+TEST_F(ImplantPanel, EveryValueThePanelOffersIsOneARestoredRecordMayHold) {
+    using R = mx::TransverseViewDataRanges;
+    c<QCheckBox>("muCheckbox")->click();
+    const auto entries = [this](const char* popUp) {
+        std::vector<double> values;
+        auto* box = c<QComboBox>(popUp);
+        for (int i = 0; i < box->count(); ++i) values.push_back(box->itemText(i).toDouble());
+        return values;
+    };
+    const struct {
+        const char* popUp;
+        double minimum, maximum;
+    } popUps[] = {{"muHeightPopUpButton", R::kMinMuHeight, R::kMaxMuHeight},
+                  {"muDiameterPopUpButton", R::kMinMuDiameter, R::kMaxMuDiameter},
+                  {"tcmuHeightPopUpButton", R::kMinTcmuHeight, R::kMaxTcmuHeight}};
+    for (const auto& p : popUps) {
+        SCOPED_TRACE(p.popUp);
+        const std::vector<double> values = entries(p.popUp);
+        ASSERT_FALSE(values.empty());
+        EXPECT_DOUBLE_EQ(*std::min_element(values.begin(), values.end()), p.minimum);
+        EXPECT_DOUBLE_EQ(*std::max_element(values.begin(), values.end()), p.maximum);
+    }
+    for (const char* button : {"muSDiameterButton", "muRDiameterButton"}) {
+        c<QAbstractButton>(button)->click();
+        EXPECT_GE(shown()->muDiameter(), R::kMinMuDiameter) << button;
+        EXPECT_LE(shown()->muDiameter(), R::kMaxMuDiameter) << button;
+    }
+    for (const std::string& diameter : {"3.5", "6.0"}) {
+        SCOPED_TRACE(diameter);
+        ASSERT_TRUE(choose(c<QComboBox>("muDiameterPopUpButton"), diameter.c_str()));
+        for (double v : entries("tcmuDiameterPopUpButton")) {
+            EXPECT_GE(v, R::kMinTcmuDiameter);
+            EXPECT_LE(v, R::kMaxTcmuDiameter);
+        }
+    }
+    EXPECT_DOUBLE_EQ(entries("tcmuDiameterPopUpButton").back(), R::kMaxTcmuDiameter);
+    auto* rotation = c<QSlider>("muSlider");
+    EXPECT_DOUBLE_EQ(rotation->minimum(), 0.0);
+    EXPECT_DOUBLE_EQ(rotation->maximum(), R::kMaxMuRotation);
+    // The angle sliders count tenths of a degree and reach no further than the edits allow.
+    EXPECT_LE(c<QSlider>("mdSlider")->maximum() / 10.0, double(R::kMaxMDAngle));
+    EXPECT_GE(c<QSlider>("mdSlider")->minimum() / 10.0, -double(R::kMaxMDAngle));
+    EXPECT_LE(c<QSlider>("blSlider")->maximum() / 10.0, double(R::kMaxBLAngle) + 1e-6);
+    EXPECT_GE(c<QSlider>("blSlider")->minimum() / 10.0, -double(R::kMaxBLAngle) - 1e-6);
 }
 
 TEST_F(ImplantPanel, FlipRegionInfoTcmuForAllAndAutoDisplayDoTheirWork) {

@@ -360,14 +360,14 @@ TEST(DrillGuide, ReadGuideTakesTheTypeResolutionAndLimits) {
     struct Row {
         qint32 type;
         double resolution, finest, coarsest;
-        float thickness;  // stored 9: clamped by the type
+        float thickness;  // stored 3.5: clamped by the type (a guide of no type holds 0)
     };
-    for (const Row& row : {Row{0, 0.02, 0.02, 0.07, 0.0f}, Row{1, 0.04, 0.02, 0.07, 5.0f}, Row{2, 0.06, 0.05, 0.1, 5.0f}}) {
+    for (const Row& row : {Row{0, 0.02, 0.02, 0.07, 0.0f}, Row{1, 0.04, 0.02, 0.07, 3.5f}, Row{2, 0.06, 0.05, 0.1, 3.5f}}) {
         SCOPED_TRACE(row.type);
         const auto g = readPartial([&](platform::KeyedArchiver& a) {
             a.encodeInt32(row.type, QStringLiteral("type"));
-            a.encodeFloat(9.0f, QStringLiteral("thickness"));
-            a.encodeFloat(45.0f, QStringLiteral("width"));
+            a.encodeFloat(3.5f, QStringLiteral("thickness"));
+            a.encodeFloat(30.0f, QStringLiteral("width"));
             a.encodeFloat(3.0f, QStringLiteral("topThickness"));
             a.encodeFloat(-2.0f, QStringLiteral("angleX"));
             a.encodeInt32(-4, QStringLiteral("indexOfSelectedNode"));
@@ -388,6 +388,7 @@ TEST(DrillGuide, ReadGuideTakesTheTypeResolutionAndLimits) {
         EXPECT_TRUE(g->autoResolution);
         EXPECT_EQ(g->renderMode, 1);
         EXPECT_EQ(g->nodeCount(), 0);
+        EXPECT_TRUE(g->repairedValues().isEmpty()) << g->repairedValues().join("; ").toStdString();
     }
 }
 
@@ -533,9 +534,9 @@ TEST(DrillGuide, CopiesHaveTheirOwnElementsAndCurve) {
 constexpr float kGuideNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kGuideInf = std::numeric_limits<float>::infinity();
 
-// A stored guide setting, NaN, infinite, absurd, at the limit of what a guide can be and just past
-// it: values a guide can have take the setters' clamps without a note, the others are not taken
-// (the type's default stays, or the value of a new guide) and are noted.
+// A stored guide setting, NaN, infinite, absurd, at the limit of what the settings window accepts
+// and just past it: values the window accepts are read through the setters without a note, the
+// others are not taken (the type's default stays, or the value of a new guide) and are noted.
 TEST(DrillGuide, StoredSettingsNoGuideCanHaveAreNotTakenAndNoted) {
     struct Row {
         const char* key;
@@ -554,20 +555,26 @@ TEST(DrillGuide, StoredSettingsNoGuideCanHaveAreNotTakenAndNoted) {
     const Row rows[] = {
         {"thickness", kGuideNaN, 2, 4, true, thickness},       {"thickness", kGuideInf, 2, 4, true, thickness},
         {"thickness", -kGuideInf, 2, 4, true, thickness},      {"thickness", 1e9f, 2, 4, true, thickness},
-        {"thickness", 100.0f, 5, 5, false, thickness},    {"thickness", 100.01f, 2, 4, true, thickness},
-        {"thickness", -100.0f, 0, 0, false, thickness},   {"thickness", -100.01f, 2, 4, true, thickness},
-        {"thickness", 3.5f, 3.5f, 3.5f, false, thickness},
+        {"thickness", 5.0f, 5, 5, false, thickness},      {"thickness", 5.01f, 2, 4, true, thickness},
+        {"thickness", 0.0f, 0, 0, false, thickness},      {"thickness", -0.01f, 2, 4, true, thickness},
+        {"thickness", 100.0f, 2, 4, true, thickness},     {"thickness", 3.5f, 3.5f, 3.5f, false, thickness},
         {"width", kGuideNaN, 12, 3, true, width},              {"width", 2147483647.0f, 12, 3, true, width},
-        {"width", 100.0f, 30, 30, false, width},          {"width", 100.01f, 12, 3, true, width},
+        {"width", 30.0f, 30, 30, false, width},           {"width", 30.01f, 12, 3, true, width},
+        {"width", 0.0f, 0, 0, false, width},              {"width", -0.01f, 12, 3, true, width},
+        {"width", 100.0f, 12, 3, true, width},
         {"axialOffset", kGuideNaN, 3, 3, true, axial},         {"axialOffset", -kGuideInf, 3, 3, true, axial},
-        {"axialOffset", 100.0f, 10, 10, false, axial},    {"axialOffset", 100.01f, 3, 3, true, axial},
-        {"topThickness", kGuideNaN, 0, 0, true, top},          {"topThickness", 100.0f, 10, 10, false, top},
-        {"topThickness", 100.01f, 0, 0, true, top},       {"topThickness", 4.0f, 4, 4, false, top},
-        {"angleX", kGuideNaN, 0, 0, true, angle},              {"angleX", 360.0f, 5, 5, false, angle},
-        {"angleX", -360.0f, -5, -5, false, angle},        {"angleX", 360.1f, 0, 0, true, angle},
+        {"axialOffset", 10.0f, 10, 10, false, axial},     {"axialOffset", 10.01f, 3, 3, true, axial},
+        {"axialOffset", 0.0f, 0, 0, false, axial},        {"axialOffset", -0.01f, 3, 3, true, axial},
+        {"axialOffset", 100.0f, 3, 3, true, axial},
+        {"topThickness", kGuideNaN, 0, 0, true, top},          {"topThickness", 10.0f, 10, 10, false, top},
+        {"topThickness", 10.01f, 0, 0, true, top},        {"topThickness", 4.0f, 4, 4, false, top},
+        {"topThickness", -0.01f, 0, 0, true, top},        {"topThickness", 100.0f, 0, 0, true, top},
+        {"angleX", kGuideNaN, 0, 0, true, angle},              {"angleX", 5.0f, 5, 5, false, angle},
+        {"angleX", -5.0f, -5, -5, false, angle},          {"angleX", 5.01f, 0, 0, true, angle},
+        {"angleX", -5.01f, 0, 0, true, angle},            {"angleX", 360.0f, 0, 0, true, angle},
         {"angleX", -kGuideInf, 0, 0, true, angle},
-        {"palatalDepth", kGuideNaN, 15, 15, true, depth},      {"palatalDepth", 100.0f, 100, 100, false, depth},
-        {"palatalDepth", 100.01f, 15, 15, true, depth},   {"palatalDepth", 0.0f, 0, 0, false, depth},
+        {"palatalDepth", kGuideNaN, 15, 15, true, depth},      {"palatalDepth", 50.0f, 50, 50, false, depth},
+        {"palatalDepth", 50.01f, 15, 15, true, depth},    {"palatalDepth", 0.0f, 0, 0, false, depth},
         {"palatalDepth", -0.01f, 15, 15, true, depth},    {"palatalDepth", 1e30f, 15, 15, true, depth},
         {"smoothAntagonist", 1e9f, 0, 0, true, smooth},   {"smoothAntagonist", 1.0f, 1, 1, false, smooth},
         {"smoothAntagonist", 1.001f, 0, 0, true, smooth}, {"smoothAntagonist", kGuideNaN, 0, 0, true, smooth},
@@ -603,8 +610,8 @@ TEST(DrillGuide, AStoredTypeOtherThanTheThreeReadsUndefinedAndIsNoted) {
     }
 }
 
-// Node settings no node can have take the guide's width or thickness, or 0, each noted with its
-// node; settings within reach are read as stored.
+// Node settings the settings window would not accept take the guide's width or thickness, or 0,
+// each noted with its node; settings within its ranges are read as stored.
 TEST(DrillGuide, StoredNodeSettingsNoNodeCanHaveAreReplacedAndNoted) {
     struct Row {
         const char* field;
@@ -612,11 +619,15 @@ TEST(DrillGuide, StoredNodeSettingsNoNodeCanHaveAreReplacedAndNoted) {
         bool noted;
     };
     const Row rows[] = {
-        {"vestOffset", 2147483647.0f, 0, true}, {"vestOffset", kGuideNaN, 0, true},    {"vestOffset", 100.0f, 100, false},
-        {"vestOffset", -100.0f, -100, false},   {"vestOffset", -100.5f, 0, true}, {"lingOffset", -kGuideInf, 0, true},
-        {"lingOffset", 7.0f, 7, false},         {"axialOffset", kGuideNaN, 0, true},   {"axialOffset", 100.5f, 0, true},
-        {"width", kGuideNaN, 11, true},              {"width", -0.5f, 11, true},       {"width", 100.0f, 100, false},
-        {"thickness", 1e9f, 2.5f, true},        {"thickness", 0.0f, 0, false},    {"thickness", -kGuideInf, 2.5f, true},
+        {"vestOffset", 2147483647.0f, 0, true}, {"vestOffset", kGuideNaN, 0, true},  {"vestOffset", 10.0f, 10, false},
+        {"vestOffset", 10.01f, 0, true},        {"vestOffset", -15.0f, -15, false},  {"vestOffset", -15.01f, 0, true},
+        {"vestOffset", 50.0f, 0, true},         {"lingOffset", -kGuideInf, 0, true}, {"lingOffset", 7.0f, 7, false},
+        {"lingOffset", -15.01f, 0, true},       {"axialOffset", kGuideNaN, 0, true}, {"axialOffset", 10.0f, 10, false},
+        {"axialOffset", 10.01f, 0, true},       {"axialOffset", 0.0f, 0, false},     {"axialOffset", -0.01f, 0, true},
+        {"width", kGuideNaN, 11, true},         {"width", -0.5f, 11, true},          {"width", 30.0f, 30, false},
+        {"width", 30.01f, 11, true},            {"thickness", 1e9f, 2.5f, true},     {"thickness", 0.0f, 0, false},
+        {"thickness", -kGuideInf, 2.5f, true},  {"thickness", 5.0f, 5, false},       {"thickness", 5.01f, 2.5f, true},
+        {"thickness", 100.0f, 2.5f, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.field << " " << row.stored);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -16,7 +17,9 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "tests/support/plugin/CatalogueFile.h"
 
 using mx::MXDrillSleeve;
 using mx::TransverseViewData;
@@ -616,3 +619,32 @@ TEST_F(TransverseViewDataTest, MultiUnitDiameterSetsTheTcmuDiameterButNotTheOthe
 }
 
 }  // namespace
+
+// The sizes a record can hold are the catalogue's: every width and length of every system reads
+// back as stored without a note, and the widest and the longest are the limits themselves.
+TEST_F(TransverseViewDataTest, EverySizeOfTheCatalogueReadsBackWithoutANoteAndTheLargestAreTheLimits) {
+    ASSERT_TRUE(catalogfx::kCatalogueLoaded);
+    float widest = 0.0f, longest = 0.0f;
+    for (int id = 0; id < mx::MXCatalogue::numberOfImplants(); ++id) {
+        for (const mx::MXCatalogueRow& row : mx::MXCatalogue::catalogue()[size_t(id)].dimensions()) {
+            for (double length : row.lengths) {
+                auto record = implantSection();
+                record->setImplantWidth(float(row.width));
+                record->setImplantLength(float(length));
+                const TransverseViewDataPtr back = roundTrip(record);
+                ASSERT_TRUE(back);
+                EXPECT_EQ(back->implantWidth(), float(row.width)) << "id " << id;
+                EXPECT_EQ(back->implantLength(), float(length)) << "id " << id;
+                EXPECT_TRUE(back->repairedValues().isEmpty()) << "id " << id << ": " << back->repairedValues().join("; ").toStdString();
+                widest = std::max(widest, float(row.width));
+                longest = std::max(longest, float(length));
+            }
+        }
+    }
+    EXPECT_EQ(widest, mx::TransverseViewDataRanges::kMaxImplantWidth);
+    EXPECT_EQ(longest, mx::TransverseViewDataRanges::kMaxImplantLength);
+    // A record not read from a file has no note, nor has its copy.
+    EXPECT_TRUE(implantSection()->repairedValues().isEmpty());
+    EXPECT_TRUE(roundTrip(implantSection())->copy()->repairedValues().isEmpty());
+}
+

@@ -410,6 +410,20 @@ TEST_F(ToothWindowGumBar, ConnectorControlsFollowTheSwitchAndTheDiscard) {
 
 // The discard box and the offset sliders write the selected pin's record only, and have the
 // connectors rebuilt; without a selected pin they do nothing.
+// The connector's sliders reach what a restored record may hold (TransverseViewDataRanges, which
+// the plan's restore applies), and no further.
+TEST_F(ToothWindowGumBar, TheConnectorSlidersEndsAreTheLimitsOfARestoredRecord) {
+    open();
+    for (const char* name : {"apcAnchorVestibularOffsetSlider", "apcGumMDOffsetSlider", "apcGumVerticalOffsetSlider", "apcGumVestibularOffsetSlider"}) {
+        SCOPED_TRACE(name);
+        auto* slider = c<QSlider>(name);
+        ASSERT_NE(slider, nullptr);
+        const double step = slider->property("mxStep").toDouble();
+        EXPECT_NEAR(slider->minimum() * step, -mx::TransverseViewDataRanges::kMaxConnectorOffset, 1e-9);
+        EXPECT_NEAR(slider->maximum() * step, mx::TransverseViewDataRanges::kMaxConnectorOffset, 1e-9);
+    }
+}
+
 TEST_F(ToothWindowGumBar, PinValuesGoToTheSelectedPinOnly) {
     const struct {
         const char* slider;

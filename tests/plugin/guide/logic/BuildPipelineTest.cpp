@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <vector>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -596,6 +597,60 @@ TEST_F(BuildPipelineTest, AnEmptyGuideIsAFailureWithItsReason) {
     BuildSnapshot noSurface = jaw({}, 0.3);
     noSurface.patientSurface = [](const double*, MXVolumeContext&) { return vtkSmartPointer<vtkPolyData>(); };
     EXPECT_EQ(pipeline.run(noSurface).failure, BuildFailure::NoPatientSurface);
+}
+
+// A resolution that is no grid spacing (not a number, infinite, 0 or below) is refused before
+// anything is made, with a reason naming it; the smallest spacing above 0 is no such failure.
+TEST_F(BuildPipelineTest, AResolutionThatIsNoGridSpacingIsRefusedBeforeAnythingIsMade) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const double resolution : {nan, -nan, inf, -inf, 0.0, -0.0, -0.04}) {
+        SCOPED_TRACE(resolution);
+        BuildSnapshot s = jaw({{45, 0, false}}, resolution);
+        int archesMade = 0;
+        const auto make = s.makeArch;
+        s.makeArch = [&archesMade, make](MXVolumeContext& x) {
+            ++archesMade;
+            return make(x);
+        };
+        CountingMemory counted;
+        BuildPipeline pipeline(ctx, counted.hooks());
+        const BuildResult r = pipeline.run(s);
+        EXPECT_FALSE(r.mesh);
+        EXPECT_EQ(r.failure, BuildFailure::NoResolution);
+        EXPECT_NE(r.reason.find("resolution"), std::string::npos) << r.reason;
+        EXPECT_NE(r.reason.find("no grid spacing"), std::string::npos) << r.reason;
+        EXPECT_EQ(archesMade, 0);
+        EXPECT_EQ(counted.allocated, 0);
+    }
+    // A spacing just above 0 is a spacing: the build goes on (and fails only for its size).
+    BuildSnapshot fine = jaw({{45, 0, false}}, 1e-9);
+    BuildPipeline pipeline(ctx, memory.hooks());
+    const BuildResult r = pipeline.run(fine);
+    EXPECT_NE(r.failure, BuildFailure::NoResolution) << r.reason;
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// Two patches of three triangles that meet only at one place, their lowest point (each has its own
+// copy of it): one region of six cells, kept above four cells; moved a hair apart, two regions of
+// three cells, neither kept.
+TEST(BuildPipelineRegions, PatchesMeetingOnlyAtTheirLowestPointAreOneRegion) {
+    for (const double apart : {0.0, 1e-3}) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (const double side : {1.0, -1.0}) {
+            const vtkIdType first = points->GetNumberOfPoints();
+            points->InsertNextPoint(side < 0 ? apart : 0.0, 0, 0);  // the shared place, lowest in x
+            for (int i = 0; i < 4; ++i) points->InsertNextPoint(1.0 + i, side * (1.0 + 0.1 * i), 0);
+            for (int i = 0; i < 3; ++i) {
+                const vtkIdType ids[3] = {first, first + 1 + i, first + 2 + i};
+                polys->InsertNextCell(3, ids);
+            }
+        }
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->SetPoints(points);
+        mesh->SetPolys(polys);
+        EXPECT_EQ(BuildPipeline::keepLargeRegions(mesh, 4)->GetNumberOfCells(), apart == 0.0 ? 6 : 0) << apart;
+    }
 }
 
 // Regions of more than 500 cells are kept: 501 stays, 500 and 12 go.
