@@ -52,7 +52,7 @@ void BM_ExtractionPreview(benchmark::State& state) {
     vtkSmartPointer<vtkPolyData> clip, cut;
     for (auto _ : state) {
         clip = mx::teeth::ExtractionMeshes::clipAroundTooth(scan(), tooth());
-        cut = mx::teeth::ExtractionMeshes::cutTooth(clip, tooth());
+        cut = mx::teeth::ExtractionMeshes::cutTooth(clip, tooth(), false);
         benchmark::DoNotOptimize(cut.GetPointer());
     }
     state.counters["scan_triangles"] = double(scan()->GetNumberOfPolys());
@@ -71,7 +71,7 @@ BENCHMARK(BM_ExtractionClip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExtractionCut(benchmark::State& state) {
     vtkSmartPointer<vtkPolyData> clip = mx::teeth::ExtractionMeshes::clipAroundTooth(scan(), tooth());
-    for (auto _ : state) benchmark::DoNotOptimize(mx::teeth::ExtractionMeshes::cutTooth(clip, tooth()).GetPointer());
+    for (auto _ : state) benchmark::DoNotOptimize(mx::teeth::ExtractionMeshes::cutTooth(clip, tooth(), false).GetPointer());
 }
 BENCHMARK(BM_ExtractionCut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
