@@ -169,6 +169,23 @@ inline OpenRim openRim(vtkPolyData* surface) {
     return rim;
 }
 
+// The edges that two triangles run the same way (a surface wound one way throughout has none;
+// coincident points merged first).
+inline vtkIdType edgesRunTwiceTheSameWay(vtkPolyData* surface) {
+    auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+    clean->SetInputData(surface);
+    clean->Update();
+    vtkPolyData* mesh = clean->GetOutput();
+    std::map<std::pair<vtkIdType, vtkIdType>, int> runs;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    vtkCellArray* polys = mesh->GetPolys();
+    vtkIdType twice = 0;
+    for (polys->InitTraversal(); polys->GetNextCell(ids);)
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k)
+            if (++runs[{ids->GetId(k), ids->GetId((k + 1) % ids->GetNumberOfIds())}] == 2) ++twice;
+    return twice;
+}
+
 // The checks of a model `after` made from `before` by extracting `tooth` (in the same frame):
 // - no vertex lies inside the tooth by more than `tolerance`;
 // - within the tooth's footprint no vertex lies on the occlusal side of the old surface by more
@@ -176,7 +193,8 @@ inline OpenRim openRim(vtkPolyData* surface) {
 // - on the tooth's axis the first surface met from the occlusal side is the tooth's own surface
 //   (the socket's floor), on the jaw's side of the old surface;
 // - every vertex of `before` outside the tooth's bounds grown by `margin` is a vertex of `after`;
-// - the open rim outside that box is the same, and the number of its loops too (no new hole).
+// - the open rim outside that box is the same, and the number of its loops too (no new hole);
+// - `after` is wound one way throughout, as `before` is.
 inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPolyData* tooth, bool maxillary, double margin,
                                  double tolerance = 0.01) {
     ASSERT_GT(after->GetNumberOfPolys(), 0);
@@ -240,6 +258,8 @@ inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPol
     };
     EXPECT_EQ(outsideBox(is.edges), outsideBox(was.edges)) << "the open rim changed outside the tooth's box";
     EXPECT_EQ(is.loops, was.loops) << "open loops before and after";
+    ASSERT_EQ(edgesRunTwiceTheSameWay(before), 0);
+    EXPECT_EQ(edgesRunTwiceTheSameWay(after), 0) << "edges two triangles run the same way";
 }
 
 }  // namespace mxtest
