@@ -180,6 +180,9 @@ TEST_F(ToothExtraction, ListsStayAlignedThroughAddDeleteAndRebuild) {
     EXPECT_TRUE(extraction().isExtractBufferReady());
     EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, c}));
     expectAligned();
+    // Its previews are hidden until the window shows one.
+    for (const vtkSmartPointer<vtkActor>& preview : extraction().previewActors())
+        EXPECT_DOUBLE_EQ(preview->GetProperty()->GetOpacity(), 0.0);
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 3);
     (void)crown;
 
