@@ -3,7 +3,7 @@
 // the tooth (goal: at most 1 s for both). The scan is the open, scan-like horseshoe of the model
 // boolean benchmark, sampled more finely; the tooth a closed ellipsoid of 9 x 10 x 11 mm sunk into
 // the front crown. Counters: the scan's triangles, the clip's and the preview's triangles (0 would
-// mean the tooth missed the scan).
+// mean the tooth missed the scan). Beside it, the extraction itself on the same scan and tooth.
 #include <benchmark/benchmark.h>
 
 #include <vtkCellArray.h>
@@ -74,6 +74,20 @@ void BM_ExtractionCut(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(mx::teeth::ExtractionMeshes::cutTooth(clip, tooth(), false).GetPointer());
 }
 BENCHMARK(BM_ExtractionCut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The extraction itself: the whole scan without the tooth (on the main thread, behind its wait
+// window). Counter: the new model's triangles.
+void BM_ExtractionModel(benchmark::State& state) {
+    scan();
+    tooth();
+    vtkSmartPointer<vtkPolyData> model;
+    for (auto _ : state) {
+        model = mx::teeth::ExtractionMeshes::modelWithoutTooth(scan(), tooth(), false);
+        benchmark::DoNotOptimize(model.GetPointer());
+    }
+    state.counters["model_triangles"] = double(model->GetNumberOfPolys());
+}
+BENCHMARK(BM_ExtractionModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

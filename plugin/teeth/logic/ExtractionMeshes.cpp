@@ -752,7 +752,12 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* mo
     clip->InsideOutOn();
     clip->GenerateClippedOutputOn();
     clip->Update();
-    Mesh inside = triangles(clip->GetOutput());
+    // The two parts share the model's points: the part inside keeps only its own.
+    auto unused = vtkSmartPointer<vtkCleanPolyData>::New();
+    unused->SetInputConnection(clip->GetOutputPort());
+    unused->PointMergingOff();
+    unused->Update();
+    Mesh inside = triangles(unused->GetOutput());
     Mesh outside = triangles(clip->GetClippedOutput());
     Mesh cut = inside->GetNumberOfPolys() == 0 ? empty() : subtractTooth(inside, tooth, maxillary);
     Mesh result = joined(outside, cut);
