@@ -3,7 +3,7 @@
 // the tooth (goal: at most 1 s for both). The scan is the open, scan-like horseshoe of the model
 // boolean benchmark, sampled more finely; the tooth a closed ellipsoid of 9 x 10 x 11 mm sunk into
 // the front crown. Counters: the scan's triangles, the clip's and the preview's triangles (0 would
-// mean the tooth missed the scan).
+// mean the tooth missed the scan). Beside it, the extraction itself on the same scan and tooth.
 #include <benchmark/benchmark.h>
 
 #include <vtkCellArray.h>
@@ -52,7 +52,7 @@ void BM_ExtractionPreview(benchmark::State& state) {
     vtkSmartPointer<vtkPolyData> clip, cut;
     for (auto _ : state) {
         clip = mx::teeth::ExtractionMeshes::clipAroundTooth(scan(), tooth());
-        cut = mx::teeth::ExtractionMeshes::cutTooth(clip, tooth());
+        cut = mx::teeth::ExtractionMeshes::cutTooth(clip, tooth(), false);
         benchmark::DoNotOptimize(cut.GetPointer());
     }
     state.counters["scan_triangles"] = double(scan()->GetNumberOfPolys());
@@ -71,9 +71,23 @@ BENCHMARK(BM_ExtractionClip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExtractionCut(benchmark::State& state) {
     vtkSmartPointer<vtkPolyData> clip = mx::teeth::ExtractionMeshes::clipAroundTooth(scan(), tooth());
-    for (auto _ : state) benchmark::DoNotOptimize(mx::teeth::ExtractionMeshes::cutTooth(clip, tooth()).GetPointer());
+    for (auto _ : state) benchmark::DoNotOptimize(mx::teeth::ExtractionMeshes::cutTooth(clip, tooth(), false).GetPointer());
 }
 BENCHMARK(BM_ExtractionCut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The extraction itself: the whole scan without the tooth (on the main thread, behind its wait
+// window). Counter: the new model's triangles.
+void BM_ExtractionModel(benchmark::State& state) {
+    scan();
+    tooth();
+    vtkSmartPointer<vtkPolyData> model;
+    for (auto _ : state) {
+        model = mx::teeth::ExtractionMeshes::modelWithoutTooth(scan(), tooth(), false);
+        benchmark::DoNotOptimize(model.GetPointer());
+    }
+    state.counters["model_triangles"] = double(model->GetNumberOfPolys());
+}
+BENCHMARK(BM_ExtractionModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

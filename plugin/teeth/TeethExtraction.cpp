@@ -26,6 +26,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/ExtractionMeshes.h"
+#include "plugin/teeth/logic/TeethShapes.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethSelection.h"
@@ -92,6 +93,16 @@ int indexIn(const MXActorArray& actors, const vtkProp* prop) {
 }
 
 Mesh worldMesh(vtkActor* actor) { return actor ? SRViewMXPolydata::polyDataFromActor(actor) : Mesh(); }
+
+// Whether a tooth is of the maxilla (its shape number's quadrant): its crown faces down, and the jaw
+// it is cut from lies above the scan's surface.
+bool isMaxillaryTooth(SRView* view, const vtkActor* actor) {
+    const ActorSet* set = actorsOf(view);
+    if (!set) return false;
+    for (int i = 0; i < set->toothActors.size() && i < set->toothActorNumbers.size(); ++i)
+        if (set->toothActors[i].GetPointer() == actor) return Shapes::isMaxillary(set->toothActorNumbers[i]);
+    return false;
+}
 
 void redraw(SRView* view) { view->setNeedsDisplay(true); }
 
@@ -161,10 +172,11 @@ void rebuildCut(SRView* view, const MXActorPtr& actor, bool show) {
     const quint64 generation = s.generation;
     Mesh clip = s.clips[k];
     Mesh tooth = worldMesh(actor);
+    const bool maxillary = isMaxillaryTooth(view, actor);
     const Origin origin = originOf(view);
     platform::Dispatch::globalAsync(
-        [origin, view, generation, actor, clip, tooth, show] {
-            Mesh cut = ExtractionMeshes::cutTooth(clip, tooth);
+        [origin, view, generation, actor, clip, tooth, maxillary, show] {
+            Mesh cut = ExtractionMeshes::cutTooth(clip, tooth, maxillary);
             platform::Dispatch::mainAsync([origin, view, generation, actor, cut, show] {
                 if (origin.gone()) return;
                 ExtractionState& st = stateOf(view);
@@ -184,6 +196,7 @@ void rebuildCut(SRView* view, const MXActorPtr& actor, bool show) {
 struct ToothWork {
     MXActorPtr actor;
     Mesh tooth;
+    bool maxillary;
     Mesh clip;
     Mesh cut;
 };
@@ -208,7 +221,7 @@ void Extraction::loadExtractPreviews() {
             if (!teeth::Placement::isExtractorShapeNumber(set->toothActorNumbers[i])) continue;
             if (indexIn(set->toothActorsToExtract, actor) < 0) continue;
             s.extractors.append(actor);
-            work.push_back({actor, worldMesh(actor), nullptr, nullptr});
+            work.push_back({actor, worldMesh(actor), Shapes::isMaxillary(set->toothActorNumbers[i]), nullptr, nullptr});
         }
     }
     s.modelCopy = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(MXImportedActorStudyModel);
@@ -226,7 +239,7 @@ void Extraction::loadExtractPreviews() {
         [origin, view, generation, model, work = std::move(work)]() mutable {
             for (ToothWork& w : work) {
                 w.clip = ExtractionMeshes::clipAroundTooth(model, w.tooth);
-                w.cut = ExtractionMeshes::cutTooth(w.clip, w.tooth);
+                w.cut = ExtractionMeshes::cutTooth(w.clip, w.tooth, w.maxillary);
             }
             platform::Dispatch::mainAsync([origin, view, generation, work = std::move(work)] {
                 if (origin.gone()) return;
@@ -463,13 +476,17 @@ bool Extraction::extractCurrentTooth() {
         s.extracting = false;
         wait.close();
     };
-    Mesh result = ExtractionMeshes::modelWithoutTooth(model, tooth);
+    // The working model loses the tooth's volume as the preview showed it; outside the tooth's box
+    // it stays as it was.
+    Mesh result = ExtractionMeshes::modelWithoutTooth(model, tooth, isMaxillaryTooth(view_, selected));
     if (ExtractionMeshes::isEmpty(result)) {
         platform::log("Maxillon : extraction gave an empty model, the working model is kept");
         finish();
         return false;
     }
-    // The wax-up copy and the new working model are stored together, before anything is shown.
+    // The wax-up copy, the new working model and the plan without the extracted tooth are stored
+    // together, once the tooth is deleted: a plan on the disk never lists the tooth beside the
+    // model it was cut from.
     MXModelFileBatch stored(view_);
     if (waxUpEmpty) {
         if (!models->addImportedActorAtIndex(view_, MXImportedActorWaxUp, model, false, QString())) {
@@ -492,10 +509,10 @@ bool Extraction::extractCurrentTooth() {
         loadExtractPreviews();
         return false;
     }
-    stored.end();
     wait.close();
     if (waxUpEmpty) MXAlert::alertExtractWaxUpCreated();
     teeth::Deletion(view_).deleteCurrentToothActor();
+    stored.end();
     s.extracting = false;
     return true;
 }

@@ -1,7 +1,12 @@
 #pragma once
 // The meshes of a tooth extraction, free of views and actors so that they can be computed on a
 // worker over copies: the piece of the working model around a tooth, that piece with the tooth cut
-// out (the preview), and the working model with the tooth cut out (the extraction itself).
+// out (the preview), and the working model with the tooth cut out (the extraction itself), both
+// cut the same way.
+//
+// A scan is an open surface whose winding cannot be trusted: the jaw lies on the side of it away
+// from the side its teeth face (up for the mandible, down for the maxilla, in patient
+// coordinates, z up), which is how the cuts tell the tooth's part in the jaw from the part above.
 //
 // Every mesh is in world coordinates. The inputs are only read; every result is a new mesh, an
 // empty one (no points) when there is nothing, never null. Safe on any thread as long as no other
@@ -21,11 +26,14 @@ public:
     // model or either mesh is empty.
     static vtkSmartPointer<vtkPolyData> clipAroundTooth(vtkPolyData* model, vtkPolyData* tooth);
     // The clip without the tooth's volume: the clip's surface outside the tooth and the tooth's
-    // surface behind the clip's surface (the socket), each cut along the other surface (sides by
-    // the surfaces' normals). Empty when either mesh is empty.
-    static vtkSmartPointer<vtkPolyData> cutTooth(vtkPolyData* clip, vtkPolyData* tooth);
-    // The working model minus the tooth; empty when either mesh is empty or nothing remains.
-    static vtkSmartPointer<vtkPolyData> modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth);
+    // surface on the jaw's side of the clip's surface (the socket), each cut along the other
+    // surface and joined along the curve where they meet, so that the socket adds no hole.
+    // `maxillary`: the jaw whose teeth face down. Empty when either mesh is empty.
+    static vtkSmartPointer<vtkPolyData> cutTooth(vtkPolyData* clip, vtkPolyData* tooth, bool maxillary);
+    // The working model minus the tooth's volume: the model inside the tooth's bounds grown by
+    // kClipMargin cut as cutTooth cuts (not decimated), everything outside that box as it was,
+    // the two joined along the box's faces. Empty when either mesh is empty or nothing remains.
+    static vtkSmartPointer<vtkPolyData> modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary);
 
     static bool isEmpty(vtkPolyData* mesh) { return !mesh || mesh->GetNumberOfPoints() == 0; }
 };

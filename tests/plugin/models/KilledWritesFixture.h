@@ -95,6 +95,20 @@ protected:
         const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
         return objects.value(QStringLiteral("MXModelsDicKey")).toMap();
     }
+    // The model file the stored plan names for a slot, read (null without a key, or when the file
+    // is missing or not whole).
+    vtkSmartPointer<vtkPolyData> storedModel(int slot) const {
+        const QString path = storedModels().value(mx::MXModelSlots::keyForIndexOfImportedActor(slot)).toString();
+        return path.isEmpty() ? nullptr : MXModelFiles::read(path);
+    }
+    // The shape numbers of the single teeth the stored plan lists (as a next start restores them).
+    QStringList storedSingleTeeth() const {
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+        QStringList numbers;
+        for (const QString& key : objects.value(QStringLiteral("MXAllTeethPropsKey")).toMap().keys())
+            numbers << key.section(QLatin1Char('-'), 1);
+        return numbers;
+    }
     // The points of the model file the stored plan names for a slot: -1 without a key, -2 when the
     // file is missing or not whole.
     vtkIdType storedModelPoints(int slot) const {

@@ -31,6 +31,7 @@
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 
@@ -38,6 +39,7 @@ namespace toothextraction_test {
 
 using mx::SRViewMXTooth;
 using mx::teeth::Extraction;
+using mx::teeth::ExtractionMeshes;
 
 class ToothExtraction : public pluginfx::PlanRunTest {
 protected:
@@ -178,6 +180,9 @@ TEST_F(ToothExtraction, ListsStayAlignedThroughAddDeleteAndRebuild) {
     EXPECT_TRUE(extraction().isExtractBufferReady());
     EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, c}));
     expectAligned();
+    // Its previews are hidden until the window shows one.
+    for (const vtkSmartPointer<vtkActor>& preview : extraction().previewActors())
+        EXPECT_DOUBLE_EQ(preview->GetProperty()->GetOpacity(), 0.0);
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 3);
     (void)crown;
 
@@ -256,13 +261,16 @@ TEST_F(ToothExtraction, SecondReloadWaitsAndRunsOnceAfterwards) {
 }
 
 // With an empty wax-up slot the untouched working model goes there (hidden), the working model
-// loses the tooth's volume and the tooth goes.
+// loses the tooth's volume and the tooth goes. The slab is closed: the upper tooth, standing in it
+// from below its underside, leaves a socket there, and the slab as it was elsewhere.
 TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
     putSlab();
-    vtkActor* tooth = add("168", 0);
+    // Picked 3 mm into the slab: the upper tooth's root end stays under the slab's top face.
+    vtkActor* tooth = add("168", 0, 0, -3);
     finish();
     mx::teeth::Selection(view).selectToothActor(tooth, false);
     const vtkIdType before = slab->GetNumberOfPoints();
+    vtkSmartPointer<vtkPolyData> toothMesh = mx::SRViewMXPolydata::polyDataFromActor(tooth);
     mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
     EXPECT_TRUE(extraction().extractCurrentTooth());
     finish();
@@ -273,7 +281,7 @@ TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
     EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorWaxUp), 0.0);
     vtkSmartPointer<vtkPolyData> model = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
     ASSERT_NE(model, nullptr);
-    EXPECT_NE(model->GetNumberOfPoints(), before);
+    mxtest::expectToothExtracted(slab, model, toothMesh, true, ExtractionMeshes::kClipMargin);
     EXPECT_TRUE(mx::teeth::actorsOf(view)->toothActors.isEmpty());
     EXPECT_TRUE(extractors().empty());
 }
@@ -505,7 +513,7 @@ TEST(ExtractionMeshes, ClipAndCutAroundASunkTooth) {
     const double expected[6] = {-5, 5, -5, 5, 5, 5};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 1e-6) << i;
 
-    vtkSmartPointer<vtkPolyData> cut = ExtractionMeshes::cutTooth(clip, tooth);
+    vtkSmartPointer<vtkPolyData> cut = ExtractionMeshes::cutTooth(clip, tooth, false);
     ASSERT_GT(cut->GetNumberOfPolys(), 0);
     cut->GetBounds(b);
     EXPECT_NEAR(b[4], 2.0, 1e-6);  // the socket's floor
@@ -523,8 +531,8 @@ TEST(ExtractionMeshes, ClipAndCutAroundASunkTooth) {
     vtkSmartPointer<vtkPolyData> away = mxtest::denseBoxMesh(-4, 4, -4, 4, 20, 28, 0.5);
     EXPECT_EQ(ExtractionMeshes::clipAroundTooth(slab, away)->GetNumberOfPoints(), 0);
     auto none = vtkSmartPointer<vtkPolyData>::New();
-    EXPECT_EQ(ExtractionMeshes::cutTooth(none, tooth)->GetNumberOfPoints(), 0);
-    EXPECT_EQ(ExtractionMeshes::modelWithoutTooth(slab, none)->GetNumberOfPoints(), 0);
+    EXPECT_EQ(ExtractionMeshes::cutTooth(none, tooth, false)->GetNumberOfPoints(), 0);
+    EXPECT_EQ(ExtractionMeshes::modelWithoutTooth(slab, none, false)->GetNumberOfPoints(), 0);
 }
 
 }  // namespace toothextraction_meshes_test

@@ -1,7 +1,9 @@
 // The tooth window's extraction side with a slab as working model, in both jaws, driven through
 // the window's controls and picks: the indicator and the locked scale and shape controls while an
 // extractor's preview is computed, the selected tooth's preview shown by the preview switch, the
-// preview cut again after a scale drag, and no extraction until that cut is done.
+// preview cut again after a scale drag, and no extraction until that cut is done. On open scans of
+// both jaws, wound either way, the Extract button takes the tooth out of the working model as the
+// preview showed it.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -22,12 +24,16 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/logic/ExtractionMeshes.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
 #include "tests/support/ScriptedResponder.h"
+#include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/support/plugin/ExtractionChecks.h"
+#include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 
 namespace toothwindowextraction_test {
@@ -68,6 +74,10 @@ protected:
     // A tooth added as the user does: "Add a Tooth", its number and shape chosen, a picked point on
     // the slab. The new tooth (null when none was placed).
     vtkActor* addThroughTheWindow(const char* number, const char* shapeRadio, double x) {
+        return addThroughTheWindow(number, shapeRadio, std::array<double, 3>{x, 0.0, 5.0});
+    }
+    // The same at a picked point.
+    vtkActor* addThroughTheWindow(const char* number, const char* shapeRadio, const std::array<double, 3>& point) {
         c<QPushButton>("addToothButton")->click();
         QComboBox* popUp = c<QComboBox>("toothPopUp");
         popUp->setCurrentIndex(popUp->findText(QString::fromLatin1(number)));
@@ -77,7 +87,6 @@ protected:
         EXPECT_TRUE(handlers && handlers->pick);
         if (!handlers || !handlers->pick) return nullptr;
         const int before = actors().toothActors.size();
-        const std::array<double, 3> point{x, 0.0, 5.0};
         handlers->pick(view, 0, point.data());
         return actors().toothActors.size() > before ? actors().toothActors.last().GetPointer() : nullptr;
     }
@@ -189,6 +198,57 @@ TEST_F(ToothWindowExtraction, ExtractionWaitsForThePreviewOfAScaledExtractor) {
         finish();
         EXPECT_TRUE(actors().toothActors.isEmpty());
         EXPECT_NE(mx::MXModelServices::shared()->importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    }
+}
+
+// On an open scan of either jaw, whatever its winding, an extractor stood over a crown from the gum
+// up: Extract leaves the working model without the tooth's volume (nothing of it inside the
+// extractor, nothing over the old surface, a socket under the extractor), as it was outside the
+// tooth's box, with its open rim as it was, and the socket the preview showed.
+TEST_F(ToothWindowExtraction, ExtractTakesTheToothOutOfAnOpenScan) {
+    const struct {
+        const char* name;
+        bool maxillary;
+        bool woundOut;
+        const char* number;
+    } cases[] = {{"mandible, wound out", false, true, "45"},
+                 {"mandible, wound in", false, false, "44"},
+                 {"maxilla, wound in", true, false, "15"},
+                 {"maxilla, wound out", true, true, "24"}};
+    for (const auto& jaw : cases) {
+        SCOPED_TRACE(jaw.name);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+        for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
+            mx::MXModelServices::shared()->deleteImportedActorAtIndex(view, slot, false);
+        mx::MXModelServices::shared()->setIsMaxillary(view, jaw.maxillary);
+        ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, mxtest::openJawScan(jaw.maxillary, jaw.woundOut)));
+        finish();
+        open();
+        c<QRadioButton>(jaw.maxillary ? "maxillaryRadioButton" : "mandibularRadioButton")->click();
+        // The gum's crest under the middle crown, as the user picks it to stand the extractor there.
+        const double gum = mxtest::scanGum(0.0);
+        vtkActor* extractor = addThroughTheWindow(jaw.number, "extractorRadioButton", {0.0, 0.0, jaw.maxillary ? -gum : gum});
+        ASSERT_NE(extractor, nullptr);
+        finish();
+        ASSERT_TRUE(c("extractButton")->isEnabled());
+        const int k = Extraction(view).extractorIndexForToothActor(extractor);
+        ASSERT_GE(k, 0);
+        auto preview = vtkSmartPointer<vtkPolyData>::New();
+        preview->DeepCopy(Extraction(view).cutMeshes()[k]);
+        vtkSmartPointer<vtkPolyData> tooth = mx::SRViewMXPolydata::polyDataFromActor(extractor);
+        vtkSmartPointer<vtkPolyData> before = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+
+        mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+        c<QPushButton>("extractButton")->click();
+        finish();
+        EXPECT_TRUE(actors().toothActors.isEmpty());
+        vtkSmartPointer<vtkPolyData> after = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+        ASSERT_NE(after, nullptr);
+        mxtest::expectToothExtracted(before, after, tooth, jaw.maxillary, mx::teeth::ExtractionMeshes::kClipMargin);
+        // The preview, cut from a decimated clip, lies on the new working model.
+        ASSERT_GT(preview->GetNumberOfPolys(), 0);
+        const std::vector<double> apart = mxtest::vertexDistances(preview, after);
+        EXPECT_LT(*std::max_element(apart.begin(), apart.end()), 0.1);
     }
 }
 
