@@ -689,12 +689,13 @@ TEST(AutoCurvedPathSearch, AHeadSliceWithoutAnArchGivesNoCurve) {
 }
 
 // What an arch is, on a drawn scene (0.5-mm pixels): nodes on a horseshoe of the given span whose
-// ends lie `depth` behind its front; the body (soft tissue) from `skin` mm in front of the front
+// ends lie `depth` behind its front (each end its own depth where given); the body (soft tissue) from `skin` mm in front of the front
 // node backwards, air before it; optionally bone, an air pocket or a metal fleck in front of the arch.
 TEST(AutoCurvedPathSteps, WhatAnArchIs) {
     struct Case {
         const char* name;
         double span = 50.0, depth = 20.0;
+        std::optional<double> firstEnd{}, lastEnd{};  // the depth of the first node's end, of the last node's end
         double skin = 10.0;               // the body's front, mm in front of the front node
         double frontY = 80.0;             // the front node's distance from the image's top edge (mm)
         std::optional<double> boneAhead{};  // a block of bone 6 mm deep reaching this far in front of the front node (mm) ...
@@ -716,6 +717,14 @@ TEST(AutoCurvedPathSteps, WhatAnArchIs) {
         {.name = "85.5 mm wide", .span = 85.5, .problem = "too wide for an arch"},
         {.name = "its ends 5.5 mm behind its front", .depth = 5.5},
         {.name = "its ends 4.5 mm behind its front", .depth = 4.5, .problem = "its ends are not behind its front"},
+        // Each end on its own: one end short of the limit is enough to refuse the curve.
+        {.name = "both ends 4.9 mm behind its front", .firstEnd = 4.9, .lastEnd = 4.9, .problem = "its ends are not behind its front"},
+        {.name = "the first end 4.9 mm behind, the last 20 mm", .firstEnd = 4.9, .problem = "its ends are not behind its front"},
+        {.name = "the last end 4.9 mm behind, the first 20 mm", .lastEnd = 4.9, .problem = "its ends are not behind its front"},
+        {.name = "the first end 5 mm behind, the last 20 mm", .firstEnd = 5.0},
+        {.name = "the last end 5 mm behind, the first 20 mm", .lastEnd = 5.0},
+        {.name = "the first end 5.1 mm behind, the last 20 mm", .firstEnd = 5.1},
+        {.name = "the last end 5.1 mm behind, the first 20 mm", .lastEnd = 5.1},
         {.name = "bone 13 mm in front (upper teeth over the lower ones)", .skin = 30.0, .boneAhead = 13.0},
         {.name = "bone 18 mm in front (an arch before this curve)", .skin = 30.0, .boneAhead = 18.0, .problem = "bone lies in front of it"},
         {.name = "bone 18 mm in front, 18 mm to the side", .skin = 30.0, .boneAhead = 18.0, .boneSide = 18.0},
@@ -758,7 +767,8 @@ TEST(AutoCurvedPathSteps, WhatAnArchIs) {
         std::vector<MXAutoCurvePoint> nodes;
         for (int k = -3; k <= 3; ++k) {
             const double t = double(k) / 3.0;
-            nodes.push_back({(fx + t * c.span / 2) / spacing, (fy + c.depth * t * t) / spacing});
+            const double depth = k < 0 ? c.firstEnd.value_or(c.depth) : c.lastEnd.value_or(c.depth);
+            nodes.push_back({(fx + t * c.span / 2) / spacing, (fy + depth * t * t) / spacing});
         }
         const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), size, size, spacing, spacing, {200, 200}});
         const std::optional<const char*> problem = search.archProblem(nodes);
