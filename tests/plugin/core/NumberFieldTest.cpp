@@ -77,8 +77,11 @@ TEST_F(NumberField, TakesValuesWithinTheRangeAndRefusesTheRestWithOneAlert) {
         {"1.99", false, 7.0},   {"4.51", false, 7.0},    {"-3", false, 7.0},
         {"nan", false, 7.0},    {"inf", false, 7.0},     {"-inf", false, 7.0},
         {"1e400", false, 7.0},  {"", false, 7.0},        {"x", false, 7.0},
-        // A limit computed in single precision and typed as shown counts as that limit.
+        // A limit computed in single precision and typed as shown counts as that limit: a millionth
+        // of the limit (at least of 1) beyond it is still the limit, more is refused.
         {"4.5000001", true, 4.5}, {"1.9999999", true, 2.0},
+        {"4.500004", true, 4.5},  {"4.500005", false, 7.0},
+        {"1.9999985", true, 2.0}, {"1.9999975", false, 7.0},
     };
     for (const TakeCase& c : cases) {
         SCOPED_TRACE(c.text);
