@@ -44,6 +44,17 @@ void VirtualClock::setCurrentDateTime(const QDateTime& dateTime) const {
 bool VirtualClock::runUntil(const std::function<bool()>& done, int timeoutMs) const {
     return platform::Dispatch::runMainQueueUntil(done, timeoutMs);
 }
+bool VirtualClock::runWhileWorking(const std::function<bool()>& done, int timeoutMs) const {
+    using platform::Dispatch;
+    // A worker queues its result for the main thread before it counts as ended, so no result is
+    // missed between the two looks.
+    const auto idle = [] {
+        return Dispatch::activeWorkers() == 0 && Dispatch::pendingMainTasks() == 0 &&
+               (Dispatch::usesVirtualClock() || Dispatch::pendingCallCount() == 0);
+    };
+    Dispatch::runMainQueueUntil([&] { return done() || idle(); }, timeoutMs);
+    return done();
+}
 bool VirtualClock::waitForWorkers(int timeoutMs) const { return platform::Dispatch::waitForWorkers(timeoutMs); }
 
 const VirtualClock& clock() {

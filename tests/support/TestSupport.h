@@ -68,6 +68,11 @@ public:
     // Serves the main queue until `done` holds (workers); false only when the guard of minutes
     // (Waits.h) ran out first.
     bool runUntil(const std::function<bool()>& done, int timeoutMs = kGuardMs) const;
+    // For what the work under way brings (a worker's result, the preview after a build): serves the
+    // main queue until `done` holds or no work is left that could bring it (no worker running,
+    // nothing queued for the main thread and, on the real clock, no delayed call pending), and then
+    // answers whether it holds. What cannot come any more fails at once, not at the guard.
+    bool runWhileWorking(const std::function<bool()>& done, int timeoutMs = kGuardMs) const;
     // Waits for every worker task, serving the main queue meanwhile (false: the guard ran out).
     bool waitForWorkers(int timeoutMs = kGuardMs) const;
 };

@@ -7,7 +7,9 @@
 //
 // The main thread waits through mxtest::clock().runUntil and waitForWorkers (TestSupport.h), which
 // serve the main queue meanwhile; another thread, or the main thread while it must not serve its
-// queue, waits with pollUntil.
+// queue, waits with pollUntil. A wait for what the work under way should bring (a result shown, an
+// alert) waits for the work's end and then looks (runWhileWorking, or waitForWorkers and a check):
+// when the work goes wrong, the test fails at once instead of at the guard.
 #include <chrono>
 #include <functional>
 #include <thread>

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -50,6 +51,27 @@ using platform::Point3D;
 
 // Millimetres: how far the antagonist may be from where the articulator puts it.
 constexpr double kTolerance = 1e-6;
+
+// The occlusal plane drawn for a Bonwill point B and the two occlusal points o1, o2, worked out
+// here from the points alone: its far edge 60 mm long, centred 10 mm beyond the occlusal points'
+// midpoint M (away from B), its near edge 42 mm long, centred on B, both edges parallel to the line
+// through the occlusal points; the corners in the order far right-hand end (smaller x), near
+// right-hand end, near left-hand end, far left-hand end (the right-hand direction taken from o2
+// towards o1 when o1 has the smaller x, else from o1 towards o2).
+std::array<Point3D, 4> occlusalPlaneCorners(const Point3D& B, const Point3D& o1, const Point3D& o2) {
+    const auto along = [](const Point3D& from, const Point3D& to) {
+        const double dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return Point3D{dx / length, dy / length, dz / length};
+    };
+    const auto at = [](const Point3D& p, const Point3D& d1, double s1, const Point3D& d2, double s2) {
+        return Point3D{p.x + s1 * d1.x + s2 * d2.x, p.y + s1 * d1.y + s2 * d2.y, p.z + s1 * d1.z + s2 * d2.z};
+    };
+    const Point3D M{(o1.x + o2.x) / 2, (o1.y + o2.y) / 2, (o1.z + o2.z) / 2};
+    const Point3D right = o2.x > o1.x ? along(o2, o1) : along(o1, o2);
+    const Point3D back = along(B, M);
+    return {at(M, right, 30, back, 10), at(B, right, 21, back, 0), at(B, right, -21, back, 0), at(M, right, -30, back, 10)};
+}
 
 class ArticulatorView : public ::testing::Test {
 protected:
@@ -486,8 +508,7 @@ TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
     const Point3D cyan{0, 1, 1}, yellow{1, 1, 0};
     const MXArticulator& m = *model();
     const Point3D B = m.bonwillPoint(), C = m.rotationPoint();
-    Point3D plane[4];
-    m.getOcclusalP1(plane[0], plane[1], plane[2], plane[3]);
+    const std::array<Point3D, 4> plane = occlusalPlaneCorners({1.5, -30, 2.5}, {-22, 12, 8}, {21, 14, 9});
     const struct {
         const char* name;
         Point3D colour;
@@ -541,6 +562,49 @@ TEST_F(ArticulatorView, ActorsShowThePointsAndTheMovedPoints) {
     articulator().startAddingPoints();
     articulator().displayArticulatorActors();
     EXPECT_TRUE(articulator().articulatorActors().isEmpty());
+}
+
+// The occlusal plane drawn after three picks with the window's button and tool 105 stands where the
+// picked points put it, on either jaw, whichever pick is the Bonwill point and whichever side the
+// first occlusal point lies on.
+TEST_F(ArticulatorView, TheOcclusalPlaneStandsOnThePickedPoints) {
+    const struct {
+        const char* name;
+        bool maxillary;
+        Point3D picks[3];
+        int bonwill;  // which pick is the most anterior one
+    } cases[] = {
+        {"lower jaw, the front picked second", false, {{-22, 12, 8}, {1.5, -30, 2.5}, {21, 14, 9}}, 1},
+        {"lower jaw, the front picked first, the left side first", false, {{-3, -28, 1}, {24, 9, 11}, {-19, 15, 6}}, 0},
+        {"upper jaw, the front picked last", true, {{-25, 18, -6}, {23, 16, -9}, {2, -33, -1}}, 2},
+        {"upper jaw, the front picked first, the left side first", true, {{0.5, -31, -2}, {20, 11, -7}, {-21, 13, -10}}, 0},
+        {"a tilted arch, the occlusal points at very different heights", false, {{-18, 10, 2}, {0, -36, 4}, {22, 8, 19}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mx::models::Jaw(view).setIsMaxillary(c.maxillary);
+        MXArticulatorWindowController* window = start();
+        ASSERT_NE(window, nullptr);
+        window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+        for (const Point3D& p : c.picks) pick(p);
+        mxtest::clock().drain();
+        EXPECT_EQ(model()->isMaxillary(), c.maxillary);
+        const mx::MXActorArray& actors = articulator().articulatorActors();
+        ASSERT_EQ(actors.size(), 12);
+        Point3D occlusal[2];
+        for (int i = 0, k = 0; i < 3; ++i)
+            if (i != c.bonwill) occlusal[k++] = c.picks[i];
+        const std::array<Point3D, 4> corners = occlusalPlaneCorners(c.picks[c.bonwill], occlusal[0], occlusal[1]);
+        vtkDataSet* plane = actors.at(11)->GetMapper()->GetInput();
+        ASSERT_EQ(plane->GetNumberOfPoints(), 4);
+        for (int k = 0; k < 4; ++k) {
+            const Point3D corner = Point3D::fromArray(plane->GetPoint(vtkIdType(k)));
+            EXPECT_NEAR(corner.x, corners[size_t(k)].x, 1e-4) << "corner " << k;
+            EXPECT_NEAR(corner.y, corners[size_t(k)].y, 1e-4) << "corner " << k;
+            EXPECT_NEAR(corner.z, corners[size_t(k)].z, 1e-4) << "corner " << k;
+        }
+        window->close();
+    }
 }
 
 }  // namespace articulator_view_test

@@ -3,6 +3,7 @@
 // range and the last good value).
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QLocale>
 
 #include <optional>
@@ -76,8 +77,11 @@ TEST_F(NumberField, TakesValuesWithinTheRangeAndRefusesTheRestWithOneAlert) {
         {"1.99", false, 7.0},   {"4.51", false, 7.0},    {"-3", false, 7.0},
         {"nan", false, 7.0},    {"inf", false, 7.0},     {"-inf", false, 7.0},
         {"1e400", false, 7.0},  {"", false, 7.0},        {"x", false, 7.0},
-        // A limit computed in single precision and typed as shown counts as that limit.
+        // A limit computed in single precision and typed as shown counts as that limit: a millionth
+        // of the limit (at least of 1) beyond it is still the limit, more is refused.
         {"4.5000001", true, 4.5}, {"1.9999999", true, 2.0},
+        {"4.500004", true, 4.5},  {"4.500005", false, 7.0},
+        {"1.9999985", true, 2.0}, {"1.9999975", false, 7.0},
     };
     for (const TakeCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -102,6 +106,37 @@ TEST_F(NumberField, TheRangeIsWrittenInTheUsersLocale) {
     mxtest::expectAlert().informative(QStringLiteral("Angle (°) takes a number from -90 to 90."));
     EXPECT_FALSE(MXNumberField::take(QStringLiteral("90,5"), QStringLiteral("Angle (°)"), {-90.0, 90.0}, 0.0).accepted);
     EXPECT_TRUE(MXNumberField::take(QStringLiteral("-89,5"), QStringLiteral("Angle (°)"), {-90.0, 90.0}, 0.0).accepted);
+}
+
+// A taken value goes back into its field so that the window's dispatcher, which reads the field as
+// "." writes a number, finds the very value typed: every digit of it, whichever separator the user's
+// locale lets the user type.
+TEST_F(NumberField, ATakenValueGoesBackIntoItsFieldWithEveryDigit) {
+    const struct {
+        QLocale locale;
+        const char* typed;
+        double value;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "4,1234567", 4.1234567},
+        {QLocale(QLocale::German, QLocale::Germany), "4.1234567", 4.1234567},
+        {QLocale(QLocale::German, QLocale::Germany), "-0,000123456789012", -0.000123456789012},
+        {QLocale(QLocale::German, QLocale::Germany), "3,3333333333333335", 3.3333333333333335},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "4.1234567", 4.1234567},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "29.999999999", 29.999999999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLocale::setDefault(c.locale);
+        QLineEdit field;
+        field.setText(QString::fromLatin1(c.typed));
+        const MXNumberField::Taken taken = MXNumberField::take(field.text(), QStringLiteral("Width (mm)"), {-30.0, 30.0}, 12.0);
+        ASSERT_TRUE(taken.accepted);
+        EXPECT_EQ(taken.value, c.value);
+        MXNumberField::writeBack(&field, taken.value);
+        bool ok = false;
+        EXPECT_EQ(field.text().toDouble(&ok), c.value) << field.text().toStdString();
+        EXPECT_TRUE(ok);
+    }
 }
 
 // The field loses its focus to the alert and ends its editing a second time while the alert is up:

@@ -107,7 +107,8 @@ protected:
     }
     vtkPolyData* arch() const { return meshOf(MXSRDrillArchActor); }
     vtkPolyData* built() const { return meshOf(MXSRDrillGuideActor); }
-    bool waitFor(const std::function<bool()>& done) { return mxtest::clock().runUntil(done); }
+    // Until `done` holds, or no work is left that could bring it (false).
+    bool waitFor(const std::function<bool()>& done) { return mxtest::clock().runWhileWorking(done); }
 
     // The arch's highest point near x: a point on the arch's surface.
     std::array<double, 3> pointOnArch(double x) const {

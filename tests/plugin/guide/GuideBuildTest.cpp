@@ -348,12 +348,13 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
         };
         platform::LogCapture log;
         mxtest::expectAlert().message("Drill Guide Not Built");
+        const size_t alerts = mxtest::responder().shown().size();
         guide::Preview(view).generate(false);
         ASSERT_TRUE(guide::Build(view).isRunning());
+        // The build's end, then what it said: a build that wrongly succeeds fails here at once.
         ASSERT_TRUE(waitForBuildEnd());
-        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
         platform::Dispatch::drainMainQueue();
-        ASSERT_FALSE(mxtest::responder().shown().empty());
+        ASSERT_EQ(mxtest::responder().shown().size(), alerts + 1) << "the build ended without its alert";
         const QString told = mxtest::responder().shown().back().request.alert.informativeText;
         EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.says))) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("0.350 mm"))) << "the resolution it needs, not the one it has";
@@ -363,6 +364,8 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
         EXPECT_EQ(guide->renderMode, 1);
         EXPECT_FALSE(MXGuideServices::shared()->isRenderedDrillGuide(view));
         EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+        // The preview comes back.
+        EXPECT_TRUE(waitFor([this] { return arch() != nullptr; }));
     }
 }
 

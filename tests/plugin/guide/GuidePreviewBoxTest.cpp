@@ -54,9 +54,10 @@ protected:
         auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
         return mapper ? mapper->GetInput() : nullptr;
     }
-    // Waits (serving the main queue) until the surface volume has ended and the preview after it ran.
+    // Waits (serving the main queue) until the surface volume has ended and the preview after it ran
+    // (false as soon as no work is left that could bring them).
     bool waitForPreview() {
-        return mxtest::clock().runUntil([this] {
+        return mxtest::clock().runWhileWorking([this] {
             const auto& volume = state().feature<MXGuideViewState>().surfaceVolume;
             return volume && !volume->isComputing() && volume->volume() && arch();
         });

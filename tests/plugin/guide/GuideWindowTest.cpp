@@ -493,6 +493,62 @@ TEST_F(GuideWindow, ACommaDecimalTypedInAGermanLocaleReachesTheGuideAsTyped) {
     }
 }
 
+// A value typed with many digits reaches the guide, the node and the sleeve as typed (to the
+// precision the value is handed on in: single for the guide's, the node's and the sleeve tab's
+// values, double for the resolution and the insertion angle), with either decimal separator where the
+// user's locale writes a comma, and with the point in an English locale: never cut to fewer digits
+// on its way from the field to the record.
+TEST_F(GuideWindow, AValueTypedWithManyDigitsIsStoredAsTyped) {
+    struct RestoreLocale {
+        QLocale previous;
+        ~RestoreLocale() { QLocale::setDefault(previous); }
+    } restore{QLocale()};
+    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    guide->indexOfSelectedNode = 1;
+    guide->minCalcResolution = 0.07;
+    guide->maxCalcResolution = 0.02;
+    const auto element = [this] { return guide->drillGuideElements.at(1); };
+    const struct {
+        const char* field;
+        const char* typed[2];  // with a point; typed in turn
+        bool single;           // kept in single precision
+        std::function<double()> value;
+    } rows[] = {
+        {"thicknessTextField", {"4.1234567", "3.7654321"}, true, [this] { return guide->thickness(); }},
+        {"widthTextField", {"12.3456789", "9.87654321"}, true, [this] { return guide->width(); }},
+        {"angleXTextField", {"-2.3456789", "1.23456789"}, true, [this] { return guide->angleX(); }},
+        {"pointVestOffsetTextField", {"-3.1415926", "2.7182818"}, true, [&element] { return element()->vestOffset; }},
+        {"resolutionTextField", {"0.0456789123", "0.0312345678"}, false, [this] { return guide->resolution; }},
+        {"insertiontextField", {"12.3456789", "-7.65432109"}, false,
+         [this] { return guide::UndercutsView(view).undercuts().sagittalInsertionAngle(); }},
+        {"drillSleeveThicknessTextField", {"3.2345678", "2.8765432"}, true, [sleeve] { return sleeve->thickness(); }},
+        {"innerDiameterTextField", {"2.7654321", "4.1234567"}, true, [sleeve] { return 2.0 * sleeve->innerRadius(); }},
+    };
+    const struct {
+        QLocale locale;
+        QChar separator;
+        int value;  // which of the row's values
+    } ways[] = {
+        {QLocale(QLocale::German, QLocale::Germany), QLatin1Char(','), 0},
+        {QLocale(QLocale::German, QLocale::Germany), QLatin1Char('.'), 1},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QLatin1Char('.'), 0},
+    };
+    for (const auto& way : ways) {
+        QLocale::setDefault(way.locale);
+        window->configure();
+        for (const auto& row : rows) {
+            const QString typed = QString::fromLatin1(row.typed[way.value]).replace(QLatin1Char('.'), way.separator);
+            SCOPED_TRACE(std::string(row.field) + " " + typed.toStdString());
+            const double expected = QLocale::c().toDouble(QString::fromLatin1(row.typed[way.value]));
+            const size_t alerts = mxtest::responder().shown().size();
+            panelfx::type(w<QLineEdit>(row.field), typed);
+            EXPECT_EQ(mxtest::responder().shown().size(), alerts);
+            EXPECT_EQ(row.value(), row.single ? double(float(expected)) : expected);
+        }
+    }
+}
+
 // The node's side offsets, typed (Return) or stepped with the arrow key, on either kind of guide:
 // each change is one undo step of its own, and Ctrl+Z in the field brings the node back while an
 // earlier change (the width typed before) stays.

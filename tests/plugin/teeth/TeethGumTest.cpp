@@ -1,7 +1,9 @@
 // The gum bar of a laid-out arch in the 3D view (its actor, its five curves through the arch teeth
-// per jaw), the custom positions of dragged arch teeth, and the deletion of the arch with its undo.
+// per jaw), the custom positions of dragged arch teeth, the deletion of the arch with its undo, and
+// what every opacity preset does to the teeth and the gum bar.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QStringList>
 #include <QVariantList>
 
@@ -39,11 +41,21 @@
 #include "plugin/teeth/logic/GumCurves.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethPlacement.h"
+#include "plugin/models/MXBooleanWindowController.h"
+#include "plugin/models/MXSRICPWindowController.h"
+#include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/SRViewMXMatching.h"
+#include "plugin/view3d/DisplayPanel.h"
+#include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/OpacityPresets.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/plugin/SRViewFixture.h"
 
@@ -326,6 +338,120 @@ TEST_F(TeethGumRun, UndoOfTheArchDeletionBringsTheWholeArchBack) {
     const QList<QVariant> built = now->toothPropsDictionary.value(QStringLiteral("12")).toList();
     EXPECT_NEAR(back->GetPosition()[1], built.value(1).toDouble() + 0.75, 1e-9);
     EXPECT_TRUE(gum());
+    filter->menu().resetUndoManager();
+    mxtest::clock().drain();
+}
+
+// What each preset does to the teeth and the gum bar, on a laid-out arch of either jaw: the display
+// panel's presets chosen in its pop-up, the boolean window's and the matching's opened from the menu.
+// Before each, the teeth and the gum are half transparent, so that a preset that leaves them shows.
+// The teeth of both jaws and the gum bar take the preset's values; every arch tooth and the bar's
+// actor show them, and so do the panel's rows; closing the boolean or the matching window puts back
+// the values from before it opened.
+TEST_F(TeethGumRun, EveryPresetShowsOrHidesTheTeethAndTheGumBarAsItsTableSays) {
+    startWith3DView();
+    SRView* view = filter->getSRView();
+    ASSERT_TRUE(view);
+    for (int slot = 0; slot < 4; ++slot) ASSERT_TRUE(mxtest::putModel(view, slot));
+    struct Expected {
+        const char* name;
+        double teeth, gum;
+    };
+    // The pop-up's tags 1 to 10 in order.
+    const Expected panelPresets[] = {
+        {"default", 1, 1},           {"working model", 0, 0},          {"wax-up", 0, 0},
+        {"tooth-supported guide", 0, 0}, {"bone-supported guide", 0, 0}, {"built guide", 0, 0},
+        {"model on the surface", 0, 0},  {"model on a model", 0, 0},     {"clipping plane", 0, 0},
+        {"bar design", 1, 1},
+    };
+    const struct {
+        const char* menuItem;
+        const char* name;
+    } windows[] = {
+        {"_SRBooleanMenuItem", "boolean"},
+        {"_SRWaxUpModelMatchOnStudyModelMenuItem", "matching the wax-up on the working model"},
+        {"_SROcclusionMatchBiteOnStudyMenuItem", "matching the bite on the working model"},
+        {"_SROcclusionMatchAntagonistOnBiteMenuItem", "matching the antagonist on the bite"},
+    };
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "upper jaw" : "lower jaw");
+        mx::MXModelServices::shared()->setIsMaxillary(view, maxillary);
+        auto teeth = std::make_shared<MX3DTeeth>();
+        teeth->showGum = true;
+        SRViewMXTooth(view).set3DTeeth(teeth);
+        SRViewMXToothPath path(view);
+        path.startMXTeethPointTool();
+        for (const auto& p : kArchPoints) {
+            const double point[3] = {p[0], p[1], maxillary ? p[2] : -p[2]};
+            path.addTeethPathPoint(point);
+            mxtest::clock().drain();
+        }
+        // The picking ends with another tool (ending it shows the teeth opaque).
+        mx::SRControllerMXAdd(view->controller()).mx_selectToolsMatrixCellWithTag(SRTool3DRotate);
+        mx::teeth::ActorSet* set = mx::teeth::actorsOf(view);
+        ASSERT_FALSE(set->toothArchActors.isEmpty());
+        auto gum = [&] { return mx::MXSRViewPlanState::forView(view).actors->actorDictionary.value(QString::fromLatin1(mx::kArchGumActorKey)); };
+        ASSERT_TRUE(gum());
+
+        filter->menu().menuItem(QStringLiteral("_SRObjectOpacityPanelMenuItem"))->trigger();
+        mxtest::clock().drain();
+        mx::MXSRDisplayWindowController* panel = mx::view3d::DisplayPanel(view).controller();
+        ASSERT_NE(panel, nullptr);
+        QComboBox* popUp = panel->presetPopUp();
+        ASSERT_NE(popUp, nullptr);
+
+        const auto halfTransparent = [&] {
+            for (const char* group : {"teethMaxillary", "teethMandibular", "gum"})
+                mx::view3d::Opacity::set(view, QString::fromLatin1(group), 0.5);
+        };
+        const auto expectShown = [&](double teethValue, double gumValue) {
+            EXPECT_DOUBLE_EQ(mx::view3d::Opacity::get(view, QStringLiteral("teethMaxillary")), teethValue);
+            EXPECT_DOUBLE_EQ(mx::view3d::Opacity::get(view, QStringLiteral("teethMandibular")), teethValue);
+            EXPECT_DOUBLE_EQ(mx::view3d::Opacity::get(view, QStringLiteral("gum")), gumValue);
+            for (vtkActor* tooth : set->toothArchActors) EXPECT_DOUBLE_EQ(tooth->GetProperty()->GetOpacity(), teethValue);
+            ASSERT_TRUE(gum());
+            EXPECT_DOUBLE_EQ(gum()->GetProperty()->GetOpacity(), gumValue);
+            // The panel's rows: the maxillary teeth, the mandibular teeth, the gum (hidden, half, full).
+            const auto radio = [](double value) { return value == 0.0 ? 0 : value == 1.0 ? 2 : 1; };
+            EXPECT_EQ(panel->radioCellForRow(16)->onIndex(), radio(teethValue));
+            EXPECT_EQ(panel->radioCellForRow(17)->onIndex(), radio(teethValue));
+            EXPECT_EQ(panel->radioCellForRow(18)->onIndex(), radio(gumValue));
+        };
+
+        for (int tag = 1; tag <= 10; ++tag) {
+            const Expected& e = panelPresets[tag - 1];
+            SCOPED_TRACE(e.name);
+            halfTransparent();
+            const int index = popUp->findData(tag);
+            ASSERT_GE(index, 0);
+            popUp->setCurrentIndex(index);
+            emit popUp->activated(index);
+            mxtest::clock().drain();
+            EXPECT_EQ(mx::view3d::OpacityPresets(view).transparencyPreset(), tag);
+            expectShown(e.teeth, e.gum);
+        }
+
+        for (const auto& w : windows) {
+            SCOPED_TRACE(w.name);
+            halfTransparent();
+            filter->menu().menuItem(QString::fromLatin1(w.menuItem))->trigger();
+            mxtest::clock().drain();
+            expectShown(0, 0);
+            // The user closes the window (its close box).
+            mx::MXBooleanWindowController* booleans = mx::models::Booleans(view).booleanWindowController();
+            mx::MXSRICPWindowController* matching = mx::SRViewMXMatching(view).windowController();
+            QWidget* window = booleans && booleans->window()->isVisible() ? booleans->window()
+                              : matching && matching->isVisible()          ? matching->window()
+                                                                           : nullptr;
+            ASSERT_NE(window, nullptr);
+            window->close();
+            mxtest::clock().drain();
+            EXPECT_EQ(mx::MXSRViewPlanState::forView(view).mode, mx::MXSRModeNone);
+            expectShown(0.5, 0.5);
+        }
+        mx::teeth::Arch(view).deleteToothPath();
+        mxtest::clock().drain();
+    }
     filter->menu().resetUndoManager();
     mxtest::clock().drain();
 }

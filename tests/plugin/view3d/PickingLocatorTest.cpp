@@ -64,7 +64,7 @@ TEST(PickingLocator, APreparedMeshIsReadyAndAnsweredAsOneNeverPrepared) {
     auto prepared = flatMesh();
     EXPECT_FALSE(Picking::hasReadyLocator(prepared));
     Picking::prepareLocator(prepared);
-    ASSERT_TRUE(mxtest::clock().runUntil([&] { return Picking::hasReadyLocator(prepared); }));
+    ASSERT_TRUE(mxtest::clock().runWhileWorking([&] { return Picking::hasReadyLocator(prepared); }));
     // Asked again for the same state: the locator is kept.
     Picking::prepareLocator(prepared);
     EXPECT_TRUE(Picking::hasReadyLocator(prepared));
@@ -93,7 +93,7 @@ TEST(PickingLocator, AMeshChangedWhileItsLocatorIsBuiltIsAnsweredFromItsNewState
             lift(mesh, 10.0);
             settle();
         } else {
-            ASSERT_TRUE(mxtest::clock().runUntil([&] { return Picking::hasReadyLocator(mesh); }));
+            ASSERT_TRUE(mxtest::clock().runWhileWorking([&] { return Picking::hasReadyLocator(mesh); }));
             lift(mesh, 10.0);
         }
         EXPECT_FALSE(Picking::hasReadyLocator(mesh)) << changeFirst;
@@ -102,7 +102,7 @@ TEST(PickingLocator, AMeshChangedWhileItsLocatorIsBuiltIsAnsweredFromItsNewState
         // The new state prepared anew is ready and answers from it.
         lift(mesh, -10.0);
         Picking::prepareLocator(mesh);
-        ASSERT_TRUE(mxtest::clock().runUntil([&] { return Picking::hasReadyLocator(mesh); }));
+        ASSERT_TRUE(mxtest::clock().runWhileWorking([&] { return Picking::hasReadyLocator(mesh); }));
         EXPECT_TRUE(Picking::mx_pointOnPolyData(atZero, mesh)) << changeFirst;
         EXPECT_FALSE(Picking::mx_pointOnPolyData(atTen, mesh)) << changeFirst;
     }
@@ -125,7 +125,7 @@ TEST(PickingLocator, APickBeforeTheWorkerIsDoneAndAMeshThatGoesAreAnsweredFromTh
         auto going = flatMesh();
         Picking::prepareLocator(going);
         if (stage == 1) {
-            ASSERT_TRUE(mxtest::clock().runUntil([&] { return Picking::hasReadyLocator(going); }));
+            ASSERT_TRUE(mxtest::clock().runWhileWorking([&] { return Picking::hasReadyLocator(going); }));
         }
         going = nullptr;
         settle();

@@ -73,8 +73,9 @@ protected:
     }
     mx::MXSRViewPlanState& state() const { return mx::MXSRViewPlanState::forView(view); }
     mx::guide::BuildViewState& buildState() const { return state().feature<mx::guide::BuildViewState>(); }
-    // Serves the main queue until `done` holds (false: the guard of minutes ran out).
-    bool waitFor(const std::function<bool()>& done) { return mxtest::clock().runUntil(done); }
+    // Serves the main queue until `done` holds, or until no work is left that could bring it
+    // (false then: a wait for what cannot come fails at once).
+    bool waitFor(const std::function<bool()>& done) { return mxtest::clock().runWhileWorking(done); }
 
     SRView* view = nullptr;
     std::shared_ptr<mx::MXDrillGuide> guide;

@@ -330,6 +330,7 @@ TEST(ArticulatorModel, SettersRefuseValuesWithoutGeometry) {
         {"condyles just apart below two sides", [](MXArticulator& m) { return m.setInterCondylarDistance(209.9); }, true},
         {"condyles two sides apart", [](MXArticulator& m) { return m.setInterCondylarDistance(210); }, false},
         {"condyles together", [](MXArticulator& m) { return m.setInterCondylarDistance(0); }, false},
+        {"condyles a hair apart", [](MXArticulator& m) { return m.setInterCondylarDistance(1e-6); }, true},
         {"negative intercondylar distance", [](MXArticulator& m) { return m.setInterCondylarDistance(-10); }, false},
         {"side shorter than half the condyles", [](MXArticulator& m) { return m.setBonwillSideDistance(52.5); }, false},
         {"NaN Balkwill angle", [](MXArticulator& m) { return m.setBalkwillAngle(kNaN); }, false},
@@ -338,6 +339,9 @@ TEST(ArticulatorModel, SettersRefuseValuesWithoutGeometry) {
         {"NaN side shift", [](MXArticulator& m) { return m.setSideShift(kNaN); }, false},
         {"a coincident pick", [](MXArticulator& m) { return m.setOcclusalPoint1({0, -30, 0}, {0, -30, 0}, {10, 10, 5}); }, false},
         {"picks on one line", [](MXArticulator& m) { return m.setOcclusalPoint1({0, -30, 0}, {10, 0, 1}, {20, 30, 2}); }, false},
+        // Off the line by a nanometre: no plane either.
+        {"picks all but on one line", [](MXArticulator& m) { return m.setOcclusalPoint1({0, -30, 0}, {10, 0, 1}, {20, 30, 2 + 1e-9}); }, false},
+        {"picks off one line by a hundredth of a millimetre", [](MXArticulator& m) { return m.setOcclusalPoint1({0, -30, 0}, {10, 0, 1}, {20, 30, 2.01}); }, true},
     };
     for (const auto& c : cases) {
         MXArticulator m;

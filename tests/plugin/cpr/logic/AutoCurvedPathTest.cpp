@@ -426,6 +426,36 @@ TEST(AutoCurvedPathSearch, MetalNearTheFirstStartOrNearAll) {
     }
 }
 
+// Metal within the probe of the first start only, on a scan whose other starts find no arch either:
+// the search ends with no curve, not with metal artefacts (the metal did not stop it).
+TEST(AutoCurvedPathSearch, MetalNearTheFirstStartOnlyIsNotWhyNoCurveIsFound) {
+    constexpr long size = 400;
+    constexpr double spacing = 0.5;
+    std::vector<float> pixels(size_t(size * size), 40.0f);
+    const auto paint = [&](double x0, double y0, double x1, double y1, float value) {
+        for (long j = 0; j < size; ++j)
+            for (long i = 0; i < size; ++i) {
+                const double x = double(i) * spacing, y = double(j) * spacing;
+                if (x >= x0 && x < x1 && y >= y0 && y < y1) pixels[size_t(j * size + i)] = value;
+            }
+    };
+    // A plate of bone 2 mm thin (no arch: no ray crosses enough bone for a node), and a fleck of
+    // metal 18 mm behind its front.
+    paint(96, 50, 102, 52, 1500.0f);
+    paint(98.5, 67.5, 99.5, 68.5, 12000.0f);
+    const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), size, size, spacing, spacing, {-400.0, -400.0}});
+    const std::vector<mx::MXAutoCurveStart> starts = search.searchStarts();
+    ASSERT_EQ(starts.size(), 3u);
+    ASSERT_EQ(starts[0].kind, mx::MXAutoCurveStartKind::AnteriorBone);
+    EXPECT_GT(search.rmaxInCircle(starts[0].centre, MXAutoCurvedPath::kArtefactRadius), MXAutoCurvedPath::kArtefactThreshold);
+    for (size_t k = 1; k < starts.size(); ++k)
+        EXPECT_LE(search.rmaxInCircle(starts[k].centre, MXAutoCurvedPath::kArtefactRadius), MXAutoCurvedPath::kArtefactThreshold) << k;
+    const MXAutoCurveResult result = search.compute();
+    EXPECT_EQ(result.outcome, MXAutoCurveOutcome::NoCurve);
+    EXPECT_EQ(result.curvesRefused, 0);
+    EXPECT_TRUE(result.nodes.empty());
+}
+
 // ---- The search on phantom scans with the anatomy real scans show ---------------------------------
 
 enum class Level { Teeth, Bone };  // the crowns (40 % up from the crest), the roots (40 % down)
@@ -689,16 +719,18 @@ TEST(AutoCurvedPathSearch, AHeadSliceWithoutAnArchGivesNoCurve) {
 }
 
 // What an arch is, on a drawn scene (0.5-mm pixels): nodes on a horseshoe of the given span whose
-// ends lie `depth` behind its front; the body (soft tissue) from `skin` mm in front of the front
+// ends lie `depth` behind its front (each end its own depth where given); the body (soft tissue) from `skin` mm in front of the front
 // node backwards, air before it; optionally bone, an air pocket or a metal fleck in front of the arch.
 TEST(AutoCurvedPathSteps, WhatAnArchIs) {
     struct Case {
         const char* name;
         double span = 50.0, depth = 20.0;
+        std::optional<double> firstEnd{}, lastEnd{};  // the depth of the first node's end, of the last node's end
         double skin = 10.0;               // the body's front, mm in front of the front node
         double frontY = 80.0;             // the front node's distance from the image's top edge (mm)
-        std::optional<double> boneAhead{};  // a block of bone 6 mm deep reaching this far in front of the front node (mm) ...
+        std::optional<double> boneAhead{};  // a block of bone reaching this far in front of the front node (mm) ...
         double boneSide = 0.0;            // ... this far to the side
+        double boneWidth = 8.0, boneDepth = 6.0;  // ... this wide and deep (mm; cells of the coarse map are 2 mm)
         std::optional<double> airAhead{};   // an air pocket (an airway) 6 mm deep this far in front
         bool fleck = false;               // one pixel of metal 20 mm in front
         // The body fills the image but for air 8 to 14 mm in front of the front node, joined to the
@@ -716,9 +748,25 @@ TEST(AutoCurvedPathSteps, WhatAnArchIs) {
         {.name = "85.5 mm wide", .span = 85.5, .problem = "too wide for an arch"},
         {.name = "its ends 5.5 mm behind its front", .depth = 5.5},
         {.name = "its ends 4.5 mm behind its front", .depth = 4.5, .problem = "its ends are not behind its front"},
+        // Each end on its own: one end short of the limit is enough to refuse the curve.
+        {.name = "both ends 4.9 mm behind its front", .firstEnd = 4.9, .lastEnd = 4.9, .problem = "its ends are not behind its front"},
+        {.name = "the first end 4.9 mm behind, the last 20 mm", .firstEnd = 4.9, .problem = "its ends are not behind its front"},
+        {.name = "the last end 4.9 mm behind, the first 20 mm", .lastEnd = 4.9, .problem = "its ends are not behind its front"},
+        {.name = "the first end 5 mm behind, the last 20 mm", .firstEnd = 5.0},
+        {.name = "the last end 5 mm behind, the first 20 mm", .lastEnd = 5.0},
+        {.name = "the first end 5.1 mm behind, the last 20 mm", .firstEnd = 5.1},
+        {.name = "the last end 5.1 mm behind, the first 20 mm", .lastEnd = 5.1},
         {.name = "bone 13 mm in front (upper teeth over the lower ones)", .skin = 30.0, .boneAhead = 13.0},
         {.name = "bone 18 mm in front (an arch before this curve)", .skin = 30.0, .boneAhead = 18.0, .problem = "bone lies in front of it"},
         {.name = "bone 18 mm in front, 18 mm to the side", .skin = 30.0, .boneAhead = 18.0, .boneSide = 18.0},
+        // The limit on the coarse map: bone 14 mm in front lies within it, bone 16 mm in front beyond it.
+        {.name = "bone 14 mm in front", .skin = 30.0, .boneAhead = 14.0},
+        {.name = "bone 16 mm in front", .skin = 30.0, .boneAhead = 16.0, .problem = "bone lies in front of it"},
+        // Bone, not a speck: a strip of bone one cell wide and three long is bone; two cells are a speck.
+        {.name = "a strip of bone 2 mm wide and 6 mm long, 18 mm in front", .skin = 30.0, .boneAhead = 18.0, .boneSide = 1.0,
+         .boneWidth = 2.0, .boneDepth = 6.0, .problem = "bone lies in front of it"},
+        {.name = "a speck of bone 2 mm wide and 4 mm long, 18 mm in front", .skin = 30.0, .boneAhead = 18.0, .boneSide = 1.0,
+         .boneWidth = 2.0, .boneDepth = 4.0},
         {.name = "a metal fleck in front", .skin = 30.0, .fleck = true},
         {.name = "the outside 38 mm in front", .skin = 38.0},
         {.name = "the outside 42 mm in front", .skin = 42.0, .problem = "deep inside the body"},
@@ -752,13 +800,16 @@ TEST(AutoCurvedPathSteps, WhatAnArchIs) {
             if (side == "right") paint(190, fy - 14, 1000, fy - 8, -1000.0f);
             if (side == "bottom") paint(10, fy - 14, 16, 1000, -1000.0f);
         }
-        if (c.boneAhead) paint(fx + c.boneSide - 4, fy - *c.boneAhead, fx + c.boneSide + 4, fy - *c.boneAhead + 6, 1500.0f);
+        if (c.boneAhead)
+            paint(fx + c.boneSide - c.boneWidth / 2, fy - *c.boneAhead, fx + c.boneSide + c.boneWidth / 2, fy - *c.boneAhead + c.boneDepth,
+                  1500.0f);
         if (c.airAhead) paint(fx - 8, fy - *c.airAhead - 6, fx + 8, fy - *c.airAhead, -1000.0f);
         if (c.fleck) pixels[size_t(std::lround((fy - 20) / spacing) * size + std::lround(fx / spacing))] = 20000.0f;
         std::vector<MXAutoCurvePoint> nodes;
         for (int k = -3; k <= 3; ++k) {
             const double t = double(k) / 3.0;
-            nodes.push_back({(fx + t * c.span / 2) / spacing, (fy + c.depth * t * t) / spacing});
+            const double depth = k < 0 ? c.firstEnd.value_or(c.depth) : c.lastEnd.value_or(c.depth);
+            nodes.push_back({(fx + t * c.span / 2) / spacing, (fy + depth * t * t) / spacing});
         }
         const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), size, size, spacing, spacing, {200, 200}});
         const std::optional<const char*> problem = search.archProblem(nodes);

@@ -414,7 +414,7 @@ TEST_F(BuildControlMachine, ALateCancelDoesNotKillTheNextBuild) {
 
     // A build cancelled while it ran, then a new one.
     control->request();
-    control->cancel();
+    EXPECT_TRUE(control->cancel()) << "it runs";
     queues.runWorker();
     queues.runMain();
     events.clear();
