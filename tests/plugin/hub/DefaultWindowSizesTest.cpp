@@ -334,16 +334,11 @@ std::vector<std::array<double, 3>> archPoints(int count) {
     return points;
 }
 
-// The application font of a case: the platform's own (a point size of 0) or one of that size.
-class DefaultWindowSizes : public implantfx::JawRunTest, public ::testing::WithParamInterface<int> {
+// A planning run on the mandible's phantom with its 3D view, and the windows opened as the user
+// opens them.
+class PlanningWindows : public implantfx::JawRunTest {
 protected:
     void SetUp() override {
-        platformFont = QApplication::font();
-        if (GetParam() > 0) {
-            QFont font = platformFont;
-            font.setPointSize(GetParam());
-            QApplication::setFont(font);
-        }
         JawRunTest::SetUp();
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "the windows are measured on an X display";
         const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
@@ -353,9 +348,6 @@ protected:
         startOn(mandible);
         srView = filter->getSRView();
         ASSERT_NE(srView, nullptr);
-        gaps = gapCrests();
-        ASSERT_FALSE(gaps.empty());
-        place(gaps[0]);
     }
 
     // Chooses the "Maxillon" menu's item of `action` as the user does.
@@ -375,11 +367,40 @@ protected:
         mxtest::clock().drain();
     }
 
+    // Until the window system shows `window`.
+    static bool shown(QWidget* window) {
+        return pluginfx::processEventsUntil([window] { return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed(); });
+    }
+
+    SRView* srView = nullptr;
+};
+
+// The application font of a case: the platform's own (a point size of 0) or one of that size.
+class DefaultWindowSizes : public PlanningWindows, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        platformFont = QApplication::font();
+        if (GetParam() > 0) {
+            QFont font = platformFont;
+            font.setPointSize(GetParam());
+            QApplication::setFont(font);
+        }
+        PlanningWindows::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gaps = gapCrests();
+        ASSERT_FALSE(gaps.empty());
+        place(gaps[0]);
+    }
+    void TearDown() override {
+        PlanningWindows::TearDown();
+        QApplication::setFont(platformFont);
+    }
+
     // Measures the window as it opened, once the window system has shown it.
     void measure(const char* name, QWidget* window) {
         SCOPED_TRACE(name);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(pluginfx::processEventsUntil([window] { return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(shown(window));
         // Widgets a refill replaced go as the application's event loop would let them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Cuts cuts{QString::fromLatin1(name)};
@@ -387,13 +408,7 @@ protected:
         EXPECT_TRUE(cuts.problems().isEmpty()) << cuts.problems().join(QLatin1Char('\n')).toStdString();
     }
 
-    void TearDown() override {
-        JawRunTest::TearDown();
-        QApplication::setFont(platformFont);
-    }
-
     QFont platformFont;
-    SRView* srView = nullptr;
     std::vector<N3Vector> gaps;
 };
 
@@ -507,5 +522,33 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
 // Xvfb's small font of 9 points, and 12 points as a desktop may give.
 INSTANTIATE_TEST_SUITE_P(Fonts, DefaultWindowSizes, ::testing::Values(12, 0),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param > 0 ? "Points" + std::to_string(info.param) : std::string("PlatformFont"); });
+
+// Only a window's first opening gives it its content's size: a window the user made larger, closed
+// and opened again keeps the user's size (windows shown by the three ways the controllers show them).
+TEST_F(PlanningWindows, ReopenedWindowsKeepTheSizeTheUserGaveThem) {
+    const struct {
+        const char* action;
+        std::function<QWidget*()> window;
+    } cases[] = {
+        {"_loadRuler", [this] { return SRViewMXRuler(srView).rulerWindowController()->window(); }},
+        {"_showOpacityPanel", [this] { return view3d::DisplayPanel(srView).controller()->window(); }},
+        {"_openPreferencesWindow", [this] { return filter->appWindows().preferencesWindowController()->window(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        chooseMenuItem(c.action);
+        QWidget* window = c.window();
+        ASSERT_TRUE(shown(window));
+        const QSize larger = window->size() + QSize(80, 60);
+        window->resize(larger);
+        QApplication::processEvents();
+        window->close();
+        ASSERT_FALSE(window->isVisible());
+        chooseMenuItem(c.action);
+        ASSERT_TRUE(shown(c.window()));
+        EXPECT_EQ(c.window()->width(), larger.width());
+        EXPECT_EQ(c.window()->height(), larger.height());
+    }
+}
 
 }  // namespace defaultwindowsizes_test
