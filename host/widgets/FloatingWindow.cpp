@@ -1,10 +1,8 @@
 #include "host/widgets/FloatingWindow.h"
 
-void FloatingWindow::showWindow() {
-    if (!window_) return;
-    window_->show();
-    window_->raise();
-}
+#include "host/widgets/ContentSize.h"
+
+void FloatingWindow::showWindow() { ContentSize::showWindow(window_.get()); }
 
 void FloatingWindow::setWindowLevel(int level) {
     windowLevel_ = level;

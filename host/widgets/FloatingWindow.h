@@ -20,7 +20,7 @@ public:
 
     QWidget* window() const { return window_.get(); }
     bool isVisible() const { return window_ && window_->isVisible(); }
-    // Shows the window in front.
+    // Shows the window in front (the first time at the size its content asks for).
     void showWindow();
     int windowLevel() const { return windowLevel_; }
     // A tool window; from kFloatingLevel on it stays above the other windows. A shown window is

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
@@ -167,8 +168,7 @@ bool MXArticulatorWindowController::isVisible() const { return window_ && window
 void MXArticulatorWindowController::showWindow() {
     configure();
     afterChange(true);
-    window_->show();
-    window_->raise();
+    ContentSize::showWindow(window_.get());
 }
 
 void MXArticulatorWindowController::close() {

@@ -3,11 +3,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -17,6 +15,7 @@
 #include <cmath>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/QtLog.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerSet.h"
@@ -97,27 +96,13 @@ int selectedRow(const QTableWidget* table) {
     return ranges.isEmpty() ? -1 : ranges.first().topRow();
 }
 
-// Every column as wide as its title and its cells, and the table at least as wide as its columns
-// with the vertical scroll bar beside them, so that the window (which grows to its layout's minimum)
-// never cuts the last column. The last column still takes the room left over.
-void fitColumns(QTableWidget* table) {
-    if (!table) return;
-    QHeaderView* header = table->horizontalHeader();
-    const bool stretch = header->stretchLastSection();
-    header->setStretchLastSection(false);
-    table->resizeColumnsToContents();
-    const int columns = header->length();
-    header->setStretchLastSection(stretch);
-    table->setMinimumWidth(columns + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
-}
-
 void prepareTable(QTableWidget* table, int columns) {
     if (!table) return;
     table->setColumnCount(std::max(columns, table->columnCount()));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fitColumns(table);
+    ContentSize::fitColumns(table);
 }
 
 }  // namespace
@@ -235,10 +220,7 @@ void MXOrthoRulerWindowController::configure() {
 }
 
 void MXOrthoRulerWindowController::configureMeasureTable() {
-    if (QTableWidget* table = tableView2()) {
-        fillMeasureTable(table, *ruler_, [this, table](int row) { return toothNumberFromRow(row, table); });
-        fitColumns(table);
-    }
+    if (QTableWidget* table = tableView2()) fillMeasureTable(table, *ruler_, [this, table](int row) { return toothNumberFromRow(row, table); });
 }
 
 void MXOrthoRulerWindowController::configureBolton() {
@@ -276,7 +258,7 @@ void MXOrthoRulerWindowController::configureBoltonTable() {
             table->item(row, column)->setForeground(widths.beyondLimit ? QColor(Qt::red) : QColor(Qt::black));
         }
     }
-    fitColumns(table);
+    ContentSize::fitColumns(table);
     // The reference tooth may be the first row too.
     const int64_t reference = ruler_->indexOfReferenceTooth;
     if (reference >= 0 && reference < rows) table->selectRow(int(reference));

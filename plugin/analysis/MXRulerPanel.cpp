@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/Events.h"
 #include "platform/NotificationCenter.h"
@@ -100,6 +101,7 @@ void MXRulerPanel::fillMeasureTable(QTableWidget* table, const MXRuler& ruler, c
         }
     }
     if (ruler.indexOfSelectedMeasure >= 0 && ruler.indexOfSelectedMeasure < rows) table->selectRow(ruler.indexOfSelectedMeasure);
+    ContentSize::fitColumns(table);
 }
 
 void MXRulerPanel::deleteButtonDidPushAtRow(int row) {

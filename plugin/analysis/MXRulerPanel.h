@@ -73,7 +73,8 @@ protected:
     // The table of the current ruler's measures.
     virtual QTableWidget* measureTable() const = 0;
     // Refills `table` with one row per measure of `ruler`: `title(row)`, the length ("#0.0 mm") and
-    // a delete button in every further column; the selected measure's row is selected.
+    // a delete button in every further column; the selected measure's row is selected; the columns
+    // take the width of their contents.
     void fillMeasureTable(QTableWidget* table, const MXRuler& ruler, const std::function<QString(int)>& title);
     // Cell (row, column) of `table` as a text cell ("TextViewCellId").
     static void setTextCell(QTableWidget* table, int row, int column, const QString& text);

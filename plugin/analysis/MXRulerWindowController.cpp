@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/logic/RulerEditor.h"
@@ -34,6 +35,7 @@ MXRulerWindowController::MXRulerWindowController(SRView* view, MXRuler* ruler)
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        ContentSize::fitColumns(table);
     }
     // The radios show the ruler's mode.
     if (QRadioButton* radio = ruler_->mode == MXRuler::Continuous ? continuousRadio() : discontinuousRadio()) radio->setChecked(true);

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include "host/widgets/ContentSize.h"
 #include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "plugin/core/MXLocalization.h"
@@ -52,8 +53,7 @@ void ImageExportWindowController::showWindow() {
         if (cancelButton_) QObject::connect(cancelButton_, &QPushButton::clicked, window_.get(), [this] { cancelAction(); });
         windowDidLoad();
     }
-    window_->show();
-    window_->raise();
+    ContentSize::showWindow(window_.get());
 }
 
 void ImageExportWindowController::windowDidLoad() {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
@@ -271,7 +272,6 @@ QTabWidget* MXTSDrillGuideWindowController::tabView() const { return window_ ? w
 
 void MXTSDrillGuideWindowController::buildControls() {
     QWidget* w = window_.get();
-    w->setMinimumWidth(540);
     auto* layout = new QVBoxLayout(w);
 
     // Type and general buttons.
@@ -295,6 +295,8 @@ void MXTSDrillGuideWindowController::buildControls() {
     layout->addLayout(buttons);
 
     auto* tabs = new QTabWidget(w);
+    // Every tab's title shows: the window is as wide as the tabs together.
+    tabs->tabBar()->setUsesScrollButtons(false);
     layout->addWidget(tabs);
 
     // Guide and nodes.
@@ -487,8 +489,7 @@ void MXTSDrillGuideWindowController::connectControls() {
 bool MXTSDrillGuideWindowController::isVisible() const { return window_ && window_->isVisible(); }
 
 void MXTSDrillGuideWindowController::showWindow() {
-    window_->show();
-    window_->raise();
+    ContentSize::showWindow(window_.get());
 }
 
 void MXTSDrillGuideWindowController::close() {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/Network.h"
 #include "plugin/core/MXLocalization.h"
@@ -39,11 +40,7 @@ void MXAboutWindowController::awakeFromNib() {
 }
 
 void MXAboutWindowController::showWindow() {
-    const bool firstShow = !window_->isVisible();
-    window_->show();
-    // Shown (and so polished), the window takes the size its content asks for.
-    if (firstShow) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
-    window_->raise();
+    ContentSize::showWindow(window_.get());
     window_->activateWindow();
 }
 

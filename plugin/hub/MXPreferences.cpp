@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "host/widgets/Toolbar.h"
 #include "platform/Bundle.h"
 #include "platform/Formatting.h"
@@ -211,11 +212,7 @@ void MXPreferences::connectControls() {
 void MXPreferences::showWindow() {
     configure();
     // The window takes the size its content asks for (the system names may be long).
-    const bool firstShow = !window_->isVisible();
-    window_->show();
-    // Shown (and so polished), the window takes the size its content asks for.
-    if (firstShow) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
-    window_->raise();
+    ContentSize::showWindow(window_.get());
     window_->activateWindow();
 }
 

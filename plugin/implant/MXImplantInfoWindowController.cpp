@@ -21,6 +21,7 @@
 #include <cmath>
 #include <optional>
 
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Events.h"
@@ -246,11 +247,7 @@ void MXImplantInfoWindowController::toggleVisibility() {
     if (window_->isVisible()) {
         window_->close();
     } else {
-        window_->show();
-        // The first time, shown (and so polished), the window takes the size its content asks for.
-        if (!shownOnce_) window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
-        shownOnce_ = true;
-        window_->raise();
+        ContentSize::showWindow(window_.get());
     }
 }
 

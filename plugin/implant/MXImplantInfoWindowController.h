@@ -178,7 +178,6 @@ private:
     bool systemDidChange_ = false;
     bool configuring_ = false;
     bool configureAgain_ = false;
-    bool shownOnce_ = false;
     // A slider was pressed and has not registered its snapshot yet.
     QPointer<QObject> pressedSlider_;
     QPointer<MXDimPopoverViewController> dimPopoverVC_;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
@@ -199,8 +200,7 @@ void MXBooleanWindowController::build() {
 // ---- Window ----------------------------------------------------------------------------------------
 
 void MXBooleanWindowController::showWindow() {
-    window_->show();
-    window_->raise();
+    ContentSize::showWindow(window_.get());
 }
 
 void MXBooleanWindowController::close() {

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/Events.h"
 #include "platform/NotificationCenter.h"
@@ -172,8 +173,7 @@ void MXClipPlaneWindowController::connectControls() {
 bool MXClipPlaneWindowController::isVisible() const { return window_ && window_->isVisible(); }
 
 void MXClipPlaneWindowController::showWindow() {
-    window_->show();
-    window_->raise();
+    ContentSize::showWindow(window_.get());
 }
 
 void MXClipPlaneWindowController::close() {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
@@ -159,8 +160,7 @@ bool MXSRICPWindowController::isVisible() const { return window_ && window_->isV
 
 void MXSRICPWindowController::showWindow(int level) {
     (void)level;  // a tool window that stays above the 3D window
-    window_->show();
-    window_->raise();
+    ContentSize::showWindow(window_.get());
 }
 
 // ---- State of the controls -------------------------------------------------------------------------

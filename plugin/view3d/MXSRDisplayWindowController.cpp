@@ -15,6 +15,7 @@
 
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
@@ -135,8 +136,7 @@ void MXSRDisplayWindowController::observe() {
 void MXSRDisplayWindowController::showWindow(int level) {
     (void)level;  // the tool window floats above the 3D window (window level 25 of the host)
     observe();
-    window_->show();
-    window_->raise();
+    ContentSize::showWindow(window_.get());
 }
 
 void MXSRDisplayWindowController::close() {
@@ -208,6 +208,10 @@ void MXSRDisplayWindowController::buildCells() {
         radioCells_[size_t(row)]->setRow(row);
         radioCells_[size_t(row)]->setWindowController(this);
     }
+    // Every row and column whole: the table asks for the room its cells need.
+    tableView_->resizeRowsToContents();
+    ContentSize::fitColumns(tableView_);
+    tableView_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     reloadTable();
 }
 

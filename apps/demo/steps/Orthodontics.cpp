@@ -107,9 +107,7 @@ bool orthodontics(Demo& demo, const QString& windowPicture, const QString& viewP
     bool ok = r1->bolton3 > 0.0;
     if (!ok) say(QStringLiteral("  *** no Bolton analysis"));
     if (!windowPicture.isEmpty()) {
-        // Tall and wide enough for every row and column of both tables.
-        window->window()->resize(1040, 900);
-        settle();
+        // The window at the size it opened with.
         QDir().mkpath(QFileInfo(windowPicture).absolutePath());
         ok = grab(window->window(), windowPicture) && ok;
     }

@@ -33,7 +33,7 @@ bool saveViewPicture(SRView* view, const QString& path) {
 }
 
 bool pictureOf(SRView* view, const std::vector<vtkProp*>& shown, vtkPolyData* frame, const double towards[3], const double up[3],
-               const QString& picture, double zoom) {
+               const QString& picture, double zoom, Fit fit) {
     std::vector<std::pair<vtkProp*, int>> hidden;
     vtkPropCollection* props = view->aRenderer()->GetViewProps();
     props->InitTraversal();
@@ -50,7 +50,10 @@ bool pictureOf(SRView* view, const std::vector<vtkProp*>& shown, vtkPolyData* fr
     camera->SetPosition(centre[0] + 300.0 * towards[0], centre[1] + 300.0 * towards[1], centre[2] + 300.0 * towards[2]);
     camera->SetViewUp(up[0], up[1], up[2]);
     camera->OrthogonalizeViewUp();
-    view->aRenderer()->ResetCamera();
+    if (fit == Fit::Frame)
+        view->aRenderer()->ResetCamera(bounds);
+    else
+        view->aRenderer()->ResetCamera();
     camera->Zoom(zoom);
     view->aRenderer()->ResetCameraClippingRange();
     settle();

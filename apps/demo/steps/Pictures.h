@@ -22,10 +22,14 @@ bool grab(QWidget* widget, const QString& path);
 // The 3D view as drawn now, as a PNG file, once its window is laid out.
 bool saveViewPicture(SRView* view, const QString& path);
 
+// What the camera takes in: every shown prop whole, or `frame` alone (a close-up, the shown props
+// may reach beyond it).
+enum class Fit { Shown, Frame };
+
 // A picture of `shown` alone (every other visible prop hidden while it is taken), seen from
 // `towards` (a unit direction from the centre of `frame` to the camera) with `up` upwards.
 bool pictureOf(SRView* view, const std::vector<vtkProp*>& shown, vtkPolyData* frame, const double towards[3], const double up[3],
-               const QString& picture, double zoom = 1.4);
+               const QString& picture, double zoom = 1.4, Fit fit = Fit::Shown);
 
 // The same from the occlusal side of the jaw, 35 degrees towards the front (-y).
 bool occlusalPictureOf(SRView* view, const std::vector<vtkProp*>& shown, vtkPolyData* frame, bool maxillary, const QString& picture);

@@ -74,13 +74,11 @@ bool startPlanning(Demo& demo) {
     say(QStringLiteral("2. Maxillon started, the arch curve computed on the axial view"));
     PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), demo.viewer.get());
     if (!mx::MaxillonPluginFilter::isPluginON() || !demo.filter->cprController()) return demo.fail(QStringLiteral("the planning workspace did not open")) == 0;
-    demo.filter->window()->resize(1400, 900);
     settle();
     if (!automaticCurve(demo)) return demo.fail(QStringLiteral("no arch curve")) == 0;
     for (int i = 0; i < 300 && !demo.filter->transverseView(); ++i) settle(1);
     demo.transverseView = demo.filter->transverseView();
     if (!mx::MaxillonPluginFilter::isPluginON() || !demo.transverseView) return demo.fail(QStringLiteral("the planning workspace did not open")) == 0;
-    demo.filter->window()->resize(1400, 900);
     return true;
 }
 

@@ -845,6 +845,32 @@ TEST_F(GuideWindow, TheWarningShowsForAResolutionCoarserThanTheTypeAllows) {
     }
 }
 
+// Each estimate's bar lies exactly over its background twin (the twin shows through when the bars
+// fade while the window is disabled), in the row of its caption.
+TEST_F(GuideWindow, EachEstimateBarLiesOverItsTwin) {
+    // The window shown on its "Resolution" tab, as the user chooses it.
+    window->showWindow();
+    QTabWidget* tabs = window->tabView();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QLatin1String("Resolution")) tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    const struct {
+        const char* bar;
+        const char* twin;
+    } pairs[] = {{"precisionLevelIndicator", "backgroundPrecisionLevelIndicator"},
+                 {"memoryLevelIndicator", "backgroundMemoryLevelIndicator"},
+                 {"durationLevelIndicator", "backgroundDurationLevelIndicator"}};
+    int previousTop = -1;
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.bar);
+        const QRect bar = w(p.bar)->geometry(), twin = w(p.twin)->geometry();
+        EXPECT_EQ(bar, twin);
+        EXPECT_GT(bar.width(), 0);
+        EXPECT_GT(bar.top(), previousTop);
+        previousTop = bar.top();
+    }
+}
+
 // ---- Undercut panel ---------------------------------------------------------------------------------
 
 TEST_F(GuideWindow, InsertionSlidersRoundHalvesAwayFromZero) {

@@ -1,0 +1,24 @@
+#pragma once
+// Sizes that follow what a window shows. A window opens at the size its layout asks for (its size
+// hint, at least its minimum size hint), kept within the available area of its screen; Qt's own
+// first size is at most two thirds of the screen, which cuts a window whose content needs more.
+// The user's later resizing is kept: only the first showing sizes the window. A table's columns
+// take the width of their titles and cells, and the table never gets narrower than its columns.
+//
+// Main thread only.
+#include <QSize>
+
+class QTableView;
+class QWidget;
+
+class ContentSize {
+public:
+    // The size `window` opens with.
+    static QSize forWindow(const QWidget* window);
+    // Shows `window` in front; the first time at forWindow's size.
+    static void showWindow(QWidget* window);
+    // Every column of `table` as wide as its title and its cells (cell widgets included), and the
+    // table at least as wide as its columns with the vertical scroll bar beside them. A stretched
+    // last column still takes the room left over.
+    static void fitColumns(QTableView* table);
+};
