@@ -72,6 +72,27 @@ SurfaceFit measureSurfaceFit(vtkPolyData* mesh, vtkPolyData* surface, const Surf
         if (p[0] < b[0] || p[0] > b[1] || p[1] < b[2] || p[1] > b[3] || p[2] < b[4] || p[2] > b[5]) continue;
         near->InsertNextPoint(p);
     }
+    // Those within a removed part are gone.
+    for (const vtkSmartPointer<vtkPolyData>& gone : options.removed) {
+        if (!gone || gone->GetNumberOfCells() == 0 || near->GetNumberOfPoints() == 0) continue;
+        vtkNew<vtkPolyData> probe;
+        probe->SetPoints(near);
+        vtkNew<vtkSelectEnclosedPoints> within;
+        within->SetInputData(probe);
+        within->SetSurfaceData(gone);
+        within->SetTolerance(1e-7);
+        within->Update();
+        vtkNew<vtkPoints> kept;
+        kept->SetDataTypeToDouble();
+        for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
+            if (within->IsInside(i)) {
+                --fit.vertices;
+                continue;
+            }
+            kept->InsertNextPoint(near->GetPoint(i));
+        }
+        near->DeepCopy(kept);
+    }
     if (near->GetNumberOfPoints() == 0) return fit;
     vtkNew<vtkPolyData> probe;
     probe->SetPoints(near);

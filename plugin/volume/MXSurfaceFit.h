@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
 #include <vtkType.h>
 
 namespace mx {
@@ -22,10 +23,13 @@ struct SurfaceFitOptions {
     double facingReach = 1.0;
     // Leave out the vertices of the surface's open rim (points of edges used by one polygon).
     bool skipRim = false;
+    // Leave out the vertices inside these closed meshes (parts of the surface that are gone, such
+    // as the teeth to extract).
+    std::vector<vtkSmartPointer<vtkPolyData>> removed;
 };
 
 struct SurfaceFit {
-    vtkIdType vertices = 0;      // surface vertices taken (the rim's left out when asked)
+    vtkIdType vertices = 0;      // surface vertices taken (the rim's and the removed left out)
     vtkIdType inside = 0;        // of them inside the mesh
     vtkIdType insideDeeper = 0;  // of those deeper than SurfaceFitOptions::depth
     double deepest = 0.0;        // depth of the deepest inside vertex (0 when none)

@@ -148,8 +148,10 @@ void BuildPipeline::guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPoly
     platform::log(line);
 }
 
-BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing) {
+BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
+                                    const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract) {
     SurfaceFitOptions options;
+    options.removed = teethToExtract;
     options.depth = spacing / 10.0;
     options.facingReach = 0.0;
     options.skipRim = true;
@@ -583,7 +585,7 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     // Never handed back while it sits in the scan.
     if (!snapshot.fromModel) {
         vtkPolyData* scan = snapshot.scan ? snapshot.scan.Get() : surface.Get();
-        BuildResult fit = fitsScan(copy, scan, result.spacing[2]);
+        BuildResult fit = fitsScan(copy, scan, result.spacing[2], snapshot.teethToExtract);
         if (cancelled()) return failed(BuildFailure::Cancelled, {});
         if (fit.failure != BuildFailure::None) {
             for (int a = 0; a < 3; ++a) fit.spacing[a] = result.spacing[a];

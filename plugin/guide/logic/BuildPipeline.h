@@ -137,10 +137,12 @@ public:
     static void guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]);
     static void guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPolyData* arch, double bounds[6]);
     // How a built guide sits on the scan (the vertices of its open rim left out: the build draws
-    // the rim away, so they are not where the build saw them): a scan vertex inside the guide
-    // deeper than a tenth of the grid spacing makes it a failure (InsideScan, with the count and
-    // the deepest depth); otherwise failure None.
-    static BuildResult fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing);
+    // the rim away, so they are not where the build saw them; and those within the teeth to
+    // extract, which are gone): a scan vertex inside the guide deeper than a tenth of the grid
+    // spacing makes it a failure (InsideScan, with the count and the deepest depth); otherwise
+    // failure None.
+    static BuildResult fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
+                                const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract = {});
     // The mesh's connected regions of more than minCells cells; an empty mesh when none.
     static vtkSmartPointer<vtkPolyData> keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells = kMinRegionCells);
     // The pieces a closed mesh makes: its connected regions, less those that are the walls of a

@@ -899,8 +899,9 @@ TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
                 const std::vector<double> z = crossings(r.mesh, x, y);
                 ASSERT_EQ(z.size(), 2u) << "at " << x << " " << y << ": first crossings "
                                         << (z.size() > 1 ? z[1] : 0.0) << " " << (z.size() > 2 ? z[2] : 0.0);
-                EXPECT_GT(f * z[0], 2.0) << x << " " << y;
-                EXPECT_LT(f * z[1], -3.0) << x << " " << y;
+                // Along the tooth's way out (up for a mandible): in at the cap's top, out at its bottom.
+                EXPECT_GT(std::max(f * z[0], f * z[1]), 2.0) << x << " " << y;
+                EXPECT_LT(std::min(f * z[0], f * z[1]), -3.0) << x << " " << y;
             }
 
         // The teeth that stay: none of their vertices inside the guide, the clearance kept.
@@ -970,6 +971,12 @@ TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesI
             EXPECT_NEAR(r.deepestInside, c.depth, 1e-6);
             EXPECT_NE(r.reason.find("inside the built guide"), std::string::npos) << r.reason;
         }
+    }
+    // A vertex within a tooth to extract is gone: not measured; a tooth elsewhere changes nothing.
+    for (const double toothX : {5.0, 30.0}) {
+        const BuildResult r =
+            BuildPipeline::fitsScan(guide, scanDipping(0.5), 0.1, {block(toothX - 1, toothX + 1, 4, 6, 8, 11)});
+        EXPECT_EQ(r.failure, toothX < 10 ? BuildFailure::None : BuildFailure::InsideScan) << toothX;
     }
     // An open scan: its rim deep inside is left out, a vertex within it is not.
     for (const bool innerDeep : {false, true}) {

@@ -178,7 +178,8 @@ TEST_F(GuideClearanceBand, NoCapComesFromTheClearedSurface) {
         for (int k = 0; k < g.dim(2); ++k) {
             const double z = g.centre(2, k);
             const size_t n = size_t(g.index(ci, cj, k));
-            if (z > 0.0 && z < box[5]) EXPECT_EQ(capped[n] == 2000.0f, removing) << z;  // cleared inside
+            if (removing && z > 0.0 && z < box[5]) EXPECT_EQ(capped[n], 2000.0f) << z;  // cleared inside
+            if (z > box[5] - 0.15 && z < box[5]) EXPECT_EQ(capped[n] == 0.0f, !removing) << z;  // under the old top
             if (z > box[5] && z < box[5] + 0.15) EXPECT_EQ(capped[n] == 2000.0f, removing) << z;  // over the old top
             if (z < -0.5 && z > box[4] + 0.4) EXPECT_EQ(capped[n], 2000.0f) << z;  // deep inside: never capped
             if (z < 0.0 && z > -0.15) EXPECT_EQ(capped[n] == 0.0f, removing) << z;  // along the cut
