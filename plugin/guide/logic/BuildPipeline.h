@@ -3,6 +3,8 @@
 // coarse grid, then rebuilt on a fine grid in which the patient's surface is forbidden space
 // (optionally with its undercuts filled and the antagonist's imprint), cut by a drill clearance
 // above each sleeve, box-blurred, drilled along each sleeve axis and at the markers, and meshed.
+// A guide is handed back only once measured against the scan: no scan vertex may lie inside it
+// deeper than a tenth of the grid spacing (fitsScan).
 //
 // Everything the build reads comes in a snapshot taken on the main thread; the pipeline touches no
 // record, actor or window. Progress goes to a callback (called on the worker: the caller forwards

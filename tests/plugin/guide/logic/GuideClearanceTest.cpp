@@ -1,8 +1,8 @@
 // The room the guide keeps around the patient's surface, measured in a grid: a box as the surface,
 // rasterised as forbidden space, the voxels around it measured against its faces. The caps of a
 // table of distances; the voxels marked, capped and left, on every side of the box and at both
-// boundaries of the marking; the capped grid; the caps released where the forbidden space was
-// cleared; a cancel.
+// boundaries of the marking; the capped grid; no cap from the part of the surface that is cleared
+// (a tooth to extract); a cancel.
 #include <gtest/gtest.h>
 
 #include <atomic>
