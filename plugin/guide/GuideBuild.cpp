@@ -161,7 +161,10 @@ std::function<vtkSmartPointer<vtkPolyData>(const double[6], MXVolumeContext&)> p
             request.lowQuality = false;
             const double spacing[3] = {s->resolution, s->resolution, s->resolution};
             Undercuts::Hooks hooks;
-            hooks.extendBoundaries = s->extendBoundaries;
+            if (s->extendBoundaries)
+                hooks.extendBoundaries = [extend = s->extendBoundaries](vtkPolyData* m, bool reverse) {
+                    return extend(m, reverse, std::nullopt);
+                };
             // Its own wait window ("Computing LQ/HQ Undercuts") while the grid work runs; the wait
             // window hands itself to the main queue, so the worker never waits for it.
             std::unique_ptr<WaitRendering> wait;
@@ -249,6 +252,13 @@ void alertBuildFailure(const BuildControl::Failure& failure) {
             message = L(QStringLiteral("Nothing of the Drill Guide is left once the patient surface is cleared from it. "
                                        "Please increase the thickness or the axial offset of the guide, or move the guide "
                                        "nodes onto the surface it rests on."));
+            break;
+        case BuildFailure::InsideScan:
+            message = L(QStringLiteral("The built Drill Guide reaches into the patient surface: %1 of its vertices lie "
+                                       "inside the guide, the deepest %2 mm deep. Please move the guide nodes onto the "
+                                       "surface the guide rests on, or change the guide's thickness or axial offset."))
+                          .arg(failure.insideVertices)
+                          .arg(failure.deepestInside, 0, 'f', 2);
             break;
         case BuildFailure::NoResolution:
             message = L(QStringLiteral("The Drill Guide's resolution is not a grid spacing. Please set a resolution in the "
@@ -493,9 +503,11 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
             if (surface) surface = MXMeshUtilities::polydataLargestRegionFromPolydata(surface);
         }
         if (surface) snap->patientSurface = patientSurface(view_, surface, snap, maxillary);
+        // The built guide is measured against the surface as the dentist has it.
+        snap->scan = surface;
     }
-    snap->extendBoundaries = [](vtkPolyData* mesh, bool reverse) {
-        return PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse);
+    snap->extendBoundaries = [](vtkPolyData* mesh, bool reverse, std::optional<double> level) {
+        return PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse, level);
     };
     if (vtkPolyData* shape = SleeveTubeShape::unitShape()) {
         // The shared shape is never changed; the snapshot holds its own copy all the same.
@@ -577,6 +589,8 @@ BuildControl::Hooks Build::hooks() {
                 result.failure = built.failure;
             }
             result.neededSpacing = built.spacing[2];
+            result.insideVertices = built.insideVertices;
+            result.deepestInside = built.deepestInside;
             return result;
         };
     };

@@ -14,15 +14,13 @@
 #include <vector>
 
 #include <vtkCleanPolyData.h>
-#include <vtkImplicitPolyDataDistance.h>
 #include <vtkNew.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkSTLReader.h>
-#include <vtkSelectEnclosedPoints.h>
 #include <vtkSmartPointer.h>
+
+#include "plugin/volume/MXSurfaceFit.h"
 
 namespace {
 
@@ -77,47 +75,27 @@ int main(int argc, char** argv) {
     }
     scan = largestPart(scan);
 
-    vtkNew<vtkSelectEnclosedPoints> enclosed;
-    enclosed->SetInputData(scan);
-    enclosed->SetSurfaceData(guide);
-    enclosed->SetTolerance(1e-7);
-    enclosed->Update();
-    vtkNew<vtkImplicitPolyDataDistance> distance;
-    distance->SetInput(guide);
-
-    const vtkIdType n = scan->GetNumberOfPoints();
-    vtkIdType inside = 0, deeperThanClearance = 0;
-    double deepest = 0.0;
-    std::vector<double> facing;  // distances of the outside vertices within 1 mm of the guide
-    for (vtkIdType i = 0; i < n; ++i) {
-        double p[3];
-        scan->GetPoint(i, p);
-        const double d = std::abs(distance->EvaluateFunction(p));
-        if (enclosed->IsInside(i)) {
-            ++inside;
-            deepest = std::max(deepest, d);
-            if (d > clearance) ++deeperThanClearance;
-        } else if (d < 1.0) {
-            facing.push_back(d);
-        }
-    }
-    std::sort(facing.begin(), facing.end());
-    std::printf("scan vertices: %lld (largest part)\n", static_cast<long long>(n));
-    std::printf("inside the guide: %lld", static_cast<long long>(inside));
-    if (inside > 0)
-        std::printf(" (%lld deeper than %.3f mm, the deepest %.3f mm)", static_cast<long long>(deeperThanClearance),
-                    clearance, deepest);
+    mx::SurfaceFitOptions options;
+    options.depth = clearance;
+    options.facingReach = 1.0;
+    const mx::SurfaceFit fit = mx::measureSurfaceFit(guide, scan, options);
+    std::printf("scan vertices: %lld (largest part)\n", static_cast<long long>(fit.vertices));
+    std::printf("inside the guide: %lld", static_cast<long long>(fit.inside));
+    if (fit.inside > 0)
+        std::printf(" (%lld deeper than %.3f mm, the deepest %.3f mm)", static_cast<long long>(fit.insideDeeper),
+                    clearance, fit.deepest);
     std::printf("\n");
-    bool ok = inside == 0;
-    if (facing.empty()) {
+    bool ok = fit.inside == 0;
+    if (fit.facing.empty()) {
         std::printf("no scan vertex within 1 mm of the guide\n");
     } else {
-        auto at = [&](double q) { return facing[std::min(facing.size() - 1, size_t(q * double(facing.size())))]; };
-        const vtkIdType closer = vtkIdType(std::lower_bound(facing.begin(), facing.end(), clearance) - facing.begin());
+        const auto closer =
+            static_cast<long long>(std::lower_bound(fit.facing.begin(), fit.facing.end(), clearance) - fit.facing.begin());
         std::printf("facing the guide (within 1 mm): %zu vertices; clearance min %.3f, 1%% %.3f, 10%% %.3f, median %.3f mm; "
                     "%lld closer than %.3f mm\n",
-                    facing.size(), facing.front(), at(0.01), at(0.1), at(0.5), static_cast<long long>(closer), clearance);
-        ok = ok && facing.front() >= clearance - tolerance;
+                    fit.facing.size(), fit.nearest(), fit.facingAt(0.01), fit.facingAt(0.1), fit.facingAt(0.5), closer,
+                    clearance);
+        ok = ok && fit.nearest() >= clearance - tolerance;
     }
     std::printf("%s\n", ok ? "the guide keeps its clearance" : "*** the guide does not keep its clearance");
     return ok ? 0 : 1;

@@ -147,6 +147,8 @@ void BuildControl::finish(const std::shared_ptr<Run>& run) {
     failure.reason = result.reason;
     failure.neededSpacing = result.neededSpacing;
     failure.parts = result.parts;
+    failure.insideVertices = result.insideVertices;
+    failure.deepestInside = result.deepestInside;
     if (!result.mesh || result.mesh->GetNumberOfCells() <= kMinRegionCells) {
         platform::logError("_drillGuidePolyData is nil!!");
         if (failure.reason.empty())

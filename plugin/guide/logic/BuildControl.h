@@ -58,14 +58,19 @@ public:
         BuildFailure failure = BuildFailure::None;
         double neededSpacing = 0.0;
         int parts = 0;  // the pieces of the mesh (set on the worker)
+        // A guide sitting in the scan: the scan vertices inside it and the deepest one's depth.
+        long long insideVertices = 0;
+        double deepestInside = 0.0;
     };
     // A build that ended without a guide on screen: what failed, the log's reason, and the
-    // spacing or the pieces it is about.
+    // spacing, the pieces or the scan vertices inside the guide it is about.
     struct Failure {
         BuildFailure kind = BuildFailure::None;
         std::string reason;
         double neededSpacing = 0.0;
         int parts = 0;
+        long long insideVertices = 0;
+        double deepestInside = 0.0;
     };
     // What the job gets on the worker.
     struct WorkerContext {

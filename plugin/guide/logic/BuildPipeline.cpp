@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "plugin/guide/logic/SleeveShapes.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXGridMemory.h"
+#include "plugin/volume/MXSurfaceFit.h"
 #include "plugin/volume/MXVolumeGaussian.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 #include "plugin/volume/MXVoxelGrid.h"
@@ -43,6 +45,9 @@ constexpr int kBlurRadius = 7;
 constexpr int kSmoothAntagonistBlurRadius = 18;
 constexpr double kHoleBeyondSleeve = 2.0;
 constexpr int kHoleSides = 55;
+// Marks the space of the teeth to extract while the clearance is measured (then 0): neither solid,
+// forbidden nor a blur's mark.
+constexpr float kRemovedMark = 50000.0f;
 
 std::string format(const char* pattern, double value) {
     char buffer[256];
@@ -141,6 +146,28 @@ void BuildPipeline::guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPoly
     std::snprintf(line, sizeof line, "drillGuide bounds : %f %f %f %f %f %f", bounds[0], bounds[1], bounds[2],
                   bounds[3], bounds[4], bounds[5]);
     platform::log(line);
+}
+
+BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
+                                    const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract) {
+    SurfaceFitOptions options;
+    options.removed = teethToExtract;
+    options.depth = spacing / 10.0;
+    options.facingReach = 0.0;
+    options.skipRim = true;
+    const SurfaceFit fit = measureSurfaceFit(guide, scan, options);
+    char line[256];
+    std::snprintf(line, sizeof line, "Guide on the scan: %lld of %lld scan vertices inside (%lld deeper than %.4f mm, the deepest %.4f mm)",
+                  static_cast<long long>(fit.inside), static_cast<long long>(fit.vertices),
+                  static_cast<long long>(fit.insideDeeper), options.depth, fit.deepest);
+    platform::log(line);
+    if (fit.insideDeeper == 0) return {};
+    std::snprintf(line, sizeof line, "*** %lld scan vertices lie inside the built guide, the deepest %.3f mm",
+                  static_cast<long long>(fit.insideDeeper), fit.deepest);
+    BuildResult result = failed(BuildFailure::InsideScan, line);
+    result.insideVertices = static_cast<long long>(fit.insideDeeper);
+    result.deepestInside = fit.deepest;
+    return result;
 }
 
 vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells) {
@@ -399,25 +426,36 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     ClearanceBand clearance;
     if (surface) {
         vtkSmartPointer<vtkPolyData> extended = surface;
-        if (snapshot.extendBoundaries) extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan);
+        // The rim goes to the far side of the grid, not only of the clipped surface: clipped to
+        // the guide's footprint, a scan under a guide that only dips into it (or lies within it)
+        // is a thin layer, or a flat patch that would close nothing; drawn to the grid's side it
+        // closes the scan's solid under the guide wherever the guide is.
+        if (snapshot.extendBoundaries)
+            extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan,
+                                                 snapshot.reverseUndercutScan ? bounds[5] : bounds[4]);
         if (hasPoints(extended)) {
             vtkSmartPointer<vtkPolyData> decimated = snapshot.type == 2
                                                          ? MXMeshUtilities::polyDataDecimateISO(extended)
                                                          : MXMeshUtilities::polyDataDecimateModel(extended);
             toolkit._mx_polyDataToImageDataWithData(data, decimated, bounds, spacing, VoxelCode::Forbidden, 0, 0, 0, 0);
             if (cancelled()) return failed(BuildFailure::Cancelled, {});
+            // The teeth to extract are cleared before the clearance is measured, so that the band
+            // follows the surface that stays: their space is marked, measured as outside, and the
+            // surface within it gives no cap (else a thin slit would follow the old outline).
+            bool removing = false;
+            for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot.teethToExtract) {
+                if (cancelled()) return failed(BuildFailure::Cancelled, {});
+                if (!hasPoints(tooth)) continue;
+                toolkit._mx_polyDataToImageDataWithData(data, tooth, bounds, spacing, kRemovedMark, 1, 0, 0, 0);
+                removing = true;
+            }
+            if (cancelled()) return failed(BuildFailure::Cancelled, {});
             // Measured against the surface as it is, not its decimated copy: a crown's rim that the
             // decimation cut off still gets its clearance.
             if (!clearance.measure(data, bounds, spacing, extended, kClearance, VoxelCode::Forbidden,
-                                   [this] { return cancelled(); }))
+                                   [this] { return cancelled(); },
+                                   removing ? std::optional<float>(kRemovedMark) : std::nullopt))
                 return failed(BuildFailure::Cancelled, {});
-            for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot.teethToExtract) {
-                if (cancelled()) return failed(BuildFailure::Cancelled, {});
-                if (hasPoints(tooth))
-                    toolkit._mx_polyDataToImageDataWithData(data, tooth, bounds, spacing, VoxelCode::Forbidden, 0, 1,
-                                                            0, 0);
-            }
-            if (!snapshot.teethToExtract.empty()) clearance.releaseCleared(data, VoxelCode::Forbidden);
             if (snapshot.undercutRemoval && snapshot.sagittalAngle == 0.0f && snapshot.coronalAngle == 0.0f) {
                 MXVolumeContext scan = context_;
                 scan.reverseUndercutVolumeDataScan = snapshot.reverseUndercutScan;
@@ -434,7 +472,8 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     if (!implants && surface && snapshot.subtractAntagonist && hasPoints(snapshot.antagonist)) {
         platform::log("Start difference DrillGuide - Antagonist");
         vtkSmartPointer<vtkPolyData> antagonist = snapshot.antagonist;
-        if (snapshot.extendBoundaries) antagonist = snapshot.extendBoundaries(antagonist, !snapshot.reverseUndercutScan);
+        if (snapshot.extendBoundaries)
+            antagonist = snapshot.extendBoundaries(antagonist, !snapshot.reverseUndercutScan, std::nullopt);
         if (hasPoints(antagonist)) antagonist = MXMeshUtilities::polyDataDecimateModel(antagonist);
         if (hasPoints(antagonist)) {
             const bool smooth = snapshot.smoothAntagonist != 0.0f;
@@ -543,6 +582,17 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(kept);
     result.mesh = copy;
+    // Never handed back while it sits in the scan.
+    if (!snapshot.fromModel) {
+        vtkPolyData* scan = snapshot.scan ? snapshot.scan.Get() : surface.Get();
+        BuildResult fit = fitsScan(copy, scan, result.spacing[2], snapshot.teethToExtract);
+        if (cancelled()) return failed(BuildFailure::Cancelled, {});
+        if (fit.failure != BuildFailure::None) {
+            for (int a = 0; a < 3; ++a) fit.spacing[a] = result.spacing[a];
+            for (int i = 0; i < 6; ++i) fit.unionBounds[i] = unionBounds[i];
+            return fit;
+        }
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     platform::log(format("*** End _drillGuideFromCurrentPoints : %f sec", seconds));
     return result;

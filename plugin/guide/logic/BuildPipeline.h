@@ -3,6 +3,8 @@
 // coarse grid, then rebuilt on a fine grid in which the patient's surface is forbidden space
 // (optionally with its undercuts filled and the antagonist's imprint), cut by a drill clearance
 // above each sleeve, box-blurred, drilled along each sleeve axis and at the markers, and meshed.
+// A guide is handed back only once measured against the scan: no scan vertex may lie inside it
+// deeper than a tenth of the grid spacing (fitsScan).
 //
 // Everything the build reads comes in a snapshot taken on the main thread; the pipeline touches no
 // record, actor or window. Progress goes to a callback (called on the worker: the caller forwards
@@ -10,6 +12,7 @@
 // and, inside the toolkit, once per plane. Every grid goes through the pipeline's memory hooks and
 // is released exactly once on every path. Widget-free.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,9 +57,15 @@ struct BuildSnapshot {
     // model or the bone surface, clipped; the undercut-free model when an insertion angle is set).
     // Not called when fromModel. Null result: the build fails (NoPatientSurface).
     std::function<vtkSmartPointer<vtkPolyData>(const double unionBounds[6], MXVolumeContext&)> patientSurface;
-    // Draws a surface's open rim to the far side of its bounds along z (reverse: the other way).
-    // Null: the surface is taken as it is.
-    std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, bool reverse)> extendBoundaries;
+    // The surface the guide rests on as the dentist has it (the working model, the wax-up or the
+    // bone surface, world coordinates, unclipped): the built guide is measured against it before it
+    // is handed back (fitsScan). Null: measured against the patient surface the build used.
+    vtkSmartPointer<vtkPolyData> scan;
+    // Draws a surface's open rim along z to the far side of its bounds (reverse: the other way), or
+    // on to `level` when given and further (the build draws the patient surface's rim to the far
+    // side of its grid). Null: the surface is taken as it is.
+    std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, bool reverse, std::optional<double> level)>
+        extendBoundaries;
 
     bool undercutRemoval = true;
     float sagittalAngle = 0.0f, coronalAngle = 0.0f;
@@ -90,6 +99,7 @@ enum class BuildFailure {
     NotShown,           // built, but it could not be put on screen
     NothingToBuild,     // no snapshot: neither two nodes nor a working model
     NoResolution,       // the snapshot's resolution is no grid spacing (not a number, 0 or less)
+    InsideScan,         // vertices of the scan lie inside the built guide
 };
 
 struct BuildResult {
@@ -98,6 +108,9 @@ struct BuildResult {
     std::string reason;                 // log line of the failure
     double spacing[3] = {0, 0, 0};      // the fine grid's spacing (when it was sized)
     double unionBounds[6] = {0, 0, 0, 0, 0, 0};
+    // InsideScan: the scan vertices inside the guide beyond the allowance, and the deepest's depth.
+    long long insideVertices = 0;
+    double deepestInside = 0.0;
 };
 
 // How grids are allocated and released (tests count them). Defaults: allocateZeroedGrid (calloc,
@@ -125,6 +138,13 @@ public:
     // every side. With neither arch nor sleeve, the bounds passed in widened by 1 mm.
     static void guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]);
     static void guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPolyData* arch, double bounds[6]);
+    // How a built guide sits on the scan (the vertices of its open rim left out: the build draws
+    // the rim away, so they are not where the build saw them; and those within the teeth to
+    // extract, which are gone): a scan vertex inside the guide deeper than a tenth of the grid
+    // spacing makes it a failure (InsideScan, with the count and the deepest depth); otherwise
+    // failure None.
+    static BuildResult fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
+                                const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract = {});
     // The mesh's connected regions of more than minCells cells; an empty mesh when none.
     static vtkSmartPointer<vtkPolyData> keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells = kMinRegionCells);
     // The pieces a closed mesh makes: its connected regions, less those that are the walls of a

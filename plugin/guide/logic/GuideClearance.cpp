@@ -200,7 +200,9 @@ public:
     size_t triangleCount() const { return triangles_.size(); }
 
     // The distance from p to the nearest triangle when it is below the radius; otherwise the radius.
-    double distance(const double p[3]) const {
+    // With `gone`, a triangle whose point nearest to p is gone (gone(q) true) does not count.
+    template <typename Gone>
+    double distance(const double p[3], const Gone* gone) const {
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::max(0, int(std::floor((p[a] - radius_ - origin_[a]) / bin_)));
@@ -212,8 +214,18 @@ public:
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     const size_t b = binIndex(i, j, k);
-                    for (uint32_t m = start_[b]; m < start_[b + 1]; ++m)
-                        best = std::min(best, squaredDistance(p, triangles_[members_[m]]));
+                    for (uint32_t m = start_[b]; m < start_[b + 1]; ++m) {
+                        const std::array<float, 9>& t = triangles_[members_[m]];
+                        if (!gone) {
+                            best = std::min(best, squaredDistance(p, t));
+                            continue;
+                        }
+                        double q[3];
+                        closestPoint(p, t, q);
+                        const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                                          (q[2] - p[2]) * (q[2] - p[2]);
+                        if (d2 < best && !(*gone)(q)) best = d2;
+                    }
                 }
         return std::sqrt(best);
     }
@@ -240,6 +252,46 @@ private:
         const double t = len2 > 0 ? std::clamp(dot(ap, ab) / len2, 0.0, 1.0) : 0.0;
         const double d[3] = {ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]};
         return dot(d, d);
+    }
+    // The point of segment ab nearest to p.
+    static void closestOnSegment(const double p[3], const double a[3], const double b[3], double q[3]) {
+        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+        const double len2 = dot(ab, ab);
+        const double t = len2 > 0 ? std::clamp(dot(ap, ab) / len2, 0.0, 1.0) : 0.0;
+        for (int i = 0; i < 3; ++i) q[i] = a[i] + t * ab[i];
+    }
+    // The point of the triangle nearest to p (by the same regions as squaredDistance).
+    static void closestPoint(const double p[3], const std::array<float, 9>& t, double q[3]) {
+        const double a[3] = {t[0], t[1], t[2]}, b[3] = {t[3], t[4], t[5]}, c[3] = {t[6], t[7], t[8]};
+        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+        const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+        auto set = [q](const double v[3]) { q[0] = v[0], q[1] = v[1], q[2] = v[2]; };
+        if (d1 <= 0 && d2 <= 0) return set(a);
+        const double bp[3] = {p[0] - b[0], p[1] - b[1], p[2] - b[2]};
+        const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+        if (d3 >= 0 && d4 <= d3) return set(b);
+        const double cp[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+        const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+        if (d6 >= 0 && d5 <= d6) return set(c);
+        const double vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+        const double sum = va + vb + vc;
+        if (!(sum > 1e-300) || vc <= 0 || vb <= 0 || va <= 0) {
+            // On an edge's side (or a triangle without area): the nearest of the three edges.
+            double e[3][3];
+            closestOnSegment(p, a, b, e[0]);
+            closestOnSegment(p, a, c, e[1]);
+            closestOnSegment(p, b, c, e[2]);
+            int best = 0;
+            double bestD2 = std::numeric_limits<double>::infinity();
+            for (int k = 0; k < 3; ++k) {
+                const double d[3] = {e[k][0] - p[0], e[k][1] - p[1], e[k][2] - p[2]};
+                if (dot(d, d) < bestD2) bestD2 = dot(d, d), best = k;
+            }
+            return set(e[best]);
+        }
+        const double v = vb / sum, w = vc / sum;
+        for (int i = 0; i < 3; ++i) q[i] = a[i] + v * ab[i] + w * ac[i];
     }
     // The squared distance from p to the triangle (the closest point by the triangle's Voronoi
     // regions).
@@ -288,12 +340,33 @@ float ClearanceBand::capFor(double distance, double clearance, double voxel) {
 }
 
 bool ClearanceBand::measure(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface,
-                            double clearance, float forbidden, const std::function<bool()>& cancelled) {
+                            double clearance, float forbidden, const std::function<bool()>& cancelled,
+                            std::optional<float> removed) {
     voxels_.clear();
     caps_.clear();
-    forbiddenAfter_.clear();
     const GridGeometry g(bounds, spacing);
     if (!grid || g.dim(0) <= 0 || g.dim(1) <= 0 || g.dim(2) <= 0) return true;
+    // The removed voxels back to empty space once measured (those too near the surface that stays
+    // are forbidden by then), whichever way the measurement ends.
+    struct Unmark {
+        float* grid;
+        int64_t count;
+        std::optional<float> removed;
+        ~Unmark() {
+            if (!removed) return;
+            const float mark = *removed;
+            volumeParallelFor(0, count, int64_t(1) << 20, volumeThreadCount(), [this, mark](int64_t b, int64_t e, int) {
+                for (int64_t i = b; i < e; ++i)
+                    if (grid[i] == mark) grid[i] = 0.0f;
+            });
+        }
+    } unmark{grid, g.voxelCount(), removed};
+    // Whether the surface's point q lies where the surface is gone.
+    const auto gone = [&g, grid, removed](const double q[3]) {
+        int ijk[3];
+        return g.voxelOf(q, ijk) && grid[g.index(ijk[0], ijk[1], ijk[2])] == *removed;
+    };
+    const decltype(gone)* goneTest = removed ? &gone : nullptr;
     const double h = std::max({spacing[0], spacing[1], spacing[2]});
     // The caps cross the iso value at this distance; one voxel beyond it they leave the grid as it is.
     const double iso = isoDistance(clearance, h);
@@ -317,7 +390,7 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
         [&](int worker, int64_t index, float) {
             const int64_t i = index % g.dim(0), j = (index / g.dim(0)) % g.dim(1), k = index / (int64_t(g.dim(0)) * g.dim(1));
             const double p[3] = {g.centre(0, int(i)), g.centre(1, int(j)), g.centre(2, int(k))};
-            const double d = bins.distance(p);
+            const double d = bins.distance(p, goneTest);
             if (d >= measured) return;
             Found& f = found[size_t(worker)];
             f.voxels.push_back(uint32_t(index));
@@ -346,27 +419,11 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
         marked += f.marks.size();
         f = Found();
     }
-    forbiddenAfter_.resize(voxels_.size());
-    for (size_t e = 0; e < voxels_.size(); ++e) forbiddenAfter_[e] = grid[voxels_[e]] == forbidden;
     char line[200];
     std::snprintf(line, sizeof line, "Clearance %.3f mm: %zu voxels capped, %zu more forbidden (%zu surface triangles)",
                   clearance, voxels_.size(), marked, bins.triangleCount());
     platform::log(line);
     return true;
-}
-
-void ClearanceBand::releaseCleared(const float* grid, float forbidden) {
-    size_t kept = 0;
-    for (size_t e = 0; e < voxels_.size(); ++e) {
-        if (forbiddenAfter_[e] && grid[voxels_[e]] != forbidden) continue;
-        voxels_[kept] = voxels_[e];
-        caps_[kept] = caps_[e];
-        forbiddenAfter_[kept] = forbiddenAfter_[e];
-        ++kept;
-    }
-    voxels_.resize(kept);
-    caps_.resize(kept);
-    forbiddenAfter_.resize(kept);
 }
 
 void ClearanceBand::capSmoothedGrid(float* grid, float contourValue) const {

@@ -17,6 +17,7 @@
 // Widget-free; the measurement runs on the build's worker (in parallel over the grid's rows).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <vtkPolyData.h>
@@ -29,11 +30,17 @@ public:
     // inside of `surface` as rasterised) against `surface`, marks the outside ones nearer than the
     // clearance less half a voxel as forbidden and keeps the caps. False when `cancelled` stopped
     // it (the grid is then partly marked and the band empty).
+    //
+    // `removed`, when given, marks where the surface is gone (the teeth to extract, their forbidden
+    // space cleared): voxels holding it count as outside, and the parts of the surface within them
+    // give no cap (a part is within them when the voxel at its point nearest to the measured voxel
+    // holds the mark). So the guide fills a cleared tooth's place without a slit along its old
+    // outline, and keeps its clearance from the surface that stays, the forbidden voxels beside
+    // the cleared space included. Once measured, the marked voxels hold 0 (or `forbidden` where
+    // they lie too near the surface that stays).
     bool measure(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface, double clearance,
-                 float forbidden, const std::function<bool()>& cancelled = {});
-    // Drops the caps of the voxels that were forbidden after measure() and no longer are (the
-    // forbidden space cleared there since, inside a tooth to extract): the guide may fill them.
-    void releaseCleared(const float* grid, float forbidden);
+                 float forbidden, const std::function<bool()>& cancelled = {},
+                 std::optional<float> removed = std::nullopt);
     // Caps the smoothed grid that is meshed at `contourValue`: each measured voxel holds at most
     // its cap (and a capped value never lies within a quarter unit of the contour value).
     void capSmoothedGrid(float* grid, float contourValue) const;
@@ -57,7 +64,6 @@ public:
 private:
     std::vector<uint32_t> voxels_;  // grids hold fewer than 2^31 voxels (the sizing's budget)
     std::vector<float> caps_;
-    std::vector<bool> forbiddenAfter_;  // the voxel was forbidden when measure() ended
 };
 
 }  // namespace mx::guide

@@ -1,5 +1,6 @@
 #include "plugin/guide/logic/PatientSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,11 @@ bool hasNaN(const double p[3]) { return std::isnan(p[0]) || std::isnan(p[1]) || 
 
 vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh,
                                                                                         bool reverse) {
+    return polydataWithExtendedBoundariesFromPolydata(mesh, reverse, std::nullopt);
+}
+
+vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh, bool reverse,
+                                                                                        std::optional<double> level) {
     platform::log("Start _polydataWithExtendedBoundariesFromPolydata");
     if (!mesh) {
         platform::log("*** End _polydataWithExtendedBoundariesFromPolydata");
@@ -67,7 +73,8 @@ vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithExtendedBoundariesFromP
     if (borderPoints && borderPoints->GetNumberOfPoints() > 0 && points) {
         double bounds[6];
         result->GetBounds(bounds);
-        const double zTarget = reverse ? bounds[5] : bounds[4];
+        double zTarget = reverse ? bounds[5] : bounds[4];
+        if (level && std::isfinite(*level)) zTarget = reverse ? std::max(zTarget, *level) : std::min(zTarget, *level);
 
         std::unordered_set<ExactPoint, ExactPointHash> keys;
         keys.reserve(size_t(borderPoints->GetNumberOfPoints()));

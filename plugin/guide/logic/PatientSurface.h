@@ -9,6 +9,8 @@
 //
 // Stateless; any thread (the builds call both on their workers). The inputs are never modified; the
 // results are new meshes owned by the caller. Bounds are xmin, xmax, ymin, ymax, zmin, zmax in mm.
+#include <optional>
+
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
@@ -26,6 +28,12 @@ public:
     // Logs "Start _polydataWithExtendedBoundariesFromPolydata" and
     // "*** End _polydataWithExtendedBoundariesFromPolydata".
     static vtkSmartPointer<vtkPolyData> polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh, bool reverse);
+    // The same, the border drawn to `level` when that lies beyond the mesh's own extreme (below its
+    // zmin, or above its zmax with `reverse`). The guide build draws the patient surface's rim to
+    // the far side of its grid: a surface clipped to a thin layer (a guide that only dips into the
+    // scan, or lies within it) then still closes the scan's solid under it.
+    static vtkSmartPointer<vtkPolyData> polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh, bool reverse,
+                                                                                   std::optional<double> level);
 
     // The eight corners of the safe-clip hexahedron for a mesh of bounds `meshBounds`, laid out for
     // ClipPlanes::planesForPoints: c0..c3 the footprint's corners (xmin,ymin), (xmin,ymax),

@@ -53,6 +53,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/volume/MXSurfaceFit.h"
 
 namespace guidebuild_test {
 
@@ -331,6 +332,18 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
              s.makeArch = [twoBlocks](MXVolumeContext&) { return twoBlocks; };
          },
          "The Drill Guide falls into 2 separate parts"},
+        {"an arch wholly inside the scan",
+         [](guide::BuildSnapshot& s, MXVolumeContext&) {
+             s.makeArch = [](MXVolumeContext&) { return block(-10, 10, -4, 4, 2, 6); };
+         },
+         "Nothing of the Drill Guide is left"},
+        {"a guide built into the scan",
+         [](guide::BuildSnapshot& s, MXVolumeContext&) {
+             // The build sees a surface beside the box; the box itself is the scan it is measured on.
+             s.makeArch = [](MXVolumeContext&) { return block(-10, 10, -4, 4, kTop - 1, kTop + 3); };
+             s.patientSurface = [](const double*, MXVolumeContext&) { return block(30, 34, -4, 4, 0, kTop); };
+         },
+         "The built Drill Guide reaches into the patient surface"},
         {"a coarser grid needed than the one planned",
          [](guide::BuildSnapshot& s, MXVolumeContext& context) {
              // The preview arch fits the budget at 0.35 mm; the arch the worker makes does not.
@@ -366,6 +379,37 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
         EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
         // The preview comes back.
         EXPECT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    }
+}
+
+// An arch that dips into the scan (the box's top at 8): the build cuts it to sit on the box with
+// its clearance, and announces it; nothing of it lies in the box and no vertex of the box in it.
+TEST_F(GuideBuildView, AnArchDippingIntoTheScanIsCutToSitOnIt) {
+    for (const double dip : {1.0, 0.2}) {
+        SCOPED_TRACE(dip);
+        buildState().tune = [dip](guide::BuildSnapshot& snapshot, MXVolumeContext&) {
+            snapshot.resolution = 0.35;
+            snapshot.autoResolution = false;
+            snapshot.makeArch = [dip](MXVolumeContext&) { return block(-10, 10, -4, 4, kTop - dip, kTop + 3); };
+        };
+        platform::LogCapture log;
+        guide::Preview(view).generate(false);
+        ASSERT_TRUE(guide::Build(view).isRunning());
+        ASSERT_TRUE(waitForBuildEnd());
+        platform::Dispatch::drainMainQueue();
+        EXPECT_TRUE(log.contains("Drill Guide Build Succeeded"));
+        vtkPolyData* mesh = built();
+        ASSERT_NE(mesh, nullptr);
+        double b[6];
+        mesh->GetBounds(b);
+        EXPECT_GT(b[4], kTop + 0.05) << "the guide's underside over the box's top";
+        EXPECT_GT(b[5], kTop + 2.5);
+        EXPECT_LT(b[0], -9.0);
+        EXPECT_GT(b[1], 9.0);
+        const mx::SurfaceFit fit = mx::measureSurfaceFit(mesh, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop));
+        EXPECT_EQ(fit.inside, 0);
+        guide::Preview(view).generate(true);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
     }
 }
 

@@ -149,8 +149,9 @@ inline mx::guide::BuildSnapshot phantomSnapshot(const PhantomGuide& scene) {
     snap.patientSurface = [model, maxillary](const double bounds[6], mx::MXVolumeContext&) {
         return mx::guide::PatientSurface::safeClipModel(model, bounds, maxillary);
     };
-    snap.extendBoundaries = [](vtkPolyData* mesh, bool reverse) {
-        return mx::guide::PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse);
+    snap.scan = model;
+    snap.extendBoundaries = [](vtkPolyData* mesh, bool reverse, std::optional<double> level) {
+        return mx::guide::PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse, level);
     };
     if (vtkPolyData* shape = mx::guide::SleeveTubeShape::unitShape()) {
         auto copy = vtkSmartPointer<vtkPolyData>::New();

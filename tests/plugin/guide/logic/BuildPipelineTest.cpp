@@ -21,6 +21,7 @@
 #include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
 #include <vtkNew.h>
+#include <vtkOBBTree.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkPolyData.h>
@@ -819,6 +820,207 @@ TEST(BuildPipelineBounds, SleevesWithoutArchAreCoveredWithAMillimetre) {
     // Collar at -1; the sleeve from 2 to 7 above it, 2 mm more: top at -1 + 9 = 8.
     EXPECT_NEAR(b[5], 8 + 1, 1e-6);
     EXPECT_NEAR(b[4], -1 + 2 - 1, 1e-6);
+}
+
+}  // namespace buildpipeline_test
+
+namespace buildpipeline_test {
+
+// A closed block, as triangles.
+vtkSmartPointer<vtkPolyData> block(double x0, double x1, double y0, double y1, double z0, double z1) {
+    vtkNew<vtkCubeSource> cube;
+    cube->SetBounds(x0, x1, y0, y1, z0, z1);
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputConnection(cube->GetOutputPort());
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
+// Where a vertical line at (x, y) crosses the mesh's surface, from the top down.
+std::vector<double> crossings(vtkPolyData* mesh, double x, double y) {
+    vtkNew<vtkOBBTree> tree;
+    tree->SetDataSet(mesh);
+    tree->BuildLocator();
+    vtkNew<vtkPoints> points;
+    const double top[3] = {x, y, 100.0}, bottom[3] = {x, y, -100.0};
+    tree->IntersectWithLine(top, bottom, points, nullptr);
+    std::vector<double> z;
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) z.push_back(points->GetPoint(i)[2]);
+    std::sort(z.rbegin(), z.rend());
+    return z;
+}
+
+// A tooth to extract through the teeth: a block that takes the ring's whole section around 90
+// degrees (x -2..2, y 6.5..13.5, z -11..1), in both jaws (a maxilla is the mandible upside down).
+// The guide fills the tooth's place solidly: every vertical line through the old tooth enters the
+// guide once at its top and leaves it once at its bottom (a slit along the old outline would add a
+// crossing pair), the guide is one closed shell, and it keeps its clearance from the teeth that stay
+// (those more than half a millimetre from the block; nearer ones face the block's cut, not the
+// guide's clearance).
+TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
+    const struct {
+        bool maxilla;
+        double spacing;
+    } cases[] = {{false, 0.15}, {false, 0.10}, {true, 0.15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.maxilla ? "maxilla" : "mandible") << " at " << c.spacing << " mm");
+        const double f = c.maxilla ? -1.0 : 1.0;
+        std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
+        for (int i = 0; i <= 8; ++i) {
+            const double a = 0.5 * kPi * i / 8;
+            teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
+        }
+        for (int i = 0; i <= 8; ++i) {
+            const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
+            teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
+        }
+        std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
+        for (auto* profile : {&teethProfile, &cap}) {
+            for (auto& q : *profile) q[1] *= f;
+            if (c.maxilla) std::reverse(profile->begin(), profile->end());
+        }
+        auto teeth = sweep(teethProfile), arch = sweep(cap);
+        const double box[6] = {-2, 2, 6.5, 13.5, c.maxilla ? -1.0 : -11.0, c.maxilla ? 11.0 : 1.0};
+        BuildSnapshot s = jaw({}, c.spacing);
+        s.makeArch = [arch](MXVolumeContext&) { return arch; };
+        s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+        s.reverseUndercutScan = c.maxilla;
+        s.teethToExtract = {block(box[0], box[1], box[2], box[3], box[4], box[5])};
+        BuildPipeline pipeline(ctx, memory.hooks());
+        BuildResult r = pipeline.run(s);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        EXPECT_EQ(mxtest::boundaryEdgeCount(r.mesh), 0);
+        EXPECT_EQ(mxtest::shells(r.mesh), 1);
+
+        // Through the old tooth, its top and both rounded rims: one entry near the cap's top, one
+        // exit near its bottom.
+        for (const double x : {-1.37, 0.013, 1.21})
+            for (const double y : {7.31, 7.83, 8.47, 10.03, 11.52, 12.19, 12.71}) {
+                const std::vector<double> z = crossings(r.mesh, x, y);
+                ASSERT_EQ(z.size(), 2u) << "at " << x << " " << y << ": first crossings "
+                                        << (z.size() > 1 ? z[1] : 0.0) << " " << (z.size() > 2 ? z[2] : 0.0);
+                // Along the tooth's way out (up for a mandible): in at the cap's top, out at its bottom.
+                EXPECT_GT(std::max(f * z[0], f * z[1]), 2.0) << x << " " << y;
+                EXPECT_LT(std::min(f * z[0], f * z[1]), -3.0) << x << " " << y;
+            }
+
+        // The teeth that stay: none of their vertices inside the guide, the clearance kept.
+        auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
+        enclosed->SetInputData(teeth);
+        enclosed->SetSurfaceData(r.mesh);
+        enclosed->SetTolerance(1e-7);
+        enclosed->Update();
+        auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+        distance->SetInput(r.mesh);
+        int inside = 0, facing = 0;
+        double nearest = 1e9;
+        for (vtkIdType i = 0; i < teeth->GetNumberOfPoints(); ++i) {
+            const double* p = teeth->GetPoint(i);
+            double out2 = 0;
+            for (int a = 0; a < 3; ++a) {
+                const double d = std::max({box[2 * a] - p[a], 0.0, p[a] - box[2 * a + 1]});
+                out2 += d * d;
+            }
+            if (out2 < 0.25) continue;
+            if (enclosed->IsInside(i)) ++inside;
+            const double d = std::fabs(distance->EvaluateFunction(const_cast<double*>(p)));
+            if (d < 1.0) {
+                ++facing;
+                nearest = std::min(nearest, d);
+            }
+        }
+        EXPECT_EQ(inside, 0);
+        EXPECT_GT(facing, 300);
+        EXPECT_GE(nearest, 0.1 - c.spacing / 10);
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// A guide is measured against the scan before it is handed back: a scan vertex inside it deeper
+// than a tenth of the grid spacing refuses it (with the count and the depth), one just within
+// that allowance does not, and the scan's open rim is not measured (the build draws it away).
+TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesIt) {
+    const vtkSmartPointer<vtkPolyData> guide = block(0, 10, 0, 10, 0, 10);
+    // A closed scan (no rim) whose lowest vertex lies `depth` under the guide's top, the rest above.
+    auto scanDipping = [](double depth) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->InsertNextPoint(5, 5, 10 - depth);
+        for (const auto& q : {std::array<double, 2>{4, 4}, {6, 4}, {6, 6}, {4, 6}}) points->InsertNextPoint(q[0], q[1], 12);
+        points->InsertNextPoint(5, 5, 14);
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (vtkIdType k = 0; k < 4; ++k) {
+            const vtkIdType low[3] = {0, 1 + (k + 1) % 4, 1 + k}, high[3] = {5, 1 + k, 1 + (k + 1) % 4};
+            polys->InsertNextCell(3, low);
+            polys->InsertNextCell(3, high);
+        }
+        auto scan = vtkSmartPointer<vtkPolyData>::New();
+        scan->SetPoints(points);
+        scan->SetPolys(polys);
+        return scan;
+    };
+    const struct {
+        double spacing, depth;
+        bool refused;
+    } cases[] = {{0.1, 0.0095, false}, {0.1, 0.0105, true}, {0.05, 0.0045, false}, {0.05, 0.0055, true}, {0.1, -0.05, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " mm deep at " << c.spacing << " mm");
+        const BuildResult r = BuildPipeline::fitsScan(guide, scanDipping(c.depth), c.spacing);
+        EXPECT_EQ(r.failure, c.refused ? BuildFailure::InsideScan : BuildFailure::None);
+        EXPECT_EQ(r.insideVertices, c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_NEAR(r.deepestInside, c.depth, 1e-6);
+            EXPECT_NE(r.reason.find("inside the built guide"), std::string::npos) << r.reason;
+        }
+    }
+    // A vertex within a tooth to extract is gone: not measured; a tooth elsewhere changes nothing.
+    for (const double toothX : {5.0, 30.0}) {
+        const BuildResult r =
+            BuildPipeline::fitsScan(guide, scanDipping(0.5), 0.1, {block(toothX - 1, toothX + 1, 4, 6, 8, 11)});
+        EXPECT_EQ(r.failure, toothX < 10 ? BuildFailure::None : BuildFailure::InsideScan) << toothX;
+    }
+    // An open scan: its rim deep inside is left out, a vertex within it is not.
+    for (const bool innerDeep : {false, true}) {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->InsertNextPoint(5, 5, innerDeep ? 9.0 : 12.0);
+        for (const auto& q : {std::array<double, 2>{3, 3}, {7, 3}, {7, 7}, {3, 7}}) points->InsertNextPoint(q[0], q[1], 5);
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (vtkIdType k = 0; k < 4; ++k) {
+            const vtkIdType ids[3] = {0, 1 + k, 1 + (k + 1) % 4};
+            polys->InsertNextCell(3, ids);
+        }
+        auto scan = vtkSmartPointer<vtkPolyData>::New();
+        scan->SetPoints(points);
+        scan->SetPolys(polys);
+        const BuildResult r = BuildPipeline::fitsScan(guide, scan, 0.1);
+        EXPECT_EQ(r.failure, innerDeep ? BuildFailure::InsideScan : BuildFailure::None) << innerDeep;
+        EXPECT_EQ(r.insideVertices, innerDeep ? 1 : 0);
+    }
+}
+
+// The build itself measures the guide against the scan: an arch planned partly into the scan with
+// a patient surface that misses it (the forbidden space elsewhere) is refused, not handed back.
+TEST_F(BuildPipelineTest, AGuideBuiltIntoTheScanIsRefused) {
+    for (const bool scanGiven : {true, false}) {
+        SCOPED_TRACE(scanGiven ? "the scan given" : "the patient surface as the scan");
+        BuildSnapshot s = jaw({}, 0.25);
+        auto teeth = roundedHalfRing(7, 13, -10, 0, 1.0);
+        // The build sees only a tooth far from the cap; the scan is the whole ring.
+        auto elsewhere = block(40, 42, 40, 42, -10, 0);
+        s.patientSurface = [elsewhere](const double*, MXVolumeContext&) { return elsewhere; };
+        if (scanGiven) s.scan = teeth;
+        BuildPipeline pipeline(ctx, memory.hooks());
+        const BuildResult r = pipeline.run(s);
+        if (scanGiven) {
+            EXPECT_EQ(r.failure, BuildFailure::InsideScan);
+            EXPECT_FALSE(r.mesh);
+            EXPECT_GT(r.insideVertices, 100);
+            EXPECT_GT(r.deepestInside, 1.0);
+        } else {
+            // Measured against what it was built around, the guide is sound.
+            EXPECT_EQ(r.failure, BuildFailure::None) << r.reason;
+        }
+    }
+    EXPECT_TRUE(memory.allReleasedOnce());
 }
 
 }  // namespace buildpipeline_test

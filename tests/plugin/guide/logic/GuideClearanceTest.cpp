@@ -1,13 +1,14 @@
 // The room the guide keeps around the patient's surface, measured in a grid: a box as the surface,
 // rasterised as forbidden space, the voxels around it measured against its faces. The caps of a
 // table of distances; the voxels marked, capped and left, on every side of the box and at both
-// boundaries of the marking; the capped grid; the caps released where the forbidden space was
-// cleared; a cancel.
+// boundaries of the marking; the capped grid; no cap from the part of the surface that is cleared
+// (a tooth to extract); a cancel.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include <vtkCubeSource.h>
@@ -151,27 +152,49 @@ TEST_F(GuideClearanceBand, NoCappedValueSitsOnTheContourValue) {
     for (float v : low) ASSERT_LE(v, 700.0f);
 }
 
-// Where the forbidden space is cleared after the measurement (a tooth to extract), the caps go:
-// the guide may fill it; elsewhere they stay.
-TEST_F(GuideClearanceBand, CapsOfClearedVoxelsAreReleased) {
-    ClearanceBand band;
-    ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden));
-    const size_t before = band.size();
-    // Clear the box's half above z = 0 (and the marked voxels over it).
-    for (int k = 0; k < g.dim(2); ++k)
-        for (int j = 0; j < g.dim(1); ++j)
-            for (int i = 0; i < g.dim(0); ++i)
-                if (g.centre(2, k) > 0.0) grid[size_t(g.index(i, j, k))] = 0.0f;
-    band.releaseCleared(grid.data(), kForbidden);
-    EXPECT_LT(band.size(), before);
-    std::vector<float> capped(grid.size(), 2000.0f);
-    band.capSmoothedGrid(capped.data(), 999.5f);
-    for (int k = 0; k < g.dim(2); ++k) {
-        const double z = g.centre(2, k);
-        const size_t n = size_t(g.index(g.dim(0) / 2, g.dim(1) / 2, k));
-        if (z > 0.0 && z < box[5]) EXPECT_EQ(capped[n], 2000.0f) << z;         // cleared inside
-        if (z < -0.5 && z > box[4] + 0.4) EXPECT_EQ(capped[n], 2000.0f) << z;  // deep inside: never capped
-        if (z < box[4] && z > box[4] - 0.05) EXPECT_LT(capped[n], 1000.0f) << z;  // under the box: kept
+// Where the forbidden space is cleared (a tooth to extract: here all above z = 0, marked as removed
+// before the measurement), no cap is left: neither on the cleared voxels nor on those whose nearest
+// surface is the cleared part (just over the box's old top, where a slit would follow the old
+// outline); the surface that stays keeps its caps, and the forbidden voxels along the cut get the
+// inside cap 0, so that the guide filling the cleared space stops at the cut. The marks end as 0,
+// or forbidden where they lie too near the surface that stays.
+TEST_F(GuideClearanceBand, NoCapComesFromTheClearedSurface) {
+    constexpr float kRemoved = 50000.0f;
+    for (const bool removing : {false, true}) {
+        SCOPED_TRACE(removing ? "the top half removed" : "nothing removed");
+        build(-3.0, 3.0);
+        if (removing)
+            for (int k = 0; k < g.dim(2); ++k)
+                for (int j = 0; j < g.dim(1); ++j)
+                    for (int i = 0; i < g.dim(0); ++i)
+                        if (g.centre(2, k) > 0.0) grid[size_t(g.index(i, j, k))] = kRemoved;
+        ClearanceBand band;
+        ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, surface(), 0.1, kForbidden, {},
+                                 removing ? std::optional<float>(kRemoved) : std::nullopt));
+        for (float v : grid) ASSERT_TRUE(v == 0.0f || v == kForbidden) << v;
+        std::vector<float> capped(grid.size(), 2000.0f);
+        band.capSmoothedGrid(capped.data(), 999.5f);
+        const int ci = g.dim(0) / 2, cj = g.dim(1) / 2;
+        for (int k = 0; k < g.dim(2); ++k) {
+            const double z = g.centre(2, k);
+            const size_t n = size_t(g.index(ci, cj, k));
+            if (removing && z > 0.0 && z < box[5]) EXPECT_EQ(capped[n], 2000.0f) << z;  // cleared inside
+            if (z > box[5] - 0.15 && z < box[5]) EXPECT_EQ(capped[n] == 0.0f, !removing) << z;  // under the old top
+            if (z > box[5] && z < box[5] + 0.15) EXPECT_EQ(capped[n] == 2000.0f, removing) << z;  // over the old top
+            if (z < -0.5 && z > box[4] + 0.4) EXPECT_EQ(capped[n], 2000.0f) << z;  // deep inside: never capped
+            if (z < 0.0 && z > -0.15) EXPECT_EQ(capped[n] == 0.0f, removing) << z;  // along the cut
+            if (z < box[4] && z > box[4] - 0.05) EXPECT_LT(capped[n], 1000.0f) << z;  // under the box: kept
+        }
+        // Beside the box's side below the cut the caps stay; above it they are gone with it.
+        const int beside = int(std::floor((box[1] + 0.05 - bounds[0]) / kH));
+        ASSERT_GT(g.centre(0, beside), box[1]);
+        ASSERT_LT(g.centre(0, beside), box[1] + 0.1);
+        for (int k = 0; k < g.dim(2); ++k) {
+            const double z = g.centre(2, k);
+            const size_t n = size_t(g.index(beside, cj, k));
+            if (z < -0.3 && z > box[4] + 0.3) EXPECT_LT(capped[n], 1000.0f) << z;
+            if (z > 0.3 && z < box[5] - 0.3) EXPECT_EQ(capped[n] == 2000.0f, removing) << z;
+        }
     }
 }
 
