@@ -6,9 +6,9 @@
 // articulator's angle Z) and a button picks the occlusal points.
 //
 // A slider, a stepper or a field ending its editing gives its value to the articulator through
-// analysis::ArticulatorEditor; the articulator refuses a value it has no geometry for; then the actors are drawn, the antagonist follows the
-// articulator and the controls show the articulator's values again (so a refused value goes away
-// and the antagonist stays where it was).
+// analysis::ArticulatorEditor, and the articulator refuses a value it has no geometry for; then
+// the actors are drawn, the antagonist follows the articulator and the controls show the
+// articulator's values again (so a refused value goes away and the antagonist stays where it was).
 //
 // Layout "MXArticulatorWindowController" of the plug-in bundle when there is one, else the
 // controls are made in code; either way they are found by their object names (openingSlider,
