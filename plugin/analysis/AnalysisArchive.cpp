@@ -3,8 +3,8 @@
 // alert.
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/RulerEditing.h"
+#include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
-#include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/plan/MXPlanValues.h"
@@ -15,11 +15,6 @@
 namespace mx::analysis {
 
 namespace {
-
-MXRuler* rulerAt(SRView* view, int index) {
-    SRViewMXRuler rulers(view);
-    return index == 0 ? rulers.getRuler0() : index == 1 ? rulers.getRuler1() : rulers.getRuler2();
-}
 
 // The rulers by index, as the user knows them.
 const char* const kRulerNames[] = {"the ruler", "the mandibular orthodontic ruler", "the maxillary orthodontic ruler"};
@@ -49,7 +44,7 @@ void registerEntries() {
         const QString key = QString::fromLatin1(rulerKeys[i]);
         PlanArchiveEntries::add({key, 60 + 10 * i, 50 + 10 * i,
                                  [i](SRView* view) -> std::optional<QVariant> {
-                                     if (MXRuler* ruler = rulerAt(view, i)) return QVariant(ruler->point3DPositionArray());
+                                     if (MXRuler* ruler = RulerSet(view).ruler(i)) return QVariant(ruler->point3DPositionArray());
                                      return std::nullopt;
                                  },
                                  [i, key](SRView* view, const ArchiveReader& reader) {

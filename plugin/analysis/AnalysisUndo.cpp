@@ -4,7 +4,7 @@
 #include <QVariantList>
 
 #include "plugin/analysis/RulerEditing.h"
-#include "plugin/analysis/SRViewMXRuler.h"
+#include "plugin/analysis/RulerSet.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXPluginHub.h"
@@ -22,7 +22,7 @@ SRView* runView() {
 std::optional<std::any> currentRulerPoints(const std::any&) {
     SRView* view = runView();
     if (!view) return std::nullopt;
-    MXRuler* ruler = SRViewMXRuler(view).getRuler();
+    MXRuler* ruler = RulerSet(view).current();
     return std::any(ruler ? ruler->point3DPositionArray() : QVariantList());
 }
 
@@ -30,9 +30,7 @@ std::optional<std::any> currentRulerPoints(const std::any&) {
 std::optional<std::any> indexedRulerPoints(const std::any& context) {
     SRView* view = runView();
     if (!view) return std::nullopt;
-    const int index = std::any_cast<int>(context);
-    SRViewMXRuler rulers(view);
-    MXRuler* ruler = index == 1 ? rulers.getRuler1() : index == 2 ? rulers.getRuler2() : rulers.getRuler0();
+    MXRuler* ruler = RulerSet(view).ruler(std::any_cast<int>(context));
     return std::any(ruler ? ruler->point3DPositionArray() : QVariantList());
 }
 

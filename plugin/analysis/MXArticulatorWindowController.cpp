@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/logic/ArticulatorEditor.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXNumberField.h"
@@ -25,6 +27,9 @@ namespace mx {
 
 namespace {
 
+using analysis::ArticulatorEditor;
+using analysis::ArticulatorValue;
+
 QString localized(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
 
 // The jaw movements: slider and field, range in millimetres.
@@ -33,15 +38,12 @@ struct Movement {
     const char* slider;
     const char* field;
     double minimum, maximum;
-    double (MXArticulator::*getter)() const;
-    bool (MXArticulator::*setter)(double);
+    ArticulatorValue value;
 };
 const Movement kMovements[] = {
-    {"Opening (mm)", "openingSlider", "openingTextField", 0.0, 40.0, &MXArticulator::biteOpening, &MXArticulator::setBiteOpening},
-    {"Protrusion (mm)", "protrusionSlider", "protrusionTextField", 0.0, 10.0, &MXArticulator::biteProtrusion,
-     &MXArticulator::setBiteProtrusion},
-    {"Laterotrusion (mm)", "laterotrusionSlider", "laterotrusionTextField", -10.0, 10.0, &MXArticulator::biteLaterotrusion,
-     &MXArticulator::setBiteLaterotrusion},
+    {"Opening (mm)", "openingSlider", "openingTextField", 0.0, 40.0, ArticulatorValue::Opening},
+    {"Protrusion (mm)", "protrusionSlider", "protrusionTextField", 0.0, 10.0, ArticulatorValue::Protrusion},
+    {"Laterotrusion (mm)", "laterotrusionSlider", "laterotrusionTextField", -10.0, 10.0, ArticulatorValue::Laterotrusion},
 };
 
 // The settings: field and stepper, the stepper's range and increment.
@@ -50,21 +52,17 @@ struct Setting {
     const char* field;
     const char* stepper;
     double minimum, maximum, step;
-    double (MXArticulator::*getter)() const;
-    bool (MXArticulator::*setter)(double);
+    ArticulatorValue value;
 };
 const Setting kSettings[] = {
     {"Intercondylar distance (mm)", "intercondylarDistanceTextField", "intercondylarDistanceStepper", 10.0, 300.0, 1.0,
-     &MXArticulator::interCondylarDistance, &MXArticulator::setInterCondylarDistance},
+     ArticulatorValue::IntercondylarDistance},
     {"Bonwill side distance (mm)", "bonwillSideDistanceTextField", "bonwillSideDistanceStepper", 10.0, 300.0, 1.0,
-     &MXArticulator::bonwillSideDistance, &MXArticulator::setBonwillSideDistance},
-    {"Condylar angle (°)", "condylarAngleTextField", "condylarAngleStepper", -90.0, 90.0, 1.0, &MXArticulator::condylarAngle,
-     &MXArticulator::setCondylarAngle},
-    {"Balkwill angle (°)", "balkwillAngleTextField", "balkwillAngleStepper", -90.0, 90.0, 1.0, &MXArticulator::balkwillAngle,
-     &MXArticulator::setBalkwillAngle},
-    {"Side shift (mm)", "sideShiftTextField", "sideShiftStepper", 0.0, 20.0, 0.5, &MXArticulator::sideShift, &MXArticulator::setSideShift},
-    {"Sagittal angle (°)", "sagittalAngleTextField", "sagittalAngleStepper", -90.0, 90.0, 1.0, &MXArticulator::angleZ,
-     &MXArticulator::setAngleZ},
+     ArticulatorValue::BonwillSideDistance},
+    {"Condylar angle (°)", "condylarAngleTextField", "condylarAngleStepper", -90.0, 90.0, 1.0, ArticulatorValue::CondylarAngle},
+    {"Balkwill angle (°)", "balkwillAngleTextField", "balkwillAngleStepper", -90.0, 90.0, 1.0, ArticulatorValue::BalkwillAngle},
+    {"Side shift (mm)", "sideShiftTextField", "sideShiftStepper", 0.0, 20.0, 0.5, ArticulatorValue::SideShift},
+    {"Sagittal angle (°)", "sagittalAngleTextField", "sagittalAngleStepper", -90.0, 90.0, 1.0, ArticulatorValue::SagittalAngle},
 };
 
 int sliderSteps(double millimetres) { return int(std::lround(millimetres * MXArticulatorWindowController::kSliderStepsPerUnit)); }
@@ -188,7 +186,7 @@ void MXArticulatorWindowController::setArticulator(MXArticulator* articulator) {
 void MXArticulatorWindowController::configure() {
     if (!articu_) return;
     for (const Movement& m : kMovements) {
-        const double value = (articu_->*m.getter)();
+        const double value = ArticulatorEditor::value(*articu_, m.value);
         if (auto* slider = window_->findChild<QSlider*>(QString::fromLatin1(m.slider))) {
             const QSignalBlocker block(slider);
             slider->setValue(sliderSteps(value));
@@ -196,7 +194,7 @@ void MXArticulatorWindowController::configure() {
         if (QLineEdit* f = field(m.field)) f->setText(numberText(value));
     }
     for (const Setting& s : kSettings) {
-        const double value = (articu_->*s.getter)();
+        const double value = ArticulatorEditor::value(*articu_, s.value);
         if (QDoubleSpinBox* box = stepper(s.stepper)) {
             const QSignalBlocker block(box);
             box->setValue(value);
@@ -214,49 +212,47 @@ void MXArticulatorWindowController::afterChange(bool moveAntagonist) {
     configure();
 }
 
-void MXArticulatorWindowController::sliderAction(QSlider* slider, bool (MXArticulator::*setter)(double)) {
+void MXArticulatorWindowController::sliderAction(QSlider* slider, analysis::ArticulatorValue which) {
     if (!articu_ || !slider) return;
     // A value the articulator refuses leaves it, and the antagonist, as they were.
-    const bool accepted = (articu_->*setter)(slider->value() / kSliderStepsPerUnit);
+    const bool accepted = ArticulatorEditor(*articu_).set(which, slider->value() / kSliderStepsPerUnit);
     afterChange(accepted);
 }
 
-void MXArticulatorWindowController::sliderOpeningAction() { sliderAction(openingSlider_, &MXArticulator::setBiteOpening); }
-void MXArticulatorWindowController::sliderProtrusionAction() { sliderAction(protrusionSlider_, &MXArticulator::setBiteProtrusion); }
-void MXArticulatorWindowController::sliderLaterotrusionAction() {
-    sliderAction(laterotrusionSlider_, &MXArticulator::setBiteLaterotrusion);
-}
+void MXArticulatorWindowController::sliderOpeningAction() { sliderAction(openingSlider_, ArticulatorValue::Opening); }
+void MXArticulatorWindowController::sliderProtrusionAction() { sliderAction(protrusionSlider_, ArticulatorValue::Protrusion); }
+void MXArticulatorWindowController::sliderLaterotrusionAction() { sliderAction(laterotrusionSlider_, ArticulatorValue::Laterotrusion); }
 
 void MXArticulatorWindowController::controlTextDidEndEditing(QLineEdit* edited) {
     if (!articu_ || !edited) return;
-    // The field's setter, its caption and range (its slider's or stepper's) and the value it shows.
-    bool (MXArticulator::*setter)(double) = nullptr;
+    // The field's value, its caption and range (its slider's or stepper's) and the value it shows.
+    std::optional<ArticulatorValue> which;
     const char* caption = nullptr;
     MXNumberRange range;
     double shown = 0.0;
     for (const Movement& m : kMovements)
         if (edited == field(m.field)) {
-            setter = m.setter;
+            which = m.value;
             caption = m.title;
             range = {m.minimum, m.maximum};
-            shown = (articu_->*m.getter)();
+            shown = ArticulatorEditor::value(*articu_, m.value);
         }
     for (const Setting& s : kSettings)
         if (edited == field(s.field)) {
-            setter = s.setter;
+            which = s.value;
             caption = s.title;
             range = {s.minimum, s.maximum};
-            shown = (articu_->*s.getter)();
+            shown = ArticulatorEditor::value(*articu_, s.value);
         }
     bool accepted = false;
-    if (setter) {
+    if (which) {
         const MXNumberField::Taken typed = MXNumberField::take(edited->text(), QString::fromUtf8(caption), range, shown);
         if (!typed.accepted) {
             // Refused: the articulator keeps its value, and the field shows it again.
             configure();
             return;
         }
-        accepted = (articu_->*setter)(typed.value);
+        accepted = ArticulatorEditor(*articu_).set(*which, typed.value);
     }
     // A typed value moves the antagonist as the sliders do; a refused one leaves everything.
     afterChange(accepted);

@@ -5,10 +5,10 @@
 // Bonwill side distance, condylar angle, Balkwill angle, side shift, sagittal angle = the
 // articulator's angle Z) and a button picks the occlusal points.
 //
-// A slider, a stepper or a field ending its editing gives its value to the articulator, which
-// refuses a value it has no geometry for; then the actors are drawn, the antagonist follows the
-// articulator and the controls show the articulator's values again (so a refused value goes away
-// and the antagonist stays where it was).
+// A slider, a stepper or a field ending its editing gives its value to the articulator through
+// analysis::ArticulatorEditor, and the articulator refuses a value it has no geometry for; then
+// the actors are drawn, the antagonist follows the articulator and the controls show the
+// articulator's values again (so a refused value goes away and the antagonist stays where it was).
 //
 // Layout "MXArticulatorWindowController" of the plug-in bundle when there is one, else the
 // controls are made in code; either way they are found by their object names (openingSlider,
@@ -36,6 +36,10 @@ class SRView;
 namespace mx {
 
 class MXArticulator;
+
+namespace analysis {
+enum class ArticulatorValue;
+}
 
 class MXArticulatorWindowController : public QObject {
 public:
@@ -98,7 +102,7 @@ private:
     void connectControls();
     // Draws the actors, moves the antagonist, refills the controls.
     void afterChange(bool moveAntagonist);
-    void sliderAction(QSlider* slider, bool (MXArticulator::*setter)(double));
+    void sliderAction(QSlider* slider, analysis::ArticulatorValue which);
     void stepperAction(QDoubleSpinBox* stepper, QLineEdit* field);
 
     QPointer<SRView> srView_;

@@ -2,6 +2,7 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
+#include "plugin/analysis/logic/RulerEditor.h"
 #include "plugin/plan/MXRuler.h"
 
 namespace mx::analysis {
@@ -25,27 +26,27 @@ void RulerSet::setCurrentIndex(int index) { stateOf(view_).currentRulerIndex = v
 int RulerSet::currentIndex() const { return stateOf(view_).currentRulerIndex; }
 
 void RulerSet::load() {
-    ruler(1)->mode = MXRuler::Paired;
-    ruler(2)->mode = MXRuler::Paired;
+    RulerEditor(*ruler(1)).setPaired();
+    RulerEditor(*ruler(2)).setPaired();
     setCurrentIndex(0);
 }
 
 void RulerSet::makeRuler1Current() {
     setCurrentIndex(1);
-    ruler(1)->isActive = true;
-    ruler(2)->isActive = false;
+    RulerEditor(*ruler(1)).setActive(true);
+    RulerEditor(*ruler(2)).setActive(false);
 }
 
 void RulerSet::makeRuler2Current() {
     setCurrentIndex(2);
-    ruler(2)->isActive = true;
-    ruler(1)->isActive = false;
+    RulerEditor(*ruler(2)).setActive(true);
+    RulerEditor(*ruler(1)).setActive(false);
 }
 
 void RulerSet::setIndexOfReferenceTooth(long long row) {
-    ruler(1)->indexOfReferenceTooth = row;
-    ruler(2)->indexOfReferenceTooth = row;
-    current()->indexOfReferenceTooth = row;
+    RulerEditor(*ruler(1)).setReferenceTooth(row);
+    RulerEditor(*ruler(2)).setReferenceTooth(row);
+    RulerEditor(*current()).setReferenceTooth(row);
 }
 
 }  // namespace mx::analysis

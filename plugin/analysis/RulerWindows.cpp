@@ -8,6 +8,7 @@
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/RulerDrawing.h"
 #include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/logic/RulerEditor.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 
@@ -36,7 +37,7 @@ void RulerWindows::openRulerController() {
     if (isOrthoRulerWindowVisible() && rulers.currentIndex() != 0 && !s.forceOpenRuler) return;
     s.previousToolMode = view_->currentTool();
     rulers.setCurrentIndex(0);
-    rulers.ruler(0)->isActive = true;
+    RulerEditor(*rulers.ruler(0)).setActive(true);
     if (!s.rulerWindowController) s.rulerWindowController = std::make_unique<MXRulerWindowController>(view_, rulers.ruler(0));
     s.rulerWindowController->showWindow();
     s.rulerWindowController->setWindowLevel(MXRulerWindowController::kWindowLevel);
@@ -58,15 +59,15 @@ void RulerWindows::openOrthoRulerController() {
 }
 
 void RulerWindows::rulerDidClose() {
-    RulerSet(view_).current()->isActive = false;
+    RulerEditor(*RulerSet(view_).current()).setActive(false);
     if (SRController* controller = view_->controller())
         SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(int(stateOf(view_).previousToolMode));
 }
 
 void RulerWindows::orthoRulerDidClose() {
     RulerSet rulers(view_);
-    rulers.ruler(1)->isActive = false;
-    rulers.ruler(2)->isActive = false;
+    RulerEditor(*rulers.ruler(1)).setActive(false);
+    RulerEditor(*rulers.ruler(2)).setActive(false);
     if (SRController* controller = view_->controller())
         SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(int(stateOf(view_).previousToolMode));
 }

@@ -14,6 +14,7 @@
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -274,8 +275,11 @@ void SleevePanel::Impl::connectActions() {
 
 void SleevePanel::Impl::popUpAction(int index) {
     if (index < 0) return;
-    if (host.registerUndoDrillGuideChange) host.registerUndoDrillGuideChange();
-    if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide()) guide->indexOfSelectedDrillSleeve = index;
+    // Without a guide there is nothing to select: the guide snapshot alone is registered.
+    if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide())
+        SettingsEdits(*guide, host.registerUndoDrillGuideChange).chooseSleeve(index);
+    else if (host.registerUndoDrillGuideChange)
+        host.registerUndoDrillGuideChange();
     if (host.configure) host.configure();
 }
 
@@ -331,9 +335,6 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
         d.popUp->setCurrentIndex(selectedIndex);
         selectedRecord = h ? h->transverseViewDataDic().value(sortedKeys[selectedIndex]) : nullptr;
         d.selected = selectedRecord ? selectedRecord->drillSleeve() : nullptr;
-        // The guide keeps the index shown (a stored index beyond the list was clamped).
-        if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(d.view).getDrillGuide())
-            if (guide->indexOfSelectedDrillSleeve != selectedIndex) guide->indexOfSelectedDrillSleeve = selectedIndex;
     }
 
     const SleeveKind kind = SleevePanelRules::kindOf(d.selected.get());

@@ -3,7 +3,8 @@
 // sleeve of one planned implant at a time (inner and outer diameter, wall thickness, length,
 // distance from the implant collar, drill length), with presets for common drills and sleeves and
 // the fit popover. Its controls live in the tab page it is given; typed values and stepper clicks go
-// back to the window's end-of-editing dispatcher, which applies them to the selected sleeve.
+// back to the window's end-of-editing dispatcher, which applies them to the selected sleeve; the
+// sleeve chosen in the pop-up goes to the guide's edits (guide::SettingsEdits::chooseSleeve).
 //
 // Main thread only.
 #include <QLineEdit>
@@ -53,7 +54,8 @@ public:
 
     // The sleeve step of the window's refresh: `sortedKeys` are the implant section keys in order,
     // `selectedIndex` the clamped selected index (-1 without implant: the panel is emptied and
-    // switched off).
+    // switched off). It shows them and writes nothing: the window has stored the clamped index
+    // (guide::SettingsEdits::selectSleeve) before.
     void configure(const QStringList& sortedKeys, int selectedIndex);
 
     // For the dispatcher: which sleeve field `field` is (none for a field of another panel).

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <utility>
+
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXConstants.h"
@@ -17,9 +19,12 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "host/surface/SRView.h"
 
@@ -39,6 +44,14 @@ public:
     void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) override { SRViewMXDrillGuide(view).setDrillGuide(std::move(guide)); }
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
+    void setFitFactorOfEverySleeve(SRView* view, float fitFactor) override {
+        QList<MXDrillSleevePtr> sleeves;
+        if (MXPluginHub* hub = MXPluginHub::plugin())
+            for (const TransverseViewDataPtr& record : std::as_const(hub->transverseViewDataDic()))
+                if (record && record->drillSleeve()) sleeves.append(record->drillSleeve());
+        guide::setFitFactor(sleeves, fitFactor);
+        SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
+    }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
     void updateDrillGuideWindowController(SRView*) override { guide::Actors::updateWindowController(); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }

@@ -30,7 +30,6 @@
 #include "plugin/implant/MXImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -436,10 +435,7 @@ void MXPreferences::applyFit() {
         configure();
         return;
     }
-    if (MXPluginHub* hub = MXPluginHub::plugin())
-        for (const TransverseViewDataPtr& record : std::as_const(hub->transverseViewDataDic()))
-            if (record && record->drillSleeve()) record->drillSleeve()->setFitFactor(float(1.0 + percent.value / 100.0));
-    MXGuideServices::generateDrillGuideForPreview(srView_.data());
+    if (MXGuideServices* guide = MXGuideServices::shared()) guide->setFitFactorOfEverySleeve(srView_.data(), float(1.0 + percent.value / 100.0));
 }
 
 }  // namespace mx

@@ -54,6 +54,9 @@ public:
     virtual void generateDrillGuideForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
     // A built guide is shown.
     virtual bool isRenderedDrillGuide(SRView* view) const { (void)view; return false; }
+    // Every planned section's sleeve (sections without implant too) takes `fitFactor`, then the
+    // guide's preview follows.
+    virtual void setFitFactorOfEverySleeve(SRView* view, float fitFactor) { (void)view; (void)fitFactor; }
 
     // ---- The guide's actors in the view ----
     // All of them and the nodes deleted; the sleeve rings and the preview arch deleted.

@@ -101,4 +101,12 @@ double RulerEditor::archSetting(const MXRuler& ruler, ArchSetting setting) {
     return 0.0;
 }
 
+// ---- The view's ruler set -------------------------------------------------------------------------
+
+void RulerEditor::setActive(bool active) { ruler_.isActive = active; }
+
+void RulerEditor::setPaired() { ruler_.mode = MXRuler::Paired; }
+
+void RulerEditor::setReferenceTooth(int64_t row) { ruler_.indexOfReferenceTooth = row; }
+
 }  // namespace mx::analysis

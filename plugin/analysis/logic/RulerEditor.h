@@ -11,6 +11,8 @@
 //   registerDelete, then removes the points with removePoint (all of them: MXRuler::reset).
 // - Settings the windows change, without undo: the mode, the selected measure, what is shown, the
 //   analysed range of the orthodontic rulers and their arch settings.
+// - What the view's ruler set changes, without undo: whether the ruler takes the view's points, the
+//   paired mode of the orthodontic rulers and the reference tooth.
 //
 // Made on the spot on a ruler; keeps no state of its own. Main thread only.
 #include <QVariantList>
@@ -69,6 +71,15 @@ public:
     void setOrthoRange(int64_t range);
     void setArchSetting(ArchSetting setting, double value);
     static double archSetting(const MXRuler& ruler, ArchSetting setting);
+
+    // ---- The view's ruler set ----
+    // Whether the ruler takes the points picked in the view (its window is open, it is the one
+    // measured).
+    void setActive(bool active);
+    // Paired mode; unlike setContinuous the selected measure stays.
+    void setPaired();
+    // The row of the reference tooth in the orthodontic window's width table (-1: none).
+    void setReferenceTooth(int64_t row);
 
 private:
     MXRuler& ruler_;

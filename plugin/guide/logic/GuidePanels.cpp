@@ -173,6 +173,11 @@ AntagonistPanel antagonistPanel(bool hasAntagonist, bool implantInGuide, bool su
 
 // ---- Sleeve fit popover ----
 
+void setFitFactor(const QList<MXDrillSleevePtr>& sleeves, float fitFactor) {
+    for (const MXDrillSleevePtr& sleeve : sleeves)
+        if (sleeve) sleeve->setFitFactor(fitFactor);
+}
+
 FitPopover::FitPopover(MXDrillSleevePtr sleeve, std::function<void()> preview)
     : sleeve_(std::move(sleeve)), preview_(std::move(preview)) {
     if (sleeve_) fitFactor_ = sleeve_->fitFactor();
@@ -194,8 +199,7 @@ void FitPopover::setTightness(float sliderValue, SliderEvent event) {
 }
 
 void FitPopover::applyToAll(const QList<MXDrillSleevePtr>& sleeves) {
-    for (const MXDrillSleevePtr& sleeve : sleeves)
-        if (sleeve) sleeve->setFitFactor(fitFactor_);
+    setFitFactor(sleeves, fitFactor_);
     if (preview_) preview_();
 }
 

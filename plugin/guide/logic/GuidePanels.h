@@ -167,6 +167,10 @@ AntagonistPanel antagonistPanel(bool hasAntagonist, bool implantInGuide, bool su
 // ---------------------------------------------------------------------------------------------
 // Sleeve fit popover
 
+// Every given sleeve takes `fitFactor` (null entries are skipped): the popover's "Apply to All" and
+// the preferences' fit applied to the planned sleeves.
+void setFitFactor(const QList<MXDrillSleevePtr>& sleeves, float fitFactor);
+
 class FitPopover {
 public:
     // Edits `sleeve` (the one selected when the popover opened); `preview` rebuilds the guide

@@ -81,6 +81,11 @@ void SettingsEdits::selectNode(int index) {
     guide_.indexOfSelectedNode = index;
 }
 
+void SettingsEdits::chooseSleeve(int index) {
+    registerUndo();
+    guide_.indexOfSelectedDrillSleeve = index;
+}
+
 void SettingsEdits::setAutoResolution(bool on) {
     registerUndo();
     guide_.autoResolution = on;

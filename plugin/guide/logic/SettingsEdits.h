@@ -53,6 +53,9 @@ public:
 
     // ---- Undoable ----
     void selectNode(int index);
+    // The sleeve chosen in the sleeve tab's list (its position among the implants, stored as given;
+    // selectSleeve clamps it at the next refresh).
+    void chooseSleeve(int index);
     void setAutoResolution(bool on);
 
     // ---- Not undoable ----

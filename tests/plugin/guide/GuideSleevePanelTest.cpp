@@ -18,9 +18,11 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/TestSupport.h"
 #include "host/surface/SRView.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/GuideSleevePanel.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
+#include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -94,10 +96,9 @@ protected:
         PlanRunTest::TearDown();
     }
 
-    // The window's refresh as far as the sleeve tab goes: the stored index, clamped.
-    void refresh() {
-        panel->configure(kKeys, SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(kKeys.size())));
-    }
+    // The window's refresh as far as the sleeve tab goes: the stored index clamped and stored by the
+    // guide's edit, then shown.
+    void refresh() { panel->configure(kKeys, mx::guide::SettingsEdits(*guide, {}).selectSleeve(int(kKeys.size()))); }
     // The window's dispatcher for the sleeve fields: the field's value into the selected sleeve,
     // then a refresh. Records what reached it.
     void dispatch(QLineEdit* field) {
@@ -219,6 +220,24 @@ TEST_F(GuideSleevePanel, AListedSectionWithoutItsRecordHasNoLabelAndNoSleeve) {
     EXPECT_EQ(panel->selectedDrillSleeve(), nullptr);
     panel->configure(keys, 0);
     EXPECT_EQ(panel->selectedDrillSleeve(), records[0]->drillSleeve().get());
+}
+
+// The panel shows the index it is given and leaves the guide's alone, whichever side of it the
+// stored one lies (the window stores the clamped index before).
+TEST_F(GuideSleevePanel, TheRefreshShowsTheGivenSleeveAndWritesNothing) {
+    const struct {
+        int stored;
+        int shown;
+    } cases[] = {{5, 2}, {2, 1}, {0, 1}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " shown as " << c.shown);
+        guide->indexOfSelectedDrillSleeve = c.stored;
+        panel->configure(kKeys, c.shown);
+        EXPECT_EQ(control<QComboBox>("drillSleevePopUp")->currentIndex(), c.shown);
+        EXPECT_EQ(panel->selectedDrillSleeve(), records[size_t(c.shown)]->drillSleeve().get());
+        EXPECT_EQ(guide->indexOfSelectedDrillSleeve, c.stored);
+    }
+    EXPECT_EQ(undoSteps, 0);
 }
 
 TEST_F(GuideSleevePanel, ChoosingAnImplantRegistersTheGuideUndoThenSelectsAndRefreshes) {
@@ -597,6 +616,26 @@ TEST_F(GuideSleevePanel, ApplyToAllGivesEveryImplantsSleeveTheFactorThenPreviews
     EXPECT_EQ(counting->previews, 2);
     for (const auto& record : records) EXPECT_EQ(record->drillSleeve()->fitFactor(), 1.07f);
     closePopover();
+}
+
+// The fit the preferences apply goes through the guide's service: every section's sleeve takes it,
+// one without implant and one left out of the guide too, then the guide previews once.
+TEST_F(GuideSleevePanel, TheServicesFitReachesEverySectionsSleeveThenPreviewsOnce) {
+    guide->setType(mx::MXDrillGuideTypeToothSupported);  // a guide with a preview to announce
+    records[1]->setDiscardFromDrillguide(true);
+    auto empty = std::make_shared<mx::TransverseViewData>(nullptr, 0.9f);
+    ASSERT_TRUE(empty->drillSleeve());
+    ASSERT_FALSE(empty->containsImplant());
+    filter->transverseViewDataDic().insert(QStringLiteral("0.900000"), empty);
+    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) record->drillSleeve()->setFitFactor(1.02f);
+    int previews = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(), this,
+                                                              [&](const platform::Notification&) { ++previews; });
+    real->setFitFactorOfEverySleeve(view, 1.075f);
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    ASSERT_EQ(filter->transverseViewDataDic().size(), 4);
+    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
+    EXPECT_EQ(previews, 1);
 }
 
 }  // namespace guide_sleeve_panel_test

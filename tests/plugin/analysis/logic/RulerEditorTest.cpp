@@ -1,7 +1,7 @@
 // The rulers' record edits without a view: the measure a new point selects in either mode, the
 // undo snapshots each edit registers (and those it does not), levelling with two and three points,
 // the point list put back by an undo step (non-points dropped, orthodontic range from the count),
-// a measure's first point, and the settings the windows forward.
+// a measure's first point, the settings the windows forward and those the view's ruler set makes.
 #include <gtest/gtest.h>
 
 #include <QVariantList>
@@ -150,6 +150,34 @@ TEST(RulerEditor, WindowSettings) {
     r.editor().setCurveEnabled(true);
     EXPECT_FALSE(r.ruler.showMeasures);
     EXPECT_TRUE(r.ruler.isCurveEnabled);
+    EXPECT_EQ(r.adds + r.deletes, 0);
+}
+
+// The ruler set's edits: pairing keeps the selected measure (the window's paired choice clears it),
+// activity and the reference tooth go both ways; none registers an undo snapshot.
+TEST(RulerEditor, RulerSetEditsKeepWhatTheyDoNotName) {
+    EditedRuler r;
+    r.ruler.mode = MXRuler::Continuous;
+    r.ruler.indexOfSelectedMeasure = 2;
+    r.ruler.showMeasures = false;
+    r.editor().setPaired();
+    EXPECT_EQ(r.ruler.mode, MXRuler::Paired);
+    EXPECT_EQ(r.ruler.indexOfSelectedMeasure, 2);
+    EXPECT_FALSE(r.ruler.showMeasures);
+    r.editor().setPaired();
+    EXPECT_EQ(r.ruler.mode, MXRuler::Paired);
+
+    for (const bool active : {true, false, true}) {
+        r.editor().setActive(active);
+        EXPECT_EQ(r.ruler.isActive, active);
+    }
+    for (const int64_t row : {int64_t(4), int64_t(0), int64_t(-1), int64_t(11)}) {
+        r.editor().setReferenceTooth(row);
+        EXPECT_EQ(r.ruler.indexOfReferenceTooth, row);
+    }
+    EXPECT_EQ(r.ruler.mode, MXRuler::Paired);
+    EXPECT_EQ(r.ruler.indexOfSelectedMeasure, 2);
+    EXPECT_TRUE(r.ruler.isActive);
     EXPECT_EQ(r.adds + r.deletes, 0);
 }
 

@@ -172,6 +172,7 @@ TEST(GuideSettingsEdits, SelectionsAndTheAutomaticResolutionSnapshotTheAntagonis
         size_t snapshots;
     } cases[] = {
         {"node selected", [](SettingsEdits& e) { e.selectNode(0); }, [](const MXDrillGuide& g) { return g.indexOfSelectedNode == 0; }, 1},
+        {"sleeve chosen", [](SettingsEdits& e) { e.chooseSleeve(2); }, [](const MXDrillGuide& g) { return g.indexOfSelectedDrillSleeve == 2; }, 1},
         {"automatic resolution off", [](SettingsEdits& e) { e.setAutoResolution(false); }, [](const MXDrillGuide& g) { return !g.autoResolution; }, 1},
         {"antagonist subtracted", [](SettingsEdits& e) { e.setSubtractAntagonist(true); }, [](const MXDrillGuide& g) { return g.substractAntagonist; }, 0},
         {"antagonist smoothed", [](SettingsEdits& e) { e.setSmoothAntagonist(true); }, [](const MXDrillGuide& g) { return g.smoothAntagonist == 1.0f; }, 0},
