@@ -89,7 +89,7 @@ vtkActor* Placement::addToothAtPoint(const double point[3], const QString& shape
         return nullptr;
     }
     const bool extractor = isExtractorShapeNumber(shapeNumber);
-    const bool maxillary = shapeNumber.startsWith(QLatin1Char('1')) || shapeNumber.startsWith(QLatin1Char('2'));
+    const bool maxillary = teeth::Shapes::isMaxillary(shapeNumber);
     const double angle = registerUndo ? placementAngle(point, maxillary) : 0.0;
     const double shift = maxillary ? 1.0 - height / 2.0 : height / 2.0 - 1.0;
     if (registerUndo) registerToothChange();

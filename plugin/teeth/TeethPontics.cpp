@@ -11,6 +11,7 @@
 #include "platform/QtLog.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethSingleParts.h"
+#include "plugin/teeth/logic/ToothShapeKinds.h"
 
 namespace mx::teeth {
 
@@ -20,7 +21,7 @@ namespace {
 
 bool isCrownToExtract(const teeth::ActorSet& set, int i) {
     const QString& number = set.toothActorNumbers[i];
-    return number.size() == 3 && number.endsWith(QLatin1Char('1')) && indexOf(set.toothActorsToExtract, set.toothActors[i]) >= 0;
+    return number.size() == 3 && number.endsWith(QLatin1Char(shapeKindRow(ShapeKind::Crown).digit)) && indexOf(set.toothActorsToExtract, set.toothActors[i]) >= 0;
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ MXActorArray Pontics::arrayChangeCrownToPontic() {
     for (int i = 0; i < set->toothActors.size() && i < set->toothActorNumbers.size(); ++i) {
         if (!isCrownToExtract(*set, i)) continue;
         actors.append(set->toothActors[i]);
-        if (vtkSmartPointer<vtkPolyData> mesh = toothMesh(set->toothActorNumbers[i].left(2) + QLatin1Char('2')))
+        if (vtkSmartPointer<vtkPolyData> mesh = toothMesh(set->toothActorNumbers[i].left(2) + QLatin1Char(shapeKindRow(ShapeKind::Pontic).digit)))
             setMesh(set->toothActors[i], mesh);
         else
             platform::log("*** Add Tooth : Missing STL ressource");

@@ -14,6 +14,7 @@
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethToolModes.h"
 #include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/logic/TeethShapes.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -48,7 +49,7 @@ void setOpacityOf(vtkActor* actor, double opacity) {
 // Tooth numbers: the FDI number, then an optional shape digit (9 wedge, 8 extractor).
 bool isWedgeShapeNumber(const QString& number) { return teeth::Placement::isWedgeShapeNumber(number); }
 bool isExtractorShapeNumber(const QString& number) { return teeth::Placement::isExtractorShapeNumber(number); }
-bool isMaxillaryTooth(const QString& number) { return number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2')); }
+bool isMaxillaryTooth(const QString& number) { return Shapes::isMaxillary(number); }
 
 QString jawGroup(bool maxillary) { return jawOpacityGroup(maxillary); }
 

@@ -526,14 +526,7 @@ std::vector<Triangle> wedge(bool anterior) {
 }
 
 std::string toothName(int quadrant, int position, Variant variant) {
-    std::string name = std::to_string(quadrant * 10 + position);
-    switch (variant) {
-    case Variant::Shell: break;
-    case Variant::Crown: name += 'p'; break;
-    case Variant::Pontic: name += 'b'; break;
-    case Variant::Denture: name += 'a'; break;
-    }
-    return name;
+    return std::to_string(quadrant * 10 + position) + teeth::shapeKindRow(teeth::ShapeKind(int(variant))).fileSuffix;
 }
 
 std::vector<NamedShape> allShapes() {
@@ -542,12 +535,9 @@ std::vector<NamedShape> allShapes() {
         for (int position = 1; position <= 8; ++position)
             for (const Variant variant : {Variant::Shell, Variant::Crown, Variant::Pontic, Variant::Denture})
                 shapes.push_back({toothName(quadrant, position, variant), tooth(quadrant, position, variant)});
-    shapes.push_back({"ExtractorAntSup", extractor(true, true)});
-    shapes.push_back({"ExtractorAntInf", extractor(true, false)});
-    shapes.push_back({"ExtractorPostSup", extractor(false, true)});
-    shapes.push_back({"ExtractorPostInf", extractor(false, false)});
-    shapes.push_back({"wedgeAnt", wedge(true)});
-    shapes.push_back({"wedge", wedge(false)});
+    for (const bool anterior : {true, false})
+        for (const bool maxillary : {true, false}) shapes.push_back({teeth::extractorName(anterior, maxillary), extractor(anterior, maxillary)});
+    for (const bool anterior : {true, false}) shapes.push_back({teeth::wedgeName(anterior), wedge(anterior)});
     return shapes;
 }
 

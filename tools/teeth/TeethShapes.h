@@ -24,12 +24,20 @@
 #include <string>
 #include <vector>
 
+#include "plugin/teeth/logic/ToothShapeKinds.h"
+
 namespace mx::teethshapes {
 
 using Vertex = std::array<double, 3>;
 using Triangle = std::array<Vertex, 3>;
 
-enum class Variant { Shell, Crown, Pontic, Denture };
+// The kinds of shape made for every tooth (the others, extractors and wedges, are made per group).
+enum class Variant {
+    Shell = int(teeth::ShapeKind::Shell),
+    Crown = int(teeth::ShapeKind::Crown),
+    Pontic = int(teeth::ShapeKind::Pontic),
+    Denture = int(teeth::ShapeKind::Denture)
+};
 
 enum class ToothClass { Incisor, Canine, Premolar, Molar };
 

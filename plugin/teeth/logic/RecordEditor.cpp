@@ -8,6 +8,23 @@
 
 namespace mx::teeth {
 
+namespace {
+
+// The arch's per-tooth (per-gap) gum list of a dimension (`Arch`: MX3DTeeth, const or not).
+template <class Arch>
+auto& gumList(Arch& arch, bool gap, RecordEditor::GumDimension dimension) {
+    using Dimension = RecordEditor::GumDimension;
+    switch (dimension) {
+    case Dimension::VestibularWidth: return gap ? arch.gumInterdentalVWidths : arch.gumToothVWidths;
+    case Dimension::LingualWidth: return gap ? arch.gumInterdentalLWidths : arch.gumToothLWidths;
+    case Dimension::Depth: return gap ? arch.gumInterdentalDepths : arch.gumToothDepths;
+    case Dimension::Height: break;
+    }
+    return gap ? arch.gumInterdentalHeights : arch.gumToothHeights;
+}
+
+}  // namespace
+
 RecordEditor::RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo) : arch_(std::move(arch)), undo_(std::move(undo)) {}
 
 bool RecordEditor::hasCurve() const { return arch_ && arch_->curvedPath; }
@@ -40,8 +57,44 @@ void RecordEditor::setMaxillary(bool maxillary) {
     if (arch_) arch_->isMaxillary = maxillary;
 }
 
-void RecordEditor::setValue(double MX3DTeeth::*field, double value) {
-    if (arch_ && field) (*arch_).*field = value;
+void RecordEditor::setShiftX(double value) {
+    if (arch_) arch_->xOffset = value;
+}
+void RecordEditor::setShiftY(double value) {
+    if (arch_) arch_->yOffset = value;
+}
+void RecordEditor::setShiftZ(double value) {
+    if (arch_) arch_->zOffset = value;
+}
+void RecordEditor::setMidOffset(double value) {
+    if (arch_) arch_->midOffset = value;
+}
+void RecordEditor::setXTilt(double value) {
+    if (arch_) arch_->xTilt = value;
+}
+void RecordEditor::setYTilt(double value) {
+    if (arch_) arch_->yTilt = value;
+}
+void RecordEditor::setInterProximalOffset(double value) {
+    if (arch_) arch_->interProximalOffset = value;
+}
+void RecordEditor::setIncisorsVersionAngle(double value) {
+    if (arch_) arch_->incisorsVersionAngleLevel = value;
+}
+void RecordEditor::setIncisorsLevel(double value) {
+    if (arch_) arch_->incisorsZLevel = value;
+}
+void RecordEditor::setPostTeethVersionAngle(double value) {
+    if (arch_) arch_->postTeethVersionAngleLevel = value;
+}
+void RecordEditor::setSpeeOffset(double value) {
+    if (arch_) arch_->speeOffset = value;
+}
+void RecordEditor::setInterIncisalLevel(double value) {
+    if (arch_) arch_->interIncisalZLevel = value;
+}
+void RecordEditor::setZSmoothing(double value) {
+    if (arch_) arch_->smoothZCoefficient = value;
 }
 
 void RecordEditor::setXOffset(const QString& key, double offset) {
@@ -102,9 +155,11 @@ void RecordEditor::setGumDimensions(double height, double depth, double vestibul
     arch_->gumLWidth = lingualWidth;
 }
 
-bool RecordEditor::setGumEntry(QVariantList MX3DTeeth::*list, qint64 index, double value) {
-    if (!arch_ || !list) return false;
-    QVariantList& entries = (*arch_).*list;
+const QVariantList& RecordEditor::gumEntries(const MX3DTeeth& arch, bool gap, GumDimension dimension) { return gumList(arch, gap, dimension); }
+
+bool RecordEditor::setGumEntry(bool gap, GumDimension dimension, qint64 index, double value) {
+    if (!arch_) return false;
+    QVariantList& entries = gumList(*arch_, gap, dimension);
     if (index < 0 || index >= entries.size()) return false;
     entries[int(index)] = value;
     return true;

@@ -47,8 +47,23 @@ public:
     void setToothShapeNumber(const QString& shapeNumber);
     void setScaleAuto(bool automatic);
     void setMaxillary(bool maxillary);
-    // One of the arch's position, tilt or shape values (`field`: a double of the arch record).
-    void setValue(double MX3DTeeth::*field, double value);
+    // The arch's position: its shift along x, y and z, and the middle offset along the curve.
+    void setShiftX(double value);
+    void setShiftY(double value);
+    void setShiftZ(double value);
+    void setMidOffset(double value);
+    // Its tilts about x and y, and the space between neighbouring teeth.
+    void setXTilt(double value);
+    void setYTilt(double value);
+    void setInterProximalOffset(double value);
+    // Its shape: the incisors' version angle and level, the posterior teeth's version angle, the
+    // curve of Spee, the inter-incisal level and the smoothing of the teeth's heights.
+    void setIncisorsVersionAngle(double value);
+    void setIncisorsLevel(double value);
+    void setPostTeethVersionAngle(double value);
+    void setSpeeOffset(double value);
+    void setInterIncisalLevel(double value);
+    void setZSmoothing(double value);
     // The X offset of the node under `key` ("0", "11".."17", "21".."27").
     void setXOffset(const QString& key, double offset);
     // The X offsets of node pair `position` (1..7): right ("1p") and left ("2p").
@@ -67,9 +82,14 @@ public:
     // Hides the gum bar for a slider's drag; answers whether it was shown.
     bool hideGumForDrag();
     void setGumDimensions(double height, double depth, double vestibularWidth, double lingualWidth);
-    // Entry `index` of a per-tooth or per-gap gum list (`list`: a list of the arch record). False,
-    // changing nothing, for an index the list does not hold.
-    bool setGumEntry(QVariantList MX3DTeeth::*list, qint64 index, double value);
+    // The gum bar's dimensions at each tooth and at each gap between two teeth (one list each in
+    // the arch record).
+    enum class GumDimension { VestibularWidth, LingualWidth, Depth, Height };
+    // Entry `index` of the per-tooth (per-gap: `gap`) list of `dimension`. False, changing nothing,
+    // for an index the list does not hold.
+    bool setGumEntry(bool gap, GumDimension dimension, qint64 index, double value);
+    // That list as the arch holds it.
+    static const QVariantList& gumEntries(const MX3DTeeth& arch, bool gap, GumDimension dimension);
 
     // ---- The anchor-pin connectors ----
     void setAnchorPinConnectors(bool on);

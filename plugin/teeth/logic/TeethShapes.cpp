@@ -16,6 +16,7 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include "platform/Log.h"
+#include "plugin/teeth/logic/ToothShapeKinds.h"
 
 namespace mx::teeth {
 
@@ -95,37 +96,32 @@ bool Shapes::isValidShapeNumber(const QString& shapeNumber) {
 }
 
 bool Shapes::isExtractorShapeNumber(const QString& shapeNumber) {
-    return shapeNumber.size() >= 3 && shapeNumber.endsWith(QLatin1Char('8'));
+    return shapeNumber.size() >= 3 && shapeNumber.endsWith(QLatin1Char(shapeKindRow(ShapeKind::Extractor).digit));
 }
 
 bool Shapes::isWedgeShapeNumber(const QString& shapeNumber) {
-    return shapeNumber.size() >= 3 && shapeNumber.endsWith(QLatin1Char('9'));
+    return shapeNumber.size() >= 3 && shapeNumber.endsWith(QLatin1Char(shapeKindRow(ShapeKind::Wedge).digit));
 }
 
 QString Shapes::fileNameForExtractor(const QString& toothNumber) {
     if (quadrant(toothNumber) == 0) return {};
-    const QString front = position(toothNumber) <= 3 ? QStringLiteral("Ant") : QStringLiteral("Post");
-    const QString jaw = isMaxillary(toothNumber) ? QStringLiteral("Sup") : QStringLiteral("Inf");
-    return QStringLiteral("Extractor") + front + jaw;
+    return QString::fromLatin1(extractorName(position(toothNumber) <= 3, isMaxillary(toothNumber)));
 }
 
 QString Shapes::fileNameForWedge(const QString& toothNumber) {
     if (quadrant(toothNumber) == 0) return {};
-    return position(toothNumber) <= 3 ? QStringLiteral("wedgeAnt") : QStringLiteral("wedge");
+    return QString::fromLatin1(wedgeName(position(toothNumber) <= 3));
 }
 
 QString Shapes::fileNameForShapeNumber(const QString& shapeNumber) {
     if (!isValidShapeNumber(shapeNumber)) return {};
     const QString tooth = shapeNumber.left(2);
     if (shapeNumber.size() == 2) return tooth;
-    switch (shapeNumber.at(2).unicode()) {
-        case '1': return tooth + QLatin1Char('p');
-        case '2': return tooth + QLatin1Char('b');
-        case '3': return tooth + QLatin1Char('a');
-        case '8': return fileNameForExtractor(tooth);
-        case '9': return fileNameForWedge(tooth);
-        default: return tooth;
-    }
+    // A character that is no kind's digit (none beyond Latin-1 is) gives the shell.
+    const ShapeKindRow& row = shapeKindOfDigit(shapeNumber.at(2).toLatin1());
+    if (row.kind == ShapeKind::Extractor) return fileNameForExtractor(tooth);
+    if (row.kind == ShapeKind::Wedge) return fileNameForWedge(tooth);
+    return tooth + QLatin1String(row.fileSuffix);
 }
 
 double Shapes::widthForToothIndex(int index, bool maxillary) {

@@ -82,8 +82,7 @@ WaxUpOptions WaxUpOptions::fromRecord(const MXToothExportOperation* record) {
 }
 
 bool WaxUp::toothEnters(const QString& number, bool maxillary) {
-    const bool toothMaxillary = number.startsWith(QLatin1Char('1')) || number.startsWith(QLatin1Char('2'));
-    return toothMaxillary == maxillary && !Shapes::isExtractorShapeNumber(number);
+    return Shapes::isMaxillary(number) == maxillary && !Shapes::isExtractorShapeNumber(number);
 }
 
 void WaxUp::implantSpaceEnds(const WaxUpImplant& implant, double start[3], double end[3]) {

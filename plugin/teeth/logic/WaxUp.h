@@ -120,7 +120,7 @@ public:
     static WaxUpResult build(const WaxUpSnapshot& snapshot, const MXVolumeContext& context);
 
     // Whether a tooth of this shape number enters the union for a working model of the given jaw:
-    // a tooth of that jaw (first digit "1" or "2" = maxilla) and no extractor shape.
+    // a tooth of that jaw (Shapes::isMaxillary) and no extractor shape.
     static bool toothEnters(const QString& number, bool maxillary);
     // Two characters: a wax-up shell (open at its base).
     static bool isShellNumber(const QString& number) { return number.size() == 2; }

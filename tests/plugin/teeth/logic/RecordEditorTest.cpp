@@ -67,19 +67,67 @@ TEST(ToothRecordEditor, APressTakesTheSnapshotOnlyOnAnArchWithACurve) {
     RecordEditor(nullptr, {}).registerUndo();
 }
 
-TEST(ToothRecordEditor, AGumEntryIsWrittenOnlyWithinItsList) {
-    for (QVariantList MX3DTeeth::*list : {&MX3DTeeth::gumToothDepths, &MX3DTeeth::gumInterdentalHeights}) {
+// Every list of the gum bar, per tooth and per gap: entries at both ends written, the index just
+// before the start and just past the end refused, and no other list touched.
+TEST(ToothRecordEditor, AGumEntryIsWrittenOnlyWithinItsOwnList) {
+    using Dimension = RecordEditor::GumDimension;
+    const struct {
+        bool gap;
+        Dimension dimension;
+        QVariantList MX3DTeeth::*list;
+    } cases[] = {{false, Dimension::VestibularWidth, &MX3DTeeth::gumToothVWidths},
+                 {false, Dimension::LingualWidth, &MX3DTeeth::gumToothLWidths},
+                 {false, Dimension::Depth, &MX3DTeeth::gumToothDepths},
+                 {false, Dimension::Height, &MX3DTeeth::gumToothHeights},
+                 {true, Dimension::VestibularWidth, &MX3DTeeth::gumInterdentalVWidths},
+                 {true, Dimension::LingualWidth, &MX3DTeeth::gumInterdentalLWidths},
+                 {true, Dimension::Depth, &MX3DTeeth::gumInterdentalDepths},
+                 {true, Dimension::Height, &MX3DTeeth::gumInterdentalHeights}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap << " dimension " << int(c.dimension));
         const auto arch = std::make_shared<MX3DTeeth>();
-        (*arch).*list = QVariantList{1.0, 2.0, 3.0};
-        RecordEditor edit(arch, {});
-        EXPECT_FALSE(edit.setGumEntry(list, -1, 9.0));
-        EXPECT_FALSE(edit.setGumEntry(list, 3, 9.0));
-        EXPECT_FALSE(edit.setGumEntry(nullptr, 0, 9.0));
-        EXPECT_EQ((*arch).*list, (QVariantList{1.0, 2.0, 3.0}));
-        EXPECT_TRUE(edit.setGumEntry(list, 2, 7.5));
-        EXPECT_TRUE(edit.setGumEntry(list, 0, 0.5));
-        EXPECT_EQ((*arch).*list, (QVariantList{0.5, 2.0, 7.5}));
-        EXPECT_FALSE(RecordEditor(nullptr, {}).setGumEntry(list, 0, 1.0));
+        for (const auto& other : cases) (*arch).*(other.list) = QVariantList{1.0, 2.0, 3.0};
+        RecordEditor edit(arch, [] { FAIL() << "no snapshot"; });
+        EXPECT_EQ(&RecordEditor::gumEntries(*arch, c.gap, c.dimension), &((*arch).*(c.list)));
+        EXPECT_FALSE(edit.setGumEntry(c.gap, c.dimension, -1, 9.0));
+        EXPECT_FALSE(edit.setGumEntry(c.gap, c.dimension, 3, 9.0));
+        EXPECT_EQ((*arch).*(c.list), (QVariantList{1.0, 2.0, 3.0}));
+        EXPECT_TRUE(edit.setGumEntry(c.gap, c.dimension, 2, 7.5));
+        EXPECT_TRUE(edit.setGumEntry(c.gap, c.dimension, 0, 0.5));
+        for (const auto& other : cases)
+            EXPECT_EQ((*arch).*(other.list), other.list == c.list ? (QVariantList{0.5, 2.0, 7.5}) : (QVariantList{1.0, 2.0, 3.0}));
+        EXPECT_FALSE(RecordEditor(nullptr, {}).setGumEntry(c.gap, c.dimension, 0, 1.0));
+    }
+}
+
+// Each named value of the arch goes to its own field and leaves every other as it was; none
+// takes a snapshot (the window's update path does).
+TEST(ToothRecordEditor, EachArchValueGoesToItsOwnField) {
+    using Edit = void (RecordEditor::*)(double);
+    const struct {
+        Edit edit;
+        double MX3DTeeth::*field;
+    } cases[] = {{&RecordEditor::setShiftX, &MX3DTeeth::xOffset},
+                 {&RecordEditor::setShiftY, &MX3DTeeth::yOffset},
+                 {&RecordEditor::setShiftZ, &MX3DTeeth::zOffset},
+                 {&RecordEditor::setMidOffset, &MX3DTeeth::midOffset},
+                 {&RecordEditor::setXTilt, &MX3DTeeth::xTilt},
+                 {&RecordEditor::setYTilt, &MX3DTeeth::yTilt},
+                 {&RecordEditor::setInterProximalOffset, &MX3DTeeth::interProximalOffset},
+                 {&RecordEditor::setIncisorsVersionAngle, &MX3DTeeth::incisorsVersionAngleLevel},
+                 {&RecordEditor::setIncisorsLevel, &MX3DTeeth::incisorsZLevel},
+                 {&RecordEditor::setPostTeethVersionAngle, &MX3DTeeth::postTeethVersionAngleLevel},
+                 {&RecordEditor::setSpeeOffset, &MX3DTeeth::speeOffset},
+                 {&RecordEditor::setInterIncisalLevel, &MX3DTeeth::interIncisalZLevel},
+                 {&RecordEditor::setZSmoothing, &MX3DTeeth::smoothZCoefficient}};
+    for (const auto& c : cases) {
+        const auto arch = archWithValues(true);
+        const auto before = archWithValues(true);
+        arch->incisorsZLevel = before->incisorsZLevel = 6.0;
+        RecordEditor edit(arch, [] { FAIL() << "no snapshot"; });
+        (edit.*(c.edit))(-2.5);
+        for (const auto& other : cases)
+            EXPECT_EQ((*arch).*(other.field), other.field == c.field ? -2.5 : (*before).*(other.field));
     }
 }
 
@@ -97,7 +145,7 @@ TEST(ToothRecordEditor, ValuesGoToTheirOwnFields) {
     EXPECT_EQ(arch->gumDepth, 2.0);
     EXPECT_EQ(arch->gumVWidth, 3.0);
     EXPECT_EQ(arch->gumLWidth, 4.0);
-    edit.setValue(&MX3DTeeth::incisorsZLevel, -2.5);
+    edit.setIncisorsLevel(-2.5);
     EXPECT_EQ(arch->incisorsZLevel, -2.5);
     EXPECT_TRUE(edit.hideGumForDrag());
     EXPECT_FALSE(arch->showGum);
@@ -128,7 +176,8 @@ TEST(ToothRecordEditor, WithoutAnArchNothingChanges) {
     edit.setToothShapeNumber("3");
     edit.setScaleAuto(false);
     edit.setMaxillary(false);
-    edit.setValue(&MX3DTeeth::xOffset, 1.0);
+    edit.setShiftX(1.0);
+    edit.setZSmoothing(1.0);
     edit.setXOffset("0", 1.0);
     edit.setXOffsetPair(1, 1.0, 1.0);
     edit.makeXOffsetsSymmetrical();
@@ -138,6 +187,7 @@ TEST(ToothRecordEditor, WithoutAnArchNothingChanges) {
     edit.setShowGum(true);
     EXPECT_FALSE(edit.hideGumForDrag());
     edit.setGumDimensions(1, 2, 3, 4);
+    EXPECT_FALSE(edit.setGumEntry(true, RecordEditor::GumDimension::Depth, 0, 1.0));
     edit.setAnchorPinConnectors(true);
     edit.setAnchorPinConnectorsAttached(true);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "plugin/teeth/logic/TeethShapes.h"
+#include "plugin/teeth/logic/ToothShapeKinds.h"
 
 namespace teethshapes_test {
 
@@ -82,6 +83,52 @@ TEST(TeethWidths, SumsPerJaw) {
     EXPECT_NEAR(Shapes::widthFromToothIndex(0, 6, false), 51.03, 1e-9);
     EXPECT_DOUBLE_EQ(Shapes::widthFromToothIndex(5, 5, false), 11.63);
     EXPECT_EQ(Shapes::widthFromToothIndex(3, 2, true), 0.0);
+}
+
+// The table of shape kinds: each kind's digit leads back to it, a shape number of that digit is
+// named by the kind's suffix (or its group's name) in both jaws, and the radios are each the
+// window's one control for their kind.
+TEST(TeethShapeKinds, DigitsRadiosAndFileNamesAgree) {
+    using mx::teeth::ShapeKind;
+    using mx::teeth::shapeKindOfDigit;
+    using mx::teeth::shapeKindRow;
+    const struct {
+        ShapeKind kind;
+        char digit;
+        const char* radio;
+        const char* archRadio;  // empty: none
+        const char* upperFront;  // the resource of tooth 12 of that kind
+        const char* lowerBack;   // the resource of tooth 36
+    } cases[] = {
+        {ShapeKind::Shell, '\0', "waxUpShellRadioButton", "archWaxUpShellRadioButton", "12", "36"},
+        {ShapeKind::Crown, '1', "crownRadioButton", "archCrownRadioButton", "12p", "36p"},
+        {ShapeKind::Pontic, '2', "ponticRadioButton", "", "12b", "36b"},
+        {ShapeKind::Denture, '3', "dentureRadioButton", "archDentureRadioButton", "12a", "36a"},
+        {ShapeKind::Extractor, '8', "extractorRadioButton", "", "ExtractorAntSup", "ExtractorPostInf"},
+        {ShapeKind::Wedge, '9', "wedgeRadioButton", "", "wedgeAnt", "wedge"},
+    };
+    ASSERT_EQ(std::size(mx::teeth::kShapeKinds), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radio);
+        const auto& row = shapeKindRow(c.kind);
+        EXPECT_EQ(row.digit, c.digit);
+        EXPECT_STREQ(row.radio, c.radio);
+        EXPECT_STREQ(row.archRadio ? row.archRadio : "", c.archRadio);
+        EXPECT_EQ(&shapeKindOfDigit(c.digit), &row);
+        const QString suffix = c.digit ? QString(QLatin1Char(c.digit)) : QString();
+        EXPECT_EQ(Shapes::fileNameForShapeNumber(QStringLiteral("12") + suffix), QString::fromLatin1(c.upperFront));
+        EXPECT_EQ(Shapes::fileNameForShapeNumber(QStringLiteral("36") + suffix), QString::fromLatin1(c.lowerBack));
+        EXPECT_EQ(Shapes::isExtractorShapeNumber(QStringLiteral("36") + suffix), c.kind == ShapeKind::Extractor);
+        EXPECT_EQ(Shapes::isWedgeShapeNumber(QStringLiteral("36") + suffix), c.kind == ShapeKind::Wedge);
+    }
+    // Characters that are no kind's digit, beside the digits, give the shell.
+    for (const char other : {'0', '4', '7', 'p', '\x7f'}) EXPECT_EQ(shapeKindOfDigit(other).kind, ShapeKind::Shell) << int(other);
+    EXPECT_EQ(Shapes::fileNameForShapeNumber(QStringLiteral("36") + QChar(0x0131)), QStringLiteral("36"));
+    // Extractors per group and jaw, wedges per group: anterior up to position 3.
+    EXPECT_EQ(Shapes::fileNameForShapeNumber(QStringLiteral("138")), QStringLiteral("ExtractorAntSup"));
+    EXPECT_EQ(Shapes::fileNameForShapeNumber(QStringLiteral("448")), QStringLiteral("ExtractorPostInf"));
+    EXPECT_EQ(Shapes::fileNameForShapeNumber(QStringLiteral("339")), QStringLiteral("wedgeAnt"));
+    EXPECT_EQ(Shapes::fileNameForShapeNumber(QStringLiteral("249")), QStringLiteral("wedge"));
 }
 
 }  // namespace teethshapes_test

@@ -301,6 +301,21 @@ TEST(WaxUp, TeethOnlyInTheOtherJaw) {
     expectInside(WaxUp::build(s, coarse()), {{{0, 0, -3}, true}, {{0, 0, 4}, false}});
 }
 
+// Which teeth enter the union of a jaw: the teeth of that jaw by their FDI quadrant (1 and 2 the
+// maxilla, 3 and 4 the mandible), in every kind but the extractor.
+TEST(WaxUp, TeethOfTheWorkingJawEnterWithoutExtractors) {
+    const struct {
+        const char* number;
+        bool upper, lower;
+    } cases[] = {{"11", true, false}, {"28", true, false}, {"211", true, false}, {"172", true, false},
+                 {"31", false, true}, {"48", false, true}, {"363", false, true}, {"419", false, true},
+                 {"168", false, false}, {"328", false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WaxUp::toothEnters(QString::fromLatin1(c.number), true), c.upper) << c.number;
+        EXPECT_EQ(WaxUp::toothEnters(QString::fromLatin1(c.number), false), c.lower) << c.number;
+    }
+}
+
 TEST(WaxUp, Failures) {
     WaxUpSnapshot s;
     EXPECT_EQ(WaxUp::build(s, coarse()).failure, WaxUpFailure::NoTooth);

@@ -1,0 +1,91 @@
+#include "plugin/teeth/ToothWindowExtractionPanel.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+
+#include "host/surface/SRView.h"
+#include "plugin/teeth/MXToothWindowController.h"
+#include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/TeethPlacement.h"
+#include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/ToothWindowControls.h"
+#include "plugin/view3d/MXSROpacity.h"
+
+namespace mx::teeth {
+
+namespace {
+
+using toothwindow::isChecked;
+using toothwindow::setAnimated;
+using toothwindow::setChecked;
+using toothwindow::setEnabled;
+
+// The opacity presets of the extraction preview: the working model and wax-up hidden, the teeth
+// to extract shown (on), and everything back (off).
+constexpr int kExtractorModeOnPreset = 12;
+constexpr int kExtractorModeOffPreset = 13;
+
+}  // namespace
+
+ExtractionPanel::ExtractionPanel(MXToothWindowController& window) : window_(window) {
+    MXToothWindowController* w = &window_;
+    window_.connectButton("extractPreviewSwitch", [this](QObject*) { previewSwitchDidChange(); });
+    if (QAbstractButton* b = w->control<QAbstractButton>("extractCheckBox")) QObject::connect(b, &QAbstractButton::clicked, w, [this] { extractCheckBoxDidChange(); });
+    if (QAbstractButton* b = w->control<QAbstractButton>("extractButton")) QObject::connect(b, &QAbstractButton::clicked, w, [this] { extractButtonAction(); });
+}
+
+void ExtractionPanel::configure(vtkActor* selected, bool hasCurve, bool extractorOn) {
+    SRView* view = window_.view();
+    // Marking is for single teeth; the extraction needs the selected tooth's preview.
+    const bool marked = selected && Placement(view).isToothActorToExtract(selected);
+    if (auto* box = window_.control<QCheckBox>("extractCheckBox")) {
+        box->setEnabled(selected && !hasCurve && !extractorOn);
+        setChecked(box, marked);
+    }
+    if (auto* preview = window_.control<QCheckBox>("extractPreviewSwitch")) {
+        preview->setEnabled(marked);
+        // A switch turned off here also leaves the preview: the models would stay hidden otherwise.
+        if (!marked && preview->isChecked()) view3d::Opacity::applyPreset(view, kExtractorModeOffPreset);
+        if (!marked) setChecked(preview, false);
+    }
+    setEnabled(window_.control<QWidget>("extractButton"), Extraction(view).allowedExtractForCurrentTooth());
+}
+
+bool ExtractionPanel::configurePreviewProgress(bool extractorOn) {
+    const bool computing = extractorOn && !Extraction(window_.view()).isExtractBufferReady();
+    setAnimated(window_.control<QProgressBar>("extractPreviewIndicator"), computing);
+    return computing;
+}
+
+void ExtractionPanel::leavePreview() {
+    if (isChecked(window_.control<QCheckBox>("extractPreviewSwitch")) && window_.view()) view3d::Opacity::applyPreset(window_.view(), kExtractorModeOffPreset);
+    setChecked(window_.control<QCheckBox>("extractPreviewSwitch"), false);
+}
+
+void ExtractionPanel::previewSwitchDidChange() {
+    auto* preview = window_.control<QCheckBox>("extractPreviewSwitch");
+    if (SRView* view = window_.view(); preview && view) {
+        view3d::Opacity::applyPreset(view, preview->isChecked() ? kExtractorModeOnPreset : kExtractorModeOffPreset);
+        // The preview mode hides every preview: the selected tooth's shows.
+        if (preview->isChecked()) Extraction(view).selectExtractActorForSelectedTooth();
+    }
+    window_.configure();
+}
+
+void ExtractionPanel::extractCheckBoxDidChange() {
+    SRView* view = window_.view();
+    if (!view) return;
+    if (vtkActor* selected = Selection(view).getSelectedToothActor()) Placement(view).setToothActorToExtract(selected, isChecked(window_.control<QCheckBox>("extractCheckBox")));
+    window_.configure();
+}
+
+void ExtractionPanel::extractButtonAction() {
+    setEnabled(window_.control<QWidget>("extractButton"), false);
+    SRView* view = window_.view();
+    if (!view) return;
+    Extraction(view).extractCurrentTooth();
+    // A refused or failed extraction leaves the tooth: the button comes back.
+    window_.configure();
+}
+
+}  // namespace mx::teeth
