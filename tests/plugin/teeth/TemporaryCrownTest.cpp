@@ -6,6 +6,9 @@
 // crown built end to end over a working model.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -341,6 +344,46 @@ TEST_F(TemporaryCrown, AnEmptyResultIsReportedByMode) {
         EXPECT_DOUBLE_EQ(lower->GetProperty()->GetOpacity(), 1.0);
         expectControlsBack();
         EXPECT_FALSE(enabled("exportButton"));
+    }
+}
+
+// A build whose work throws ends: one alert naming what stopped it, the crown shown before kept, the
+// window's controls back, no notice.
+TEST_F(TemporaryCrown, ABuildWhoseWorkThrowsKeepsTheCrownAndSaysWhy) {
+    addModel(mx::MXImportedActorStudyModel);
+    addTooth("111", 0, -2);
+    open();
+    showCrown();
+    vtkSmartPointer<vtkActor> old = crown();
+    vtkSmartPointer<vtkDataSet> oldMesh = old->GetMapper()->GetInput();
+    const struct {
+        const char* name;
+        bool outOfMemory;
+        const char* says;
+    } cases[] = {{"out of memory", true, "(not enough memory)"}, {"an error", false, "(the grid is damaged)"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool outOfMemory = k.outOfMemory;
+        mx::teeth::WaxUpBuild::waxUpTune() = [outOfMemory](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+            context.maxExtent = 300000;
+            context.physicalMemory = [outOfMemory]() -> uint64_t {
+                if (outOfMemory) throw std::bad_alloc();
+                throw std::runtime_error("the grid is damaged");
+            };
+        };
+        mxtest::expectAlert().message(QStringLiteral("Error"));
+        const size_t before = mxtest::responder().shown().size();
+        platform::LogCapture log;
+        c("generateButton")->click();
+        ASSERT_TRUE(waitForBuild()) << "the build never ended";
+        ASSERT_EQ(mxtest::responder().shown().size(), before + 1);
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The temporary crown could not be built"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromLatin1(k.says))) << told.toStdString();
+        EXPECT_EQ(crown(), old.Get());
+        EXPECT_EQ(crown()->GetMapper()->GetInput(), oldMesh.Get());
+        EXPECT_FALSE(log.contains("Temporary CB Build Succeeded"));
+        expectControlsBack();
     }
 }
 
