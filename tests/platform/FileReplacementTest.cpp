@@ -345,8 +345,9 @@ TEST_F(StaleTemporaryFolders, FoldersTheProgramDidNotMakeKeepTheirFiles) {
         write(in("export.stl"));
         for (const QString& file : f.files) {
             EXPECT_TRUE(QFileInfo::exists(in(file))) << file.toStdString();
-            if (QFileInfo(file).fileName() != QLatin1String(".owner"))
+            if (QFileInfo(file).fileName() != QLatin1String(".owner")) {
                 EXPECT_EQ(bytesIn(in(file)), QByteArray("the user's ") + file.toUtf8());
+            }
         }
         EXPECT_EQ(temporaryFolders(folder()), QStringList{QFileInfo(f.files.front()).path()});
         EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 0);
