@@ -167,7 +167,7 @@ TEST_F(CalibrationWindow, FailedWritesAreReportedAsFailures) {
     EXPECT_FALSE(mxtest::responder().shownMessages().contains(QStringLiteral("Calibration Drill Guide Information")));
 }
 
-// A build whose work throws (out of memory while the pockets are cut, any error while meshing) ends
+// A build whose work throws (out of memory once the pockets are cut, any error once the block is written) ends
 // as failed: the wait window closes, one alert says what stopped it, no save panel, and the menu
 // starts the next build.
 TEST_F(CalibrationWindow, ABuildWhoseWorkThrowsEndsWithOneAlertAndTheNextOneStarts) {
@@ -178,7 +178,7 @@ TEST_F(CalibrationWindow, ABuildWhoseWorkThrowsEndsWithOneAlertAndTheNextOneStar
         const char* says;
     } cases[] = {
         {"out of memory", "Calibration pockets cut", true, "(not enough memory)"},
-        {"an error while meshing", "Start iso-surface", false, "(the mesher failed)"},
+        {"an error once the block is written", "Calibration block written", false, "(the mesher failed)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

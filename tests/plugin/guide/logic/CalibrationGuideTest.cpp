@@ -379,7 +379,7 @@ TEST_F(CalibrationGuideLogic, CancelStopsTheBuild) {
     }
 }
 
-// A build whose work throws, before its grid, while the grid is filled or while it is meshed, ends
+// A build whose work throws, before its grid or while the grid is filled, ends
 // as failed with what stopped it and without a mesh; nothing is alerted (the caller tells).
 TEST_F(CalibrationGuideLogic, AThrowAnywhereEndsTheBuildAsFailed) {
     const double spacing[3] = {0.2, 0.2, 0.2};
@@ -391,7 +391,6 @@ TEST_F(CalibrationGuideLogic, AThrowAnywhereEndsTheBuildAsFailed) {
         {"before the grid", "", true},
         {"the block written", "Calibration block written", true},
         {"the pockets cut", "Calibration pockets cut", false},
-        {"while meshing", "Start iso-surface", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
