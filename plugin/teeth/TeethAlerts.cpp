@@ -52,8 +52,8 @@ void Alerts::waxUpStopped(const QString& reason) {
 
 void Alerts::crownStopped(const QString& reason) {
     message(QStringLiteral("Error"),
-            MXLocalization::localizedString(QStringLiteral("The temporary crown could not be built (%1). Any crown shown before is "
-                                                           "kept. Please try again; when memory is short, close other programs."))
+            MXLocalization::localizedString(QStringLiteral("The temporary crown could not be built (%1). Please try again; when "
+                                                           "memory is short, close other programs."))
                 .arg(reason));
 }
 

@@ -20,7 +20,7 @@ public:
     // A wax-up build without result (the old wax-up stays).
     static void waxUpEmpty();
     // A wax-up or temporary-crown build that stopped on an error (`reason`: "not enough memory");
-    // the old wax-up or crown stays.
+    // the old wax-up stays (the crown's build removed the old crown as it started).
     static void waxUpStopped(const QString& reason);
     static void crownStopped(const QString& reason);
     // An extraction preview that could not be computed (`reason`: "not enough memory").

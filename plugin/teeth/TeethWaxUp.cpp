@@ -139,7 +139,7 @@ bool handOverWaxUp(SRView* view, const teeth::WaxUpResult& result) {
 // memory for the grid) is reported by the crown's display as no object. True when a crown is shown.
 bool handOverCrown(SRView* view, const teeth::WaxUpResult& result) {
     if (result.failure == teeth::WaxUpFailure::Error) {
-        // The crown shown before, if any, stays.
+        // As any build without a result: no crown (the old one went as the build started).
         platform::logError(QStringLiteral("temporary crown not built : %1").arg(QString::fromStdString(result.error)));
         teeth::Alerts::crownStopped(QString::fromStdString(result.error));
         return false;

@@ -347,15 +347,13 @@ TEST_F(TemporaryCrown, AnEmptyResultIsReportedByMode) {
     }
 }
 
-// A build whose work throws ends: one alert naming what stopped it, the crown shown before kept, the
-// window's controls back, no notice.
+// A build whose work throws ends as any build without a result: one alert naming what stopped it, no
+// crown, the window's controls back, no notice; the next build makes the crown.
 TEST_F(TemporaryCrown, ABuildWhoseWorkThrowsKeepsTheCrownAndSaysWhy) {
     addModel(mx::MXImportedActorStudyModel);
     addTooth("111", 0, -2);
     open();
     showCrown();
-    vtkSmartPointer<vtkActor> old = crown();
-    vtkSmartPointer<vtkDataSet> oldMesh = old->GetMapper()->GetInput();
     const struct {
         const char* name;
         bool outOfMemory;
@@ -380,11 +378,17 @@ TEST_F(TemporaryCrown, ABuildWhoseWorkThrowsKeepsTheCrownAndSaysWhy) {
         const QString told = mxtest::responder().shown().back().request.alert.informativeText;
         EXPECT_TRUE(told.startsWith(QStringLiteral("The temporary crown could not be built"))) << told.toStdString();
         EXPECT_TRUE(told.contains(QString::fromLatin1(k.says))) << told.toStdString();
-        EXPECT_EQ(crown(), old.Get());
-        EXPECT_EQ(crown()->GetMapper()->GetInput(), oldMesh.Get());
+        EXPECT_EQ(crown(), nullptr);
         EXPECT_FALSE(log.contains("Temporary CB Build Succeeded"));
         expectControlsBack();
     }
+    mx::teeth::WaxUpBuild::waxUpTune() = [](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+        context.maxExtent = 300000;
+        context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+    };
+    c("generateButton")->click();
+    ASSERT_TRUE(waitForBuild());
+    EXPECT_NE(crown(), nullptr);
 }
 
 // While a wax-up is built no crown build starts, from the window or directly: the crown stays.

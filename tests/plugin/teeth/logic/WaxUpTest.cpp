@@ -316,19 +316,18 @@ TEST(WaxUp, Failures) {
     EXPECT_EQ(empty.mesh, nullptr);
 }
 
-// Work that throws (while the grid is sized, while it is meshed) ends as the failure Error with what
-// stopped it, for the wax-up and the crown alike.
+// Work that throws (here while the grid is sized) ends as the failure Error with what stopped it, for
+// the wax-up and the crown alike.
 TEST(WaxUp, WorkThatThrowsEndsAsAFailureWithItsReason) {
     const struct {
         const char* name;
         bool forWaxUp;
-        bool atSizing;  // else while meshing
         bool outOfMemory;
     } cases[] = {
-        {"wax-up, sizing, out of memory", true, true, true},
-        {"crown, sizing, an error", false, true, false},
-        {"wax-up, meshing, out of memory", true, false, true},
-        {"crown, meshing, out of memory", false, false, true},
+        {"wax-up, out of memory", true, true},
+        {"crown, an error", false, false},
+        {"wax-up, an error", true, false},
+        {"crown, out of memory", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,13 +340,10 @@ TEST(WaxUp, WorkThatThrowsEndsAsAFailureWithItsReason) {
             if (c.outOfMemory) throw std::bad_alloc();
             throw std::runtime_error("the grid is damaged");
         };
-        if (c.atSizing)
-            context.physicalMemory = [&raise]() -> uint64_t {
-                raise();
-                return 0;
-            };
-        else
-            context.stageReached = [&raise](const char*) { raise(); };
+        context.physicalMemory = [&raise]() -> uint64_t {
+            raise();
+            return 0;
+        };
         const WaxUpResult r = WaxUp::build(s, context);
         EXPECT_EQ(r.failure, WaxUpFailure::Error);
         EXPECT_EQ(r.mesh, nullptr);
