@@ -161,6 +161,15 @@ void reachWorkerStep(const char* step) {
     if (const auto& hook = Extraction::workerStep()) hook(step);
 }
 
+// After a computation that failed, every list holds an entry at the extractor's index i (an empty
+// mesh, no preview where there was none), so that the lists keep the extractor list's indices.
+void padEntriesTo(ExtractionState& s, int i) {
+    if (i < 0) return;
+    while (s.clips.size() <= i) s.clips.append(Mesh::New());
+    while (s.cuts.size() <= i) s.cuts.append(Mesh::New());
+    while (s.previews.size() <= i) s.previews.append(vtkSmartPointer<vtkActor>());
+}
+
 // A preview computation that failed is told, unless the previews it was for were cleared meanwhile.
 void tellFailure(bool current, const std::string& error) {
     if (current) Alerts::extractionPreviewStopped(QString::fromStdString(error));
@@ -217,6 +226,8 @@ void rebuildCut(SRView* view, const MXActorPtr& actor, bool show) {
                 if (error.empty() && generation == st.generation && i >= 0 && i < st.clips.size()) {
                     putAt(st.cuts, i, cut, Mesh::New());
                     makePreviewAt(view, st, i, show ? 1.0 : 0.0);
+                } else if (!error.empty() && generation == st.generation && i >= 0 && i < st.clips.size()) {
+                    padEntriesTo(st, i);
                 }
                 configureWindow(view);
                 if (!error.empty()) tellFailure(generation == st.generation, error);
@@ -350,6 +361,8 @@ void Extraction::reloadSelectedExtractToothActorRender(bool show) {
                 if (error.empty() && generation == st.generation && i >= 0) {
                     putAt(st.clips, i, clip, Mesh::New());
                     rebuildCut(view, actor, show);
+                } else if (!error.empty() && generation == st.generation && i >= 0 && !st.clips.isEmpty()) {
+                    padEntriesTo(st, i);
                 }
                 Extraction extraction(view);
                 configureWindow(view);

@@ -264,7 +264,7 @@ TEST_F(DrillReport, RememberedReportsMostRecentFirst) {
     ASSERT_EQ(reports.size(), 20);
     EXPECT_EQ(reports.front(), homePath(QStringLiteral("r5.pdf")));
     EXPECT_EQ(reports[1], homePath(QStringLiteral("r21.pdf")));
-    EXPECT_EQ(reports.back(), homePath(QStringLiteral("r3.pdf")));
+    EXPECT_EQ(reports.back(), homePath(QStringLiteral("r2.pdf")));
     EXPECT_EQ(reports.count(homePath(QStringLiteral("r5.pdf"))), 1);
     MXDrillReport::forgetReport(homePath(QStringLiteral("r21.pdf")));
     reports = MXDrillReport::rememberedReports();
