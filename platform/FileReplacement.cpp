@@ -68,8 +68,42 @@ bool isTemporaryFolderName(const char* name) {
     return std::strncmp(name, FileReplacement::FolderPrefix, prefix) == 0 && std::strlen(name) == prefix + 6;
 }
 
-// Removes the entries of an open folder (files and links, never followed) and answers whether it is
-// empty now; a folder that holds a folder is not one of ours and is left as it is.
+bool endsWith(const std::string& text, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+bool beginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The marker's content for this process.
+std::string markerContent() { return std::string(FileReplacement::MarkerText) + "\nprocess " + std::to_string(::getpid()) + "\n"; }
+
+// The content of a regular file of an open folder (not a link), up to `limit` bytes; false when it is
+// no such file or is larger.
+bool readSmallFile(int folderFd, const char* name, std::size_t limit, std::string& content) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::size_t(info.st_size) <= limit;
+    if (read) {
+        content.assign(std::size_t(info.st_size), '\0');
+        std::size_t got = 0;
+        while (got < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        read = got == content.size();
+    }
+    ::close(fd);
+    return read;
+}
+
+// Empties a temporary folder a writer left (open, its lock held) when it is the program's own: a
+// valid marker, and beside it only regular files the program writes there (partial files and
+// exporters' files). Anything else (another file, a folder, a link, a marker missing or not ours)
+// and nothing is removed. Answers whether the folder is empty now.
 bool emptyFolder(int folderFd) {
     const int listFd = ::dup(folderFd);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -78,18 +112,37 @@ bool emptyFolder(int folderFd) {
         return false;
     }
     std::vector<std::string> names;
-    bool ours = true;
+    bool ours = true, marked = false;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
         struct stat info {};
-        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) ours = false;
-        names.emplace_back(entry->d_name);
+        if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+            ours = false;
+            break;
+        }
+        if (name == FileReplacement::MarkerName) {
+            std::string content;
+            marked = readSmallFile(folderFd, name.c_str(), 256, content) && FileReplacement::isMarkerContent(content);
+            if (!marked) {
+                ours = false;
+                break;
+            }
+            continue;
+        }
+        if (!endsWith(name, FileReplacement::PartialSuffix) && !beginsWith(name, FileReplacement::ExportingPrefix)) {
+            ours = false;
+            break;
+        }
+        names.push_back(name);
     }
     ::closedir(dir);
-    if (!ours) return false;
+    if (!ours || !marked) return false;
     bool emptied = true;
     for (const std::string& name : names)
         if (::unlinkat(folderFd, name.c_str(), 0) != 0) emptied = false;
+    // The marker last: a folder whose clean-up stops half way is still known as the program's.
+    if (emptied && ::unlinkat(folderFd, FileReplacement::MarkerName, 0) != 0) emptied = false;
     return emptied;
 }
 
@@ -123,12 +176,33 @@ int removeStaleFoldersIn(int parentFd) {
 
 // The folder opened and locked against other replacements made or cleaned in it meanwhile (-1 when
 // it cannot be opened; the replacement then goes on without the lock).
-int lockFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int lockFolder(const std::string& folder, bool followLink = true) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return -1;
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     return fd;
+}
+
+// Writes the marker of a temporary folder just made; false with `error` when it cannot.
+bool writeMarker(const std::string& folder, std::string& error) {
+    const std::string path = folder + "/" + FileReplacement::MarkerName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = systemError();
+        return false;
+    }
+    const std::string content = markerContent();
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += std::size_t(n);
+    }
+    if (written != content.size()) error = systemError();
+    ::close(fd);
+    return written == content.size();
 }
 
 void unlockFolder(int fd) {
@@ -139,8 +213,16 @@ void unlockFolder(int fd) {
 
 }  // namespace
 
+bool FileReplacement::isMarkerContent(const std::string& content) {
+    const std::string head = std::string(MarkerText) + "\nprocess ";
+    if (!beginsWith(content, head.c_str()) || !endsWith(content, "\n")) return false;
+    const std::string pid = content.substr(head.size(), content.size() - head.size() - 1);
+    return !pid.empty() && pid.size() <= 20 && pid.find_first_not_of("0123456789") == std::string::npos;
+}
+
 int FileReplacement::removeStaleFolders(const std::string& folder) {
-    const int parentFd = lockFolder(folder);
+    // A folder that is a link now (it was remembered as a folder) is not followed.
+    const int parentFd = lockFolder(folder, false);
     if (parentFd < 0) return 0;
     const int removed = removeStaleFoldersIn(parentFd);
     unlockFolder(parentFd);
@@ -181,6 +263,12 @@ FileReplacement::FileReplacement(std::vector<std::string> paths) : paths_(std::m
     folder_ = pattern;
     lock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
+    // The mark that makes the folder the program's own, before anything else is written in it.
+    if (!writeMarker(folder_, error_)) {
+        removeFolder();
+        unlockFolder(parentFd);
+        return;
+    }
     unlockFolder(parentFd);
     // Each file made empty at once.
     for (std::size_t i = 0; i < paths_.size(); ++i) {
@@ -247,15 +335,17 @@ bool FileReplacement::commit() {
 
 void FileReplacement::removeFolder() {
     if (folder_.empty()) return;
-    // A writer may leave files of its own there (or a file not yet moved): all go.
+    // A writer may leave files of its own there (or a file not yet moved): all go, the marker last,
+    // so that a folder a kill leaves half removed is still known as the program's.
     if (DIR* dir = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
+            if (name == "." || name == ".." || name == MarkerName) continue;
             ::unlink((folder_ + "/" + name).c_str());
         }
         ::closedir(dir);
     }
+    ::unlink((folder_ + "/" + MarkerName).c_str());
     ::rmdir(folder_.c_str());
     folder_.clear();
     if (lock_ >= 0) ::close(lock_);

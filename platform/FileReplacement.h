@@ -11,9 +11,13 @@
 // first path last (the main file appears after its companions). The temporary folder is removed in
 // every case.
 //
-// A temporary folder is locked (flock) for as long as its writer runs. A folder whose lock nobody
+// A temporary folder is marked as the program's own by a marker file (MarkerName) naming the process
+// that made it, and locked (flock) for as long as its writer runs. A marked folder whose lock nobody
 // holds was left by a writer that died (a kill, a crash): it is removed at the next replacement in
-// the same folder (removeStaleFolders), and by whoever calls removeStaleFolders for that folder.
+// the same folder (removeStaleFolders), and by whoever calls removeStaleFolders for that folder. Only
+// what the program writes there goes (its marker, its partial files and the "exporting.*" files of
+// the exporters that write under a name of their own); a folder that holds anything else, or no
+// valid marker, is somebody else's and is left as it is, and links are never followed.
 //
 //     platform::FileReplacement replacement({"/out/guide.stl", "/out/guide.pdf"});
 //     if (!replacement.isReady()) ...;          // the folder is missing or not writable: error()
@@ -33,6 +37,14 @@ public:
     static constexpr const char* FolderPrefix = ".maxillon-";
     // The end of the name of every file a writer is writing.
     static constexpr const char* PartialSuffix = ".partial";
+    // The beginning of the names of the files an exporter writes under a name of its own in the
+    // temporary folder before it moves them to their partial names.
+    static constexpr const char* ExportingPrefix = "exporting.";
+    // The marker file of every temporary folder: MarkerText, then "process <pid>".
+    static constexpr const char* MarkerName = ".owner";
+    static constexpr const char* MarkerText = "Maxillon temporary folder";
+    // Whether `content` is what a temporary folder's marker holds.
+    static bool isMarkerContent(const std::string& content);
 
     // `paths`: the files to write, all in one folder.
     explicit FileReplacement(std::vector<std::string> paths);
@@ -53,8 +65,9 @@ public:
 
     // Removes the temporary folders in `folder` that no running writer holds (left by a writer that
     // was killed or crashed), with the partial files in them; a folder in use, in this process or
-    // another, is left alone, and so is anything that is not such a folder of this user. The number
-    // of folders removed.
+    // another, is left alone, and so is anything that is not such a folder of this user (no valid
+    // marker, or any entry the program does not write). `folder` itself is not followed when it is a
+    // link. The number of folders removed.
     static int removeStaleFolders(const std::string& folder);
 
 private:

@@ -221,6 +221,12 @@ QString L(const QString& english) { return MXLocalization::localizedString(engli
 void alertBuildFailure(const BuildControl::Failure& failure) {
     QString message;
     switch (failure.kind) {
+        case BuildFailure::Error:
+            // The reason names what stopped the work ("the build stopped: not enough memory").
+            message = L(QStringLiteral("The Drill Guide could not be built (%1). The plan is unchanged. Please build it "
+                                       "again; when memory is short, set a coarser resolution or close other programs."))
+                          .arg(QString::fromStdString(failure.reason));
+            break;
         case BuildFailure::SeveralParts:
             message = L(QStringLiteral("The Drill Guide falls into %1 separate parts and cannot be used as one guide. Join "
                                        "them: increase the thickness or the width of the guide, add guide nodes where the "

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/surface/SRView.h"
+#include "platform/Exceptions.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Formatting.h"
@@ -123,9 +124,17 @@ bool Calibration::start(double radius) {
     QPointer<SRView> guard(view_);
     platform::Dispatch::globalAsync(
         [radius, context, spacing, cancelFlag, guard, view] {
-            MXVolumeContext ctx = *context;
-            ctx.cancelDrillGuide = cancelFlag.get();
-            const CalibrationBuild built = CalibrationGuide::build(radius, ctx, spacing->data());
+            CalibrationBuild built;
+            try {
+                MXVolumeContext ctx = *context;
+                ctx.cancelDrillGuide = cancelFlag.get();
+                built = CalibrationGuide::build(radius, ctx, spacing->data());
+            } catch (...) {
+                // The build ends all the same: the wait window closes and the dentist is told.
+                built = CalibrationBuild{};
+                built.outcome = CalibrationBuild::Outcome::Failed;
+                built.error = platform::describeException(std::current_exception());
+            }
             platform::Dispatch::mainAsync([built, guard, view, cancelFlag] {
                 if (!guard) return;
                 CalibrationViewState& s = stateOf(view);
@@ -149,6 +158,14 @@ bool Calibration::cancel() {
 }
 
 void Calibration::finish(SRView* view, const CalibrationBuild& built) {
+    if (built.outcome == CalibrationBuild::Outcome::Failed && !built.error.empty()) {
+        SRViewMXAdd::alertWithLocalizedTitle(
+            QStringLiteral("Calibration Drill Guide"),
+            L(QStringLiteral("The Calibration Drill Guide could not be built (%1). Please try again; when memory is short, close "
+                             "other programs."))
+                .arg(QString::fromStdString(built.error)));
+        return;
+    }
     if (built.outcome != CalibrationBuild::Outcome::Made || !built.mesh) return;
     MXModelServices* models = MXModelServices::shared();
     // The STL and its report are written, then put in place together; the report names the STL.
@@ -156,7 +173,7 @@ void Calibration::finish(SRView* view, const CalibrationBuild& built) {
     const MXExportReportWriter report = [&built, date](const QString& pdfPath, const QString& stlName, const QString& digest, QString* why) {
         const QString text = CalibrationGuide::reportText(built.texts.innerDiameter, built.texts.indentedList, built.texts.size, date,
                                                           stlName, digest);
-        return CalibrationGuide::renderReport(text, pdfPath, why);
+        return CalibrationGuide::renderReport(text, pdfPath, why, stlName, digest);
     };
     const QString path =
         models ? models->pathForExportSTLPolydataWithReport(view, built.mesh, QStringLiteral("CalibrationDrillGuide"), report) : QString();

@@ -11,6 +11,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
@@ -47,7 +48,8 @@ std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::of(SRView* view) {
     return state.surfaceVolume;
 }
 
-std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolume::Executor executor) {
+std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolume::Executor executor,
+                                                       std::function<void(MXVolumeContext&)> tune) {
     SurfaceVolume::Hooks hooks;
     QPointer<SRView> target(view);
     hooks.source = [target] { return target ? sourceFor(target.data()) : SurfaceSource(); };
@@ -57,12 +59,23 @@ std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolu
         Preview(target.data()).generate(true);
         Actors::updateWindowController();
     };
-    hooks.context = [] {
+    hooks.context = [tune] {
         MXVolumeContext context;
         context.alert = [](const std::string& title, const std::string& message) {
             SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
         };
+        if (tune) tune(context);
         return context;
+    };
+    // A computation that stopped on an error: the guide has no surface to rest on until the next
+    // preview computes it again.
+    hooks.failed = [](const std::string& reason) {
+        SRViewMXAdd::alertWithLocalizedTitle(
+            QStringLiteral("Drill Guide Surface Not Computed"),
+            MXLocalization::localizedString(QStringLiteral("The surface the Drill Guide rests on could not be computed (%1). Please "
+                                                           "try again; when memory is short, set a coarser resolution or close other "
+                                                           "programs."))
+                .arg(QString::fromStdString(reason)));
     };
     MXGuideViewState& state = stateOf(view);
     state.surfaceVolume = SurfaceVolume::create(std::move(executor), std::move(hooks));

@@ -4,6 +4,7 @@
 // preview arch that hides the arch for a moment.
 //
 // Main thread only.
+#include <functional>
 #include <memory>
 
 #include "plugin/guide/logic/SurfaceVolume.h"
@@ -16,8 +17,11 @@ class SurfaceVolumeHost {
 public:
     // The view's machine, made at first use on the platform's queues.
     static std::shared_ptr<SurfaceVolume> of(SRView* view);
-    // A new machine for the view on `executor` (tests step it by hand), replacing the view's.
-    static std::shared_ptr<SurfaceVolume> make(SRView* view, SurfaceVolume::Executor executor);
+    // A new machine for the view on `executor` (tests step it by hand), replacing the view's; `tune`
+    // changes every computation's context as it is taken (tests: a small budget, a failing memory
+    // reading).
+    static std::shared_ptr<SurfaceVolume> make(SRView* view, SurfaceVolume::Executor executor,
+                                               std::function<void(MXVolumeContext&)> tune = nullptr);
     // Computes the view's volume (the machine made at first use).
     static void compute(SRView* view);
     // Releases the view's volume, or marks its running computation discarded (nothing without a

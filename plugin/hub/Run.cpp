@@ -140,6 +140,9 @@ void hub::Run::configurePlugin() {
     // (hidden temporary folders with partial files) goes.
     if (const int removed = platform::removeStaleTemporaryFoldersOfRecentWrites())
         log(QStringLiteral("%1 temporary folders of interrupted exports removed").arg(removed));
+    // An export stopped while its files were put in place may have left new files beside an older
+    // report that names others: the dentist is told.
+    if (MXModelServices* models = MXModelServices::shared()) models->tellReportsNamingOtherFiles();
     // Session identifier; no hooks yet; the 3D window is not minimised.
     filter_.sessionId_ = secondsSinceReferenceDate();
     MaxillonPluginFilter::selfForBlock = &filter_;

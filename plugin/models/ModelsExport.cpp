@@ -170,6 +170,37 @@ QString scenePath(const QString& type) {
 
 Export::Export(SRView* view) : view_(view) { Q_ASSERT(view); }
 
+QStringList Export::tellReportsNamingOtherFiles() {
+    QStringList told, lines;
+    for (const QString& report : MXDrillReport::rememberedReports()) {
+        if (!QFileInfo(report).isFile()) {
+            MXDrillReport::forgetReport(report);
+            continue;
+        }
+        const QStringList differing = MXDrillReport::filesDifferingFrom(report);
+        if (differing.isEmpty()) continue;
+        const QDir folder = QFileInfo(report).absoluteDir();
+        for (const QString& name : differing) {
+            told << folder.filePath(name);
+            lines << MXLocalization::localizedString(QStringLiteral("%1: its report %2 names another file"))
+                         .arg(folder.filePath(name), QFileInfo(report).fileName());
+            platform::logError(QStringLiteral("%1 is not the file its report %2 names").arg(folder.filePath(name), report));
+        }
+        MXDrillReport::forgetReport(report);
+    }
+    if (lines.isEmpty()) return told;
+    platform::AlertSpec spec;
+    spec.messageText = MXLocalization::localizedString(QStringLiteral("Report Does Not Match"));
+    spec.informativeText =
+        MXLocalization::localizedString(QStringLiteral("These exported files are not the ones the reports beside them name (another "
+                                                       "SHA-256): an export may have been stopped before it was complete. Please "
+                                                       "export them again.\n\n%1"))
+            .arg(lines.join(QLatin1Char('\n')));
+    spec.buttons = QStringList{QStringLiteral("OK")};
+    platform::Alert::runModal(spec);
+    return told;
+}
+
 void Export::alertExportFailure(const QString& path, const QString& why) {
     platform::logError(QStringLiteral("cannot write %1 : %2").arg(path, why));
     platform::AlertSpec spec;
@@ -257,6 +288,9 @@ bool writeSet(const std::vector<SetFile>& files, const SetReport* report, QStrin
         failing = files.front().path;
         return true;
     };
+    // Known before it is written, so that a kill half way is still found at the next start: a report
+    // beside files that are not the ones it names is told then.
+    if (report) MXDrillReport::rememberReport(report->path);
     QString why;
     if (!platform::writeFilesThroughTemporaryFolder(paths, write, &why)) {
         platform::logError(QStringLiteral("cannot write %1 : %2").arg(failing, why));
@@ -361,7 +395,7 @@ void Export::exportSTL() {
         const QString pdfPath = MXDrillReport::pdfPathForPath(path);
         if (mayReplaceFile(pdfPath))
             report = std::make_unique<SetReport>(SetReport{pdfPath, [view](const QString& temporary, const MXDrillReport::NamedFiles& named, QString* why) {
-                                                               return MXDrillReport::renderPDF(drillReportText(view, named), temporary, why);
+                                                               return MXDrillReport::renderPDF(drillReportText(view, named), temporary, why, named);
                                                            }});
     }
     MXGuideServices* guides = MXGuideServices::shared();
@@ -408,7 +442,9 @@ void Export::exportDrillGuideReportToPath(const QString& path) {
     if (text.isEmpty()) return;
     if (!mayReplaceFile(pdfPath)) return;
     QString why;
-    if (!MXDrillReport::writePDF(text, pdfPath, &why)) alertExportFailure(pdfPath, why);
+    // Known before it is written: a report whose files change beside it is told at the next start.
+    MXDrillReport::rememberReport(pdfPath);
+    if (!MXDrillReport::writePDF(text, pdfPath, &why, named)) alertExportFailure(pdfPath, why);
 }
 
 void Export::mx_exportIsoAsSTL() {

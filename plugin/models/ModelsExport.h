@@ -47,6 +47,10 @@ public:
     static bool writeSTL(vtkPolyData* polyData, const QString& path, QString* error = nullptr);
     // Tells the user that an export could not be written: "Export Error".
     static void alertExportFailure(const QString& path, const QString& why);
+    // The reports written lately (MXDrillReport::rememberedReports) beside files that are not the ones
+    // they name: one "Report Does Not Match" alert lists them, and those reports are forgotten (told
+    // once). Reports that are gone are forgotten too. The paths of the files told of.
+    static QStringList tellReportsNamingOtherFiles();
 
 private:
     SRView* view_;

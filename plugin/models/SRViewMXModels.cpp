@@ -74,6 +74,7 @@ public:
                                                const MXExportReportWriter& report) override {
         return models::Export(view).pathForExportSTLPolydataWithReport(polyData, title, report);
     }
+    QStringList tellReportsNamingOtherFiles() override { return models::Export::tellReportsNamingOtherFiles(); }
 };
 
 ModelServices modelServices;

@@ -8,6 +8,7 @@
 //
 // Main thread only.
 #include <QString>
+#include <QStringList>
 #include <vtkSmartPointer.h>
 
 #include <functional>
@@ -113,6 +114,10 @@ public:
                                                        const MXExportReportWriter& report) {
         (void)view; (void)polyData; (void)title; (void)report; return QString();
     }
+    // The reports written lately beside files that are not the ones they name (an export stopped
+    // while its files were put in place), told to the user in one alert and then forgotten; the
+    // paths of the files told of.
+    virtual QStringList tellReportsNamingOtherFiles() { return {}; }
     // The matching window: whether it shows; closing it without the usual follow-up; its sliders
     // to 0.
     virtual bool isICPWindowVisible(SRView* view) const { (void)view; return false; }

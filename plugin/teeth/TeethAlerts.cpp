@@ -43,6 +43,27 @@ void Alerts::waxUpEmpty() {
             QStringLiteral("The wax-up is empty: there is no 3D tooth of the working model's jaw and no working model."));
 }
 
+void Alerts::waxUpStopped(const QString& reason) {
+    message(QStringLiteral("Wax-up Error"),
+            MXLocalization::localizedString(QStringLiteral("The wax-up could not be built (%1). Any wax-up shown before is kept. Please "
+                                                           "try again; when memory is short, close other programs."))
+                .arg(reason));
+}
+
+void Alerts::crownStopped(const QString& reason) {
+    message(QStringLiteral("Error"),
+            MXLocalization::localizedString(QStringLiteral("The temporary crown could not be built (%1). Please try again; when "
+                                                           "memory is short, close other programs."))
+                .arg(reason));
+}
+
+void Alerts::extractionPreviewStopped(const QString& reason) {
+    message(QStringLiteral("Extraction Preview"),
+            MXLocalization::localizedString(QStringLiteral("The extraction preview could not be computed (%1). Move the tooth to "
+                                                           "compute it again; when memory is short, close other programs."))
+                .arg(reason));
+}
+
 void Alerts::need3DTooth() {
     message(QStringLiteral("No 3D Tooth"), QStringLiteral("This operation requires at least one 3D Tooth."));
 }

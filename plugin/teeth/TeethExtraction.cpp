@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
+#include "platform/Exceptions.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "plugin/core/MXAlert.h"
@@ -25,6 +28,7 @@
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethAlerts.h"
 #include "plugin/teeth/logic/ExtractionMeshes.h"
 #include "plugin/teeth/logic/TeethShapes.h"
 #include "plugin/teeth/TeethPlacement.h"
@@ -139,6 +143,38 @@ void makePreviewAt(SRView* view, ExtractionState& s, int i, double opacity) {
     redraw(view);
 }
 
+// Runs a preview's computation on the worker; what stopped it when it threw ("not enough memory"),
+// empty when it ran to its end.
+std::string guarded(const std::function<void()>& work) {
+    try {
+        work();
+        return std::string();
+    } catch (...) {
+        const std::string error = platform::describeException(std::current_exception());
+        platform::logError("extraction preview not computed: " + error);
+        return error.empty() ? std::string("an unexpected error") : error;
+    }
+}
+
+// The worker's hook before each computation (tests).
+void reachWorkerStep(const char* step) {
+    if (const auto& hook = Extraction::workerStep()) hook(step);
+}
+
+// After a computation that failed, every list holds an entry at the extractor's index i (an empty
+// mesh, no preview where there was none), so that the lists keep the extractor list's indices.
+void padEntriesTo(ExtractionState& s, int i) {
+    if (i < 0) return;
+    while (s.clips.size() <= i) s.clips.append(Mesh::New());
+    while (s.cuts.size() <= i) s.cuts.append(Mesh::New());
+    while (s.previews.size() <= i) s.previews.append(vtkSmartPointer<vtkActor>());
+}
+
+// A preview computation that failed is told, unless the previews it was for were cleared meanwhile.
+void tellFailure(bool current, const std::string& error) {
+    if (current) Alerts::extractionPreviewStopped(QString::fromStdString(error));
+}
+
 void rebuildCut(SRView* view, const MXActorPtr& actor, bool show);
 
 // The next waiting cut rebuild, if any.
@@ -176,17 +212,25 @@ void rebuildCut(SRView* view, const MXActorPtr& actor, bool show) {
     const Origin origin = originOf(view);
     platform::Dispatch::globalAsync(
         [origin, view, generation, actor, clip, tooth, maxillary, show] {
-            Mesh cut = ExtractionMeshes::cutTooth(clip, tooth, maxillary);
-            platform::Dispatch::mainAsync([origin, view, generation, actor, cut, show] {
+            Mesh cut;
+            const std::string error = guarded([&] {
+                reachWorkerStep("cut");
+                cut = ExtractionMeshes::cutTooth(clip, tooth, maxillary);
+            });
+            platform::Dispatch::mainAsync([origin, view, generation, actor, cut, show, error] {
                 if (origin.gone()) return;
                 ExtractionState& st = stateOf(view);
                 st.cutBusy = false;
                 const int i = indexIn(st.extractors, actor);
-                if (generation == st.generation && i >= 0 && i < st.clips.size()) {
+                // A cut that failed leaves the tooth's preview as it was.
+                if (error.empty() && generation == st.generation && i >= 0 && i < st.clips.size()) {
                     putAt(st.cuts, i, cut, Mesh::New());
                     makePreviewAt(view, st, i, show ? 1.0 : 0.0);
+                } else if (!error.empty() && generation == st.generation && i >= 0 && i < st.clips.size()) {
+                    padEntriesTo(st, i);
                 }
                 configureWindow(view);
+                if (!error.empty()) tellFailure(generation == st.generation, error);
                 runPendingCut(view);
             });
         },
@@ -204,6 +248,11 @@ struct ToothWork {
 }  // namespace
 
 Extraction::Extraction(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+std::function<void(const char* step)>& Extraction::workerStep() {
+    static std::function<void(const char*)> hook;
+    return hook;
+}
 
 // ---- Full rebuild --------------------------------------------------------------------------------
 
@@ -237,15 +286,20 @@ void Extraction::loadExtractPreviews() {
     const Origin origin = originOf(view);
     platform::Dispatch::globalAsync(
         [origin, view, generation, model, work = std::move(work)]() mutable {
-            for (ToothWork& w : work) {
-                w.clip = ExtractionMeshes::clipAroundTooth(model, w.tooth);
-                w.cut = ExtractionMeshes::cutTooth(w.clip, w.tooth, w.maxillary);
-            }
-            platform::Dispatch::mainAsync([origin, view, generation, work = std::move(work)] {
+            const std::string error = guarded([&] {
+                for (ToothWork& w : work) {
+                    reachWorkerStep("clip");
+                    w.clip = ExtractionMeshes::clipAroundTooth(model, w.tooth);
+                    reachWorkerStep("cut");
+                    w.cut = ExtractionMeshes::cutTooth(w.clip, w.tooth, w.maxillary);
+                }
+            });
+            platform::Dispatch::mainAsync([origin, view, generation, work = std::move(work), error] {
                 if (origin.gone()) return;
                 ExtractionState& st = stateOf(view);
                 st.bufferBusy = false;
-                if (generation == st.generation) {
+                // A rebuild that failed makes no preview: the working model shows as it did.
+                if (error.empty() && generation == st.generation) {
                     st.clips.clear();
                     st.cuts.clear();
                     for (int i = 0; i < st.extractors.size(); ++i) {
@@ -258,6 +312,7 @@ void Extraction::loadExtractPreviews() {
                     for (int i = 0; i < st.cuts.size(); ++i) makePreviewAt(view, st, i, 0.0);
                 }
                 configureWindow(view);
+                if (!error.empty()) tellFailure(generation == st.generation, error);
                 // A tooth added or moved meanwhile has its own reload now.
                 if (st.reloadPending) {
                     st.reloadPending = false;
@@ -292,19 +347,29 @@ void Extraction::reloadSelectedExtractToothActorRender(bool show) {
     const Origin origin = originOf(view);
     platform::Dispatch::globalAsync(
         [origin, view, generation, actor, model, tooth, show] {
-            Mesh clip = ExtractionMeshes::clipAroundTooth(model, tooth);
-            platform::Dispatch::mainAsync([origin, view, generation, actor, clip, show] {
+            Mesh clip;
+            const std::string error = guarded([&] {
+                reachWorkerStep("clip");
+                clip = ExtractionMeshes::clipAroundTooth(model, tooth);
+            });
+            platform::Dispatch::mainAsync([origin, view, generation, actor, clip, show, error] {
                 if (origin.gone()) return;
                 ExtractionState& st = stateOf(view);
                 st.bufferBusy = false;
                 const int i = indexIn(st.extractors, actor);
-                if (generation == st.generation && i >= 0) {
+                // A clip that failed leaves the tooth's preview as it was, and the working model.
+                if (error.empty() && generation == st.generation && i >= 0) {
                     putAt(st.clips, i, clip, Mesh::New());
                     rebuildCut(view, actor, show);
+                } else if (!error.empty() && generation == st.generation && i >= 0 && !st.clips.isEmpty()) {
+                    padEntriesTo(st, i);
                 }
                 Extraction extraction(view);
                 configureWindow(view);
-                if (show) SRViewMXAdd(view).setOpacity(0.0, MXImportedActorStudyModel);
+                if (!error.empty())
+                    tellFailure(generation == st.generation, error);
+                else if (show)
+                    SRViewMXAdd(view).setOpacity(0.0, MXImportedActorStudyModel);
                 if (st.reloadPending) {
                     st.reloadPending = false;
                     extraction.reloadSelectedExtractToothActorRender(show);

@@ -18,6 +18,8 @@
 // Main thread only. Made on the spot on the view: teeth::Extraction(view).
 #include <QList>
 
+#include <functional>
+
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -32,6 +34,12 @@ namespace mx::teeth {
 class Extraction {
 public:
     explicit Extraction(SRView* view);
+
+    // Called on the worker before each preview computation, with "clip" (the piece of the working
+    // model around a tooth) or "cut" (the tooth cut out of it); tests make a computation fail here.
+    // A computation that throws ends its rebuild as failed: the tooth's preview stays as it was, the
+    // dentist is told once. Null: nothing is called.
+    static std::function<void(const char* step)>& workerStep();
 
     // ---- Rebuilds ----
     // Full rebuild (view configured, working model imported or dragged): the extractor list from the

@@ -10,6 +10,7 @@
 
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
+#include "platform/Exceptions.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
@@ -99,6 +100,7 @@ bool logFailure(const QString& product, teeth::WaxUpFailure failure) {
     switch (failure) {
     case teeth::WaxUpFailure::None:
     case teeth::WaxUpFailure::EmptyResult:
+    case teeth::WaxUpFailure::Error:  // told by each product with what stopped it
         break;
     case teeth::WaxUpFailure::NoTooth:
         teeth::Alerts::need3DTooth();
@@ -117,6 +119,11 @@ bool logFailure(const QString& product, teeth::WaxUpFailure failure) {
 // The wax-up's hand-over: the result into slot 1 (the old wax-up goes only now, once the new one is
 // there), or the reason why there is none; true when the new wax-up is in place.
 bool handOverWaxUp(SRView* view, const teeth::WaxUpResult& result) {
+    if (result.failure == teeth::WaxUpFailure::Error) {
+        platform::logError(QStringLiteral("wax-up not built : %1").arg(QString::fromStdString(result.error)));
+        teeth::Alerts::waxUpStopped(QString::fromStdString(result.error));
+        return false;
+    }
     if (result.failure == teeth::WaxUpFailure::EmptyResult) {
         platform::logError(QStringLiteral("wax-up not built : the result is empty"));
         teeth::Alerts::waxUpEmpty();
@@ -131,6 +138,12 @@ bool handOverWaxUp(SRView* view, const teeth::WaxUpResult& result) {
 // alert and a grid too big the volume toolkit's; any other build without a result (empty, no
 // memory for the grid) is reported by the crown's display as no object. True when a crown is shown.
 bool handOverCrown(SRView* view, const teeth::WaxUpResult& result) {
+    if (result.failure == teeth::WaxUpFailure::Error) {
+        // As any build without a result: no crown (the old one went as the build started).
+        platform::logError(QStringLiteral("temporary crown not built : %1").arg(QString::fromStdString(result.error)));
+        teeth::Alerts::crownStopped(QString::fromStdString(result.error));
+        return false;
+    }
     logFailure(QStringLiteral("temporary crown"), result.failure);
     if (result.failure == teeth::WaxUpFailure::NoTooth || result.failure == teeth::WaxUpFailure::GridRefused) return false;
     teeth::Crown tooth(view);
@@ -159,7 +172,15 @@ void startBuild(SRView* view, teeth::WaxUpSnapshot snapshot, const QString& wait
     QPointer<SRView> guarded(view);
     platform::Dispatch::globalAsync(
         [guarded, snapshot = std::move(snapshot), context, handOver, finished = std::move(finished)]() {
-            const teeth::WaxUpResult result = teeth::WaxUp::build(snapshot, context);
+            teeth::WaxUpResult result;
+            try {
+                result = teeth::WaxUp::build(snapshot, context);
+            } catch (...) {
+                // The build ends all the same: the wait window closes and the dentist is told.
+                result = teeth::WaxUpResult{};
+                result.failure = teeth::WaxUpFailure::Error;
+                result.error = platform::describeException(std::current_exception());
+            }
             platform::Dispatch::mainAsync([guarded, result, handOver, finished] {
                 const bool built = guarded && handOver(guarded, result);
                 closeWait();

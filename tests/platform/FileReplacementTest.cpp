@@ -193,8 +193,8 @@ TEST_F(StaleTemporaryFolders, AKilledWriteLeavesNoFileUnderTheFinalNameAndTheNex
     const QStringList left = temporaryFolders(folder());
     ASSERT_EQ(left.size(), 1);
     const QString stale = QDir(folder()).filePath(left.front());
-    // Nothing there can be taken for the guide.
-    EXPECT_EQ(entriesOf(stale), QStringList{QStringLiteral("guide.stl.partial")});
+    // Nothing there can be taken for the guide: the folder's mark and the partial file.
+    EXPECT_EQ(entriesOf(stale), (QStringList{QStringLiteral(".owner"), QStringLiteral("guide.stl.partial")}));
     EXPECT_EQ(bytesIn(in("guide.stl")), QByteArray("solid old\nendsolid\n"));
 
     // The next export into that folder, of another file, removes it.
@@ -282,6 +282,103 @@ TEST_F(StaleTemporaryFolders, RecentWriteFoldersAreClearedTogether) {
     EXPECT_TRUE(temporaryFolders(second).isEmpty());
     EXPECT_EQ(temporaryFolders(third).size(), 1);
     EXPECT_EQ(platform::removeStaleTemporaryFoldersOfRecentWrites(), 0);
+}
+
+// The mark a temporary folder carries names the process that made it.
+TEST_F(StaleTemporaryFolders, TheMarkNamesTheProgramAndItsProcess) {
+    platform::FileReplacement running({QFile::encodeName(in("marked.stl")).toStdString()});
+    ASSERT_TRUE(running.isReady());
+    const QString mark = QDir(QString::fromStdString(running.temporaryFolder())).filePath(QStringLiteral(".owner"));
+    EXPECT_EQ(bytesIn(mark), QByteArray("Maxillon temporary folder\nprocess ") + QByteArray::number(qint64(::getpid())) + "\n");
+    const struct {
+        const char* content;
+        bool valid;
+    } marks[] = {
+        {"Maxillon temporary folder\nprocess 12345\n", true},
+        {"Maxillon temporary folder\nprocess 1\n", true},
+        {"Maxillon temporary folder\nprocess \n", false},
+        {"Maxillon temporary folder\nprocess 12a45\n", false},
+        {"Maxillon temporary folder\nprocess 12345", false},
+        {"Maxillon temporary folder\n", false},
+        {"maxillon temporary folder\nprocess 12345\n", false},
+        {"", false},
+    };
+    for (const auto& m : marks) EXPECT_EQ(platform::FileReplacement::isMarkerContent(m.content), m.valid) << m.content;
+}
+
+// Folders named like temporary folders that the program did not make, or that hold anything it does
+// not write there, keep every file, at the next export into their folder and at the start's clean-up;
+// a program's folder left by a killed writer beside them goes.
+TEST_F(StaleTemporaryFolders, FoldersTheProgramDidNotMakeKeepTheirFiles) {
+    const auto write = [](const QString& target) {
+        QString error;
+        const bool written = platform::writeFilesThroughTemporaryFolder(
+            {target}, [](const QStringList& temporary, QString*) { return putBytes(temporary[0], "solid\nendsolid\n"); }, &error);
+        EXPECT_TRUE(written) << error.toStdString();
+    };
+    const QByteArray mark = "Maxillon temporary folder\nprocess 999999\n";
+    const struct {
+        const char* name;
+        QStringList files;  // made in the folder, with the mark when it is listed
+    } folders[] = {
+        {"a user's backup", {QStringLiteral(".maxillon-backup/plan-copy.json")}},
+        {"a user's notes", {QStringLiteral(".maxillon-Ab3xQ9/notes.txt")}},
+        {"a user's partial file, no mark", {QStringLiteral(".maxillon-nomark/guide.stl.partial")}},
+        {"a mark beside a user's file", {QStringLiteral(".maxillon-mixed1/.owner"), QStringLiteral(".maxillon-mixed1/guide.stl.partial"),
+                                         QStringLiteral(".maxillon-mixed1/notes.txt")}},
+        {"a mark of another program", {QStringLiteral(".maxillon-other1/.owner"), QStringLiteral(".maxillon-other1/guide.stl.partial")}},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        for (const QString& file : f.files) {
+            ASSERT_TRUE(QDir(folder()).mkpath(QFileInfo(file).path()));
+            const bool ours = QFileInfo(file).fileName() == QLatin1String(".owner") && !file.contains(QLatin1String("other1"));
+            ASSERT_TRUE(putBytes(in(file), ours ? mark : QByteArray("the user's ") + file.toUtf8()));
+        }
+        // And a folder of the program's, left by a killed writer.
+        killWriterAfter(in("killed.stl"), 10);
+        ASSERT_EQ(temporaryFolders(folder()).size(), 2);
+
+        // The next export into the folder, then the start's clean-up.
+        write(in("export.stl"));
+        for (const QString& file : f.files) {
+            EXPECT_TRUE(QFileInfo::exists(in(file))) << file.toStdString();
+            if (QFileInfo(file).fileName() != QLatin1String(".owner")) {
+                EXPECT_EQ(bytesIn(in(file)), QByteArray("the user's ") + file.toUtf8());
+            }
+        }
+        EXPECT_EQ(temporaryFolders(folder()), QStringList{QFileInfo(f.files.front()).path()});
+        EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 0);
+        for (const QString& file : f.files) EXPECT_TRUE(QFileInfo::exists(in(file))) << file.toStdString();
+    }
+}
+
+// A folder written to once and a link to another folder now: the start's clean-up does not follow it,
+// so that nothing of the other folder goes (not even a folder the program left there).
+TEST_F(StaleTemporaryFolders, ARememberedFolderThatIsALinkNowIsNotFollowed) {
+    const QString remembered = QDir(mxtest::homeDir()).filePath(QStringLiteral("exports-once"));
+    const QString other = QDir(mxtest::homeDir()).filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(remembered));
+    QString error;
+    ASSERT_TRUE(platform::writeFilesThroughTemporaryFolder(
+        {QDir(remembered).filePath(QStringLiteral("a.stl"))},
+        [](const QStringList& temporary, QString*) { return putBytes(temporary[0], "solid\nendsolid\n"); }, &error));
+    ASSERT_TRUE(QDir(other).mkpath(QStringLiteral(".maxillon-photos")));
+    ASSERT_TRUE(putBytes(QDir(other).filePath(QStringLiteral(".maxillon-photos/1.jpg")), "a photo"));
+    killWriterAfter(QDir(other).filePath(QStringLiteral("b.stl")), 10);
+    ASSERT_EQ(temporaryFolders(other).size(), 2);
+    ASSERT_TRUE(QDir(remembered).removeRecursively());
+    ASSERT_TRUE(QFile::link(other, remembered));
+
+    EXPECT_EQ(platform::removeStaleTemporaryFoldersOfRecentWrites(), 0);
+    EXPECT_EQ(bytesIn(QDir(other).filePath(QStringLiteral(".maxillon-photos/1.jpg"))), QByteArray("a photo"));
+    EXPECT_EQ(temporaryFolders(other).size(), 2);
+    // The folder itself, asked for by its real name, loses the program's leftover only.
+    EXPECT_EQ(platform::removeStaleTemporaryFolders(other), 1);
+    EXPECT_EQ(temporaryFolders(other), QStringList{QStringLiteral(".maxillon-photos")});
+    EXPECT_EQ(bytesIn(QDir(other).filePath(QStringLiteral(".maxillon-photos/1.jpg"))), QByteArray("a photo"));
 }
 
 }  // namespace filereplacement_stale

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Exceptions.h"
 #include "platform/Log.h"
 
 namespace mx::guide {
@@ -54,17 +55,25 @@ bool BuildControl::request() {
             });
         };
         Result result;
-        // A run cancelled before its worker started does not start at all.
-        if (job && !context.cancelled()) {
-            result = job(context);
-            // The large parts only: the main thread gets what it shows.
-            if (result.mesh && !context.cancelled()) {
-                result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
-                result.parts = BuildPipeline::countParts(result.mesh);
+        try {
+            // A run cancelled before its worker started does not start at all.
+            if (job && !context.cancelled()) {
+                result = job(context);
+                // The large parts only: the main thread gets what it shows.
+                if (result.mesh && !context.cancelled()) {
+                    result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
+                    result.parts = BuildPipeline::countParts(result.mesh);
+                }
+            } else if (!job) {
+                result.reason = "nothing to build";
+                result.failure = BuildFailure::NothingToBuild;
             }
-        } else if (!job) {
-            result.reason = "nothing to build";
-            result.failure = BuildFailure::NothingToBuild;
+        } catch (...) {
+            // The build ends all the same: as failed, with what stopped it (a cancel that came
+            // first still counts as a cancel on the main thread).
+            result = Result{};
+            result.reason = "the build stopped: " + platform::describeException(std::current_exception());
+            result.failure = BuildFailure::Error;
         }
         job = nullptr;  // the snapshot goes here, on the worker
         run->result = std::move(result);

@@ -80,7 +80,9 @@ public:
         std::function<void()> progress;
         bool cancelled() const { return cancel && cancel->load(std::memory_order_acquire); }
     };
-    // The build itself, made on the main thread around its snapshot, run once on the worker.
+    // The build itself, made on the main thread around its snapshot, run once on the worker. A job
+    // that throws ends its run as failed (BuildFailure::Error, the reason naming what it threw), like
+    // any other failure.
     using Job = std::function<Result(const WorkerContext&)>;
 
     struct Hooks {

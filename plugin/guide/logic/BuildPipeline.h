@@ -88,6 +88,7 @@ struct BuildSnapshot {
 enum class BuildFailure {
     None,
     Cancelled,
+    Error,  // the work stopped on an error it threw (not enough memory, ...): the reason says which
     NoArch,
     NoUnion,
     NoPatientSurface,

@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "platform/Exceptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/Formatting.h"
 #include "platform/QtLog.h"
@@ -153,7 +155,26 @@ CalibrationTexts CalibrationGuide::texts(const CalibrationGeometry& geometry, vt
 
 // ---- Build ----
 
+namespace {
+CalibrationBuild buildGuide(double radius, MXVolumeContext& context, const double* spacing);
+}  // namespace
+
 CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context, const double* spacing) {
+    try {
+        return buildGuide(radius, context, spacing);
+    } catch (...) {
+        CalibrationBuild failed;
+        failed.outcome = CalibrationBuild::Outcome::Failed;
+        failed.error = platform::describeException(std::current_exception());
+        platform::logError("Calibration Drill Guide not built: " + failed.error);
+        return failed;
+    }
+}
+
+namespace {
+
+CalibrationBuild buildGuide(double radius, MXVolumeContext& context, const double* spacing) {
+    using CG = CalibrationGuide;
     CalibrationBuild result;
     const CalibrationGeometry geometry = CalibrationGeometry::forInnerRadius(radius);
     const auto cancelled = [&] {
@@ -165,10 +186,11 @@ CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context
     vtkSmartPointer<vtkPolyData> block = geometry.blockMesh();
     MXVolumeToolkit toolkit(context);
     double bounds[6], maxSpacing[3];
-    double used[3] = {kSpacing, kSpacing, kSpacing};
+    double used[3] = {CG::kSpacing, CG::kSpacing, CG::kSpacing};
     if (spacing) std::memcpy(used, spacing, sizeof used);
     const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, block, used, 1.0);
-    float* grid = size ? allocateZeroedGrid(size / sizeof(float)) : nullptr;
+    // The grid is freed on every path, a throw included, until the mesher takes it.
+    std::unique_ptr<float, void (*)(void*)> grid(size ? allocateZeroedGrid(size / sizeof(float)) : nullptr, std::free);
     if (!grid) {
         if (context.alert) context.alert("Not Enough Memory", "The Model Size is out of range.");
         platform::logError("Unable to build data volume");
@@ -176,31 +198,28 @@ CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context
         return result;
     }
     std::memcpy(result.spacing, used, sizeof used);
-    toolkit.addToBlankVolumeData(grid, block, bounds, used);
+    toolkit.addToBlankVolumeData(grid.get(), block, bounds, used);
     if (context.stageReached) context.stageReached("Calibration block written");
     for (int i = 0; i < int(geometry.holes.size()) && !context.drillGuideCancelled(); ++i) {
         const CalibrationHole& hole = geometry.holes[size_t(i)];
         platform::log(QStringLiteral("current fit : %1").arg(platform::formatCFloat(hole.fit)));
         platform::log(QStringLiteral("current realInnerDiameter : %1").arg(platform::formatCFloat(2.0 * hole.radius)));
-        toolkit.substractToVolumeData(grid, geometry.holeMesh(i), bounds, used);
+        toolkit.substractToVolumeData(grid.get(), geometry.holeMesh(i), bounds, used);
     }
     if (!context.drillGuideCancelled()) {
-        toolkit.substractToVolumeData(grid, CalibrationGeometry::pocketMesh(geometry.smallPocketCentre, geometry.smallPocketRadius),
+        toolkit.substractToVolumeData(grid.get(), CalibrationGeometry::pocketMesh(geometry.smallPocketCentre, geometry.smallPocketRadius),
                                       bounds, used);
     }
     if (!context.drillGuideCancelled()) {
-        toolkit.substractToVolumeData(grid, CalibrationGeometry::pocketMesh(geometry.largePocketCentre, geometry.largePocketRadius),
+        toolkit.substractToVolumeData(grid.get(), CalibrationGeometry::pocketMesh(geometry.largePocketCentre, geometry.largePocketRadius),
                                       bounds, used);
     }
     if (context.stageReached) context.stageReached("Calibration pockets cut");
-    if (cancelled()) {
-        std::free(grid);
-        return result;
-    }
+    if (cancelled()) return result;
     // The mesher takes the grid and frees it on every path. The calibration block fits no scan:
     // a large grid may be meshed from every second voxel (the hole walls stay on the fine surface).
     toolkit.setMeshFromEverySecondVoxel(true);
-    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid, bounds, used, 1000.0f, true);
+    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(grid.release(), bounds, used, 1000.0f, true);
     if (cancelled()) return result;
     if (!mesh || mesh->GetNumberOfPoints() == 0) {
         platform::logError("Calibration Drill Guide : no mesh");
@@ -208,12 +227,14 @@ CalibrationBuild CalibrationGuide::build(double radius, MXVolumeContext& context
         return result;
     }
     platform::log(QStringLiteral("Calibration polydata before volume generation : Width:%1mm Length:%2mm Height:%3mm")
-                      .arg(twoDigits(geometry.length), twoDigits(geometry.depth), twoDigits(geometry.height)));
+                      .arg(CG::twoDigits(geometry.length), CG::twoDigits(geometry.depth), CG::twoDigits(geometry.height)));
     result.mesh = mesh;
-    result.texts = texts(geometry, mesh);
+    result.texts = CG::texts(geometry, mesh);
     result.outcome = CalibrationBuild::Outcome::Made;
     return result;
 }
+
+}  // namespace
 
 // ---- Report ----
 
@@ -232,13 +253,24 @@ QString CalibrationGuide::reportText(const QString& innerDiameter, const QString
 
 QString CalibrationGuide::reportPath(const QString& stlPath) { return MXDrillReport::pdfPathForPath(stlPath); }
 
-bool CalibrationGuide::writeReport(const QString& text, const QString& path, QString* error) {
+namespace {
+MXDrillReport::NamedFiles guideFile(const QString& name, const QString& digest) {
+    if (name.isEmpty()) return {};
+    return MXDrillReport::NamedFiles{{name, digest}};
+}
+}  // namespace
+
+bool CalibrationGuide::writeReport(const QString& text, const QString& path, QString* error, const QString& guideFileName,
+                                   const QString& guideDigest) {
     // The title's characters bold, the rest regular.
-    return MXDrillReport::writePagePDF(text, int(reportTitle().size()), QStringLiteral("Calibration Report"), path, error);
+    return MXDrillReport::writePagePDF(text, int(reportTitle().size()), QStringLiteral("Calibration Report"), path, error,
+                                       guideFile(guideFileName, guideDigest));
 }
 
-bool CalibrationGuide::renderReport(const QString& text, const QString& path, QString* error) {
-    return MXDrillReport::renderPagePDF(text, int(reportTitle().size()), QStringLiteral("Calibration Report"), path, error);
+bool CalibrationGuide::renderReport(const QString& text, const QString& path, QString* error, const QString& guideFileName,
+                                    const QString& guideDigest) {
+    return MXDrillReport::renderPagePDF(text, int(reportTitle().size()), QStringLiteral("Calibration Report"), path, error,
+                                        guideFile(guideFileName, guideDigest));
 }
 
 QString CalibrationGuide::informationMessage(const CalibrationTexts& texts) {

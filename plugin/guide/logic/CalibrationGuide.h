@@ -14,6 +14,7 @@
 #include <vtkSmartPointer.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "plugin/volume/MXVolumeContext.h"
@@ -73,6 +74,9 @@ struct CalibrationBuild {
     vtkSmartPointer<vtkPolyData> mesh;
     double spacing[3] = {0, 0, 0};  // the grid spacing in use
     CalibrationTexts texts;
+    // A build that stopped on an error it threw (Failed): what stopped it ("not enough memory").
+    // Empty otherwise.
+    std::string error;
 };
 
 class CalibrationGuide {
@@ -95,7 +99,8 @@ public:
 
     // Builds the guide's mesh for an inner radius on a voxel grid of `spacing` (kSpacing on every
     // axis unless given). TooBig after the context's "Not Enough Memory" alert; Cancelled as soon
-    // as the context's guide-build flag is seen.
+    // as the context's guide-build flag is seen; Failed without a mesh, or with `error` when the work
+    // threw (nothing of it is left behind).
     static CalibrationBuild build(double radius, MXVolumeContext& context, const double* spacing = nullptr);
 
     // ---- The report ----
@@ -113,9 +118,13 @@ public:
     // Lays the text out on one A4 page (the title bold, the rest regular, 11 points) and writes it
     // as PDF to `path`, replacing an older file only once the whole document is written. False on
     // failure (logged; `error` says why).
-    static bool writeReport(const QString& text, const QString& path, QString* error = nullptr);
+    // With a guide file, its name and digest (those the text holds) are set in a fixed-width font
+    // and listed in the document's metadata.
+    static bool writeReport(const QString& text, const QString& path, QString* error = nullptr, const QString& guideFileName = QString(),
+                            const QString& guideDigest = QString());
     // The same page written straight to `path` (the temporary file of a set written together).
-    static bool renderReport(const QString& text, const QString& path, QString* error);
+    static bool renderReport(const QString& text, const QString& path, QString* error, const QString& guideFileName = QString(),
+                             const QString& guideDigest = QString());
     // The information alert's message after a build whose STL and report were written.
     static QString informationMessage(const CalibrationTexts& texts);
 };

@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "platform/Exceptions.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
@@ -137,18 +138,28 @@ void SurfaceVolume::compute() {
     executor_.worker([weak, generation, main, skip, source = std::move(source), context = std::move(context)]() mutable {
         Outcome outcome = Outcome::NoSurface;
         std::shared_ptr<MXVolumeData> made;
-        if (!skip) made = computeVolume(source, context, &outcome);
+        std::string error;
+        try {
+            if (!skip) made = computeVolume(source, context, &outcome);
+        } catch (...) {
+            // The run ends all the same, without a volume.
+            made.reset();
+            outcome = Outcome::Failed;
+            error = platform::describeException(std::current_exception());
+            platform::logError("Surface volume not computed: " + error);
+        }
         // The worker's copies go here; the result travels to the main thread.
         source = SurfaceSource{};
-        main([weak, generation, skip, outcome, made = std::move(made)]() mutable {
+        main([weak, generation, skip, outcome, made = std::move(made), error]() mutable {
             std::shared_ptr<SurfaceVolume> self = weak.lock();
             if (!self) return;  // the view closed meanwhile: the result is dropped here
-            self->finish(generation, skip, outcome, std::move(made));
+            self->finish(generation, skip, outcome, std::move(made), error);
         });
     });
 }
 
-void SurfaceVolume::finish(int generation, bool skipped, Outcome outcome, std::shared_ptr<MXVolumeData> made) {
+void SurfaceVolume::finish(int generation, bool skipped, Outcome outcome, std::shared_ptr<MXVolumeData> made,
+                           const std::string& error) {
     // A run started before the view was configured again belongs to nothing any more.
     if (generation != generation_) return;
 
@@ -172,6 +183,8 @@ void SurfaceVolume::finish(int generation, bool skipped, Outcome outcome, std::s
 
     computing_ = false;
     computingType_ = 0;
+    // A run discarded meanwhile was asked for no more: its error is only logged.
+    const bool tell = outcome == Outcome::Failed && !discardRequested_;
     if (discardRequested_) {
         discardRequested_ = false;
         discard();
@@ -182,6 +195,8 @@ void SurfaceVolume::finish(int generation, bool skipped, Outcome outcome, std::s
         platform::log("---");
         if (hooks_.previewReady) hooks_.previewReady();
     }
+    // Told last, once the machine's state is settled (the alert may run a modal loop).
+    if (tell && hooks_.failed) hooks_.failed(error);
 }
 
 void SurfaceVolume::discard() {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -45,6 +46,9 @@ public:
         std::function<SurfaceSource()> source;     // main
         std::function<void()> previewReady;        // main: the preview asked for while computing
         std::function<MXVolumeContext()> context;  // budget, memory, alert
+        // main: the computation stopped on an error it threw (the reason says which, "not enough
+        // memory"); no volume is made and a preview waiting for it is dropped, as for a surface too big.
+        std::function<void(const std::string& reason)> failed;
     };
     static std::shared_ptr<SurfaceVolume> create(Executor executor, Hooks hooks);
 
@@ -60,7 +64,7 @@ public:
     void requestPreviewAfter();  // any thread
     bool previewAfterRequested() const;
 
-    enum class Outcome { Made, NoSurface, TooBig };
+    enum class Outcome { Made, NoSurface, TooBig, Failed };
     // The worker's body.
     static std::shared_ptr<MXVolumeData> computeVolume(const SurfaceSource& source, MXVolumeContext& context,
                                                        Outcome* outcome);
@@ -69,7 +73,7 @@ private:
     SurfaceVolume(Executor executor, Hooks hooks);
     // The end of a run, on the main thread: stores the volume, serves or drops the pending preview,
     // then honours a discard request (and its relaunch).
-    void finish(int generation, bool skipped, Outcome outcome, std::shared_ptr<MXVolumeData> made);
+    void finish(int generation, bool skipped, Outcome outcome, std::shared_ptr<MXVolumeData> made, const std::string& error);
 
     Executor executor_;
     Hooks hooks_;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include "plugin/plan/TransverseViewData.h"
 
@@ -36,18 +37,34 @@ public:
     static QString fileDigest(const QString& path);
     // Lays the text out on one A4 page and writes it as PDF to `path`, replacing an older file only
     // when the whole document was written. False on failure (logged; an older file is kept;
-    // `error` says why).
-    static bool writePDF(const QString& text, const QString& path, QString* error = nullptr);
+    // `error` says why). `files` are the files the text names (see writePagePDF).
+    static bool writePDF(const QString& text, const QString& path, QString* error = nullptr, const NamedFiles& files = {});
     // One A4 page of text in the system font of 11 points, its first `boldLength` characters bold,
     // written as PDF to `path` the same way (the drill report and the calibration report use it).
+    // The names and digests of `files` are set wherever the text holds them in a fixed-width font
+    // without ligatures (so that a text extracted from the page reads them character for
+    // character), and the document's metadata lists them for filesNamedIn.
     static bool writePagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
-                             QString* error = nullptr);
+                             QString* error = nullptr, const NamedFiles& files = {});
     // The same page written straight to `path` (a temporary file of a set written together); false
     // with `error` on failure.
     static bool renderPagePDF(const QString& text, int boldLength, const QString& documentTitle, const QString& path,
-                              QString* error);
+                              QString* error, const NamedFiles& files = {});
     // The drill report's page written straight to `path`.
-    static bool renderPDF(const QString& text, const QString& path, QString* error);
+    static bool renderPDF(const QString& text, const QString& path, QString* error, const NamedFiles& files = {});
+
+    // The files a report written by writePagePDF names, with their digests, as its metadata lists
+    // them; empty for a file that is no such report (or names nothing).
+    static NamedFiles filesNamedIn(const QString& pdfPath);
+    // The files beside a report whose contents are not those it names: each such file's name (a
+    // file named but missing is not counted; it may have been moved on purpose). Empty when all
+    // match or the report names nothing.
+    static QStringList filesDifferingFrom(const QString& pdfPath);
+    // The reports written lately (the most recent first, at most 20), remembered before each is
+    // written so that an export killed half way is still known at the next start.
+    static void rememberReport(const QString& pdfPath);
+    static QStringList rememberedReports();
+    static void forgetReport(const QString& pdfPath);
     // The report's path from the guide's STL path: ".pdf" appended when there is no extension, a
     // ".pdf" path unchanged, any other extension replaced.
     static QString pdfPathForPath(const QString& path);

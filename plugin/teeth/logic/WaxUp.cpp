@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
@@ -110,6 +111,17 @@ vtkSmartPointer<vtkPolyData> WaxUp::meshUnion(vtkPolyData* a, vtkPolyData* b) { 
 vtkSmartPointer<vtkPolyData> WaxUp::meshDifference(vtkPolyData* a, vtkPolyData* b) { return meshBoolean(a, b, true); }
 
 WaxUpResult WaxUp::build(const WaxUpSnapshot& snapshot, const MXVolumeContext& context) {
+    try {
+        return buildUnion(snapshot, context);
+    } catch (...) {
+        WaxUpResult result;
+        result.failure = WaxUpFailure::Error;
+        result.error = platform::describeException(std::current_exception());
+        return result;
+    }
+}
+
+WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeContext& context) {
     WaxUpResult result;
     if (snapshot.teeth.empty()) return failed(result, WaxUpFailure::NoTooth);
     const WaxUpOptions& options = snapshot.options;

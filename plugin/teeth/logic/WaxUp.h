@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "plugin/volume/MXVolumeContext.h"
@@ -96,6 +97,7 @@ enum class WaxUpFailure {
     GridRefused,       // the grid could not be sized (too big for the voxel budget)
     GridAllocation,    // the grid's memory could not be had
     EmptyResult,       // nothing is left to show
+    Error,             // the work stopped on an error it threw (error says which)
 };
 
 struct WaxUpResult {
@@ -105,6 +107,8 @@ struct WaxUpResult {
     // The grid's spacing (mm, the same on every axis) and byte size; 0 before sizing.
     double spacing = 0.0;
     uint64_t bytes = 0;
+    // Error: what stopped the work ("not enough memory"); empty otherwise.
+    std::string error;
 };
 
 class WaxUp {
@@ -116,7 +120,8 @@ public:
     static constexpr double kMultiunitSpaceDepth = 10.0;
 
     // The union as the snapshot asks for it. The context's cancel flags are not polled (the build
-    // always completes); its alert reports a grid too big for the budget.
+    // always completes); its alert reports a grid too big for the budget. Work that throws ends as
+    // the failure Error, nothing of it left behind.
     static WaxUpResult build(const WaxUpSnapshot& snapshot, const MXVolumeContext& context);
 
     // Whether a tooth of this shape number enters the union for a working model of the given jaw:
@@ -132,6 +137,9 @@ public:
     // VTK's mesh boolean of two meshes (a first), as the mesh mode uses it.
     static vtkSmartPointer<vtkPolyData> meshUnion(vtkPolyData* a, vtkPolyData* b);
     static vtkSmartPointer<vtkPolyData> meshDifference(vtkPolyData* a, vtkPolyData* b);
+
+private:
+    static WaxUpResult buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeContext& context);
 };
 
 }  // namespace teeth

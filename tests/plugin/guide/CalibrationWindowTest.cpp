@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "TestSupport.h"
@@ -163,6 +165,50 @@ TEST_F(CalibrationWindow, FailedWritesAreReportedAsFailures) {
     finish();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Guide.stl"))));
     EXPECT_FALSE(mxtest::responder().shownMessages().contains(QStringLiteral("Calibration Drill Guide Information")));
+}
+
+// A build whose work throws (out of memory once the pockets are cut, any error once the block is written) ends
+// as failed: the wait window closes, one alert says what stopped it, no save panel, and the menu
+// starts the next build.
+TEST_F(CalibrationWindow, ABuildWhoseWorkThrowsEndsWithOneAlertAndTheNextOneStarts) {
+    const struct {
+        const char* name;
+        const char* stage;
+        bool outOfMemory;
+        const char* says;
+    } cases[] = {
+        {"out of memory", "Calibration pockets cut", true, "(not enough memory)"},
+        {"an error once the block is written", "Calibration block written", false, "(the mesher failed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hook = [&c](const char* stage) {
+            if (std::string(stage) != c.stage) return;
+            if (c.outOfMemory) throw std::bad_alloc();
+            throw std::runtime_error("the mesher failed");
+        };
+        expectDialog(QStringLiteral("5"));
+        mxtest::expectAlert().message(kRunningTitle);
+        const size_t before = mxtest::responder().shown().size();
+        mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+        finish();
+        EXPECT_FALSE(Calibration(view).isRunning());
+        EXPECT_EQ(Calibration::stateOf(view).wait, nullptr);
+        EXPECT_EQ(shownSavePanel(), nullptr);
+        const auto& shown = mxtest::responder().shown();
+        ASSERT_EQ(shown.size(), before + 2) << "the dialog and one alert";
+        const QString told = shown.back().request.alert.informativeText;
+        EXPECT_TRUE(told.contains(QString::fromLatin1(c.says))) << told.toStdString();
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The Calibration Drill Guide could not be built"))) << told.toStdString();
+    }
+    // The next request builds and saves.
+    hook = nullptr;
+    expectDialog(QStringLiteral("5"));
+    mxtest::expectSavePanel().choose(dir.filePath(QStringLiteral("Guide.stl")));
+    mxtest::expectAlert().message(QStringLiteral("Calibration Drill Guide Information"));
+    mx::SRViewMXDrillGuide(view).calibrationDrillGuide();
+    finish();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Guide.stl"))));
 }
 
 // The wait window's Cancel button stops the grid work: no save panel, the window closed.

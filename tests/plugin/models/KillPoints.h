@@ -200,7 +200,9 @@ inline QStringList resultNamesInTemporaryFolders(const QString& folder) {
     for (const QString& file : filesUnder(folder)) {
         if (!file.startsWith(QLatin1String(platform::FileReplacement::FolderPrefix))) continue;
         const QString name = QFileInfo(file).fileName();
-        if (!name.endsWith(QLatin1String(platform::FileReplacement::PartialSuffix)) && !name.startsWith(QStringLiteral("exporting.")))
+        if (name == QLatin1String(platform::FileReplacement::MarkerName)) continue;  // the folder's mark, no result
+        if (!name.endsWith(QLatin1String(platform::FileReplacement::PartialSuffix)) &&
+            !name.startsWith(QLatin1String(platform::FileReplacement::ExportingPrefix)))
             found << file;
     }
     return found;

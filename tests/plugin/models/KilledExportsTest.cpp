@@ -77,7 +77,7 @@ TEST_F(KilledExports, TheCalibrationGuideAndItsReportAreReplacedTogether) {
     mxtest::clock().drain();
     ASSERT_TRUE(QFile::exists(stl));
     const QByteArray olderSTL = mxtest::readFile(stl), olderPDF = mxtest::readFile(pdf);
-    ASSERT_EQ(digestsNamedIn(pdf), QStringList{sha256(olderSTL)});
+    ASSERT_EQ(filesNamedIn(pdf), (QList<QPair<QString, QString>>{{QStringLiteral("Guide.stl"), sha256(olderSTL)}}));
 
     // The new build waits on the main queue for the child to save it.
     ASSERT_TRUE(mx::guide::Calibration(view).start(2.5));
@@ -101,9 +101,13 @@ TEST_F(KilledExports, TheCalibrationGuideAndItsReportAreReplacedTogether) {
                results.join(QLatin1Char(' ')).toStdString();
         if (!results.isEmpty() || !(stlOld || stlNew) || !(pdfOld || pdfNew)) return Found::Broken;
         if (stlOld && pdfOld) return Found::Old;
-        if (stlNew && pdfNew) return digestsNamedIn(pdf).contains(sha256(s)) ? Found::New : Found::Broken;
-        // A new report beside the older STL never happens: the report goes last.
-        if (stlNew && pdfOld) return digestsNamedIn(pdf).contains(sha256(s)) ? Found::Broken : Found::MixTold;
+        if (stlNew && pdfNew) return reportOn(pdf, stl) == Named::Same ? Found::New : Found::Broken;
+        // A new report beside the older STL never happens: the report goes last. The new STL beside
+        // the older report is told: by the other digest the report names, and by the program's check.
+        if (stlNew && pdfOld)
+            return reportOn(pdf, stl) == Named::Other && MXDrillReport::filesDifferingFrom(pdf) == QStringList{QStringLiteral("Guide.stl")}
+                       ? Found::MixTold
+                       : Found::Broken;
         return Found::Broken;
     };
     killRepeatedly("calibration-guide", 7215u, {folder}, run, learn, judge);
@@ -142,7 +146,8 @@ TEST_F(KilledExports, TheGuideItsMarkerModelAndItsReportAreReplacedTogether) {
     models::Export(view).exportSTL();
     const QByteArray olderGuide = mxtest::readFile(guide), olderReport = mxtest::readFile(report), olderMarked = mxtest::readFile(marked);
     ASSERT_TRUE(isWholePDF(olderReport));
-    ASSERT_EQ(digestsNamedIn(report), (QStringList{sha256(olderGuide), sha256(olderMarked)}));
+    ASSERT_EQ(filesNamedIn(report), (QList<QPair<QString, QString>>{{QStringLiteral("guide.stl"), sha256(olderGuide)},
+                                                                     {QStringLiteral("guide_studymodel.stl"), sha256(olderMarked)}}));
 
     showGuide(4);
     placeMarkers(1);
@@ -171,11 +176,16 @@ TEST_F(KilledExports, TheGuideItsMarkerModelAndItsReportAreReplacedTogether) {
         if (!results.isEmpty() || !(guideOld || guideNew) || !(markedOld || markedNew) || !(reportOld || reportNew))
             return Found::Broken;
         if (guideOld && markedOld && reportOld) return Found::Old;
-        const QStringList named = digestsNamedIn(report);
-        // The files beside a report are its own exactly when it names them.
-        const bool reportNamesThem = named == QStringList{sha256(g), sha256(m)};
-        if (reportNew) return reportNamesThem && guideNew && markedNew ? Found::New : Found::Broken;
-        return reportNamesThem ? Found::Broken : Found::MixTold;
+        // The files beside a report are its own exactly when it names their digests; a mix is told
+        // when the report names another digest for each new file (never nothing), and the program's
+        // check finds exactly those.
+        const Named onGuide = reportOn(report, guide), onMarked = reportOn(report, marked);
+        if (reportNew) return onGuide == Named::Same && onMarked == Named::Same && guideNew && markedNew ? Found::New : Found::Broken;
+        if (onGuide != (guideNew ? Named::Other : Named::Same) || onMarked != (markedNew ? Named::Other : Named::Same)) return Found::Broken;
+        QStringList differing;
+        if (guideNew) differing << QStringLiteral("guide.stl");
+        if (markedNew) differing << QStringLiteral("guide_studymodel.stl");
+        return MXDrillReport::filesDifferingFrom(report) == differing ? Found::MixTold : Found::Broken;
     };
     killRepeatedly("guide-export", 6105u, {folder}, run, learn, judge);
 }
@@ -207,6 +217,48 @@ TEST_F(KilledExports, TheNextStartRemovesWhatKilledExportsLeft) {
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".maxillon-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
     EXPECT_TRUE(log.contains("1 temporary folders of interrupted exports removed"));
     EXPECT_EQ(mxtest::readFile(crown), written);
+    view = filter->getSRView();
+}
+
+// A guide beside a report that names another digest (what a kill between the renames leaves) is told
+// at the next start, once; a pair that matches is not.
+TEST_F(KilledExports, TheNextStartTellsOfAGuideWhoseReportNamesAnother) {
+    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
+    if (!state.actors) state.actors = std::make_unique<mx::MXSRViewActors>();
+    mx::SRViewMXPolydata(view).actorFromOsirixForDictionary(state.actors->actorDictionary, QString::fromLatin1(mx::MXSRDrillGuideActor),
+                                                            mxtest::denseBoxMesh(-10, 10, -5, 5, 0, 3, 0.5));
+    const QString folder = QDir(mxtest::homeDir()).filePath(QStringLiteral("told"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString guide = QDir(folder).filePath(QStringLiteral("guide.stl"));
+    const QString report = QDir(folder).filePath(QStringLiteral("guide.pdf"));
+    mxtest::expectSavePanel().choose(guide);
+    models::Export(view).exportSTL();
+    ASSERT_TRUE(QFile::exists(report));
+    const QByteArray exported = mxtest::readFile(guide);
+
+    // The pair as exported: nothing to tell.
+    stop();
+    size_t before = mxtest::responder().shown().size();
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_EQ(mxtest::responder().shown().size(), before);
+
+    // Another guide under the name, the report left as it was: told at the next start, once.
+    ASSERT_TRUE(mxtest::writeFile(guide, exported + "\n"));
+    ASSERT_EQ(reportOn(report, guide), Named::Other);
+    stop();
+    mxtest::expectAlert().message(QStringLiteral("Report Does Not Match"));
+    before = mxtest::responder().shown().size();
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    ASSERT_EQ(mxtest::responder().shown().size(), before + 1);
+    const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+    EXPECT_TRUE(told.contains(guide + QStringLiteral(": its report guide.pdf names another file"))) << told.toStdString();
+    stop();
+    before = mxtest::responder().shown().size();
+    start();
+    EXPECT_EQ(mxtest::responder().shown().size(), before);
     view = filter->getSRView();
 }
 

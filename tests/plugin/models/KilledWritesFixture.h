@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -63,16 +65,37 @@ inline QString sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-// The SHA-256 digests a report names (empty when pdftotext is missing or the file is no PDF).
-inline QStringList digestsNamedIn(const QString& pdf) {
+// The files a report names on its page, each with the SHA-256 given beside it, as pdftotext reads
+// them ("File: <name>" then "SHA-256: <digest>", each value on its line or after its label); empty
+// when pdftotext is missing or the file is no PDF. A digest typeset with ligatures ("ﬀ" for "ff")
+// is no digest here.
+inline QList<QPair<QString, QString>> filesNamedIn(const QString& pdf) {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    QStringList digests;
-    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\b[0-9a-f]{64}\\b")).globalMatch(text);
-    while (it.hasNext()) digests << it.next().captured(0);
-    return digests;
+    QList<QPair<QString, QString>> named;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("File:\\s*([^\\n]*\\S)\\s*\\n\\s*SHA-256:\\s*(\\S+)")).globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString digest = m.captured(2);
+        if (QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(digest).hasMatch()) named.append({m.captured(1), digest});
+    }
+    return named;
+}
+
+// What a report says of a file beside it: the file as it is (its digest), another file (another
+// digest), or nothing (the report names no digest for it: a report that names nothing never passes
+// for one that tells).
+enum class Named { Same, Other, Nothing };
+inline Named reportOn(const QString& pdf, const QString& file) {
+    const QString name = QFileInfo(file).fileName();
+    QFile f(file);
+    const QString digest = f.open(QIODevice::ReadOnly) ? sha256(f.readAll()) : QString();
+    for (const auto& [named, namedDigest] : filesNamedIn(pdf))
+        if (named == name) return namedDigest == digest ? Named::Same : Named::Other;
+    return Named::Nothing;
 }
 
 // A whole PDF document (its end mark written).

@@ -6,6 +6,9 @@
 // crown built end to end over a working model.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -342,6 +345,50 @@ TEST_F(TemporaryCrown, AnEmptyResultIsReportedByMode) {
         expectControlsBack();
         EXPECT_FALSE(enabled("exportButton"));
     }
+}
+
+// A build whose work throws ends as any build without a result: one alert naming what stopped it, no
+// crown, the window's controls back, no notice; the next build makes the crown.
+TEST_F(TemporaryCrown, ABuildWhoseWorkThrowsKeepsTheCrownAndSaysWhy) {
+    addModel(mx::MXImportedActorStudyModel);
+    addTooth("111", 0, -2);
+    open();
+    showCrown();
+    const struct {
+        const char* name;
+        bool outOfMemory;
+        const char* says;
+    } cases[] = {{"out of memory", true, "(not enough memory)"}, {"an error", false, "(the grid is damaged)"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool outOfMemory = k.outOfMemory;
+        mx::teeth::WaxUpBuild::waxUpTune() = [outOfMemory](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+            context.maxExtent = 300000;
+            context.physicalMemory = [outOfMemory]() -> uint64_t {
+                if (outOfMemory) throw std::bad_alloc();
+                throw std::runtime_error("the grid is damaged");
+            };
+        };
+        mxtest::expectAlert().message(QStringLiteral("Error"));
+        const size_t before = mxtest::responder().shown().size();
+        platform::LogCapture log;
+        c("generateButton")->click();
+        ASSERT_TRUE(waitForBuild()) << "the build never ended";
+        ASSERT_EQ(mxtest::responder().shown().size(), before + 1);
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The temporary crown could not be built"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromLatin1(k.says))) << told.toStdString();
+        EXPECT_EQ(crown(), nullptr);
+        EXPECT_FALSE(log.contains("Temporary CB Build Succeeded"));
+        expectControlsBack();
+    }
+    mx::teeth::WaxUpBuild::waxUpTune() = [](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+        context.maxExtent = 300000;
+        context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+    };
+    c("generateButton")->click();
+    ASSERT_TRUE(waitForBuild());
+    EXPECT_NE(crown(), nullptr);
 }
 
 // While a wax-up is built no crown build starts, from the window or directly: the crown stays.

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/ScriptedResponder.h"
 
 namespace toothextraction_test {
 
@@ -107,6 +110,11 @@ protected:
         std::vector<vtkActor*> out;
         for (const mx::MXActorPtr& a : mx::teeth::actorsOf(view)->toothActorsToExtract) out.push_back(a);
         return out;
+    }
+    vtkActor* previewOf(vtkActor* tooth) const {
+        const int k = extraction().extractorIndexForToothActor(tooth);
+        const auto previews = extraction().previewActors();
+        return k >= 0 && k < previews.size() ? previews[k].GetPointer() : nullptr;
     }
     std::vector<vtkActor*> extractors() const {
         std::vector<vtkActor*> out;
@@ -189,6 +197,70 @@ TEST_F(ToothExtraction, ListsStayAlignedThroughAddDeleteAndRebuild) {
     mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     EXPECT_TRUE(extractors().empty());
     EXPECT_TRUE(extraction().previewActors().empty());
+}
+
+// Preview computations that throw end their rebuild: nothing computing any more, one "Extraction
+// Preview" alert per failed rebuild naming what stopped it, the previews made before kept as they
+// were; the next rebuild makes them all.
+TEST_F(ToothExtraction, ComputationsThatThrowEndTheirRebuildAndKeepThePreviewsAsTheyWere) {
+    putSlab();
+    vtkActor* a = add("168", -20);
+    finish();
+    ASSERT_EQ(extraction().previewActors().size(), 1);
+    vtkSmartPointer<vtkActor> previewOfA = extraction().previewActors()[0];
+    ASSERT_NE(previewOfA, nullptr);
+    struct HookReset {
+        ~HookReset() { Extraction::workerStep() = nullptr; }
+    } reset;
+    const struct {
+        const char* name;
+        const char* step;
+        bool outOfMemory;
+        const char* says;
+    } cases[] = {
+        {"the clip runs out of memory", "clip", true, "(not enough memory)"},
+        {"the cut throws an error", "cut", false, "(the cut failed)"},
+    };
+    vtkActor* b = nullptr;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Extraction::workerStep() = [&k](const char* step) {
+            if (std::string(step) != k.step) return;
+            if (k.outOfMemory) throw std::bad_alloc();
+            throw std::runtime_error("the cut failed");
+        };
+        mxtest::expectAlert().message(QStringLiteral("Extraction Preview"));
+        const size_t before = mxtest::responder().shown().size();
+        // A second extractor: its clip and cut on the workers.
+        if (b) mx::teeth::Deletion(view).deleteToothActor(b);
+        b = add("268", 10);
+        finish();
+        EXPECT_FALSE(extraction().isExtractPreviewComputing()) << "a rebuild never ended";
+        EXPECT_TRUE(extraction().isExtractBufferReady());
+        ASSERT_EQ(mxtest::responder().shown().size(), before + 1);
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        EXPECT_TRUE(told.contains(QString::fromLatin1(k.says))) << told.toStdString();
+        // The first tooth's preview is untouched; the new one has none.
+        EXPECT_EQ(previewOf(a), previewOfA.Get());
+        EXPECT_EQ(previewOf(b), nullptr);
+    }
+    // The full rebuild failing: no preview, told once; then it makes every preview.
+    Extraction::workerStep() = [](const char* step) {
+        if (std::string(step) == "cut") throw std::bad_alloc();
+    };
+    mxtest::expectAlert().message(QStringLiteral("Extraction Preview"));
+    const size_t before = mxtest::responder().shown().size();
+    extraction().loadExtractPreviews();
+    finish();
+    EXPECT_TRUE(extraction().isExtractBufferReady());
+    EXPECT_EQ(mxtest::responder().shown().size(), before + 1);
+    EXPECT_EQ(previewOf(a), nullptr);
+    Extraction::workerStep() = nullptr;
+    extraction().loadExtractPreviews();
+    finish();
+    EXPECT_EQ(extractors(), (std::vector<vtkActor*>{a, b}));
+    expectAligned();
+    EXPECT_EQ(mxtest::responder().shown().size(), before + 1);
 }
 
 // A deletion while the full rebuild runs: the rebuild's results land at the teeth still there.

@@ -4,6 +4,9 @@
 // without a result.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include <vtkActor.h>
 #include <vtkMapper.h>
 #include <vtkPolyData.h>
@@ -23,6 +26,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/plugin/teeth/TeethBuildFixture.h"
+#include "tests/support/ScriptedResponder.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "plugin/models/ModelsImport.h"
 
@@ -120,6 +124,50 @@ TEST_F(WaxUpView, AFailedOrDeclinedBuildKeepsTheOldWaxUp) {
         EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
         EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
     }
+}
+
+// A build whose work throws ends: one "Wax-up Error" naming what stopped it, the old wax-up kept, no
+// notice; the next build replaces it.
+TEST_F(WaxUpView, ABuildWhoseWorkThrowsKeepsTheOldWaxUpAndSaysWhy) {
+    addWorkingModel();
+    addOldWaxUp();
+    vtkSmartPointer<vtkActor> old = slot(mx::MXImportedActorWaxUp);
+    addTooth("111");
+    const struct {
+        const char* name;
+        bool outOfMemory;
+        const char* says;
+    } cases[] = {{"out of memory", true, "(not enough memory)"}, {"an error", false, "(the grid is damaged)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool outOfMemory = c.outOfMemory;
+        mx::teeth::WaxUpBuild::waxUpTune() = [outOfMemory](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+            context.maxExtent = 300000;
+            context.physicalMemory = [outOfMemory]() -> uint64_t {
+                if (outOfMemory) throw std::bad_alloc();
+                throw std::runtime_error("the grid is damaged");
+            };
+        };
+        mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+        mxtest::expectAlert().message(QStringLiteral("Wax-up Error"));
+        platform::LogCapture log;
+        mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
+        ASSERT_TRUE(waitForBuild()) << "the build never ended";
+        EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
+        EXPECT_FALSE(log.contains("Wax-up Build Succeeded"));
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        EXPECT_TRUE(told.contains(QString::fromLatin1(c.says))) << told.toStdString();
+    }
+    // The next build replaces the old wax-up.
+    mx::teeth::WaxUpBuild::waxUpTune() = [](mx::teeth::WaxUpSnapshot&, mx::MXVolumeContext& context) {
+        context.maxExtent = 300000;
+        context.physicalMemory = [] { return uint64_t(8000000000ULL); };
+    };
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
+    ASSERT_TRUE(waitForBuild());
+    ASSERT_NE(slot(mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_NE(slot(mx::MXImportedActorWaxUp), old.Get());
 }
 
 TEST_F(WaxUpView, WithoutToothTheAlertOnly) {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <stdexcept>
+#include <new>
 #include <vector>
 
 #include "platform/Log.h"
@@ -215,6 +217,61 @@ TEST_F(BuildControlMachine, NullResultReturnsToThePreviewWithItsReason) {
     queues.runWorker();
     queues.runMain();
     EXPECT_EQ(events, Events({"undo off", "undo on", "close", "failed: the build made no guide", "preview"}));
+}
+
+// A build whose work throws ends all the same: as failed, with what stopped it, the preview back and
+// the control ready for the next build. A throw after a cancel ends as the cancel.
+TEST_F(BuildControlMachine, ABuildWhoseWorkThrowsEndsAsFailed) {
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        bool cancelFirst;
+        Events expected;
+    } cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, false,
+         {"undo off", "undo on", "close", "failed: the build stopped: not enough memory", "preview"}},
+        {"an error with a text", [] { throw std::runtime_error("the grid could not be sized"); }, false,
+         {"undo off", "undo on", "close", "failed: the build stopped: the grid could not be sized", "preview"}},
+        {"something that is no exception", [] { throw 42; }, false,
+         {"undo off", "undo on", "close", "failed: the build stopped: an unexpected error", "preview"}},
+        {"out of memory after a cancel", [] { throw std::bad_alloc(); }, true,
+         {"undo off", "cancelling", "undo on", "close", "preview"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        failures.clear();
+        body = [&c](const BuildControl::WorkerContext&) -> BuildControl::Result {
+            c.raise();
+            return BuildControl::Result{regions({600}), {}};
+        };
+        ASSERT_TRUE(control->request());
+        if (c.cancelFirst) {
+            // The job starts before the cancel reaches it.
+            body = [this, &c](const BuildControl::WorkerContext&) -> BuildControl::Result {
+                control->cancel();
+                c.raise();
+                return BuildControl::Result{};
+            };
+        }
+        queues.runWorker();
+        EXPECT_TRUE(control->isRunning()) << "the result is on its way to the main thread";
+        ASSERT_EQ(queues.main.size(), 1u) << "the worker handed nothing over";
+        queues.runMain();
+        EXPECT_FALSE(control->isRunning());
+        EXPECT_EQ(control->state(), State::Idle);
+        EXPECT_EQ(events, c.expected);
+        EXPECT_EQ(shownGuide, nullptr);
+        if (!c.cancelFirst) EXPECT_EQ(failures, std::vector<mx::guide::BuildFailure>{mx::guide::BuildFailure::Error});
+    }
+    // The next build runs as usual.
+    events.clear();
+    body = [](const BuildControl::WorkerContext&) { return BuildControl::Result{regions({600}), {}}; };
+    ASSERT_TRUE(control->request());
+    queues.runWorker();
+    queues.runMain();
+    EXPECT_EQ(control->state(), State::Shown);
+    EXPECT_EQ(events, Events({"undo off", "undo on", "close", "show", "succeeded"}));
 }
 
 // An empty guide (nothing of more than 500 cells) is a failure, never "Drill Guide Build

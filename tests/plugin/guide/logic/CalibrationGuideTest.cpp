@@ -5,6 +5,10 @@
 // memory refusal.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include <new>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -373,6 +377,52 @@ TEST_F(CalibrationGuideLogic, CancelStopsTheBuild) {
         // Nothing is meshed after a cancel.
         EXPECT_EQ(std::count(stages.begin(), stages.end(), std::string("Start image data smoothing 1")), 0);
     }
+}
+
+// A build whose work throws, before its grid or while the grid is filled, ends
+// as failed with what stopped it and without a mesh; nothing is alerted (the caller tells).
+TEST_F(CalibrationGuideLogic, AThrowAnywhereEndsTheBuildAsFailed) {
+    const double spacing[3] = {0.2, 0.2, 0.2};
+    const struct {
+        const char* name;
+        const char* stage;  // the stage the work throws at; empty: the memory reading throws
+        bool outOfMemory;
+    } cases[] = {
+        {"before the grid", "", true},
+        {"the block written", "Calibration block written", true},
+        {"the pockets cut", "Calibration pockets cut", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXVolumeContext context;
+        QStringList alerts;
+        context.alert = [&](const std::string& title, const std::string&) { alerts << QString::fromStdString(title); };
+        const auto raise = [&c] {
+            if (c.outOfMemory) throw std::bad_alloc();
+            throw std::runtime_error("the grid is damaged");
+        };
+        if (*c.stage == 0)
+            context.physicalMemory = [&raise]() -> uint64_t {
+                raise();
+                return 0;
+            };
+        else
+            context.physicalMemory = [] { return uint64_t(8) << 30; };
+        context.stageReached = [&](const char* stage) {
+            if (*c.stage && std::string(stage) == c.stage) raise();
+        };
+        const CalibrationBuild built = CalibrationGuide::build(2.5, context, spacing);
+        EXPECT_EQ(built.outcome, CalibrationBuild::Outcome::Failed);
+        EXPECT_EQ(built.mesh, nullptr);
+        EXPECT_EQ(built.error, c.outOfMemory ? "not enough memory" : "the grid is damaged");
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char(',')).toStdString();
+    }
+    // Without a throw the build ends as made, without an error.
+    MXVolumeContext context;
+    context.physicalMemory = [] { return uint64_t(8) << 30; };
+    const CalibrationBuild built = CalibrationGuide::build(2.5, context, spacing);
+    EXPECT_EQ(built.outcome, CalibrationBuild::Outcome::Made);
+    EXPECT_TRUE(built.error.empty());
 }
 
 TEST_F(CalibrationGuideLogic, GridBeyondTheBudgetIsRefused) {

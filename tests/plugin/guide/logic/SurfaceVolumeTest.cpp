@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <stdexcept>
+#include <new>
 #include <vector>
 
 #include "platform/Dispatch.h"
@@ -79,6 +81,7 @@ protected:
     int previews = 0;
     int sourcesTaken = 0;
     std::vector<std::string> alerts;
+    std::vector<std::string> failures;  // what the failed hook was told
     SurfaceSource source;
     MXVolumeContext context = smallMachine();
     std::shared_ptr<SurfaceVolume> machine;
@@ -96,6 +99,7 @@ protected:
         };
         hooks.previewReady = [this] { ++previews; };
         hooks.context = [this] { return context; };
+        hooks.failed = [this](const std::string& reason) { failures.push_back(reason); };
         machine = SurfaceVolume::create(queues.executor(), hooks);
     }
 
@@ -246,6 +250,51 @@ TEST_F(SurfaceVolumeMachine, GridTooBigDropsThePendingPreviewAfterTheAlert) {
     EXPECT_EQ(previews, 0);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Not Enough Memory / The Model Size is out of range.");
+}
+
+// A computation whose work throws ends all the same, without a volume: the pending preview goes (as
+// for a grid too big), the failure is told once with what stopped it, and the next run computes.
+TEST_F(SurfaceVolumeMachine, AComputationThatThrowsEndsWithoutAVolumeAndIsTold) {
+    const struct {
+        const char* name;
+        std::function<uint64_t()> memory;
+        const char* told;
+    } cases[] = {
+        {"out of memory", []() -> uint64_t { throw std::bad_alloc(); }, "not enough memory"},
+        {"an error with a text", []() -> uint64_t { throw std::runtime_error("no memory reading"); }, "no memory reading"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        context.physicalMemory = c.memory;
+        machine->compute();
+        machine->requestPreviewAfter();
+        queues.runWorker();
+        EXPECT_TRUE(failures.empty()) << "told on the main thread only";
+        ASSERT_EQ(queues.main.size(), 1u) << "the worker handed nothing over";
+        queues.runMain();
+        expectEmpty();
+        EXPECT_FALSE(machine->previewAfterRequested());
+        EXPECT_EQ(previews, 0);
+        EXPECT_EQ(failures, std::vector<std::string>{c.told});
+        EXPECT_TRUE(alerts.empty()) << "one message: the failed hook's";
+    }
+    // Discarded while it ran: asked for no more, not told.
+    failures.clear();
+    machine->compute();
+    machine->discard();
+    queues.runOnce();
+    expectEmpty();
+    EXPECT_TRUE(failures.empty());
+
+    // The machine computes again.
+    context = smallMachine();
+    machine->compute();
+    machine->requestPreviewAfter();
+    queues.runOnce();
+    EXPECT_NE(machine->volume(), nullptr);
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(SurfaceVolumeMachine, UndefinedGuideComputesLikeToothSupported) {

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "platform/Formatting.h"
 #include "plugin/models/logic/MXDrillReport.h"
@@ -179,6 +181,95 @@ TEST_F(DrillReport, OneA4PageWithTheText) {
             }
     EXPECT_GT(firstInk, 40);
     EXPECT_LT(firstInk, 110);
+}
+
+// The files a report names read back letter for letter from its page (a fixed-width font without
+// ligatures: "ff", "fi" and "ffl" stay their letters) and from its metadata, for the drill report and
+// a page of another title alike.
+TEST_F(DrillReport, NamedFilesReadBackLetterForLetter) {
+    const MXDrillReport::NamedFiles files = {
+        {QStringLiteral("office-fit_ffl.stl"), QStringLiteral("31ff1703fe0a9b8cfd6e2f4a5b6c7d8e9f0aff1b2c3d4e5f60718293a4b5c6d7")},
+        {QStringLiteral("guide_studymodel.stl"), QStringLiteral("fff1ff2ff3ff4ff5ff6ff7ff8ff9ffaffbffcffdffeffff00011122233344455")}};
+    const struct {
+        const char* name;
+        std::function<bool(const QString& path)> write;
+    } reports[] = {
+        {"drill report",
+         [this, &files](const QString& path) {
+             return MXDrillReport::writePDF(MXDrillReport::text(plan(), systemLabel, QStringLiteral("Doe Jane"), date, files), path, nullptr,
+                                            files);
+         }},
+        {"another page",
+         [this, &files](const QString& path) {
+             const QString text = QStringLiteral("\n\nTITLE\n       File:\n%1\n       SHA-256:\n%2\n%3 %4\n")
+                                      .arg(files[0].first, files[0].second, files[1].first, files[1].second);
+             return MXDrillReport::writePagePDF(text, 9, QStringLiteral("Other Report"), path, nullptr, files);
+         }},
+    };
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.name);
+        const QString path = homePath(QStringLiteral("named.pdf"));
+        QFile::remove(path);
+        ASSERT_TRUE(r.write(path));
+        EXPECT_EQ(MXDrillReport::filesNamedIn(path), files);
+        const QString words = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        if (words.isNull()) GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+        for (const auto& [name, digest] : files) {
+            EXPECT_TRUE(words.contains(name)) << qPrintable(name) << "\n" << qPrintable(words);
+            EXPECT_TRUE(words.contains(digest)) << qPrintable(digest) << "\n" << qPrintable(words);
+        }
+        for (const QChar ligature : {QChar(0xFB00), QChar(0xFB01), QChar(0xFB02), QChar(0xFB03), QChar(0xFB04)})
+            EXPECT_FALSE(words.contains(ligature)) << qPrintable(words);
+    }
+    // A report without files, and what is no report, name nothing.
+    const QString plain = homePath(QStringLiteral("plain.pdf"));
+    ASSERT_TRUE(MXDrillReport::writePDF(MXDrillReport::text(plan(), systemLabel, QStringLiteral("P"), date), plain));
+    EXPECT_TRUE(MXDrillReport::filesNamedIn(plain).isEmpty());
+    const QString notPdf = homePath(QStringLiteral("not.pdf"));
+    ASSERT_TRUE(mxtest::writeFile(notPdf, "<x:xmpmeta><mxr:name>guide.stl</mxr:name></x:xmpmeta>"));
+    EXPECT_TRUE(MXDrillReport::filesNamedIn(notPdf).isEmpty());
+    EXPECT_TRUE(MXDrillReport::filesNamedIn(homePath(QStringLiteral("missing.pdf"))).isEmpty());
+}
+
+// The files beside a report that are not those it names: a changed file is one, the same file and a
+// missing one are not; a report that names nothing finds none.
+TEST_F(DrillReport, FilesBesideAReportThatDifferFromWhatItNames) {
+    const QString folder = homePath(QStringLiteral("pair"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString guide = QDir(folder).filePath(QStringLiteral("guide.stl"));
+    const QString model = QDir(folder).filePath(QStringLiteral("guide_studymodel.stl"));
+    const QString report = QDir(folder).filePath(QStringLiteral("guide.pdf"));
+    ASSERT_TRUE(mxtest::writeFile(guide, "solid guide\nendsolid guide\n"));
+    ASSERT_TRUE(mxtest::writeFile(model, "solid model\nendsolid model\n"));
+    const MXDrillReport::NamedFiles files = {{QStringLiteral("guide.stl"), MXDrillReport::fileDigest(guide)},
+                                             {QStringLiteral("guide_studymodel.stl"), MXDrillReport::fileDigest(model)}};
+    ASSERT_TRUE(MXDrillReport::writePDF(MXDrillReport::text(plan(), systemLabel, QStringLiteral("P"), date, files), report, nullptr, files));
+    EXPECT_TRUE(MXDrillReport::filesDifferingFrom(report).isEmpty());
+    // One byte more in the guide.
+    ASSERT_TRUE(mxtest::writeFile(guide, "solid guide\nendsolid guide\n\n"));
+    EXPECT_EQ(MXDrillReport::filesDifferingFrom(report), QStringList{QStringLiteral("guide.stl")});
+    ASSERT_TRUE(mxtest::writeFile(model, "solid other\nendsolid other\n"));
+    EXPECT_EQ(MXDrillReport::filesDifferingFrom(report), (QStringList{QStringLiteral("guide.stl"), QStringLiteral("guide_studymodel.stl")}));
+    ASSERT_TRUE(QFile::remove(guide));
+    EXPECT_EQ(MXDrillReport::filesDifferingFrom(report), QStringList{QStringLiteral("guide_studymodel.stl")});
+    ASSERT_TRUE(MXDrillReport::writePDF(QStringLiteral("text"), report));
+    EXPECT_TRUE(MXDrillReport::filesDifferingFrom(report).isEmpty());
+}
+
+// The reports written lately: the most recent first, each once, at most 20; a forgotten one goes.
+TEST_F(DrillReport, RememberedReportsMostRecentFirst) {
+    for (int i = 0; i < 22; ++i) MXDrillReport::rememberReport(homePath(QStringLiteral("r%1.pdf").arg(i)));
+    MXDrillReport::rememberReport(homePath(QStringLiteral("r5.pdf")));
+    QStringList reports = MXDrillReport::rememberedReports();
+    ASSERT_EQ(reports.size(), 20);
+    EXPECT_EQ(reports.front(), homePath(QStringLiteral("r5.pdf")));
+    EXPECT_EQ(reports[1], homePath(QStringLiteral("r21.pdf")));
+    EXPECT_EQ(reports.back(), homePath(QStringLiteral("r2.pdf")));
+    EXPECT_EQ(reports.count(homePath(QStringLiteral("r5.pdf"))), 1);
+    MXDrillReport::forgetReport(homePath(QStringLiteral("r21.pdf")));
+    reports = MXDrillReport::rememberedReports();
+    EXPECT_EQ(reports.size(), 19);
+    EXPECT_FALSE(reports.contains(homePath(QStringLiteral("r21.pdf"))));
 }
 
 TEST_F(DrillReport, FailedWriteLeavesNoFile) {

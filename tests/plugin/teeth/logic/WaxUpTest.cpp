@@ -4,6 +4,10 @@
 // extraction, the mesh mode, the options without a record, and the failures.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include <new>
+
 #include <vtkCleanPolyData.h>
 #include <vtkCubeSource.h>
 #include <vtkPoints.h>
@@ -325,6 +329,41 @@ TEST(WaxUp, Failures) {
     const WaxUpResult empty = WaxUp::build(s, coarse());
     EXPECT_EQ(empty.failure, WaxUpFailure::EmptyResult);
     EXPECT_EQ(empty.mesh, nullptr);
+}
+
+// Work that throws (here while the grid is sized) ends as the failure Error with what stopped it, for
+// the wax-up and the crown alike.
+TEST(WaxUp, WorkThatThrowsEndsAsAFailureWithItsReason) {
+    const struct {
+        const char* name;
+        bool forWaxUp;
+        bool outOfMemory;
+    } cases[] = {
+        {"wax-up, out of memory", true, true},
+        {"crown, an error", false, false},
+        {"wax-up, an error", true, false},
+        {"crown, out of memory", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaxUpSnapshot s;
+        s.forWaxUp = c.forWaxUp;
+        s.maxillary = true;
+        s.teeth = {tooth("111", cube(0, 0, 0))};
+        MXVolumeContext context = coarse();
+        const auto raise = [&c] {
+            if (c.outOfMemory) throw std::bad_alloc();
+            throw std::runtime_error("the grid is damaged");
+        };
+        context.physicalMemory = [&raise]() -> uint64_t {
+            raise();
+            return 0;
+        };
+        const WaxUpResult r = WaxUp::build(s, context);
+        EXPECT_EQ(r.failure, WaxUpFailure::Error);
+        EXPECT_EQ(r.mesh, nullptr);
+        EXPECT_EQ(r.error, c.outOfMemory ? "not enough memory" : "the grid is damaged");
+    }
 }
 
 // ---- The mesh mode -----------------------------------------------------------------------------
