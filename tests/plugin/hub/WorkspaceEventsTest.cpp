@@ -133,6 +133,7 @@ TEST_F(WorkspaceEvents, EventsRunThroughTheRowsInTheirOrder) {
     SRController* before = filter->srController();
     {
         mx::services::WorkspaceEvents::Scope scope;
+        mx::services::WorkspaceEvents::add({EventType::KeyDown, 30, QStringLiteral("3D window"), {}});
         mx::services::WorkspaceEvents::add({EventType::KeyDown, 30, QStringLiteral("3D window"), [&](mx::services::EventContext& c) {
                                                 ++seen;
                                                 EXPECT_EQ(&c.hub, filter);
