@@ -569,3 +569,6 @@ function(mx_check_folder_programs)
     endwhile()
   endforeach()
 endfunction()
+
+# The rule table of the layers, which the folder targets link by (mx_layer_links).
+include(${CMAKE_CURRENT_LIST_DIR}/MxLayers.cmake)

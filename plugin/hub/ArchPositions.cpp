@@ -48,6 +48,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/MX3DPoint.h"
@@ -263,7 +264,7 @@ void hub::ArchPositions::resetData() {
 void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     // The burned volumes go back before their records and regions go.
     CPRTransverseViewMD::revertAllBurnedVolumes();
-    MXImplant::setCurrentROIVolume(nullptr);
+    implant::CurrentImplant::setROIVolume(nullptr);
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
     filter_.transverseViewData_.reset();
     filter_.cprViewData_.reset();

@@ -28,6 +28,7 @@
 #include "plugin/core/MXNumberField.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -116,15 +117,15 @@ QVariantMap MXPreferences::registeredDefaults() {
 void MXPreferences::setMPRUsersDefaults() { platform::UserDefaults::standard().registerDefaults(registeredDefaults()); }
 
 void MXPreferences::loadMPRUsersDefaults() {
-    MXImplant::setDefaultImplantId(platform::UserDefaults::standard().integerForKey(QString::fromLatin1(MXImplantIdKey)));
+    implant::CurrentImplant::setDefaultImplantId(platform::UserDefaults::standard().integerForKey(QString::fromLatin1(MXImplantIdKey)), MXImplant::catalogue());
     const bool autoWidth = MXUserDefaults::implantAutoDiameter();
     const float width = autoWidth ? 0.0f : static_cast<float>(MXUserDefaults::favoriteImplantDiameter() / 10.0);
-    MXImplant::setDefaultImplantWidth(width);
-    MXImplant::setAutoWidth(autoWidth);
-    MXImplant::setCurrentROIVolume(nullptr);
-    MXImplant::setCurrentImplant(MXImplant::defaultImplant());
-    MXImplant::setCurrentImplantDrillWidth(width);
-    MXImplant::setCurrentImplantNumber(QString::fromLatin1(MXImplantNumberNull));
+    implant::CurrentImplant::setDefaultImplantWidth(width);
+    implant::CurrentImplant::setAutoWidth(autoWidth);
+    implant::CurrentImplant::setROIVolume(nullptr);
+    implant::CurrentImplant::setImplant(implant::CurrentImplant::defaultImplant());
+    implant::CurrentImplant::setDrillWidth(width);
+    implant::CurrentImplant::setNumber(QString::fromLatin1(MXImplantNumberNull));
 }
 
 }  // namespace mx
@@ -347,7 +348,7 @@ void MXPreferences::autoDiameterDidCheck() {
         const std::optional<double> typed = field ? MXNumberField::read(field->text()) : std::nullopt;
         width = float((typed && *typed > 0.0 ? *typed : MXUserDefaults::favoriteImplantDiameter()) / 10.0);
     }
-    MXImplant::setDefaultImplantWidth(width);
+    implant::CurrentImplant::setDefaultImplantWidth(width);
     postImplantChanged();
     configure();
 }
@@ -358,7 +359,7 @@ void MXPreferences::implantSystemDidChange() {
     const qint64 implantId = popUp->currentData().toLongLong();
     MXUserDefaults::setInteger(implantId, QString::fromLatin1(MXImplantIdKey));
     // New implants of the running plan take the new default at once, as the window now marks it.
-    MXImplant::setDefaultImplantId(implantId);
+    implant::CurrentImplant::setDefaultImplantId(implantId, MXImplant::catalogue());
     postImplantChanged();
     configure();
 }
@@ -411,7 +412,7 @@ void MXPreferences::controlTextDidEndEditing(QObject* object) {
         if (typed.accepted) {
             MXUserDefaults::setDouble(fit ? 1.0 + typed.value / 100.0 : typed.value, QString::fromLatin1(rule->key));
             if (field->objectName() == QLatin1String("implantDiameterTextField")) {
-                MXImplant::setDefaultImplantWidth(float(typed.value / 10.0));
+                implant::CurrentImplant::setDefaultImplantWidth(float(typed.value / 10.0));
                 postImplantChanged();
             }
         }

@@ -8,6 +8,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -59,8 +60,8 @@ void ImplantNumberWindowController::showWindow(QObject* sender) {
 }
 
 void ImplantNumberWindowController::awakeFromNib() {
-    previousImplantNumber_ = MXImplant::currentImplantNumber();
-    const QStringList list = MXImplantInfoWindowController::numberList(MXImplant::currentImplantIsMaxillary(), numbersInUse_, previousImplantNumber_);
+    previousImplantNumber_ = implant::CurrentImplant::number();
+    const QStringList list = MXImplantInfoWindowController::numberList(implant::CurrentImplant::isMaxillary(), numbersInUse_, previousImplantNumber_);
     if (comboBox_) {
         comboBox_->clear();
         comboBox_->addItems(list);

@@ -8,6 +8,7 @@
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -25,11 +26,11 @@ public:
     void registerUndoImplantFromSender(const void* sender) const override {
         if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) implant::Undo::registerFromSender(hub->undoManager(), sender);
     }
-    float currentImplantWidth() const override { return MXImplant::currentImplantWidth(); }
-    float currentImplantLength() const override { return MXImplant::currentImplantLength(); }
-    float currentMDAngle() const override { return MXImplant::currentMDAngle(); }
-    ROIPtr currentROIVolume() const override { return MXImplant::currentROIVolume(); }
-    void setCurrentROIVolume(ROIPtr region) const override { MXImplant::setCurrentROIVolume(std::move(region)); }
+    float currentImplantWidth() const override { return implant::CurrentImplant::width(); }
+    float currentImplantLength() const override { return implant::CurrentImplant::length(); }
+    float currentMDAngle() const override { return implant::CurrentImplant::MDAngle(); }
+    ROIPtr currentROIVolume() const override { return implant::CurrentImplant::ROIVolume(); }
+    void setCurrentROIVolume(ROIPtr region) const override { implant::CurrentImplant::setROIVolume(std::move(region)); }
     bool isImplantInfoPanelVisible() const override {
         MXImplantInfoWindowController* panel = MXRunServices::shared() ? MXRunServices::shared()->implantInfoWindowController() : nullptr;
         return panel && panel->window() && panel->window()->isVisible();

@@ -17,17 +17,11 @@
 
 namespace mx {
 
-namespace {
-
-// The catalogue service of the run, or one of the process when no run holds one (the table is
-// constant, so both answer alike).
-const MXCatalogueDyn& catalogue() {
+const MXCatalogueDyn& MXImplant::catalogue() {
     if (MXPluginHub* hub = MXPluginHub::plugin(); hub && hub->catalogue()) return *hub->catalogue();
     static const MXCatalogueDyn shared;
     return shared;
 }
-
-}  // namespace
 
 // ---- Outline -------------------------------------------------------------------------------------
 
@@ -37,8 +31,8 @@ MXImplant::MXImplant(std::span<const float> widthScalars, std::span<const float>
     if (!parentROI) return;
     parentROI_ = parentROI->copy();
     isCurViewTransverseView_ = dynamic_cast<CPRTransverseView*>(parentROI->curView()) != nullptr;
-    const float tilt = std::fabs(isCurViewTransverseView_ ? currentMDAngle() : currentBLAngle());
-    build(widthScalars, lengthScalars, numberOfScalars, tilt, catalogue().isShorterLengthForImplantId(currentImplantId()));
+    const float tilt = std::fabs(isCurViewTransverseView_ ? implant::CurrentImplant::MDAngle() : implant::CurrentImplant::BLAngle());
+    build(widthScalars, lengthScalars, numberOfScalars, tilt, catalogue().isShorterLengthForImplantId(implant::CurrentImplant::implantId()));
 }
 
 MXImplant::MXImplant(std::span<const float> widthScalars, std::span<const float> lengthScalars, int numberOfScalars,
@@ -103,37 +97,5 @@ float MXImplant::meanForStartWidth(float startWidth, const ROI& roi, CPRTransver
 float MXImplant::meanForStartWidth(float startWidth, const ROI& roi, const DCMPix* image) {
     return implant::Outline::meanForStartWidth(startWidth, roi, image);
 }
-
-// ---- Class state (implant::CurrentImplant) ---------------------------------------------------------
-
-void MXImplant::setDefaultImplantId(qint64 implantId) { implant::CurrentImplant::setDefaultImplantId(implantId, catalogue()); }
-qint64 MXImplant::defaultImplantId() { return implant::CurrentImplant::defaultImplantId(); }
-QString MXImplant::defaultImplant() { return implant::CurrentImplant::defaultImplant(); }
-void MXImplant::setDefaultImplantWidth(float width) { implant::CurrentImplant::setDefaultImplantWidth(width); }
-float MXImplant::defaultImplantWidth() { return implant::CurrentImplant::defaultImplantWidth(); }
-void MXImplant::setAutoWidth(bool autoWidth) { implant::CurrentImplant::setAutoWidth(autoWidth); }
-bool MXImplant::autoWidth() { return implant::CurrentImplant::autoWidth(); }
-void MXImplant::setCurrentImplant(const QString& implant) { implant::CurrentImplant::setImplant(implant); }
-QString MXImplant::currentImplant() { return implant::CurrentImplant::implant(); }
-void MXImplant::setCurrentImplantId(qint64 implantId) { implant::CurrentImplant::setImplantId(implantId); }
-qint64 MXImplant::currentImplantId() { return implant::CurrentImplant::implantId(); }
-void MXImplant::setCurrentImplantDrillWidth(float width) { implant::CurrentImplant::setDrillWidth(width); }
-float MXImplant::currentImplantDrillWidth() { return implant::CurrentImplant::drillWidth(); }
-void MXImplant::setCurrentImplantNumber(const QString& number) { implant::CurrentImplant::setNumber(number); }
-QString MXImplant::currentImplantNumber() { return implant::CurrentImplant::number(); }
-void MXImplant::setCurrentImplantWidth(float width) { implant::CurrentImplant::setWidth(width); }
-float MXImplant::currentImplantWidth() { return implant::CurrentImplant::width(); }
-void MXImplant::setCurrentImplantLength(float length) { implant::CurrentImplant::setLength(length); }
-float MXImplant::currentImplantLength() { return implant::CurrentImplant::length(); }
-void MXImplant::setCurrentBLAngle(float angle) { implant::CurrentImplant::setBLAngle(angle); }
-float MXImplant::currentBLAngle() { return implant::CurrentImplant::BLAngle(); }
-void MXImplant::setNewBLAngle(float angle) { implant::CurrentImplant::setNewBLAngle(angle); }
-float MXImplant::newBLAngle() { return implant::CurrentImplant::newBLAngle(); }
-void MXImplant::setCurrentMDAngle(float angle) { implant::CurrentImplant::setMDAngle(angle); }
-float MXImplant::currentMDAngle() { return implant::CurrentImplant::MDAngle(); }
-void MXImplant::setCurrentImplantIsMaxillary(bool maxillary) { implant::CurrentImplant::setIsMaxillary(maxillary); }
-bool MXImplant::currentImplantIsMaxillary() { return implant::CurrentImplant::isMaxillary(); }
-void MXImplant::setCurrentROIVolume(ROIPtr region) { implant::CurrentImplant::setROIVolume(std::move(region)); }
-ROIPtr MXImplant::currentROIVolume() { return implant::CurrentImplant::ROIVolume(); }
 
 }  // namespace mx

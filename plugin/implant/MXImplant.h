@@ -6,10 +6,11 @@
 //   profile, it builds the closed outline as a list of points lying along the axis from its first
 //   point. The object is short-lived: the transverse display and the panoramic marks make one, copy
 //   its points into a host polygon region and drop it.
-// - The class holds the process-wide state of the current and default implant (system, width,
-//   length, angles, tooth number, volume region, automatic-width flag) and the geometry of axis
-//   regions: whether an axis is maxillary, its bucco-lingual (BL) angle, turning it to an angle, the
-//   bone length under it and the automatic implant width measured on the image.
+// - The class holds the geometry of axis regions: whether an axis is maxillary, its bucco-lingual
+//   (BL) angle, turning it to an angle, the bone length under it and the automatic implant width
+//   measured on the image. The process-wide state of the current and default implant (system,
+//   width, length, angles, tooth number, volume region, automatic-width flag) is
+//   implant::CurrentImplant's, which its users call directly.
 //
 // The axis region's first point P0 is the implant's platform (entry point); its second point P1
 // lies towards the apex. Everything works in the pixel coordinates of the axis region's image: x to
@@ -21,8 +22,8 @@
 // straight up, 180 straight down. (Measuring it from a point one pixel below P0 would tilt every
 // short axis by up to a few degrees; the angle stored for an implant is the drawn axis's own.)
 //
-// The geometry (the outline and the axis functions) is implant::Outline's and the class state
-// implant::CurrentImplant's (both widget-free, in plugin/implant/logic); this class forwards to them.
+// The geometry (the outline and the axis functions) is implant::Outline's (widget-free, in
+// plugin/implant/logic); this class forwards to it.
 //
 // Main thread only; the class state is unprotected process-wide state.
 #include <QString>
@@ -39,6 +40,7 @@ class DCMPix;
 
 namespace mx {
 
+class MXCatalogueDyn;
 class TransverseViewData;
 
 // Tooth number of an implant that has none.
@@ -110,47 +112,9 @@ public:
     static float meanForStartWidth(float startWidth, const ROI& roi, CPRTransverseView* view);
     static float meanForStartWidth(float startWidth, const ROI& roi, const DCMPix* image);
 
-    // ---- The current and default implant (one value per process) ----
-    // Default implant system. An id that the catalogue lacks is replaced by the first system's (0,
-    // the registered default), with a log line; setting the id also rebuilds the default label.
-    static void setDefaultImplantId(qint64 implantId);
-    static qint64 defaultImplantId();
-    // "<company> - <system>" of the default system.
-    static QString defaultImplant();
-    // Width in cm that new implants take; 0 means the width follows the measured bone.
-    static void setDefaultImplantWidth(float width);
-    static float defaultImplantWidth();
-    static void setAutoWidth(bool autoWidth);
-    static bool autoWidth();
-
-    static void setCurrentImplant(const QString& implant);
-    static QString currentImplant();
-    static void setCurrentImplantId(qint64 implantId);
-    static qint64 currentImplantId();
-    // Drill width in cm; 0 means automatic.
-    static void setCurrentImplantDrillWidth(float width);
-    static float currentImplantDrillWidth();
-    static void setCurrentImplantNumber(const QString& number);
-    static QString currentImplantNumber();
-    // Width (diameter) and length in cm of the current implant; the hole and drill volumes use them.
-    static void setCurrentImplantWidth(float width);
-    static float currentImplantWidth();
-    static void setCurrentImplantLength(float length);
-    static float currentImplantLength();
-    static void setPreferedImplantLength(float length) { setCurrentImplantLength(length); }
-    static float preferedImplantLength() { return currentImplantLength(); }
-    static void setCurrentBLAngle(float angle);
-    static float currentBLAngle();
-    // MXNoPendingBLAngle when no BL angle is pending.
-    static void setNewBLAngle(float angle);
-    static float newBLAngle();
-    static void setCurrentMDAngle(float angle);
-    static float currentMDAngle();
-    static void setCurrentImplantIsMaxillary(bool maxillary);
-    static bool currentImplantIsMaxillary();
-    // The drill or hole volume region burned into the CT for the current implant; null when none.
-    static void setCurrentROIVolume(ROIPtr region);
-    static ROIPtr currentROIVolume();
+    // The catalogue service of the run, or one of the process when no run holds one (the table is
+    // constant, so both answer alike): the one implant::CurrentImplant::setDefaultImplantId takes.
+    static const MXCatalogueDyn& catalogue();
 
 private:
     void build(std::span<const float> widthScalars, std::span<const float> lengthScalars, int numberOfScalars,

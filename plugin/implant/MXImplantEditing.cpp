@@ -15,6 +15,7 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
@@ -148,7 +149,7 @@ bool MXImplantEditing::targetHoldsAnotherImplant(const QString& target, const QS
 
 bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return false;
-    if (MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
+    if (implant::CurrentImplant::autoWidth()) implant::CurrentImplant::setDrillWidth(0.0f);
     if (objectFromCurrentImplantAtTspDistance(step)) return false;
     CPRController* controller = hub_.cprController();
     CPRStraightenedView* panoramic = hub_.panoramicView();
@@ -257,7 +258,7 @@ void MXImplantEditing::rotateMD(const QString& key, float delta, bool askGuide) 
     if (!record) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     record->setImplantMDAngle(std::clamp(record->implantMDAngle() + delta, -60.0f, 60.0f));
-    if (key == hub_.ftspKey()) MXImplant::setCurrentMDAngle(record->implantMDAngle());
+    if (key == hub_.ftspKey()) implant::CurrentImplant::setMDAngle(record->implantMDAngle());
     postImplantChanged(key);
     if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
 }

@@ -8,6 +8,7 @@
 #include "host/imaging/DCMPix.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
@@ -62,7 +63,7 @@ void MXImplantFollowing::loadCurrentSection() {
     hub_.setCprViewData(hub_.cprViewDataDic().value(key));
     const TransverseViewDataPtr record = hub_.transverseViewData();
     loadCurrentImplant(record.get());
-    MXImplant::setNewBLAngle(MXNoPendingBLAngle);
+    implant::CurrentImplant::setNewBLAngle(MXNoPendingBLAngle);
     MXImplantDisplay(hub_).loadROIfromDIC();
     if (record && record->containsImplant()) MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(key);
     if (hub_.srController()) MXView3DServices::of(hub_).selectImplantIn3DView(key);
@@ -70,33 +71,33 @@ void MXImplantFollowing::loadCurrentSection() {
 
 void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bool archive) {
     if (record && record->containsImplant()) {
-        MXImplant::setCurrentImplant(record->implantName());
-        MXImplant::setCurrentImplantId(record->implantId());
-        MXImplant::setCurrentImplantDrillWidth(record->implantWidth());
-        MXImplant::setCurrentImplantWidth(record->implantWidth());
-        MXImplant::setCurrentImplantLength(record->implantLength());
-        MXImplant::setCurrentMDAngle(record->implantMDAngle());
-        MXImplant::setCurrentImplantNumber(record->implantNumber());
-        MXImplant::setCurrentROIVolume(record->ROIVolume());
-        MXImplant::setAutoWidth(record->autoWidth());
+        implant::CurrentImplant::setImplant(record->implantName());
+        implant::CurrentImplant::setImplantId(record->implantId());
+        implant::CurrentImplant::setDrillWidth(record->implantWidth());
+        implant::CurrentImplant::setWidth(record->implantWidth());
+        implant::CurrentImplant::setLength(record->implantLength());
+        implant::CurrentImplant::setMDAngle(record->implantMDAngle());
+        implant::CurrentImplant::setNumber(record->implantNumber());
+        implant::CurrentImplant::setROIVolume(record->ROIVolume());
+        implant::CurrentImplant::setAutoWidth(record->autoWidth());
         implant::Selection::shared().select(hub_.ftspKey());
         // The jaw comes from the axis once it is built (a restored record has none until it is drawn).
         if (record->parentROI() && record->parentROI()->points().size() >= 2)
-            MXImplant::setCurrentImplantIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));
+            implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));
         if (archive) MXRunServices::of(hub_).archivePluginObjectsAfterDelay();
         return;
     }
     const bool automatic = MXUserDefaults::implantAutoDiameter();
     const float width = automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0);
-    MXImplant::setCurrentImplant(MXImplant::defaultImplant());
-    MXImplant::setCurrentImplantId(MXImplant::defaultImplantId());
-    MXImplant::setCurrentImplantDrillWidth(width);
-    MXImplant::setCurrentImplantWidth(width);
-    MXImplant::setCurrentImplantLength(0.0f);
-    MXImplant::setCurrentMDAngle(0.0f);
-    MXImplant::setCurrentImplantNumber(QString::fromLatin1(MXImplantNumberNull));
-    MXImplant::setCurrentROIVolume(nullptr);
-    MXImplant::setAutoWidth(automatic);
+    implant::CurrentImplant::setImplant(implant::CurrentImplant::defaultImplant());
+    implant::CurrentImplant::setImplantId(implant::CurrentImplant::defaultImplantId());
+    implant::CurrentImplant::setDrillWidth(width);
+    implant::CurrentImplant::setWidth(width);
+    implant::CurrentImplant::setLength(0.0f);
+    implant::CurrentImplant::setMDAngle(0.0f);
+    implant::CurrentImplant::setNumber(QString::fromLatin1(MXImplantNumberNull));
+    implant::CurrentImplant::setROIVolume(nullptr);
+    implant::CurrentImplant::setAutoWidth(automatic);
 }
 
 void MXImplantFollowing::moveTransverseSection(float position) {

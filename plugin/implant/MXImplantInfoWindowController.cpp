@@ -37,6 +37,7 @@
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantMarks.h"
@@ -84,7 +85,7 @@ QString localizedKey(const char* key, const char* englishDefault) {
 
 // The " (Default)" mark of a system, empty for the others.
 QString defaultMark(qint64 implantId) {
-    return implantId == MXImplant::defaultImplantId() ? QStringLiteral("(%1)").arg(localizedKey("DEFAULT", "Default")) : QString();
+    return implantId == implant::CurrentImplant::defaultImplantId() ? QStringLiteral("(%1)").arg(localizedKey("DEFAULT", "Default")) : QString();
 }
 
 QString systemTitle(qint64 implantId, const QString& name) {
@@ -302,7 +303,7 @@ std::shared_ptr<TransverseViewData> MXImplantInfoWindowController::selectedRecor
 }
 
 bool MXImplantInfoWindowController::drillVolumeAllowsEditing() {
-    if (!MXImplant::currentROIVolume()) return true;
+    if (!implant::CurrentImplant::ROIVolume()) return true;
     // Answering Yes there removes the volume: the edit can then be made again.
     if (plugin_) implant::Entries(*plugin_).drillVolumeQuestion();
     configure();
@@ -449,7 +450,7 @@ void MXImplantInfoWindowController::configureOnce() {
     if (auto* numbers = control<QComboBox>(QStringLiteral("numberCombo"))) {
         const QSignalBlocker block(numbers);
         numbers->clear();
-        numbers->addItems(numberList(MXImplant::currentImplantIsMaxillary(), inUse, r->implantNumber()));
+        numbers->addItems(numberList(implant::CurrentImplant::isMaxillary(), inUse, r->implantNumber()));
         numbers->setCurrentIndex(numbers->findText(r->implantNumber()));
     }
 
@@ -471,7 +472,7 @@ void MXImplantInfoWindowController::configureOnce() {
     _systemComboConfigureWithCompanyId(catalogue->companyIdForImplantId(r->implantId()));
 
     // The default system.
-    const bool isDefault = r->implantId() == MXImplant::defaultImplantId();
+    const bool isDefault = r->implantId() == implant::CurrentImplant::defaultImplantId();
     if (auto* line = control<QLabel>(QStringLiteral("systemLabelLite"))) line->setText(systemTitle(r->implantId(), catalogue->stringForImplantId(r->implantId())));
     if (auto* box = control<QAbstractButton>(QStringLiteral("systemDefaultCheckBox"))) {
         setChecked(box, isDefault);
@@ -499,7 +500,7 @@ void MXImplantInfoWindowController::configureOnce() {
     const bool automatic = r->implantWidth() == 0.0f || r->autoWidth();
     setChecked(control<QAbstractButton>(QStringLiteral("autoWidthCheckBox")), automatic);
     setEnabled(control<QWidget>(QStringLiteral("widthCombo")), !automatic);
-    const bool defaultWidth = r->implantWidth() == MXImplant::defaultImplantWidth() || (r->autoWidth() && MXImplant::defaultImplantWidth() == 0.0f);
+    const bool defaultWidth = r->implantWidth() == implant::CurrentImplant::defaultImplantWidth() || (r->autoWidth() && implant::CurrentImplant::defaultImplantWidth() == 0.0f);
     if (auto* box = control<QAbstractButton>(QStringLiteral("widthDefaultCheckBox"))) {
         setChecked(box, defaultWidth);
         box->setEnabled(!defaultWidth);

@@ -12,6 +12,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/services/MXGlobals.h"
@@ -191,7 +192,7 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
         hub_.cprViewDataDic().insert(hub_.ftspKey(), marks);
         hub_.setCprViewData(marks);
     }
-    if (marks->containsImplant()) marks->setImplantMDAngle(MXImplant::currentMDAngle());
+    if (marks->containsImplant()) marks->setImplantMDAngle(implant::CurrentImplant::MDAngle());
     const QString comment = mark->comments();
     for (size_t i = regions.size(); i-- > 0;)
         if (regions[i] && regions[i]->comments() == comment) regions.erase(regions.begin() + long(i));

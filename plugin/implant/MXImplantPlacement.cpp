@@ -13,6 +13,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -70,17 +71,17 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
         if (const TransverseViewDataPtr record = hub_.transverseViewData()) {
             if (!record->containsImplant()) {
                 const bool automatic = MXUserDefaults::implantAutoDiameter();
-                record->setImplantId(MXImplant::defaultImplantId());
+                record->setImplantId(implant::CurrentImplant::defaultImplantId());
                 record->setImplantWidth(automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0));
                 record->setImplantMDAngle(0.0f);
                 record->setImplantNumber(QString::fromLatin1(MXImplantNumberNull));
                 record->setAutoWidth(automatic);
                 record->setROIVolume(nullptr);
                 // The implant being edited is this one from now on.
-                MXImplant::setCurrentImplantId(record->implantId());
-                MXImplant::setCurrentMDAngle(0.0f);
-                MXImplant::setCurrentImplantNumber(record->implantNumber());
-                MXImplant::setAutoWidth(automatic);
+                implant::CurrentImplant::setImplantId(record->implantId());
+                implant::CurrentImplant::setMDAngle(0.0f);
+                implant::CurrentImplant::setNumber(record->implantNumber());
+                implant::CurrentImplant::setAutoWidth(automatic);
             }
             sections.saveImplantParentROI(roi, hub_.ftspKey());
             if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());

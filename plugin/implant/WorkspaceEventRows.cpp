@@ -19,6 +19,7 @@
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
@@ -89,7 +90,7 @@ EventAnswer arrows(EventContext& c) {
     // the user kept it where it is at the drill-volume warning), false without an implant.
     const auto act = [&](const std::function<void()>& action) {
         if (!sectionHoldsImplant(hub)) return false;
-        if (MXImplant::currentROIVolume() && !Entries(hub).drillVolumeQuestion()) return true;
+        if (implant::CurrentImplant::ROIVolume() && !Entries(hub).drillVolumeQuestion()) return true;
         action();
         c.markHandled();
         return true;
@@ -142,10 +143,10 @@ EventAnswer axisPress(EventContext& c) {
     CPRTransverseView* transverse = c.transverse;
     MXPluginHub& hub = c.hub;
     const ROIPtr hit = transverse->clickInROI(c.transversePoint);
-    if (hit && MXImplant::autoWidth()) MXImplant::setCurrentImplantDrillWidth(0.0f);
+    if (hit && implant::CurrentImplant::autoWidth()) implant::CurrentImplant::setDrillWidth(0.0f);
     if (hit && transverse->frame().width() > 0 && transverse->frame().height() > 0) {
         if (hit->comments() != QLatin1String(MXROICommentImplantGuideTitle)) return EventAnswer::HandedOn;
-        if (MXImplant::currentROIVolume()) {
+        if (implant::CurrentImplant::ROIVolume()) {
             Entries(hub).drillVolumeQuestion();
             hit->setROIMode(0);
             c.markHandled();
@@ -158,7 +159,7 @@ EventAnswer axisPress(EventContext& c) {
         c.markHandled();
         return EventAnswer::HandedOn;
     }
-    if (MXImplant::currentROIVolume())
+    if (implant::CurrentImplant::ROIVolume())
         for (const ROIPtr& region : transverse->curRoiList())
             if (region && region->ROImode() == 2 && region->comments() == QLatin1String(MXROICommentImplantGuideTitle))
                 region->setROIMode(0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/QtLog.h"
+#include "plugin/core/MXRegistrations.h"
 
 namespace mx {
 
@@ -81,16 +82,27 @@ std::optional<double> ArchiveReader::number(const QString& key) const {
     }
 }
 
-void PlanArchiveEntries::add(ArchiveEntry entry) {
+bool PlanArchiveEntries::add(ArchiveEntry entry) {
     std::vector<ArchiveEntry>& table = entryTable();
     const auto same = std::find_if(table.begin(), table.end(), [&entry](const ArchiveEntry& e) { return e.key == entry.key; });
     if (!entry.write) {
         if (same != table.end()) table.erase(same);
-    } else if (same != table.end()) {
-        *same = std::move(entry);
-    } else {
-        table.push_back(std::move(entry));
+        return true;
     }
+    for (const ArchiveEntry& other : table) {
+        QString number;
+        if (other.key == entry.key)
+            number = QStringLiteral("key");
+        else if (other.writeOrder == entry.writeOrder)
+            number = QStringLiteral("write order %1").arg(entry.writeOrder);
+        else if (entry.read && other.read && other.readOrder == entry.readOrder)
+            number = QStringLiteral("read order %1").arg(entry.readOrder);
+        if (number.isEmpty()) continue;
+        Registrations::refuse(QStringLiteral("plan file entry"), number, entry.key, other.key);
+        return false;
+    }
+    table.push_back(std::move(entry));
+    return true;
 }
 
 const ArchiveEntry* PlanArchiveEntries::find(const QString& key) {

@@ -83,8 +83,10 @@ using PlanArchiveEntryList = std::vector<std::pair<QString, QVariant>>;
 
 class PlanArchiveEntries {
 public:
-    // Adds an entry, or replaces the one of the same key; an entry without a writer removes it.
-    static void add(ArchiveEntry entry);
+    // Adds an entry; an entry without a writer removes the one of its key. An entry whose key, write
+    // order or read order (with a reader) another entry has is refused (mx::Registrations): false,
+    // the first stays.
+    static bool add(ArchiveEntry entry);
     // The registered entry of the key, null when none.
     static const ArchiveEntry* find(const QString& key);
     // The keys in write order.

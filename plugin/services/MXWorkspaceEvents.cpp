@@ -3,6 +3,8 @@
 #include <climits>
 #include <vector>
 
+#include "plugin/core/MXRegistrations.h"
+
 namespace mx::services {
 
 namespace {
@@ -20,12 +22,18 @@ std::map<std::pair<int, int>, EventRow>& table() {
 
 bool EventContext::repeatGuardPasses() const { return event.timestamp() - lastEventTimestamp > double(kRepeatGuardSeconds); }
 
-void WorkspaceEvents::add(EventRow row) {
+bool WorkspaceEvents::add(EventRow row) {
     const std::pair<int, int> key(int(row.type), row.order);
-    if (!row.handle)
+    if (!row.handle) {
         table().erase(key);
-    else
-        table()[key] = std::move(row);
+        return true;
+    }
+    const QString name = row.name;
+    const auto [it, added] = table().try_emplace(key, std::move(row));
+    if (!added)
+        Registrations::refuse(QStringLiteral("workspace event row of type %1").arg(key.first), QString::number(key.second), name,
+                              it->second.name);
+    return added;
 }
 
 std::optional<bool> WorkspaceEvents::dispatch(EventContext& context) {

@@ -63,8 +63,9 @@ struct EventRow {
 
 class WorkspaceEvents {
 public:
-    // Registers a row (replacing the row of the same type and order); an empty handler removes it.
-    static void add(EventRow row);
+    // Registers a row; an empty handler removes the row of its type and order. A row under a type
+    // and order already taken is refused (mx::Registrations): false, the first stays.
+    static bool add(EventRow row);
     // Runs the rows of the event's type in order: true (consumed) or false (handed on) from the
     // first row that answers; nullopt when no row answered.
     static std::optional<bool> dispatch(EventContext& context);

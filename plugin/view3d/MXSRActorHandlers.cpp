@@ -1,5 +1,6 @@
 #include "plugin/view3d/MXSRActorHandlers.h"
 
+#include "plugin/core/MXRegistrations.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace mx::view3d {
@@ -22,11 +23,15 @@ void run(ActorEvent event, SRView* view, vtkProp* prop) {
 
 }  // namespace
 
-void ActorHandlers::add(ActorEvent event, int step, const QString& name, ActorHandler handler) {
-    if (!handler)
+bool ActorHandlers::add(ActorEvent event, int step, const QString& name, ActorHandler handler) {
+    if (!handler) {
         table()[event].erase(step);
-    else
-        table()[event][step] = {name, std::move(handler)};
+        return true;
+    }
+    const auto [it, added] = table()[event].try_emplace(step, name, std::move(handler));
+    if (!added)
+        Registrations::refuse(QStringLiteral("actor handler of event %1").arg(int(event)), QString::number(step), name, it->second.first);
+    return added;
 }
 
 std::vector<QString> ActorHandlers::namesOf(ActorEvent event) {

@@ -44,9 +44,10 @@ using ActorHandler = std::function<bool(SRView* view, vtkProp* prop)>;
 
 class ActorHandlers {
 public:
-    // Registers the handler of step `step` of an event (replacing what that step had); an empty
-    // handler removes the step.
-    static void add(ActorEvent event, int step, const QString& name, ActorHandler handler);
+    // Registers the handler of step `step` of an event; an empty handler removes the step. A
+    // handler under a step the event already has is refused (mx::Registrations): false, the first
+    // stays.
+    static bool add(ActorEvent event, int step, const QString& name, ActorHandler handler);
     // The names of an event's handlers in the order they run (tests).
     static std::vector<QString> namesOf(ActorEvent event);
 

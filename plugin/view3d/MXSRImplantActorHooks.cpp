@@ -1,5 +1,7 @@
 #include "plugin/view3d/MXSRImplantActorHooks.h"
 
+#include "plugin/core/MXRegistrations.h"
+
 namespace mx::view3d {
 
 namespace {
@@ -13,11 +15,14 @@ Table& table() {
 
 }  // namespace
 
-void ImplantActors::set(int step, const QString& name, ImplantActorHooks hooks) {
-    if (!hooks.allowsRender && !hooks.willRender && !hooks.rendered && !hooks.deleted)
+bool ImplantActors::set(int step, const QString& name, ImplantActorHooks hooks) {
+    if (!hooks.allowsRender && !hooks.willRender && !hooks.rendered && !hooks.deleted) {
         table().erase(step);
-    else
-        table()[step] = {name, std::move(hooks)};
+        return true;
+    }
+    const auto [it, added] = table().try_emplace(step, name, std::move(hooks));
+    if (!added) Registrations::refuse(QStringLiteral("implant actor hooks"), QString::number(step), name, it->second.first);
+    return added;
 }
 
 bool ImplantActors::allowsRender(SRView* view) {

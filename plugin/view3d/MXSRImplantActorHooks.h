@@ -30,8 +30,9 @@ struct ImplantActorHooks {
 
 class ImplantActors {
 public:
-    // Registers a feature's hooks at `step` (replacing what the step had); no hook at all removes it.
-    static void set(int step, const QString& name, ImplantActorHooks hooks);
+    // Registers a feature's hooks at `step`; no hook at all removes it. Hooks under a step already
+    // taken are refused (mx::Registrations): false, the first stay.
+    static bool set(int step, const QString& name, ImplantActorHooks hooks);
 
     static bool allowsRender(SRView* view);
     static void willRender(SRView* view, const QString& key, const double p0[3], const double p1[3]);

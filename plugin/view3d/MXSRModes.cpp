@@ -1,5 +1,7 @@
 #include "plugin/view3d/MXSRModes.h"
 
+#include "plugin/core/MXRegistrations.h"
+
 namespace mx::view3d {
 
 namespace {
@@ -18,11 +20,14 @@ Table& table() {
 
 }  // namespace
 
-void Modes::addSwitchStep(int step, QString name, SwitchStep switchStep) {
-    if (!switchStep)
+bool Modes::addSwitchStep(int step, QString name, SwitchStep switchStep) {
+    if (!switchStep) {
         table().steps.erase(step);
-    else
-        table().steps[step] = {std::move(name), std::move(switchStep)};
+        return true;
+    }
+    const auto [it, added] = table().steps.try_emplace(step, name, std::move(switchStep));
+    if (!added) Registrations::refuse(QStringLiteral("mode switch step"), QString::number(step), name, it->second.first);
+    return added;
 }
 
 void Modes::setEntry(long mode, Entry entry) {

@@ -37,8 +37,9 @@ public:
         std::function<void(SRView* view)> alert;
     };
 
-    // Registers step `step` (replacing what that number had); an empty step removes it.
-    static void addSwitchStep(int step, QString name, SwitchStep switchStep);
+    // Registers step `step`; an empty step removes it. A step under a number already taken is
+    // refused (mx::Registrations): false, the first stays.
+    static bool addSwitchStep(int step, QString name, SwitchStep switchStep);
     // The entry of `mode` (replacing the one it had); an empty entry removes it.
     static void setEntry(long mode, Entry entry);
     // The check of a request for the current mode (none: every request is a switch).

@@ -1,5 +1,7 @@
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 
+#include "plugin/core/MXRegistrations.h"
+
 namespace mx::view3d {
 
 namespace {
@@ -13,11 +15,16 @@ Table& table() {
 
 }  // namespace
 
-void WorkspaceSteps::add(Phase phase, int order, QString name, Step step) {
-    if (!step)
+bool WorkspaceSteps::add(Phase phase, int order, QString name, Step step) {
+    if (!step) {
         table().erase({phase, order});
-    else
-        table()[{phase, order}] = {std::move(name), std::move(step)};
+        return true;
+    }
+    const auto [it, added] = table().try_emplace({phase, order}, name, std::move(step));
+    if (!added)
+        Registrations::refuse(phase == Phase::Start ? QStringLiteral("workspace start step") : QStringLiteral("workspace end step"),
+                              QString::number(order), name, it->second.first);
+    return added;
 }
 
 void WorkspaceSteps::run(Phase phase, SRView* view) {

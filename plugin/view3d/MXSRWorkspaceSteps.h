@@ -24,9 +24,9 @@ class WorkspaceSteps {
 public:
     using Step = std::function<void(SRView* view)>;
 
-    // Registers the step of `order` in `phase` (replacing what that order had); an empty step
-    // removes it.
-    static void add(Phase phase, int order, QString name, Step step);
+    // Registers the step of `order` in `phase`; an empty step removes it. A step under an order
+    // the phase already has is refused (mx::Registrations): false, the first stays.
+    static bool add(Phase phase, int order, QString name, Step step);
     // Runs every step of `phase` on `view`, in the order of their numbers.
     static void run(Phase phase, SRView* view);
     // The registered steps of a phase, as (order, name), in the order they run (tests).

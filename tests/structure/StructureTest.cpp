@@ -1,21 +1,23 @@
 // The layering of the tree, after the build:
 // - every include of platform/, host/, plugin/, apps/ and tools/ that names a file of the tree, quoted
-//   or in angle brackets, names it by its full path and stays inside what the rule table
-//   (tests/structure/layers.txt) allows its folder: the folders it lists and, through them,
-//   everything those may include;
-// - the rule table lists only direct dependencies, each one used, and no folder reaches itself;
+//   or in angle brackets, names it by its full path and names a folder that the rule table
+//   (tests/structure/layers.txt) lists on the including folder's line: each line declares every
+//   folder its folder includes directly;
+// - each folder the rule table lists is included by the folder that lists it, lies in the same
+//   layer of the tree or below it (platform, host, plugin, apps and tools), and no folder reaches
+//   itself through the lines;
 // - no two folders include each other, directly or through others;
-// - the objects of a folder need no symbol that only a folder it may not use defines (nm on the
-//   built object files of the folder targets; the rule table's link exceptions excepted and listed);
+// - the objects of a folder need no symbol that only a folder it cannot reach through the lines
+//   defines (nm on the built object files of the folder targets; the rule table's link exceptions
+//   excepted and listed);
 // - a Qt-free folder target (QT_FREE in its build file) has no Qt include path and its files include
 //   no Qt header;
 // - a widget-free folder target (WIDGETS_FREE in its build file: Qt Core and Gui only) has no Qt
 //   Widgets include path and its files include no Qt Widgets header; a feature's logic/ folder is
 //   widget-free (or Qt-free);
-// - the build's target graph is the declaration of the layers that the rule table follows: the
-//   folder targets of platform/, host/ and plugin/ link the targets of the folders their line lists,
-//   none beyond what the line lets the folder reach, each link a direct one, and no library that
-//   bundles several folders.
+// - the build links its folder targets of platform/, host/ and plugin/ by the rule table
+//   (cmake/MxLayers.cmake): each links the targets of the folders its line lists, none other, and
+//   no library that bundles several folders.
 // The build describes its folder targets in <build>/structure/targets.txt (mx_write_structure_manifest).
 //
 // The checkers are tried on small fixture trees first (what they must catch), then on the tree itself.
@@ -155,11 +157,14 @@ Reach closureOf(const RuleTable& table) {
     return reach;
 }
 
-// What `folder` reaches through one listed folder: that folder and everything it may include.
-std::set<std::string> reachedThrough(const Reach& reach, const std::string& listed) {
-    std::set<std::string> folders{listed};
-    if (auto it = reach.find(listed); it != reach.end()) folders.insert(it->second.begin(), it->second.end());
-    return folders;
+// The layer of the tree a folder belongs to, from the bottom: platform 0, host 1, plugin 2, apps and
+// tools 3. A folder lists folders of its own layer or below it.
+int layerOf(const std::string& folder) {
+    const std::string top = folder.substr(0, folder.find('/'));
+    if (top == "platform") return 0;
+    if (top == "host") return 1;
+    if (top == "plugin") return 2;
+    return 3;
 }
 
 // ---- Includes ---------------------------------------------------------------------------------
@@ -201,8 +206,9 @@ std::string resolveAngle(const fs::path& root, const std::vector<std::string>& a
     return {};
 }
 
-// Every problem of the tree at `root` under `table`, one line each: includes against the rules,
-// rules that are implied or unused, cycles in the table and between folders.
+// Every problem of the tree at `root` under `table`, one line each: includes of folders their line does
+// not list, listed folders that no include uses or that lie in a layer above, cycles in the table and
+// between folders.
 std::vector<std::string> checkTree(const fs::path& root, const RuleTable& table,
                                    const std::vector<std::string>& angleDirs = {""}) {
     std::vector<std::string> problems;
@@ -238,18 +244,19 @@ std::vector<std::string> checkTree(const fs::path& root, const RuleTable& table,
             const std::string to = folderOf(resolved);
             if (to == from) continue;
             edges[from].emplace(to, where + " includes " + include.included);
-            const auto rule = reach.find(from);
-            if (rule == reach.end()) {
+            const auto rule = table.direct.find(from);
+            if (rule == table.direct.end()) {
                 problems.push_back(where + ": folder " + from + " has no line in the rule table");
             } else if (!rule->second.count(to)) {
-                problems.push_back(where + ": " + from + " may not include " + to + " (" + include.included + ")");
+                const auto reached = reach.find(from);
+                const bool below = reached != reach.end() && reached->second.count(to);
+                problems.push_back(where + ": " + from + " may not include " + to + " (" + include.included + "): its line does not list it" +
+                                   (below ? " (a folder it lists does: list every folder it includes directly)" : ""));
             }
         }
     }
 
-    // Each listed folder is a direct dependency that some include needs: one that another listed folder
-    // already reaches is implied; one that no include of the folder uses, neither by including a file
-    // of it nor of a folder reached only through it, is unused.
+    // Each listed folder is one that a file of the folder includes, in the folder's layer or below it.
     for (const auto& [folder, listed] : table.direct) {
         if (!folders.count(folder)) {
             problems.push_back("rule table: " + folder + " has no source file");
@@ -257,26 +264,10 @@ std::vector<std::string> checkTree(const fs::path& root, const RuleTable& table,
         }
         const auto& used = edges[folder];
         for (const std::string& dependency : listed) {
-            std::string through;
-            std::set<std::string> otherwise;  // what the other listed folders reach
-            for (const std::string& other : listed) {
-                if (other == dependency) continue;
-                const std::set<std::string> reached = reachedThrough(reach, other);
-                if (through.empty() && reach.count(other) && reach.at(other).count(dependency)) through = other;
-                otherwise.insert(reached.begin(), reached.end());
-            }
-            if (!through.empty()) {
-                problems.push_back("rule table: " + folder + " lists " + dependency + ", which it already reaches through " + through +
-                                   " (list only direct dependencies)");
-                continue;
-            }
-            const std::set<std::string> granted = reachedThrough(reach, dependency);
-            const bool needed = std::any_of(used.begin(), used.end(), [&](const auto& edge) {
-                return edge.first == dependency || (granted.count(edge.first) && !otherwise.count(edge.first));
-            });
-            if (!needed)
-                problems.push_back("rule table: " + folder + " lists " + dependency +
-                                   ", but no include of it uses " + dependency + " or a folder reached only through it");
+            if (layerOf(dependency) > layerOf(folder))
+                problems.push_back("rule table: " + folder + " lists " + dependency + ", a folder of a layer above its own");
+            else if (!used.count(dependency))
+                problems.push_back("rule table: " + folder + " lists " + dependency + ", but no file of it includes a file of " + dependency);
         }
     }
 
@@ -474,38 +465,17 @@ std::vector<std::string> checkWidgetsFree(const fs::path& root, const Manifest& 
 // The folder targets whose links the build declares (a "links" line) against the rule table, one
 // line per difference, naming the folder:
 // - a folder its line lists that no target of the folder links;
-// - a link to a target of a folder the line does not let the folder reach;
-// - a link that another link of the same target already brings (link only direct dependencies; a
-//   target of a folder the line reaches only through another folder is a direct link when nothing
-//   else brings that target: the Qt part of platform/ beside its Qt-free part);
+// - a link to a target of a folder the line does not list;
 // - a link to a library of the tree that is not a folder target (it hides which folders are used),
 //   or to a target the build does not declare.
 std::vector<std::string> checkTargetGraph(const RuleTable& table, const Manifest& manifest) {
     std::vector<std::string> problems;
-    const Reach reach = closureOf(table);
     std::map<std::string, const FolderTarget*> byName;
     for (const FolderTarget& target : manifest.targets) byName[target.name] = &target;
-
-    // Every target a target links, directly or through others.
-    std::map<std::string, std::set<std::string>> below;
-    std::function<const std::set<std::string>&(const std::string&)> targetsBelow = [&](const std::string& name) -> const std::set<std::string>& {
-        if (auto it = below.find(name); it != below.end()) return it->second;
-        below[name];  // empty while it is being filled: a cycle ends here
-        std::set<std::string> found;
-        if (auto it = byName.find(name); it != byName.end())
-            for (const std::string& link : it->second->links) {
-                found.insert(link);
-                const std::set<std::string>& deeper = targetsBelow(link);
-                found.insert(deeper.begin(), deeper.end());
-            }
-        below[name] = std::move(found);
-        return below[name];
-    };
 
     std::map<std::string, std::map<std::string, std::string>> linkedFolders;  // folder -> linked folder -> a target linking it
     for (const FolderTarget& target : manifest.targets) {
         if (!target.linked) continue;
-        const std::string who = target.name + " (" + target.folder + ")";
         linkedFolders[target.folder];
         for (const std::string& other : target.otherLinks)
             problems.push_back(target.folder + ": " + target.name + " links " + other +
@@ -516,19 +486,13 @@ std::vector<std::string> checkTargetGraph(const RuleTable& table, const Manifest
                 problems.push_back(target.folder + ": " + target.name + " links " + link + ", which the build does not declare to the structure test");
                 continue;
             }
-            for (const std::string& other : target.links)
-                if (other != link && targetsBelow(other).count(link)) {
-                    problems.push_back(target.folder + ": " + who + " links " + link + ", which it already reaches through " + other +
-                                       " (link only direct dependencies)");
-                    break;
-                }
             const std::string& to = linked->second->folder;
             if (to == target.folder) continue;
             linkedFolders[target.folder].emplace(to, target.name);
-            const auto allowed = reach.find(target.folder);
-            if (allowed == reach.end() || !allowed->second.count(to))
+            const auto line = table.direct.find(target.folder);
+            if (line == table.direct.end() || !line->second.count(to))
                 problems.push_back(target.folder + ": " + target.name + " links " + link + " (" + to + "), which the rule table's line for " +
-                                   target.folder + " does not let it reach");
+                                   target.folder + " does not list");
         }
     }
     for (const auto& [folder, linked] : linkedFolders) {
@@ -736,7 +700,7 @@ plugin/core: platform
 plugin/plan: plugin/core
 plugin/view3d: plugin/plan
 plugin/models: plugin/view3d
-plugin/hub: plugin/models
+plugin/hub: plugin/models plugin/core
 )";
 
 // A well-layered fixture tree with one file per folder of kFixtureRules, each using its rule.
@@ -759,12 +723,17 @@ TEST(Structure, CheckerCatchesWhatTheRulesForbid) {
         const char* expected;  // a fragment of the one problem expected; null: none
     };
     const Case cases[] = {
-        {"a downward include", "plugin/models/Slots.cpp", {"plugin/view3d/View.h", "plugin/core/Base.h"}, nullptr},
-        {"an include the rules allow through other folders", "plugin/hub/Deep.cpp", {"plugin/plan/Record.h", "platform/Log.h"}, nullptr},
+        {"a downward include", "plugin/models/Slots.cpp", {"plugin/view3d/View.h"}, nullptr},
+        {"a second folder the line lists", "plugin/hub/Deep.cpp", {"plugin/core/Base.h", "plugin/models/Slots.h"}, nullptr},
+        {"an include of a folder reached only through another listed one", "plugin/hub/Deep.cpp", {"plugin/plan/Record.h"},
+         "plugin/hub may not include plugin/plan (plugin/plan/Record.h): its line does not list it (a folder it lists does: list every "
+         "folder it includes directly)"},
+        {"an include two folders down", "plugin/models/Deep.cpp", {"plugin/view3d/View.h", "platform/Log.h"},
+         "plugin/models may not include platform (platform/Log.h): its line does not list it (a folder it lists does"},
         {"library headers in angle brackets", "plugin/core/Lib.cpp", {"<vector>", "<QString>", "<vtkPolyData.h>"}, nullptr},
-        {"a downward angle-bracket include", "plugin/hub/Angle.cpp", {"<plugin/view3d/View.h>"}, nullptr},
+        {"a downward angle-bracket include", "plugin/hub/Angle.cpp", {"<plugin/models/Slots.h>"}, nullptr},
         {"the base including a subsystem", "plugin/core/Bad.cpp", {"plugin/models/Slots.h"},
-         "plugin/core may not include plugin/models"},
+         "plugin/core may not include plugin/models (plugin/models/Slots.h): its line does not list it"},
         {"the 3D view including a feature", "plugin/view3d/Bad.cpp", {"plugin/models/Slots.h"},
          "plugin/view3d may not include plugin/models"},
         {"an angle-bracket include against the rules", "plugin/core/Angle.cpp", {"<plugin/models/Slots.h>"},
@@ -803,8 +772,9 @@ TEST(Structure, CheckerFindsCyclesBetweenFoldersTheRulesDoNotCover) {
     EXPECT_NE(text.find("cycle between folders: tools/a -> tools/b -> tools/c -> tools/a"), std::string::npos) << text;
 }
 
-// The rule table lists direct dependencies only, and each one is needed by some include.
-TEST(Structure, CheckerReportsRulesThatAreImpliedOrUnused) {
+// Each folder the rule table lists is one its folder includes directly, in its layer or below it;
+// a folder may list one that another listed folder reaches too, when it includes it itself.
+TEST(Structure, CheckerReportsRulesThatAreUnusedOrAbove) {
     struct Case {
         const char* what;
         std::string rules;
@@ -812,24 +782,26 @@ TEST(Structure, CheckerReportsRulesThatAreImpliedOrUnused) {
         std::vector<std::string> expected;  // fragments of the problems, in order; empty: none
     };
     const std::string base = kFixtureRules;
+    const std::string modelsWithCore = "platform:\nplugin/core: platform\nplugin/plan: plugin/core\n"
+                                       "plugin/view3d: plugin/plan\nplugin/models: plugin/view3d plugin/core\n"
+                                       "plugin/hub: plugin/models plugin/core\n";
     const Case cases[] = {
         {"the well-layered tree", kFixtureRules, {}, {}},
-        {"a listed folder the others already reach", "platform:\nplugin/core: platform\nplugin/plan: plugin/core\n"
-                                                     "plugin/view3d: plugin/plan\nplugin/models: plugin/view3d plugin/core\n"
-                                                     "plugin/hub: plugin/models\n",
-         {}, {"plugin/models lists plugin/core, which it already reaches through plugin/view3d"}},
+        {"a listed folder another listed one reaches, included directly", modelsWithCore,
+         {{"plugin/models/Base.cpp", {"plugin/core/Base.h"}}}, {}},
+        {"a listed folder another listed one reaches, included only through it", modelsWithCore, {},
+         {"rule table: plugin/models lists plugin/core, but no file of it includes a file of plugin/core"}},
         {"a listed folder nothing includes",
          "platform:\nplugin/core: platform\nplugin/plan: plugin/core\nplugin/view3d: plugin/plan\nplugin/volume: platform\n"
-         "plugin/models: plugin/view3d plugin/volume\nplugin/hub: plugin/models\n",
+         "plugin/models: plugin/view3d plugin/volume\nplugin/hub: plugin/models plugin/core\n",
          {{"plugin/volume/Grid.h", {"platform/Log.h"}}},
-         {"rule table: plugin/models lists plugin/volume, but no include of it uses plugin/volume or a folder reached only through it"}},
+         {"rule table: plugin/models lists plugin/volume, but no file of it includes a file of plugin/volume"}},
         {"a rule for a folder without source files", base + "plugin/empty: plugin/core\n", {}, {"rule table: plugin/empty has no source file"}},
-        {"a listed folder used only for what lies below it", base, {{"plugin/hub/Filter.cpp", {"plugin/core/Base.h"}}}, {}},
-        {"a listed folder whose files a folder includes only through another listed one",
-         "platform:\nplugin/core: platform\nplugin/plan: plugin/core\nplugin/view3d: plugin/plan\nplugin/models: plugin/view3d\n"
-         "plugin/volume: plugin/core\nplugin/hub: plugin/models plugin/volume\n",
-         {{"plugin/volume/Grid.h", {"plugin/core/Base.h"}}, {"plugin/hub/Filter.cpp", {"plugin/models/Slots.h", "plugin/core/Base.h"}}},
-         {"rule table: plugin/hub lists plugin/volume, but no include of it uses plugin/volume or a folder reached only through it"}},
+        {"a folder listing one of a layer above", base + "host/cpr: plugin/core platform\n",
+         {{"host/cpr/Path.h", {"plugin/core/Base.h", "platform/Log.h"}}},
+         {"rule table: host/cpr lists plugin/core, a folder of a layer above its own"}},
+        {"a tool listing the plug-in's folder, a layer below", base + "tools/shapes: plugin/core\n",
+         {{"tools/shapes/Shape.cpp", {"plugin/core/Base.h"}}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -864,7 +836,8 @@ TEST(Structure, RuleTableReadsLinkExceptions) {
 // The folder targets' links against the rule table: each case changes the agreeing manifest's links
 // (one "name: links" per target whose links differ) and expects the problems named, in order.
 TEST(Structure, TargetGraphAgreesWithTheRuleTable) {
-    const std::string rules = "platform:\nplugin/core: platform\nplugin/plan: plugin/core\nplugin/view3d: plugin/plan\nplugin/hub: plugin/view3d\n";
+    const std::string rules =
+        "platform:\nplugin/core: platform\nplugin/plan: plugin/core platform\nplugin/view3d: plugin/plan\nplugin/hub: plugin/view3d\n";
     // Target, folder, links. platform has a Qt-free part (platform_core) and the Qt part beside it;
     // core a second target (its Qt-free geometry).
     const std::vector<std::tuple<std::string, std::string, std::string>> agreeing = {
@@ -887,13 +860,12 @@ TEST(Structure, TargetGraphAgreesWithTheRuleTable) {
         {"a listed folder not linked", {{"mx_view3d", ""}}, {},
          {"plugin/view3d: the rule table lists plugin/plan, which no target of plugin/view3d links"}},
         {"a link above the folder", {{"platform_core", "mx_geometry"}}, {},
-         {"platform: platform_core links mx_geometry (plugin/core), which the rule table's line for platform does not let it reach",
-          "plugin/core: mx_core (plugin/core) links mx_geometry, which it already reaches through platform_core"}},
-        {"a link the line reaches only through another folder, brought by another link",
-         {{"mx_hub", "mx_view3d;mx_core"}}, {},
-         {"plugin/hub: mx_hub (plugin/hub) links mx_core, which it already reaches through mx_view3d (link only direct dependencies)"}},
-        {"a link of a split folder's part nothing else brings", {{"mx_view3d", "mx_plan"}, {"mx_plan", "mx_core"}, {"mx_hub", "mx_view3d;platform"}}, {},
-         {}},
+         {"platform: platform_core links mx_geometry (plugin/core), which the rule table's line for platform does not list"}},
+        {"a link the line reaches only through another folder", {{"mx_hub", "mx_view3d;mx_core"}}, {},
+         {"plugin/hub: mx_hub links mx_core (plugin/core), which the rule table's line for plugin/hub does not list"}},
+        {"a listed folder linked by the folder's other target", {{"mx_core", "mx_geometry"}, {"mx_geometry", "platform_core"}}, {}, {}},
+        {"a listed folder linked by neither target of the folder", {{"mx_core", "mx_geometry"}}, {},
+         {"plugin/core: the rule table lists platform, which no target of plugin/core links"}},
         {"a library that bundles folders", {{"mx_view3d", ""}}, {{"mx_view3d", "Maxillon"}},
          {"plugin/view3d: mx_view3d links Maxillon, a library of the tree that is not a folder target",
           "plugin/view3d: the rule table lists plugin/plan, which no target of plugin/view3d links"}},
@@ -1145,7 +1117,7 @@ TEST_F(LinkFixture, TheBuildsLinksAreComparedWithTheRuleTable) {
         {"plugin/core:\nplugin/hub: plugin/core\nplugin/volume:\n", {}},
         {"plugin/core:\nplugin/hub:\nplugin/volume:\n",
          {"plugin/hub: mx_structure_fixture_hub links mx_structure_fixture_core (plugin/core), which the rule table's line for plugin/hub does "
-          "not let it reach"}},
+          "not list"}},
         {"plugin/core:\nplugin/hub: plugin/core\nplugin/volume: plugin/core\n",
          {"plugin/volume: the rule table lists plugin/core, which no target of plugin/volume links"}},
     };

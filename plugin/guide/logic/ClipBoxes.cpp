@@ -1,13 +1,10 @@
 #include "plugin/guide/logic/ClipBoxes.h"
 
 #include <vtkCellType.h>
-#include <vtkGeometryFilter.h>
-#include <vtkHexahedron.h>
-#include <vtkIdList.h>
-#include <vtkUnstructuredGrid.h>
 
 #include "host/imaging/N3BezierPath.h"
 #include "host/imaging/N3Geometry.h"
+#include "plugin/models/logic/CellChain.h"
 
 namespace mx::guide {
 
@@ -79,7 +76,7 @@ vtkSmartPointer<vtkPolyData> ClipBoxes::guideChain(const MXDrillGuide* guide, bo
     if (!guide) return nullptr;
     vtkSmartPointer<vtkPoints> corners = guideCorners(*guide, maxillary, firstNode, lastNode, float(distalOffset));
     if (!corners) return nullptr;
-    return boxMesh(firstNode, lastNode, corners);
+    return cellChain(VTK_HEXAHEDRON, lastNode - firstNode, corners);
 }
 
 vtkSmartPointer<vtkPoints> ClipBoxes::connectionCorners(const CPRCurvedPath& curve, int firstNode, int lastNode,
@@ -110,26 +107,7 @@ vtkSmartPointer<vtkPolyData> ClipBoxes::connectionChain(const CPRCurvedPath* cur
     if (!curve || !v1 || !v2) return nullptr;
     const int n = curve->nodeCount();
     if (n < 2 || firstNode < 0 || firstNode > lastNode || lastNode + 1 > n) return nullptr;
-    return boxMesh(firstNode, lastNode, connectionCorners(*curve, firstNode, lastNode, v1, v2));
-}
-
-vtkSmartPointer<vtkPolyData> ClipBoxes::boxMesh(int firstNode, int lastNode, vtkPoints* corners) {
-    const int boxes = lastNode - firstNode;
-    if (!corners || boxes < 1 || corners->GetNumberOfPoints() < 4 * vtkIdType(boxes + 1)) return nullptr;
-
-    auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-    grid->SetPoints(corners);  // shared, not copied
-    grid->Allocate(boxes);
-    for (int c = 0; c < boxes; ++c) {
-        auto hexahedron = vtkSmartPointer<vtkHexahedron>::New();
-        for (int k = 0; k < 8; ++k) hexahedron->GetPointIds()->SetId(k, 4 * c + k);
-        grid->InsertNextCell(hexahedron->GetCellType(), hexahedron->GetPointIds());
-    }
-    auto surface = vtkSmartPointer<vtkGeometryFilter>::New();
-    surface->SetInputData(grid);
-    surface->Update();
-    vtkSmartPointer<vtkPolyData> result = surface->GetOutput();
-    return result;
+    return cellChain(VTK_HEXAHEDRON, lastNode - firstNode, connectionCorners(*curve, firstNode, lastNode, v1, v2));
 }
 
 }  // namespace mx::guide

@@ -28,8 +28,6 @@ public:
                                                         const double v1[3], const double v2[3]);
     static vtkSmartPointer<vtkPolyData> connectionChain(const CPRCurvedPath* curve, int firstNode, int lastNode,
                                                         const double v1[3], const double v2[3]);
-    // One hexahedron per pair of neighbouring corner rings, as one surface mesh.
-    static vtkSmartPointer<vtkPolyData> boxMesh(int firstNode, int lastNode, vtkPoints* corners);
 };
 
 }  // namespace mx::guide

@@ -1,8 +1,7 @@
 #pragma once
-// implant::CurrentImplant — the process-wide state of the current and the default implant (was the
-// class state of MXImplant, whose static functions keep forwarding here): system, width, length,
-// angles, tooth number, burned volume region and the automatic-width flag. Widths and lengths in
-// centimetres, angles in degrees.
+// implant::CurrentImplant — the process-wide state of the current and the default implant, which
+// its users call directly: system, width, length, angles, tooth number, burned volume region and the
+// automatic-width flag. Widths and lengths in centimetres, angles in degrees.
 //
 // One value per process, unprotected: main thread only.
 #include <QString>

@@ -26,27 +26,48 @@ void fail(MXBooleanFailure* failure, MXBooleanFailure why) {
     if (failure) *failure = why;
 }
 
-// Sizes and allocates the grid over both meshes (the union of their boxes, grown by the sizing's
-// margin) at the finest spacing the budget allows, refused above kMinResolution. Null after the
-// "Not Enough Memory" alert.
-float* allocateGrid(MXVolumeToolkit& toolkit, vtkPolyData* a, vtkPolyData* b, double bounds[6], double spacing[3]) {
-    double ba[6], bb[6];
-    a->GetBounds(ba);
-    b->GetBounds(bb);
-    for (int axis = 0; axis < 3; ++axis) {
-        bounds[2 * axis] = std::min(ba[2 * axis], bb[2 * axis]);
-        bounds[2 * axis + 1] = std::max(ba[2 * axis + 1], bb[2 * axis + 1]);
+// The working grid of a boolean over two meshes, with the toolkit that fills it: sized over both
+// meshes (the union of their boxes, grown by the sizing's margin) at the finest spacing the budget
+// allows, refused above kMinResolution. A boolean is never cancelled by the guide's or the
+// undercuts' flags: the toolkit works on the context without them. Without a grid (`data` null)
+// the "Not Enough Memory" alert was given and the failure set.
+struct BooleanGrid {
+    BooleanGrid(MXVolumeContext& context, vtkPolyData* a, vtkPolyData* b, MXBooleanFailure* failure)
+        : quiet(context.withoutCancelFlags()), toolkit(quiet) {
+        double ba[6], bb[6];
+        a->GetBounds(ba);
+        b->GetBounds(bb);
+        for (int axis = 0; axis < 3; ++axis) {
+            bounds[2 * axis] = std::min(ba[2 * axis], bb[2 * axis]);
+            bounds[2 * axis + 1] = std::max(ba[2 * axis + 1], bb[2 * axis + 1]);
+        }
+        spacing[0] = spacing[1] = spacing[2] = 0.0;  // automatic
+        double maxSpacing[3];
+        const uint64_t size =
+            toolkit.dataSizeAndBounds(bounds, maxSpacing, vtkSmartPointer<vtkPolyData>(), spacing, MXModelBoolean::kMinResolution);
+        data = size > 0 ? static_cast<float*>(std::malloc(size)) : nullptr;
+        if (!data) {
+            if (toolkit.context().alert) toolkit.context().alert("Not Enough Memory", "The Model Size is out of range.");
+            platform::logError(QStringLiteral("Unable to build data volume"));
+            fail(failure, MXBooleanFailure::NotEnoughMemory);
+        }
     }
-    spacing[0] = spacing[1] = spacing[2] = 0.0;  // automatic
-    double maxSpacing[3];
-    const uint64_t size =
-        toolkit.dataSizeAndBounds(bounds, maxSpacing, vtkSmartPointer<vtkPolyData>(), spacing, MXModelBoolean::kMinResolution);
-    float* grid = size > 0 ? static_cast<float*>(std::malloc(size)) : nullptr;
-    if (!grid) {
-        if (toolkit.context().alert) toolkit.context().alert("Not Enough Memory", "The Model Size is out of range.");
-        platform::logError(QStringLiteral("Unable to build data volume"));
-    }
-    return grid;
+    BooleanGrid(const BooleanGrid&) = delete;
+    BooleanGrid& operator=(const BooleanGrid&) = delete;
+
+    MXVolumeContext quiet;
+    MXVolumeToolkit toolkit;
+    double bounds[6];
+    double spacing[3];
+    float* data = nullptr;
+};
+
+// The start of every boolean: the failure cleared, then both meshes needed (MissingMesh without).
+bool bothMeshes(vtkPolyData* a, vtkPolyData* b, MXBooleanFailure* failure) {
+    fail(failure, MXBooleanFailure::None);
+    if (hasMesh(a) && hasMesh(b)) return true;
+    fail(failure, MXBooleanFailure::MissingMesh);
+    return false;
 }
 
 // A deep copy of the mesh with its open border extruded into a skirt, cropped to the grid.
@@ -59,12 +80,11 @@ vtkSmartPointer<vtkPolyData> prepare(vtkPolyData* mesh, bool autoOrientation, bo
     return MXMeshUtilities::polyDataCropPolyDataWithExtension(skirted, bounds, MXModelBoolean::kCropMargin);
 }
 
-// Caps the grid, extracts the surface (the grid is released) and keeps its parts.
-vtkSmartPointer<vtkPolyData> finish(MXVolumeToolkit& toolkit, float* grid, const double bounds[6], const double spacing[3],
-                                    double cap, MXBooleanFailure* failure) {
-    toolkit.capVolumeData(grid, cap, bounds, spacing);
+// Caps the grid, extracts the surface (the grid's data is released) and keeps its parts.
+vtkSmartPointer<vtkPolyData> finish(BooleanGrid& grid, double cap, MXBooleanFailure* failure) {
+    grid.toolkit.capVolumeData(grid.data, cap, grid.bounds, grid.spacing);
     vtkSmartPointer<vtkPolyData> surface =
-        toolkit.polydataFromVolumeData(grid, bounds, spacing, float(VoxelCode::IsoValue), true);
+        grid.toolkit.polydataFromVolumeData(grid.data, grid.bounds, grid.spacing, float(VoxelCode::IsoValue), true);
     if (!surface) {
         // Its working copies could not be allocated.
         fail(failure, MXBooleanFailure::NotEnoughMemory);
@@ -95,55 +115,34 @@ vtkSmartPointer<vtkPolyData> MXModelBoolean::booleanBetweenPolyData(vtkPolyData*
                                                                     bool booleanDifference, bool booleanIntersection,
                                                                     bool reverseDifference, MXVolumeContext& context,
                                                                     MXBooleanFailure* failure) {
-    fail(failure, MXBooleanFailure::None);
-    if (!hasMesh(a) || !hasMesh(b)) {
-        fail(failure, MXBooleanFailure::MissingMesh);
-        return nullptr;
-    }
+    if (!bothMeshes(a, b, failure)) return nullptr;
     if (int(booleanUnion) + int(booleanDifference) + int(booleanIntersection) != 1) {
         platform::logError(QStringLiteral("_booleanBetweenPolyData : wrong boolean parameters"));
         assert(!"Maxillon : _booleanBetweenPolyData : wrong boolean parameters");
         return nullptr;
     }
-    // A boolean is never cancelled by the guide's or the undercuts' flags.
-    MXVolumeContext quiet = context.withoutCancelFlags();
-    MXVolumeToolkit toolkit(quiet);
-    double bounds[6], spacing[3];
-    float* grid = allocateGrid(toolkit, a, b, bounds, spacing);
-    if (!grid) {
-        fail(failure, MXBooleanFailure::NotEnoughMemory);
-        return nullptr;
-    }
-    vtkSmartPointer<vtkPolyData> preparedA = prepare(a, true, false, false, bounds);
-    vtkSmartPointer<vtkPolyData> preparedB = prepare(b, true, false, false, bounds);
-    toolkit.addToBlankVolumeData(grid, preparedA, bounds, spacing);
-    toolkit._mx_polyDataToImageDataWithData(grid, preparedB, bounds, spacing, VoxelCode::Inside, booleanUnion,
-                                            booleanDifference, booleanIntersection, reverseDifference);
-    return finish(toolkit, grid, bounds, spacing, kBooleanCap, failure);
+    BooleanGrid grid(context, a, b, failure);
+    if (!grid.data) return nullptr;
+    vtkSmartPointer<vtkPolyData> preparedA = prepare(a, true, false, false, grid.bounds);
+    vtkSmartPointer<vtkPolyData> preparedB = prepare(b, true, false, false, grid.bounds);
+    grid.toolkit.addToBlankVolumeData(grid.data, preparedA, grid.bounds, grid.spacing);
+    grid.toolkit._mx_polyDataToImageDataWithData(grid.data, preparedB, grid.bounds, grid.spacing, VoxelCode::Inside, booleanUnion,
+                                                 booleanDifference, booleanIntersection, reverseDifference);
+    return finish(grid, kBooleanCap, failure);
 }
 
 vtkSmartPointer<vtkPolyData> MXModelBoolean::differenceWaxUpModelStudyModel(vtkPolyData* studyModel, vtkPolyData* waxUp,
                                                                             bool isMaxillary, bool undercutsRunning,
                                                                             MXVolumeContext& context,
                                                                             MXBooleanFailure* failure) {
-    fail(failure, MXBooleanFailure::None);
-    if (!hasMesh(studyModel) || !hasMesh(waxUp)) {
-        fail(failure, MXBooleanFailure::MissingMesh);
-        return nullptr;
-    }
-    MXVolumeContext quiet = context.withoutCancelFlags();
-    MXVolumeToolkit toolkit(quiet);
-    double bounds[6], spacing[3];
-    float* grid = allocateGrid(toolkit, studyModel, waxUp, bounds, spacing);
-    if (!grid) {
-        fail(failure, MXBooleanFailure::NotEnoughMemory);
-        return nullptr;
-    }
-    vtkSmartPointer<vtkPolyData> preparedStudy = prepare(studyModel, true, isMaxillary, undercutsRunning, bounds);
-    vtkSmartPointer<vtkPolyData> preparedWaxUp = prepare(waxUp, false, isMaxillary, undercutsRunning, bounds);
-    toolkit.addToBlankVolumeData(grid, preparedWaxUp, bounds, spacing);
-    toolkit.substractToVolumeData(grid, preparedStudy, bounds, spacing);
-    return finish(toolkit, grid, bounds, spacing, kDifferenceCap, failure);
+    if (!bothMeshes(studyModel, waxUp, failure)) return nullptr;
+    BooleanGrid grid(context, studyModel, waxUp, failure);
+    if (!grid.data) return nullptr;
+    vtkSmartPointer<vtkPolyData> preparedStudy = prepare(studyModel, true, isMaxillary, undercutsRunning, grid.bounds);
+    vtkSmartPointer<vtkPolyData> preparedWaxUp = prepare(waxUp, false, isMaxillary, undercutsRunning, grid.bounds);
+    grid.toolkit.addToBlankVolumeData(grid.data, preparedWaxUp, grid.bounds, grid.spacing);
+    grid.toolkit.substractToVolumeData(grid.data, preparedStudy, grid.bounds, grid.spacing);
+    return finish(grid, kDifferenceCap, failure);
 }
 
 vtkSmartPointer<vtkPolyData> MXModelBoolean::polydataKeptRegionsFromPolydata(vtkPolyData* polyData) {

@@ -14,19 +14,16 @@
 #include <vtkCellData.h>
 #include <vtkCellType.h>
 #include <vtkFloatArray.h>
-#include <vtkGeometryFilter.h>
-#include <vtkHexagonalPrism.h>
 #include <vtkIdTypeArray.h>
-#include <vtkIdList.h>
 #include <vtkLinearSubdivisionFilter.h>
 #include <vtkPointData.h>
 #include <vtkSmoothPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
-#include <vtkUnstructuredGrid.h>
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "host/imaging/N3Geometry.h"
+#include "plugin/models/logic/CellChain.h"
 #include "plugin/plan/MX3DTeeth.h"
 
 namespace mx::teeth {
@@ -317,7 +314,7 @@ vtkSmartPointer<vtkPolyData> GumPrisms::hexagonalPrisms(int firstNode, int lastN
     if (!teeth) return nullptr;
     vtkSmartPointer<vtkPoints> corners = hexagonalPrismPoints(firstNode, lastNode, float(distalOffset), *teeth, viewMaxillary);
     if (!corners) return nullptr;
-    return hexagonalPrismsFromPoints(firstNode, lastNode, corners);
+    return cellChain(VTK_HEXAGONAL_PRISM, lastNode - firstNode, corners);
 }
 
 vtkSmartPointer<vtkPoints> GumPrisms::hexagonalPrismPoints(int firstNode, int lastNode, float distalOffset,
@@ -384,25 +381,6 @@ vtkSmartPointer<vtkPoints> GumPrisms::hexagonalPrismPoints(int firstNode, int la
         for (const N3Vector& p : ring) corners->InsertNextPoint(p.x, p.y, p.z);
     }
     return corners;
-}
-
-vtkSmartPointer<vtkPolyData> GumPrisms::hexagonalPrismsFromPoints(int firstNode, int lastNode, vtkPoints* corners) {
-    const int prisms = lastNode - firstNode;
-    if (!corners || prisms < 1 || corners->GetNumberOfPoints() < 6 * vtkIdType(prisms + 1)) return nullptr;
-
-    auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-    grid->SetPoints(corners);  // shared, not copied
-    grid->Allocate(prisms);
-    for (int c = 0; c < prisms; ++c) {
-        auto prism = vtkSmartPointer<vtkHexagonalPrism>::New();
-        for (int k = 0; k < 12; ++k) prism->GetPointIds()->SetId(k, 6 * c + k);
-        grid->InsertNextCell(prism->GetCellType(), prism->GetPointIds());
-    }
-    auto surface = vtkSmartPointer<vtkGeometryFilter>::New();
-    surface->SetInputData(grid);
-    surface->Update();
-    vtkSmartPointer<vtkPolyData> result = surface->GetOutput();
-    return result;
 }
 
 vtkSmartPointer<vtkPolyData> GumPrisms::smoothedGumBar(vtkPolyData* prisms) {

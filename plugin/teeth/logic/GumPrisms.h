@@ -54,10 +54,6 @@ public:
     // Six corners per node of firstNode..lastNode (both included), nodes in order; null as above.
     static vtkSmartPointer<vtkPoints> hexagonalPrismPoints(int firstNode, int lastNode, float distalOffset,
                                                            const MX3DTeeth& teeth, bool viewMaxillary);
-    // One hexagonal prism per pair of neighbouring rings (cell c: corners 6c .. 6c + 11), as the
-    // boundary surface of the chain: 6 quads per prism and the two hexagons at its ends. Null for
-    // fewer than one prism or fewer than six corners per node.
-    static vtkSmartPointer<vtkPolyData> hexagonalPrismsFromPoints(int firstNode, int lastNode, vtkPoints* corners);
 
     // The bar as shown: triangulated, then three rounds of one linear subdivision followed by
     // Laplacian smoothing (14, 15, 15 iterations, relaxation 0.1, feature edges and boundary not

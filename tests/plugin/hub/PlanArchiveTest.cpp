@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
@@ -398,13 +399,13 @@ TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
 
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
-        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + mx::MXImplant::defaultImplant())
+        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + mx::implant::CurrentImplant::defaultImplant())
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     const mx::TransverseViewDataPtr replaced = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
     ASSERT_NE(replaced, nullptr);
-    EXPECT_EQ(replaced->implantId(), mx::MXImplant::defaultImplantId());
+    EXPECT_EQ(replaced->implantId(), mx::implant::CurrentImplant::defaultImplantId());
     EXPECT_TRUE(replaced->implantName().isEmpty());
     EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.600000"))->implantName(), QStringLiteral("Stored implant"));
 }

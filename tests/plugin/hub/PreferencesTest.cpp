@@ -18,6 +18,7 @@
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "platform/Log.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "tests/support/TestSupport.h"
 
 using mx::MXImplant;
@@ -300,19 +301,19 @@ TEST_F(PreferencesTest, LoadPushesTheImplantOptionsIntoTheCurrentImplantState) {
         if (c.autoDiameter.isValid()) store().setObject(c.autoDiameter, "implantAutoDiameterKey");
         if (c.favorite.isValid()) store().setObject(c.favorite, "favoriteImplantDiameterKey");
         store().setInteger(c.implantId, "MPRImplantIdKey");
-        MXImplant::setCurrentROIVolume(std::make_shared<ROI>());
-        MXImplant::setCurrentImplantNumber("36");
+        mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>());
+        mx::implant::CurrentImplant::setNumber("36");
 
         MXPreferences::loadMPRUsersDefaults();
 
-        EXPECT_EQ(MXImplant::defaultImplantId(), c.implantId);
-        EXPECT_EQ(MXImplant::defaultImplant(), catalogue.stringForImplantId(c.implantId));
-        EXPECT_EQ(MXImplant::defaultImplantWidth(), c.width);
-        EXPECT_EQ(MXImplant::autoWidth(), c.autoDiameter.toBool());
-        EXPECT_EQ(MXImplant::currentROIVolume(), nullptr);
-        EXPECT_EQ(MXImplant::currentImplant(), MXImplant::defaultImplant());
-        EXPECT_EQ(MXImplant::currentImplantDrillWidth(), c.width);
-        EXPECT_EQ(MXImplant::currentImplantNumber(), "--");
+        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), c.implantId);
+        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplant(), catalogue.stringForImplantId(c.implantId));
+        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), c.width);
+        EXPECT_EQ(mx::implant::CurrentImplant::autoWidth(), c.autoDiameter.toBool());
+        EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), nullptr);
+        EXPECT_EQ(mx::implant::CurrentImplant::implant(), mx::implant::CurrentImplant::defaultImplant());
+        EXPECT_EQ(mx::implant::CurrentImplant::drillWidth(), c.width);
+        EXPECT_EQ(mx::implant::CurrentImplant::number(), "--");
         // The implant options read through MXUserDefaults are stored from now on.
         EXPECT_TRUE(store().persistentValues().contains("implantAutoDiameterKey"));
         EXPECT_TRUE(store().persistentValues().contains("favoriteImplantDiameterKey"));
@@ -329,9 +330,9 @@ TEST_F(PreferencesTest, UnknownImplantIdIsReplacedByTheFirstSystem) {
         store().setInteger(id, "MPRImplantIdKey");
         platform::LogCapture log;
         MXPreferences::loadMPRUsersDefaults();
-        EXPECT_EQ(MXImplant::defaultImplantId(), 0);
-        EXPECT_EQ(MXImplant::defaultImplant(), catalogue.stringForImplantId(0));
-        EXPECT_EQ(MXImplant::currentImplant(), catalogue.stringForImplantId(0));
+        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), 0);
+        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplant(), catalogue.stringForImplantId(0));
+        EXPECT_EQ(mx::implant::CurrentImplant::implant(), catalogue.stringForImplantId(0));
         EXPECT_TRUE(log.contains(QStringLiteral("Maxillon : *** default implantId %1 not found, the first system is used").arg(id).toStdString()));
     }
 }

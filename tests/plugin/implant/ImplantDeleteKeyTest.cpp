@@ -17,6 +17,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 
 namespace {
 
@@ -141,17 +142,17 @@ TEST_F(ImplantDeleteKey, APressOnTheAxisKeepsTheUsersDrillWidthAndADraggedEndIsS
 
         // A press on the axis leaves the drill width the user set (2.8 mm) while the automatic width
         // is off, and clears it for the automatic width to choose while that is on.
-        const bool autoWidth = mx::MXImplant::autoWidth();
-        const float drillWidth = mx::MXImplant::currentImplantDrillWidth();
+        const bool autoWidth = mx::implant::CurrentImplant::autoWidth();
+        const float drillWidth = mx::implant::CurrentImplant::drillWidth();
         for (const bool automatic : {false, true}) {
             SCOPED_TRACE(automatic ? "automatic drill width" : "drill width set by the user");
-            mx::MXImplant::setAutoWidth(automatic);
-            mx::MXImplant::setCurrentImplantDrillWidth(0.28f);
+            mx::implant::CurrentImplant::setAutoWidth(automatic);
+            mx::implant::CurrentImplant::setDrillWidth(0.28f);
             selectAxis();
-            EXPECT_FLOAT_EQ(mx::MXImplant::currentImplantDrillWidth(), automatic ? 0.0f : 0.28f);
+            EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::drillWidth(), automatic ? 0.0f : 0.28f);
         }
-        mx::MXImplant::setAutoWidth(autoWidth);
-        mx::MXImplant::setCurrentImplantDrillWidth(drillWidth);
+        mx::implant::CurrentImplant::setAutoWidth(autoWidth);
+        mx::implant::CurrentImplant::setDrillWidth(drillWidth);
 
         // The axis selected, then its apex handle dragged 12 pixels across the section and let go.
         selectAxis();

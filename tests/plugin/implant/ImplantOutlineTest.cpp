@@ -11,6 +11,7 @@
 #include "host/imaging/PixelData.h"
 #include "platform/Log.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "tests/support/TestSupport.h"
@@ -43,9 +44,9 @@ void expectPoints(const std::vector<QPointF>& actual, const std::vector<QPointF>
 class ImplantOutline : public ::testing::Test {
 protected:
     void SetUp() override {
-        MXImplant::setCurrentBLAngle(0.0f);
-        MXImplant::setCurrentMDAngle(0.0f);
-        MXImplant::setCurrentImplantId(0);
+        mx::implant::CurrentImplant::setBLAngle(0.0f);
+        mx::implant::CurrentImplant::setMDAngle(0.0f);
+        mx::implant::CurrentImplant::setImplantId(0);
         ASSERT_FALSE(catalogue.isShorterLengthForImplantId(0));
         ASSERT_TRUE(catalogue.isShorterLengthForImplantId(20));
     }
@@ -77,13 +78,13 @@ TEST_F(ImplantOutline, TiltShortensShorterLengthDropsTheApexAndTheRecordGivesIts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MXImplant::setCurrentBLAngle(c.currentBL);
-        MXImplant::setCurrentImplantId(c.currentId);
+        mx::implant::CurrentImplant::setBLAngle(c.currentBL);
+        mx::implant::CurrentImplant::setImplantId(c.currentId);
         expectPoints(pointsOf(MXImplant(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 140))), c.expected);
     }
     // The record's form reads the record's angles and system, whatever the current implant is.
-    MXImplant::setCurrentBLAngle(0.0f);
-    MXImplant::setCurrentImplantId(0);
+    mx::implant::CurrentImplant::setBLAngle(0.0f);
+    mx::implant::CurrentImplant::setImplantId(0);
     mx::TransverseViewData record(nullptr, 0.5f);
     record.setImplantBLAngle(60.0f);
     record.setImplantId(20);

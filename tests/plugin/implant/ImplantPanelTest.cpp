@@ -33,6 +33,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -372,7 +373,7 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     EXPECT_EQ(afterChoice, before + 1);
     ASSERT_FALSE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
     c<QCheckBox>("widthDefaultCheckBox")->click();
-    EXPECT_FLOAT_EQ(MXImplant::defaultImplantWidth(), r->implantWidth());
+    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), r->implantWidth());
     EXPECT_FALSE(mx::MXUserDefaults::implantAutoDiameter());
     EXPECT_NEAR(mx::MXUserDefaults::favoriteImplantDiameter(), double(r->implantWidth()) * 10.0, 1e-5);
     EXPECT_TRUE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
@@ -387,7 +388,7 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     r->setImplantId(sibling);
     panel->configure();
     c<QCheckBox>("systemDefaultCheckBox")->click();
-    EXPECT_EQ(MXImplant::defaultImplantId(), sibling);
+    EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), sibling);
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("MPRImplantIdKey")), sibling);
     EXPECT_TRUE(c<QCheckBox>("systemDefaultCheckBox")->isChecked());
     EXPECT_TRUE(c<QLabel>("systemLabelLite")->text().endsWith(QStringLiteral("(Default)")));
@@ -846,7 +847,7 @@ TEST_F(ImplantPanel, UndoAndRedoKeysAcceptEitherHandsModifierKeys) {
 TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) {
     const TransverseViewDataPtr r = shown();
     const qint64 system = r->implantId();
-    MXImplant::setCurrentROIVolume(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+    mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
     mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("No"));
     auto* systems = c<QComboBox>("systemCombo");
     ASSERT_GE(systems->count(), 2);
@@ -854,7 +855,7 @@ TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) 
     EXPECT_EQ(r->implantId(), system);
     EXPECT_EQ(systems->currentData().toLongLong(), system);
     EXPECT_EQ(snapshots(), 0u);
-    MXImplant::setCurrentROIVolume(nullptr);
+    mx::implant::CurrentImplant::setROIVolume(nullptr);
 }
 
 TEST_F(ImplantPanel, ClosesWithThePlugInAndTheToolbarItemFollowsIt) {

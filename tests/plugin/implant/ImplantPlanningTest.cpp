@@ -18,6 +18,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantMarks.h"
@@ -82,7 +83,7 @@ TEST_F(ImplantPlanning, AnAxisDrawnWithTheImplantToolBecomesTheSectionsImplant) 
     ASSERT_TRUE(record->containsImplant());
     EXPECT_GT(displays, 0);
     // The default implant.
-    EXPECT_EQ(record->implantId(), MXImplant::defaultImplantId());
+    EXPECT_EQ(record->implantId(), mx::implant::CurrentImplant::defaultImplantId());
     EXPECT_EQ(record->implantNumber(), QStringLiteral("--"));
     EXPECT_FLOAT_EQ(record->implantMDAngle(), 0.0f);
     EXPECT_FALSE(record->autoWidth());
@@ -225,8 +226,8 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     ASSERT_TRUE(record && record->containsImplant());
     const QString key = filter->ftspKey();
     // The current implant is the record's, with its real size.
-    EXPECT_EQ(MXImplant::currentImplantWidth(), record->implantWidth());
-    EXPECT_EQ(MXImplant::currentImplantLength(), record->implantLength());
+    EXPECT_EQ(mx::implant::CurrentImplant::width(), record->implantWidth());
+    EXPECT_EQ(mx::implant::CurrentImplant::length(), record->implantLength());
     const float half = float(double(record->implantWidth()) * 10.0 / 2.0 / panoramicWidthMm());
     const float direction = record->transverseSectionPosition() > 0.5f ? -1.0f : 1.0f;
     // Less than half the width away, in another 0.01 step: the implant's section stays current.
@@ -239,17 +240,17 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     filter->curvedPath()->setTransverseSectionPosition(record->transverseSectionPosition() + direction * 1.2f * half);
     EXPECT_NE(filter->ftspKey(), key);
     EXPECT_EQ(filter->transverseViewData(), nullptr);
-    EXPECT_EQ(MXImplant::currentImplantNumber(), QStringLiteral("--"));
-    EXPECT_EQ(MXImplant::currentImplantId(), MXImplant::defaultImplantId());
-    EXPECT_FLOAT_EQ(MXImplant::currentImplantDrillWidth(), 0.4f);
-    EXPECT_FLOAT_EQ(MXImplant::currentMDAngle(), 0.0f);
+    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("--"));
+    EXPECT_EQ(mx::implant::CurrentImplant::implantId(), mx::implant::CurrentImplant::defaultImplantId());
+    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::drillWidth(), 0.4f);
+    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::MDAngle(), 0.0f);
     EXPECT_EQ(withComment(view->curRoiList(), QStringLiteral("Maxillon Implant")), nullptr);
     // Back onto the implant: its values are current again and it is drawn.
     record->setImplantNumber(QStringLiteral("36"));
     mx::MXImplantFollowing(*filter).moveTspToImplantAtTspKey(key);
     EXPECT_EQ(filter->ftspKey(), key);
-    EXPECT_EQ(MXImplant::currentImplantNumber(), QStringLiteral("36"));
-    EXPECT_FALSE(MXImplant::currentImplantIsMaxillary());
+    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("36"));
+    EXPECT_FALSE(mx::implant::CurrentImplant::isMaxillary());
     EXPECT_NE(withComment(view->curRoiList(), QStringLiteral("Maxillon Implant")), nullptr);
     EXPECT_TRUE(ofType(view->curRoiList(), ROITypeText)->name().startsWith(QStringLiteral("#36: ")));
     // The straightened angle is held at 0.
@@ -465,8 +466,8 @@ TEST_F(ImplantPlanning, TheOutlineIsTheRecordsImplantWhateverTheCurrentImplantSa
     };
     const double height = outlineHeight();
     // Another system and a steep tilt in the current implant's state change nothing.
-    MXImplant::setCurrentMDAngle(60.0f);
-    MXImplant::setCurrentImplantId(20);
+    mx::implant::CurrentImplant::setMDAngle(60.0f);
+    mx::implant::CurrentImplant::setImplantId(20);
     mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
     EXPECT_NEAR(outlineHeight(), height, 1e-6);
     // The record's own tilt along the arch does (the implant is seen at an angle).
@@ -483,13 +484,13 @@ TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
     restored->setImplantLength(1.0f);
     restored->setImplantWidth(0.4f);
     filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), restored);
-    MXImplant::setCurrentImplantIsMaxillary(true);
+    mx::implant::CurrentImplant::setIsMaxillary(true);
     filter->curvedPath()->setTransverseSectionPosition(position);
     // The jaw was not read from an axis that did not exist; the redisplay built the axis.
-    EXPECT_TRUE(MXImplant::currentImplantIsMaxillary());
+    EXPECT_TRUE(mx::implant::CurrentImplant::isMaxillary());
     ASSERT_NE(restored->parentROI(), nullptr);
     EXPECT_FALSE(MXImplant::isParentROIMaxillary(*restored->parentROI()));
-    EXPECT_EQ(MXImplant::currentImplantLength(), restored->implantLength());
+    EXPECT_EQ(mx::implant::CurrentImplant::length(), restored->implantLength());
 }
 
 // A plan whose implant angle is not a number (a damaged or hand-made file): the next start says so

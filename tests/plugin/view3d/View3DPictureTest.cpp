@@ -21,6 +21,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/Picture.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"

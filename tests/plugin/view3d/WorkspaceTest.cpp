@@ -370,7 +370,11 @@ TEST_F(Workspace, StartComputesTheSurfaceVolumeOnlyWithAModelAndAKnownJaw) {
         // workspace first clears the volume it kept).
         holdSurfaceVolume();
         view3d::WorkspaceSteps::Scope scope;
-        if (c.volumeType) view3d::WorkspaceSteps::add(view3d::Phase::Start, 13, QStringLiteral("volume ready"), [this](SRView*) { makeVolumeReady(); });
+        if (c.volumeType) {
+            // In the place of the undercuts' settings step.
+            view3d::WorkspaceSteps::add(view3d::Phase::Start, 13, {}, {});
+            view3d::WorkspaceSteps::add(view3d::Phase::Start, 13, QStringLiteral("volume ready"), [this](SRView*) { makeVolumeReady(); });
+        }
         fakes.log.calls.clear();
         SRViewMXAdd(view).mx_configure();
         EXPECT_EQ(fakes.log.count("_computeSurfacesVolumeData"), c.computes ? 1 : 0) << "slot " << c.slot;
@@ -504,6 +508,7 @@ TEST_F(Workspace, WorkspaceStepsRunByNumberAndAScopeRestoresThem) {
             fakes.log.add("step 39");
         });
         view3d::WorkspaceSteps::add(view3d::Phase::Start, 52, QStringLiteral("3D teeth"), {});
+        view3d::WorkspaceSteps::add(view3d::Phase::End, 10, {}, {});
         view3d::WorkspaceSteps::add(view3d::Phase::End, 10, QStringLiteral("models saved"),
                                     [this](SRView*) { fakes.log.add("replaced end step"); });
         SRViewMXAdd(view).mx_configure();
@@ -774,6 +779,7 @@ TEST_F(Workspace, ModeSwitchStepsAndEntriesAreRegisteredAndScoped) {
     const auto steps = view3d::Modes::switchSteps();
     {
         view3d::Modes::Scope scope;
+        view3d::Modes::addSwitchStep(4, {}, {});
         view3d::Modes::addSwitchStep(4, QStringLiteral("probe"), [this](SRView*, long from, long to) {
             if (!models::Booleans(view).booleanWindowController()->window()->isVisible()) fakes.log.add("boolean window closed");
             if (fakes.models.stateOf(view).lastAutoSaveTime) fakes.log.add("autosave asked");
@@ -789,6 +795,7 @@ TEST_F(Workspace, ModeSwitchStepsAndEntriesAreRegisteredAndScoped) {
         EXPECT_EQ(add.mx_getMode(), MXSRModeICP);
         // A step that stops the switch keeps the mode and runs no entry: the matching target stays.
         fakes.models.target() = vtkSmartPointer<vtkPolyData>::New();
+        view3d::Modes::addSwitchStep(7, {}, {});
         view3d::Modes::addSwitchStep(7, QStringLiteral("stop"), [](SRView*, long, long) { return view3d::StepAnswer::Stop; });
         fakes.log.calls.clear();
         add.mx_setMode(MXSRModeNone);

@@ -15,11 +15,13 @@
 
 #include "host/cpr/CPRCurvedPath.h"
 #include "plugin/guide/logic/ClipBoxes.h"
+#include "plugin/models/logic/CellChain.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
 
 using mx::MXDrillGuide;
 using mx::MXDrillGuideElement;
+using mx::cellChain;
 using mx::guide::ClipBoxes;
 
 namespace {
@@ -243,11 +245,10 @@ TEST(ClipBoxes, BoxMeshNeedsFourCornersPerNode) {
     auto guide = guideOn(alongX(3), {{3.0f}});
     vtkSmartPointer<vtkPoints> corners = ClipBoxes::guideCorners(*guide, true, 0, 2, 1.0f);
     ASSERT_NE(corners, nullptr);
-    // Only the difference of the indices counts.
-    vtkSmartPointer<vtkPolyData> shifted = ClipBoxes::boxMesh(5, 7, corners);
-    ASSERT_NE(shifted, nullptr);
-    EXPECT_EQ(quadCount(shifted), 10);
-    EXPECT_EQ(ClipBoxes::boxMesh(0, 3, corners), nullptr);  // 16 corners wanted, 12 given
-    EXPECT_EQ(ClipBoxes::boxMesh(0, 0, corners), nullptr);
-    EXPECT_EQ(ClipBoxes::boxMesh(0, 2, nullptr), nullptr);
+    vtkSmartPointer<vtkPolyData> boxes = cellChain(VTK_HEXAHEDRON, 2, corners);
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(quadCount(boxes), 10);
+    EXPECT_EQ(cellChain(VTK_HEXAHEDRON, 3, corners), nullptr);  // 16 corners wanted, 12 given
+    EXPECT_EQ(cellChain(VTK_HEXAHEDRON, 0, corners), nullptr);
+    EXPECT_EQ(cellChain(VTK_HEXAHEDRON, 2, nullptr), nullptr);
 }

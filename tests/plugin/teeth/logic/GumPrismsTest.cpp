@@ -28,6 +28,7 @@
 #include "host/cpr/CPRCurvedPath.h"
 #include "host/imaging/N3Geometry.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
+#include "plugin/models/logic/CellChain.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/logic/GumCurves.h"
 #include "plugin/teeth/logic/GumPrisms.h"
@@ -283,7 +284,7 @@ TEST(GumPrisms, RefusedRangesAndCurvesGiveNothing) {
     EXPECT_FALSE(GumPrisms::hexagonalPrisms(0, 6, 2.0, noMiddle.get(), true));
     // Too few corners for the range.
     const auto corners = GumPrisms::hexagonalPrismPoints(0, 3, 0.0f, *teeth, true);
-    EXPECT_FALSE(GumPrisms::hexagonalPrismsFromPoints(0, 4, corners));
+    EXPECT_FALSE(mx::cellChain(VTK_HEXAGONAL_PRISM, 4, corners));
     EXPECT_FALSE(GumPrisms::smoothedGumBar(nullptr));
 }
 

@@ -1,0 +1,76 @@
+# The layers of the tree are declared once, in the rule table tests/structure/layers.txt: one line
+# per folder, "folder: the folders it includes directly". The build reads the table here, and each
+# folder target of platform/, host/ and plugin/ links the targets of the folders its line lists
+# (mx_layer_links); the structure test checks the includes against the same lines.
+set(MX_LAYERS_FILE ${CMAKE_SOURCE_DIR}/tests/structure/layers.txt)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MX_LAYERS_FILE})
+file(STRINGS ${MX_LAYERS_FILE} mx_layer_lines)
+foreach(line IN LISTS mx_layer_lines)
+  string(REGEX REPLACE "#.*$" "" line "${line}")
+  if(line MATCHES "^[ \t]*([^ \t:]+)[ \t]*:(.*)$")
+    set(folder ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" listed)
+    string(REGEX REPLACE "[ \t]+" ";" listed "${listed}")
+    set_property(GLOBAL PROPERTY MX_LAYER_FOLDER_${folder} TRUE)
+    set_property(GLOBAL PROPERTY MX_LAYER_LINE_${folder} "${listed}")
+  endif()
+endforeach()
+unset(mx_layer_lines)
+
+# mx_layer_target(<out> <folder> [QT_FREE])
+# The target that stands for <folder> in a folder target's links: host/<name> is host_<name>,
+# plugin/<path> is mx_<path> with '_' for '/'; platform and plugin/core have a Qt-free part
+# (platform_core, mx_geometry) that a Qt-free target links in their place.
+function(mx_layer_target out folder)
+  cmake_parse_arguments(L "QT_FREE" "" "" ${ARGN})
+  if(folder STREQUAL "platform")
+    set(target platform)
+    if(L_QT_FREE)
+      set(target platform_core)
+    endif()
+  elseif(folder STREQUAL "plugin/core" AND L_QT_FREE)
+    set(target mx_geometry)
+  elseif(folder MATCHES "^host/(.+)$")
+    set(target host_${CMAKE_MATCH_1})
+  elseif(folder MATCHES "^plugin/(.+)$")
+    string(REPLACE "/" "_" target mx_${CMAKE_MATCH_1})
+  else()
+    message(FATAL_ERROR "${folder} has no folder target")
+  endif()
+  set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
+# mx_layer_links(<target> <folder> [QT_FREE|WIDGETS_FREE])
+# Links <target> (PUBLIC) with the targets of the folders <folder>'s line of the rule table lists.
+# A Qt-free target links only Qt-free ones. A widget-free target (a feature's logic/ folder: Qt Core
+# and Gui only) links the targets that may use widgets for their objects only ($<LINK_ONLY:...>),
+# so that their usage requirements (Qt Widgets' include path) do not reach it. The folders a line
+# lists are below it, so their targets are made first.
+function(mx_layer_links target folder)
+  cmake_parse_arguments(L "QT_FREE;WIDGETS_FREE" "" "" ${ARGN})
+  get_property(declared GLOBAL PROPERTY MX_LAYER_FOLDER_${folder})
+  if(NOT declared)
+    message(FATAL_ERROR "${folder} has no line in ${MX_LAYERS_FILE}")
+  endif()
+  get_property(listed GLOBAL PROPERTY MX_LAYER_LINE_${folder})
+  set(kind)
+  if(L_QT_FREE)
+    set(kind QT_FREE)
+  endif()
+  foreach(dependency IN LISTS listed)
+    mx_layer_target(link ${dependency} ${kind})
+    if(NOT TARGET ${link})
+      message(FATAL_ERROR "${folder} lists ${dependency} in ${MX_LAYERS_FILE}, but ${link} is not made before it")
+    endif()
+    get_target_property(link_qt_free ${link} MX_QT_FREE)
+    get_target_property(link_widgets_free ${link} MX_WIDGETS_FREE)
+    if(L_QT_FREE AND NOT link_qt_free)
+      message(FATAL_ERROR "${folder} is Qt-free but lists ${dependency}, whose target ${link} is not")
+    endif()
+    if(L_WIDGETS_FREE AND NOT link_qt_free AND NOT link_widgets_free)
+      target_link_libraries(${target} PUBLIC $<LINK_ONLY:${link}>)
+    else()
+      target_link_libraries(${target} PUBLIC ${link})
+    endif()
+  endforeach()
+endfunction()
