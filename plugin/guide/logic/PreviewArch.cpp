@@ -5,6 +5,7 @@
 #include <vtkPoints.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/QtLog.h"
@@ -41,9 +42,15 @@ vtkSmartPointer<vtkPolyData> withDistanceTo(vtkPolyData* arch, vtkPolyData* anta
 }  // namespace
 
 float PreviewArch::contourValue(float thickness) {
-    // Thicker guides are meshed lower on the smoothed shell, which makes the shell thicker.
-    const double c = (double(thickness) - 2.0) * -368.0 + 875.0;
-    return float(c);
+    // Thicker guides are meshed lower on the smoothed shell, which makes the shell thicker: 368 less
+    // per millimetre up to 4 mm (139). The smoothed shell falls to 0 a few voxels beyond the
+    // surface, and that straight line reaches 0 at 4.38 mm, where nothing would be meshed; beyond
+    // 4 mm the value keeps falling as steeply at first but ever more slowly, so that every thickness
+    // is meshed, each thicker than the one below it.
+    const double t = double(thickness);
+    if (t <= kLinearThicknessLimit) return float((t - 2.0) * -kContourPerMillimetre + 875.0);
+    const double atLimit = (kLinearThicknessLimit - 2.0) * -kContourPerMillimetre + 875.0;
+    return float(atLimit * std::exp(-(t - kLinearThicknessLimit) * kContourPerMillimetre / atLimit));
 }
 
 vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput& input, MXVolumeContext& context) {
