@@ -5,6 +5,10 @@
 // Columns (the nz voxels of one x, y) are independent of each other. They are processed a whole x
 // row at a time, so that each step of the scan reads one contiguous row of a slice, and the rows
 // are spread over the toolkit's worker threads; each column sees exactly the steps of a column-by-column scan.
+#include <vtkCellArray.h>
+#include <vtkIdList.h>
+#include <vtkMath.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -58,7 +62,58 @@ void markVertices(float* data, vtkPolyData* polyData, const GridGeometry& g) {
     }
 }
 
+// The voxels of every point of the mesh's polygons (each polygon as a fan of triangles), sampled on
+// a barycentric lattice of at most `step` between neighbours.
+void markPolygons(float* data, vtkPolyData* polyData, const GridGeometry& g, double step) {
+    if (!polyData || !polyData->GetPoints()) return;
+    vtkCellArray* polys = polyData->GetPolys();
+    if (!polys || polys->GetNumberOfCells() == 0) return markVertices(data, polyData, g);
+    auto mark = [&](const double p[3]) {
+        int ijk[3];
+        if (g.voxelOf(p, ijk)) data[g.index(ijk[0], ijk[1], ijk[2])] = 2000.0f;
+    };
+    vtkNew<vtkIdList> ids;
+    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+        const vtkIdType n = ids->GetNumberOfIds();
+        double a[3], b[3], c[3];
+        if (n < 3) {
+            for (vtkIdType k = 0; k < n; ++k) {
+                polyData->GetPoint(ids->GetId(k), a);
+                mark(a);
+            }
+            continue;
+        }
+        polyData->GetPoint(ids->GetId(0), a);
+        for (vtkIdType k = 1; k + 1 < n; ++k) {
+            polyData->GetPoint(ids->GetId(k), b);
+            polyData->GetPoint(ids->GetId(k + 1), c);
+            const double longest = std::sqrt(std::max({vtkMath::Distance2BetweenPoints(a, b),
+                                                       vtkMath::Distance2BetweenPoints(b, c),
+                                                       vtkMath::Distance2BetweenPoints(c, a)}));
+            const int parts = std::max(1, int(std::ceil(longest / step)));
+            for (int i = 0; i <= parts; ++i)
+                for (int j = 0; i + j <= parts; ++j) {
+                    const double u = double(i) / parts, v = double(j) / parts;
+                    const double p[3] = {a[0] + u * (b[0] - a[0]) + v * (c[0] - a[0]),
+                                         a[1] + u * (b[1] - a[1]) + v * (c[1] - a[1]),
+                                         a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2])};
+                    mark(p);
+                }
+        }
+    }
+    // Points that no polygon uses (a point cloud's) keep their marks.
+    markVertices(data, polyData, g);
+}
+
 }  // namespace
+
+void MXVolumeToolkit::addPatientSurfaceToBlankVolumeData(float* data, vtkPolyData* polyData, const double bounds[6],
+                                                         const double spacing[3]) {
+    platform::log(format("Patient surface bounds 0:%f 1:%f 2:%f 3:%f 4:%f 5:%f", bounds[0], bounds[1], bounds[2],
+                         bounds[3], bounds[4], bounds[5]));
+    markPolygons(data, polyData, GridGeometry(bounds, spacing),
+                 0.5 * std::min({spacing[0], spacing[1], spacing[2]}));
+}
 
 void MXVolumeToolkit::computeUndercutsInVolumeData(float* data, const double bounds[6], const double spacing[3],
                                                     float inValue) {

@@ -122,6 +122,11 @@ public:
     // Marks the voxel of every mesh vertex with 2000 (vertices outside the grid are skipped).
     void addPatientSurfacePointsToBlankVolumeData(float* data, vtkPolyData* polyData, const double bounds[6],
                                                    const double spacing[3]);
+    // Marks with 2000 the voxel of every point of the mesh's polygons, sampled at most half the
+    // smallest spacing apart: a long triangle (a scan's steep wall between two rows of vertices)
+    // marks the voxels along its whole face, not only those of its corners.
+    void addPatientSurfaceToBlankVolumeData(float* data, vtkPolyData* polyData, const double bounds[6],
+                                            const double spacing[3]);
     // Undercut-free solid straight from a mesh's vertices (blank grid, spacing z >= 0.1 mm): marks,
     // blur, surface found per column (weak lone peaks dropped), filled to 2 mm before the far end.
     void addPatientSurfaceWithoutUndercutsToBlankVolumeData3(float* data, vtkPolyData* polyData,

@@ -8,7 +8,6 @@
 #include <vtkMath.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
-#include <vtkPolyDataConnectivityFilter.h>
 
 #include <algorithm>
 #include <array>
@@ -89,6 +88,104 @@ BuildResult failed(BuildFailure failure, const std::string& reason) {
     result.reason = reason;
     if (!reason.empty()) platform::logError(reason);
     return result;
+}
+
+// The mesh's connected regions, read the way an exported STL is read: points at the same place are
+// one point, whatever their ids (the normals split the mesh along its sharp edges into patches that
+// share only coordinates). region[c] is the region of cell c (-1: a cell without points), numbered
+// from 0 in the order of their first cell; returns the number of regions.
+vtkIdType regionsByCoordinates(vtkPolyData* mesh, std::vector<vtkIdType>& region) {
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> order(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) order[size_t(i)] = i;
+    std::vector<std::array<double, 3>> at(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) mesh->GetPoint(i, at[size_t(i)].data());
+    std::sort(order.begin(), order.end(), [&at](vtkIdType x, vtkIdType y) { return at[size_t(x)] < at[size_t(y)]; });
+    std::vector<vtkIdType> root(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) root[size_t(i)] = i;
+    auto find = [&root](vtkIdType x) {
+        while (root[size_t(x)] != x) x = root[size_t(x)] = root[size_t(root[size_t(x)])];
+        return x;
+    };
+    auto join = [&](vtkIdType x, vtkIdType y) {
+        x = find(x), y = find(y);
+        if (x != y) root[size_t(std::max(x, y))] = std::min(x, y);
+    };
+    for (size_t k = 1; k < order.size(); ++k)
+        if (at[size_t(order[k])] == at[size_t(order[k - 1])]) join(order[k], order[k - 1]);
+    const vtkIdType cells = mesh->GetNumberOfCells();
+    vtkNew<vtkIdList> ids;
+    std::vector<vtkIdType> first(static_cast<size_t>(cells), -1);
+    for (vtkIdType c = 0; c < cells; ++c) {
+        mesh->GetCellPoints(c, ids);
+        for (vtkIdType k = 1; k < ids->GetNumberOfIds(); ++k) join(ids->GetId(0), ids->GetId(k));
+        if (ids->GetNumberOfIds() > 0) first[size_t(c)] = ids->GetId(0);
+    }
+    region.assign(static_cast<size_t>(cells), -1);
+    std::vector<vtkIdType> number(static_cast<size_t>(n), -1);
+    vtkIdType regions = 0;
+    for (vtkIdType c = 0; c < cells; ++c) {
+        if (first[size_t(c)] < 0) continue;
+        vtkIdType& r = number[size_t(find(first[size_t(c)]))];
+        if (r < 0) r = regions++;
+        region[size_t(c)] = r;
+    }
+    return regions;
+}
+
+// What each region encloses, in one pass over the cells: its signed volume (divergence theorem
+// about the mean of its points, so that a flat patch, which closes nothing, gets none whatever else
+// the mesh holds) and the size of its bounds.
+struct RegionVolume {
+    double volume = 0.0;
+    double size = 0.0;  // the largest extent of its bounds
+};
+
+std::vector<RegionVolume> regionVolumes(vtkPolyData* mesh, const std::vector<vtkIdType>& region, vtkIdType regions) {
+    const size_t count = static_cast<size_t>(regions);
+    std::vector<std::array<double, 3>> mean(count, {0, 0, 0});
+    std::vector<double> used(count, 0.0);
+    std::vector<std::array<double, 6>> bounds(count, {1e300, -1e300, 1e300, -1e300, 1e300, -1e300});
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType cell = 0; cell < vtkIdType(region.size()); ++cell) {
+        if (region[size_t(cell)] < 0) continue;
+        const size_t r = size_t(region[size_t(cell)]);
+        mesh->GetCellPoints(cell, ids);
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
+            double p[3];
+            mesh->GetPoint(ids->GetId(k), p);
+            for (int a = 0; a < 3; ++a) {
+                mean[r][size_t(a)] += p[a];
+                bounds[r][size_t(2 * a)] = std::min(bounds[r][size_t(2 * a)], p[a]);
+                bounds[r][size_t(2 * a + 1)] = std::max(bounds[r][size_t(2 * a + 1)], p[a]);
+            }
+            used[r] += 1.0;
+        }
+    }
+    std::vector<RegionVolume> out(count);
+    for (size_t r = 0; r < count; ++r) {
+        for (int a = 0; a < 3; ++a) {
+            if (used[r] > 0) mean[r][size_t(a)] /= used[r];
+            out[r].size = std::max(out[r].size, bounds[r][size_t(2 * a + 1)] - bounds[r][size_t(2 * a)]);
+        }
+    }
+    for (vtkIdType cell = 0; cell < vtkIdType(region.size()); ++cell) {
+        if (region[size_t(cell)] < 0) continue;
+        const size_t r = size_t(region[size_t(cell)]);
+        mesh->GetCellPoints(cell, ids);
+        if (ids->GetNumberOfIds() < 3) continue;
+        double p[3][3];
+        mesh->GetPoint(ids->GetId(0), p[0]);
+        for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
+            mesh->GetPoint(ids->GetId(k), p[1]);
+            mesh->GetPoint(ids->GetId(k + 1), p[2]);
+            double q[3][3];
+            for (int v = 0; v < 3; ++v)
+                for (int a = 0; a < 3; ++a) q[v][a] = p[v][a] - mean[r][size_t(a)];
+            out[r].volume += vtkMath::Determinant3x3(q[0], q[1], q[2]) / 6.0;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -173,43 +270,19 @@ BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, doubl
 vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells) {
     auto kept = vtkSmartPointer<vtkPolyData>::New();
     if (!mesh || mesh->GetNumberOfCells() == 0) return kept;
-    // Regions joined through points at the same place as well as through shared points: the
-    // normals split the mesh along its sharp edges into patches that share only coordinates, and a
-    // small patch between sharp edges is part of the guide, not a loose piece.
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<vtkIdType> order(static_cast<size_t>(n));
-    for (vtkIdType i = 0; i < n; ++i) order[size_t(i)] = i;
-    std::vector<std::array<double, 3>> at(static_cast<size_t>(n));
-    for (vtkIdType i = 0; i < n; ++i) mesh->GetPoint(i, at[size_t(i)].data());
-    std::sort(order.begin(), order.end(), [&at](vtkIdType x, vtkIdType y) { return at[size_t(x)] < at[size_t(y)]; });
-    std::vector<vtkIdType> root(static_cast<size_t>(n));
-    for (vtkIdType i = 0; i < n; ++i) root[size_t(i)] = i;
-    auto find = [&root](vtkIdType x) {
-        while (root[size_t(x)] != x) x = root[size_t(x)] = root[size_t(root[size_t(x)])];
-        return x;
-    };
-    auto join = [&](vtkIdType x, vtkIdType y) {
-        x = find(x), y = find(y);
-        if (x != y) root[size_t(std::max(x, y))] = std::min(x, y);
-    };
-    for (size_t k = 1; k < order.size(); ++k)
-        if (at[size_t(order[k])] == at[size_t(order[k - 1])]) join(order[k], order[k - 1]);
+    // Regions joined through points at the same place as well as through shared points: a small
+    // patch between sharp edges is part of the guide, not a loose piece.
+    std::vector<vtkIdType> region;
+    const vtkIdType regions = regionsByCoordinates(mesh, region);
     const vtkIdType cells = mesh->GetNumberOfCells();
-    vtkNew<vtkIdList> ids;
-    std::vector<vtkIdType> first(static_cast<size_t>(cells), -1);
-    for (vtkIdType c = 0; c < cells; ++c) {
-        mesh->GetCellPoints(c, ids);
-        for (vtkIdType k = 1; k < ids->GetNumberOfIds(); ++k) join(ids->GetId(0), ids->GetId(k));
-        if (ids->GetNumberOfIds() > 0) first[size_t(c)] = ids->GetId(0);
-    }
-    std::vector<vtkIdType> size(static_cast<size_t>(n), 0);
+    std::vector<vtkIdType> size(static_cast<size_t>(regions), 0);
     for (vtkIdType c = 0; c < cells; ++c)
-        if (first[size_t(c)] >= 0) ++size[size_t(find(first[size_t(c)]))];
+        if (region[size_t(c)] >= 0) ++size[size_t(region[size_t(c)])];
     kept->DeepCopy(mesh);
     kept->BuildCells();
     vtkIdType left = 0;
     for (vtkIdType c = 0; c < cells; ++c) {
-        if (first[size_t(c)] >= 0 && size[size_t(find(first[size_t(c)]))] > minCells) {
+        if (region[size_t(c)] >= 0 && size[size_t(region[size_t(c)])] > minCells) {
             ++left;
         } else {
             kept->DeleteCell(c);
@@ -248,27 +321,24 @@ double BuildPipeline::enclosedVolume(vtkPolyData* mesh) {
 
 int BuildPipeline::countParts(vtkPolyData* mesh) {
     if (!mesh || mesh->GetNumberOfCells() == 0) return 0;
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToAllRegions();
-    connectivity->Update();
-    const int regions = connectivity->GetNumberOfExtractedRegions();
-    if (regions <= 1) return regions;
-    // Each region's enclosed volume; a cavity's has the other sign than the largest region's.
-    connectivity->SetExtractionModeToSpecifiedRegions();
-    std::vector<double> volume(size_t(regions), 0.0);
-    for (int r = 0; r < regions; ++r) {
-        connectivity->InitializeSpecifiedRegionList();
-        connectivity->AddSpecifiedRegion(r);
-        connectivity->Update();
-        volume[size_t(r)] = enclosedVolume(connectivity->GetOutput());
-    }
+    // Read as the exported STL is read: by coordinates.
+    std::vector<vtkIdType> region;
+    const vtkIdType regions = regionsByCoordinates(mesh, region);
+    if (regions == 0) return 0;
+    const std::vector<RegionVolume> regionsOf = regionVolumes(mesh, region, regions);
+    // A region that encloses no volume (a flat patch, a sheet folded onto itself) is no piece: its
+    // volume vanishes within the rounding of the sums, judged on the region's own size.
+    std::vector<double> volume;
+    for (const RegionVolume& r : regionsOf)
+        if (std::fabs(r.volume) > 1e-9 * r.size * r.size * r.size) volume.push_back(r.volume);
+    if (volume.empty()) return 0;
     size_t largest = 0;
     for (size_t r = 1; r < volume.size(); ++r)
         if (std::fabs(volume[r]) > std::fabs(volume[largest])) largest = r;
+    // A cavity's walls turn the other way than the largest region's: no piece of their own.
     int parts = 0;
     for (double v : volume)
-        if (!(v * volume[largest] < 0)) ++parts;
+        if (v * volume[largest] > 0) ++parts;
     return parts;
 }
 

@@ -146,11 +146,13 @@ public:
     // failure None.
     static BuildResult fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
                                 const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract = {});
-    // The mesh's connected regions of more than minCells cells; an empty mesh when none.
+    // The mesh's connected regions (by coordinates, as countParts) of more than minCells cells; an
+    // empty mesh when none.
     static vtkSmartPointer<vtkPolyData> keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells = kMinRegionCells);
-    // The pieces a closed mesh makes: its connected regions, less those that are the walls of a
-    // cavity inside another (their faces turn the other way: their enclosed volume has the other
-    // sign than that of the largest region). Regions enclosing no volume count as pieces.
+    // The pieces a closed mesh makes, read as its exported STL is read (points at the same place are
+    // one point): its connected regions, less those that enclose no volume (a flat patch) and those
+    // that are the walls of a cavity inside another (their faces turn the other way: their enclosed
+    // volume has the other sign than that of the largest region).
     static int countParts(vtkPolyData* mesh);
     // The volume a closed mesh encloses (divergence theorem over its polygons): positive when its
     // faces turn outwards, negative when they turn inwards; 0 for none.

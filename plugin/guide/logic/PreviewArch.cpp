@@ -5,10 +5,13 @@
 #include <vtkPoints.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/QtLog.h"
 #include "plugin/volume/MXVolumeToolkit.h"
+#include "plugin/volume/MXVoxelGrid.h"
 #include "plugin/volume/vtkMXDistancePolyDataFilter.h"
 
 namespace mx::guide {
@@ -38,12 +41,49 @@ vtkSmartPointer<vtkPolyData> withDistanceTo(vtkPolyData* arch, vtkPolyData* anta
     return out;
 }
 
+// The grid (freed here) copied into one grown by the smoothing kernel's reach and two voxels more
+// on every side, empty there; the voxels keep their centres. Null when it cannot be allocated.
+float* padded(MXVolumeToolkit& toolkit, float* grid, const double bounds[6], const double spacing[3],
+             double paddedBounds[6]) {
+    const GridGeometry inner(bounds, spacing);
+    const double sigma = toolkit.standardDeviationFromSpacing(spacing);
+    const int pad = int(sigma * sigma) + 2;
+    int dims[3];
+    for (int a = 0; a < 3; ++a) {
+        dims[a] = inner.dim(a) + 2 * pad;
+        paddedBounds[2 * a] = bounds[2 * a] - pad * spacing[a];
+        // Half a voxel short of the last voxel's far face: the grid's sizing rounds up to it.
+        paddedBounds[2 * a + 1] = paddedBounds[2 * a] + (dims[a] - 0.5) * spacing[a];
+    }
+    const GridGeometry outer(paddedBounds, spacing);
+    if (outer.dim(0) != dims[0] || outer.dim(1) != dims[1] || outer.dim(2) != dims[2] || inner.voxelCount() <= 0) {
+        std::free(grid);
+        return nullptr;
+    }
+    float* out = static_cast<float*>(std::calloc(size_t(outer.voxelCount()), sizeof(float)));
+    if (out) {
+        const int nx = inner.dim(0), ny = inner.dim(1), nz = inner.dim(2);
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < ny; ++j)
+                std::memcpy(out + outer.index(pad, j + pad, k + pad), grid + inner.index(0, j, k),
+                            sizeof(float) * size_t(nx));
+    }
+    std::free(grid);
+    return out;
+}
+
 }  // namespace
 
 float PreviewArch::contourValue(float thickness) {
-    // Thicker guides are meshed lower on the smoothed shell, which makes the shell thicker.
-    const double c = (double(thickness) - 2.0) * -368.0 + 875.0;
-    return float(c);
+    // Thicker guides are meshed lower on the smoothed shell, which makes the shell thicker: 368 less
+    // per millimetre up to 4 mm (139). The smoothed shell falls to 0 a few voxels beyond the
+    // surface, and that straight line reaches 0 at 4.38 mm, where nothing would be meshed; beyond
+    // 4 mm the value keeps falling as steeply at first but ever more slowly, so that every thickness
+    // is meshed, each thicker than the one below it.
+    const double t = double(thickness);
+    if (t <= kLinearThicknessLimit) return float((t - 2.0) * -kContourPerMillimetre + 875.0);
+    const double atLimit = (kLinearThicknessLimit - 2.0) * -kContourPerMillimetre + 875.0;
+    return float(atLimit * std::exp(-(t - kLinearThicknessLimit) * kContourPerMillimetre / atLimit));
 }
 
 vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput& input, MXVolumeContext& context) {
@@ -70,8 +110,14 @@ vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput& input, MXVolume
 
     const float contour = contourValue(input.thickness);
     platform::log(QString::asprintf("Contour:%f for thickness:%f", double(contour), double(input.thickness)));
+    // The smoothed shell of a thick guide reaches further out than the surface volume's margin:
+    // meshed in the volume's own grid it would be cut open at the grid's faces. It is meshed in the
+    // grid grown by the smoothing's reach, empty there.
+    double paddedBounds[6];
+    grid = padded(toolkit, grid, bounds, spacing, paddedBounds);
+    if (!grid) return nullptr;
     // The mesher frees the grid on every path.
-    vtkSmartPointer<vtkPolyData> arch = toolkit.polydataFromVolumeDataLR(grid, bounds, spacing, contour, true);
+    vtkSmartPointer<vtkPolyData> arch = toolkit.polydataFromVolumeDataLR(grid, paddedBounds, spacing, contour, true);
     if (!arch) {
         platform::logError(" Pd is NULL");
         return nullptr;

@@ -27,7 +27,11 @@ struct ArchInput {
 
 class PreviewArch {
 public:
-    // 1611 - 368 t, computed in double.
+    // 1611 - 368 t up to 4 mm (875 at 2 mm, 139 at 4 mm), computed in double; above 4 mm it falls
+    // on from 139 as steeply at first, but ever more slowly, and stays above 0: every thickness
+    // gets a shell, thicker than at any lower thickness.
+    static constexpr double kLinearThicknessLimit = 4.0;
+    static constexpr double kContourPerMillimetre = 368.0;
     static float contourValue(float thickness);
     // Null when no mesh results.
     static vtkSmartPointer<vtkPolyData> build(const ArchInput& input, MXVolumeContext& context);

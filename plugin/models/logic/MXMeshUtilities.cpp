@@ -268,7 +268,9 @@ std::shared_ptr<MXVolumeData> MXMeshUtilities::computeSurfaceVolumeDataFromModel
         if (tooBig) *tooBig = true;
         return nullptr;
     }
-    toolkit.addPatientSurfacePointsToBlankVolumeData(grid, copy, bounds, spacing);
+    // The whole surface, not only its vertices: a scan's long triangles (steep walls) get their
+    // shell too, so that the shell surrounds the surface everywhere.
+    toolkit.addPatientSurfaceToBlankVolumeData(grid, copy, bounds, spacing);
     toolkit.fastBlurBoxVolumeData(grid, bounds, spacing, 1);
     toolkit.fastBlurBoxVolumeData(grid, bounds, spacing, 1);
     const uint64_t count = size / sizeof(float);

@@ -60,7 +60,8 @@ public:
     // A closed, triangulated tube of `radius` through end 1, the middle and end 2, with the whole
     // part of `sides` sides.
     static vtkSmartPointer<vtkPolyData> tubeLight(double radius, double sides, const double p1[3], const double p2[3]);
-    // The surface shell of a model: the voxels of its vertices, box-blurred twice (radius 1), every
+    // The surface shell of a model: the voxels of its surface (its polygons sampled at half the
+    // spacing, and its vertices), box-blurred twice (radius 1), every
     // value above 0 made 2000. The spacing may be replaced by the grid sizing. Null for a null mesh,
     // a mesh without points, or a grid that cannot be sized (then `tooBig` is set: the caller shows
     // "Not Enough Memory").

@@ -354,3 +354,82 @@ TEST_P(GuideAccuracy, EachSleevesWallIsGuideMaterial) {
 }
 
 }  // namespace guideaccuracy_test
+
+namespace guideaccuracy_test {
+
+// The full-arch guide a dentist builds first, with the window's defaults: twelve nodes along the
+// whole arch, three gaps with an implant each (sleeves of inner radius 1.6, 2.0 and 2.5 mm as they
+// are placed on the crest), the type's thickness (2 mm) and axial offset (3 mm), the automatic
+// resolution; in both jaws. The crowns stand apart with steep walls between rows of the scan's
+// vertices: the guide must still be one closed, 2-manifold part (read by coordinates, as its STL
+// is), with no scan vertex inside it.
+struct FullArchCase {
+    mx::phantom::Jaw jaw;
+    std::vector<int> gaps;
+};
+
+class GuideAccuracyFullArch : public ::testing::TestWithParam<FullArchCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Jaws, GuideAccuracyFullArch,
+                         ::testing::Values(FullArchCase{mx::phantom::Jaw::Maxilla, {14, 16, 26}},
+                                           FullArchCase{mx::phantom::Jaw::Mandible, {44, 46, 36}}),
+                         [](const ::testing::TestParamInfo<FullArchCase>& info) {
+                             return info.param.jaw == mx::phantom::Jaw::Maxilla ? std::string("Maxilla")
+                                                                                : std::string("Mandible");
+                         });
+
+TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
+    mxtest::PhantomGuideRequest request;
+    request.jaw = GetParam().jaw;
+    request.missingTeeth = GetParam().gaps;
+    const double innerRadii[3] = {1.6, 2.0, 2.5};
+    for (size_t k = 0; k < 3; ++k) request.implants.push_back({GetParam().gaps[k], 0.0, innerRadii[k]});
+    request.nodes = 12;
+    MXVolumeContext ctx = context();
+    mxtest::PhantomGuide scene = mxtest::makePhantomGuide(request, ctx);
+    ASSERT_TRUE(scene.guide);
+    ASSERT_TRUE(scene.surfaceVolume);
+    EXPECT_FLOAT_EQ(scene.guide->thickness(), 2.0f);
+    EXPECT_FLOAT_EQ(scene.guide->axialOffset(), 3.0f);
+    scene.guide->autoResolution = true;
+    {
+        const BuildSnapshot plan = mxtest::phantomSnapshot(scene);
+        MXVolumeContext sizing = ctx;
+        mx::guide::Info::update(*scene.guide, plan.makeArch(sizing), plan.sleeves, {}, sizing);
+    }
+    const BuildSnapshot snapshot = mxtest::phantomSnapshot(scene);
+    ctx.reverseUndercutVolumeDataScan = scene.maxillary;
+    BuildPipeline pipeline(ctx);
+    const BuildResult result = pipeline.run(snapshot);
+    ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
+    ASSERT_TRUE(result.mesh);
+    EXPECT_EQ(BuildPipeline::countParts(result.mesh), 1);
+    vtkNew<vtkStaticCleanPolyData> merged;
+    merged->SetInputData(result.mesh);
+    merged->Update();
+    EXPECT_EQ(mxtest::boundaryEdgeCount(merged->GetOutput()), 0);
+    EXPECT_EQ(nonManifoldEdges(merged->GetOutput()), 0);
+    EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
+    // Every sleeve's wall is guide material, joined to the rest.
+    for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
+        const double up = sleeve.distanceFromCollar() + 0.75 * sleeve.length();
+        double p[3];
+        alongAxis(sleeve, up, wall, p);
+        EXPECT_TRUE(inside(result.mesh, p)) << p[0] << " " << p[1] << " " << p[2];
+    }
+    // No scan vertex inside the guide.
+    vtkNew<vtkSelectEnclosedPoints> enclosed;
+    enclosed->SetInputData(scene.scan);
+    enclosed->SetSurfaceData(result.mesh);
+    enclosed->SetTolerance(1e-7);
+    enclosed->Update();
+    const Rim rim(scene.scan);
+    vtkIdType insideCount = 0;
+    for (vtkIdType i = 0; i < scene.scan->GetNumberOfPoints(); ++i)
+        if (rim.distance(scene.scan->GetPoint(i)) > 1e-6 && enclosed->IsInside(i)) ++insideCount;
+    EXPECT_EQ(insideCount, 0);
+}
+
+}  // namespace guideaccuracy_test

@@ -35,9 +35,11 @@ namespace mxtest {
 struct PhantomImplant {
     int tooth = 0;          // FDI number: the sleeve's collar is this tooth's crest point
     double leanDeg = 0.0;   // the axis leans this much towards the arch's buccal side
+    double innerRadius = 0.0;  // of the sleeve (mm); 0: a new sleeve's
 };
 
 struct PhantomGuideRequest {
+    mx::phantom::Jaw jaw = mx::phantom::Jaw::Mandible;
     std::optional<std::vector<int>> missingTeeth;  // unset: the phantom's default (36, 46)
     std::vector<PhantomImplant> implants;
     int firstTooth = 0, lastTooth = 0;  // nodes from the first tooth's arc position to the last's; 0: all teeth
@@ -64,6 +66,7 @@ struct PhantomGuide {
 inline PhantomGuide makePhantomGuide(const PhantomGuideRequest& request, mx::MXVolumeContext context) {
     PhantomGuide made;
     mx::phantom::Parameters parameters;
+    parameters.jaw = request.jaw;
     if (request.missingTeeth) parameters.missingTeeth = request.missingTeeth;
     std::optional<mx::phantom::Volume> volume = mx::phantom::generate(parameters);
     if (!volume) return made;
@@ -116,6 +119,7 @@ inline PhantomGuide makePhantomGuide(const PhantomGuideRequest& request, mx::MXV
                                    -g.toothDirection * std::cos(lean)};
         sleeve->setCollarPoint(collar);
         sleeve->setTangent(tangent);
+        if (implant.innerRadius > 0) sleeve->setInnerRadius(implant.innerRadius);
         sleeve->setDistanceFromCollar(request.distanceFromCollar);
         made.sleeves.push_back(sleeve);
     }

@@ -4,7 +4,10 @@
 // every stage, the hand-over and the region filter.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vtkCellArray.h>
+#include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -32,10 +35,27 @@ using mx::guide::BuildControl;
 using mx::guide::BuildPipeline;
 using State = BuildControl::State;
 
-// One connected strip of `cells` triangles, shifted along y by `offset` (strips apart from one
-// another are separate regions).
-void addStrip(vtkPoints* points, vtkCellArray* polys, int cells, double offset) {
+// One connected piece of `cells` cells, shifted along y by `offset` (pieces apart from one another
+// are separate regions): a closed pyramid (cells - 1 triangles on a polygon base) from 4 cells on,
+// as a guide's pieces are closed; a flat strip of triangles below that.
+void addPiece(vtkPoints* points, vtkCellArray* polys, int cells, double offset) {
     const vtkIdType first = points->GetNumberOfPoints();
+    if (cells >= 4) {
+        const int sides = cells - 1;
+        std::vector<vtkIdType> base;
+        for (int i = 0; i < sides; ++i) {
+            const double angle = 2.0 * vtkMath::Pi() * i / sides;
+            base.push_back(points->InsertNextPoint(3.0 * std::cos(angle), offset + 3.0 * std::sin(angle), 0));
+        }
+        const vtkIdType apex = points->InsertNextPoint(0, offset, 2);
+        for (int i = 0; i < sides; ++i) {
+            const vtkIdType side[3] = {base[size_t(i)], base[size_t((i + 1) % sides)], apex};
+            polys->InsertNextCell(3, side);
+        }
+        std::vector<vtkIdType> bottom(base.rbegin(), base.rend());
+        polys->InsertNextCell(vtkIdType(bottom.size()), bottom.data());
+        return;
+    }
     const int columns = cells / 2 + 2;
     for (int i = 0; i < columns; ++i) {
         points->InsertNextPoint(i, offset, 0);
@@ -52,7 +72,7 @@ void addStrip(vtkPoints* points, vtkCellArray* polys, int cells, double offset) 
 vtkSmartPointer<vtkPolyData> regions(const std::vector<int>& sizes) {
     auto points = vtkSmartPointer<vtkPoints>::New();
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    for (size_t i = 0; i < sizes.size(); ++i) addStrip(points, polys, sizes[i], 10.0 * double(i));
+    for (size_t i = 0; i < sizes.size(); ++i) addPiece(points, polys, sizes[i], 10.0 * double(i));
     auto mesh = vtkSmartPointer<vtkPolyData>::New();
     mesh->SetPoints(points);
     mesh->SetPolys(polys);

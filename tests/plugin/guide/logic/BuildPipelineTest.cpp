@@ -15,6 +15,7 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkConeSource.h>
 #include <vtkCubeSource.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdTypeArray.h>
@@ -22,6 +23,7 @@
 #include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkOBBTree.h>
+#include <vtkPlaneSource.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkPolyData.h>
@@ -789,6 +791,71 @@ TEST(BuildPipelineParts, CavitiesAreNoPieces) {
         EXPECT_EQ(BuildPipeline::countParts(join({sphere(0, 5, flipped), sphere(1, 2, !flipped), sphere(20, 3, flipped)})), 2);
     }
     EXPECT_EQ(BuildPipeline::countParts(nullptr), 0);
+}
+
+// The pieces are counted as the exported STL reads the mesh: by coordinates. A flat cone whose
+// normals split it along its sharp rim (as the meshing of small surfaces computes them) is one
+// piece, though its base and its side share no point id; a flat patch encloses nothing and is no
+// piece, beside a piece or alone.
+TEST(BuildPipelineParts, CountedByCoordinatesWithoutFlatPatches) {
+    auto cone = [](double x) {
+        vtkNew<vtkConeSource> source;
+        source->SetCenter(x, 0, 0);
+        source->SetDirection(0, 0, 1);
+        source->SetRadius(5);
+        source->SetHeight(1);
+        source->SetResolution(32);
+        source->CappingOn();
+        vtkNew<vtkTriangleFilter> triangles;
+        triangles->SetInputConnection(source->GetOutputPort());
+        vtkNew<vtkPolyDataNormals> normals;
+        normals->SetInputConnection(triangles->GetOutputPort());
+        normals->SetFeatureAngle(120);
+        normals->SplittingOn();
+        normals->Update();
+        return vtkSmartPointer<vtkPolyData>(normals->GetOutput());
+    };
+    auto patch = [](double x) {
+        vtkNew<vtkPlaneSource> plane;
+        plane->SetOrigin(x, 0, 0);
+        plane->SetPoint1(x + 4, 0, 0);
+        plane->SetPoint2(x, 4, 1);
+        plane->SetResolution(6, 6);
+        vtkNew<vtkTriangleFilter> triangles;
+        triangles->SetInputConnection(plane->GetOutputPort());
+        triangles->Update();
+        return vtkSmartPointer<vtkPolyData>(triangles->GetOutput());
+    };
+    auto join = [](std::initializer_list<vtkSmartPointer<vtkPolyData>> meshes) {
+        vtkNew<vtkAppendPolyData> append;
+        for (const auto& m : meshes) append->AddInputData(m);
+        append->Update();
+        return vtkSmartPointer<vtkPolyData>(append->GetOutput());
+    };
+    // The split is real: the rim's points are doubled, each copy used by one side only.
+    vtkSmartPointer<vtkPolyData> split = cone(0);
+    vtkNew<vtkTriangleFilter> plainTriangles;
+    vtkNew<vtkConeSource> plain;
+    plain->SetRadius(5);
+    plain->SetHeight(1);
+    plain->SetResolution(32);
+    plainTriangles->SetInputConnection(plain->GetOutputPort());
+    plainTriangles->Update();
+    ASSERT_GT(split->GetNumberOfPoints(), plainTriangles->GetOutput()->GetNumberOfPoints());
+
+    struct Case {
+        const char* what;
+        vtkSmartPointer<vtkPolyData> mesh;
+        int parts;
+    };
+    const Case cases[] = {
+        {"split cone", split, 1},
+        {"two split cones apart", join({cone(0), cone(20)}), 2},
+        {"split cone and a flat patch apart", join({cone(0), patch(20)}), 1},
+        {"flat patch alone", patch(0), 0},
+        {"two flat patches", join({patch(0), patch(20)}), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BuildPipeline::countParts(c.mesh), c.parts) << c.what;
 }
 
 // The volume a closed mesh encloses, signed by the way its faces turn, wherever it lies.

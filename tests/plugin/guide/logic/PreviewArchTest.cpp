@@ -36,12 +36,28 @@ TEST(PreviewArchContour, ThickerGuidesAreMeshedLower) {
         float thickness;
         float contour;
     };
-    for (Row row : {Row{2.0f, 875.0f}, Row{2.5f, 691.0f}, Row{3.0f, 507.0f}, Row{4.0f, 139.0f}, Row{0.0f, 1611.0f},
-                    Row{5.0f, -229.0f}}) {
+    for (Row row : {Row{2.0f, 875.0f}, Row{2.5f, 691.0f}, Row{3.0f, 507.0f}, Row{4.0f, 139.0f}, Row{0.0f, 1611.0f}}) {
         EXPECT_EQ(PreviewArch::contourValue(row.thickness), row.contour) << row.thickness;
     }
     // Computed in double, handed on in single precision.
     EXPECT_EQ(PreviewArch::contourValue(2.1f), float((double(2.1f) - 2.0) * -368.0 + 875.0));
+}
+
+// Above 4 mm the straight line would reach 0 at 4.38 mm and mesh nothing: every thickness up to the
+// window's 5 mm keeps a value above 0, lower than at any thinner setting, falling on from 139 as
+// steeply at first (no jump at 4 mm).
+TEST(PreviewArchContour, EveryThicknessUpToFiveMillimetresIsMeshed) {
+    const float thicknesses[] = {4.0f, 4.01f, 4.2f, 4.38f, 4.4f, 4.5f, 4.75f, 5.0f};
+    float previous = PreviewArch::contourValue(3.99f);
+    for (float t : thicknesses) {
+        const float c = PreviewArch::contourValue(t);
+        EXPECT_GT(c, 0.0f) << t;
+        EXPECT_LT(c, previous) << t;
+        previous = c;
+    }
+    EXPECT_NEAR(PreviewArch::contourValue(4.01f), 139.0 - 368.0 * 0.01, 0.1);
+    // Not so low that the smoothed shell's last voxels decide it: about a tenth of the value at 4 mm.
+    EXPECT_GT(PreviewArch::contourValue(5.0f), 5.0f);
 }
 
 // A closed box whose faces carry a vertex at least every `step` mm, as a scanned model does (the
