@@ -72,12 +72,12 @@ CPRCurvedPath* panoramicCurve(CPRController* controller) {
 }  // namespace
 
 void hub::ArchPositions::setCurrentCurvedPathPosition(qint64 position) {
-    if (position == filter_.currentCurvedPathPosition_) return;
-    filter_.planArchive().archivePluginObjectsForCurvedPathPosition(filter_.currentCurvedPathPosition_);
-    if (filter_.transverseView_) CPRTransverseViewMD(filter_.transverseView_.data()).resetZoom();
+    if (position == filter_.state_.section.currentCurvedPathPosition) return;
+    filter_.planArchive().archivePluginObjectsForCurvedPathPosition(filter_.state_.section.currentCurvedPathPosition);
+    if (filter_.state_.host.transverseView) CPRTransverseViewMD(filter_.state_.host.transverseView.data()).resetZoom();
     resetData();
     filter_.planArchive().forgetStoredPlan();
-    filter_.currentCurvedPathPosition_ = position;
+    filter_.state_.section.currentCurvedPathPosition = position;
     unarchiveCurvedPathForCurvedPathPosition(position);
     filter_.view3DServices().render3DNerves();
     filter_.planArchive().removeDepreciatedPaths();
@@ -86,22 +86,22 @@ void hub::ArchPositions::setCurrentCurvedPathPosition(qint64 position) {
 void hub::ArchPositions::unarchivePluginObjects() {
     log(QStringLiteral("Start unarchive objects"));
     const qint64 position = filter_.planArchive().storedCurvedPathPosition().value_or(0);
-    filter_.currentCurvedPathPosition_ = (position >= 0 && position <= 2) ? position : 0;
-    if (MXCurvedPathToolbarItemViewController* item = filter_.toolbar().curvedPathToolbarItemViewController()) item->setCurvedPathPosition(filter_.currentCurvedPathPosition_);
-    log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(filter_.currentCurvedPathPosition_));
-    unarchiveCurvedPathForCurvedPathPosition(filter_.currentCurvedPathPosition_);
+    filter_.state_.section.currentCurvedPathPosition = (position >= 0 && position <= 2) ? position : 0;
+    if (MXCurvedPathToolbarItemViewController* item = filter_.toolbar().curvedPathToolbarItemViewController()) item->setCurvedPathPosition(filter_.state_.section.currentCurvedPathPosition);
+    log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(filter_.state_.section.currentCurvedPathPosition));
+    unarchiveCurvedPathForCurvedPathPosition(filter_.state_.section.currentCurvedPathPosition);
     log(QStringLiteral("End unarchive objects"));
     platform::Dispatch::after(1.0, [this] {
-        if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+        if (!MXGlobals::isPluginON || filter_.state_.flags.isClosing) return;
         MXImplantServices::shared()->cprViewRoiRefresh(filter_);
-        if (filter_.cprView_) filter_.cprView_->update();
+        if (filter_.state_.host.cprView) filter_.state_.host.cprView->update();
     });
 }
 
 void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 position) {
-    filter_.XFlipped_ = false;
-    filter_.YFlipped_ = false;
-    CPRController* controller = filter_.cprController_.data();
+    filter_.state_.section.XFlipped = false;
+    filter_.state_.section.YFlipped = false;
+    CPRController* controller = filter_.state_.host.cprController.data();
     if (!controller) return;
     std::shared_ptr<CPRCurvedPath> stored;
     const QString curvePath = filter_.planArchive().dataPathForPathName(pathNameForCPForCPP(position));
@@ -176,10 +176,10 @@ void hub::ArchPositions::restoredCurveNotPlanar() {
     // The stored plan belongs to a curve that stays not planar (the user did not fix it, or the fix
     // did not make it measurable). Planning operations refuse such a curve; the plan is cleared
     // only when the user agrees, and its files stay on disk until the user makes a new plan.
-    if (filter_.transverseViewDataDic_.isEmpty() && filter_.nervePointDicLeft_.isEmpty() && filter_.nervePointDicRight_.isEmpty()) return;
+    if (filter_.state_.records.transverseViewDataDic.isEmpty() && filter_.state_.records.nervePointDicLeft.isEmpty() && filter_.state_.records.nervePointDicRight.isEmpty()) return;
     CPRCurvedPath* curve = filter_.curvedPath();
-    if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(filter_.cprController_.data()) &&
-        panoramicCurve(filter_.cprController_.data())->isPlaneMeasurable())
+    if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(filter_.state_.host.cprController.data()) &&
+        panoramicCurve(filter_.state_.host.cprController.data())->isPlaneMeasurable())
         return;  // fixed: the plan stays as it is
     const qint64 answer = hub::Alerts::alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
                                                    QStringLiteral("The restored plan lies on a Panoramic Curve that is not planar. Clear the "
@@ -205,7 +205,7 @@ void hub::ArchPositions::noCurvedPathForPositionAlert() {
 }
 
 void hub::ArchPositions::clearPath() {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = filter_.state_.host.cprController.data();
     if (!controller) return;
     CPRMPRDCMView* view = controller->mprView3;
     controller->CPRViewWillEditCurvedPath(view);
@@ -220,7 +220,7 @@ void hub::ArchPositions::clearPath() {
 }
 
 bool hub::ArchPositions::isCurvedPathAPlaneCurve() {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = filter_.state_.host.cprController.data();
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
     if (!curve || curve->nodeCount() == 0) return true;
     if (!curve->bezierPath().isPlanar()) log(QStringLiteral("curvedPath.bezierPath is not planar"));
@@ -251,11 +251,11 @@ void hub::ArchPositions::checkCurvedPath() {
 void hub::ArchPositions::resetData() {
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).mx_deleteAllActors();
     deleteAllTransverseAndCPRViewData();
-    filter_.nervePointDicLeft_.clear();
-    filter_.nervePointDicRight_.clear();
-    filter_.nerve3DPointsDicRight_.clear();
-    filter_.nerve3DPointsDicLeft_.clear();
-    filter_.nerveRadiusDic_.clear();
+    filter_.state_.records.nervePointDicLeft.clear();
+    filter_.state_.records.nervePointDicRight.clear();
+    filter_.state_.records.nerve3DPointsDicRight.clear();
+    filter_.state_.records.nerve3DPointsDicLeft.clear();
+    filter_.state_.records.nerveRadiusDic.clear();
     updatePlanningViews();
     log(QStringLiteral("End reset data"));
 }
@@ -265,25 +265,25 @@ void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     CPRTransverseViewMD::revertAllBurnedVolumes();
     MXImplant::setCurrentROIVolume(nullptr);
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
-    filter_.transverseViewData_.reset();
-    filter_.cprViewData_.reset();
-    filter_.transverseViewDataDic_.clear();
-    filter_.cprViewDataDic_.clear();
-    if (filter_.transverseView_) filter_.transverseView_->curRoiList().clear();
+    filter_.state_.records.transverseViewData.reset();
+    filter_.state_.records.cprViewData.reset();
+    filter_.state_.records.transverseViewDataDic.clear();
+    filter_.state_.records.cprViewDataDic.clear();
+    if (filter_.state_.host.transverseView) filter_.state_.host.transverseView->curRoiList().clear();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->curRoiList().clear();
     implant::Selection::shared().recordsChanged();
     updatePlanningViews();
 }
 
 void hub::ArchPositions::updatePlanningViews() {
-    if (filter_.transverseView_) filter_.transverseView_->update();
+    if (filter_.state_.host.transverseView) filter_.state_.host.transverseView->update();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->update();
 }
 
 CPRStraightenedView* hub::ArchPositions::panoramicReformationView() const {
     // The panoramic view is bound at the first draw of the middle transverse view; until then it is
     // the CPR controller's.
-    CPRView* view = filter_.cprView_ ? filter_.cprView_.data() : (filter_.cprController_ ? filter_.cprController_->cprView : nullptr);
+    CPRView* view = filter_.state_.host.cprView ? filter_.state_.host.cprView.data() : (filter_.state_.host.cprController ? filter_.state_.host.cprController->cprView : nullptr);
     return view ? view->reformationView() : nullptr;
 }
 
