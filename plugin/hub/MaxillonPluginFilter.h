@@ -80,6 +80,8 @@ public:
     static MaxillonPluginFilter* selfForBlock;
     // The plug-in bundle's "CFBundleVersion".
     static QString pluginVersion();
+    // The version read at the load (empty before it).
+    const QString& loadedVersion() const { return pluginVersion_; }
 
     // The services of the run and of its 3D view (hub::RunServices, hub::View3DServices).
     MXRunServices& runServices() override { return runServices_; }
@@ -90,7 +92,7 @@ public:
     QString feedbackDisplayVersion() const override;
 
     // The curved-reformation window's extensions of the run (null outside a run).
-    CPRControllerMXAdd* cprExtensions() const { return cprExtensions_.get(); }
+    CPRControllerMXAdd* cprExtensions() const { return run_.cprExtensions(); }
 
     // ---- Roles of the run (each reads the run's state through the class) --------------------------
     // Version checks, update check and usage ping for the running version.
@@ -121,7 +123,8 @@ private:
     hub::View3DServices view3DServices_{*this};
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;
-    std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
+    // The run (it keeps the curved-reformation window's extensions, which go after the roles below).
+    hub::Run run_{*this, state_};
     hub::ImplantPanel implantPanel_{*this};
     bool didCrashAtStart_ = false;
 
@@ -133,7 +136,6 @@ private:
     friend class hub::HostHooks;
     friend class hub::View3DWindow;
     friend class hub::Toolbar;
-    friend class hub::Run;
     friend class hub::RunServices;
     hub::Menu menu_{*this};
     hub::PlanArchive planArchive_{*this};
@@ -142,7 +144,6 @@ private:
     hub::AppWindows appWindows_;
     hub::View3DWindow view3DWindow_{*this};
     hub::Toolbar toolbar_{*this};
-    hub::Run run_{*this};
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.

@@ -88,6 +88,10 @@ qint32 secondsSinceReferenceDate() {
 
 }  // namespace
 
+hub::Run::Run(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
+
+hub::Run::~Run() = default;
+
 // ---- Slice interval check (before the CPR window opens) -----------------------------------
 
 void hub::Run::checkPixInterval() {
@@ -141,18 +145,18 @@ void hub::Run::configurePlugin() {
     if (const int removed = platform::removeStaleTemporaryFoldersOfRecentWrites())
         log(QStringLiteral("%1 temporary folders of interrupted exports removed").arg(removed));
     // Session identifier; no hooks yet; the 3D window is not minimised.
-    filter_.state_.section.sessionId = secondsSinceReferenceDate();
+    state_.section.sessionId = secondsSinceReferenceDate();
     MaxillonPluginFilter::selfForBlock = &filter_;
     filter_.hostHooks().forgetHooks();
-    filter_.state_.flags.srWindowDidMiniaturized = false;
-    filter_.state_.flags.checkClippedIsoSurface = true;
+    state_.flags.srWindowDidMiniaturized = false;
+    state_.flags.checkClippedIsoSurface = true;
     // The host's gantry-tilt warning and the slice interval check.
     ViewerController* viewer = filter_.viewerController;
     if (viewer) viewer->displayWarningIfGantryTitled();
     checkPixInterval();
     // The host's CPR window becomes the workspace; without it there is no run.
     CPRController* controller = viewer ? viewer->openCPRViewer() : nullptr;
-    filter_.state_.host.cprController = controller;
+    state_.host.cprController = controller;
     if (!controller) {
         log(QStringLiteral("cprController is nil"));
         hub::maxillonAlert(L(QStringLiteral("Unable to launch the CPR Viewer.")));
@@ -162,26 +166,26 @@ void hub::Run::configurePlugin() {
         return;
     }
     // The window's own set-up: tools, split views, toolbars.
-    filter_.cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
-    filter_.cprExtensions_->configure();
-    filter_.cprExtensions_->splitViews().reorderSplitViews();
-    filter_.cprExtensions_->toolbar().swapToolbars();
+    cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
+    cprExtensions_->configure();
+    cprExtensions_->splitViews().reorderSplitViews();
+    cprExtensions_->toolbar().swapToolbars();
     // Minimum size and title.
     QMainWindow* window = controller->window();
     if (window) {
         window->setMinimumSize(630, 330);
         const QString beta = MXIsBetaVersion ? QStringLiteral(" Beta ") + QString::fromLatin1(MXBetaVersion).section('.', -1) : QString();
-        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(filter_.pluginVersion_, beta));
+        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(filter_.loadedVersion(), beta));
     }
     controller->setCprType(0);
     // The run's containers; the middle transverse and panoramic views are bound at their first draw.
     createRunContainers();
-    filter_.state_.host.transverseView.clear();
-    filter_.state_.host.cprView.clear();
+    state_.host.transverseView.clear();
+    state_.host.cprView.clear();
     // The window is placed and shown.
     if (viewer && window) viewer->place3DViewerWindow(window);
     controller->showWindow();
-    filter_.state_.host.window = window;
+    state_.host.window = window;
     // Key-value observations of the CPR controller.
     filter_.hostHooks().addKeyValueObservers(controller);
     // Notification observers.
@@ -193,80 +197,68 @@ void hub::Run::configurePlugin() {
     filter_.archPositions().unarchivePluginObjects();
     // The current section is the curve's section (set without a change notice: nothing changed).
     if (CPRCurvedPath* restored = controller->curvedPath()) {
-        filter_.state_.section.transverseSectionPosition = restored->transverseSectionPosition();
-        filter_.state_.section.ftspKey = MXPluginHub::ftspKeyWithFtsp(filter_.state_.section.transverseSectionPosition);
-        filter_.state_.section.ftsp = filter_.state_.section.ftspKey.toFloat();
-        filter_.state_.records.transverseViewData = filter_.state_.records.transverseViewDataDic.value(filter_.state_.section.ftspKey);
-        filter_.state_.records.cprViewData = filter_.state_.records.cprViewDataDic.value(filter_.state_.section.ftspKey);
+        state_.section.transverseSectionPosition = restored->transverseSectionPosition();
+        state_.section.ftspKey = MXPluginHub::ftspKeyWithFtsp(state_.section.transverseSectionPosition);
+        state_.section.ftsp = state_.section.ftspKey.toFloat();
+        state_.records.transverseViewData = state_.records.transverseViewDataDic.value(state_.section.ftspKey);
+        state_.records.cprViewData = state_.records.cprViewDataDic.value(state_.section.ftspKey);
         // The implant of that section is the current implant.
-        MXImplantFollowing(filter_).loadCurrentImplant(filter_.state_.records.transverseViewData.get(), false);
+        MXImplantFollowing(filter_).loadCurrentImplant(state_.records.transverseViewData.get(), false);
     }
     // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
     // without any node); with one: the curve layout, the length tool and the curve's normalisation.
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
-        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+        cprExtensions_->splitViews().splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
+        cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
         hub::maxillonAlert(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")),
                            platform::AlertStyle::Informational);
     } else if (curve->nodeCount() < 3) {
-        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+        cprExtensions_->splitViews().splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
+        cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
     } else {
         // The window's first layout: the curve's, also for a curve the window took over from the
         // host's earlier window.
-        filter_.cprExtensions_->splitViews().splitViewForCurvedPath();
+        cprExtensions_->splitViews().splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
         filter_.archPositions().checkCurvedPath();
         // The height slider shows the curve's place, also for a curve taken over from the host's
         // window (a restored curve had its slider set by the restore already).
-        filter_.cprExtensions_->commands().configureCPRViewSlider();
+        cprExtensions_->commands().configureCPRViewSlider();
     }
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);
     // Method hooks on the host's classes and views.
     log(QStringLiteral("OsiriX Methods Hook"));
     filter_.hostHooks().aspectsHook();
-    filter_.cprExtensions_->hooks().hookMprViewsMouseEvents();
+    cprExtensions_->hooks().hookMprViewsMouseEvents();
     // No drag and no pending panoramic refresh.
     MXGlobals::needCPRViewRrefresh = false;
     MXGlobals::curvedPathIsDragging = false;
     MXGlobals::transverseViewIsDragging = false;
-    filter_.state_.flags.nerveRadiusIsDragged = false;
+    state_.flags.nerveRadiusIsDragged = false;
     // The application menu.
     log(QStringLiteral("AddMenu"));
     filter_.menu().addMenu();
     // The implant tool.
-    filter_.cprExtensions_->tools().setMXTool(1001);
+    cprExtensions_->tools().setMXTool(1001);
     // Length regions drawn from now on are 3 points thick.
     ROI lengthRegion(5, 0.5, 0.5, QPointF(0, 0));
     lengthRegion.setThickness(3.0f, true);
 }
 
 void hub::Run::createRunContainers() {
-    filter_.state_.records.transverseViewDataDic.clear();
-    filter_.state_.records.transverseViewData.reset();
-    filter_.state_.records.cprViewDataDic.clear();
-    filter_.state_.records.cprViewData.reset();
-    filter_.state_.records.nervePointDicLeft.clear();
-    filter_.state_.records.nervePointDicRight.clear();
-    filter_.state_.records.nerve3DPointsDicLeft.clear();
-    filter_.state_.records.nerve3DPointsDicRight.clear();
-    filter_.state_.records.nerveRadiusDic.clear();
-    filter_.state_.records.modelsDictionary.clear();
-    filter_.state_.records.clippingPlanePositionArray.clear();
-    filter_.state_.records.implant3DKeysToDelete.clear();
-    filter_.state_.records.implantCprViewKeysToDelete.clear();
-    filter_.state_.records.burnedVolumes = MXBurnedVolumes();
-    filter_.state_.section.measureCount = 0;
-    filter_.state_.flags.isRoiRefreshing = false;
-    filter_.state_.records.containersExist = true;
+    // Every record of an earlier run goes (in the order of the records' declaration).
+    state_.records = MXRunRecords();
+    state_.section.measureCount = 0;
+    state_.flags.isRoiRefreshing = false;
+    state_.records.containersExist = true;
     filter_.planArchive().forgetStoredPlan();
     filter_.planArchive().srViewGone();
 }
@@ -276,20 +268,20 @@ void hub::Run::createRunContainers() {
 void hub::Run::windowWillCloseNotificationObserver(const platform::Notification& notification) {
     // The 3D window (its controller's extension tears its set-up down): the run no longer has a 3D
     // view.
-    if (filter_.state_.host.srController && filter_.state_.host.srController->window() && notification.objectAddress() == static_cast<const void*>(filter_.state_.host.srController->window())) {
+    if (state_.host.srController && state_.host.srController->window() && notification.objectAddress() == static_cast<const void*>(state_.host.srController->window())) {
         // Its 3D side of the plan is kept (when the view's own closing did not keep it already).
         filter_.planArchive().srViewWillClose();
-        filter_.state_.host.srController.clear();
+        state_.host.srController.clear();
         filter_.planArchive().srViewGone();
         // The 3D items go off with the window.
         filter_.menu().configureMenuItems();
         return;
     }
-    CPRController* controller = filter_.state_.host.cprController.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller || !controller->window() || notification.objectAddress() != static_cast<const void*>(controller->window()))
         return;
     // Closing: hooks, observers and key-value observations go first.
-    filter_.state_.flags.isClosing = true;
+    state_.flags.isClosing = true;
     // A JPEG export in progress stops before its views go.
     cpr::ImageExportHolder::stop();
     filter_.hostHooks().removeHooks();
@@ -301,7 +293,7 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     // own hooks.
     restoreROIVolumesPixels();
     MXGlobals::previousCPRCurvedPath.reset();
-    if (filter_.cprExtensions_) filter_.cprExtensions_->pluginWillClose();
+    if (cprExtensions_) cprExtensions_->pluginWillClose();
     // The host saves the regions of the 2D series.
     if (filter_.viewerController) {
         for (long frame = 0; frame < filter_.viewerController->maxMovieIndex(); ++frame) {
@@ -314,8 +306,8 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     }
     // The plan of the current arch position, when the panoramic curve has a node (arch position 0
     // is stored otherwise).
-    qint64 position = filter_.state_.section.currentCurvedPathPosition;
-    CPRView* panoramic = filter_.state_.host.cprView ? filter_.state_.host.cprView.data() : controller->cprView;
+    qint64 position = state_.section.currentCurvedPathPosition;
+    CPRView* panoramic = state_.host.cprView ? state_.host.cprView.data() : controller->cprView;
     CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
     if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
         const double thickness = controller->clippingRangeThickness();
@@ -327,9 +319,9 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
         position = 0;
     }
     // The 3D window closes.
-    if (filter_.state_.host.srController) {
-        if (QMainWindow* srWindow = filter_.state_.host.srController->window()) srWindow->close();
-        filter_.state_.host.srController.clear();
+    if (state_.host.srController) {
+        if (QMainWindow* srWindow = state_.host.srController->window()) srWindow->close();
+        state_.host.srController.clear();
         filter_.planArchive().srViewGone();
     }
     // The arch position of the next start.
@@ -356,42 +348,42 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
 
 void hub::Run::releaseRunState() {
     filter_.toolbar().releaseToolbarItemControllers();
-    filter_.state_.host.undoManager.reset();
-    filter_.cprExtensions_.reset();
+    state_.host.undoManager.reset();
+    cprExtensions_.reset();
     filter_.implantPanel().releasePanel();
-    filter_.state_.host.transverseView.clear();
-    filter_.state_.host.cprView.clear();
-    filter_.state_.records.transverseViewDataDic.clear();
-    filter_.state_.records.transverseViewData.reset();
-    filter_.state_.records.cprViewDataDic.clear();
-    filter_.state_.records.cprViewData.reset();
-    filter_.state_.records.modelsDictionary.clear();
-    filter_.state_.records.clippingPlanePositionArray.clear();
-    filter_.state_.host.catalogue.reset();
-    filter_.state_.records.nervePointDicLeft.clear();
-    filter_.state_.records.nervePointDicRight.clear();
-    filter_.state_.records.implant3DKeysToDelete.clear();
-    filter_.state_.records.implantCprViewKeysToDelete.clear();
+    state_.host.transverseView.clear();
+    state_.host.cprView.clear();
+    state_.records.transverseViewDataDic.clear();
+    state_.records.transverseViewData.reset();
+    state_.records.cprViewDataDic.clear();
+    state_.records.cprViewData.reset();
+    state_.records.modelsDictionary.clear();
+    state_.records.clippingPlanePositionArray.clear();
+    state_.host.catalogue.reset();
+    state_.records.nervePointDicLeft.clear();
+    state_.records.nervePointDicRight.clear();
+    state_.records.implant3DKeysToDelete.clear();
+    state_.records.implantCprViewKeysToDelete.clear();
     filter_.planArchive().releaseRun();
-    filter_.state_.section.mxUniqueFileName.clear();
-    filter_.state_.section.ftsp = 0.0f;
-    filter_.state_.section.ftspKey.clear();
-    filter_.state_.records.containersExist = false;
+    state_.section.mxUniqueFileName.clear();
+    state_.section.ftsp = 0.0f;
+    state_.section.ftspKey.clear();
+    state_.records.containersExist = false;
 }
 
 void hub::Run::restoreROIVolumesPixels() {
     log(QStringLiteral("_restoreROIVolumesPixels"));
-    if (!filter_.state_.records.containersExist) return;
+    if (!state_.records.containersExist) return;
     log(QStringLiteral("transverseViewDataDic_ is not nil"));
     // Every volume of the run goes back, whatever became of its record.
-    for (const MXBurnedVolume& volume : filter_.state_.records.burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
-    if (!filter_.state_.records.burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
+    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
+    if (!state_.records.burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
     CPRTransverseViewMD::revertAllBurnedVolumes();
 }
 
 void hub::Run::revertROIVolume(const TransverseViewData& record) {
     if (!record.ROIVolume()) return;
-    for (const MXBurnedVolume& volume : filter_.state_.records.burnedVolumes.volumes()) {
+    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) {
         if (volume.region != record.ROIVolume()) continue;
         CPRTransverseViewMD::revertBurnedVolume(volume.key);
         return;
@@ -399,7 +391,7 @@ void hub::Run::revertROIVolume(const TransverseViewData& record) {
 }
 
 void hub::Run::close() {
-    if (filter_.state_.host.cprController && filter_.state_.host.cprController->window()) filter_.state_.host.cprController->window()->close();
+    if (state_.host.cprController && state_.host.cprController->window()) state_.host.cprController->window()->close();
 }
 
 }  // namespace mx
